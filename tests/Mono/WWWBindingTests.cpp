@@ -1,12 +1,16 @@
 // The web request's natives through the wrappers the engine assembly declares for them, the way compiled
 // scripts call them, over a stand-in request the factory seam makes: the script's header pairs, the body,
 // bytes and size before and after the end, the cached download's refusal, disposal and the immediate
-// GetURL.
+// GetURL. Then over the platform's own request against the tests' web server (Python's http.server):
+// the text in the charset the response names, the parsed response headers, and the script's header pairs
+// as the server received them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BridgeTestSupport.h"
@@ -14,11 +18,14 @@
 #include "OrvexEngine.h"
 #include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Web/WebServer.h"
+#include "mscorlib.h"
 
 namespace www_binding_test {
 namespace {
 
 using namespace bridge_test;
+using HeaderMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
 
 // What the factory made last and the state the next request starts in.
 struct Stand {
@@ -267,6 +274,82 @@ TEST_F(WWWBindingTest, GetURLAnswersAtOnce) {
   EXPECT_EQ(Utf8(OrvexEngine_WWW_GetURL(nullptr, Text("file:///tmp/here"), nullptr)), "here");
   EXPECT_EQ(gStand.destroyed, 2);
   EXPECT_FALSE(OrvexEngine_WWW_enforceWebSecurityRestrictions(nullptr, nullptr));
+}
+
+std::string Header(System_Collections_Generic_Dictionary_2_System_String_System_String_o* headers, const char* name) {
+  TravikObject* found = nullptr;
+  if (!System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(
+          reinterpret_cast<HeaderMap*>(headers), Text(name), &found, nullptr))
+    return "<none>";
+  return Utf8(reinterpret_cast<TravikString*>(found));
+}
+
+class WWWScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureRuntimeStarted(); }
+
+  // Polls as a script does, frame by frame, until the request is done; a transfer that never ends
+  // fails the test at the deadline rather than hanging it.
+  static bool WaitDone(OrvexEngine_WWW_o* www) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!OrvexEngine_WWW_get_isDone(www, nullptr)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  OrvexEngine_WWW_o* Start(const std::string& url) {
+    auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+    OrvexEngine_WWW_ctor(www, Text(url.c_str()), nullptr);
+    return www;
+  }
+
+  web_test::WebServer m_Server;
+};
+
+TEST_F(WWWScenarioTest, TextInTheServedCharsetAndParsedHeaders) {
+  struct Case {
+    const char* charset;
+    const char* text;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"utf-8", "h\xc3\xa9llo", false},
+      {"us-ascii", "h?llo", false},
+      // Python and the class library know neither: the body comes in UTF-8 and is read as UTF-8.
+      {"x-orvex-none", "h\xc3\xa9llo", true},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    OrvexEngine_WWW_o* www = Start(m_Server.URL(std::string("/text/") + c.charset));
+    ASSERT_TRUE(WaitDone(www)) << c.charset;
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>") << c.charset;
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_text(www, nullptr)), c.text) << c.charset;
+    auto* headers = OrvexEngine_WWW_get_responseHeaders(www, nullptr);
+    EXPECT_EQ(Header(headers, "CONTENT-TYPE"), std::string("text/plain; charset=\"") + c.charset + "\"");
+    EXPECT_EQ(Header(headers, "X-SERVED-CHARSET"), c.charset);
+    EXPECT_EQ(log.Contains("x-orvex-none"), c.logged) << log.All();
+    OrvexEngine_WWW_Dispose(www, nullptr);
+  }
+}
+
+TEST_F(WWWScenarioTest, ServerGetsTheLaterOfTwoEqualHeadersAndTheBody) {
+  auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  const char body[] = "a=1&b=2";
+  ScriptingArrayPtr bytes = ScriptingArrayNew(Class("System", "Byte"), 1, sizeof(body) - 1);
+  std::memcpy(ScriptingArrayElementAddress(bytes, 0, 1), body, sizeof(body) - 1);
+  OrvexEngine_WWW_InitWWW(www, Text(m_Server.URL("/echo").c_str()), bytes,
+                          Strings({"X-Pair", "1", "X-Pair", "2", "X-Odd"}), nullptr);
+  ASSERT_TRUE(WaitDone(www));
+  const std::string echoed = Utf8(OrvexEngine_WWW_get_text(www, nullptr));
+  EXPECT_EQ(echoed.rfind("POST /echo\n", 0), 0u) << echoed;
+  EXPECT_NE(echoed.find("X-Pair: 2\n"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("X-Pair: 1\n"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("X-Odd"), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find("X-Orvex-Version: 5.3.5z7\n"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.substr(echoed.size() - 7), "a=1&b=2");
+  OrvexEngine_WWW_Dispose(www, nullptr);
 }
 
 }  // namespace
