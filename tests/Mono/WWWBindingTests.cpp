@@ -199,7 +199,22 @@ TEST_F(WWWBindingTest, CachedDownloadRefusesItsBytes) {
   LogCapture log;
   EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "<null>");
   EXPECT_TRUE(log.Contains("WWWCached data can only be accessed using the assetBundle property!")) << log.All();
+  // Refused before the texture is looked at: a null one raises nothing.
+  LogCapture again;
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_LoadImageIntoTexture(www, nullptr, nullptr); }), "");
+  EXPECT_TRUE(again.Contains("WWWCached data can only be accessed using the assetBundle property!")) << again.All();
   OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, ThreadPriorityReachesTheRequest) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/x"), nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_threadPriority(www, nullptr), 2);
+  OrvexEngine_WWW_set_threadPriority(www, 4, nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_threadPriority(www, nullptr), 4);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_set_threadPriority(www, 1, nullptr); }),
+            "System.NullReferenceException: WWW class has already been disposed.");
 }
 
 TEST_F(WWWBindingTest, DisposedRequestRaisesAndSecondDisposeDoesNothing) {

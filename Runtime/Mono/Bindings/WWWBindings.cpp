@@ -5,7 +5,10 @@
 #include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/Bindings/TextureBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace {
 
@@ -85,6 +88,27 @@ int32_t WWW_Get_Custom_PropBytesDownloaded(ScriptingObjectPtr self) {
 }
 
 ScriptingStringPtr WWW_Get_Custom_PropUrl(ScriptingObjectPtr self) { return TextOrNull(Request(self)->GetUrl()); }
+
+int32_t WWW_Get_Custom_PropThreadPriority(ScriptingObjectPtr self) { return Request(self)->GetThreadPriority(); }
+
+void WWW_Set_Custom_PropThreadPriority(ScriptingObjectPtr self, int32_t priority) {
+  Request(self)->SetThreadPriority(priority);
+}
+
+void WWW_CUSTOM_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture) {
+  WWW* request = Request(self);
+  if (request->GetType() == kCachedDownload) {
+    ReportLogMessage(kCachedDataMessage, 0, "", 0, kLogModeError, 0, 0, nullptr);
+    return;
+  }
+  if (!request->IsDownloadingDone()) return;
+  Texture2D* target = ScriptingObjectToNative<Texture2D>(texture);
+  const int format = target->GetCurrentFormat();
+  const int flags = format >= kTexFormatDXT1 && format <= kTexFormatDXT5 ? 2 : 0;
+  LoadImageIntoTexture(*target, request->GetData(), request->GetData() != nullptr ? request->GetSize() : 0, flags, false);
+  // Images from a source the request may not read lock the screen's pixels for the rest of the run.
+  if (request->GetSecurityPolicy() != 1) SetScreenReadAllowed(false);
+}
 
 ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url) {
   const EngineString text = ScriptingStringToStdString(url);

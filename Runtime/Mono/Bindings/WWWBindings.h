@@ -23,4 +23,7 @@ float WWW_Get_Custom_PropProgress(ScriptingObjectPtr self);
 float WWW_Get_Custom_PropUploadProgress(ScriptingObjectPtr self);
 int32_t WWW_Get_Custom_PropBytesDownloaded(ScriptingObjectPtr self);
 ScriptingStringPtr WWW_Get_Custom_PropUrl(ScriptingObjectPtr self);
+int32_t WWW_Get_Custom_PropThreadPriority(ScriptingObjectPtr self);
+void WWW_Set_Custom_PropThreadPriority(ScriptingObjectPtr self, int32_t priority);
+void WWW_CUSTOM_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
 ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url);
