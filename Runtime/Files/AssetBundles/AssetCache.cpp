@@ -1,7 +1,5 @@
 #include "Runtime/Files/AssetBundles/AssetCache.h"
 
-#include <nettle/sha1.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "Runtime/Files/Digests/Digests.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileMove.h"
@@ -136,19 +135,7 @@ EngineString Cache::GetEntryName(std::string_view url, const Hash128& versionHas
   name = name.substr(0, name.find('?'));
   std::string text(name);
   if (!(versionHash == Hash128{})) text += Hash128ToString(versionHash).c_str();
-  sha1_ctx context;
-  sha1_init(&context);
-  sha1_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
-  uint8_t digest[SHA1_DIGEST_SIZE];
-  sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  char hex[2 * SHA1_DIGEST_SIZE + 1];
-  for (int i = 0; i < SHA1_DIGEST_SIZE; ++i) {
-    hex[2 * i] = kDigits[digest[i] >> 4];
-    hex[2 * i + 1] = kDigits[digest[i] & 15];
-  }
-  hex[2 * SHA1_DIGEST_SIZE] = '\0';
-  return EngineString(hex);
+  return SHA1Hex(text.data(), text.size());
 }
 
 EngineString Cache::GetFullPath(const char* name, bool create) const {
