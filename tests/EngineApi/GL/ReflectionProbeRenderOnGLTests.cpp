@@ -238,4 +238,28 @@ TEST_F(ReflectionProbeRenderOnGLTest, ARealtimeProbesCubeHoldsTheSkyAndAnObjectI
   EXPECT_EQ(log.All(), "");
 }
 
+// A caller's target receives the result in place of the probe's own cube, which goes; the probe is free
+// to be scheduled again without force.
+TEST_F(ReflectionProbeRenderOnGLTest, ARenderIntoATargetFillsItAndLeavesTheProbeFreeToRenderAgain) {
+  LogCapture log;
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  registry.ScheduleProbeRender(probe, 2, nullptr, false);
+  ASSERT_TRUE(registry.Update());
+  ASSERT_NE(OwnCube(), nullptr);
+  RenderTexture* target = NewRenderTexture(kProbeSize, kTexDimCube, true);
+  registry.ScheduleProbeRender(probe, 0, target, false);
+  for (int f = 0; f < 3; ++f) registry.Update();
+  EXPECT_EQ(OwnCube(), nullptr);
+  const std::vector<uint8_t> level0 = ReadLevel(target, 0);
+  const std::string path = testing::TempDir() + "probe_target_cube.rgba";
+  WriteBytes(path, level0.data(), level0.size());
+  EXPECT_EQ(std::system((std::string(build_paths::kPython) + " -B " + build_paths::kCubeFacesCheck + " " + path + " " +
+                         std::to_string(kProbeSize)).c_str()),
+            0);
+  EXPECT_FALSE(probe.rendering);
+  registry.ScheduleProbeRender(probe, 0, nullptr, false);
+  EXPECT_EQ(registry.GetTimeSlicedRequests().size(), 3u);
+  EXPECT_EQ(log.All(), "");
+}
+
 }  // namespace
