@@ -9,6 +9,7 @@
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -170,6 +171,27 @@ TEST_F(ReflectionProbeScheduleTest, AScheduleWhileRenderingKeepsItsIdUnlessForce
   registry->ReleaseRenderData(true);
   if (everyFrame.realtimeTexture != 0)
     if (Object* own = LookupObjectInMemory(everyFrame.realtimeTexture)) DestroySingleObject(own);
+}
+
+// The camera manager's walk over the off-screen cameras ends with the probes' frame.
+TEST_F(ReflectionProbeScheduleTest, TheOffscreenCameraWalkPerformsTheProbesFrame) {
+  LogCapture log;
+  ReflectionProbeRegistry& global = GetReflectionProbeRegistry();
+  gRegistry = &global;
+  ReflectionProbe walked;
+  walked.mode = 1;
+  walked.resolution = 8;
+  walked.hdr = false;
+  global.AddProbe(walked);
+  global.ScheduleProbeRender(walked, 1, nullptr, false);
+  gFaces.clear();
+  GetCameraManager()->RenderTextureTargetCameras();
+  EXPECT_EQ(gFaces, std::vector<int>{0});
+  EXPECT_EQ(global.GetTimeSlicedRequests().size(), 7u);
+  global.RemoveProbe(walked);
+  global.ReleaseRenderData(true);
+  DestroyObjectImmediate(&global.GetProbeCaptureCamera()->GetGameObject(), false);
+  gRegistry = registry.get();
 }
 
 }  // namespace
