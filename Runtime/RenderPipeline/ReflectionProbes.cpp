@@ -351,7 +351,8 @@ bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
     Object* own = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
     if (own != nullptr) DestroySingleObject(own);
     probe.realtimeTexture = 0;
-  } else {
+  } else if (cube) {
+    // 2D probes are not drawn yet: they keep the built-in texture rather than an empty one of their own.
     Object* existing = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
     RenderTexture* own = existing != nullptr && existing->GetCachedClassID() == kClassIDRenderTexture
                              ? static_cast<RenderTexture*>(existing)
@@ -360,7 +361,7 @@ bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
       own = MakeProbeTexture(probe);
       probe.realtimeTexture = own->GetInstanceID();
     }
-    if (cube) CubemapGPUBlend(result, result, own, 1.0f);
+    CubemapGPUBlend(result, result, own, 1.0f);
     probe.hasRealtimeTexture = true;
     probe.lastRenderedFrame = FrameCount();
   }

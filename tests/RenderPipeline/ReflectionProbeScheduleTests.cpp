@@ -173,6 +173,30 @@ TEST_F(ReflectionProbeScheduleTest, AScheduleWhileRenderingKeepsItsIdUnlessForce
     if (Object* own = LookupObjectInMemory(everyFrame.realtimeTexture)) DestroySingleObject(own);
 }
 
+// 2D probes are not drawn: their steps run and finish, but they keep the built-in texture rather than an
+// empty one of their own.
+TEST_F(ReflectionProbeScheduleTest, A2DProbeFinishesWithoutATextureOfItsOwn) {
+  LogCapture log;
+  ReflectionProbe flat;
+  flat.type = 1;
+  flat.mode = 1;
+  flat.resolution = 8;
+  flat.hdr = false;
+  registry->AddProbe(flat);
+  registry->ScheduleProbeRender(flat, 0, nullptr, false);
+  bool finished = false;
+  for (int f = 0; f < 3; ++f) finished |= registry->Update();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(flat.rendering);
+  EXPECT_FALSE(flat.hasRealtimeTexture);
+  EXPECT_EQ(flat.realtimeTexture, 0);
+  EXPECT_EQ(flat.GetTexture(), 0);
+  registry->RemoveProbe(flat);
+  if (flat.realtimeTexture != 0)
+    if (Object* own = LookupObjectInMemory(flat.realtimeTexture)) DestroySingleObject(own);
+  EXPECT_EQ(log.All(), "");
+}
+
 // The camera manager's walk over the off-screen cameras ends with the probes' frame.
 TEST_F(ReflectionProbeScheduleTest, TheOffscreenCameraWalkPerformsTheProbesFrame) {
   LogCapture log;
