@@ -6,8 +6,10 @@
 #include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
+#include "Classes/OrvexAppController+ViewHandling.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
+#include "Classes/PluginBase/LifeCycleListener.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -81,6 +83,10 @@ bool AcceptsInputAfterFrame() { return s_AcceptInputAfterFrame; }
 void CallbackGfxInited() {
   InitRenderingGLES(RenderingAPI(), &OrvexHasGLExtension);
   s_RenderingReady = true;
+  if (RenderPluginDelegate* plugin = GetRenderDelegate()) {
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    plugin->MainDisplayInited(main != nullptr ? main->surface() : nullptr);
+  }
   RecreateGLESSurface();
   if (OrvexDisplaySurfaceGLES* surface = OrvexMainDisplaySurfaceGLES()) surface->screenshotEnabled = 1;
 }
@@ -108,6 +114,8 @@ void OrvexDrawFrame() {
 }
 
 void Repaint() {
+  // Without a window there are no view controllers to swap (the headless player).
+  if (OrvexWindow() != nullptr) CheckOrientationRequest();
   RecreateGLESSurfaceIfNeeded();
   OrvexShowKeyboardIfRequested();
   if (!OrvexIsPaused()) OrvexDrawFrame();

@@ -142,6 +142,13 @@ void ResetAppControllerState() {
   s_Inactive = false;
 }
 
+namespace {
+RenderPluginDelegate* s_RenderDelegate = nullptr;
+}  // namespace
+
+void SetRenderDelegate(RenderPluginDelegate* delegate) { s_RenderDelegate = delegate; }
+RenderPluginDelegate* GetRenderDelegate() { return s_RenderDelegate; }
+
 bool IsApplicationInactive() { return s_Inactive; }
 void SetApplicationInactive(bool inactive) { s_Inactive = inactive; }
 void SetQuitHandler(QuitHandler handler) { s_QuitHandler = handler; }

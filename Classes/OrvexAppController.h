@@ -46,3 +46,10 @@ void RegisterOrvexAppController();
 bool AppControllerStartFailed();
 // Forgets the flags of a previous launch (tests run several lives in one process).
 void ResetAppControllerState();
+
+// The render plug-in the delegate tells about the main display (not owned; null for none): once when the
+// graphics device is up, around every rebuild of the main display's surface and after each frame is
+// resolved. A player embedding plug-ins sets it before the graphics phase.
+class RenderPluginDelegate;
+void SetRenderDelegate(RenderPluginDelegate* delegate);
+RenderPluginDelegate* GetRenderDelegate();

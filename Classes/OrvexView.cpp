@@ -4,6 +4,9 @@
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/PluginBase/LifeCycleListener.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -12,6 +15,7 @@
 namespace {
 
 bool s_RecreateView = false;
+int s_ContentOrientation = 0;
 
 RenderingSurfaceParams WantedParams() {
   RenderingSurfaceParams params{};
@@ -54,7 +58,11 @@ void RecreateGLESSurfaceIfNeeded() {
 void RecreateGLESSurface() {
   if (IsRenderingReady()) {
     if (DisplayConnection* main = DisplayManager::Instance().mainDisplay()) {
-      main->recreateSurface(WantedParams());
+      RenderingSurfaceParams params = WantedParams();
+      RenderPluginDelegate* plugin = GetRenderDelegate();
+      if (plugin != nullptr && plugin->RespondsTo(RenderPluginDelegate::kBeforeSurfaceRecreate))
+        plugin->OnBeforeMainDisplaySurfaceRecreate(&params);
+      main->recreateSurface(params);
       // The surface is the back buffer now: its target size is the screen's size (recorded directly
       // while no device made engine surfaces of it).
       if (const OrvexDisplaySurfaceGLES* surface = main->surfaceGLES()) {
@@ -63,6 +71,8 @@ void RecreateGLESSurface() {
         else
           OrvexUpdateScreenSize(static_cast<int>(surface->targetWidth), static_cast<int>(surface->targetHeight));
       }
+      if (plugin != nullptr && plugin->RespondsTo(RenderPluginDelegate::kAfterSurfaceRecreate))
+        plugin->OnAfterMainDisplaySurfaceRecreate();
     }
     if (IsAppReady()) {
       // The engine's frame-dependent state sees the new surface at once; this frame is not shown.
@@ -75,4 +85,24 @@ void RecreateGLESSurface() {
 }
 
 bool IsSurfaceRebuildRequested() { return s_RecreateView; }
-void ResetOrvexView() { s_RecreateView = false; }
+void ResetOrvexView() {
+  s_RecreateView = false;
+  s_ContentOrientation = 0;
+}
+
+int OrvexViewContentOrientation() { return s_ContentOrientation; }
+
+void OrvexViewWillRotate(int toOrientation, int fromOrientation) {
+  toOrientation = OrvexClampOrientation(toOrientation);
+  fromOrientation = OrvexClampOrientation(fromOrientation);
+  if (fromOrientation == 0)
+    s_ContentOrientation = toOrientation;
+  else
+    s_ContentOrientation =
+        OrientationAfterTransform(s_ContentOrientation, OrvexTransformBetweenOrientations(fromOrientation, toOrientation));
+}
+
+void OrvexViewDidRotate() {
+  if (s_RecreateView) RecreateGLESSurface();
+  if (IsAppReady() && !OrvexIsPaused()) OrvexDrawFrame();
+}

@@ -16,3 +16,11 @@ void RecreateGLESSurface();
 bool IsSurfaceRebuildRequested();
 // Forgets a pending rebuild request (tests).
 void ResetOrvexView();
+
+// The content orientation (0 until the first rotation or update), turned with the interface: from none
+// the new orientation is taken as is, otherwise by the same rotation as from the old to the new one.
+// Values above 4 read as portrait.
+int OrvexViewContentOrientation();
+void OrvexViewWillRotate(int toOrientation, int fromOrientation);
+// After a rotation: the pending rebuild, then one frame at once once the app is ready and not paused.
+void OrvexViewDidRotate();

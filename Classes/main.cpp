@@ -10,6 +10,7 @@
 #include "Platform/Audio/AudioKit.h"
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesContextHooks.h"
+#include "Classes/Orvex/UncaughtException.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
@@ -197,6 +198,15 @@ bool LaunchApplication() {
 }
 
 // The application's events go to its delegate; test input goes where the platform's input would.
+// The window system tells focus and minimising each time they change, the first focus included: the
+// delegate hears an activation only while inactive and a resignation only while active, as the platform
+// tells them.
+void DeliverWindowEvent(KitApplicationEvent event) {
+  if (event == KitApplicationEvent::kBecomeActive && !IsApplicationInactive()) return;
+  if (event == KitApplicationEvent::kResignActive && IsApplicationInactive()) return;
+  KitApplication::Deliver(event);
+}
+
 void DeliverHostEvent(const HostScriptedEvent& event) {
   const PlistValue none = PlistValue::Dictionary();
   switch (event.event) {
@@ -248,6 +258,7 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OrvexInstallUncaughtExceptionHandler();
   int status = 0;
   {
     // Engine strings live inside this scope: the memory system is torn down after it. The line is read
@@ -310,6 +321,7 @@ int main(int argc, char** argv) {
           const WindowEvents events = displays.window.PollEvents();
           if (events.quit) host.RequestQuit();
           if (events.resized) OrvexViewLayoutSubviews();
+          for (KitApplicationEvent application : events.application) DeliverWindowEvent(application);
         }
         // A frame's touches are the ones delivered before it: its input step publishes them.
         gTouchesThisFrame = 0;

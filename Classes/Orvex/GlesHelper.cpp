@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "Classes/Orvex/DisplayManager.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/PluginBase/LifeCycleListener.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -349,6 +351,8 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface) {
       ORVEX_CHECK_GLES();
     }
   }
+  RenderPluginDelegate* plugin = GetRenderDelegate();
+  if (plugin != nullptr && plugin->RespondsTo(RenderPluginDelegate::kFrameResolved)) plugin->OnFrameResolved();
   if (surface->targetColorRT != 0) {
     if (surface->renderColorBuffer != nullptr) {
       // The engine copies its frame into the shown buffer with its own draw, through its caches, so

@@ -1,5 +1,7 @@
 #include "Classes/PluginBase/LifeCycleListener.h"
 
+#include <iterator>
+
 #include "Platform/Kit/Application.h"
 
 namespace {
@@ -23,6 +25,24 @@ void OrvexRegisterLifeCycleListener(void* object, const LifeCycleListener& metho
   Observe(object, methods.didEnterBackground, kKitDidEnterBackgroundNotification);
   Observe(object, methods.willEnterForeground, kKitWillEnterForegroundNotification);
   Observe(object, methods.willTerminate, kKitWillTerminateNotification);
+}
+
+namespace {
+const char* const kViewControllerNotifications[] = {
+    "kOrvexViewDidLayoutSubviews", "kOrvexViewDidDisappear", "kOrvexViewWillDisappear", "kOrvexViewDidAppear",
+    "kOrvexViewWillAppear", "kOrvexInterfaceWillChangeOrientation", "kOrvexInterfaceDidChangeOrientation"};
+}  // namespace
+
+void OrvexRegisterViewControllerListener(void* object, const ViewControllerListener& methods) {
+  const ListenerMethod table[] = {methods.viewDidLayoutSubviews,          methods.viewDidDisappear,
+                                  methods.viewWillDisappear,              methods.viewDidAppear,
+                                  methods.viewWillAppear,                 methods.interfaceWillChangeOrientation,
+                                  methods.interfaceDidChangeOrientation};
+  for (size_t i = 0; i < std::size(table); ++i) Observe(object, table[i], kViewControllerNotifications[i]);
+}
+
+void OrvexUnregisterViewControllerListener(void* object) {
+  for (const char* name : kViewControllerNotifications) KitNotificationCenter::Default().RemoveObserver(object, name);
 }
 
 void OrvexRegisterAppDelegateListener(void* object, const AppDelegateListener& methods) {

@@ -38,6 +38,21 @@ void OrvexRegisterLifeCycleListener(void* object, const LifeCycleListener& metho
 // The life-cycle methods, then the application delegate's.
 void OrvexRegisterAppDelegateListener(void* object, const AppDelegateListener& methods);
 
+// The root view controller's view and orientation notifications, for objects that follow the engine's
+// view (the movie player, the banner). Unregistering removes the object from all seven, however often
+// it registered.
+struct ViewControllerListener {
+  ListenerMethod viewDidLayoutSubviews = nullptr;
+  ListenerMethod viewDidDisappear = nullptr;
+  ListenerMethod viewWillDisappear = nullptr;
+  ListenerMethod viewDidAppear = nullptr;
+  ListenerMethod viewWillAppear = nullptr;
+  ListenerMethod interfaceWillChangeOrientation = nullptr;
+  ListenerMethod interfaceDidChangeOrientation = nullptr;
+};
+void OrvexRegisterViewControllerListener(void* object, const ViewControllerListener& methods);
+void OrvexUnregisterViewControllerListener(void* object);
+
 // A rendering plug-in: told when the main display's surface exists, around its rebuilds and after each
 // frame is resolved, and (from its display's start on) of the life-cycle events it has methods for.
 struct OrvexDisplaySurfaceBase;

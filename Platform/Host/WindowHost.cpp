@@ -129,14 +129,27 @@ void WindowHost::Close() {
   }
 }
 
+bool ApplicationEventOfWindowEvent(uint8_t windowEvent, KitApplicationEvent* event) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: *event = KitApplicationEvent::kBecomeActive; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: *event = KitApplicationEvent::kResignActive; return true;
+    case SDL_WINDOWEVENT_MINIMIZED: *event = KitApplicationEvent::kEnterBackground; return true;
+    case SDL_WINDOWEVENT_RESTORED: *event = KitApplicationEvent::kEnterForeground; return true;
+    default: return false;
+  }
+}
+
 WindowEvents WindowHost::PollEvents() {
   WindowEvents events;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_QUIT) events.quit = true;
+    if (event.type == SDL_APP_LOWMEMORY) events.application.push_back(KitApplicationEvent::kMemoryWarning);
     if (event.type == SDL_WINDOWEVENT) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) events.quit = true;
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.resized = true;
+      KitApplicationEvent application;
+      if (ApplicationEventOfWindowEvent(event.window.event, &application)) events.application.push_back(application);
     }
   }
   return events;

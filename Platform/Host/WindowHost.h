@@ -1,7 +1,8 @@
 #pragma once
 // The window host: one SDL2 window on the X display, its OpenGL ES context made through EGL, the window's
 // own framebuffer as the buffer that is shown, the swap interval as the display link's frame interval,
-// and the window's events (a close is a quit request, a size change a new layout); and every further video
+// and the window's events (a close is a quit request, a size change a new layout, focus and minimising
+// the application's activation and background); and every further video
 // display the windowing library reports, each waiting for its window until the engine activates it. It
 // stands in for the platform's windows, views, layers and display link; it knows nothing of the engine.
 //
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Host/HostDisplay.h"
+#include "Platform/Kit/Application.h"
 
 struct WindowHostConfig {
   int width = 1136;
@@ -24,7 +26,15 @@ struct WindowHostConfig {
 struct WindowEvents {
   bool quit = false;     // the window was closed (or the session asked to end)
   bool resized = false;  // the window's size changed
+  // What the window's focus, minimising and the system's memory pressure mean to the application, in
+  // the order they came.
+  std::vector<KitApplicationEvent> application;
 };
+
+// The application event of a window event of the window system (its SDL window-event code): focus
+// gained and lost are activation and resignation, minimising and restoring are background and
+// foreground; false for the rest.
+bool ApplicationEventOfWindowEvent(uint8_t windowEvent, KitApplicationEvent* event);
 
 class WindowHost;
 

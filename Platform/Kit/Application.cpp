@@ -32,6 +32,7 @@ struct ApplicationState {
   std::map<std::string, KitDelegateFactory> classes;
   std::unique_ptr<KitApplicationDelegate> delegate;
   std::vector<DeferredWork> deferred;
+  bool idleTimerDisabled = false;
 };
 
 ApplicationState& State() {
@@ -137,6 +138,9 @@ void Finish() {
   State().delegate.reset();
   State().deferred.clear();
 }
+
+void SetIdleTimerDisabled(bool disabled) { State().idleTimerDisabled = disabled; }
+bool IsIdleTimerDisabled() { return State().idleTimerDisabled; }
 
 void PerformOnMainLoop(void (*work)(void*), void* argument) {
   if (work != nullptr) State().deferred.push_back(DeferredWork{work, argument});

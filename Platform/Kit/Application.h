@@ -86,6 +86,10 @@ void Deliver(KitApplicationEvent event, const PlistValue* payload = nullptr);
 // Drops the delegate and any deferred work (after termination; tests).
 void Finish();
 
+// The system dims and locks an idle screen unless the application disabled that (off at start).
+void SetIdleTimerDisabled(bool disabled);
+bool IsIdleTimerDisabled();
+
 // Deferred work on the main loop: it runs, in order, on the next RunMainLoop after the current event.
 void PerformOnMainLoop(void (*work)(void* argument), void* argument);
 // Runs the work queued before this call (work queued while running waits for the next call); the number

@@ -5,8 +5,11 @@
 //
 // Main thread only.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Kit/PropertyList.h"
@@ -36,15 +39,30 @@ class KitNotificationCenter {
   size_t ObserverCount() const;
 
  private:
+  // Names are kept once each and matched by their number: a post finds its name's number once, then each
+  // registration is one integer comparison. 0 is every name (an empty name).
+  using NameId = uint32_t;
+  static constexpr NameId kAnyName = 0;
+  static constexpr NameId kUnknownName = UINT32_MAX;  // a posted name nobody registered for
   struct Registration {
     void* observer;
     KitNotificationCallback callback;
-    std::string name;
+    NameId name;
     bool removed;
   };
+  NameId Intern(std::string_view name);
+  NameId Find(std::string_view name);
   void Compact();
 
   std::vector<Registration> m_Registrations;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  std::unordered_map<std::string, NameId, NameHash, std::equal_to<>> m_Names;
+  // The last name looked up, so that repeated posts of one name compare its text once.
+  std::string m_LastName;
+  NameId m_LastId = kUnknownName;
   int m_Posting = 0;
   bool m_NeedsCompact = false;
 };

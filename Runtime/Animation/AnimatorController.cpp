@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 
+#include "Runtime/Animation/ControllerBindings.h"
+
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 
@@ -14,7 +16,13 @@ void ForwardMotionChange(Object* receiver, int32_t, MessageData*) {
 
 AnimatorController::AnimatorController(MemLabel label, CreationMode mode) : RuntimeAnimatorController(label, mode) {}
 
-AnimatorController::~AnimatorController() = default;
+AnimatorController::~AnimatorController() { DestroyBindings(); }
+
+void AnimatorController::DestroyBindings() {
+  animation::DestroyControllerBindings(m_Bindings, m_BindingAllocator);
+  m_Bindings = nullptr;
+  m_AnimationSet = nullptr;
+}
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(AnimatorController)
 
@@ -41,12 +49,12 @@ void AnimatorController::AfterLoad(int mode) {
   Super::AfterLoad(mode);
   if (m_AnimationSet != nullptr || m_Controller == nullptr) return;
   RelinkClipUsers();
-  // The clip set binds the clips' curves against the controller's values through the animation binding
-  // cache; without it the controller has no set and animators bind no clip curves.
+  m_Bindings = animation::BuildControllerBindings(m_Controller, m_AnimationClips, m_BindingAllocator);
+  m_AnimationSet = m_Bindings != nullptr ? m_Bindings->animationSet : nullptr;
 }
 
 void AnimatorController::ReleaseBeforeDestroy() {
-  m_AnimationSet = nullptr;
+  DestroyBindings();
   m_Controller = nullptr;
   m_TOS.clear();
   m_Allocator.Reset();

@@ -13,6 +13,10 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 
+namespace animation {
+struct ControllerBindings;
+}
+
 // The stored forms of a behaviour range's key and range; a pair a reader creates is (0, -1), (0, 0).
 struct StoredStateKey {
   uint32_t m_StateID = 0;
@@ -92,6 +96,8 @@ class AnimatorController final : public RuntimeAnimatorController {
 
   kinemo::ControllerConstant* GetControllerConstant() const override { return m_Controller; }
   kinemo::AnimationSet* GetAnimationSet() const override { return m_AnimationSet; }
+  // The union of the clips' bindings, built by the first after-load; null before and after release.
+  const animation::ControllerBindings* GetControllerBindings() const { return m_Bindings; }
   const ClipReferences& GetClipList() const override { return m_AnimationClips; }
   EngineString NameOfHash(uint32_t hash) const override;
   const BehaviourReferences& GetBehaviourList() const override { return m_StateMachineBehaviours; }
@@ -116,11 +122,15 @@ class AnimatorController final : public RuntimeAnimatorController {
   NameTable& GetNameTable() { return m_TOS; }
 
  private:
+  void DestroyBindings();
+
   ClipReferences m_AnimationClips{kMemDynamicArray};
   kinemo::memory::ChainedAllocator m_Allocator;
   kinemo::ControllerConstant* m_Controller = nullptr;
   uint32_t m_ControllerSize = 0;
   kinemo::AnimationSet* m_AnimationSet = nullptr;
+  animation::ControllerBindings* m_Bindings = nullptr;  // owns m_AnimationSet
+  kinemo::memory::KinemoAllocator m_BindingAllocator{kMemAnimation};
   NameTable m_TOS;
   kinemo::StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
   BehaviourReferences m_StateMachineBehaviours{kMemDynamicArray};

@@ -111,6 +111,7 @@ struct CachedShadowMap {
   float splitDistances[5];
   Vector4f splitSpheres[kMaxShadowCascades];
   int32_t cascadeCount;
+  bool screenSpace = false;  // the texture holds the collected screen-space shadows, not the map
 };
 
 // One shadowed visible light's casters, one index list per culling list.

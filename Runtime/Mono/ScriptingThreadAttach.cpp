@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingApi.h"
 
 namespace {
@@ -54,4 +55,13 @@ bool DetachThreadFromScriptingCounted() {
     return true;
   }
   return false;
+}
+
+ScopedThreadAttach::ScopedThreadAttach(void* domain) {
+  if (Thread::CurrentThreadIsMainThread() || ScriptingThreadCurrent() != nullptr) return;
+  m_Thread = ScriptingThreadAttach(domain);
+}
+
+ScopedThreadAttach::~ScopedThreadAttach() {
+  if (m_Thread != nullptr) ScriptingThreadDetach(static_cast<ScriptingThreadPtr>(m_Thread));
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDrawContext.h"
+#include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/SceneCulling.h"
@@ -16,6 +17,9 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/ShadowMapRendering.h"
 #include "Runtime/RenderPipeline/ShadowMaps.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -46,6 +50,22 @@ bool ScreenSpaceShadowsOn() {
 int32_t StableFit() {
   const QualitySettings* quality = GetQualitySettingsPtr();
   return quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().shadowProjection : 0;
+}
+
+// The collection material, made on first use and kept for the process (by ID, so a destroyed one is made
+// again rather than used).
+int32_t gCollectMaterialID = 0;
+
+Orvex::Material* CollectMaterial() {
+  if (gCollectMaterialID != 0) {
+    if (Orvex::Material* kept = PPtr<Orvex::Material>(gCollectMaterialID).Get()) return kept;
+  }
+  ScriptMapper* mapper = GetScriptMapper();
+  Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-PrePassCollectShadows") : nullptr;
+  if (shader == nullptr) return nullptr;
+  Orvex::Material* material = Orvex::Material::CreateMaterial(shader, Orvex::Material::kEngineHideFlags);
+  gCollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+  return material;
 }
 
 // The cache lives beside the camera's caster lists: one camera render, all of its passes.
@@ -148,6 +168,46 @@ void Grow(MinMaxAABB& box, const AABB& bounds) {
 
 }  // namespace
 
+RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& light, RenderTexture* shadowMap,
+                                         int32_t shadowType, ShaderPassContext& state) {
+  Orvex::Material* material = CollectMaterial();
+  TempRenderTexturePool* pool = GetTempRenderTexturePool();
+  if (material == nullptr || pool == nullptr) return nullptr;
+  SelectShadowKeywords(state.keywords, kLightDirectional, shadowType, false, false);
+  RenderTexture* target = pool->GetTempBuffer(-1, -1, 0, 0, 0, 1, 1);
+  if (target == nullptr) return nullptr;
+  target->SetName("Screenspace ShadowMap");
+  RenderTexture::SetActive(target, 0, -1, 0);
+  GfxDevice& device = GetGfxDevice();
+  device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);
+  LoadFullScreenOrthoMatrix(false, device, -1.0f, 100.0f);
+  material->SetTexture(ShadowMapTextureID(), shadowMap);
+  SharedLightData& data = *light.light;
+  data.m_CommandBuffers.Execute(2, state);
+  // Our collection shader has a single pass, so soft shadows draw with it as hard ones do.
+  const ChannelAssigns* channels = material->SetPass(0, state, 0);
+  if (channels != nullptr) {
+    const float farPlane = camera.GetEffectiveFarPlane();
+    Matrix4x4f view;
+    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    view.MultiplyInPlace(camera.GetWorldToCameraMatrix());
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& corner : kCorners) {
+      device.ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+      // The far-plane corner in camera space, z forward: each pixel scales it by its linear depth.
+      const Vector3f ray = view.MultiplyPoint3(camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], farPlane)));
+      device.ImmediateNormal(ray.x, ray.y, ray.z);
+      device.ImmediateVertex(corner[0], corner[1], 0.1f);
+    }
+    device.ImmediateEnd();
+  }
+  if (!camera.IsStereoActive() && shadowMap != nullptr) pool->ReleaseTempBuffer(shadowMap);
+  SelectShadowKeywords(state.keywords, kLightDirectional, shadowType, true, true);
+  data.m_CommandBuffers.Execute(3, state);
+  return target;
+}
+
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state) {
   CameraCullingResult* results = context.cullingResult;
   ClearShadowKeywords(state.keywords);
@@ -228,6 +288,21 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
         }
         for (int k = 0; k < 5; ++k) map.splitDistances[k] = header->splitDistances[k];
         map.cascadeCount = header->cascadeCount;
+        if (ScreenSpaceShadowsOn() && data.m_Type == kLightDirectional) {
+          // The directional light's passes sample the collected texture, which is what the cache keeps.
+          SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
+          context.camera->PrepareRenderState(state, 0);
+          ApplyLightShadowValues(*entry.light, texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
+                                 fadeRadius, state);
+          SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres,
+                              state.keywords);
+          RenderTexture* collected =
+              CollectScreenSpaceShadows(*context.camera, *entry.light, texture, data.m_Shadows.m_Type, state);
+          if (collected != nullptr) {
+            map.texture = collected;
+            map.screenSpace = true;
+          }
+        }
         shadowCull.shadowMaps.push_back(map);
         found = &shadowCull.shadowMaps.back();
       }
@@ -248,7 +323,7 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
                            fadeRadius, state);
     SetShadowShaderData(main->worldToShadow, main->cascadeCount, main->splitDistances, main->splitSpheres,
                         state.keywords);
-    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false,
+    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, main->screenSpace,
                          data.m_Shadows.m_Type == 2 && IsSoftShadowsUsable());
   }
 }

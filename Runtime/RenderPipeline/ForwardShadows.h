@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 
+class Camera;
 class RenderTexture;
 struct CameraDrawContext;
 struct CulledLight;
@@ -27,6 +28,13 @@ void SetShadowShaderData(const Matrix4x4f worldToShadow[4], int32_t cascadeCount
 // four sample offsets of one light's map.
 void ApplyLightShadowValues(const CulledLight& light, RenderTexture* texture, const Matrix4x4f& worldToShadow,
                             float cameraFar, float shadowDistance, float fadeRadius, ShaderPassContext& state);
+
+// Collects a directional light's shadows from its map into a camera-sized temporary texture ("Screenspace
+// ShadowMap", white where lit) and leaves the keywords of the lighting that samples it; the caller binds
+// the texture and gives it back to the pool. Outside stereo the shadow map goes back to the pool here.
+// Null when the built-in collection shader or a temporary texture is missing.
+RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& light, RenderTexture* shadowMap,
+                                         int32_t shadowType, ShaderPassContext& state);
 
 // The render-loop hook: the pass's shadowed lights get their maps and the main light's values are set.
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state);

@@ -1,5 +1,6 @@
 // A notification delivered to ten observers, against ten direct calls of the same function: the cost of
-// the center's name match and its loop. The aim is at most twice the direct calls.
+// the center's name match (a number per registration, the posted name looked up once) and its loop. The
+// aim is at most twice the direct calls.
 #include <benchmark/benchmark.h>
 
 #include "Platform/Kit/NotificationCenter.h"

@@ -31,6 +31,9 @@ TEST_F(PythonStreams, ControllerReadsInBothByteOrders) {
     ASSERT_EQ(c.m_LayerCount, 2u);
     const kinemo::LayerConstant& base = *c.m_LayerArray[0];
     EXPECT_EQ(base.m_BodyMask.word2, 0x33u);
+    // The stored mask is the pose mask the blends take: word 2 holds bits 64 and up.
+    EXPECT_TRUE(base.m_BodyMask.Test(64));
+    EXPECT_FALSE(base.m_BodyMask.Test(66));
     ASSERT_EQ(base.m_SkeletonMask->m_Count, 2u);
     EXPECT_EQ(base.m_SkeletonMask->m_Data[1].m_PathHash, Hash("Hips/Spine"));
     EXPECT_EQ(base.m_SkeletonMask->m_Data[1].m_Weight, 0.5f);

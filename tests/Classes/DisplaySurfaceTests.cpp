@@ -15,6 +15,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Classes/OrvexView.h"
+#include "Classes/PluginBase/LifeCycleListener.h"
 #include "Classes/Orvex/GlesContextHooks.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
@@ -296,6 +297,55 @@ TEST_F(DisplaySurfaceTest, TheViewRebuildsTheSurfaceOnlyWhenAskedOrChanged) {
   const uint32_t rebuilt = connection->surfaceGLES()->systemFramebuffer;
   RecreateGLESSurfaceIfNeeded();
   EXPECT_EQ(connection->surfaceGLES()->systemFramebuffer, rebuilt);
+  ResetRenderingController();
+}
+
+// The render plug-in hears of the main display once the device is up, around every rebuild of its
+// surface (the parameters it may change before the build) and after each frame is resolved; a plug-in
+// without a method is not called for it.
+class RecordingRenderPlugin : public RenderPluginDelegate {
+ public:
+  explicit RecordingRenderPlugin(unsigned methods) : m_Methods(methods) {}
+  unsigned Methods() const override { return m_Methods; }
+  void MainDisplayInited(OrvexDisplaySurfaceBase* surface) override {
+    calls.push_back(surface != nullptr ? "inited" : "inited without a surface");
+  }
+  void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* parameters) override {
+    calls.push_back("before " + std::to_string(parameters->renderWidth));
+    parameters->renderWidth = 40;  // the build takes what the plug-in leaves
+  }
+  void OnAfterMainDisplaySurfaceRecreate() override { calls.push_back("after"); }
+  void OnFrameResolved() override { calls.push_back("resolved"); }
+  std::vector<std::string> calls;
+
+ private:
+  unsigned m_Methods;
+};
+
+TEST_F(DisplaySurfaceTest, TheRenderPluginHearsTheMainDisplaysSurface) {
+  ResetRenderingController();
+  ResetOrvexView();
+  screen->SetPixelSize(80, 40);
+  RecordingRenderPlugin all(RenderPluginDelegate::kBeforeSurfaceRecreate | RenderPluginDelegate::kAfterSurfaceRecreate |
+                            RenderPluginDelegate::kFrameResolved);
+  SetRenderDelegate(&all);
+  ASSERT_EQ(SelectRenderingAPI([](int32_t api) { return api == apiOpenGLES2; }), apiOpenGLES2);
+  // The display's context set-up builds a first surface before the device is ready.
+  connection->recreateSurface(Params(0, 80, 40));
+  CallbackGfxInited();
+  ASSERT_NE(connection->surfaceGLES(), nullptr);
+  EXPECT_EQ(connection->surfaceGLES()->targetWidth, 40u);
+  connection->present();
+  EXPECT_EQ(all.calls, (std::vector<std::string>{"inited", "before 80", "after", "resolved"}));
+
+  RecordingRenderPlugin none(0);
+  SetRenderDelegate(&none);
+  RecreateGLESSurface();
+  connection->present();
+  EXPECT_TRUE(none.calls.empty());
+  SetRenderDelegate(nullptr);
+  RecreateGLESSurface();
+  connection->present();
   ResetRenderingController();
 }
 

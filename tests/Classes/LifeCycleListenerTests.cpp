@@ -25,6 +25,8 @@ void Heard(void* listener, const KitNotification& notification) {
 constexpr char kOpen[] = "open";
 constexpr char kTerminate[] = "terminate";
 constexpr char kActive[] = "active";
+constexpr char kLayout[] = "layout";
+constexpr char kWillTurn[] = "will-turn";
 
 class QuietDelegate : public KitApplicationDelegate {};
 
@@ -112,6 +114,38 @@ TEST_F(LifeCycleListenerTest, TheArrayDelegateForwardsAllButTheLaunch) {
   m_Registered.push_back(&empty);
   empty.MainDisplayInited(surface);
   empty.OnFrameResolved();  // nothing to forward to
+}
+
+TEST_F(LifeCycleListenerTest, AViewControllerListenerHearsItsMethodsUntilItUnregisters) {
+  const char* const all[] = {"kOrvexViewDidLayoutSubviews", "kOrvexViewDidDisappear", "kOrvexViewWillDisappear",
+                             "kOrvexViewDidAppear", "kOrvexViewWillAppear", "kOrvexInterfaceWillChangeOrientation",
+                             "kOrvexInterfaceDidChangeOrientation"};
+  auto postAll = [&] {
+    for (const char* name : all) KitNotificationCenter::Default().Post(name, nullptr);
+  };
+  Plugin layoutOnly{"l"}, twice{"t"};
+  ViewControllerListener layout;
+  layout.viewDidLayoutSubviews = &Heard<kLayout>;
+  OrvexRegisterViewControllerListener(&layoutOnly, layout);
+  ViewControllerListener turning;
+  turning.interfaceWillChangeOrientation = &Heard<kWillTurn>;
+  OrvexRegisterViewControllerListener(&twice, turning);
+  OrvexRegisterViewControllerListener(&twice, turning);
+  // Another registration of the object outside the seven is left alone.
+  LifeCycleListener active;
+  active.didBecomeActive = &Heard<kActive>;
+  OrvexRegisterLifeCycleListener(&twice, active);
+  m_Registered = {&layoutOnly, &twice};
+
+  postAll();
+  EXPECT_EQ(gHeard, (std::vector<std::string>{"l layout", "t will-turn", "t will-turn"}));
+
+  gHeard.clear();
+  OrvexUnregisterViewControllerListener(&layoutOnly);
+  OrvexUnregisterViewControllerListener(&twice);
+  postAll();
+  KitNotificationCenter::Default().Post(kKitDidBecomeActiveNotification, nullptr);
+  EXPECT_EQ(gHeard, (std::vector<std::string>{"t active"}));
 }
 
 }  // namespace

@@ -95,6 +95,37 @@ class RecordingDelegate : public KitApplicationDelegate {
   }
 };
 
+TEST(NotificationCenter, NamesMatchWhole) {
+  // Each post's text is matched whole, however the names were registered and posted before it.
+  KitNotificationCenter center;
+  std::vector<std::string> log;
+  Listener a{"a", &log}, b{"b", &log}, any{"any", &log};
+  center.Post("kLate", nullptr);  // nobody has the name yet
+  center.AddObserver(&a, &Record, "kLate");
+  center.AddObserver(&b, &Record, "kLateToo");
+  center.AddObserver(&any, &Record, "");
+  std::string name = "kLate";
+  center.Post(name, nullptr);
+  name += "Too";  // the same buffer, another name
+  center.Post(name, nullptr);
+  center.Post("kLat", nullptr);
+  center.Post("", nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:kLate", "any:kLate", "b:kLateToo", "any:kLateToo", "any:kLat", "any:"}));
+
+  log.clear();
+  center.RemoveObserver(&a, "kLateToo");  // not a's name: a stays
+  center.RemoveObserver(&b, "kUnheardOf");
+  center.RemoveObserver(&any, "");
+  center.Post("kLate", nullptr);
+  center.Post("kLateToo", nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:kLate", "b:kLateToo"}));
+  center.RemoveObserver(&a, "kLate");
+  log.clear();
+  center.Post("kLate", nullptr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(center.ObserverCount(), 1u);
+}
+
 TEST(KitApplication, MakesTheDelegateByNameAndRunsDeferredWorkAfterTheEvent) {
   std::vector<std::string> events;
   gEvents = &events;

@@ -10,6 +10,8 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/SceneManager.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -88,6 +90,73 @@ TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEv
     const Shadeform::RuntimeShader& runtime = *cube->GetRuntimeShader();
     EXPECT_EQ(runtime.subShaders[static_cast<size_t>(runtime.activeSubShader)]->passes.size(), 1u) << name;
   }
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+// The shadow and depth passes' shaders: the depth-normals one draws only what its "RenderType" tag matches,
+// and the collection of screen-space shadows has one pass, whose programs come in a variant per keyword set
+// that picks the comparison (native or not) and the cascade choice (split spheres or depth slices).
+TEST_F(BuiltinShaderDataTest, TheShadowAndDepthPassShadersParseWithTheirTagsAndVariants) {
+  LogCapture log;
+  // OpenGL ES 3 compares depth in the sampler; the scope restores the capabilities.
+  GetGraphicsCaps().hasNativeShadowMap = true;
+  Shader::LoadErrorShader();
+  ScriptMapper* mapper = GetScriptMapper();
+  ASSERT_NE(mapper, nullptr);
+  struct Expected {
+    const char* name;
+    const char* resourceName;
+    const char* renderType;  // the subshader's "RenderType" tag, or null for none
+  };
+  const Expected shaders[] = {
+      {"Hidden/Camera-DepthNormalTexture", "Camera-DepthNormalTexture.shader", "Opaque"},
+      {"Hidden/Internal-PrePassCollectShadows", "Internal-PrePassCollectShadows.shader", nullptr},
+  };
+  const int32_t renderType = GetShaderTagID("RenderType");
+  for (const Expected& expected : shaders) {
+    Shader* shader = mapper->FindShader(expected.name);
+    ASSERT_NE(shader, nullptr) << expected.name << "\n" << log.All();
+    EXPECT_EQ(table.GetResource(kClassIDShader, expected.resourceName), shader) << expected.resourceName;
+    shader->ParseIfNeeded();
+    ASSERT_TRUE(shader->IsSupported()) << expected.name << "\n" << log.All();
+    EXPECT_STREQ(shader->GetName(), expected.name);
+    const Shadeform::RuntimeShader& runtime = *shader->GetRuntimeShader();
+    ASSERT_EQ(runtime.subShaders.size(), 1u) << expected.name;
+    const Shadeform::SubShader& sub = *runtime.subShaders[0];
+    EXPECT_EQ(sub.passes.size(), 1u) << expected.name;
+    const int32_t tag = sub.GetTag(renderType);
+    if (expected.renderType == nullptr) {
+      EXPECT_EQ(tag, -1) << expected.name;
+    } else {
+      EXPECT_EQ(tag, GetShaderTagID(expected.renderType)) << expected.name;
+    }
+  }
+
+  // Each keyword set the collection runs with picks the variant written for it, on a device with programs.
+  Material* collect = Material::CreateMaterial(mapper->FindShader("Hidden/Internal-PrePassCollectShadows"), 0);
+  ASSERT_NE(collect, nullptr);
+  const int shadowKeywords[][2] = {{-1, -1},
+                                   {kShaderKeywordShadowsNative, -1},
+                                   {kShaderKeywordShadowsSplitSpheres, -1},
+                                   {kShaderKeywordShadowsNative, kShaderKeywordShadowsSplitSpheres}};
+  for (const auto& set : shadowKeywords) {
+    ShaderPassContext context;
+    CopyShaderPassContext(context, GetDefaultPassContext());
+    context.keywords.Enable(kShaderKeywordShadowsDepth);
+    for (int k : set)
+      if (k >= 0) context.keywords.Enable(k);
+    gles.device.TakeNotes();
+    ASSERT_NE(collect->SetPass(0, context, 0), nullptr) << log.All();
+    std::string programs;
+    for (const std::string& note : gles.device.TakeNotes())
+      if (note.rfind("program ", 0) == 0) programs += note.substr(0, note.find(" params=")) + ";";
+    for (int k : {kShaderKeywordShadowsNative, kShaderKeywordShadowsSplitSpheres}) {
+      const bool wanted = k == set[0] || k == set[1];
+      const std::string name = k == kShaderKeywordShadowsNative ? "SHADOWS_NATIVE" : "SHADOWS_SPLIT_SPHERES";
+      EXPECT_EQ(programs.find(name) != std::string::npos, wanted) << name << " in " << programs;
+    }
+  }
+  DestroySingleObject(collect);
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 

@@ -40,6 +40,8 @@
 
 #include "RenderPipeline/ShadowMapTestSupport.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include <cmath>
@@ -171,6 +173,7 @@ TEST(ShadowCasterKeys, KeysOrderTwoSidedLastAndClampTheDepth) {
 namespace {
 
 std::vector<bool> gDrawnShadowed;
+std::vector<bool> gDrawnScreenSpace;
 
 class LitCasterRenderer : public camera_test::TestRenderer {
  public:
@@ -180,6 +183,7 @@ class LitCasterRenderer : public camera_test::TestRenderer {
     gCasterDraws.push_back(name);
     gDrawnShadowed.push_back(keywords.IsEnabled(kShaderKeywordShadowsDepth) &&
                              !keywords.IsEnabled(kShaderKeywordShadowsOff));
+    gDrawnScreenSpace.push_back(keywords.IsEnabled(kShaderKeywordShadowsScreen));
   }
   std::string name;
 };
@@ -213,6 +217,83 @@ TEST_F(ShadowMapDrawTest, AForwardFrameDrawsTheMapFirstAndItsObjectsWithTheShado
   const Matrix4x4f& world2Shadow = GetGfxDevice().GetBuiltinParamValues().matrices[kBuiltinMatrixWorld2Shadow];
   for (int i = 0; i < 16; ++i) EXPECT_EQ(world2Shadow[i], result.shadowCull->shadowMaps[0].worldToShadow[0][i]) << i;
   RenderTexture::SetActive(nullptr, 0, -1, 0);
+}
+
+// With screen-space shadows on, the directional light's map is collected into a camera-sized texture by one
+// quad whose normals are the far-plane corners in camera space (z forward), and that texture is what the
+// lit pass samples and the camera keeps.
+TEST_F(ShadowMapDrawTest, ScreenSpaceShadowsCollectTheDirectionalMapWithTheFarPlaneRays) {
+  GraphicsSettings* settings = GetGraphicsSettingsPtr();
+  ASSERT_NE(settings, nullptr);
+  const bool savedScreenSpace = settings->m_ShaderSettings.useScreenSpaceShadows;
+  settings->m_ShaderSettings.useScreenSpaceShadows = true;
+  Object* savedMapper = ManagerPtrByIndex(kManagerSlotScriptMapper);
+  auto* mapper = static_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  Shader* collect = shaders->NewShader("Shader \"Hidden/Internal-PrePassCollectShadows\" { SubShader { " +
+                                       ShaderScope::PassText("Always") + "} }");
+  mapper->AddShader(collect, EngineString(collect->GetName()));
+  SetManagerInContext(kManagerSlotScriptMapper, mapper);
+
+  AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));
+  Orvex::Material* lit = shaders->NewMaterialWithPasses({"ForwardBase", "ShadowCaster"});
+  GameObject& gameObject = world->Make("box");
+  gameObject.GetTransform()->SetPosition(Vector3f(0, 1, 8));
+  LitCasterRenderer& box = world->Add<LitCasterRenderer>(gameObject);
+  box.name = "box";
+  box.SetMaterialCount(1);
+  box.SetMaterial(lit->GetInstanceID(), 0);
+  box.SetCastShadows(1);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  Quality().shadowCascades = 1;
+  gCasterDraws.clear();
+  gDrawnShadowed.clear();
+  gDrawnScreenSpace.clear();
+  CameraCullingResult result;
+  camera->CullDefault(result);
+  shaders->Device().ClearCalls();
+  camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  ASSERT_NE(result.shadowCull, nullptr);
+  ASSERT_EQ(result.shadowCull->shadowMaps.size(), 1u);
+  const CachedShadowMap& map = result.shadowCull->shadowMaps[0];
+  EXPECT_TRUE(map.screenSpace);
+  ASSERT_NE(map.texture, nullptr);
+  EXPECT_STREQ(map.texture->GetName(), "Screenspace ShadowMap");
+  EXPECT_EQ(map.texture->GetWidth(), 256) << "the camera's pixel size";
+  EXPECT_EQ(map.texture->GetHeight(), 128);
+  // The caster pass into the map, then the lit pass sampling the collected texture.
+  ASSERT_EQ(gCasterDraws.size(), 2u);
+  EXPECT_FALSE(gDrawnScreenSpace[0]);
+  EXPECT_TRUE(gDrawnScreenSpace[1]);
+  EXPECT_FALSE(gDrawnShadowed[1]) << "not the map's own keywords";
+
+  // The rays, in the quad's corner order, against the camera's own frustum (at the origin, looking along +z).
+  std::vector<std::vector<float>> normals;
+  for (const std::string& call : shaders->Device().GetCalls()) {
+    if (call.rfind("ImmediateNormal(", 0) != 0) continue;
+    std::vector<float> v;
+    std::stringstream in(call.substr(16));
+    for (float f; in >> f;) {
+      v.push_back(f);
+      in.ignore(2, ',');
+    }
+    normals.push_back(v);
+  }
+  ASSERT_EQ(normals.size(), 4u) << "one quad";
+  const float farPlane = 100.0f;
+  const float halfHeight = farPlane * std::tan(camera->GetFov() * 0.5f * 3.14159265f / 180.0f);
+  const float halfWidth = halfHeight * 256.0f / 128.0f;
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(normals[static_cast<size_t>(i)].size(), 3u);
+    EXPECT_NEAR(normals[static_cast<size_t>(i)][0], (corners[i][0] * 2 - 1) * halfWidth, 1e-2) << i;
+    EXPECT_NEAR(normals[static_cast<size_t>(i)][1], (corners[i][1] * 2 - 1) * halfHeight, 1e-2) << i;
+    EXPECT_NEAR(normals[static_cast<size_t>(i)][2], farPlane, 1e-2) << i;
+  }
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  SetManagerInContext(kManagerSlotScriptMapper, savedMapper);
+  DestroySingleObject(mapper);
+  settings->m_ShaderSettings.useScreenSpaceShadows = savedScreenSpace;
 }
 
 TEST(ShadowKeywords, TheKeywordsFollowTheLightAndTheDevice) {

@@ -10,25 +10,10 @@
 
 #include "Runtime/Animation/Kinemo/BlendTreeRecords.h"
 #include "Runtime/Animation/Kinemo/ConstantTransfer.h"
+#include "Runtime/Animation/Kinemo/HumanPose.h"
 #include "Runtime/Animation/Kinemo/ValueRecords.h"
 
 namespace kinemo {
-
-// Which humanoid body parts a layer animates: three words of part bits.
-struct LayerBodyMask {
-  uint32_t word0 = 0;
-  uint32_t word1 = 0;
-  uint32_t word2 = 0;
-
-  static const char* GetTypeString() { return "HumanPoseMask"; }
-  static constexpr uint64_t kMinimumStreamedSize = 12;
-  template <class TransferFunction>
-  void Transfer(TransferFunction& transfer) {
-    transfer.Transfer(word0, "word0");
-    transfer.Transfer(word1, "word1");
-    transfer.Transfer(word2, "word2");
-  }
-};
 
 struct SkeletonMaskElement {
   uint32_t m_PathHash = 0;
@@ -69,7 +54,7 @@ struct LayerConstant {
   uint32_t m_StateMachineIndex = 0;
   // 0 for the layer that owns its state machine; a synchronised layer plays it through set 1, 2, ...
   uint32_t m_StateMachineMotionSetIndex = 0;
-  LayerBodyMask m_BodyMask;
+  HumanPoseMask m_BodyMask;  // the humanoid body parts the layer animates
   OffsetPtr<SkeletonMask> m_SkeletonMask;
   uint32_t m_Binding = 0;
   uint32_t m_LayerBlendingMode = kLayerBlendingOverride;

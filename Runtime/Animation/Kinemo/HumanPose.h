@@ -99,6 +99,16 @@ struct HumanPoseMask {
     word = value ? word | flag : word & ~flag;
   }
   bool operator==(const HumanPoseMask&) const = default;
+
+  // A controller layer stores the body parts it animates in this form.
+  static const char* GetTypeString() { return "HumanPoseMask"; }
+  static constexpr uint64_t kMinimumStreamedSize = 12;
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(word0, "word0");
+    transfer.Transfer(word1, "word1");
+    transfer.Transfer(word2, "word2");
+  }
 };
 
 void HumanPoseInit(HumanPose& pose);

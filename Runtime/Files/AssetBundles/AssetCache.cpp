@@ -1,7 +1,5 @@
 #include "Runtime/Files/AssetBundles/AssetCache.h"
 
-#include <nettle/sha1.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "Runtime/Files/Digests/Digests.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileMove.h"
@@ -73,31 +72,70 @@ void CleanCachingTempFolder() {
 
 // --- the cache ---
 
-Cache::Cache(const char* relativeFolder, int64_t maximumBytes)
-    : m_RelativeFolder(relativeFolder != nullptr ? relativeFolder : ""), m_MaximumBytes(maximumBytes) {
-  ReadIndex();
+Cache::Cache(int64_t maximumBytes) : m_MaximumBytes(maximumBytes) { m_IndexThread.SetName("ReadCacheIndex"); }
+
+Cache::~Cache() {
+  m_IndexReady.store(true, std::memory_order_release);
+  m_IndexThread.WaitForExit(true);
 }
 
-Cache::~Cache() = default;
+void Cache::Init(const char* relativeFolder, bool readIndex) {
+  m_RelativeFolder = relativeFolder != nullptr ? relativeFolder : "";
+  {
+    Mutex::AutoLock lock(m_Mutex);
+    m_ExpiryTime = Now() + m_ExpirationPeriod;
+  }
+  EngineString text;
+  const EngineString folder = GetFullPath("", false);
+  if (!folder.empty() && ReadStringFromFile(text, InFolder(folder.c_str(), "__info").c_str())) {
+    Mutex::AutoLock lock(m_Mutex);
+    ParseCacheRootInfo(std::string_view(text.c_str(), text.size()), &m_ExpiryTime);
+  }
+  if (!readIndex) {
+    m_IndexReady.store(true, std::memory_order_release);
+    return;
+  }
+  {
+    Mutex::AutoLock lock(m_Mutex);
+    m_UsedBytes = 0;
+    m_Index.clear();
+  }
+  m_IndexReady.store(false, std::memory_order_release);
+  m_IndexThread.Run(&Cache::ReadIndexThread, this);
+}
+
+void* Cache::ReadIndexThread(void* self) {
+  static_cast<Cache*>(self)->ReadIndex();
+  return nullptr;
+}
+
+int64_t Cache::GetExpiryTime() const {
+  Mutex::AutoLock lock(m_Mutex);
+  return m_ExpiryTime;
+}
+
+void Cache::WriteRootInfo(bool renew) {
+  const EngineString folder = GetFullPath("", false);
+  if (folder.empty() || !DirectoryExists(folder.c_str())) return;
+  EngineString text;
+  {
+    Mutex::AutoLock lock(m_Mutex);
+    if (renew) m_ExpiryTime = Now() + m_ExpirationPeriod;
+    const int64_t oldest = m_Index.empty() ? 0 : m_Index.front().timeStamp;
+    text = FormatString("%llu\n%d\n%llu\n", static_cast<unsigned long long>(m_ExpiryTime), 1,
+                        static_cast<unsigned long long>(oldest));
+  }
+  const EngineString path = InFolder(folder.c_str(), "__info");
+  if (WriteBytesToFile(text.c_str(), text.size(), path.c_str()))
+    SetFileFlags(path.c_str(), kFileFlagExcludeFromBackup, kFileFlagExcludeFromBackup);
+}
 
 EngineString Cache::GetEntryName(std::string_view url, const Hash128& versionHash) {
   std::string_view name = url.substr(url.find_last_of('/') + 1);
   name = name.substr(0, name.find('?'));
   std::string text(name);
   if (!(versionHash == Hash128{})) text += Hash128ToString(versionHash).c_str();
-  sha1_ctx context;
-  sha1_init(&context);
-  sha1_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
-  uint8_t digest[SHA1_DIGEST_SIZE];
-  sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  char hex[2 * SHA1_DIGEST_SIZE + 1];
-  for (int i = 0; i < SHA1_DIGEST_SIZE; ++i) {
-    hex[2 * i] = kDigits[digest[i] >> 4];
-    hex[2 * i + 1] = kDigits[digest[i] & 15];
-  }
-  hex[2 * SHA1_DIGEST_SIZE] = '\0';
-  return EngineString(hex);
+  return SHA1Hex(text.data(), text.size());
 }
 
 EngineString Cache::GetFullPath(const char* name, bool create) const {
@@ -107,16 +145,16 @@ EngineString Cache::GetFullPath(const char* name, bool create) const {
 }
 
 void Cache::ReadIndex() {
-  {
-    Mutex::AutoLock lock(m_Mutex);
-    m_UsedBytes = 0;
-    m_Index.clear();
-  }
   const EngineString folder = GetFullPath("", false);
-  if (folder.empty() || !DirectoryExists(folder.c_str())) return;
-  // Listing and sizing run outside the mutex: a large cache must not hold up the loads meanwhile.
-  for (const EngineString& entry : SubFolders(folder.c_str()))
-    DeleteIfExpired(entry.c_str(), static_cast<int64_t>(GetDirectorySize(entry.c_str())));
+  if (!folder.empty() && DirectoryExists(folder.c_str())) {
+    // Listing and sizing run outside the mutex: a large cache must not hold up the loads meanwhile.
+    for (const EngineString& entry : SubFolders(folder.c_str())) {
+      if (IsIndexReady() || m_IndexThread.IsQuitSignaled()) break;
+      DeleteIfExpired(entry.c_str(), static_cast<int64_t>(GetDirectorySize(entry.c_str())));
+    }
+  }
+  WriteRootInfo(false);
+  m_IndexReady.store(true, std::memory_order_release);
 }
 
 void Cache::InsertEntry(CacheIndexEntry entry) {
@@ -140,6 +178,9 @@ void Cache::DeleteIfExpired(const char* folder, int64_t size) {
     return;
   }
   Mutex::AutoLock lock(m_Mutex);
+  // The index thread sizes a folder before it takes the lock; an eviction in between (which deletes under
+  // the lock) must not leave an entry counting bytes that are gone.
+  if (!PathExists(folder)) return;
   // An item written again under its old name replaces its entry, or its bytes would count twice.
   for (size_t i = 0; i < m_Index.size(); ++i) {
     if (std::strcmp(m_Index[i].path.c_str(), folder) != 0) continue;
@@ -206,6 +247,19 @@ bool Cache::FreeSpace(uint64_t bytes) {
   return enough();
 }
 
+bool Cache::MakeRoom(uint64_t bytes) {
+  Mutex::AutoLock lock(m_Mutex);
+  uint64_t available = GetAvailableSpace();
+  for (size_t i = 0; i < m_Index.size() && available < bytes;) {
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(m_Index[i].size, 0));
+    if (Evict(i))
+      available += size;
+    else
+      ++i;
+  }
+  return available >= bytes;
+}
+
 uint64_t Cache::GetAvailableSpace() {
   uint64_t available;
   {
@@ -219,6 +273,9 @@ uint64_t Cache::GetAvailableSpace() {
 }
 
 bool Cache::CleanCache() {
+  // An index still being read would bring back what is deleted here.
+  m_IndexReady.store(true, std::memory_order_release);
+  m_IndexThread.WaitForExit(true);
   Mutex::AutoLock lock(m_Mutex);
   if (!m_InUse.empty()) return false;
   const EngineString folder = GetFullPath("", false);
@@ -274,7 +331,13 @@ CachingManager::~CachingManager() {
 void CachingManager::SetCurrentCache(const char* relativeFolder, int64_t maximumBytes) {
   if (m_CurrentCache != nullptr) DeleteObjectWithLabel(m_CurrentCache, kMemFile);
   m_CurrentCache = nullptr;
-  m_CurrentCache = NewObjectWithLabel<Cache>(kMemFile, __FILE__, __LINE__, relativeFolder, maximumBytes);
+  Cache* cache = NewObjectWithLabel<Cache>(kMemFile, __FILE__, __LINE__, maximumBytes);
+  // The new cache has no folder yet, so this renewed "__info" lands in the caches root itself; readers
+  // of the root keep finding it there.
+  const EngineString folder = GetCachingFolderPath(relativeFolder, false);
+  if (!folder.empty() && DirectoryExists(folder.c_str())) cache->WriteRootInfo(true);
+  cache->Init(relativeFolder, true);
+  m_CurrentCache = cache;
 }
 
 void CachingManager::RemoveFromIndex(const char* folder) {
@@ -395,6 +458,23 @@ bool ParseCacheInfo(std::string_view text, int32_t* timeStamp, std::vector<Engin
   const size_t count = static_cast<size_t>(std::min<long long>(value, static_cast<long long>(available)));
   for (size_t i = 0; i < count; ++i) lines->emplace_back(pieces[3 + i].data(), pieces[3 + i].size());
   return static_cast<long long>(available) >= value;
+}
+
+bool ParseCacheRootInfo(std::string_view text, int64_t* expiry) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size() && lines.size() < 3;) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto number = [](std::string_view line) {
+    const EngineString copy(line.data(), line.size());
+    return std::strtoll(copy.c_str(), nullptr, 10);
+  };
+  if (lines.empty()) return false;
+  *expiry = static_cast<int32_t>(number(lines[0]));
+  return lines.size() == 3 && number(lines[1]) > 0;
 }
 
 bool ReadCacheInfoFile(const char* folder, int32_t* timeStamp, std::vector<EngineString>* lines) {

@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
 struct CacheIndexEntry {
@@ -32,9 +33,20 @@ class Cache : public NonCopyable {
   // 150 days.
   static constexpr int32_t kDefaultExpirationPeriod = 12960000;
 
-  // Indexes the items already in the folder, deleting those that have expired.
-  Cache(const char* relativeFolder, int64_t maximumBytes);
+  // Not yet over a folder: Init names it.
+  explicit Cache(int64_t maximumBytes);
+  // Stops the index thread after the folder it is on.
   ~Cache();
+  // Takes the relative folder and the expiry its "__info" holds; with readIndex the items already in the
+  // folder are indexed (those that have expired deleted) on the thread "ReadCacheIndex".
+  void Init(const char* relativeFolder, bool readIndex);
+  // The index thread has finished, or none was started.
+  bool IsIndexReady() const { return m_IndexReady.load(std::memory_order_acquire); }
+  // Seconds since 1970 after which the cache folder counts as stale, as its "__info" stores it.
+  int64_t GetExpiryTime() const;
+  // The cache folder's "__info": the expiry (renewed to now plus the period when asked), 1 and the
+  // oldest item's time stamp (0 without items); nothing when the folder does not exist.
+  void WriteRootInfo(bool renew);
 
   // The 40 hex digits of SHA-1 over the URL's last path component (cut at its first '?') followed by
   // the hash's 32 hex digits when the hash is not zero.
@@ -47,6 +59,9 @@ class Cache : public NonCopyable {
   uint64_t GetAvailableSpace();
   // Evicts items oldest first until the quota leaves bytes free; false when the index ran out first.
   bool FreeSpace(uint64_t bytes);
+  // Evicts items oldest first until the available space reaches bytes; false when the index ran out
+  // first. Folders in use or locked stay.
+  bool MakeRoom(uint64_t bytes);
   // Empties the cache's folder and its index; refused (false) while any folder is in use.
   bool CleanCache();
 
@@ -66,6 +81,7 @@ class Cache : public NonCopyable {
   std::vector<CacheIndexEntry> GetIndex() const;
 
  private:
+  static void* ReadIndexThread(void* self);
   void ReadIndex();
   void InsertEntry(CacheIndexEntry entry);
   // Deletes one item that is not in use and not locked; false when it cannot go.
@@ -75,6 +91,9 @@ class Cache : public NonCopyable {
   int64_t m_UsedBytes = 0;
   int64_t m_MaximumBytes;
   int32_t m_ExpirationPeriod = kDefaultExpirationPeriod;
+  int64_t m_ExpiryTime = 2147483647;
+  std::atomic<bool> m_IndexReady{true};
+  Thread m_IndexThread;
   mutable Mutex m_Mutex;
   std::vector<CacheIndexEntry> m_Index;
   std::set<std::string> m_InUse;
@@ -119,6 +138,9 @@ uint32_t WriteCacheInfoFile(const char* folder, const std::vector<EngineString>&
 uint32_t WriteCacheInfoFileNow(const char* folder, const std::vector<EngineString>& lines);
 bool ReadCacheInfoFile(const char* folder, int32_t* timeStamp, std::vector<EngineString>* lines);
 bool ParseCacheInfo(std::string_view text, int32_t* timeStamp, std::vector<EngineString>* lines);
+// A cache folder's "__info": the first line, when there is one, gives the expiry (a 32-bit number); true
+// when a second line holds a number above 0 and a third line follows, which are not kept.
+bool ParseCacheRootInfo(std::string_view text, int64_t* expiry);
 
 // Moves a finished item into place; an existing destination is never replaced.
 bool MoveCacheFolder(const char* from, const char* to);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Bindings/SceneBindings.h"
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -192,6 +193,31 @@ void AsyncOperation_CUSTOM_InternalDestroy(ScriptingObjectPtr self) {
 
 bool AsyncOperation_Get_Custom_PropIsDone(ScriptingObjectPtr self) {
   return ScriptingHandleToNative<PreloadManagerOperation>(self)->IsDone();
+}
+
+float AsyncOperation_Get_Custom_PropProgress(ScriptingObjectPtr self) {
+  return ScriptingHandleToNative<PreloadManagerOperation>(self)->GetProgress();
+}
+
+int32_t AsyncOperation_Get_Custom_PropPriority(ScriptingObjectPtr self) {
+  return ScriptingHandleToNative<PreloadManagerOperation>(self)->GetPriority();
+}
+
+void AsyncOperation_Set_Custom_PropPriority(ScriptingObjectPtr self, int32_t priority) {
+  // Logged before the handle is checked: a disposed operation given a negative value reports both.
+  if (priority < 0) {
+    ReportLogMessage("Priority can't be set to negative value", 0, "", 0, kLogModeError, 0, 0, nullptr);
+    priority = 0;
+  }
+  ScriptingHandleToNative<PreloadManagerOperation>(self)->SetPriority(priority);
+}
+
+bool AsyncOperation_Get_Custom_PropAllowSceneActivation(ScriptingObjectPtr self) {
+  return ScriptingHandleToNative<PreloadManagerOperation>(self)->GetAllowSceneActivation();
+}
+
+void AsyncOperation_Set_Custom_PropAllowSceneActivation(ScriptingObjectPtr self, bool allow) {
+  ScriptingHandleToNative<PreloadManagerOperation>(self)->SetAllowSceneActivation(allow);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The natives behind the managed playables (OrvexEngine.Experimental.Director.Playable), the scene
-// manager and scenes (OrvexEngine.SceneManagement), and the two calls of the managed asynchronous
-// operation that a scene load's handle needs, registered by SceneBindings.inc. A managed playable
+// manager and scenes (OrvexEngine.SceneManagement), and the calls of the managed asynchronous operation
+// (disposal, done, progress, priority, scene activation), registered by SceneBindings.inc. A managed playable
 // and a managed operation are handle objects: the first field after the header holds the native
 // record. Main thread only, but for GenerateUniqueId.
 #include <cstdint>
@@ -50,3 +50,9 @@ int32_t Scene_CUSTOM_GetBuildIndexInternal(int32_t handle);
 // Drops the managed operation's reference to its native operation.
 void AsyncOperation_CUSTOM_InternalDestroy(ScriptingObjectPtr self);
 bool AsyncOperation_Get_Custom_PropIsDone(ScriptingObjectPtr self);
+float AsyncOperation_Get_Custom_PropProgress(ScriptingObjectPtr self);
+int32_t AsyncOperation_Get_Custom_PropPriority(ScriptingObjectPtr self);
+// A negative priority is logged as an error and taken as 0.
+void AsyncOperation_Set_Custom_PropPriority(ScriptingObjectPtr self, int32_t priority);
+bool AsyncOperation_Get_Custom_PropAllowSceneActivation(ScriptingObjectPtr self);
+void AsyncOperation_Set_Custom_PropAllowSceneActivation(ScriptingObjectPtr self, bool allow);

@@ -3,6 +3,7 @@
 // times in both directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "GameObjectTestHelpers.h"
 #include "ClipTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 
 namespace {
@@ -117,6 +119,37 @@ TEST(AnimationClipUsers, LoadRenameAndDestructionReachTheLinkedUsers) {
   Heard().clear();
   DestroySingleObject(clip);
   EXPECT_EQ(Heard(), (std::vector<std::string>{"OnDidDeleteMotion:" + b, "OnDidDeleteMotion:" + a}));
+  EXPECT_EQ(first->users.GetCount(), 0);
+  EXPECT_EQ(second->users.GetCount(), 0);
+  DestroySingleObject(first);
+  DestroySingleObject(second);
+}
+
+// A user of controllers: an object of the animator's class with a user list of its own.
+class ControllerUser : public TestObjectOfClass<kClassIDAnimator, NamedObject> {
+ public:
+  ControllerUser(MemLabel label, CreationMode mode) : TestObjectOfClass(label, mode), users(this, kMemDynamicArray) {}
+  UserList users;
+};
+
+// Destroying a controller tells each of its users once, and leaves none of them linked.
+TEST(AnimatorControllerUsers, ReleaseTellsEachUserOnce) {
+  BuildMessageTable([] {
+    GameObject::RegisterMessageHandler(kClassIDAnimator, Messages::kOnDidModifyAnimatorController, &Record, 0);
+  });
+  Heard().clear();
+  AnimatorController* controller = NewRegisteredObject<AnimatorController>(kMemAnimation);
+  ControllerUser* first = NewRegisteredObject<ControllerUser>();
+  ControllerUser* second = NewRegisteredObject<ControllerUser>();
+  controller->GetUsers().AddUser(first->users);
+  controller->GetUsers().AddUser(second->users);
+  const std::string a = std::to_string(first->GetInstanceID()), b = std::to_string(second->GetInstanceID());
+  DestroySingleObject(controller);
+  std::vector<std::string> heard = Heard();
+  std::sort(heard.begin(), heard.end());
+  std::vector<std::string> expected = {"OnDidModifyAnimatorController:" + a, "OnDidModifyAnimatorController:" + b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(heard, expected);
   EXPECT_EQ(first->users.GetCount(), 0);
   EXPECT_EQ(second->users.GetCount(), 0);
   DestroySingleObject(first);

@@ -16,6 +16,7 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "LayoutTestSupport.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/ControllerBindings.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
@@ -234,11 +235,21 @@ TEST_F(ControllerAsset, AfterLoadLinksEachClipThatResolvesOnceHoweverOftenItReli
   ASSERT_EQ(controller.GetClipList().size(), 3u);
   controller.AfterLoad(0);
   EXPECT_EQ(controller.GetClipUsers().GetCount(), 1);
+  // The binding set keeps a place for every listed clip, built once however often the load finishes.
+  kinemo::AnimationSet* set = controller.GetAnimationSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(controller.GetControllerBindings(), nullptr);
+  EXPECT_EQ(controller.GetControllerBindings()->animationSet, set);
+  EXPECT_EQ(set->m_ClipCount, 3u);
+  controller.AfterLoad(0);
+  EXPECT_EQ(controller.GetAnimationSet(), set);
   controller.RelinkClipUsers();
   EXPECT_EQ(controller.GetClipUsers().GetCount(), 1);
   EXPECT_EQ(static_cast<AnimationClip*>(clip)->GetUsers().GetCount(), 1);
   controller.ReleaseBeforeDestroy();
   EXPECT_EQ(static_cast<AnimationClip*>(clip)->GetUsers().GetCount(), 0);
+  EXPECT_EQ(controller.GetAnimationSet(), nullptr);
+  EXPECT_EQ(controller.GetControllerBindings(), nullptr);
   DestroySingleObject(clip);
 }
 

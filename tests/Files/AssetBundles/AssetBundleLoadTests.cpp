@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/FilesTestSupport.h"
@@ -95,6 +96,8 @@ class AssetBundleLoadTest : public PersistentManagerTest {
     PersistentManagerTest::SetUp();
     SetHostCachesPath((m_Folder + "/caches").c_str());
     CleanupCachingManager();
+    // The index thread lists the cache folder once: a load's half-written item must not be in that list.
+    while (!CurrentCache().IsIndexReady()) std::this_thread::yield();
   }
   void TearDown() override {
     for (AssetBundleLoadFromAsyncOperation* op : m_Operations) {

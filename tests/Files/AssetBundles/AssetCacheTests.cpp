@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/FilesTestSupport.h"
@@ -49,7 +52,12 @@ class AssetCacheTest : public ::testing::Test {
     return folder;
   }
 
-  static Cache& Current() { return *GetCachingManager().GetCurrentCache(); }
+  // The current cache once its index thread has read the folder.
+  static Cache& Current() {
+    Cache& cache = *GetCachingManager().GetCurrentCache();
+    while (!cache.IsIndexReady()) std::this_thread::yield();
+    return cache;
+  }
 
   static std::vector<std::string> IndexedNames() {
     std::vector<std::string> names;
@@ -135,6 +143,10 @@ TEST_F(AssetCacheTest, IndexingDeletesExpiredItemsAndOrdersTheRestOldestFirst) {
   Current().TouchEntry(index[0].path.c_str(), now);
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"recent", "newest@7", "stampless"}));
   Current().DeleteIfExpired(index[1].path.c_str(), 5);
+  EXPECT_EQ(Current().GetUsedSpace(), used - index[1].size + 5);
+  EXPECT_EQ(Current().GetIndex().size(), 3u);
+  // A folder already gone is not indexed: its bytes are not there to count.
+  Current().DeleteIfExpired((SharedFolder() + "/gone").c_str(), 9);
   EXPECT_EQ(Current().GetUsedSpace(), used - index[1].size + 5);
   EXPECT_EQ(Current().GetIndex().size(), 3u);
 }
@@ -236,6 +248,126 @@ TEST_F(AssetCacheTest, MoveCacheFolderNeverReplacesAndReportsTheFailure) {
   EXPECT_TRUE(MoveCacheFolder(from.c_str(), (m_Scratch.Path() + "/to").c_str()));
   EXPECT_TRUE(DirectoryExists((m_Scratch.Path() + "/to").c_str()));
   EXPECT_FALSE(PathExists(from.c_str()));
+}
+
+std::string ReadText(const std::string& path) {
+  EngineString text;
+  if (!ReadStringFromFile(text, path.c_str())) return "<unreadable>";
+  return std::string(text.c_str(), text.size());
+}
+
+// The index thread ends by writing the cache folder's "__info": the expiry, 1 and the oldest item's time
+// stamp. A new cache takes its expiry from there.
+TEST_F(AssetCacheTest, TheIndexEndsWithTheFolderInfoAndTheNextCacheReadsItsExpiry) {
+  const int64_t now = std::time(nullptr);
+  MakeItem("young", now - 100, 10);
+  MakeItem("old", now - 2000, 10);
+  Cache& cache = Current();
+  const int64_t expiry = cache.GetExpiryTime();
+  EXPECT_GE(expiry, now + Cache::kDefaultExpirationPeriod);
+  EXPECT_EQ(ReadText(SharedFolder() + "/__info"),
+            std::to_string(expiry) + "\n1\n" + std::to_string(now - 2000) + "\n");
+
+  // The stored expiry is taken as it is, not renewed.
+  files_test::WriteBytes(SharedFolder() + "/__info", {'1', '2', '3', '\n', '1', '\n', '0', '\n'});
+  CleanupCachingManager();
+  EXPECT_EQ(Current().GetExpiryTime(), 123);
+  // The renewed copy the manager writes before the new cache has its folder sits in the caches root.
+  const std::string rootInfo = ReadText(m_Scratch.Path() + "/OrvexCache/__info");
+  EXPECT_EQ(rootInfo.substr(rootInfo.find('\n')), "\n1\n0\n") << rootInfo;
+  EXPECT_GE(std::stoll(rootInfo), now + Cache::kDefaultExpirationPeriod) << rootInfo;
+  EXPECT_EQ(ReadText(SharedFolder() + "/__info"), "123\n1\n" + std::to_string(now - 2000) + "\n");
+}
+
+TEST(CacheRootInfoTest, TheFirstLineIsTheExpiryAndTheOthersAreChecked) {
+  struct Case {
+    const char* text;
+    int64_t expiry;  // 77: left as it was
+    bool checked;
+  };
+  const Case cases[] = {
+      {"1700000000\n1\n5\n", 1700000000, true},
+      {"1700000000\n0\n5\n", 1700000000, false},
+      {"1700000000\n1\n", 1700000000, false},
+      {"4294967297\n1\n0\n", 1, true},  // read as a 32-bit number
+      {"", 77, false},
+      {"\n", 0, false},
+      {"x\n2\n0", 0, true},
+  };
+  for (const Case& c : cases) {
+    int64_t expiry = 77;
+    EXPECT_EQ(ParseCacheRootInfo(c.text, &expiry), c.checked) << c.text;
+    EXPECT_EQ(expiry, c.expiry) << c.text;
+  }
+}
+
+// MakeRoom counts the space the disk and the quota leave and evicts oldest first, skipping folders in use.
+TEST_F(AssetCacheTest, MakeRoomEvictsOldestFirstAndSkipsFoldersInUse) {
+  const int64_t now = std::time(nullptr);
+  const std::string a = MakeItem("a", now - 300, 100);
+  const std::string b = MakeItem("b", now - 200, 100);
+  const std::string c = MakeItem("c", now - 100, 100);
+  Cache& cache = Current();
+  const int64_t itemSize = cache.GetIndex()[0].size;
+  cache.SetMaximumBytes(cache.GetUsedSpace() + 10);
+  EXPECT_TRUE(cache.MakeRoom(10));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"a", "b", "c"}));
+
+  cache.MarkInUse(a.c_str());
+  EXPECT_TRUE(cache.MakeRoom(static_cast<uint64_t>(itemSize) + 10));
+  EXPECT_TRUE(PathExists(a.c_str()));
+  EXPECT_FALSE(PathExists(b.c_str()));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"a", "c"}));
+
+  // Asking for more than all that may go leaves the folder in use and reports the shortfall.
+  EXPECT_FALSE(cache.MakeRoom(static_cast<uint64_t>(3 * itemSize) + 10));
+  EXPECT_TRUE(PathExists(a.c_str()));
+  EXPECT_FALSE(PathExists(c.c_str()));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(cache.GetUsedSpace(), itemSize);
+}
+
+// Destroying a cache while its thread indexes a large folder stops the thread; nothing is left running
+// and the folder stays whole.
+TEST_F(AssetCacheTest, DestroyingTheCacheStopsItsIndexThread) {
+  const int64_t now = std::time(nullptr);
+  for (int i = 0; i < 200; ++i) MakeItem("item" + std::to_string(i), now - i, 1);
+  for (int round = 0; round < 5; ++round) {
+    GetCachingManager();
+    CleanupCachingManager();
+  }
+  EXPECT_EQ(Current().GetIndex().size(), 200u);
+}
+
+// While the index thread reads a large folder, the main thread adds items, makes room and marks folders in
+// use: the counts stay consistent with the index, no item is indexed twice, and what is in use stays.
+TEST_F(AssetCacheTest, TheIndexThreadAndMainThreadCallsShareTheCache) {
+  const int64_t now = std::time(nullptr);
+  for (int i = 0; i < 150; ++i) MakeItem("item" + std::to_string(i), now - 1000 + i, 16);
+  const std::string kept = SharedFolder() + "/item3";
+  Cache& cache = *GetCachingManager().GetCurrentCache();
+  cache.MarkInUse(kept.c_str());
+  int added = 0;
+  do {
+    const std::string fresh = MakeItem("fresh" + std::to_string(added++), now, 16);
+    cache.DeleteIfExpired(fresh.c_str(), static_cast<int64_t>(GetDirectorySize(fresh.c_str())));
+    cache.MakeRoom(1);
+    cache.SetMaximumBytes(cache.GetUsedSpace());
+    cache.MakeRoom(64);
+    cache.SetMaximumBytes(std::numeric_limits<int64_t>::max());
+  } while (!cache.IsIndexReady() && added < 100000);
+  const std::vector<CacheIndexEntry> index = cache.GetIndex();
+  std::set<std::string> paths;
+  int64_t used = 0;
+  for (const CacheIndexEntry& entry : index) {
+    EXPECT_TRUE(paths.insert(entry.path.c_str()).second) << entry.path.c_str();
+    // A folder the thread listed and sized, then saw evicted before it could index it, stays out.
+    EXPECT_TRUE(PathExists(entry.path.c_str())) << entry.path.c_str();
+    used += entry.size;
+  }
+  EXPECT_EQ(cache.GetUsedSpace(), used);
+  EXPECT_TRUE(PathExists(kept.c_str()));
+  cache.MarkNotInUse(kept.c_str());
 }
 
 }  // namespace

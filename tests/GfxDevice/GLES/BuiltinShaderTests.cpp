@@ -34,6 +34,12 @@ struct Family {
 };
 const Family kFamilies[] = {{1, 8, "gles ", true}, {2, 11, "gles3 ", true}, {13, 17, "glcore ", false}};
 
+// The depth-normals and shadow-collection shaders are written for OpenGL ES 3 and desktop GL only (the
+// collection compares through shadow samplers, which OpenGL ES 2 lacks): they carry no OpenGL ES 2 program.
+bool IsWithoutOpenGLES2(const std::string& file) {
+  return file == "Camera-DepthNormalTexture.shader" || file == "Internal-PrePassCollectShadows.shader";
+}
+
 struct BuiltinProgram {
   std::string where;  // shader file, pass and family, for messages
   std::string text;
@@ -76,16 +82,21 @@ std::vector<BuiltinProgram> ProgramsFor(const Family& family) {
                                   family.platform;
         if (base->kind != Shadeform::kParserPassNormal) continue;
         auto* pass = static_cast<Shadeform::ParserPass*>(base);
-        size_t texts = 0;
+        // Only the vertex slot carries text (the fragment slot's is empty): one text per keyword variant,
+        // each holding both stages.
+        size_t slotsWithText = 0;
         for (Shadeform::ParserProgram* program : pass->programs) {
           if (program == nullptr) continue;
+          bool hasText = false;
           for (Shadeform::ParserSubProgram* variant : program->subPrograms) {
-            if (variant->text.empty()) continue;  // the fragment slot's: the vertex slot's text has both
+            if (variant->text.empty()) continue;
             programs.push_back({where, std::string(variant->text.begin(), variant->text.end())});
-            ++texts;
+            hasText = true;
           }
+          if (hasText) ++slotsWithText;
         }
-        EXPECT_EQ(texts, 1u) << where << ": one program text holds both stages";
+        const bool absent = family.level == 1 && IsWithoutOpenGLES2(file.filename().string());
+        EXPECT_EQ(slotsWithText, absent ? 0u : 1u) << where << ": one program slot holds both stages";
       }
     DeleteParserShader(parsed);
   }

@@ -1,0 +1,127 @@
+#include "Classes/OrvexAppController+ViewHandling.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexView.h"
+#include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/OrvexViewController.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+
+namespace {
+
+KitWindow* s_Window = nullptr;
+std::unique_ptr<KitView> s_RootView;
+KitViewController* s_RootController = nullptr;
+std::unique_ptr<KitViewController> s_ViewControllerForOrientation[5];
+int s_CurOrientation = 0;
+
+[[noreturn]] void Fail(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::abort();
+}
+
+}  // namespace
+
+void SetOrvexWindow(KitWindow* window) {
+  s_Window = window;
+}
+KitWindow* OrvexWindow() { return s_Window; }
+KitView* OrvexRootView() { return s_RootView.get(); }
+KitViewController* OrvexRootViewController() { return s_RootController; }
+int OrvexInterfaceOrientation() { return s_CurOrientation; }
+
+KitViewController* CreateOrvexViewControllerForOrientation(int orientation) {
+  if (orientation < 1 || orientation > 4) Fail("bad UIInterfaceOrientation provided");
+  return new OrvexFixedViewController(orientation);
+}
+
+KitViewController* CreateRootViewControllerForOrientation(int orientation) {
+  if (orientation < 1 || orientation > 4) Fail("Bad UIInterfaceOrientation provided");
+  auto& slot = s_ViewControllerForOrientation[orientation];
+  if (!slot) slot.reset(CreateOrvexViewControllerForOrientation(orientation));
+  return slot.get();
+}
+
+KitViewController* CreateRootViewController() {
+  KitViewController* controller;
+  if (OrvexIsAutorotating()) {
+    auto& slot = s_ViewControllerForOrientation[0];
+    if (!slot) slot = std::make_unique<OrvexDefaultViewController>();
+    controller = slot.get();
+  } else {
+    controller = CreateRootViewControllerForOrientation(OrvexClampOrientation(OrvexRequestedScreenOrientation()));
+  }
+  if (s_CurOrientation == 0) UpdateAppOrientation(OrvexClampOrientation(OrvexViewControllerOrientation(*controller)));
+  return controller;
+}
+
+void WillStartWithViewController(KitViewController* controller) {
+  if (!s_RootView) s_RootView = std::make_unique<KitView>(s_Window != nullptr ? s_Window->Bounds() : KitRect{});
+  s_RootView->SetAutoresizingMask(18);
+  controller->SetView(s_RootView.get());
+  controller->SetWantsFullScreenLayout(true);
+}
+
+void TransitionToViewController(KitViewController* controller) {
+  if (s_RootController != nullptr) s_RootController->SetView(nullptr);
+  controller->SetView(s_RootView.get());
+  s_RootController = controller;
+  if (s_Window != nullptr) s_Window->SetRootViewController(controller);
+  if (s_RootView) {
+    s_RootView->SetNeedsLayout();
+    s_RootView->LayoutIfNeeded();
+  }
+  controller->ViewDidLayoutSubviews();
+}
+
+void UpdateAppOrientation(int orientation) {
+  s_CurOrientation = orientation;
+  OrvexViewWillRotate(orientation, 0);
+  OrvexViewDidRotate();
+}
+
+void InterfaceWillChangeOrientationTo(int orientation) {
+  int old = s_CurOrientation;
+  s_CurOrientation = orientation;
+  OrvexViewWillRotate(orientation, old);
+}
+
+void InterfaceDidChangeOrientationFrom(int) { OrvexViewDidRotate(); }
+
+void OrientInterface(int orientation) {
+  bool autorotatingIsRoot = s_RootController != nullptr && s_RootController == s_ViewControllerForOrientation[0].get();
+  if (orientation == s_CurOrientation && !autorotatingIsRoot) return;
+  int old = s_CurOrientation;
+  InterfaceWillChangeOrientationTo(orientation);
+  KitViewController* controller = CreateRootViewControllerForOrientation(orientation);
+  TransitionToViewController(controller);
+  controller->SetInterfaceOrientation(orientation);
+  InterfaceDidChangeOrientationFrom(old);
+}
+
+void CheckOrientationRequest() {
+  if (OrvexIsAutorotating()) {
+    if (s_RootController != nullptr && s_RootController == s_ViewControllerForOrientation[0].get()) return;
+    TransitionToViewController(CreateRootViewController());
+    return;
+  }
+  OrientInterface(OrvexClampOrientation(OrvexRequestedScreenOrientation()));
+}
+
+KitViewController* TopMostController() {
+  KitViewController* top = s_Window != nullptr ? s_Window->RootViewController() : nullptr;
+  while (top != nullptr && top->PresentedViewController() != nullptr) top = top->PresentedViewController();
+  return top;
+}
+
+void ResetViewHandling() {
+  if (s_Window != nullptr) s_Window->SetRootViewController(nullptr);
+  s_RootController = nullptr;
+  for (auto& slot : s_ViewControllerForOrientation) slot.reset();
+  s_RootView.reset();
+  s_CurOrientation = 0;
+  s_Window = nullptr;
+}

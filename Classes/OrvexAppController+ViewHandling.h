@@ -1,0 +1,37 @@
+#pragma once
+// The application delegate's views and root view controllers: the cached controllers (slot 0 the
+// auto-rotating one, 1..4 one per fixed orientation), the swap of the window's root controller when the
+// orientation scripts request changes (checked every repaint), and the interface orientation it keeps in
+// step with the engine view's content.
+//
+// Main thread only.
+#include "Platform/Kit/View.h"
+
+// The window the controllers are shown in (not owned; null for none) and the view they show.
+void SetOrvexWindow(KitWindow* window);
+KitWindow* OrvexWindow();
+KitView* OrvexRootView();
+
+// A new controller of the orientation's class (1..4); another value stops the process.
+KitViewController* CreateOrvexViewControllerForOrientation(int orientation);
+// The cached fixed controller of the orientation (1..4), made on first use; another value stops the
+// process with "Bad UIInterfaceOrientation provided".
+KitViewController* CreateRootViewControllerForOrientation(int orientation);
+// The auto-rotating controller when the engine asks for auto-rotation, else the requested orientation's;
+// the interface orientation is taken from the chosen controller when it is still unknown.
+KitViewController* CreateRootViewController();
+// The controller shows the root view, full screen, resizing with the window.
+void WillStartWithViewController(KitViewController* controller);
+void TransitionToViewController(KitViewController* controller);
+void UpdateAppOrientation(int orientation);
+void InterfaceWillChangeOrientationTo(int orientation);
+void InterfaceDidChangeOrientationFrom(int orientation);
+void OrientInterface(int orientation);
+void CheckOrientationRequest();
+// The window's root controller, followed through what each presents.
+KitViewController* TopMostController();
+
+KitViewController* OrvexRootViewController();
+int OrvexInterfaceOrientation();
+// Drops the cached controllers and the view (tests run several lives in one process).
+void ResetViewHandling();

@@ -1,0 +1,78 @@
+#include "Platform/Kit/View.h"
+
+#include <algorithm>
+#include <cmath>
+
+KitAffineTransform KitAffineTransform::Rotation(double radians) {
+  double s = std::sin(radians), c = std::cos(radians);
+  return {c, s, -s, c, 0, 0};
+}
+
+KitAffineTransform KitAffineTransform::Concat(const KitAffineTransform& t1, const KitAffineTransform& t2) {
+  return {t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+          t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
+          t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+}
+
+KitAffineTransform KitAffineTransform::Inverted() const {
+  double det = a * d - b * c;
+  if (det == 0 || !std::isfinite(det)) return *this;
+  KitAffineTransform r{d / det, -b / det, -c / det, a / det, 0, 0};
+  r.tx = -(tx * r.a + ty * r.c);
+  r.ty = -(tx * r.b + ty * r.d);
+  return r;
+}
+
+KitView::~KitView() {
+  RemoveFromSuperview();
+  for (KitView* child : m_Subviews) child->m_Superview = nullptr;
+}
+
+void KitView::SetBounds(KitRect bounds) {
+  if (bounds.width != m_Bounds.width || bounds.height != m_Bounds.height) m_NeedsLayout = true;
+  m_Bounds = bounds;
+}
+
+void KitView::AddSubview(KitView* view) {
+  if (view == nullptr || view == this) return;
+  view->RemoveFromSuperview();
+  m_Subviews.push_back(view);
+  view->m_Superview = this;
+}
+
+void KitView::RemoveFromSuperview() {
+  if (m_Superview == nullptr) return;
+  auto& siblings = m_Superview->m_Subviews;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  m_Superview = nullptr;
+}
+
+void KitView::BringSubviewToFront(KitView* view) {
+  auto it = std::find(m_Subviews.begin(), m_Subviews.end(), view);
+  if (it == m_Subviews.end()) return;
+  m_Subviews.erase(it);
+  m_Subviews.push_back(view);
+}
+
+void KitView::LayoutIfNeeded() {
+  if (!m_NeedsLayout) return;
+  m_NeedsLayout = false;
+  LayoutSubviews();
+}
+
+void KitWindow::SetRootViewController(KitViewController* controller) {
+  if (controller == m_Root) return;
+  KitViewController* old = m_Root;
+  if (old != nullptr) old->ViewWillDisappear(false);
+  if (controller != nullptr) controller->ViewWillAppear(false);
+  m_Root = controller;
+  if (old != nullptr) old->ViewDidDisappear(false);
+  if (controller != nullptr) controller->ViewDidAppear(false);
+}
+
+namespace {
+bool gAnimationsEnabled = true;
+}
+
+void KitSetAnimationsEnabled(bool enabled) { gAnimationsEnabled = enabled; }
+bool KitAnimationsEnabled() { return gAnimationsEnabled; }

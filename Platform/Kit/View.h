@@ -1,0 +1,139 @@
+#pragma once
+// Windows, views and view controllers of the kit: a view has bounds, a transform, a content scale and
+// subviews; a controller owns no view but shows one and answers which interface orientations it
+// supports; the window shows its root controller's view and tells controllers when they appear and
+// disappear. Interface orientations are numbered 0 unknown, 1 portrait, 2 portrait upside down,
+// 3 landscape right, 4 landscape left; a mask has bit (1 << orientation) per allowed orientation.
+//
+// Main thread only. Views and controllers do not own each other: whoever makes them keeps them.
+#include <cstdint>
+#include <vector>
+
+struct KitSize {
+  double width = 0;
+  double height = 0;
+};
+
+struct KitRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// A 2D affine map of row vectors: (x, y) goes to (a x + c y + tx, b x + d y + ty).
+struct KitAffineTransform {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  static KitAffineTransform Identity() { return {}; }
+  static KitAffineTransform Rotation(double radians);
+  // first, then second.
+  static KitAffineTransform Concat(const KitAffineTransform& first, const KitAffineTransform& second);
+  // A singular map comes back unchanged.
+  KitAffineTransform Inverted() const;
+  bool operator==(const KitAffineTransform& other) const = default;
+};
+
+enum : uint32_t {
+  kKitOrientationMaskPortrait = 1u << 1,
+  kKitOrientationMaskPortraitUpsideDown = 1u << 2,
+  kKitOrientationMaskLandscapeRight = 1u << 3,
+  kKitOrientationMaskLandscapeLeft = 1u << 4,
+  kKitOrientationMaskAll = 30,
+};
+
+class KitView {
+ public:
+  explicit KitView(KitRect frame = {}) : m_Bounds{0, 0, frame.width, frame.height} {}
+  virtual ~KitView();
+
+  KitRect Bounds() const { return m_Bounds; }
+  void SetBounds(KitRect bounds);
+  KitAffineTransform Transform() const { return m_Transform; }
+  void SetTransform(const KitAffineTransform& transform) { m_Transform = transform; }
+  double ContentScaleFactor() const { return m_ContentScale; }
+  void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
+  // Width and height flexible: 2 | 16.
+  uint32_t AutoresizingMask() const { return m_AutoresizingMask; }
+  void SetAutoresizingMask(uint32_t mask) { m_AutoresizingMask = mask; }
+
+  KitView* Superview() const { return m_Superview; }
+  const std::vector<KitView*>& Subviews() const { return m_Subviews; }
+  // Adding a view that has a superview moves it; adding it again to the same one brings it to the front.
+  void AddSubview(KitView* view);
+  void RemoveFromSuperview();
+  void BringSubviewToFront(KitView* view);
+
+  // A layout is pending after a bounds change; LayoutIfNeeded runs LayoutSubviews then.
+  void SetNeedsLayout() { m_NeedsLayout = true; }
+  bool NeedsLayout() const { return m_NeedsLayout; }
+  void LayoutIfNeeded();
+  virtual void LayoutSubviews() {}
+  // Subviews that have something to do when the engine view laid itself out.
+  virtual bool RespondsToEngineViewLayout() const { return false; }
+  virtual void OnEngineViewLayout() {}
+
+ private:
+  KitRect m_Bounds;
+  KitAffineTransform m_Transform;
+  double m_ContentScale = 1;
+  uint32_t m_AutoresizingMask = 0;
+  KitView* m_Superview = nullptr;
+  std::vector<KitView*> m_Subviews;
+  bool m_NeedsLayout = true;
+};
+
+class KitViewController {
+ public:
+  virtual ~KitViewController() = default;
+
+  KitView* View() const { return m_View; }
+  // The view shown (not owned); null for none.
+  void SetView(KitView* view) { m_View = view; }
+  virtual uint32_t SupportedInterfaceOrientations() const { return kKitOrientationMaskAll; }
+  virtual bool ShouldAutorotate() const { return true; }
+  virtual bool PrefersStatusBarHidden() const { return false; }
+  virtual int PreferredStatusBarStyle() const { return 0; }
+  void SetWantsFullScreenLayout(bool wants) { m_WantsFullScreenLayout = wants; }
+  bool WantsFullScreenLayout() const { return m_WantsFullScreenLayout; }
+
+  // The interface's orientation while this controller is shown; the window sets it.
+  int InterfaceOrientation() const { return m_InterfaceOrientation; }
+  void SetInterfaceOrientation(int orientation) { m_InterfaceOrientation = orientation; }
+
+  // The controller this one presents over itself, null for none.
+  KitViewController* PresentedViewController() const { return m_Presented; }
+  void SetPresentedViewController(KitViewController* controller) { m_Presented = controller; }
+
+  virtual void ViewWillAppear(bool animated) { (void)animated; }
+  virtual void ViewDidAppear(bool animated) { (void)animated; }
+  virtual void ViewWillDisappear(bool animated) { (void)animated; }
+  virtual void ViewDidDisappear(bool animated) { (void)animated; }
+  virtual void ViewDidLayoutSubviews() {}
+
+ private:
+  KitView* m_View = nullptr;
+  KitViewController* m_Presented = nullptr;
+  int m_InterfaceOrientation = 1;
+  bool m_WantsFullScreenLayout = false;
+};
+
+class KitWindow : public KitView {
+ public:
+  using KitView::KitView;
+
+  KitViewController* RootViewController() const { return m_Root; }
+  // The old root's view disappears and the new one's appears (each told before and after). The same
+  // controller again changes nothing.
+  void SetRootViewController(KitViewController* controller);
+  void MakeKeyAndVisible() { m_Visible = true; }
+  bool IsKeyAndVisible() const { return m_Visible; }
+
+ private:
+  KitViewController* m_Root = nullptr;
+  bool m_Visible = false;
+};
+
+// Animations of view changes, on by default; the delegate turns them off while it sets the views up.
+void KitSetAnimationsEnabled(bool enabled);
+bool KitAnimationsEnabled();
