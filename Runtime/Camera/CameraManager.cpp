@@ -140,6 +140,7 @@ void CameraManager::RenderTextureTargetCameras() {
   }
   m_Rendering = false;
   ApplyPendingCameraChanges();
+  if (gRenderHooks.afterOffscreenCameras != nullptr) gRenderHooks.afterOffscreenCameras();
 }
 
 void CameraManager::RenderDisplayCameras(int32_t display) {

@@ -20,11 +20,13 @@ class Renderable {
 };
 
 // Camera rendering's share of the per-frame walk: culling a camera into a result and rendering that
-// result. Both null until camera rendering installs them; the walk then makes each camera current and
-// builds its empty result without culling or drawing.
+// result, and the work due once the off-screen cameras have rendered (the realtime reflection probes).
+// All null until camera rendering installs them; the walk then makes each camera current and builds its
+// empty result without culling or drawing.
 struct CameraRenderHooks {
-  void (*cull)(Camera& camera, CameraCullingResult& result);
-  void (*render)(Camera& camera, CameraCullingResult& result, int32_t renderFlags);
+  void (*cull)(Camera& camera, CameraCullingResult& result) = nullptr;
+  void (*render)(Camera& camera, CameraCullingResult& result, int32_t renderFlags) = nullptr;
+  void (*afterOffscreenCameras)() = nullptr;
 };
 void SetCameraRenderHooks(const CameraRenderHooks& hooks);
 

@@ -2,20 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CubemapGPUUtility.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Foundation/Base/SpookyHash.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Properties/TextureProperties.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/PixelAccess.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureDevice.h"
 
@@ -62,6 +76,75 @@ struct BlendNames {
                          GetPropertyNameID("orvex_SpecCube1_ProbePosition")};
 };
 
+// Objects the probes make for themselves: kept out of scenes, saving and the editor's lists.
+constexpr int kProbeHideFlags = 61;
+
+int32_t FrameCount() {
+  const TimeManager* time = GetTimeManagerPtr();
+  return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+bool RealtimeProbesEnabled() {
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  return quality != nullptr && quality->GetQualitySettingsCount() > 0 && quality->GetCurrent().realtimeReflectionProbes;
+}
+
+int32_t ReflectionBounces() {
+  const RenderSettings* settings = GetRenderSettingsPtr();
+  return settings != nullptr ? settings->m_ReflectionBounces : 1;
+}
+
+// Probe renders in progress, for whoever must tell them from other camera renders.
+int32_t gProbeRendersInProgress = 0;
+
+// What decides a probe texture's kind: textures of equal keys are interchangeable.
+struct RenderDataKeySource {
+  int32_t format;
+  int32_t type;
+  int32_t resolution;
+  int32_t hdr;
+  int32_t colorSpace;
+  int32_t sRGB;
+};
+
+int32_t ProbeTextureFormat(const ReflectionProbe& probe) {
+  const GfxDevice& device = GetGfxDevice();
+  return static_cast<int32_t>(probe.hdr ? device.GetDefaultHDRRTFormat() : device.GetDefaultRTFormat());
+}
+
+bool ProbeSamplesSRGB(const ReflectionProbe& probe) {
+  return texture_device::GetActiveColorSpace() == 1 && !probe.hdr;
+}
+
+// Glossy reflections read the convolved levels; a device that cannot sample a cube's levels gets none.
+bool ProbeTexturesHaveMips() { return GetGraphicsCaps().shaderLevel > 20; }
+
+RenderTexture* MakeProbeTexture(const ReflectionProbe& probe) {
+  auto* texture = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemTexture, CreationMode::Register));
+  texture->Reset();
+  const Transform* transform = probe.transform;
+  const GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+  texture->SetName(owner != nullptr ? owner->GetName() : "Reflection Probe");
+  texture->SetHideFlags(kProbeHideFlags);
+  texture->SetWidth(probe.resolution);
+  texture->SetHeight(probe.resolution);
+  texture->SetColorFormat(ProbeTextureFormat(probe));
+  texture->SetDimension(probe.type == 0 ? kTexDimCube : kTexDim2D);
+  texture->SetSRGBReadWrite(ProbeSamplesSRGB(probe));
+  texture->SetDepthFormat(0);
+  const bool mips = ProbeTexturesHaveMips();
+  texture->SetMipMap(mips);
+  texture->SetGenerateMips(false);
+  if (mips) texture->SetFilterMode(kTexFilterTrilinear);
+  texture->Create();
+  return texture;
+}
+
+void DestroyProbeTexture(RenderTexture*& texture) {
+  if (texture != nullptr) DestroySingleObject(texture);
+  texture = nullptr;
+}
+
 }  // namespace
 
 Vector3f ReflectionProbe::GetPosition() const {
@@ -97,7 +180,226 @@ void ReflectionProbeRegistry::AddProbe(ReflectionProbe& probe) {
 void ReflectionProbeRegistry::RemoveProbe(ReflectionProbe& probe) {
   m_Probes.erase(std::remove(m_Probes.begin(), m_Probes.end(), &probe), m_Probes.end());
   probe.arrayIndex = -1;
+  // Its requests would be skipped anyway; dropping them keeps no pointer to a probe that may go away.
+  auto forProbe = [&](const ProbeUpdateRequest& request) { return request.probe == &probe; };
+  m_Immediate.erase(std::remove_if(m_Immediate.begin(), m_Immediate.end(), forProbe), m_Immediate.end());
+  m_TimeSliced.erase(std::remove_if(m_TimeSliced.begin(), m_TimeSliced.end(), forProbe), m_TimeSliced.end());
+  if (probe.renderData != nullptr) probe.renderData->available = true;
+  probe.renderData = nullptr;
+  probe.rendering = false;
   RebuildArrays();
+}
+
+ReflectionProbeRegistry::~ReflectionProbeRegistry() {
+  // The textures and the camera are objects, and the probes their owners': at exit either may be gone
+  // before this registry, so only its own records go.
+  for (ProbeRenderData* data : m_Pool) delete data;
+}
+
+bool ReflectionProbeRegistry::IsRegistered(const ReflectionProbe* probe) const {
+  return std::find(m_Probes.begin(), m_Probes.end(), probe) != m_Probes.end();
+}
+
+int32_t ReflectionProbeRegistry::ScheduleProbeRender(ReflectionProbe& probe, int32_t timeSlicingMode,
+                                                     RenderTexture* target, bool force) {
+  if (probe.rendering && !force) return probe.renderID;
+  probe.rendering = false;
+  if (probe.renderData != nullptr) probe.renderData->available = true;
+  probe.renderData = nullptr;
+  probe.targetTexture = target;
+  const bool registered = IsRegistered(&probe);
+  if (timeSlicingMode == 2) {
+    probe.individualUpdate = true;
+    const bool queued = std::any_of(m_Immediate.begin(), m_Immediate.end(), [&](const ProbeUpdateRequest& request) {
+      return request.probe == &probe && request.type == ProbeUpdateRequest::kCompleteUpdate;
+    });
+    if (probe.mode == 1 && registered && !queued) {
+      m_Immediate.push_back(ProbeUpdateRequest{ProbeUpdateRequest::kCompleteUpdate, &probe, 63});
+      probe.rendering = true;
+    }
+  } else if (registered) {
+    if (timeSlicingMode == 1) {
+      for (int32_t face = 0; face < 6; ++face)
+        m_TimeSliced.push_back(ProbeUpdateRequest{ProbeUpdateRequest::kRenderFaces, &probe, 1 << face});
+    } else {
+      m_TimeSliced.push_back(ProbeUpdateRequest{ProbeUpdateRequest::kRenderFaces, &probe, 63});
+    }
+    m_TimeSliced.push_back(ProbeUpdateRequest{ProbeUpdateRequest::kConvolve, &probe, 63});
+    m_TimeSliced.push_back(ProbeUpdateRequest{ProbeUpdateRequest::kFinish, &probe, 63});
+    probe.rendering = true;
+  }
+  probe.renderID = FrameCount();
+  return probe.renderID;
+}
+
+bool ReflectionProbeRegistry::Update() {
+  const std::vector<ReflectionProbe*> probes = m_Probes;
+  for (ReflectionProbe* probe : probes)
+    if (probe->mode == 1 && probe->refreshMode == 1) ScheduleProbeRender(*probe, probe->timeSlicingMode, nullptr, false);
+  RebuildArrays();
+  const bool enabled = RealtimeProbesEnabled();
+  m_LastRealtimeSetting = enabled ? 1 : 0;
+  // Switched off, the queues wait for the setting to come back.
+  if (!enabled) return false;
+  bool finished = false;
+  const std::vector<ProbeUpdateRequest> immediate = std::move(m_Immediate);
+  m_Immediate.clear();
+  for (const ProbeUpdateRequest& request : immediate) finished |= Perform(request);
+  if (!m_TimeSliced.empty()) {
+    const ProbeUpdateRequest request = m_TimeSliced.front();
+    m_TimeSliced.pop_front();
+    finished |= Perform(request);
+  }
+  return finished;
+}
+
+bool ReflectionProbeRegistry::Perform(const ProbeUpdateRequest& request) {
+  if (request.probe == nullptr || !IsRegistered(request.probe)) return false;
+  ReflectionProbe& probe = *request.probe;
+  switch (request.type) {
+    case ProbeUpdateRequest::kRenderFaces: RenderFaces(probe, request.faceMask); return false;
+    case ProbeUpdateRequest::kConvolve: Convolve(probe, request.faceMask); return false;
+    case ProbeUpdateRequest::kFinish: return Finish(probe);
+    case ProbeUpdateRequest::kCompleteUpdate: {
+      // Each bounce sees the others' results of the bounce before.
+      bool finished = false;
+      for (int32_t bounce = 0, count = std::max(ReflectionBounces(), 1); bounce < count; ++bounce) {
+        RenderFaces(probe, 63);
+        Convolve(probe, 63);
+        finished |= Finish(probe);
+      }
+      return finished;
+    }
+    default: return false;
+  }
+}
+
+ProbeRenderData* ReflectionProbeRegistry::AcquireRenderData(const ReflectionProbe& probe) {
+  const RenderDataKeySource source{ProbeTextureFormat(probe),
+                                   probe.type,
+                                   probe.resolution,
+                                   probe.hdr ? 1 : 0,
+                                   texture_device::GetActiveColorSpace(),
+                                   ProbeSamplesSRGB(probe) ? 1 : 0};
+  uint64_t hash[2] = {0, 0};
+  SpookyHash::Hash128(&source, sizeof(source), &hash[0], &hash[1]);
+  Hash128 key;
+  std::memcpy(key.bytes, hash, sizeof(key.bytes));
+  for (ProbeRenderData* data : m_Pool) {
+    if (data->available && data->key == key) {
+      data->available = false;
+      return data;
+    }
+  }
+  auto* data = new ProbeRenderData;
+  data->key = key;
+  data->render = MakeProbeTexture(probe);
+  data->convolution = MakeProbeTexture(probe);
+  m_Pool.push_back(data);
+  return data;
+}
+
+void ReflectionProbeRegistry::ReleaseRenderData(bool destroyTextures) {
+  for (ReflectionProbe* probe : m_Probes) probe->renderData = nullptr;
+  for (ProbeRenderData* data : m_Pool) {
+    if (destroyTextures && data->owned) {
+      DestroyProbeTexture(data->render);
+      DestroyProbeTexture(data->convolution);
+    }
+    delete data;
+  }
+  m_Pool.clear();
+}
+
+Camera* ReflectionProbeRegistry::GetProbeCaptureCamera() {
+  Object* object = m_CameraObject != 0 ? LookupObjectInMemory(m_CameraObject) : nullptr;
+  auto* owner = object != nullptr && object->GetCachedClassID() == kClassIDGameObject ? static_cast<GameObject*>(object) : nullptr;
+  if (owner == nullptr) {
+    owner = CreateGameObjectWithHideFlags("Reflection Probes Camera", true, kProbeHideFlags, "Transform", "Camera", nullptr);
+    if (owner == nullptr) return nullptr;
+    m_CameraObject = owner->GetInstanceID();
+    auto* made = static_cast<Camera*>(owner->QueryComponentByExactClassID(kClassIDCamera));
+    // Rendered on demand only: the camera manager's walk never picks it up.
+    if (made != nullptr) made->SetEnabled(false);
+  }
+  return static_cast<Camera*>(owner->QueryComponentByExactClassID(kClassIDCamera));
+}
+
+void ReflectionProbeRegistry::RenderFaces(ReflectionProbe& probe, int32_t faceMask) {
+  if (probe.renderData == nullptr) probe.renderData = AcquireRenderData(probe);
+  // With one bounce the probe sees the others as they are now.
+  const bool oneBounce = ReflectionBounces() == 1;
+  if (oneBounce) RebuildArrays();
+  RenderProbe(probe, probe.renderData->render, faceMask);
+  if (oneBounce) RebuildArrays();
+}
+
+void ReflectionProbeRegistry::Convolve(ReflectionProbe& probe, int32_t faceMask) {
+  ProbeRenderData* data = probe.renderData;
+  if (data == nullptr || data->render == nullptr || data->render->GetDimension() != kTexDimCube) return;
+  if (data->render->GetMipmapCount() > 1) CubemapGPUConvolution(data->render, data->convolution, 1, faceMask, 1, 1, false);
+}
+
+bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
+  ProbeRenderData* data = probe.renderData;
+  if (data == nullptr) return false;
+  RenderTexture* result = data->render;
+  const bool cube = result != nullptr && result->GetDimension() == kTexDimCube;
+  if (cube && result->GetMipmapCount() > 1) CubemapGPUConvolution(result, data->convolution, 1, 63, 2, -1, true);
+  if (probe.targetTexture != nullptr) {
+    if (cube) CubemapGPUBlend(result, result, probe.targetTexture, 1.0f);
+    Object* own = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
+    if (own != nullptr) DestroySingleObject(own);
+    probe.realtimeTexture = 0;
+  } else if (cube) {
+    // 2D probes are not drawn yet: they keep the built-in texture rather than an empty one of their own.
+    Object* existing = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
+    RenderTexture* own = existing != nullptr && existing->GetCachedClassID() == kClassIDRenderTexture
+                             ? static_cast<RenderTexture*>(existing)
+                             : nullptr;
+    if (own == nullptr) {
+      own = MakeProbeTexture(probe);
+      probe.realtimeTexture = own->GetInstanceID();
+    }
+    CubemapGPUBlend(result, result, own, 1.0f);
+    probe.hasRealtimeTexture = true;
+    probe.lastRenderedFrame = FrameCount();
+  }
+  // Also with a target: left set, an unforced schedule would never queue the probe again.
+  probe.rendering = false;
+  RebuildArrays();
+  probe.individualUpdate = false;
+  data->available = true;
+  probe.renderData = nullptr;
+  return true;
+}
+
+void ReflectionProbeRegistry::RenderProbe(ReflectionProbe& probe, RenderTexture* target, int32_t faceMask) {
+  Camera* camera = GetProbeCaptureCamera();
+  if (camera == nullptr || target == nullptr) return;
+  Transform* eye = camera->GetGameObject().GetTransform();
+  eye->SetRotation(Quaternionf::identity());
+  camera->SetOrthographic(false);
+  QualitySettings* quality = GetQualitySettingsPtr();
+  const bool haveQuality = quality != nullptr && quality->GetQualitySettingsCount() > 0;
+  const float savedShadowDistance = haveQuality ? quality->GetCurrentShadowDistance() : 0.0f;
+  if (haveQuality) quality->SetShadowDistance(probe.shadowDistance);
+  camera->SetNear(probe.nearClip);
+  camera->SetFar(probe.farClip);
+  camera->SetClearFlags(probe.clearFlags);
+  // Through bytes, as a stored colour would be.
+  auto byte = [](float v) { return static_cast<float>(static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f; };
+  camera->SetBackgroundColor(
+      ColorRGBAf(byte(probe.backgroundColor.r), byte(probe.backgroundColor.g), byte(probe.backgroundColor.b), 1.0f));
+  camera->SetCullingMask(probe.cullingMask);
+  camera->SetAspect(1.0f);
+  ++gProbeRendersInProgress;
+  if (probe.type == 0) {
+    eye->SetPosition(probe.GetPosition());
+    camera->RenderOnDemandToCubemap(target, static_cast<uint32_t>(faceMask), nullptr, nullptr);
+  }
+  --gProbeRendersInProgress;
+  if (haveQuality) quality->SetShadowDistance(savedShadowDistance);
 }
 
 int32_t ReflectionProbeRegistry::GetDefaultReflectionTexture() const {

@@ -29,6 +29,9 @@ void SetDefaultReflection(int32_t textureInstanceID, float intensity) {
   GetReflectionProbeRegistry().SetDefaultReflection(textureInstanceID, intensity);
 }
 
+// Realtime reflection probes render after the off-screen cameras, so they may show those cameras' textures.
+void UpdateReflectionProbes() { GetReflectionProbeRegistry().Update(); }
+
 void RenderCamera(Camera& camera, CameraCullingResult& result, int32_t flags) {
   if (!HasGfxDevice()) return;
   camera.RenderWithCullingResult(result, GetDefaultPassContext(), flags);
@@ -53,7 +56,7 @@ const StaticInitRegistrar gCameraRenderingRegistrar(&Install, &Uninstall, 0, nul
 }  // namespace
 
 void InstallCameraRendering(bool install) {
-  SetCameraRenderHooks(install ? CameraRenderHooks{&CullCamera, &RenderCamera} : CameraRenderHooks{});
+  SetCameraRenderHooks(install ? CameraRenderHooks{&CullCamera, &RenderCamera, &UpdateReflectionProbes} : CameraRenderHooks{});
   RenderLoopHooks hooks = GetRenderLoopHooks();
   hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;

@@ -498,11 +498,13 @@ void Canvas::GenerateOnJob() {
   if (m_Items.empty()) return;
   const int32_t bucket =
       CanvasSortBucketSize(m_Job.pixelBucketSize, m_Job.normalizedBucketSize, max.x - min.x, max.y - min.y);
-  const std::vector<CanvasSortRecord> records = SortRenderItems(m_SortItems, bucket);
+  // Into the canvas's own storage: a warm frame takes nothing from the heap.
+  SortRenderItems(m_SortItems, bucket, m_SortRecords);
   m_Sorted.clear();
-  for (const CanvasSortRecord& record : records) m_Sorted.push_back(&m_Items[static_cast<size_t>(record.sequenceIndex)]);
+  for (const CanvasSortRecord& record : m_SortRecords)
+    m_Sorted.push_back(&m_Items[static_cast<size_t>(record.sequenceIndex)]);
   const bool linear = m_Job.linear;
-  m_Batches = BuildCanvasBatches(m_Sorted, m_Job.alpha, linear);
+  BuildCanvasBatches(m_Sorted, m_Job.alpha, linear, m_Batches);
   m_BatchMin = min;
   m_BatchMax = max;
   m_VertexBytes.resize(static_cast<size_t>(m_Batches.vertexCount) * sizeof(CanvasVertex));

@@ -237,6 +237,7 @@ class Canvas : public Behaviour {
   std::vector<CanvasBatchItem> m_Items;
   std::vector<CanvasMeshView> m_MeshViews;
   std::vector<CanvasSortItem> m_SortItems;
+  std::vector<CanvasSortRecord> m_SortRecords;
   std::vector<const CanvasBatchItem*> m_Sorted;
   Vector3f m_BatchMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::infinity()};

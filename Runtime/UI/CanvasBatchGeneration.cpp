@@ -61,6 +61,15 @@ bool CanvasItemIsDrawn(const CanvasBatchItem& item) {
 
 CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear) {
   CanvasBatches out;
+  BuildCanvasBatches(sorted, canvasAlpha, linear, out);
+  return out;
+}
+
+void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear,
+                        CanvasBatches& out) {
+  out.ranges.clear();
+  out.drawCalls.clear();
+  out.subBatches.clear();
   out.subBatches.reserve(sorted.size());
   const float scaled = std::floor(canvasAlpha * 255.0f + 0.5f);
   const uint8_t alphaByte = scaled >= 255.0f ? 255 : (scaled > 0.0f ? static_cast<uint8_t>(scaled) : 0);
@@ -101,7 +110,6 @@ CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sort
   }
   out.vertexCount = V;
   out.indexCount = I;
-  return out;
 }
 
 bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertices, void* indices) {

@@ -104,6 +104,10 @@ struct CanvasBatches {
 // The ranges, draw calls and sub-batches of items in sorted order; canvasAlpha is the canvas's inherited
 // group alpha (its byte is what multiplies every item).
 CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear);
+// The same into out, whose storage is kept: a canvas regenerating every frame allocates nothing once its
+// vectors have grown to its item count.
+void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear,
+                        CanvasBatches& out);
 
 // Writes the geometry of every sub-batch. When the device mapped no buffer (either pointer null) nothing
 // is written and false is returned: the caller must then draw nothing and generate again.

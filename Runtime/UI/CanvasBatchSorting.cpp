@@ -289,8 +289,15 @@ int32_t CanvasSortBucketSize(int32_t pixelBucketSize, float normalizedBucketSize
 }
 
 std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize) {
+  std::vector<CanvasSortRecord> records;
+  SortRenderItems(items, bucketSize, records);
+  return records;
+}
+
+void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                     std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
-  std::vector<CanvasSortRecord> records(count);
+  records.resize(count);
   const float size = static_cast<float>(std::max(bucketSize, 1));
   int32_t maxDepth = 0;
   int32_t base = 0;
@@ -316,7 +323,7 @@ std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>&
     grid.Reset();
     base = maxDepth;
   }
-  if (count == 0) return records;
+  if (count == 0) return;
   std::vector<SortKey>& keys = workspace.keys;
   keys.resize(count);
   for (size_t i = 0; i < count; ++i) {
@@ -330,5 +337,4 @@ std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>&
     records[i] = {k.sequenceIndex, static_cast<int32_t>(k.digits[2]), static_cast<int32_t>(k.digits[1] ^ 0x80000000u),
                   k.digits[0]};
   }
-  return records;
 }

@@ -39,3 +39,6 @@ int32_t CanvasSortBucketSize(int32_t pixelBucketSize, float normalizedBucketSize
 // The sort records of items in sorted order (depth, material, texture, then hierarchy order), with the
 // depths the grid gave them. Item sequence indices must be their positions.
 std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize);
+// The same into records, whose storage is kept.
+void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                     std::vector<CanvasSortRecord>& records);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../Common/RatioReporter.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/iOS/Web/iPhoneWWW.h"
 #include "Web/WebServer.h"
 
@@ -59,6 +60,8 @@ BENCHMARK(BM_CurlEasyDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  // Installs the platform's request as the one WWW::Create makes.
+  RunStaticInitializers();
   web_test::WebServer server;
   gServer = &server;
   const int status = RunBenchmarksAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
@@ -67,5 +70,6 @@ int main(int argc, char** argv) {
               "BM_WWWDownload", "BM_CurlEasyDownload", "libcurl easy");
   });
   gServer = nullptr;
+  CleanupStaticInitializers();
   return status;
 }

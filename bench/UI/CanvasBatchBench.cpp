@@ -1,12 +1,14 @@
 // 5,000 one-quad canvas elements sorted by the depth grid, batched and written as 60-byte vertices and
 // 16-bit indices, against one loop writing their 20,000 transformed vertices and 30,000 indices
-// (aim: at most 2 times). At the end the program prints the ratio.
+// (aim: at most 2 times), in storage kept from frame to frame as a canvas keeps it. At the end the program
+// prints the ratio and the heap bytes and blocks that warm frames kept, which must be none.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/UI/CanvasBatchGeneration.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
 
@@ -61,15 +63,35 @@ Canvas5000& Scene() {
 
 double gCanvasSeconds = 0, gLoopSeconds = 0;
 
+// One frame of a canvas's generation job, into the storage of the frames before.
+struct CanvasFrame {
+  std::vector<CanvasSortRecord> records;
+  std::vector<const CanvasBatchItem*> sorted;
+  CanvasBatches batches;
+
+  bool Run(Canvas5000& scene) {
+    SortRenderItems(scene.sortItems, 150, records);
+    sorted.clear();
+    for (const CanvasSortRecord& record : records) sorted.push_back(&scene.items[record.sequenceIndex]);
+    BuildCanvasBatches(sorted, 1.0f, false, batches);
+    return WriteCanvasGeometry(batches, false, scene.vertices.data(), scene.indices.data());
+  }
+};
+
 void BM_CanvasSortBatchWrite(benchmark::State& state) {
   Canvas5000& scene = Scene();
-  std::vector<const CanvasBatchItem*> sorted(kElements);
-  for (auto _ : state) {
-    const std::vector<CanvasSortRecord> records = SortRenderItems(scene.sortItems, 150);
-    for (size_t i = 0; i < records.size(); ++i) sorted[i] = &scene.items[records[i].sequenceIndex];
-    CanvasBatches batches = BuildCanvasBatches(sorted, 1.0f, false);
-    benchmark::DoNotOptimize(WriteCanvasGeometry(batches, false, scene.vertices.data(), scene.indices.data()));
-  }
+  CanvasFrame frame;
+  for (auto _ : state) benchmark::DoNotOptimize(frame.Run(scene));
+}
+
+// The bytes and blocks every allocator holds.
+int64_t HeapHeld() {
+  MemoryManager& memory = GetMemoryManager();
+  int64_t total = 0;
+  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
+             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
+  return total;
 }
 
 void BM_PlainQuadLoop(benchmark::State& state) {
@@ -120,6 +142,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  {
+    Canvas5000& scene = Scene();
+    CanvasFrame frame;
+    for (int i = 0; i < 3; ++i) frame.Run(scene);
+    const int64_t before = HeapHeld();
+    for (int i = 0; i < 100; ++i) frame.Run(scene);
+    const int64_t kept = HeapHeld() - before;
+    std::printf("heap bytes and blocks kept by 100 canvas frames after warm-up: %lld\n", static_cast<long long>(kept));
+    if (kept != 0) return 1;
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (gLoopSeconds > 0) std::printf("canvas / plain loop: %.2f (aim: at most 2)\n", gCanvasSeconds / gLoopSeconds);

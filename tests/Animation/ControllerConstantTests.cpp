@@ -100,6 +100,21 @@ TEST_F(PythonStreams, ControllerReadsInBothByteOrders) {
   });
 }
 
+TEST_F(PythonStreams, TheLoadCheckBoundsAMachinesMotionSetsByTheLayers) {
+  // Every motion set is played by a layer: a stored count beyond the layers would size each character's
+  // records by it (billions of weights from a few bytes).
+  kinemo::memory::ChainedAllocator allocator;
+  ControllerConstant constant;
+  ASSERT_FALSE(kinemo_test::ReadConstant<StreamedReader>(Bytes("controller-le.bin"), constant, allocator).failed);
+  kinemo::StateMachineConstant* machine = constant.m_StateMachineArray[0].Get();
+  ASSERT_EQ(machine->m_MotionSetCount, 2u);
+  EXPECT_EQ(kinemo::CheckControllerIndices(&constant, 5), 0u);
+  EXPECT_EQ(machine->m_MotionSetCount, 2u);
+  machine->m_MotionSetCount = 0xFFFFFFF0u;
+  EXPECT_EQ(kinemo::CheckControllerIndices(&constant, 5), 1u);
+  EXPECT_EQ(machine->m_MotionSetCount, constant.m_LayerCount);
+}
+
 TEST_F(PythonStreams, AControllerWithoutLayersStreamsAsOneCountAndTheTwoEmptyValueRecords) {
   ReadBothOrders<ControllerConstant>(Bytes("controller-empty-le.bin"), Bytes("controller-empty-be.bin"),
                                      [](const ControllerConstant& c) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
+#include <fstream>
+#include <filesystem>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -31,6 +35,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "ScriptComponentSupport.h"
+#include "Web/WebServer.h"
 
 using namespace bridge_test;
 
@@ -268,6 +273,55 @@ TEST_F(TextureBindingTest, JPGQualityIsClampedAndPNGIsTheStoreEncoded) {
   LogCapture log;
   EXPECT_EQ(OrvexEngine_Texture2D_EncodeToPNG(dxt, nullptr), nullptr);
   EXPECT_TRUE(log.Contains("Unsupported texture format"));
+}
+
+// A script loads a downloaded PNG into its texture once the download has ended, and nothing before.
+TEST_F(TextureBindingTest, WebRequestLoadsItsImageOnceDownloaded) {
+  OrvexEngine_Texture2D_o* source = NewTexture2D(3, 2, kTexFormatRGB24);
+  ImageReference image;
+  ASSERT_TRUE(Native(source).GetWriteImageReference(image, 0, 0));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) std::memcpy(image.GetRowPtr(y) + x * 3, std::array<uint8_t, 3>{uint8_t(x * 80), uint8_t(y * 200), 7}.data(), 3);
+  dynamic_array<uint8_t> png(kMemTempAlloc);
+  ASSERT_TRUE(EncodeToPNG(image, png));
+  char folder[] = "/tmp/orvex_www_texture_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/image.png";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  {
+    web_test::WebServer server({"--file", path});
+    struct Case {
+      const char* path;
+      bool loaded;
+    };
+    const Case cases[] = {{"/bundle/16", true}, {"/hold/8", false}};
+    for (const Case& c : cases) {
+      auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+      OrvexEngine_WWW_ctor(www, reinterpret_cast<TravikString*>(ScriptingStringNew(server.URL(c.path).c_str())), nullptr);
+      // The held download never ends; waiting for its first bytes is enough.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (c.loaded ? !OrvexEngine_WWW_get_isDone(www, nullptr) : OrvexEngine_WWW_get_bytesDownloaded(www, nullptr) < 8) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << c.path;
+        std::this_thread::yield();
+      }
+      OrvexEngine_Texture2D_o* target = NewTexture2D(1, 1);
+      OrvexEngine_WWW_LoadImageIntoTexture(www, target, nullptr);
+      EXPECT_EQ(Native(target).GetDataWidth(), c.loaded ? 3 : 1) << c.path;
+      EXPECT_EQ(Native(target).GetDataHeight(), c.loaded ? 2 : 1) << c.path;
+      if (c.loaded) {
+        ColorRGBA32 want[6], got[6];
+        ASSERT_TRUE(Native(source).GetPixels32Rect(0, 0, 3, 2, 0, want, 0));
+        ASSERT_TRUE(Native(target).GetPixels32Rect(0, 0, 3, 2, 0, got, 0));
+        for (int i = 0; i < 6; ++i) {
+          EXPECT_EQ(got[i].r, want[i].r) << i;
+          EXPECT_EQ(got[i].g, want[i].g) << i;
+          EXPECT_EQ(got[i].b, want[i].b) << i;
+        }
+      }
+      OrvexEngine_WWW_Dispose(www, nullptr);
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // What PIL makes of encoded bytes: format, size and its RGBA pixels, rows top-down.

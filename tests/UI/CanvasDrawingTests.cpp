@@ -232,4 +232,26 @@ TEST_F(CanvasDrawing, BuffersTheDeviceDoesNotMapDrawNothingAndGenerateAgain) {
   EXPECT_EQ(capture.draws.size(), 2u);
 }
 
+TEST_F(CanvasDrawing, AWarmCanvasRegeneratesItsBatchesInTheStorageItAlreadyHas) {
+  Canvas& root = MakeCanvas("root", nullptr, Canvas::kScreenSpaceOverlay);
+  CanvasRenderer& a = MakeRenderer("a", ObjectOf(root));
+  MakeRenderer("b", ObjectOf(root), 20.0f);
+  WillRenderCanvasesHook();
+  const CanvasBatches& batches = root.GetBatches();
+  ASSERT_EQ(batches.subBatches.size(), 2u);
+  const CanvasBatchRange* ranges = batches.ranges.data();
+  const CanvasDrawCall* drawCalls = batches.drawCalls.data();
+  const CanvasSubBatch* subBatches = batches.subBatches.data();
+  // Each frame a new colour: the batches are generated again, into the vectors of the frame before.
+  for (const float red : {0.25f, 0.5f, 0.75f}) {
+    a.SetColor(ColorRGBAf(red, 1, 1, 1));
+    WillRenderCanvasesHook();
+    ASSERT_EQ(batches.subBatches.size(), 2u);
+    EXPECT_FLOAT_EQ(batches.subBatches[0].colorMultiplier.r, red);
+    EXPECT_EQ(batches.ranges.data(), ranges);
+    EXPECT_EQ(batches.drawCalls.data(), drawCalls);
+    EXPECT_EQ(batches.subBatches.data(), subBatches);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ serves HTTPS with that (self-signed) certificate. Paths:
   /status/C     status C with the body "status C" (no body for 304)
   /auth         200 "welcome" for user "ann" with password "s3cret" in Basic form, else 401 with a challenge
   /noauth401    401 without a challenge, body "plain 401"
+  /text/C       200, "h\u00e9llo" in charset C (UTF-8 when Python knows no C), named in its content type
   /echo         200 with the method, the raw path, the request's headers and its body
   /bundle/N     the file named by the server's --file argument, in chunks of N bytes, flushed each
   /hold/N       the first N bytes of that file (announcing all of it), then nothing until the client leaves
@@ -88,6 +89,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_body(401, b"denied", extra=[("WWW-Authenticate", 'Basic realm="test"')])
         elif head == "noauth401":
             self.send_body(401, b"plain 401")
+        elif head == "text":
+            charset = parts[1]
+            try:
+                body = "h\u00e9llo".encode(charset, errors="replace")
+            except LookupError:
+                body = "h\u00e9llo".encode("utf-8")
+            self.send_body(200, body, extra=[("Content-Type", 'text/plain; charset="%s"' % charset),
+                                             ("X-Served-Charset", charset)])
         elif head == "echo":
             text = "%s %s\n" % (self.command, self.path)
             for name, value in self.headers.items():

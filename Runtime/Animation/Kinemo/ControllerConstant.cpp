@@ -52,6 +52,11 @@ uint32_t CheckControllerIndices(ControllerConstant* constant, uint32_t clipCount
   for (uint32_t m = 0; m < constant->m_StateMachineCount; ++m) {
     StateMachineConstant* machine = ElementOf(constant->m_StateMachineArray, constant->m_StateMachineCount, m);
     if (machine == nullptr) continue;
+    // Each motion set is played by a layer; the per-character records are sized by this count.
+    if (machine->m_MotionSetCount > constant->m_LayerCount) {
+      machine->m_MotionSetCount = constant->m_LayerCount;
+      ++changed;
+    }
     for (uint32_t s = 0; s < machine->m_StateConstantCount; ++s) {
       StateConstant* state = ElementOf(machine->m_StateConstantArray, machine->m_StateConstantCount, s);
       if (state == nullptr) continue;

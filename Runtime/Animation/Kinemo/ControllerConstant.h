@@ -316,10 +316,11 @@ T* ElementOf(const OffsetPtr<OffsetPtr<T>>& array, uint32_t count, uint32_t i) {
 }
 
 // What a loaded constant's indices may address, checked once when the controller loads: a blend tree
-// child or a motion neighbour beyond its array, a leaf's clip beyond the clip list. Such an index is
-// made to contribute nothing: a child index becomes kInvalidIndex (skipped by the evaluation), a
-// neighbour index likewise, and a leaf whose clip is out of range becomes a node without clip. Returns
-// the number of indices it changed.
+// child or a motion neighbour beyond its array, a leaf's clip beyond the clip list, a machine's motion-set
+// count beyond the layers. Such an index is made to contribute nothing: a child index becomes
+// kInvalidIndex (skipped by the evaluation), a neighbour index likewise, a leaf whose clip is out of
+// range becomes a node without clip, and the motion-set count becomes the layer count. Returns the
+// number of indices it changed.
 constexpr uint32_t kInvalidIndex = 0xFFFFFFFFu;
 uint32_t CheckControllerIndices(ControllerConstant* constant, uint32_t clipCount);
 uint32_t CheckBlendTreeIndices(BlendTreeConstant* tree, uint32_t clipCount);

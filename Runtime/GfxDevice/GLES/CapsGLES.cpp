@@ -1,12 +1,11 @@
 #include "Runtime/GfxDevice/GLES/CapsGLES.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Foundation/Jobs/PhysicalMemory.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
@@ -35,14 +34,6 @@ struct Extensions {
     return false;
   }
 };
-
-int32_t PhysicalMemoryMB() {
-  static const int32_t megabytes = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<int32_t>((static_cast<int64_t>(pages) * pageSize) >> 20) : 0;
-  }();
-  return megabytes;
-}
 
 void PrintLines(const char* text) {
   // The console takes at most 1023 characters of one line at a time.
@@ -235,7 +226,7 @@ void InitGLESCaps(ApiLayerGLES& api, GraphicsCaps& caps, int& level) {
   g.supportsMipRendering = true;
 
   // 6.
-  const int32_t memory = PhysicalMemoryMB();
+  const int32_t memory = GetPhysicalMemoryMB();
   int64_t power = 1;
   while (power < memory) power <<= 1;
   caps.videoMemoryMB = static_cast<float>(power / 4);

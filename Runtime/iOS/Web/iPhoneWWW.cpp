@@ -179,11 +179,6 @@ void OrvexWWWConnectionSentBodyData(void* udata, int64_t written, int64_t) {
 
 // --- the request ---
 
-WWW* WWW::Create(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool cache,
-                 const Hash128& hash, uint32_t crc) {
-  return new iPhoneWWW(url, body, length, PrepareHeaders(url, headers), cache, hash, crc);
-}
-
 iPhoneWWW::iPhoneWWW(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool cache,
                      const Hash128& hash, uint32_t crc)
     : WWW(cache, hash, crc), m_Pair{&m_Status, &m_Headers, &m_HeadersLock} {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "Runtime/iOS/Web/WWW.h"
+#include "Runtime/Files/Web/WWW.h"
 #include "Runtime/iOS/Web/WebHandlers.h"
 #include "Runtime/iOS/Web/WWWConnectionInterface.h"
 

@@ -1,6 +1,7 @@
 // Canvases drawn on llvmpipe with the built-in "UI/Default" shader: overlay canvases in sorting order
-// with a nested canvas faded by its group, and a world canvas that two cameras see through its batch
-// renderers; each read-back against numpy's picture (canvas_check.py).
+// with a nested canvas faded by its group, a world canvas that two cameras see through its batch
+// renderers, and a canvas fitted in front of its camera; each read-back against numpy's picture
+// (canvas_check.py).
 #include "RenderOnGLSupport.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
@@ -143,6 +144,38 @@ TEST_F(WorldCanvasOnGLTest, TwoCamerasSeeAWorldCanvasThroughTheBatchRenderersPre
   // Each camera's render used up its own batch renderers.
   EXPECT_EQ(camera->GetIntermediateRenderers().size(), 0u);
   EXPECT_EQ(other->GetIntermediateRenderers().size(), 0u);
+}
+
+TEST_F(WorldCanvasOnGLTest, ACameraCanvasIsFittedAndPlacedInFrontOfItsCameraAtThePlaneDistance) {
+  // Off the origin, so that the canvas must follow it.
+  camera->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(3, -2, 1));
+  Canvas& fitted = MakeCanvas("fitted", nullptr, 0, Canvas::kScreenSpaceCamera);
+  fitted.m_Camera.SetInstanceID(camera->GetInstanceID());
+  fitted.m_PlaneDistance = 5;
+  fitted.SetScaleFactor(2);
+  ASSERT_EQ(fitted.GetRenderMode(), Canvas::kScreenSpaceCamera);
+  // Canvas units: the 64-pixel view is 32 units wide at scale factor 2, its origin at the centre.
+  MakeQuad(*fitted.GetGameObjectPtr(), -12, -8, -4, 8, ColorRGBAf(1, 0, 0, 1));
+  MakeQuad(*fitted.GetGameObjectPtr(), 0, -14, 14, 2, ColorRGBAf(0, 1, 0, 0.5f));
+  UpdateCanvasRectTransformsHook();
+  PlaceCameraCanvasesHook();
+  auto* rect = AsRectTransform(fitted.GetGameObjectPtr()->GetTransform());
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->GetSizeDelta().x, 32.0f);
+  // Orthographic size 1 over 64 pixels, times the scale factor.
+  EXPECT_FLOAT_EQ(rect->GetLocalScale().x, 2.0f / 64.0f * 2.0f);
+  const Vector3f placed = rect->GetPosition();
+  EXPECT_FLOAT_EQ(placed.x, 3.0f);
+  EXPECT_FLOAT_EQ(placed.y, -2.0f);
+  EXPECT_FLOAT_EQ(placed.z, 6.0f);
+  WillRenderCanvasesHook();
+  PrepareCameraCanvasesHook();
+  ASSERT_EQ(camera->GetIntermediateRenderers().size(), 1u);
+  // Two pixels per canvas unit from the target's centre.
+  EXPECT_EQ(CheckWith(build_paths::kCanvasCheck, "canvas_camera", RenderAndRead(*camera), kSize, kSize,
+                      "0 0 64 quad 8 16 24 48 255 0 0 255 quad 32 4 60 36 0 255 0 128"),
+            0);
+  EXPECT_EQ(camera->GetIntermediateRenderers().size(), 0u);
 }
 
 }  // namespace

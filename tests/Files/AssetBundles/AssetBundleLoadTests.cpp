@@ -30,7 +30,7 @@
 #include "Runtime/Player/Settings/PreloadData.h"
 #include "BuildPaths.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
-#include "Runtime/iOS/Web/WWW.h"
+#include "Runtime/Files/Web/WWW.h"
 #include "Web/WebServer.h"
 
 namespace {

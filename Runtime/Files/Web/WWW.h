@@ -1,9 +1,9 @@
 #pragma once
 // The engine's web request: one transfer of one URL, shared by reference count among its users (the
 // script bindings, waiting coroutines, audio streamed from it). WWW::Create makes the platform's request
-// (iPhoneWWW); this base adds the version header, keeps the count, the error override and the thread
-// priority, and watches the downloaded bytes: an archive is streamed into an asset-bundle load, which
-// then decides when the request counts as done.
+// through the factory the platform installs; this base adds the version header, keeps the count, the
+// error override and the thread priority, and watches the downloaded bytes: an archive is streamed into
+// an asset-bundle load, which then decides when the request counts as done.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -24,7 +24,8 @@ class WWW : public NonCopyable {
   using DoneCallback = void (*)(Object* context, void* userData);
   using DoneCleanup = void (*)(void* userData);
 
-  // A started request with one reference. A body length of 0 or -1 means no body.
+  // A started request with one reference, or null while no platform has installed its factory. A body
+  // length of 0 or -1 means no body.
   static WWW* Create(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool cache = false,
                      const Hash128& hash = Hash128{}, uint32_t crc = 0);
   // The headers Create sends for a URL: the caller's, with the engine's version for "http" URLs.
@@ -90,3 +91,10 @@ class WWW : public NonCopyable {
   std::string m_ResponseHeaders;
   std::atomic<int32_t> m_RefCount{1};
 };
+
+// Makes the platform's request for a URL whose headers Create has already prepared.
+using WWWFactory = WWW* (*)(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool cache,
+                            const Hash128& hash, uint32_t crc);
+// The platform installs its request's maker at start-up and empties the slot at shut-down. Answers the
+// maker it replaces.
+WWWFactory SetWWWFactory(WWWFactory factory);

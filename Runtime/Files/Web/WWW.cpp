@@ -1,5 +1,6 @@
-#include "Runtime/iOS/Web/WWW.h"
+#include "Runtime/Files/Web/WWW.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Files/Archives/ArchiveFormat.h"
@@ -52,7 +53,18 @@ void CleanupWhenDone(void* data) {
   delete record;
 }
 
+std::atomic<WWWFactory> gFactory{nullptr};
+
 }  // namespace
+
+WWWFactory SetWWWFactory(WWWFactory factory) { return gFactory.exchange(factory, std::memory_order_acq_rel); }
+
+WWW* WWW::Create(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool cache,
+                 const Hash128& hash, uint32_t crc) {
+  const WWWFactory factory = gFactory.load(std::memory_order_acquire);
+  if (factory == nullptr) return nullptr;
+  return factory(url, body, length, PrepareHeaders(url, headers), cache, hash, crc);
+}
 
 WWWHeaders WWW::PrepareHeaders(const char* url, const WWWHeaders& headers) {
   WWWHeaders copy = headers;

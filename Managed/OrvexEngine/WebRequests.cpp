@@ -1,0 +1,46 @@
+// A script's web request: made on construction, its reference dropped by Dispose (cancelling the
+// transfer) or by the finalizer (letting it end); the response's headers and text once it is done.
+#include "HandleFinalizer.h"
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+#include "mscorlib.h"
+#include "mscorlib/System/VirtualCall.h"
+#include "vm/Exception.h"
+
+using orvex_engine::ReleaseThenFinalize;
+
+void OrvexEngine_WWW_ctor(OrvexEngine_WWW_o* self, TravikString* url, const MethodInfo*) {
+  System_Object_ctor(self, nullptr);
+  OrvexEngine_WWW_InitWWW(self, url, nullptr, nullptr, nullptr);
+}
+
+void OrvexEngine_WWW_ctor_PostData(OrvexEngine_WWW_o* self, TravikString* url, TravikArray* postData, const MethodInfo*) {
+  System_Object_ctor(self, nullptr);
+  OrvexEngine_WWW_InitWWW(self, url, postData, nullptr, nullptr);
+}
+
+void OrvexEngine_WWW_Dispose(OrvexEngine_WWW_o* self, const MethodInfo*) { OrvexEngine_WWW_DestroyWWW(self, true, nullptr); }
+
+void OrvexEngine_WWW_Finalize(OrvexEngine_WWW_o* self, const MethodInfo*) {
+  ReleaseThenFinalize(self, [self] { OrvexEngine_WWW_DestroyWWW(self, false, nullptr); });
+}
+
+System_Collections_Generic_Dictionary_2_System_String_System_String_o* OrvexEngine_WWW_get_responseHeaders(
+    OrvexEngine_WWW_o* self, const MethodInfo*) {
+  if (!OrvexEngine_WWW_get_isDone(self, nullptr)) {
+    OrvexEngine_WWW_get_responseHeaders_ResolveUsages();
+    auto* exception = reinterpret_cast<OrvexEngine_OrvexException_o*>(
+        travik_object_new(OrvexEngine_WWW_get_responseHeaders_use_exceptionClass));
+    OrvexEngine_OrvexException_ctor_Message(exception, OrvexEngine_WWW_get_responseHeaders_use_notDone, nullptr);
+    travik::vm::Exception::Raise(reinterpret_cast<TravikException*>(exception));
+  }
+  return OrvexEngine_WWW_ParseHeaderString(nullptr, OrvexEngine_WWW_get_responseHeadersString(self, nullptr), nullptr);
+}
+
+TravikString* OrvexEngine_WWW_get_text(OrvexEngine_WWW_o* self, const MethodInfo*) {
+  System_Text_Encoding_o* encoding =
+      OrvexEngine_WWW_EncodingOfHeaders(nullptr, OrvexEngine_WWW_get_responseHeaders(self, nullptr), nullptr);
+  OrvexEngine_WWW_get_text_ResolveUsages();
+  return classlib::CallVirtual<TravikString*>(encoding, OrvexEngine_WWW_get_text_use_getString,
+                                              OrvexEngine_WWW_get_bytes(self, nullptr));
+}

@@ -1,0 +1,251 @@
+#include "Runtime/Animation/StateMotionPlayables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Kinemo/ValueArrayOps.h"
+#include "Runtime/Objects/PPtr.h"
+
+namespace kinemo {
+
+namespace {
+
+bool HasTree(const StateConstant& state, uint32_t motionSet) {
+  return motionSet < state.m_MotionSetCount && state.m_BlendTreeConstantIndexArray[motionSet] != -1;
+}
+
+const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) {
+  if (!HasTree(state, motionSet)) return nullptr;
+  const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
+  if (index < 0 || static_cast<uint32_t>(index) >= state.m_BlendTreeCount) return nullptr;
+  return state.m_BlendTreeConstantArray[static_cast<uint32_t>(index)].Get();
+}
+
+// The parameter's slot, or null when the ID is 0 or names no parameter of that type.
+const ValueConstant* FindParameter(const StateMotionStep& step, uint32_t id, uint32_t type) {
+  if (id == 0 || step.valueConstant == nullptr || step.values == nullptr) return nullptr;
+  const int32_t index = FindValueIndex(step.valueConstant, id);
+  if (index < 0) return nullptr;
+  const ValueConstant& value = step.valueConstant->m_ValueArray[static_cast<uint32_t>(index)];
+  return value.m_Type == type ? &value : nullptr;
+}
+
+float ClipLengthOf(const AnimationClip* clip) {
+  const ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+  return muscle != nullptr ? muscle->m_StopTime - muscle->m_StartTime : 0.0f;
+}
+
+AnimationClipPlayable* ClipInput(AnimationMixerPlayable& mixer, int32_t index) {
+  return dynamic_cast<AnimationClipPlayable*>(mixer.GetInput(index));
+}
+
+AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) {
+  if (clip == nullptr) return nullptr;
+  for (uint32_t i = 0; i < clips.overrideCount; ++i) {
+    if (clips.overrides[i].overriddenClipID != clip->GetInstanceID()) continue;
+    Object* replacement = PPtr<Object>(clips.overrides[i].overrideClipID).Resolve();
+    if (replacement == nullptr) return clip;
+    return dynamic_cast<AnimationClip*>(replacement);
+  }
+  return clip;
+}
+
+}  // namespace
+
+AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips) {
+  auto* mixer = NewPlayable<AnimationMixerPlayable>();
+  const BlendTreeConstant* tree = TreeOf(state, motionSet);
+  if (mixer == nullptr || tree == nullptr) return mixer;
+  for (uint32_t n = 0; n < tree->m_NodeCount; ++n) {
+    const BlendTreeNodeConstant& node = *tree->m_NodeArray[n];
+    if (node.m_ClipID == kInvalidClip) continue;
+    auto* clip = NewPlayable<AnimationClipPlayable>();
+    if (clip == nullptr) continue;
+    clip->SetClip(OverriddenClip(node.m_ClipID < clips.count ? clips.clips[node.m_ClipID] : nullptr, clips));
+    clip->SetPlayState(0);
+    AnimationPlayable::ConnectAnimation(clip, mixer, -1);
+  }
+  return mixer;
+}
+
+AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet) {
+  if (motionSet >= side.motionSetCount || side.motionSetMixers[motionSet] == nullptr) return nullptr;
+  AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
+  const int32_t slot = side.current ? 0 : 1;
+  if (slot >= setMixer->GetInputCount()) return nullptr;
+  return dynamic_cast<AnimationMixerPlayable*>(setMixer->GetInput(slot));
+}
+
+float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
+                        const StateMotionStep& step) {
+  bool mirror = state.m_Mirror;
+  if (const ValueConstant* p = FindParameter(step, state.m_MirrorParamID, kBoolType))
+    mirror = step.values->m_BoolValues[p->m_Index];
+  float cycleOffset = state.m_CycleOffset;
+  if (const ValueConstant* p = FindParameter(step, state.m_CycleOffsetParamID, kFloatType))
+    cycleOffset = step.values->m_FloatValues[p->m_Index];
+  cycleOffset = std::clamp(cycleOffset, 0.0f, 1.0f);
+  const float half = mirror ? 0.5f : 0.0f;
+
+  float sum = 0;
+  for (uint32_t m = 0; m < state.m_MotionSetCount; ++m) {
+    const BlendTreeConstant* tree = TreeOf(state, m);
+    if (tree == nullptr) continue;
+    AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
+    if (mixer != nullptr)
+      for (int32_t j = 0; j < mixer->GetInputCount(); ++j) mixer->SetInputWeight(j, 0.0f);
+    StateBlendWorkspace& records = blend[m];
+    records.input->m_ValuesConstant = step.valueConstant;
+    records.input->m_Values = step.values;
+    EvaluateBlendTree(*tree, *records.input, *records.output, *records.workspace, step.clips.lengths);
+    for (uint32_t k = 0; k < records.output->m_Count; ++k) {
+      const BlendTreeLeafOutput& leaf = records.output->m_Leaves[k];
+      if (leaf.m_ClipID == kInvalidClip) break;
+      if (mixer == nullptr || static_cast<int32_t>(leaf.m_LeafOrdinal) >= mixer->GetInputCount()) continue;
+      const int32_t input = static_cast<int32_t>(leaf.m_LeafOrdinal);
+      mixer->SetInputWeight(input, leaf.m_Weight);
+      AnimationClipPlayable* clip = ClipInput(*mixer, input);
+      if (clip == nullptr) continue;
+      clip->m_ClipSpeed = state.m_Speed * leaf.m_TimeScale;
+      clip->m_Mirror = mirror != leaf.m_Mirror;
+      clip->m_CycleOffset = cycleOffset + leaf.m_CycleOffset + half;
+      clip->m_StateInfo.m_Name = static_cast<int32_t>(state.m_NameID);
+      clip->m_StateInfo.m_Path = static_cast<int32_t>(state.m_PathID);
+      clip->m_StateInfo.m_FullPath = static_cast<int32_t>(state.m_FullPathID);
+      clip->m_StateInfo.m_Tag = static_cast<int32_t>(state.m_TagID);
+      clip->m_StateInfo.m_Loop = state.m_Loop ? 1 : 0;
+    }
+    float remaining = 1;
+    for (uint32_t j = m + 1; j < state.m_MotionSetCount; ++j)
+      if (HasTree(state, j)) remaining *= 1.0f - step.motionSetWeights[j];
+    sum += records.output->m_Duration * step.motionSetWeights[m] * remaining;
+  }
+  return sum;
+}
+
+void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                  const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted) {
+  float d = UpdateStateMotion(state, side, blend, step);
+  if (d == 0.0f) d = 1.0f;
+  float speedParam = 1;
+  if (const ValueConstant* p = FindParameter(step, state.m_SpeedParamID, kFloatType))
+    speedParam = step.values->m_FloatValues[p->m_Index];
+  float& timeField = side.current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
+  float& durationField = side.current ? memory.m_CurrentStateDuration : memory.m_NextStateDuration;
+  float& speedField = side.current ? memory.m_CurrentStateSpeedModifier : memory.m_NextStateSpeedModifier;
+  speedField = speedParam;
+  const float speed = speedParam * std::fabs(state.m_Speed) * step.speed;
+  durationField = speed == 0.0f ? std::numeric_limits<float>::infinity() : d / std::fabs(speed);
+  const float delta = speed * step.deltaTime / d;
+
+  float t;
+  StateGotoRequest* request = step.gotoRequest;
+  if (request != nullptr && memory.m_ActiveGotoState && request->stateID == 0) {
+    t = request->normalizedTime + request->timeOffset / durationField;
+    timeField = t - delta;
+    memory.m_ActiveGotoState = false;
+    request->timeOffset = 0;
+  } else if (request != nullptr && gotoStarted) {
+    t = memory.m_NextStatePreviousTime + request->timeOffset / durationField;
+    timeField = t - delta;
+    request->timeOffset = 0;
+  } else {
+    t = timeField + delta;
+  }
+
+  for (uint32_t m = 0; m < state.m_MotionSetCount; ++m) {
+    AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
+    const int32_t n = mixer != nullptr ? mixer->GetInputCount() : 0;
+    if (HasTree(state, m) && n > 0) {
+      for (int32_t j = 0; j < n; ++j) {
+        AnimationClipPlayable* clip = ClipInput(*mixer, j);
+        if (clip == nullptr || clip->GetClip() == nullptr) continue;
+        if (clip->m_EventFlags == AnimationClipPlayable::kEventFlagsUnset && mixer->GetInputWeight(j) > 0.0f)
+          clip->SetEventFlags(step.firstEval == 1 ? 25 : 28);
+        const float length = ClipLengthOf(clip->GetClip());
+        clip->m_Time = t * length;
+        clip->m_PreviousTime = timeField * length;
+        clip->m_StateMachineMemory = &memory;
+        clip->m_EventState = step.firstEval;
+        clip->m_WriteDefaults = state.m_WriteDefaultValues;
+        clip->m_StateInfo.m_NormalizedTime = t;
+        clip->m_StateInfo.m_Length = durationField;
+        clip->m_StateInfo.m_Speed = state.m_Speed;
+        clip->m_StateInfo.m_SpeedMultiplier = speedParam;
+      }
+    }
+    if (mixer != nullptr && n == 0 && !state.m_WriteDefaultValues) {
+      auto* pose = NewPlayable<AnimationPosePlayable>();
+      if (pose != nullptr) {
+        AnimationPlayable::ConnectAnimation(pose, mixer, -1);
+        pose->m_CapturePending = true;
+      }
+    }
+    if (side.eventFlags != nullptr && *side.eventFlags == AnimationClipPlayable::kEventFlagsUnset)
+      *side.eventFlags = step.firstEval == 1 ? 25 : 28;
+  }
+  timeField = t;
+}
+
+namespace {
+
+// Disconnects the sub-graph at the slot and destroys it with every node below it.
+void DropSlot(AnimationMixerPlayable& setMixer, int32_t slot) {
+  auto* node = dynamic_cast<AnimationPlayable*>(setMixer.GetInput(slot));
+  if (node == nullptr) return;
+  AnimationPlayable::DisconnectAnimation(&setMixer, slot);
+  DestroyAnimationTree(node);
+}
+
+}  // namespace
+
+void BuildStatePlayables(const StateMachineConstant& machine, const StateMachineMemory& memory,
+                         const StateMotionSide& side, const StateClipTable& clips) {
+  const int32_t stateIndex = side.current ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+  if (stateIndex < 0 || static_cast<uint32_t>(stateIndex) >= machine.m_StateConstantCount) return;
+  const StateConstant& state = *machine.m_StateConstantArray[static_cast<uint32_t>(stateIndex)];
+  const int32_t slot = side.current ? 0 : 1;
+  for (uint32_t m = 0; m < memory.m_MotionSetCount && m < side.motionSetCount; ++m) {
+    AnimationMixerPlayable* setMixer = side.motionSetMixers[m];
+    if (setMixer == nullptr) continue;
+    AnimationMixerPlayable* mixer = BuildStateMixer(state, m, clips);
+    if (mixer == nullptr) continue;
+    if (!side.current && setMixer->GetInputCount() > 1) DropSlot(*setMixer, 1);
+    AnimationPlayable::ConnectAnimation(mixer, setMixer, slot);
+  }
+}
+
+void PromoteNextStatePlayables(const StateMotionSide& side, StateMachineMemory& memory) {
+  for (uint32_t m = 0; m < memory.m_MotionSetCount && m < side.motionSetCount; ++m) {
+    AnimationMixerPlayable* setMixer = side.motionSetMixers[m];
+    if (setMixer == nullptr || setMixer->GetInputCount() < 2) continue;
+    DropSlot(*setMixer, 0);
+    if (auto* next = dynamic_cast<AnimationPlayable*>(setMixer->GetInput(1))) {
+      AnimationPlayable::DisconnectAnimation(setMixer, 1);
+      AnimationPlayable::ConnectAnimation(next, setMixer, 0);
+    }
+  }
+  memory.m_PromotePending = false;
+}
+
+void SetStateEventFlags(int32_t flags, const StateMotionSide& side) {
+  for (uint32_t m = 0; m < side.motionSetCount; ++m) {
+    AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
+    if (mixer == nullptr) continue;
+    for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
+      if (AnimationClipPlayable* clip = ClipInput(*mixer, j)) clip->SetEventFlags(flags);
+  }
+}
+
+int32_t StateHasMotion(const StateMotionSide& side, uint32_t motionSet) {
+  AnimationMixerPlayable* mixer = StateMixerOfSide(side, motionSet);
+  if (mixer == nullptr) return 0;
+  int32_t count = 0;
+  for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
+    if (mixer->GetInputWeight(j) > 0.0f) ++count;
+  return count;
+}
+
+}  // namespace kinemo

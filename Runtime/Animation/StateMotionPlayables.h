@@ -1,0 +1,90 @@
+#pragma once
+// The motion of a controller state in the playable graph: per motion set a state mixer whose inputs are
+// the clip playables of the state's blend-tree leaves, hung on the current (input 0) or next (input 1)
+// side of that motion set's mixer. These operations build the state mixers, weigh and configure their
+// clip inputs from the blend trees, and advance a side's normalized time, for the state machine step.
+#include <cstdint>
+
+#include "Runtime/Animation/AnimationPlayables.h"
+#include "Runtime/Animation/Kinemo/BlendTreeEvaluation.h"
+#include "Runtime/Animation/Kinemo/ControllerConstant.h"
+#include "Runtime/Animation/Kinemo/StateMachineMemory.h"
+
+namespace kinemo {
+
+// An override controller's replacement of one clip: the replaced clip's instance ID and a reference by
+// instance ID to the clip that plays instead.
+struct ClipOverridePair {
+  int32_t overriddenClipID = 0;
+  int32_t overrideClipID = 0;
+};
+
+// The controller's clips by clip ID (an entry may be null) with their lengths in seconds, and the clip
+// override map (may be empty).
+struct StateClipTable {
+  AnimationClip* const* clips = nullptr;
+  uint32_t count = 0;
+  BlendTreeClipTable lengths;
+  const ClipOverridePair* overrides = nullptr;
+  uint32_t overrideCount = 0;
+};
+
+// A pending goto of the layer: the target state's ID (0 once resolved), its normalized time and an
+// extra offset in seconds that the first advance consumes.
+struct StateGotoRequest {
+  uint32_t stateID = 0;
+  float normalizedTime = 0;
+  float timeOffset = 0;
+};
+
+// What advancing a state reads of one step.
+struct StateMotionStep {
+  float deltaTime = 0;
+  float speed = 1;  // the controller input's speed
+  const ValueArrayConstant* valueConstant = nullptr;
+  const ValueArray* values = nullptr;
+  const float* motionSetWeights = nullptr;  // one per motion set; entry 0 is 1
+  int32_t firstEval = 0;                    // 0 before the first evaluation with time, 1 in it, 2 after
+  StateClipTable clips;
+  StateGotoRequest* gotoRequest = nullptr;  // may be null
+};
+
+// One side of the state machine's motion-set mixers.
+struct StateMotionSide {
+  AnimationMixerPlayable* const* motionSetMixers = nullptr;  // one per motion set
+  uint32_t motionSetCount = 0;
+  int32_t* eventFlags = nullptr;  // the side's event flags of the step output
+  bool current = true;
+};
+
+// The blend records of one motion set.
+struct StateBlendWorkspace {
+  BlendTreeInput* input = nullptr;
+  BlendTreeOutput* output = nullptr;
+  BlendTreeWorkspace* workspace = nullptr;
+};
+
+// A new mixer with one clip playable (paused, play state 0) per leaf of the state's tree for motionSet;
+// empty when the state has no tree there. The first override pair of a leaf's clip whose reference
+// resolves replaces it; a replacement that is not an animation clip leaves the playable without one.
+AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips);
+// The state mixer of a side for a motion set, null when there is none.
+AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet);
+// Weighs and configures the side's clip inputs from the blend trees; returns the state's blended duration.
+float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
+                        const StateMotionStep& step);
+// Advances the side's normalized time and writes it into the side's clip playables.
+void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                  const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted);
+// Builds the side's state mixers of its state for every motion set of the memory and connects each as
+// input 0 (current) or 1 (next) of that motion set's mixer; on the next side the sub-graph it replaces goes.
+void BuildStatePlayables(const StateMachineConstant& machine, const StateMachineMemory& memory,
+                         const StateMotionSide& side, const StateClipTable& clips);
+// After a transition ended: each motion set's current sub-graph goes and its next one becomes current.
+void PromoteNextStatePlayables(const StateMotionSide& side, StateMachineMemory& memory);
+// Stamps flags into every clip playable of the side's state mixers.
+void SetStateEventFlags(int32_t flags, const StateMotionSide& side);
+// Inputs of weight above 0 of the side's state mixer for the motion set; 0 without one.
+int32_t StateHasMotion(const StateMotionSide& side, uint32_t motionSet);
+
+}  // namespace kinemo

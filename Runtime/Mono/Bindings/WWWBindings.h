@@ -1,0 +1,29 @@
+#pragma once
+// The natives behind the managed web request (OrvexEngine.WWW), registered by WWWBindings.inc. A managed
+// request is a handle object: the first field after the header holds the engine's request, of which it
+// owns one reference until DestroyWWW; every other call on a disposed request raises
+// System.NullReferenceException. Main thread.
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+// The text every call but DestroyWWW raises on a disposed request.
+constexpr const char* kWWWDisposedMessage = "WWW class has already been disposed.";
+
+void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
+                        ScriptingArrayPtr headers);
+void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, bool cancel);
+bool WWW_CUSTOM_enforceWebSecurityRestrictions();
+ScriptingStringPtr WWW_Get_Custom_PropResponseHeadersString(ScriptingObjectPtr self);
+ScriptingArrayPtr WWW_Get_Custom_PropBytes(ScriptingObjectPtr self);
+int32_t WWW_Get_Custom_PropSize(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_Get_Custom_PropError(ScriptingObjectPtr self);
+bool WWW_Get_Custom_PropIsDone(ScriptingObjectPtr self);
+float WWW_Get_Custom_PropProgress(ScriptingObjectPtr self);
+float WWW_Get_Custom_PropUploadProgress(ScriptingObjectPtr self);
+int32_t WWW_Get_Custom_PropBytesDownloaded(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_Get_Custom_PropUrl(ScriptingObjectPtr self);
+int32_t WWW_Get_Custom_PropThreadPriority(ScriptingObjectPtr self);
+void WWW_Set_Custom_PropThreadPriority(ScriptingObjectPtr self, int32_t priority);
+void WWW_CUSTOM_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
+ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url);

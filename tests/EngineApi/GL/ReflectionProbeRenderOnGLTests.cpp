@@ -1,0 +1,265 @@
+// Realtime reflection probes rendered on llvmpipe by the registry's hidden camera inside the six-colour
+// sky: which faces and steps each frame performs by time-slicing mode, the probe's own cube holding every
+// face's sky colour (cube_faces_check.py) with its convolved levels written, and an object inside the
+// probe sampling that cube through the forward loop.
+#include "RenderOnGLSupport.h"
+#include "Runtime/Camera/CubemapGPUUtility.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/ReflectionProbes.h"
+
+using namespace render_on_gl;
+
+namespace {
+
+constexpr int kProbeSize = 16;
+
+// The faces the probe camera rendered, in order, by the axis it looked along.
+std::vector<int> gFacesSeen;
+int FaceOf(Camera& camera) {
+  // The view looks down its -z: the third row of the world-to-camera matrix, negated, is the direction.
+  const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+  const float d[3] = {-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)};
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
+  return axis * 2 + (d[axis] < 0 ? 1 : 0);
+}
+void NoteProbeFace(Camera& camera) {
+  if (&camera == GetReflectionProbeRegistry().GetProbeCaptureCamera()) gFacesSeen.push_back(FaceOf(camera));
+}
+const CameraScriptingHooks kNoteFaceHooks = {nullptr, &NoteProbeFace, nullptr};
+
+class ReflectionProbeRenderOnGLTest : public CameraFrameOnGLTest {
+ protected:
+  void SetUp() override {
+    CameraFrameOnGLTest::SetUp();
+    for (const char* file : {"CubeBlend.shader", "CubeCopy.shader", "CubeBlur.shader"}) {
+      Shader* shader = ShaderOf(ReadText(std::string(build_paths::kBuiltinShaderDir) + "/" + file));
+      m_Mapper->AddShader(shader, EngineString(shader->GetName()));
+    }
+    m_SavedQuality = ManagerPtrByIndex(kManagerSlotQualitySettings);
+    m_Quality = Made(static_cast<QualitySettings*>(ProduceObject(kClassIDQualitySettings, 0, kMemBaseObject, CreationMode::Register)));
+    m_Quality->Reset();
+    m_Quality->m_QualitySettings[static_cast<size_t>(m_Quality->GetCurrentIndex())].realtimeReflectionProbes = true;
+    SetManagerInContext(kManagerSlotQualitySettings, m_Quality);
+
+    Shader* skyShader = ShaderOf(ReadText(std::string(build_paths::kSkyboxShaderDir) + "/SixColours.shader"));
+    sky = Made(Orvex::Material::CreateMaterial(skyShader, 0));
+    const struct {
+      const char* name;
+      ColorRGBAf colour;
+    } faces[] = {{"_PosZColor", {1, 0, 0, 1}}, {"_NegZColor", {0, 1, 0, 1}}, {"_PosXColor", {0, 0, 1, 1}},
+                 {"_NegXColor", {1, 1, 0, 1}}, {"_PosYColor", {1, 0, 1, 1}}, {"_NegYColor", {0, 1, 1, 1}}};
+    for (const auto& face : faces) {
+      FastPropertyName name;
+      name.Init(face.name);
+      sky->SetColor(name.index, face.colour);
+    }
+    // The probe camera draws the sky of its own skybox component.
+    Camera* eye = GetReflectionProbeRegistry().GetProbeCaptureCamera();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->GetGameObject().GetHideFlags(), 61);
+    EXPECT_EQ(std::string(eye->GetGameObject().GetName()), "Reflection Probes Camera");
+    EXPECT_FALSE(eye->GetEnabled());
+    auto* skybox = static_cast<Skybox*>(ProduceObject(kClassIDSkybox, 0, kMemBaseObject, CreationMode::Register));
+    eye->GetGameObject().AddComponentInternal(skybox);
+    skybox->SetMaterialID(sky->GetInstanceID());
+    skybox->AfterLoad(0);
+
+    probe.mode = 1;
+    probe.resolution = kProbeSize;
+    probe.hdr = false;
+    probe.boxSize = Vector3f(10, 10, 10);
+    probe.nearClip = 0.3f;
+    probe.farClip = 100.0f;
+    probe.clearFlags = Camera::kClearSkybox;
+    GetReflectionProbeRegistry().AddProbe(probe);
+    gFacesSeen.clear();
+    SetCameraScriptingHooks(&kNoteFaceHooks);
+  }
+  void TearDown() override {
+    SetCameraScriptingHooks(nullptr);
+    ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+    registry.RemoveProbe(probe);
+    registry.ReleaseRenderData(true);
+    if (probe.realtimeTexture != 0)
+      if (Object* own = LookupObjectInMemory(probe.realtimeTexture)) DestroySingleObject(own);
+    DestroyObjectImmediate(&registry.GetProbeCaptureCamera()->GetGameObject(), false);
+    CleanupCubemapGPUMaterials();
+    SetManagerInContext(kManagerSlotQualitySettings, m_SavedQuality);
+    CameraFrameOnGLTest::TearDown();
+  }
+
+  RenderTexture* OwnCube() const {
+    Object* own = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
+    return own != nullptr && own->GetCachedClassID() == kClassIDRenderTexture ? static_cast<RenderTexture*>(own) : nullptr;
+  }
+  std::vector<uint8_t> ReadLevel(RenderTexture* cube, int level) {
+    const int side = cube->GetWidth() >> level;
+    std::vector<uint8_t> texels;
+    for (int face = 0; face < 6; ++face) {
+      RenderTexture::SetActive(cube, level, face, 0);
+      const std::vector<uint8_t> pixels = ReadBack(side, side);
+      texels.insert(texels.end(), pixels.begin(), pixels.end());
+    }
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    return texels;
+  }
+
+  ReflectionProbe probe;
+  Orvex::Material* sky = nullptr;
+  QualitySettings* m_Quality = nullptr;
+  Object* m_SavedQuality = nullptr;
+};
+
+TEST_F(ReflectionProbeRenderOnGLTest, EachFramePerformsTheStepsItsTimeSlicingModeQueues) {
+  LogCapture log;
+  struct Frame {
+    std::vector<int> faces;
+    bool finished;
+  };
+  struct Case {
+    int32_t mode;
+    std::vector<Frame> frames;  // then one more frame with nothing left to do
+  };
+  const Case cases[] = {
+      // One face a frame, then the convolution, then the finish: complete after 8 frames.
+      {1, {{{0}, false}, {{1}, false}, {{2}, false}, {{3}, false}, {{4}, false}, {{5}, false}, {{}, false}, {{}, true}}},
+      {0, {{{0, 1, 2, 3, 4, 5}, false}, {{}, false}, {{}, true}}},
+      // An individual update renders, convolves and finishes within its frame.
+      {2, {{{0, 1, 2, 3, 4, 5}, true}}},
+  };
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "time-slicing mode " << c.mode);
+    registry.ScheduleProbeRender(probe, c.mode, nullptr, false);
+    EXPECT_TRUE(probe.rendering);
+    // Scheduling again while rendering queues nothing more.
+    registry.ScheduleProbeRender(probe, c.mode, nullptr, false);
+    for (size_t f = 0; f <= c.frames.size(); ++f) {
+      SCOPED_TRACE(testing::Message() << "frame " << f);
+      gFacesSeen.clear();
+      const bool finished = registry.Update();
+      const Frame expected = f < c.frames.size() ? c.frames[f] : Frame{{}, false};
+      EXPECT_EQ(gFacesSeen, expected.faces);
+      EXPECT_EQ(finished, expected.finished);
+      EXPECT_EQ(probe.rendering, f + 1 < c.frames.size());
+    }
+    EXPECT_TRUE(registry.GetTimeSlicedRequests().empty());
+    EXPECT_TRUE(registry.GetImmediateRequests().empty());
+    EXPECT_TRUE(probe.hasRealtimeTexture);
+    EXPECT_EQ(probe.renderData, nullptr);
+  }
+  // One kind of probe texture: the same pooled pair served every render.
+  EXPECT_EQ(registry.GetRenderDataPool().size(), 1u);
+  EXPECT_EQ(log.All(), "");
+}
+
+TEST_F(ReflectionProbeRenderOnGLTest, WithRealtimeProbesOffTheQueueWaits) {
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  m_Quality->m_QualitySettings[static_cast<size_t>(m_Quality->GetCurrentIndex())].realtimeReflectionProbes = false;
+  registry.ScheduleProbeRender(probe, 1, nullptr, false);
+  for (int f = 0; f < 3; ++f) EXPECT_FALSE(registry.Update());
+  EXPECT_EQ(registry.GetTimeSlicedRequests().size(), 8u);
+  EXPECT_TRUE(gFacesSeen.empty());
+  m_Quality->m_QualitySettings[static_cast<size_t>(m_Quality->GetCurrentIndex())].realtimeReflectionProbes = true;
+  EXPECT_FALSE(registry.Update());
+  EXPECT_EQ(gFacesSeen, std::vector<int>{0});
+  EXPECT_EQ(registry.GetTimeSlicedRequests().size(), 7u);
+  // A probe that leaves the registry takes its requests along.
+  registry.RemoveProbe(probe);
+  EXPECT_TRUE(registry.GetTimeSlicedRequests().empty());
+  EXPECT_FALSE(probe.rendering);
+  registry.AddProbe(probe);
+  // Unregistered, a probe's render queues nothing.
+  ReflectionProbe stranger;
+  stranger.mode = 1;
+  registry.ScheduleProbeRender(stranger, 0, nullptr, false);
+  registry.ScheduleProbeRender(stranger, 2, nullptr, false);
+  EXPECT_TRUE(registry.GetTimeSlicedRequests().empty());
+  EXPECT_TRUE(registry.GetImmediateRequests().empty());
+  EXPECT_FALSE(stranger.rendering);
+}
+
+TEST_F(ReflectionProbeRenderOnGLTest, ARealtimeProbesCubeHoldsTheSkyAndAnObjectInsideReflectsIt) {
+  LogCapture log;
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  registry.ScheduleProbeRender(probe, 0, nullptr, false);
+  while (probe.rendering) registry.Update();
+  RenderTexture* own = OwnCube();
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->GetDimension(), kTexDimCube);
+  ASSERT_GT(own->GetMipmapCount(), 2);
+  // Level 0 is the six faces as rendered.
+  const std::vector<uint8_t> level0 = ReadLevel(own, 0);
+  const std::string path = testing::TempDir() + "probe_own_cube.rgba";
+  WriteBytes(path, level0.data(), level0.size());
+  EXPECT_EQ(std::system((std::string(build_paths::kPython) + " -B " + build_paths::kCubeFacesCheck + " " + path + " " +
+                         std::to_string(kProbeSize)).c_str()),
+            0);
+  // The convolved levels are blurred towards the face's neighbours, yet each face's centre keeps its own colour
+  // strongest.
+  const uint8_t colours[6][3] = {{0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}, {255, 0, 0}, {0, 255, 0}};
+  const std::vector<uint8_t> level1 = ReadLevel(own, 1);
+  const int side = kProbeSize / 2;
+  for (int face = 0; face < 6; ++face) {
+    const uint8_t* centre = &level1[static_cast<size_t>((face * side * side + side / 2 * side + side / 2) * 4)];
+    int error = 0;
+    for (int c = 0; c < 3; ++c) error += std::abs(centre[c] - colours[face][c]);
+    EXPECT_LT(error, 3 * 96) << face;
+    EXPECT_EQ(centre[3], 255) << face;
+  }
+  // The registry's arrays bind the probe's own cube now.
+  ASSERT_EQ(registry.GetCubeData().size(), 1u);
+  EXPECT_EQ(registry.GetCubeData()[0].textureID, static_cast<int32_t>(own->GetTextureID()));
+
+  // A quad inside the probe's box reflecting along +x and -y: the sky's blue and cyan, as rendered.
+  std::string text;
+  for (const char* family : {"gles3 ", "glcore "}) {
+    const bool core = std::strcmp(family, "glcore ") == 0;
+    text += std::string("SubProgram \"") + family + "\" { Bind \"vertex\" Vertex \"" +
+            (core ? "#version 150\n" : "#version 300 es\n") +
+            "#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec4 clip;\n"
+            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; clip = gl_Position; }\n#endif\n"
+            "#ifdef FRAGMENT\nuniform lowp samplerCube orvex_SpecCube0;\nin highp vec4 clip;\nout lowp vec4 fragColor;\n"
+            "void main() { fragColor = textureLod(orvex_SpecCube0, clip.x < 0.0 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, -1.0, 0.0), 0.0); }\n"
+            "#endif\n\" } ";
+  }
+  Shader* shader = ShaderOf("Shader \"Test/Reflecting\" { SubShader { Pass { Cull Off Program \"vp\" { " + text +
+                            "} Program \"fp\" { SubProgram \"gles3 \" { \"\" } SubProgram \"glcore \" { \"\" } } } } }");
+  AddQuad(Quad(-0.5f, -0.5f, 0.5f, 0.5f), Made(Orvex::Material::CreateMaterial(shader, 0)), 2);
+  CameraCullingResult results;
+  camera->CullDefault(results);
+  camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  EXPECT_EQ(Check("probe_reflecting_quad", ReadBack(kSize, kSize), kSize, kSize,
+                  "clear 0 0 64 255 rect 0.25 0.25 0.5 0.75 0 0 255 255 rect 0.5 0.25 0.75 0.75 0 255 255 255"),
+            0);
+  EXPECT_EQ(log.All(), "");
+}
+
+// A caller's target receives the result in place of the probe's own cube, which goes; the probe is free
+// to be scheduled again without force.
+TEST_F(ReflectionProbeRenderOnGLTest, ARenderIntoATargetFillsItAndLeavesTheProbeFreeToRenderAgain) {
+  LogCapture log;
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  registry.ScheduleProbeRender(probe, 2, nullptr, false);
+  ASSERT_TRUE(registry.Update());
+  ASSERT_NE(OwnCube(), nullptr);
+  RenderTexture* target = NewRenderTexture(kProbeSize, kTexDimCube, true);
+  registry.ScheduleProbeRender(probe, 0, target, false);
+  for (int f = 0; f < 3; ++f) registry.Update();
+  EXPECT_EQ(OwnCube(), nullptr);
+  const std::vector<uint8_t> level0 = ReadLevel(target, 0);
+  const std::string path = testing::TempDir() + "probe_target_cube.rgba";
+  WriteBytes(path, level0.data(), level0.size());
+  EXPECT_EQ(std::system((std::string(build_paths::kPython) + " -B " + build_paths::kCubeFacesCheck + " " + path + " " +
+                         std::to_string(kProbeSize)).c_str()),
+            0);
+  EXPECT_FALSE(probe.rendering);
+  registry.ScheduleProbeRender(probe, 0, nullptr, false);
+  EXPECT_EQ(registry.GetTimeSlicedRequests().size(), 3u);
+  EXPECT_EQ(log.All(), "");
+}
+
+}  // namespace

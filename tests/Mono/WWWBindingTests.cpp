@@ -1,0 +1,371 @@
+// The web request's natives through the wrappers the engine assembly declares for them, the way compiled
+// scripts call them, over a stand-in request the factory seam makes: the script's header pairs, the body,
+// bytes and size before and after the end, the cached download's refusal, disposal and the immediate
+// GetURL. Then over the platform's own request against the tests' web server (Python's http.server):
+// the text in the charset the response names, the parsed response headers, and the script's header pairs
+// as the server received them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.h"
+#include "Runtime/Files/Web/WWW.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Web/WebServer.h"
+#include "mscorlib.h"
+
+namespace www_binding_test {
+namespace {
+
+using namespace bridge_test;
+using HeaderMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
+
+// What the factory made last and the state the next request starts in.
+struct Stand {
+  std::string url;
+  std::string body;
+  int32_t length = 0;
+  WWWHeaders sent;
+  bool done = false;
+  std::string data;
+  const char* error = nullptr;
+  int type = 0;
+  std::string headers = "CONTENT-TYPE: text/plain\r\n";
+  int cancels = 0;
+  int destroyed = 0;
+};
+Stand gStand;
+
+class StandInWWW : public WWW {
+ public:
+  StandInWWW() : WWW(false, Hash128{}, 0) {}
+  ~StandInWWW() override { ++gStand.destroyed; }
+  const uint8_t* GetData() override { return reinterpret_cast<const uint8_t*>(gStand.data.data()); }
+  const uint8_t* GetPartialData() override { return GetData(); }
+  size_t GetSize() override { return gStand.data.size(); }
+  size_t GetPartialSize() override { return gStand.data.size(); }
+  double GetETA() override { return 0.0; }
+  void LockPartialData() override {}
+  void UnlockPartialData() override {}
+  void Cancel() override { ++gStand.cancels; }
+  float GetProgress() override { return gStand.done ? 1.0f : 0.25f; }
+  float GetUploadProgress() override { return 0.5f; }
+  const char* GetError() override { return gStand.error; }
+  const char* GetUrl() override { return gStand.url.c_str(); }
+  std::string GetResponseHeaders() override { return gStand.headers; }
+  bool IsDataReady() override { return gStand.done; }
+  void BlockUntilDone() override {}
+  int GetType() override { return gStand.type; }
+  bool IsDownloadingDone() override { return gStand.done; }
+};
+
+WWW* MakeStandIn(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool, const Hash128&,
+                 uint32_t) {
+  gStand.url = url;
+  gStand.length = length;
+  gStand.body = body != nullptr && length > 0 ? std::string(static_cast<const char*>(body), length) : std::string();
+  gStand.sent = headers;
+  return new StandInWWW;
+}
+
+// The managed exception as "Namespace.Name: message", empty when none was raised.
+std::string Raised(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception));
+    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass) + ": " +
+           MessageOf(wrapper.exception);
+  }
+  return "";
+}
+
+TravikString* Text(const char* text) { return reinterpret_cast<TravikString*>(ScriptingStringNew(text)); }
+
+std::string Utf8(TravikString* text) {
+  return text != nullptr ? ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(text)).c_str() : "<null>";
+}
+
+std::string BytesOf(TravikArray* array) {
+  if (array == nullptr) return "<null>";
+  ScriptingArrayPtr raw = array;
+  const uint32_t n = ScriptingArrayGetLength(raw);
+  return n == 0 ? "" : std::string(static_cast<const char*>(ScriptingArrayElementAddress(raw, 0, 1)), n);
+}
+
+TravikArray* Strings(const std::vector<const char*>& items) {
+  ScriptingArrayPtr array = ScriptingArrayNew(Class("System", "String"), sizeof(void*), static_cast<int>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i)
+    ScriptingArrayStoreString(array, static_cast<int>(i), ScriptingStringNew(items[i]));
+  return reinterpret_cast<TravikArray*>(array);
+}
+
+TravikArray* Bytes(const std::string& bytes) {
+  ScriptingArrayPtr array = ScriptingArrayNew(Class("System", "Byte"), 1, static_cast<int>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(ScriptingArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
+  return reinterpret_cast<TravikArray*>(array);
+}
+
+class WWWBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureRuntimeStarted();
+    gStand = Stand{};
+    m_Previous = SetWWWFactory(&MakeStandIn);
+  }
+  void TearDown() override { SetWWWFactory(m_Previous); }
+
+  OrvexEngine_WWW_o* NewRequest() {
+    return reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  }
+
+  WWWFactory m_Previous = nullptr;
+};
+
+TEST_F(WWWBindingTest, HeaderPairsLaterDuplicateWinsAndOddLastIgnored) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> pairs;
+    bool nullArray;
+    WWWHeaders expected;
+  };
+  const Case cases[] = {
+      {"duplicate", {"X-A", "1", "X-A", "2"}, false, {{"X-A", "2"}}},
+      {"odd last", {"X-A", "1", "X-B"}, false, {{"X-A", "1"}}},
+      {"one element", {"X-A"}, false, {}},
+      {"null array", {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    OrvexEngine_WWW_o* www = NewRequest();
+    OrvexEngine_WWW_InitWWW(www, Text("http://127.0.0.1/x"), nullptr, c.nullArray ? nullptr : Strings(c.pairs), nullptr);
+    WWWHeaders expected = c.expected;
+    expected["X-Orvex-Version"] = "5.3.5z7";
+    EXPECT_EQ(gStand.sent, expected) << c.name;
+    EXPECT_EQ(gStand.length, -1) << c.name;
+    OrvexEngine_WWW_Dispose(www, nullptr);
+  }
+}
+
+TEST_F(WWWBindingTest, BodyReachesTheRequest) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_InitWWW(www, Text("file:///tmp/none"), Bytes("a=1"), nullptr, nullptr);
+  EXPECT_EQ(gStand.body, "a=1");
+  EXPECT_EQ(gStand.length, 3);
+  EXPECT_EQ(gStand.sent.count("X-Orvex-Version"), 0u);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, BytesAndSizeBeforeAndAfterTheEnd) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/data"), nullptr);
+  gStand.data = "partial";
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "");
+  EXPECT_EQ(OrvexEngine_WWW_get_size(www, nullptr), 0);
+  EXPECT_EQ(OrvexEngine_WWW_get_bytesDownloaded(www, nullptr), 7);
+  EXPECT_FALSE(OrvexEngine_WWW_get_isDone(www, nullptr));
+  EXPECT_EQ(OrvexEngine_WWW_get_progress(www, nullptr), 0.25f);
+  EXPECT_EQ(OrvexEngine_WWW_get_uploadProgress(www, nullptr), 0.5f);
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
+  // An error makes what arrived readable though the transfer has not ended.
+  gStand.error = "failed";
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "partial");
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "failed");
+  gStand.error = nullptr;
+  gStand.done = true;
+  gStand.data = "whole body";
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "whole body");
+  EXPECT_EQ(OrvexEngine_WWW_get_size(www, nullptr), 10);
+  EXPECT_TRUE(OrvexEngine_WWW_get_isDone(www, nullptr));
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_url(www, nullptr)), "http://127.0.0.1/data");
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_responseHeadersString(www, nullptr)), "CONTENT-TYPE: text/plain\r\n");
+  gStand.data.clear();
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "");
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, CachedDownloadRefusesItsBytes) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/bundle"), nullptr);
+  gStand.type = 2;
+  gStand.done = true;
+  gStand.data = "bundle";
+  LogCapture log;
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "<null>");
+  EXPECT_TRUE(log.Contains("WWWCached data can only be accessed using the assetBundle property!")) << log.All();
+  // Refused before the texture is looked at: a null one raises nothing.
+  LogCapture again;
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_LoadImageIntoTexture(www, nullptr, nullptr); }), "");
+  EXPECT_TRUE(again.Contains("WWWCached data can only be accessed using the assetBundle property!")) << again.All();
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, ThreadPriorityReachesTheRequest) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/x"), nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_threadPriority(www, nullptr), 2);
+  OrvexEngine_WWW_set_threadPriority(www, 4, nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_threadPriority(www, nullptr), 4);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_set_threadPriority(www, 1, nullptr); }),
+            "System.NullReferenceException: WWW class has already been disposed.");
+}
+
+TEST_F(WWWBindingTest, DisposedRequestRaisesAndSecondDisposeDoesNothing) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/x"), nullptr);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+  EXPECT_EQ(gStand.cancels, 1);
+  EXPECT_EQ(gStand.destroyed, 1);
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_Dispose(www, nullptr); }), "");
+  EXPECT_EQ(gStand.destroyed, 1);
+  const std::function<void()> calls[] = {
+      [&] { OrvexEngine_WWW_get_bytes(www, nullptr); },    [&] { OrvexEngine_WWW_get_size(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_error(www, nullptr); },    [&] { OrvexEngine_WWW_get_isDone(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_progress(www, nullptr); }, [&] { OrvexEngine_WWW_get_url(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_responseHeadersString(www, nullptr); },
+  };
+  for (const auto& call : calls)
+    EXPECT_EQ(Raised(call), "System.NullReferenceException: WWW class has already been disposed.");
+  // The finalizer lets a transfer end without cancelling it.
+  OrvexEngine_WWW_o* other = NewRequest();
+  OrvexEngine_WWW_ctor(other, Text("http://127.0.0.1/y"), nullptr);
+  OrvexEngine_WWW_DestroyWWW(other, false, nullptr);
+  EXPECT_EQ(gStand.cancels, 1);
+  EXPECT_EQ(gStand.destroyed, 2);
+}
+
+// The HResult the engine's exception carries, 0 when none was raised.
+int32_t RaisedResult(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    return reinterpret_cast<System_Exception_o*>(wrapper.exception)->hresult;
+  }
+  return 0;
+}
+
+TEST_F(WWWBindingTest, TextAndHeadersOnlyOnceDone) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor_PostData(www, Text("http://127.0.0.1/text"), Bytes("q"), nullptr);
+  EXPECT_EQ(gStand.body, "q");
+  const std::function<void()> early[] = {[&] { OrvexEngine_WWW_get_text(www, nullptr); },
+                                         [&] { OrvexEngine_WWW_get_responseHeaders(www, nullptr); }};
+  for (const auto& call : early) {
+    EXPECT_EQ(Raised(call), "OrvexEngine.OrvexException: The web request has not finished yet.");
+    EXPECT_EQ(RaisedResult(call), static_cast<int32_t>(0x80004003u));
+  }
+  gStand.done = true;
+  struct Case {
+    const char* headers;
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Status: HTTP/1.1 200 OK\nContent-Type: text/plain\n", "h\xc3\xa9", "h\xc3\xa9"},
+      {"Content-Type: text/plain; charset=\"us-ascii\"\n", "h\xc3\xa9", "h??"},
+      {"", "caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    gStand.headers = c.headers;
+    gStand.data = c.bytes;
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_text(www, nullptr)), c.text) << c.headers;
+    EXPECT_NE(OrvexEngine_WWW_get_responseHeaders(www, nullptr), nullptr);
+  }
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, GetURLAnswersAtOnce) {
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_GetURL(nullptr, Text("http://127.0.0.1/slow"), nullptr)), "");
+  EXPECT_EQ(gStand.destroyed, 1);
+  gStand.done = true;
+  gStand.data = "here";
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_GetURL(nullptr, Text("file:///tmp/here"), nullptr)), "here");
+  EXPECT_EQ(gStand.destroyed, 2);
+  EXPECT_FALSE(OrvexEngine_WWW_enforceWebSecurityRestrictions(nullptr, nullptr));
+}
+
+std::string Header(System_Collections_Generic_Dictionary_2_System_String_System_String_o* headers, const char* name) {
+  TravikObject* found = nullptr;
+  if (!System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(
+          reinterpret_cast<HeaderMap*>(headers), Text(name), &found, nullptr))
+    return "<none>";
+  return Utf8(reinterpret_cast<TravikString*>(found));
+}
+
+class WWWScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureRuntimeStarted(); }
+
+  // Polls as a script does, frame by frame, until the request is done; a transfer that never ends
+  // fails the test at the deadline rather than hanging it.
+  static bool WaitDone(OrvexEngine_WWW_o* www) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!OrvexEngine_WWW_get_isDone(www, nullptr)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  OrvexEngine_WWW_o* Start(const std::string& url) {
+    auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+    OrvexEngine_WWW_ctor(www, Text(url.c_str()), nullptr);
+    return www;
+  }
+
+  web_test::WebServer m_Server;
+};
+
+TEST_F(WWWScenarioTest, TextInTheServedCharsetAndParsedHeaders) {
+  struct Case {
+    const char* charset;
+    const char* text;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"utf-8", "h\xc3\xa9llo", false},
+      {"us-ascii", "h?llo", false},
+      // Python and the class library know neither: the body comes in UTF-8 and is read as UTF-8.
+      {"x-orvex-none", "h\xc3\xa9llo", true},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    OrvexEngine_WWW_o* www = Start(m_Server.URL(std::string("/text/") + c.charset));
+    ASSERT_TRUE(WaitDone(www)) << c.charset;
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>") << c.charset;
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_text(www, nullptr)), c.text) << c.charset;
+    auto* headers = OrvexEngine_WWW_get_responseHeaders(www, nullptr);
+    EXPECT_EQ(Header(headers, "CONTENT-TYPE"), std::string("text/plain; charset=\"") + c.charset + "\"");
+    EXPECT_EQ(Header(headers, "X-SERVED-CHARSET"), c.charset);
+    EXPECT_EQ(log.Contains("x-orvex-none"), c.logged) << log.All();
+    OrvexEngine_WWW_Dispose(www, nullptr);
+  }
+}
+
+TEST_F(WWWScenarioTest, ServerGetsTheLaterOfTwoEqualHeadersAndTheBody) {
+  auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  const char body[] = "a=1&b=2";
+  ScriptingArrayPtr bytes = ScriptingArrayNew(Class("System", "Byte"), 1, sizeof(body) - 1);
+  std::memcpy(ScriptingArrayElementAddress(bytes, 0, 1), body, sizeof(body) - 1);
+  OrvexEngine_WWW_InitWWW(www, Text(m_Server.URL("/echo").c_str()), bytes,
+                          Strings({"X-Pair", "1", "X-Pair", "2", "X-Odd"}), nullptr);
+  ASSERT_TRUE(WaitDone(www));
+  const std::string echoed = Utf8(OrvexEngine_WWW_get_text(www, nullptr));
+  EXPECT_EQ(echoed.rfind("POST /echo\n", 0), 0u) << echoed;
+  EXPECT_NE(echoed.find("X-Pair: 2\n"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("X-Pair: 1\n"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("X-Odd"), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find("X-Orvex-Version: 5.3.5z7\n"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.substr(echoed.size() - 7), "a=1&b=2");
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+}  // namespace
+}  // namespace www_binding_test

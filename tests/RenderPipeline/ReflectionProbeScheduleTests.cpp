@@ -1,0 +1,221 @@
+// Realtime probe requests on the recording device: per time-slicing mode, which request each frame
+// performs and which cube faces the hidden camera renders in it, and the render ID a schedule answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Camera/CameraTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
+
+namespace {
+
+ReflectionProbeRegistry* gRegistry = nullptr;
+std::vector<int> gFaces;
+
+// The cube face a camera renders, from the axis it looks along (down its view's -z).
+void NoteFace(Camera& camera) {
+  if (gRegistry == nullptr || &camera != gRegistry->GetProbeCaptureCamera()) return;
+  const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+  const float d[3] = {-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)};
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
+  gFaces.push_back(axis * 2 + (d[axis] < 0 ? 1 : 0));
+}
+const CameraScriptingHooks kHooks = {nullptr, &NoteFace, nullptr};
+
+class ReflectionProbeScheduleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shaders = std::make_unique<render_pipeline_test::ShaderScope>();
+    camera_test::BuildRenderingMessageTable();
+    InstallCameraRendering(true);
+    world = std::make_unique<camera_test::World>();
+    m_SavedCaps = GetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsRenderTextures = true;
+    caps.maxRenderTextureSize = 1024;
+    caps.npotRenderTextureSupport = 1;
+    for (bool& supported : caps.supportsRenderTextureFormat) supported = true;
+    caps.supportsRenderToCubemap = true;
+    CreateTempRenderTexturePool();
+    m_SavedQuality = ManagerPtrByIndex(kManagerSlotQualitySettings);
+    quality = std::make_unique<QualitySettings>(kMemBaseObject, CreationMode::Register);
+    quality->Reset();
+    SetRealtime(true);
+    SetManagerInContext(kManagerSlotQualitySettings, quality.get());
+    registry = std::make_unique<ReflectionProbeRegistry>();
+    gRegistry = registry.get();
+    probe.mode = 1;
+    probe.resolution = 8;
+    probe.hdr = false;
+    registry->AddProbe(probe);
+    SetCameraScriptingHooks(&kHooks);
+  }
+  void TearDown() override {
+    SetCameraScriptingHooks(nullptr);
+    registry->RemoveProbe(probe);
+    registry->ReleaseRenderData(true);
+    if (probe.realtimeTexture != 0)
+      if (Object* own = LookupObjectInMemory(probe.realtimeTexture)) DestroySingleObject(own);
+    DestroyObjectImmediate(&registry->GetProbeCaptureCamera()->GetGameObject(), false);
+    gRegistry = nullptr;
+    registry.reset();
+    SetManagerInContext(kManagerSlotQualitySettings, m_SavedQuality);
+    quality.reset();
+    GetTempRenderTexturePool()->Clear();
+    DestroyTempRenderTexturePool();
+    GetGraphicsCaps() = m_SavedCaps;
+    world.reset();
+    shaders.reset();
+  }
+  void SetRealtime(bool on) {
+    quality->m_QualitySettings[static_cast<size_t>(quality->GetCurrentIndex())].realtimeReflectionProbes = on;
+  }
+
+  camera_test::ScopedScreen screen{64, 64};
+  std::unique_ptr<render_pipeline_test::ShaderScope> shaders;
+  std::unique_ptr<camera_test::World> world;
+  std::unique_ptr<QualitySettings> quality;
+  std::unique_ptr<ReflectionProbeRegistry> registry;
+  ReflectionProbe probe;
+  Object* m_SavedQuality = nullptr;
+  GraphicsCaps m_SavedCaps;
+};
+
+TEST_F(ReflectionProbeScheduleTest, EachFramePerformsOneQueuedStepAndAnIndividualUpdateAllAtOnce) {
+  LogCapture log;
+  struct Frame {
+    int32_t type;  // the time-sliced request performed, -1 for none
+    int32_t mask;
+    std::vector<int> faces;
+    bool finished;
+  };
+  struct Case {
+    int32_t mode;
+    std::vector<Frame> frames;
+  };
+  const Case cases[] = {
+      {1,
+       {{0, 1, {0}, false},
+        {0, 2, {1}, false},
+        {0, 4, {2}, false},
+        {0, 8, {3}, false},
+        {0, 16, {4}, false},
+        {0, 32, {5}, false},
+        {1, 63, {}, false},
+        {2, 63, {}, true},
+        {-1, 0, {}, false}}},
+      {0, {{0, 63, {0, 1, 2, 3, 4, 5}, false}, {1, 63, {}, false}, {2, 63, {}, true}, {-1, 0, {}, false}}},
+      {2, {{-1, 0, {0, 1, 2, 3, 4, 5}, true}, {-1, 0, {}, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "time-slicing mode " << c.mode);
+    registry->ScheduleProbeRender(probe, c.mode, nullptr, false);
+    for (size_t f = 0; f < c.frames.size(); ++f) {
+      SCOPED_TRACE(testing::Message() << "frame " << f);
+      const Frame& expected = c.frames[f];
+      const auto& queue = registry->GetTimeSlicedRequests();
+      EXPECT_EQ(queue.empty() ? -1 : queue.front().type, expected.type);
+      EXPECT_EQ(queue.empty() ? 0 : queue.front().faceMask, expected.mask);
+      gFaces.clear();
+      EXPECT_EQ(registry->Update(), expected.finished);
+      EXPECT_EQ(gFaces, expected.faces);
+    }
+    EXPECT_FALSE(probe.rendering);
+    EXPECT_TRUE(probe.hasRealtimeTexture);
+  }
+  // Without the copy shader here each face's copy out of its temporary target reports that alone; the
+  // pictures themselves are checked on llvmpipe.
+  EXPECT_EQ(log.All().find("Error"), std::string::npos);
+}
+
+TEST_F(ReflectionProbeScheduleTest, AScheduleWhileRenderingKeepsItsIdUnlessForced) {
+  LogCapture log;
+  const int32_t first = registry->ScheduleProbeRender(probe, 1, nullptr, false);
+  EXPECT_EQ(registry->GetTimeSlicedRequests().size(), 8u);
+  registry->Update();
+  // Not forced: nothing more queued, the same ID.
+  EXPECT_EQ(registry->ScheduleProbeRender(probe, 0, nullptr, false), first);
+  EXPECT_EQ(registry->GetTimeSlicedRequests().size(), 7u);
+  // Forced: queued again behind what is left.
+  registry->ScheduleProbeRender(probe, 0, nullptr, true);
+  EXPECT_EQ(registry->GetTimeSlicedRequests().size(), 10u);
+  EXPECT_TRUE(probe.rendering);
+  // Every-frame probes schedule themselves in the update; individual updates queue one complete update.
+  ReflectionProbe everyFrame;
+  everyFrame.mode = 1;
+  everyFrame.refreshMode = 1;
+  everyFrame.timeSlicingMode = 2;
+  everyFrame.resolution = 8;
+  everyFrame.hdr = false;
+  registry->AddProbe(everyFrame);
+  gFaces.clear();
+  EXPECT_TRUE(registry->Update());
+  // The every-frame probe's six faces first, then the other probe's next face from the queue.
+  EXPECT_EQ(gFaces, (std::vector<int>{0, 1, 2, 3, 4, 5, 1}));
+  EXPECT_TRUE(everyFrame.hasRealtimeTexture);
+  registry->RemoveProbe(everyFrame);
+  registry->ReleaseRenderData(true);
+  if (everyFrame.realtimeTexture != 0)
+    if (Object* own = LookupObjectInMemory(everyFrame.realtimeTexture)) DestroySingleObject(own);
+}
+
+// 2D probes are not drawn: their steps run and finish, but they keep the built-in texture rather than an
+// empty one of their own.
+TEST_F(ReflectionProbeScheduleTest, A2DProbeFinishesWithoutATextureOfItsOwn) {
+  LogCapture log;
+  ReflectionProbe flat;
+  flat.type = 1;
+  flat.mode = 1;
+  flat.resolution = 8;
+  flat.hdr = false;
+  registry->AddProbe(flat);
+  registry->ScheduleProbeRender(flat, 0, nullptr, false);
+  bool finished = false;
+  for (int f = 0; f < 3; ++f) finished |= registry->Update();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(flat.rendering);
+  EXPECT_FALSE(flat.hasRealtimeTexture);
+  EXPECT_EQ(flat.realtimeTexture, 0);
+  EXPECT_EQ(flat.GetTexture(), 0);
+  registry->RemoveProbe(flat);
+  if (flat.realtimeTexture != 0)
+    if (Object* own = LookupObjectInMemory(flat.realtimeTexture)) DestroySingleObject(own);
+  EXPECT_EQ(log.All(), "");
+}
+
+// The camera manager's walk over the off-screen cameras ends with the probes' frame.
+TEST_F(ReflectionProbeScheduleTest, TheOffscreenCameraWalkPerformsTheProbesFrame) {
+  LogCapture log;
+  ReflectionProbeRegistry& global = GetReflectionProbeRegistry();
+  gRegistry = &global;
+  ReflectionProbe walked;
+  walked.mode = 1;
+  walked.resolution = 8;
+  walked.hdr = false;
+  global.AddProbe(walked);
+  global.ScheduleProbeRender(walked, 1, nullptr, false);
+  gFaces.clear();
+  GetCameraManager()->RenderTextureTargetCameras();
+  EXPECT_EQ(gFaces, std::vector<int>{0});
+  EXPECT_EQ(global.GetTimeSlicedRequests().size(), 7u);
+  global.RemoveProbe(walked);
+  global.ReleaseRenderData(true);
+  DestroyObjectImmediate(&global.GetProbeCaptureCamera()->GetGameObject(), false);
+  gRegistry = registry.get();
+}
+
+}  // namespace
