@@ -232,7 +232,9 @@ void PrepareCameraDepthTextures(Camera& camera, CameraCullingResult& results) {
   CameraCullingResult& textures = results;  // a render that runs twice with one result draws them anew
   GiveBack(textures.depthTexture);
   GiveBack(textures.depthNormalsTexture);
-  const int32_t mode = camera.GetDepthTextureMode();
+  int32_t mode = camera.GetDepthTextureMode();
+  // The collection of screen-space shadows rebuilds each pixel's world point from the depth texture.
+  if (NeedsDepthForScreenSpaceShadows(results)) mode |= 1;
   const GraphicsCaps& caps = GetGraphicsCaps();
   if ((mode & 3) == 0 || !caps.supportsRenderTextures) return;
   GfxDevice& device = GetGfxDevice();

@@ -168,6 +168,14 @@ void Grow(MinMaxAABB& box, const AABB& bounds) {
 
 }  // namespace
 
+bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results) {
+  if (!ScreenSpaceShadowsOn() || results.shadowCull == nullptr) return false;
+  for (const CulledLight& light : results.activeLights.lights)
+    if (light.shadowCullEntry != nullptr && light.light != nullptr && light.light->m_Type == kLightDirectional)
+      return true;
+  return false;
+}
+
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& light, RenderTexture* shadowMap,
                                          int32_t shadowType, ShaderPassContext& state) {
   Orvex::Material* material = CollectMaterial();

@@ -10,6 +10,7 @@
 
 class Camera;
 class RenderTexture;
+struct CameraCullingResult;
 struct CameraDrawContext;
 struct CulledLight;
 struct ShadowCullInput;
@@ -28,6 +29,10 @@ void SetShadowShaderData(const Matrix4x4f worldToShadow[4], int32_t cascadeCount
 // four sample offsets of one light's map.
 void ApplyLightShadowValues(const CulledLight& light, RenderTexture* texture, const Matrix4x4f& worldToShadow,
                             float cameraFar, float shadowDistance, float fadeRadius, ShaderPassContext& state);
+
+// Whether the camera's depth texture must be drawn for its results though the camera asks for none: with
+// screen-space shadows on, a shadowed directional light's map is collected through that texture.
+bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results);
 
 // Collects a directional light's shadows from its map into a camera-sized temporary texture ("Screenspace
 // ShadowMap", white where lit) and leaves the keywords of the lighting that samples it; the caller binds

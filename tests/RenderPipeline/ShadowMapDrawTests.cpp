@@ -261,11 +261,14 @@ TEST_F(ShadowMapDrawTest, ScreenSpaceShadowsCollectTheDirectionalMapWithTheFarPl
   EXPECT_STREQ(map.texture->GetName(), "Screenspace ShadowMap");
   EXPECT_EQ(map.texture->GetWidth(), 256) << "the camera's pixel size";
   EXPECT_EQ(map.texture->GetHeight(), 128);
-  // The caster pass into the map, then the lit pass sampling the collected texture.
-  ASSERT_EQ(gCasterDraws.size(), 2u);
+  // The collection reads the camera's depth texture, drawn though the camera asks for none: the caster
+  // pass into it and into the map, then the lit pass sampling the collected texture.
+  EXPECT_NE(result.depthTexture, nullptr);
+  ASSERT_EQ(gCasterDraws.size(), 3u);
   EXPECT_FALSE(gDrawnScreenSpace[0]);
-  EXPECT_TRUE(gDrawnScreenSpace[1]);
-  EXPECT_FALSE(gDrawnShadowed[1]) << "not the map's own keywords";
+  EXPECT_FALSE(gDrawnScreenSpace[1]);
+  EXPECT_TRUE(gDrawnScreenSpace[2]);
+  EXPECT_FALSE(gDrawnShadowed[2]) << "not the map's own keywords";
 
   // The rays, in the quad's corner order, against the camera's own frustum (at the origin, looking along +z).
   std::vector<std::vector<float>> normals;

@@ -1,0 +1,252 @@
+// Shadows cast on llvmpipe: a test shader of our own GLSL with a shadow-caster pass and a forward-base
+// pass that samples the directional light's map under the shadow keywords; a box between the light and a
+// plane darkens the plane where numpy's ray test puts the box's shadow (shadow_check.py).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "RenderOnGLSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/ShadowMaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+
+namespace render_on_gl {
+namespace {
+
+// The caster writes depth only; the base pass colours by _Color times the light's shadow attenuation.
+// Variants: no shadow keyword (lit), SHADOWS_DEPTH comparing by hand, SHADOWS_DEPTH SHADOWS_NATIVE
+// comparing in the sampler and SHADOWS_SCREEN reading the collected attenuation at the pixel.
+std::string ShadowTestShader() {
+  const auto programs = [](bool caster) {
+    std::string text;
+    for (const char* family : {"gles3 ", "glcore "}) {
+      const bool core = std::strcmp(family, "glcore ") == 0;
+      const char* version = core ? "#version 150\n" : "#version 300 es\n";
+      const std::vector<std::pair<const char*, const char*>> variants =
+          caster ? std::vector<std::pair<const char*, const char*>>{{"", ""}}
+                 : std::vector<std::pair<const char*, const char*>>{
+                       {"", ""},
+                       {"Keywords { \"SHADOWS_DEPTH\" } ", "#define SHADOWED 1\n"},
+                       {"Keywords { \"SHADOWS_DEPTH\" \"SHADOWS_NATIVE\" } ", "#define SHADOWED 1\n#define NATIVE 1\n"},
+                       {"Keywords { \"SHADOWS_SCREEN\" } ", "#define SCREEN 1\n"}};
+      for (const auto& [keywords, defines] : variants) {
+        text += std::string("SubProgram \"") + family + "\" { " + keywords + "Bind \"vertex\" Vertex \"" + version +
+                defines;
+        if (caster) {
+          text +=
+              "#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+              "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+              "#ifdef FRAGMENT\nout lowp vec4 fragColor;\nvoid main() { fragColor = vec4(0.0); }\n#endif\n\" } ";
+          continue;
+        }
+        text +=
+            "#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+            "uniform highp mat4 _Object2World;\nout highp vec4 vWorld;\n"
+            "void main() { vWorld = _Object2World * _glesVertex; gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+            "#endif\n#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nin highp vec4 vWorld;\nout lowp vec4 fragColor;\n"
+            "#ifdef SHADOWED\nuniform highp mat4 _World2Shadow;\nuniform highp vec4 _LightShadowData;\n"
+            "#ifdef NATIVE\nuniform highp sampler2DShadow _ShadowMapTexture;\n#else\n"
+            "uniform highp sampler2D _ShadowMapTexture;\n#endif\n#endif\n"
+            "#ifdef SCREEN\nuniform highp sampler2D _ShadowMapTexture;\nuniform highp vec4 _ScreenParams;\n#endif\n"
+            "void main() {\n  highp float attenuation = 1.0;\n#ifdef SHADOWED\n"
+            "  highp vec4 coord = _World2Shadow * vWorld;\n#ifdef NATIVE\n"
+            "  highp float lit = texture(_ShadowMapTexture, coord.xyz);\n#else\n"
+            "  highp float lit = texture(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;\n#endif\n"
+            "  attenuation = mix(_LightShadowData.x, 1.0, lit);\n#endif\n"
+            "#ifdef SCREEN\n  attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n#endif\n"
+            "  fragColor = vec4(_Color.rgb * attenuation, 1.0);\n}\n#endif\n\" } ";
+      }
+    }
+    std::string empty;
+    for (const char* family : {"gles3 ", "glcore "}) empty += std::string("SubProgram \"") + family + "\" { \"\" } ";
+    return "Program \"vp\" { " + text + "} Program \"fp\" { " + empty + "} ";
+  };
+  return "Shader \"Test/ShadowedDiffuse\" { Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) } SubShader { "
+         "Pass { Tags { \"LightMode\" = \"ForwardBase\" } Cull Off " + programs(false) + "} "
+         "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Cull Off " + programs(true) + "} } }";
+}
+
+class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
+ protected:
+  void SetUp() override {
+    CameraFrameOnGLTest::SetUp();
+    if (GetLightManager() == nullptr) {
+      InitializeRenderSettingsClass();
+      m_OwnsRenderSettings = true;
+    }
+    m_Quality = std::make_unique<QualitySettings>(kMemBaseObject, CreationMode::Register);
+    m_Quality->Reset();
+    m_SavedQuality = ManagerPtrByIndex(kManagerSlotQualitySettings);
+    SetManagerInContext(kManagerSlotQualitySettings, m_Quality.get());
+    camera->SetFar(10);
+    // The mesh renderer class set-up installs these in the player; without them the draw queue holds no
+    // materials and no caster pass is found.
+    SetRendererDrawRecordHooks({&Orvex::Material::AcquireSharedForDrawRecord, &Orvex::Material::ReleaseSharedForDrawRecord});
+    m_Graphics = std::make_unique<GraphicsSettings>(kMemBaseObject, CreationMode::Register);
+    m_Graphics->Reset();
+    m_SavedGraphics = ManagerPtrByIndex(kManagerSlotGraphicsSettings);
+    SetManagerInContext(kManagerSlotGraphicsSettings, m_Graphics.get());
+    auto* collect = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+    collect->Reset();
+    ASSERT_TRUE(collect->SetScript(EngineString(
+        ReadText(std::string(build_paths::kBuiltinShaderDir) + "/Internal-PrePassCollectShadows.shader").c_str())));
+    m_Mapper->AddShader(collect, EngineString(collect->GetName()));
+  }
+  void TearDown() override {
+    CameraFrameOnGLTest::TearDown();
+    SetManagerInContext(kManagerSlotGraphicsSettings, m_SavedGraphics);
+    m_Graphics.reset();
+    SetManagerInContext(kManagerSlotQualitySettings, m_SavedQuality);
+    m_Quality.reset();
+    if (m_OwnsRenderSettings) CleanupRenderSettingsClass();
+  }
+  QualitySetting& Quality() { return const_cast<QualitySetting&>(m_Quality->GetCurrent()); }
+
+  Orvex::Material* Coloured(Shader* shader, const ColorRGBAf& colour) {
+    Orvex::Material* material = Made(Orvex::Material::CreateMaterial(shader, 0));
+    FastPropertyName color;
+    color.Init("_Color");
+    material->SetColor(color.index, colour);
+    return material;
+  }
+  Mesh* Box(const Vector3f& lo, const Vector3f& hi) {
+    auto* mesh = Made(static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register)));
+    Vector3f corners[8];
+    for (int k = 0; k < 8; ++k)
+      corners[k] = Vector3f((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z);
+    mesh->SetVertices(corners, 8);
+    const uint32_t indices[36] = {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                  2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5};
+    EXPECT_TRUE(mesh->SetIndices(indices, 36, 0, 0, 0));
+    mesh->RecalculateBounds();
+    return mesh;
+  }
+  // A renderer of the mesh at the origin; whether it casts is set before it joins the scene.
+  void Place(Mesh* mesh, Orvex::Material* material, uint8_t castShadows, float z) {
+    GameObject* object = CreateGameObjectWithHideFlags("shape", false, 0, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    m_GameObjects.push_back(object);
+    object->GetTransform()->SetPosition(Vector3f(0, 0, z));
+    static_cast<MeshFilter*>(object->QueryComponentByExactClassID(kClassIDMeshFilter))->SetSharedMesh(mesh);
+    auto* renderer = static_cast<MeshRenderer*>(object->QueryComponentByExactClassID(kClassIDMeshRenderer));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    renderer->SetCastShadows(castShadows);
+    object->Activate();
+  }
+  Light& AddDirectionalLight(const Vector3f& eulerDegrees) {
+    GameObject* object = CreateGameObjectWithHideFlags("sun", false, 0, "Transform", "Light", nullptr);
+    m_GameObjects.push_back(object);
+    object->GetTransform()->SetLocalEulerAngles(eulerDegrees, kOrderXYZ);
+    auto* light = static_cast<Light*>(object->QueryComponentByExactClassID(kClassIDLight));
+    light->SetType(kLightDirectional);
+    light->SetShadowType(1);
+    object->Activate();
+    return *light;
+  }
+
+  std::unique_ptr<QualitySettings> m_Quality;
+  std::unique_ptr<GraphicsSettings> m_Graphics;
+  Object* m_SavedGraphics = nullptr;
+  Object* m_SavedQuality = nullptr;
+  bool m_OwnsRenderSettings = false;
+};
+
+TEST_F(ShadowCastingOnGLTest, ABoxCastsItsShadowWhereTheRayTestPutsIt) {
+  LogCapture log;
+  Shader* shader = ShaderOf(ShadowTestShader());
+  ASSERT_TRUE(shader->IsSupported()) << log.All();
+  Quality().shadows = 1;
+  Quality().pixelLightCount = 1;
+  Quality().shadowCascades = 1;
+  Quality().shadowDistance = 10;
+  const Vector3f lo(-0.5f, -0.3f, 4.4f), hi(0.0f, 0.3f, 4.6f);
+  const float planeZ = 5;
+  Place(Box(lo, hi), Coloured(shader, ColorRGBAf(1, 0.5f, 0, 1)), 1, 0);
+  Place(Quad(-1.5f, -1.5f, 1.5f, 1.5f), Coloured(shader, ColorRGBAf(1, 1, 1, 1)), 0, planeZ);
+  AddDirectionalLight(Vector3f(-20, 35, 0));
+  const Vector3f d = m_GameObjects.back()->GetTransform()->TransformDirection(Vector3f(0, 0, 1));
+
+  CameraCullingResult results;
+  camera->CullDefault(results);
+  camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  // One texel of the map on the light's plane: the stable fit spans the sphere's diameter.
+  ASSERT_NE(results.shadowCull, nullptr);
+  ASSERT_EQ(results.shadowCull->shadowMaps.size(), 1u);
+  const CachedShadowMap& map = results.shadowCull->shadowMaps[0];
+  ASSERT_GT(map.texture->GetWidth(), 0);
+  const float texel = 2.0f * std::sqrt(map.splitSpheres[0].w) / static_cast<float>(map.texture->GetWidth());
+  char scene[512];
+  std::snprintf(scene, sizeof scene,
+                "light %g %g %g box %g %g %g %g %g %g plane %g margin %g lit 255 255 255 shadowed 0 0 0 "
+                "boxcolour 255 128 0",
+                d.x, d.y, d.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, planeZ, texel);
+  EXPECT_EQ(CheckWith(build_paths::kShadowCheck, "box_shadow_one_cascade", ReadBack(kSize, kSize), kSize, kSize, scene), 0);
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+// Cascades come with screen-space shadows and a perspective camera: the map is collected into a
+// screen-sized attenuation the base pass reads at its pixel. Of four cascades over a shadow distance of 4
+// (splits at 0.27, 0.8 and 1.87) the box lies in the third, the plane behind it in the third and fourth.
+TEST_F(ShadowCastingOnGLTest, CascadedShadowsCollectedOnScreenFallWhereTheRayTestPutsThem) {
+  LogCapture log;
+  Shader* shader = ShaderOf(ShadowTestShader());
+  ASSERT_TRUE(shader->IsSupported()) << log.All();
+  m_Graphics->m_ShaderSettings.useScreenSpaceShadows = true;
+  camera->SetOrthographic(false);
+  camera->SetFov(60);
+  Quality().shadows = 1;
+  Quality().pixelLightCount = 1;
+  Quality().shadowDistance = 4;
+  const Vector3f lo(-0.6f, -0.4f, 1.5f), hi(0.0f, 0.4f, 1.8f);
+  const float planeZ = 2.2f;
+  Place(Box(lo, hi), Coloured(shader, ColorRGBAf(1, 0.5f, 0, 1)), 1, 0);
+  Place(Quad(-3, -3, 3, 3), Coloured(shader, ColorRGBAf(1, 1, 1, 1)), 0, planeZ);
+  AddDirectionalLight(Vector3f(-20, 35, 0));
+  const Vector3f d = m_GameObjects.back()->GetTransform()->TransformDirection(Vector3f(0, 0, 1));
+  for (int cascades : {2, 4}) {
+    SCOPED_TRACE(cascades);
+    Quality().shadowCascades = cascades;
+    CameraCullingResult results;
+    camera->CullDefault(results);
+    camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+    ASSERT_NE(results.shadowCull, nullptr);
+    ASSERT_EQ(results.shadowCull->shadowMaps.size(), 1u);
+    const CachedShadowMap& map = results.shadowCull->shadowMaps[0];
+    EXPECT_TRUE(map.screenSpace);
+    EXPECT_EQ(map.cascadeCount, cascades);
+    // The collected texture stands in for the map in the cache: the map's tile comes from its size rule.
+    ShadowMapSizeInput size;
+    size.cameraPixelWidth = size.cameraPixelHeight = kSize;
+    size.resolutionShift = 3 - GetLightShadowResolution(-1);
+    size.videoMemoryMB = static_cast<int32_t>(GetGraphicsCaps().videoMemoryMB);
+    size.maxTextureSize = GetGraphicsCaps().maxTextureSize;
+    size.maxCubeMapSize = GetGraphicsCaps().maxCubeMapSize;
+    size.cascadeCount = cascades;
+    int32_t width = 0, height = 0;
+    CalculateShadowMapSize(size, width, height);
+    ASSERT_GT(width, 0);
+    float radius = 0;
+    for (int k = 0; k < cascades; ++k) radius = std::max(radius, std::sqrt(map.splitSpheres[k].w));
+    // The widest cascade's texel, grown by the ten-texel pad of a cascaded fit.
+    const int tile = width / 2;
+    const float texel = 2.0f * radius * (1.0f + 10.0f / static_cast<float>(tile)) / static_cast<float>(tile);
+    char scene[512];
+    std::snprintf(scene, sizeof scene,
+                  "fov 60 light %g %g %g box %g %g %g %g %g %g plane %g margin %g lit 255 255 255 shadowed 0 0 0 "
+                  "boxcolour 255 128 0",
+                  d.x, d.y, d.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, planeZ, texel);
+    EXPECT_EQ(CheckWith(build_paths::kShadowCheck, "box_shadow_cascades_" + std::to_string(cascades),
+                        ReadBack(kSize, kSize), kSize, kSize, scene),
+              0);
+  }
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+}  // namespace
+}  // namespace render_on_gl
