@@ -28,9 +28,6 @@ bool IsZero(Vector2f v) { return v.x == 0 && v.y == 0; }
 uint32_t ChildCount2d(const Blend2dDataConstant& data) {
   return data.m_ChildPositionArray.IsNull() ? 0 : data.m_ChildCount;
 }
-float MagnitudeOf(const Blend2dDataConstant& data, uint32_t i) {
-  return i < data.m_ChildMagnitudeCount && !data.m_ChildMagnitudeArray.IsNull() ? data.m_ChildMagnitudeArray[i] : 0.f;
-}
 const MotionNeighborList* NeighboursOf(const Blend2dDataConstant& data, uint32_t i) {
   if (i >= data.m_ChildNeighborListCount || data.m_ChildNeighborListArray.IsNull()) return nullptr;
   const MotionNeighborList& list = data.m_ChildNeighborListArray[i];
@@ -211,15 +208,21 @@ void ComputeWeightsFreeformDirectional2d(const Blend2dDataConstant& data, float*
   const Vector2f* positions = data.m_ChildPositionArray.Get();
   const Vector2f p{x, y};
   const float length = Length(p);
+  const bool inputAtZero = IsZero(p);
+  const float* magnitudes = data.m_ChildMagnitudeArray.IsNull() ? nullptr : data.m_ChildMagnitudeArray.Get();
+  const uint32_t magnitudeCount = magnitudes == nullptr ? 0 : data.m_ChildMagnitudeCount;
+  bool anyChildAtZero = false;
   for (uint32_t i = 0; i < n; ++i) {
     const Vector2f position = positions[i];
+    const bool childAtZero = IsZero(position);
+    anyChildAtZero = anyChildAtZero || childAtZero;
     float angle = 0;
-    if (!IsZero(p) && !IsZero(position)) {
+    if (!inputAtZero && !childAtZero) {
       const float cosine = (position.x * p.x + position.y * p.y) / (length * Length(position));
       angle = std::acos(std::min(std::max(cosine, -1.f), 1.f));
       if (position.x * p.y - position.y * p.x < 0) angle = -angle;
     }
-    childOffsets[i] = Vector2f{angle, length - MagnitudeOf(data, i)};
+    childOffsets[i] = Vector2f{angle, length - (i < magnitudeCount ? magnitudes[i] : 0.f)};
   }
   // With every pair present (as a built tree has them) the pair values are computed in place.
   const uint64_t pairs = uint64_t{n} * n;
@@ -227,9 +230,6 @@ void ComputeWeightsFreeformDirectional2d(const Blend2dDataConstant& data, float*
                         !data.m_ChildPairVectorArray.IsNull() && !data.m_ChildPairAvgMagInvArray.IsNull();
   const Vector2f* pairVectors = data.m_ChildPairVectorArray.Get();
   const float* pairInverses = data.m_ChildPairAvgMagInvArray.Get();
-  const bool inputAtZero = IsZero(p);
-  bool anyChildAtZero = false;
-  for (uint32_t i = 0; i < n; ++i) anyChildAtZero = anyChildAtZero || IsZero(positions[i]);
   float sum = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const float angle = childOffsets[i].x;
@@ -237,14 +237,35 @@ void ComputeWeightsFreeformDirectional2d(const Blend2dDataConstant& data, float*
     float h = 1 - 0.31830987f * std::fabs(angle);
     if (const MotionNeighborList* neighbours = NeighboursOf(data, i)) {
       const uint32_t* neighbourArray = neighbours->m_NeighborArray.Get();
-      for (uint32_t k = 0; k < neighbours->m_Count; ++k) {
-        const uint32_t j = neighbourArray[k];
-        if (j >= n) continue;
-        float g;
-        if (complete) {
+      const uint32_t count = neighbours->m_Count;
+      // The complete cases have loops of their own: with no call inside them, their values stay in
+      // registers, and without a child at the centre no pair needs the centre's rules.
+      if (complete && !anyChildAtZero) {
+        const float offset = childOffsets[i].y;
+        for (uint32_t k = 0; k < count; ++k) {
+          const uint32_t j = neighbourArray[k];
+          if (j >= n) continue;
           const uint32_t pair = j * n + i;
           const Vector2f v = pairVectors[pair];
-          const float e = childOffsets[i].y * pairInverses[pair];
+          const float e = offset * pairInverses[pair];
+          // A pair whose angle is 0 gives a product of 0 with the child's angle as with its own, so only
+          // the input at the centre needs the pair's angle in place of the child's.
+          const float b = inputAtZero ? v.x : angle;
+          const float g = 1 - (v.y * e + v.x * b) / (v.y * v.y + v.x * v.x);
+          if (g <= 0) {
+            h = 0;
+            break;
+          }
+          h = std::min(h, g);
+        }
+      } else if (complete) {
+        const float offset = childOffsets[i].y;
+        for (uint32_t k = 0; k < count; ++k) {
+          const uint32_t j = neighbourArray[k];
+          if (j >= n) continue;
+          const uint32_t pair = j * n + i;
+          const Vector2f v = pairVectors[pair];
+          const float e = offset * pairInverses[pair];
           float a = v.x, b = angle;
           if (anyChildAtZero && childAtZero)
             a = childOffsets[j].x;
@@ -252,15 +273,24 @@ void ComputeWeightsFreeformDirectional2d(const Blend2dDataConstant& data, float*
             a = angle;
           else if (v.x == 0 || inputAtZero)
             b = v.x;
-          g = 1 - (v.y * e + a * b) / (v.y * v.y + a * a);
-        } else {
-          g = FreeformDirectionalPairValue(data, childOffsets, i, j, x, y);
+          const float g = 1 - (v.y * e + a * b) / (v.y * v.y + a * a);
+          if (g <= 0) {
+            h = 0;
+            break;
+          }
+          h = std::min(h, g);
         }
-        if (g <= 0) {
-          h = 0;
-          break;
+      } else {
+        for (uint32_t k = 0; k < count; ++k) {
+          const uint32_t j = neighbourArray[k];
+          if (j >= n) continue;
+          const float g = FreeformDirectionalPairValue(data, childOffsets, i, j, x, y);
+          if (g <= 0) {
+            h = 0;
+            break;
+          }
+          h = std::min(h, g);
         }
-        h = std::min(h, g);
       }
     }
     childWeights[i] = h;
