@@ -108,9 +108,39 @@ void BM_StbVorbisAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_StbVorbisAlone);
 
+// stb_vorbis alone writing what the kit's mixer takes: interleaved floats, twice the bytes of its 16-bit
+// decode, into one buffer sized from the stream's length. This is the reference line for the work the
+// output format forces; the kit adds its page checks and its own arena on top.
+void BM_StbVorbisAloneFloat(benchmark::State& state) {
+  const std::vector<unsigned char>& bytes = Encoded();
+  if (bytes.empty()) {
+    state.SkipWithError("oggenc did not write the stream: run scripts/setup.sh");
+    return;
+  }
+  for (auto _ : state) {
+    int error = 0;
+    stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
+    if (vorbis == nullptr) {
+      state.SkipWithError("stb_vorbis refused the stream");
+      return;
+    }
+    const int channels = stb_vorbis_get_info(vorbis).channels;
+    const unsigned frames = stb_vorbis_stream_length_in_samples(vorbis);
+    auto* output = static_cast<float*>(std::malloc(sizeof(float) * channels * frames));
+    const int read = stb_vorbis_get_samples_float_interleaved(vorbis, channels, output, static_cast<int>(channels * frames));
+    benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(output);
+    std::free(output);
+    stb_vorbis_close(vorbis);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StbVorbisAloneFloat);
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nOne second of stereo Vorbis decoded whole, against stb_vorbis alone (aim: at most 1.1):\n");
   PrintRatioLine(reporter, "kit decode vs stb_vorbis", "BM_KitVorbisDecode", "BM_StbVorbisAlone");
+  PrintRatioLine(reporter, "kit decode vs stb_vorbis into floats", "BM_KitVorbisDecode", "BM_StbVorbisAloneFloat");
   RecordAim(reporter, "Vorbis decode through the audio kit", "<= 1.1", "BM_KitVorbisDecode", "BM_StbVorbisAlone",
             "stb_vorbis alone");
 }
