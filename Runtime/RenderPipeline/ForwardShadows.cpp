@@ -68,6 +68,17 @@ Orvex::Material* CollectMaterial() {
   return material;
 }
 
+}  // namespace
+
+void CleanupScreenSpaceShadowMaterial() {
+  if (gCollectMaterialID != 0) {
+    if (Orvex::Material* kept = PPtr<Orvex::Material>(gCollectMaterialID).Get()) DestroySingleObject(kept);
+  }
+  gCollectMaterialID = 0;
+}
+
+namespace {
+
 // The cache lives beside the camera's caster lists: one camera render, all of its passes.
 struct ShadowMapCache {
   dynamic_array<CachedShadowMap> maps{kMemTempJobAlloc};

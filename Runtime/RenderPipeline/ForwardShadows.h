@@ -32,6 +32,10 @@ void ApplyLightShadowValues(const CulledLight& light, RenderTexture* texture, co
 
 // Whether the camera's depth texture must be drawn for its results though the camera asks for none: with
 // screen-space shadows on, a shadowed directional light's map is collected through that texture.
+// Destroys the material screen-space shadows are collected with, which is otherwise kept for the process
+// once made; for a shut-down that destroys the shaders it was made from.
+void CleanupScreenSpaceShadowMaterial();
+
 bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results);
 
 // Collects a directional light's shadows from its map into a camera-sized temporary texture ("Screenspace

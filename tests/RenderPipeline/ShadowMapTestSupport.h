@@ -101,6 +101,7 @@ class ShadowMapDrawFixture : public ::testing::Test {
         shaders->NewShader("Shader \"Test/NoCaster\" { SubShader { " + ShaderScope::PassText("Always") + "} }"), -1);
   }
   void TearDown() override {
+    CleanupScreenSpaceShadowMaterial();
     world.reset();
     SetManagerInContext(kManagerSlotQualitySettings, savedQuality);
     quality.reset();

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/ShadowMaps.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
@@ -99,6 +100,7 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
     m_Mapper->AddShader(collect, EngineString(collect->GetName()));
   }
   void TearDown() override {
+    CleanupScreenSpaceShadowMaterial();
     CameraFrameOnGLTest::TearDown();
     SetManagerInContext(kManagerSlotGraphicsSettings, m_SavedGraphics);
     m_Graphics.reset();
