@@ -36,5 +36,7 @@ void Bridge_Scripts_ThrowingFilter_OnAudioFilterRead(Bridge_Scripts_ThrowingFilt
       travik_exception_from_name_msg(travik_get_corlib(), "System", "InvalidOperationException", "filter failed"));
 }
 
+void Bridge_Scripts_EmptyFilter_OnAudioFilterRead(Bridge_Scripts_EmptyFilter_o*, TravikArray*, int32_t, const MethodInfo*) {}
+
 void Bridge_Scripts_MisshapenFilter_OnAudioFilterRead(Bridge_Scripts_MisshapenFilter_o*, TravikArray*,
                                                       const MethodInfo*) {}
