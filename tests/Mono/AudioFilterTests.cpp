@@ -15,10 +15,12 @@
 #include "AudioFilterTestSupport.h"
 #include "BridgeTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "TravikApi.h"
 
 namespace audio_filter_test {
 namespace {
@@ -141,10 +143,14 @@ TEST_F(AudioFilterTest, AStereoBlockOf1024FramesHandsTheSameArrayOf2048FloatsAnd
   ListenerWithScript("RecordingFilter");
   std::vector<float> block;
   std::vector<uint64_t> firstFrames;
+  uint64_t heapBefore = 0;
   for (int i = 0; i < 4; ++i) {
+    // The first block may settle the array on its size; the others take nothing of the managed heap.
+    if (i == 1) heapBefore = travik_gc_get_allocated_bytes();
     firstFrames.push_back(m_Sine.frame);
     EXPECT_TRUE(MixMatches(1.0f, block));
   }
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - heapBefore, 0u);
   const std::vector<bridge_test::FilterBlock> blocks = bridge_test::TakeFilterBlocks();
   ASSERT_EQ(blocks.size(), 4u);
   for (size_t i = 0; i < blocks.size(); ++i) {
