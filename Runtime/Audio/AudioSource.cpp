@@ -350,7 +350,8 @@ void AudioSource::Stop(bool stopOneShots) {
   if (m_OneShots.empty()) {
     dynamic_array<audiokit::DSP*> filters(kMemTempAlloc);
     GetFilterDSPs(filters, false);
-    for (audiokit::DSP* dsp : filters) Check(dsp->remove(), 733, "dsp->remove()");
+    for (audiokit::DSP* dsp : filters)
+      if (!HeldByListener(dsp)) Check(dsp->remove(), 733, "dsp->remove()");
     if (AudioManager* manager = GetAudioManagerPtr()) manager->RemoveSource(*this);
     scheduleNode.RemoveFromList();
     playNode.RemoveFromList();
@@ -575,6 +576,13 @@ void AudioSource::ApplyOutputRouting() {
   UpdateEffectActivation(false);
 }
 
+bool AudioSource::HeldByListener(audiokit::DSP* dsp) {
+  // A script filter serves either a source or the listener: one the listener beside the source took
+  // stays at the head of the listener's branch.
+  AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+  return filter != nullptr && filter->m_AttachedListener != nullptr;
+}
+
 bool AudioSource::GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create) {
   GameObject* owner = GetGameObjectPtr();
   if (owner == nullptr) return false;
@@ -594,7 +602,7 @@ void AudioSource::AttachFilterDSPs() {
   dynamic_array<audiokit::DSP*> filters(kMemTempAlloc);
   GetFilterDSPs(filters, true);
   for (audiokit::DSP* dsp : filters) {
-    if (dsp == m_PlayingDSP) continue;
+    if (dsp == m_PlayingDSP || HeldByListener(dsp)) continue;
     Check(dsp->remove(), 1672, "dsp->remove()");
     Check(m_wetGroup->addDSP(dsp, nullptr), 1673, "m_wetGroup->addDSP(dsp, 0)");
   }

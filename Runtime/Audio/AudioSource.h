@@ -159,6 +159,7 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   // Play's step without a clip: the first filter unit of the game object on the main channel, when it
   // is a script filter that no listener holds.
   bool PlayFirstScriptFilter(AudioManager& manager);
+  static bool HeldByListener(audiokit::DSP* dsp);
   // The world position of the game object (the origin without a transform).
   Vector3f GetWorldPosition() const;
   bool IsActive() const { return IsAddedToManager(); }

@@ -224,6 +224,40 @@ TEST_F(AudioFilterTest, AFilterTheListenerHoldsIsNotPlayedByTheSourceBesideIt) {
   EXPECT_TRUE(warned);
 }
 
+TEST_F(AudioFilterTest, ASourcePlayingAClipBesideTheListenerLeavesTheListenersFilterWhereItIs) {
+  ASSERT_TRUE(audiokit_test::WriteTone(m_Folder.File("tone.wav"), 4800, 1, 48000, "2", 440.0, 0.5));
+  const std::string tone = m_Folder.File("tone.wav");
+  auto* clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+  clip->m_Resource.m_Source = tone.c_str();
+  clip->m_Resource.m_Size = std::filesystem::file_size(tone);
+  clip->m_Frequency = 48000;
+  clip->m_Channels = 1;
+  clip->m_Length = 0.1f;
+  GameObject& object = World().Object("both");
+  AddComponent(object, kClassIDAudioListener, nullptr, nullptr);
+  auto* source = static_cast<AudioSource*>(AddComponent(object, kClassIDAudioSource, nullptr, nullptr));
+  source->SetPlayOnAwake(false);
+  source->SetClip(clip);
+  MonoBehaviour& behaviour = World().Attach(object, World().Script("Bridge.Scripts", "NegatingFilter"));
+  object.Activate();
+  audiokit::DSP* dsp = AsDSP(behaviour.GetAudioFilterDSP());
+  ASSERT_NE(dsp, nullptr);
+  auto head = [&] {
+    audiokit::DSP* unit = nullptr;
+    m_Manager.GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&unit);
+    return unit;
+  };
+  EXPECT_EQ(head(), dsp);
+  source->Play(0.0);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(head(), dsp);
+  source->Stop(true);
+  EXPECT_EQ(head(), dsp);
+  DestroyObjectImmediate(&object, true);
+  clip->ReleaseSound();
+  DestroySingleObject(clip);
+}
+
 TEST_F(AudioFilterTest, AScriptAddedToTheListenersObjectJoinsItsFiltersAtOnce) {
   // The listener's handler, as the engine's start-up registers it.
   AudioListener::InitializeClass();
