@@ -365,11 +365,13 @@ void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
     for (size_t s = 0; s < samples; ++s) out[s] = in[s] * volume;
     return;
   }
+  // The output starts as the input: a callback that leaves a block alone (or fails) passes it on.
+  std::memcpy(dsp.m_Out, dsp.m_In, samples * sizeof(float));
   if (dsp.m_Description.read != nullptr && !dsp.m_Bypass) {
     DSPState state{&dsp, dsp.m_UserData};
     if (dsp.m_Description.read(&state, dsp.m_In, dsp.m_Out, frames, channels, channels) == kOK) return;
+    std::memcpy(dsp.m_Out, dsp.m_In, samples * sizeof(float));
   }
-  std::memcpy(dsp.m_Out, dsp.m_In, samples * sizeof(float));
 }
 
 }  // namespace

@@ -114,16 +114,21 @@ struct DSPState {
   void* pluginData;
 };
 // The read callback of a user unit: length frames of inChannels interleaved floats in (read-only), of
-// outChannels out.
+// outChannels out; the two counts are equal. The output block already holds a copy of the input, so a
+// callback that leaves it untouched passes its block through.
 using DSPReadCallback = Result (*)(DSPState* state, float* in, float* out, unsigned length, int inChannels,
                                    int outChannels);
+// 128 bytes, as callers that fill it member by member from a zeroed record expect; the tail is kept
+// zero for members this kit does not have.
 struct DSPDescription {
   char name[32];
   uint32_t version;
   int32_t channels;  // 0: the output's channel count
   DSPReadCallback read;
   void* userData;
+  uint8_t reserved[72];
 };
+static_assert(sizeof(DSPDescription) == 128, "a unit's description is 128 bytes");
 
 // Where the capture output writes, and what its one driver reports. A null path selects no capture;
 // a set path makes auto-detection pick the capture output. Read at init.

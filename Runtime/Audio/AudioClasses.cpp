@@ -10,7 +10,7 @@ namespace {
 
 constexpr ClassImplementation kAudioClasses[] = {
     ImplementedClass<AudioSource>({}, {.initialization = &AudioSource::InitializeClass}),
-    ImplementedClass<AudioListener>(),
+    ImplementedClass<AudioListener>({}, {.initialization = &AudioListener::InitializeClass}),
     ImplementedClass<AudioBehaviour>(),
     ImplementedClass<AudioManager>(),
     ImplementedClass<SampleClip>(),

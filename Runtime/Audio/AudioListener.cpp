@@ -1,5 +1,9 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -17,9 +21,47 @@ Transform* TransformOf(const Component& component) {
   return owner != nullptr ? owner->GetTransform() : nullptr;
 }
 
+void HandleDidAddComponent(Object* receiver, int32_t, MessageData*) {
+  static_cast<AudioListener*>(receiver)->AttachFilters();
+}
+
+constexpr const char* kListenerReportPath = "Runtime/Audio/AudioListener";
+
 }  // namespace
 
 AudioListener::~AudioListener() = default;
+
+void AudioListener::InitializeClass() {
+  GameObject::RegisterMessageHandler(kClassIDAudioListener, Messages::kOnDidAddComponent, &HandleDidAddComponent,
+                                     kClassIDComponent);
+}
+
+void AudioListener::AttachFilters() {
+  GameObject* owner = GetGameObjectPtr();
+  AudioManager* manager = GetAudioManagerPtr();
+  if (owner == nullptr || manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr) return;
+  for (int i = 0; i < owner->GetComponentCount(); ++i) {
+    Component& component = owner->GetComponentAtIndex(i);
+    if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
+    auto* dsp = reinterpret_cast<audiokit::DSP*>(static_cast<MonoBehaviour&>(component).GetOrCreateAudioFilterDSP());
+    AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+    if (filter == nullptr || filter->m_PlayingSource != nullptr) continue;
+    filter->m_AttachedListener = this;
+    ReportKitErrorAt(kListenerReportPath, dsp->remove(), 165, "dsp->remove()");
+    ReportKitErrorAt(kListenerReportPath, manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr), 166,
+                     "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+  }
+}
+
+void AudioListener::ReleaseFilters() {
+  GameObject* owner = GetGameObjectPtr();
+  if (owner == nullptr) return;
+  for (int i = 0; i < owner->GetComponentCount(); ++i) {
+    Component& component = owner->GetComponentAtIndex(i);
+    if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
+    if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter()) filter->Cleanup();
+  }
+}
 
 AudioListener* GetFirstAudioListener() {
   AudioManager* manager = GetAudioManagerPtr();
@@ -33,7 +75,7 @@ void AudioListener::AddToManager() {
   AudioManager* manager = GetAudioManagerPtr();
   if (manager == nullptr) return;
   manager->AddListener(*this);
-  // Script filters on the listener's object would be attached here; no filter component exists yet.
+  AttachFilters();
   Update3DAttributes();
 }
 

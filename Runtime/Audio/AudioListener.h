@@ -30,6 +30,12 @@ class AudioListener : public AudioBehaviour, public AudioPlayback {
   void PlaybackFixedUpdate() override;
 
   void Update3DAttributes();
+  // The script filters of the game object at the head of "FX_IgnoreVol", so that they process every
+  // source played through the effect branch; a filter a source already holds stays with it.
+  void AttachFilters();
+  // The units of those filters go (audio shutdown); AttachFilters makes them again.
+  void ReleaseFilters();
+  static void InitializeClass();
   const Vector3f& GetLastPosition() const { return m_LastPosition; }
   const Matrix4x4f& GetWorldToLocal() const { return m_WorldToLocal; }
   int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioScriptBuffers.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundManager.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObjects/Component.h"
@@ -147,9 +151,32 @@ audiokit::Result KitFileSeek(void* handle, unsigned position, void*) {
 
 // ---- the manager ---------------------------------------------------------------------------------
 
-AudioManager::AudioManager(MemLabel label, CreationMode mode) : GlobalGameManager(label, mode) {}
+namespace {
+
+// Makes the script arrays again when the engine asks for it (the second global callback list).
+void RecreateScriptBuffers() {
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr || manager->m_DisableAudio) return;
+  manager->GetScriptBuffers().Recreate(manager->GetKitSystem());
+}
+
+}  // namespace
+
+AudioManager::AudioManager(MemLabel label, CreationMode mode) : GlobalGameManager(label, mode) {
+  CallbackArray<void()>& recreate = GetGlobalCallbacks().UninvokedCallbacksA;
+  recreate.Unregister(&RecreateScriptBuffers);
+  recreate.Register(&RecreateScriptBuffers);
+}
 
 AudioManager::~AudioManager() = default;
+
+AudioScriptBuffers& AudioManager::GetScriptBuffers() {
+  if (m_ScriptBuffers == nullptr) {
+    m_ScriptBuffers = NewObjectWithLabel<AudioScriptBuffers>(kMemAudio, __FILE__, __LINE__);
+    if (!m_DisableAudio) m_ScriptBuffers->Recreate(m_FMODSystem);
+  }
+  return *m_ScriptBuffers;
+}
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(AudioManager)
 
@@ -403,12 +430,58 @@ void AudioManager::ReleaseGroups() {
   m_ChannelGroup_FMODMaster = nullptr;
 }
 
-void AudioManager::CloseAudioSystem() {
-  if (m_FMODSystem == nullptr) return;
-  // Sources let go of their channels and groups first, while the kit and the sound manager still run.
+void AudioManager::SaveAndReleaseScriptFilters() {
+  dynamic_array<Object*> behaviours(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDMonoBehaviour, behaviours, false);
+  for (Object* object : behaviours) {
+    auto* dsp = reinterpret_cast<audiokit::DSP*>(static_cast<MonoBehaviour*>(object)->GetAudioFilterDSP());
+    if (dsp == nullptr) continue;
+    AudioCustomFilter* customFilter = nullptr;
+    audiokit::Result result = dsp->getUserData(reinterpret_cast<void**>(&customFilter));
+    ReportKitError(result, 1265, "result = dsp->getUserData((void**)&customFilter)");
+    if (result != audiokit::kOK || customFilter == nullptr) continue;
+    bool bypass = false;
+    result = dsp->getBypass(&bypass);
+    customFilter->m_SavedBypassState = bypass ? 1 : 0;
+    ReportKitError(result, 1267, "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
+  }
+  // Sources let go of their channels, groups and filters first, while the kit and the sound manager
+  // still run.
   dynamic_array<Object*> sources(kMemTempAlloc);
   Object::FindObjectsOfType(kClassIDAudioSource, sources, false);
   for (Object* source : sources) static_cast<AudioSource*>(source)->CleanupAudio();
+  dynamic_array<Object*> listeners(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDAudioListener, listeners, false);
+  for (Object* listener : listeners) static_cast<AudioListener*>(listener)->ReleaseFilters();
+  // A filter on an object with neither got its unit from its own enabling; the kit's close frees every
+  // unit, so one left here would be released a second time later.
+  for (Object* object : behaviours)
+    if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(object)->GetAudioCustomFilter()) filter->Cleanup();
+}
+
+void AudioManager::RestoreScriptFilters() {
+  for (AudioPlayback* listener : m_Listeners) static_cast<AudioListener*>(listener)->AttachFilters();
+  dynamic_array<Object*> behaviours(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDMonoBehaviour, behaviours, false);
+  for (Object* object : behaviours) {
+    auto* behaviour = static_cast<MonoBehaviour*>(object);
+    auto* dsp = reinterpret_cast<audiokit::DSP*>(behaviour->GetOrCreateAudioFilterDSP());
+    if (dsp == nullptr) continue;
+    AudioCustomFilter* customFilter = nullptr;
+    const audiokit::Result result = dsp->getUserData(reinterpret_cast<void**>(&customFilter));
+    if (result == audiokit::kOK && customFilter != nullptr) {
+      ReportKitError(dsp->setBypass(customFilter->m_SavedBypassState != 0), 825,
+                     "dsp->setBypass(customFilter->m_SavedBypassState)");
+    } else {
+      ReportKitError(result, 823, "result = dsp->getUserData((void**)&customFilter)");
+      ReportKitError(dsp->setBypass(!behaviour->GetEnabled()), 827, "dsp->setBypass(!behaviour->GetEnabled())");
+    }
+  }
+}
+
+void AudioManager::CloseAudioSystem() {
+  if (m_FMODSystem == nullptr) return;
+  SaveAndReleaseScriptFilters();
   // The sound manager goes next: its sounds and channels need the kit running.
   DeleteObjectWithLabel(m_SoundManager, kMemAudio);
   m_SoundManager = nullptr;
@@ -421,6 +494,7 @@ void AudioManager::ReloadAudioSystem() {
   if (m_FMODSystem == nullptr) return;
   CloseAudioSystem();
   InitAudioSystem();
+  RestoreScriptFilters();
   m_ConfigurationChanged = true;
   NotifyConfigurationChanged();
 }
@@ -434,6 +508,8 @@ void AudioManager::ReleaseBeforeDestroy() {
     m_FMODSystem->release();
     m_FMODSystem = nullptr;
   }
+  DeleteObjectWithLabel(m_ScriptBuffers, kMemAudio);
+  m_ScriptBuffers = nullptr;
   Super::ReleaseBeforeDestroy();
 }
 

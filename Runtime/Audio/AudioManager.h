@@ -45,6 +45,7 @@ struct AudioDriverID {
   uint8_t bytes[16];
 };
 
+class AudioScriptBuffers;
 class GameObject;
 class SoundManager;
 
@@ -116,6 +117,8 @@ class AudioManager : public GlobalGameManager {
   // Made by a start-up that completes, deleted when the kit shuts down.
   bool HasSoundManager() const { return m_SoundManager != nullptr; }
   SoundManager* GetSoundManager() const { return m_SoundManager; }
+  // The managed arrays handed to scripts, made on first use (main thread).
+  AudioScriptBuffers& GetScriptBuffers();
   const EngineString& GetLastErrorString() const { return m_LastErrorString; }
   int GetLastErrorCode() const { return m_LastErrorCode; }
   uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
@@ -177,9 +180,14 @@ class AudioManager : public GlobalGameManager {
   uint64_t m_PauseStartDSPClock = 0;
   uint32_t m_DefaultDSPBufferLength = 0;
   SoundManager* m_SoundManager = nullptr;
+  AudioScriptBuffers* m_ScriptBuffers = nullptr;
 
   void RefreshPauseState();
   void ReleaseGroups();
+  // Script filters across a shutdown: their bypass is kept, their units released; after the start-up
+  // the listeners take theirs again and every filter gets its bypass back.
+  void SaveAndReleaseScriptFilters();
+  void RestoreScriptFilters();
 };
 
 // The manager in slot 3; the second form null while the slot is empty.

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -14,7 +15,7 @@ namespace {
 
 static_assert(sizeof(AudioDriverID) == 16, "driver identifiers cross the interface as 16 bytes");
 
-// Clips, script filters and the players of clips are not built: the slots of those answer as with
+// Clips from downloads and the players of clips are not built: the slots of those answer as with
 // nothing registered and nothing made.
 //
 // A data folder need not hold an audio manager: the slots that act on it do nothing while it is absent
@@ -41,12 +42,22 @@ class AudioModule final : public IAudio {
   void NotifyClipPlayers1() override {}
   AudioClip* CreateAudioClipFromSource(WWW&, bool, bool, int32_t) override { return nullptr; }
   bool IsFormatSupported(const char* extension) override { return IsAudioFormatSupported(extension); }
-  DSPHandle* GetOrCreateCustomFilterDSP(AudioCustomFilter&) override { return nullptr; }
-  AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour&) override { return nullptr; }
-  void DestroyAudioCustomFilter(AudioCustomFilter*) override {}
-  DSPHandle* GetCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
+  DSPHandle* GetOrCreateCustomFilterDSP(AudioCustomFilter& filter) override {
+    return reinterpret_cast<DSPHandle*>(filter.GetOrCreateDSP());
+  }
+  AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour& behaviour) override {
+    return NewObjectWithLabel<AudioCustomFilter>(kMemAudio, __FILE__, __LINE__, behaviour);
+  }
+  void DestroyAudioCustomFilter(AudioCustomFilter* filter) override { DeleteObjectWithLabel(filter, kMemAudio); }
+  DSPHandle* GetCustomFilterDSP(AudioCustomFilter* filter) override {
+    return filter != nullptr ? reinterpret_cast<DSPHandle*>(filter->GetDSP()) : nullptr;
+  }
   int32_t SetDSPBypass(DSPHandle& dsp, bool bypass) override {
-    return reinterpret_cast<audiokit::DSP&>(dsp).setBypass(bypass);
+    audiokit::DSP& unit = reinterpret_cast<audiokit::DSP&>(dsp);
+    // The enabling and disabling of a script filter's behaviour come this way: the mixing thread reads
+    // the flag from the filter, never from the behaviour.
+    if (AudioCustomFilter* filter = AudioCustomFilter::FromDSP(&unit)) filter->PublishEnabled();
+    return unit.setBypass(bypass);
   }
   void AudioManagerCall(int32_t call) override {
     if (AudioManager* manager = GetAudioManagerPtr()) manager->AfterLoad(call);

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
@@ -263,14 +266,14 @@ void AudioSource::Play(double delay) {
 
   if (m_Channel.GetInstance() == nullptr) {
     if (clip == nullptr) {
-      // Without a clip the first script filter plays; no filter component exists in this build.
-      return;
+      if (!PlayFirstScriptFilter(*manager)) return;
+    } else {
+      m_Channel = clip->CreateChannel(true, 0);
+      SoundChannelInstance* instance = m_Channel.GetInstance();
+      if (instance == nullptr) return;
+      clip->m_PlayCount.fetch_add(1, std::memory_order_relaxed);
+      instance->m_AudioSource = this;
     }
-    m_Channel = clip->CreateChannel(true, 0);
-    SoundChannelInstance* instance = m_Channel.GetInstance();
-    if (instance == nullptr) return;
-    clip->m_PlayCount.fetch_add(1, std::memory_order_relaxed);
-    instance->m_AudioSource = this;
   }
   SoundChannelInstance* instance = m_Channel.GetInstance();
   instance->setChannelGroup(m_dryGroup);
@@ -337,8 +340,18 @@ void AudioSource::Stop(bool stopOneShots) {
     for (SoundChannel& channel : stopList)
       if (SoundChannelInstance* instance = channel.GetInstance()) instance->Stop();
   }
-  m_PlayingDSP = nullptr;
+  if (m_PlayingDSP != nullptr) {
+    Check(m_PlayingDSP->remove(), 714, "m_PlayingDSP->remove()");
+    void* data = nullptr;
+    Check(m_PlayingDSP->getUserData(&data), 718, "m_PlayingDSP->getUserData((void**)&filter)");
+    if (AudioCustomFilter* filter = AudioCustomFilter::FromDSP(m_PlayingDSP)) filter->m_PlayingSource = nullptr;
+    m_PlayingDSP = nullptr;
+  }
   if (m_OneShots.empty()) {
+    dynamic_array<audiokit::DSP*> filters(kMemTempAlloc);
+    GetFilterDSPs(filters, false);
+    for (audiokit::DSP* dsp : filters)
+      if (!HeldByListener(dsp)) Check(dsp->remove(), 733, "dsp->remove()");
     if (AudioManager* manager = GetAudioManagerPtr()) manager->RemoveSource(*this);
     scheduleNode.RemoveFromList();
     playNode.RemoveFromList();
@@ -563,9 +576,92 @@ void AudioSource::ApplyOutputRouting() {
   UpdateEffectActivation(false);
 }
 
+bool AudioSource::HeldByListener(audiokit::DSP* dsp) {
+  // A script filter serves either a source or the listener: one the listener beside the source took
+  // stays at the head of the listener's branch.
+  AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+  return filter != nullptr && filter->m_AttachedListener != nullptr;
+}
+
+bool AudioSource::GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create) {
+  GameObject* owner = GetGameObjectPtr();
+  if (owner == nullptr) return false;
+  // No built-in filter component exists: only script behaviours carry filter units.
+  for (int i = 0; i < owner->GetComponentCount(); ++i) {
+    Component& component = owner->GetComponentAtIndex(i);
+    if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
+    auto& behaviour = static_cast<MonoBehaviour&>(component);
+    DSPHandle* dsp = create ? behaviour.GetOrCreateAudioFilterDSP() : behaviour.GetAudioFilterDSP();
+    if (dsp != nullptr) filters.push_back(reinterpret_cast<audiokit::DSP*>(dsp));
+  }
+  return !filters.empty();
+}
+
 void AudioSource::AttachFilterDSPs() {
-  // Filter components (built-in or script) do not exist in this build: the chain on the wet group stays
-  // empty, and this is where a filter added later would join it.
+  if (m_wetGroup == nullptr) return;
+  dynamic_array<audiokit::DSP*> filters(kMemTempAlloc);
+  GetFilterDSPs(filters, true);
+  for (audiokit::DSP* dsp : filters) {
+    if (dsp == m_PlayingDSP || HeldByListener(dsp)) continue;
+    Check(dsp->remove(), 1672, "dsp->remove()");
+    Check(m_wetGroup->addDSP(dsp, nullptr), 1673, "m_wetGroup->addDSP(dsp, 0)");
+  }
+}
+
+bool AudioSource::PlayFirstScriptFilter(AudioManager& manager) {
+  dynamic_array<audiokit::DSP*> filters(kMemTempAlloc);
+  if (!GetFilterDSPs(filters, true)) return false;
+  audiokit::DSP* dsp = filters[0];
+  void* data = nullptr;
+  dsp->getUserData(&data);
+  AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+  if (data == nullptr || filter == nullptr) {
+    GameObject* owner = GetGameObjectPtr();
+    ORVEX_LOG_WARNING(FormatString("Only custom filters can be played. Please add a custom filter or an audioclip to "
+                                   "the audiosource (%s).",
+                                   owner != nullptr ? owner->GetName() : "")
+                          .c_str());
+    return false;
+  }
+  if (filter->m_AttachedListener != nullptr) {
+    ORVEX_LOG_WARNING_OBJECT(
+        "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+        "instantiated separately, the custom script DSP filter components may only be used by either the AudioSource "
+        "or AudioListener at a time. In this case it was attached to the AudioListener first, so it remains connected "
+        "to this.",
+        GetInstanceID());
+    return false;
+  }
+  filter->m_PlayingSource = this;
+  m_PlayingDSP = dsp;
+  Check(m_PlayingDSP->remove(), 495, "m_PlayingDSP->remove()");
+  audiokit::System* system = manager.GetKitSystem();
+  audiokit::Channel* fmodChannel = nullptr;
+  const audiokit::Result played = system->playDSP(-1, m_PlayingDSP, true, &fmodChannel);
+  if (played != audiokit::kOK) {
+    if (played == audiokit::kErrChannelAlloc)
+      ORVEX_LOG_WARNING_OBJECT("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+    else
+      ORVEX_LOG_ERROR_OBJECT(
+          FormatString("Sound could not be played. FMOD Error: %s", audiokit::ErrorString(played)).c_str(),
+          GetInstanceID());
+    filter->m_PlayingSource = nullptr;
+    m_PlayingDSP = nullptr;
+    return false;
+  }
+  // Loop, 3D, software mixing: the kit keeps the loop bit.
+  constexpr uint32_t kFilterChannelMode = 0x52;
+  Check(fmodChannel->setMode(kFilterChannelMode), 505, "fmodChannel->setMode (mode)");
+  int samplerate = 0;
+  Check(system->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr), 508,
+        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+  Check(fmodChannel->setFrequency(static_cast<float>(samplerate)), 509, "fmodChannel->setFrequency(samplerate)");
+  m_Channel = SoundChannel::Create(SoundHandle(), true);
+  SoundChannelInstance* instance = m_Channel.GetInstance();
+  if (instance == nullptr) return false;
+  instance->SetFMODChannel(fmodChannel);
+  instance->m_AudioSource = this;
+  return true;
 }
 
 void AudioSource::UpdateEffectActivation(bool force) {
@@ -592,6 +688,13 @@ bool AudioSource::AreAllChannelsVirtual() {
 
 void AudioSource::CleanupAudio() {
   Stop(true);
+  if (GameObject* owner = GetGameObjectPtr()) {
+    for (int i = 0; i < owner->GetComponentCount(); ++i) {
+      Component& component = owner->GetComponentAtIndex(i);
+      if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
+      if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter()) filter->Cleanup();
+    }
+  }
   if (m_dryGroup != nullptr) Check(m_dryGroup->release(), 660, "m_dryGroup->release()");
   if (m_wetGroup != nullptr) Check(m_wetGroup->release(), 666, "m_wetGroup->release()");
   m_dryGroup = nullptr;

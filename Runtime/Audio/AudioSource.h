@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundChannel.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/NamedPPtr.h"
@@ -80,6 +81,9 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void CreateChannelGroups();
   void ApplyOutputRouting();
   void AttachFilterDSPs();
+  // The filter units of the game object's components, in component order: the script filters' (made
+  // on demand with create). False when there is none.
+  bool GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create);
   void UpdateEffectActivation(bool force);
   void UpdatePauseState();
   void UpdateChannels3D();
@@ -107,6 +111,7 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   audiokit::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
   audiokit::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
   bool HasScheduledStart() const { return m_HasScheduledStart; }
+  audiokit::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
   const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
   template <class TransferFunction>
@@ -151,6 +156,10 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
     SoundChannel channel;
   };
 
+  // Play's step without a clip: the first filter unit of the game object on the main channel, when it
+  // is a script filter that no listener holds.
+  bool PlayFirstScriptFilter(AudioManager& manager);
+  static bool HeldByListener(audiokit::DSP* dsp);
   // The world position of the game object (the origin without a transform).
   Vector3f GetWorldPosition() const;
   bool IsActive() const { return IsAddedToManager(); }

@@ -417,6 +417,7 @@ void MonoBehaviour::AddToManager() {
     if (IsGameObjectActiveNow()) CallPlain(onEnable);
     if (!IsInstanceAlive(instance) || !GetEnabled()) return;
   }
+  SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::RemoveFromManager() {
@@ -432,6 +433,29 @@ void MonoBehaviour::RemoveFromManager() {
       (GetMethod(kScriptMethodCoroutineStart) != nullptr || GetMethod(kScriptMethodCoroutineMain) != nullptr))
     if (DelayedCallManager* calls = GetDelayedCallManager())
       calls->CancelCallDelayed(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
+  if (IsInstanceAlive(instance)) SetAudioFilterBypass(true);
+}
+
+DSPHandle* MonoBehaviour::GetOrCreateAudioFilterDSP() {
+  IAudio* audio = GetIAudio();
+  if (audio == nullptr) return nullptr;
+  if (m_AudioCustomFilter == nullptr) {
+    if (GetMethod(kScriptMethodAudioFilterRead) == nullptr || !IsGameObjectActiveNow()) return nullptr;
+    m_AudioCustomFilter = audio->CreateAudioCustomFilter(*this);
+    if (m_AudioCustomFilter == nullptr) return nullptr;
+  }
+  return audio->GetOrCreateCustomFilterDSP(*m_AudioCustomFilter);
+}
+
+DSPHandle* MonoBehaviour::GetAudioFilterDSP() {
+  IAudio* audio = GetIAudio();
+  return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioCustomFilter) : nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass) {
+  IAudio* audio = GetIAudio();
+  if (audio == nullptr) return;
+  if (DSPHandle* dsp = GetOrCreateAudioFilterDSP()) audio->SetDSPBypass(*dsp, bypass);
 }
 
 void MonoBehaviour::JoinCallbackLists() {
@@ -482,6 +506,8 @@ void MonoBehaviour::WillDestroyGameObject() {
 
 void MonoBehaviour::ReleaseBeforeDestroy() {
   LeaveCallbackLists();
+  if (IAudio* audio = GetIAudio()) audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+  m_AudioCustomFilter = nullptr;
   // Waits still queued for this behaviour only run their clean-up once it is gone; the records must not
   // reach back into its list then.
   while (!m_Coroutines.empty()) {

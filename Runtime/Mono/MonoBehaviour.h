@@ -19,7 +19,9 @@
 #include "Runtime/Objects/GameObjects/IntrusiveList.h"
 #include "Runtime/Objects/PPtr.h"
 
+class AudioCustomFilter;
 struct Coroutine;
+struct DSPHandle;
 struct MessageData;
 
 // Aligned to a cache line so that the per-frame call's fields (the object's first 64 bytes) are one line.
@@ -111,6 +113,14 @@ class alignas(64) MonoBehaviour : public Behaviour {
   // A record when the method's declared return class is exactly System.Collections.IEnumerator.
   Coroutine* HandleCoroutineReturnValue(ScriptingMethodPtr method, ScriptingObjectPtr returned);
 
+  // Script audio filters, through the audio module (none without it). The filter is made on the first
+  // ask when the script has OnAudioFilterRead and the game object is active; the plain get makes
+  // nothing. The bypass follows the behaviour's enabling and disabling.
+  DSPHandle* GetOrCreateAudioFilterDSP();
+  DSPHandle* GetAudioFilterDSP();
+  void SetAudioFilterBypass(bool bypass);
+  AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
   // The behaviour's running coroutines, oldest first.
   IntrusiveList<Coroutine>& GetCoroutines() { return m_Coroutines; }
 
@@ -163,6 +173,7 @@ class alignas(64) MonoBehaviour : public Behaviour {
   MonoScriptCache* m_ScriptCache = nullptr;
   const dynamic_array<ScriptMethodEntry>* m_Methods = nullptr;
   IntrusiveList<Coroutine> m_Coroutines;
+  AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
 
 // Reset, smart reset, then after-load with mode 4 when asked: what objects made from code run.

@@ -119,8 +119,11 @@ void LogScriptError(const EngineString& message, Object* context) {
                    manager != nullptr ? manager->GetInstanceID() : 0, nullptr);
 }
 
+// The class of the parameter's own type: an array parameter is the array class, so that a checker's
+// expected array class (OnAudioFilterRead's Single[]) can match it.
 ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index) {
-  return ScriptingTypeGetClassOrElementClass(ScriptingMethodGetParamType(method, index));
+  ScriptingTypePtr type = ScriptingMethodGetParamType(method, index);
+  return type != nullptr ? ScriptingClassFromType(type) : nullptr;
 }
 
 ScriptingClassPtr ReturnClass(ScriptingMethodPtr method) {

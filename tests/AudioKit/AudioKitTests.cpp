@@ -1,6 +1,7 @@
 // The audio kit's mixer through its clocked outputs: groups and units mix what the graph says, the
 // capture writes exactly the frames the clock reached, and mixing a block allocates nothing.
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -164,6 +165,68 @@ TEST_F(KitTest, AUnitOnTopOfAGroupProcessesItsMixUnlessBypassed) {
   const audiokit_test::PeerReading reading = audiokit_test::ReadWithPeer("wav '" + path + "'");
   EXPECT_EQ(reading.frames, 9600);
   EXPECT_NEAR(reading.peak, 0.5, 2e-4);
+}
+
+// A user unit's output block holds its input when the callback starts: one that leaves it alone passes
+// the block, one that fails passes it whatever it wrote, and the counts it is handed are equal.
+TEST_F(KitTest, AUserUnitsOutputStartsAsItsInput) {
+  struct Case {
+    const char* name;
+    DSPReadCallback read;
+    float gain;
+  };
+  static int s_Calls = 0;
+  const Case cases[] = {
+      {"untouched",
+       [](DSPState*, float*, float*, unsigned, int inChannels, int outChannels) {
+         ++s_Calls;
+         return inChannels == outChannels ? kOK : kErrInvalidParam;
+       },
+       1.0f},
+      {"fails after writing",
+       [](DSPState*, float*, float* out, unsigned length, int, int outChannels) {
+         ++s_Calls;
+         for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] = 7.0f;
+         return kErrInvalidParam;
+       },
+       1.0f},
+      {"halves in place",
+       [](DSPState*, float*, float* out, unsigned length, int, int outChannels) {
+         ++s_Calls;
+         for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] *= 0.5f;
+         return kOK;
+       },
+       0.5f},
+  };
+  SetCaptureOutput(nullptr);
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(8, 0, nullptr), kOK);
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("fx", &group), kOK);
+  audiokit_test::Sine sine;
+  Play(sine, *group);
+  constexpr unsigned kFrames = 256;
+  const int channels = m_System->GetOutputChannels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DSPDescription description{};
+    description.read = c.read;
+    DSP* unit = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &unit), kOK);
+    ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+    s_Calls = 0;
+    const uint64_t first = sine.frame;
+    std::vector<float> block(kFrames * static_cast<size_t>(channels));
+    m_System->Mix(block.data(), kFrames);
+    EXPECT_EQ(s_Calls, 1);
+    bool same = true;
+    for (unsigned f = 0; f < kFrames; ++f) {
+      const float value = static_cast<float>(std::sin(2.0 * M_PI * 440.0 * double(first + f) / 48000.0));
+      for (int ch = 0; ch < channels; ++ch) same = same && block[f * channels + ch] == value * c.gain;
+    }
+    EXPECT_TRUE(same);
+    ASSERT_EQ(unit->release(), kOK);
+  }
 }
 
 TEST_F(KitTest, AConnectionThatWouldLoopIsRefused) {

@@ -83,6 +83,10 @@ TEST(ScriptCacheTest, MethodTablesKeepTheMethodsOfTheRightShapeAndReportTheOther
       {"CollisionInt", {}, {collisionEnter},
        "Script error: OnCollisionEnter\nThis message parameter has to be of type: \nThe message will be ignored."},
       {"CollisionObject", {collisionEnter}, {}, ""},
+      {"NegatingFilter", {kScriptMethodAudioFilterRead}, {}, ""},
+      {"MisshapenFilter", {}, {kScriptMethodAudioFilterRead},
+       "Script error (MisshapenFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function "
+       "will be ignored."},
       {"StaticUpdate", {}, {kScriptMethodUpdate}, ""},
       {"Lifecycle",
        {kScriptMethodUpdate, kScriptMethodLateUpdate, kScriptMethodFixedUpdate, kScriptMethodAwake, kScriptMethodOnEnable,
