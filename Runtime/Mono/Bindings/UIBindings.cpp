@@ -69,6 +69,21 @@ struct Stream {
   }
 };
 
+// The six attribute lists of a vertex stream, in argument order.
+struct AttributeStreams {
+  Stream positions, colors, uv0s, uv1s, normals, tangents;
+
+  AttributeStreams(ScriptingObjectPtr positionList, ScriptingObjectPtr colorList, ScriptingObjectPtr uv0List,
+                   ScriptingObjectPtr uv1List, ScriptingObjectPtr normalList, ScriptingObjectPtr tangentList,
+                   const CoreScriptingClasses& core = GetCoreScriptingClasses())
+      : positions(positionList, core.vector3, sizeof(Vector3f), "position"),
+        colors(colorList, core.color32, sizeof(ColorRGBA32), "colour"),
+        uv0s(uv0List, core.vector2, sizeof(Vector2f), "uv0"),
+        uv1s(uv1List, core.vector2, sizeof(Vector2f), "uv1"),
+        normals(normalList, core.vector3, sizeof(Vector3f), "normal"),
+        tangents(tangentList, core.vector4, sizeof(Vector4f), "tangent") {}
+};
+
 }  // namespace
 
 int32_t Canvas_Get_Custom_PropRenderMode(ScriptingObjectPtr self) { return SelfCanvas(self).GetRenderMode(); }
@@ -197,27 +212,21 @@ void CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal(ScriptingObjectPtr verti
                                                         ScriptingObjectPtr colors, ScriptingObjectPtr uv0s,
                                                         ScriptingObjectPtr uv1s, ScriptingObjectPtr normals,
                                                         ScriptingObjectPtr tangents) {
-  const CoreScriptingClasses& core = GetCoreScriptingClasses();
   const Stream in(vertices, GetUIVertexScriptingClass(), sizeof(UIVertex), "vertex");
-  const Stream outPositions(positions, core.vector3, sizeof(Vector3f), "position");
-  const Stream outColors(colors, core.color32, sizeof(ColorRGBA32), "colour");
-  const Stream outUv0s(uv0s, core.vector2, sizeof(Vector2f), "uv0");
-  const Stream outUv1s(uv1s, core.vector2, sizeof(Vector2f), "uv1");
-  const Stream outNormals(normals, core.vector3, sizeof(Vector3f), "normal");
-  const Stream outTangents(tangents, core.vector4, sizeof(Vector4f), "tangent");
+  const AttributeStreams streams(positions, colors, uv0s, uv1s, normals, tangents);
   const uint32_t n = in.count;
   // Filled one stream after the other, so that a list passed twice ends with the later stream.
-  if (Vector3f* out = outPositions.Resize<Vector3f>(n))
+  if (Vector3f* out = streams.positions.Resize<Vector3f>(n))
     for (uint32_t i = 0; i < n; ++i) out[i] = Vector3f(in.At<UIVertex>(i).position);
-  if (Vector3f* out = outNormals.Resize<Vector3f>(n))
+  if (Vector3f* out = streams.normals.Resize<Vector3f>(n))
     for (uint32_t i = 0; i < n; ++i) out[i] = Vector3f(in.At<UIVertex>(i).normal);
-  if (ColorRGBA32* out = outColors.Resize<ColorRGBA32>(n))
+  if (ColorRGBA32* out = streams.colors.Resize<ColorRGBA32>(n))
     for (uint32_t i = 0; i < n; ++i) out[i] = in.At<UIVertex>(i).color;
-  if (Vector2f* out = outUv0s.Resize<Vector2f>(n))
+  if (Vector2f* out = streams.uv0s.Resize<Vector2f>(n))
     for (uint32_t i = 0; i < n; ++i) out[i] = Vector2f(in.At<UIVertex>(i).uv0[0], in.At<UIVertex>(i).uv0[1]);
-  if (Vector2f* out = outUv1s.Resize<Vector2f>(n))
+  if (Vector2f* out = streams.uv1s.Resize<Vector2f>(n))
     for (uint32_t i = 0; i < n; ++i) out[i] = Vector2f(in.At<UIVertex>(i).uv1[0], in.At<UIVertex>(i).uv1[1]);
-  if (Vector4f* out = outTangents.Resize<Vector4f>(n))
+  if (Vector4f* out = streams.tangents.Resize<Vector4f>(n))
     for (uint32_t i = 0; i < n; ++i) {
       const float* t = in.At<UIVertex>(i).tangent;
       out[i] = Vector4f(t[0], t[1], t[2], t[3]);
@@ -235,16 +244,10 @@ void CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal(ScriptingObjectPtr verti
                                                         ScriptingObjectPtr colors, ScriptingObjectPtr uv0s,
                                                         ScriptingObjectPtr uv1s, ScriptingObjectPtr normals,
                                                         ScriptingObjectPtr tangents, ScriptingObjectPtr indices) {
-  const CoreScriptingClasses& core = GetCoreScriptingClasses();
   const Stream out(vertices, GetUIVertexScriptingClass(), sizeof(UIVertex), "vertex");
-  const Stream inPositions(positions, core.vector3, sizeof(Vector3f), "position");
-  const Stream inColors(colors, core.color32, sizeof(ColorRGBA32), "colour");
-  const Stream inUv0s(uv0s, core.vector2, sizeof(Vector2f), "uv0");
-  const Stream inUv1s(uv1s, core.vector2, sizeof(Vector2f), "uv1");
-  const Stream inNormals(normals, core.vector3, sizeof(Vector3f), "normal");
-  const Stream inTangents(tangents, core.vector4, sizeof(Vector4f), "tangent");
+  const AttributeStreams in(positions, colors, uv0s, uv1s, normals, tangents);
   const Stream inIndices(indices, Int32Class(), sizeof(int32_t), "index");
-  const Stream* sources[] = {&inPositions, &inColors, &inUv0s, &inUv1s, &inNormals, &inTangents};
+  const Stream* sources[] = {&in.positions, &in.colors, &in.uv0s, &in.uv1s, &in.normals, &in.tangents};
   const char* names[] = {"position", "colour", "uv0", "uv1", "normal", "tangent"};
   // Every index reads every stream: one that any stream does not hold is refused before the output changes.
   for (uint32_t k = 0; k < inIndices.count; ++k) {
@@ -259,14 +262,14 @@ void CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal(ScriptingObjectPtr verti
   for (uint32_t k = 0; k < inIndices.count; ++k) {
     const uint32_t e = static_cast<uint32_t>(inIndices.At<int32_t>(k));
     UIVertex& v = written[k];
-    const Vector3f& p = inPositions.At<Vector3f>(e);
-    const Vector3f& normal = inNormals.At<Vector3f>(e);
-    const Vector2f& uv0 = inUv0s.At<Vector2f>(e);
-    const Vector2f& uv1 = inUv1s.At<Vector2f>(e);
-    const Vector4f& t = inTangents.At<Vector4f>(e);
+    const Vector3f& p = in.positions.At<Vector3f>(e);
+    const Vector3f& normal = in.normals.At<Vector3f>(e);
+    const Vector2f& uv0 = in.uv0s.At<Vector2f>(e);
+    const Vector2f& uv1 = in.uv1s.At<Vector2f>(e);
+    const Vector4f& t = in.tangents.At<Vector4f>(e);
     v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
     v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
-    v.color = inColors.At<ColorRGBA32>(e);
+    v.color = in.colors.At<ColorRGBA32>(e);
     v.uv0[0] = uv0.x, v.uv0[1] = uv0.y;
     v.uv1[0] = uv1.x, v.uv1[1] = uv1.y;
     v.tangent[0] = t.x, v.tangent[1] = t.y, v.tangent[2] = t.z, v.tangent[3] = t.w;
