@@ -20,6 +20,11 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/DefaultCanvasMaterial.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 
 using namespace engine_api_test;
 
@@ -181,6 +186,39 @@ TEST_F(UIBindingTest, PixelAdjustRectSnapsAQuarterPixelRectangle) {
       nullptr, rect, OrvexEngine_Vector2_t{60.5f, 45.875f}, nullptr, nullptr));
   EXPECT_FALSE(OrvexEngine_RectTransformUtility_RectangleContainsScreenPoint(
       nullptr, nullptr, OrvexEngine_Vector2_t{0, 0}, nullptr, nullptr));
+}
+
+TEST_F(UIBindingTest, TheDefaultCanvasMaterialIsUIDefaultOrTheDefaultShadersAndIsKept) {
+  ForgetDefaultCanvasMaterial();
+  Object* savedMapper = ManagerPtrByIndex(kManagerSlotScriptMapper);
+  auto* mapper = static_cast<ScriptMapper*>(ProduceObject(kClassIDScriptMapper, 0, kMemBaseObject, CreationMode::Register));
+  SetManagerInContext(kManagerSlotScriptMapper, mapper);
+  auto material = [] {
+    return static_cast<Material*>(ScriptingObjectGetCachedPtr(OrvexEngine_Canvas_GetDefaultCanvasMaterial(nullptr, nullptr)));
+  };
+  // No shader of that name: the default one.
+  Material* fallback = material();
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->GetShader(), Shader::GetErrorShader());
+  EXPECT_EQ(material(), fallback) << "made once";
+  DestroySingleObject(fallback);
+
+  auto* shader = static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register));
+  shader->Reset();
+  shader->SetScript(EngineString("Shader \"UI/Default\" { SubShader { Pass { } } }"));
+  mapper->AddShader(shader, EngineString("UI/Default"));
+  Material* made = material();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetShader(), shader);
+  EXPECT_STREQ(made->GetName(), "Default UI Material");
+  EXPECT_EQ(made->GetHideFlags(), 61);
+  EXPECT_EQ(material(), made);
+
+  SetManagerInContext(kManagerSlotScriptMapper, savedMapper);
+  DestroySingleObject(made);
+  DestroySingleObject(shader);
+  DestroySingleObject(mapper);
+  ForgetDefaultCanvasMaterial();
 }
 
 UIVertex Vertex(float k) {

@@ -23,6 +23,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
 namespace {
@@ -134,6 +135,10 @@ void Canvas_Set_Custom_PropSortingLayerID(ScriptingObjectPtr self, int32_t value
 
 ScriptingObjectPtr Canvas_Get_Custom_PropRootCanvas(ScriptingObjectPtr self) {
   return GetScriptingWrapperForObject(&SelfCanvas(self).GetRootCanvas());
+}
+
+ScriptingObjectPtr Canvas_CUSTOM_GetDefaultCanvasMaterial() {
+  return GetScriptingWrapperForObject(GetDefaultCanvasMaterial());
 }
 
 float CanvasGroup_Get_Custom_PropAlpha(ScriptingObjectPtr self) { return SelfGroup(self).GetAlpha(); }

@@ -26,6 +26,7 @@ void Canvas_Set_Custom_PropSortingOrder(ScriptingObjectPtr self, int32_t value);
 int32_t Canvas_Get_Custom_PropSortingLayerID(ScriptingObjectPtr self);
 void Canvas_Set_Custom_PropSortingLayerID(ScriptingObjectPtr self, int32_t value);
 ScriptingObjectPtr Canvas_Get_Custom_PropRootCanvas(ScriptingObjectPtr self);
+ScriptingObjectPtr Canvas_CUSTOM_GetDefaultCanvasMaterial();
 
 float CanvasGroup_Get_Custom_PropAlpha(ScriptingObjectPtr self);
 void CanvasGroup_Set_Custom_PropAlpha(ScriptingObjectPtr self, float value);
