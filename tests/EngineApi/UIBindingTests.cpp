@@ -3,11 +3,13 @@
 // of another element type and indices outside a stream) and RectTransformUtility's snapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "EngineApiTestSupport.h"
+#include "vm/Object.h"
 #include "OrvexEngine.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Text/UIVertex.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -221,6 +224,59 @@ TEST_F(UIBindingTest, TheDefaultCanvasMaterialIsUIDefaultOrTheDefaultShadersAndI
   ForgetDefaultCanvasMaterial();
 }
 
+std::vector<int> gHeard;
+void HearFirst(TravikObject*, const MethodInfo*) { gHeard.push_back(1); }
+void HearSecond(TravikObject*, const MethodInfo*) { gHeard.push_back(2); }
+void HearNever(TravikObject*, const MethodInfo*) { gHeard.push_back(3); }
+
+TEST_F(UIBindingTest, TheEngineTellsWillRenderSubscribersInTheirOrder) {
+  TravikClass* callbackClass = ScriptingClassFromType(
+      ScriptingFieldGetType(ScriptingClassGetFieldFromName(Class("OrvexEngine", "Canvas"), "s_WillRenderCanvases")));
+  ASSERT_NE(callbackClass, nullptr);
+  auto callback = [&](void (*hear)(TravikObject*, const MethodInfo*)) {
+    auto* made = reinterpret_cast<OrvexEngine_Canvas_WillRenderCanvases_o*>(travik::vm::Object::New(callbackClass));
+    made->methodPointer = reinterpret_cast<void*>(hear);
+    return made;
+  };
+  auto* first = callback(&HearFirst);
+  auto* second = callback(&HearSecond);
+  gHeard.clear();
+  WillRenderCanvasesHook();
+  OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr);
+  EXPECT_TRUE(gHeard.empty()) << "no subscriber, nothing to call";
+  OrvexEngine_Canvas_add_willRenderCanvases(nullptr, first, nullptr);
+  OrvexEngine_Canvas_add_willRenderCanvases(nullptr, second, nullptr);
+  // Removing one never added changes nothing.
+  OrvexEngine_Canvas_remove_willRenderCanvases(nullptr, callback(&HearNever), nullptr);
+  WillRenderCanvasesHook();
+  EXPECT_EQ(gHeard, std::vector<int>({1, 2}));
+  OrvexEngine_Canvas_remove_willRenderCanvases(nullptr, first, nullptr);
+  OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr);
+  EXPECT_EQ(gHeard, std::vector<int>({1, 2, 2}));
+  OrvexEngine_Canvas_remove_willRenderCanvases(nullptr, second, nullptr);
+  WillRenderCanvasesHook();
+  EXPECT_EQ(gHeard.size(), 3u);
+}
+
+TEST_F(UIBindingTest, AGroupFiltersRaycastsAndATexturedMaterialTakesSlotZero) {
+  GameObject& g = Make("graphic", "RectTransform", "CanvasRenderer");
+  auto* group = static_cast<CanvasGroup*>(AddComponent(g, kClassIDCanvasGroup, nullptr, nullptr));
+  auto* groupWrapper = Wrapper<OrvexEngine_CanvasGroup_o>(group);
+  for (bool blocks : {true, false}) {
+    group->SetBlocksRaycasts(blocks);
+    EXPECT_EQ(OrvexEngine_CanvasGroup_IsRaycastLocationValid(groupWrapper, OrvexEngine_Vector2_t{1, 2}, nullptr, nullptr),
+              blocks);
+  }
+  auto* renderer = g.QueryComponent<CanvasRenderer>();
+  auto* wrapper = Wrapper<OrvexEngine_CanvasRenderer_o>(renderer);
+  for (int32_t count : {0, 3}) {
+    renderer->SetMaterialCount(count);
+    OrvexEngine_CanvasRenderer_SetMaterial_Texture(wrapper, nullptr, nullptr, nullptr);
+    EXPECT_EQ(renderer->GetMaterialCount(), std::max(1, count));
+    EXPECT_EQ(renderer->GetMaterial(0), 0);
+  }
+}
+
 UIVertex Vertex(float k) {
   UIVertex v;
   v.position[0] = k, v.position[1] = k + 0.5f, v.position[2] = -k;
@@ -256,11 +312,21 @@ TEST_F(UIBindingTest, VertexStreamsSplitAndJoinAsTheListsSay) {
   EXPECT_EQ(Items<Vector2f>(uv1s)[3], Vector2f(6, 3));
   EXPECT_EQ(Items<Vector4f>(tangents)[2], Vector4f(1, 2, 0, -1));
 
+  // The public split fills the index list as well.
   List* indices = Vectors<int32_t>("Int32", IntList(), {9, 9});
-  OrvexEngine_CanvasRenderer_SplitIndiciesStreamsInternal(nullptr, O(vertices), O(indices), nullptr);
+  OrvexEngine_CanvasRenderer_SplitUIVertexStreams(
+      nullptr, reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_UIVertex_o*>(vertices),
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Vector3_o*>(positions),
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Color32_o*>(colors),
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Vector2_o*>(uv0s),
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Vector2_o*>(uv1s),
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Vector3_o*>(normals),
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Vector4_o*>(tangents),
+      reinterpret_cast<System_Collections_Generic_List_1_System_Int32_o*>(indices), nullptr);
   EXPECT_EQ(std::vector<int32_t>(Items<int32_t>(indices), Items<int32_t>(indices) + indices->size),
             std::vector<int32_t>({0, 1, 2, 3}));
   EXPECT_EQ(indices->version, 8);
+  EXPECT_EQ(positions->version, 9) << "split twice";
 
   // Two triangles over four corners: one vertex per index, shared corners copied.
   List* triangles = Vectors<int32_t>("Int32", IntList(), {0, 1, 2, 2, 3, 0});
