@@ -217,6 +217,12 @@ TEST_F(ScriptTextGeneratorTest, ADisposedGeneratorRaisesGetRefAndDisposesOnce) {
   EXPECT_EQ(Raised([&] { Populate(generator, "ab", changed); }), "System.NullReferenceException: GetRef");
   // The managed fields stay readable.
   EXPECT_EQ(generator->m_Verts->_size, 0);
+  // The finalizer disposes a generator nobody disposed, and finds nothing to free in a disposed one.
+  Generator* forgotten = NewGenerator();
+  ASSERT_NE(forgotten->m_Ptr, 0);
+  OrvexEngine_TextGenerator_Finalize(forgotten, nullptr);
+  EXPECT_EQ(forgotten->m_Ptr, 0);
+  OrvexEngine_TextGenerator_Finalize(forgotten, nullptr);
   EXPECT_EQ(Raised([&] { OrvexEngine_TextGenerator_ctor(generator, -1, nullptr); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
 }
 
