@@ -20,6 +20,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/DefaultCanvasMaterial.h"
 
 namespace {
 
@@ -643,7 +644,10 @@ void Canvas::InitializeClass() {
   InitializeCanvasManager();
 }
 
-void Canvas::CleanupClass() { DestroyCanvasManager(); }
+void Canvas::CleanupClass() {
+  DestroyCanvasManager();
+  ForgetDefaultCanvasMaterial();
+}
 
 void Canvas::AddToManager() {
   if (CanvasManager* manager = GetCanvasManagerPtr()) manager->AddCanvas(*this);

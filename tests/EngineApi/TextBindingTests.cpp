@@ -51,16 +51,24 @@ class TextBindingTest : public text_test::DynamicFontTest {
         nullptr, generator, ScriptingStringNew(text), fontObject, &color, 16, 1, 1, 0, true, false, 10, 40, 0, 0,
         false, 0, width, 100, 0, 1, false, false, nullptr);
   }
-  // A List<Vector3> (the list Mesh.SetVertices takes) stands in for the result lists: the fill reads and
-  // writes only its array, count and version.
-  List* NewList(int capacity) {
-    TravikClass* mesh = Class("OrvexEngine", "Mesh");
-    ScriptingClassPtr listClass =
-        ScriptingClassFromType(ScriptingMethodGetParamType(ScriptingClassFindMethod(mesh, "SetVertices", 1), 0));
+  // The generic list class a field of the engine assembly's class is declared with.
+  TravikClass* ListClassOf(const char* className, const char* fieldName) {
+    return ScriptingClassFromType(ScriptingFieldGetType(ScriptingClassGetFieldFromName(Class("OrvexEngine", className), fieldName)));
+  }
+  List* NewList(TravikClass* listClass, const char* elementName, uint32_t elementSize, int capacity) {
     auto* list = reinterpret_cast<List*>(ScriptingObjectNew(listClass));
-    if (capacity >= 0) list->items = ScriptingArrayNew(Class("OrvexEngine", "UIVertex"), sizeof(UIVertex), capacity);
+    if (capacity >= 0) list->items = ScriptingArrayNew(Class("OrvexEngine", elementName), elementSize, capacity);
     list->version = 3;
     return list;
+  }
+  List* NewVertexList(int capacity) {
+    return NewList(ListClassOf("TextGenerator", "m_Verts"), "UIVertex", sizeof(UIVertex), capacity);
+  }
+  List* NewCharacterList(int capacity) {
+    return NewList(ListClassOf("TextGenerator", "m_Characters"), "UICharInfo", sizeof(UICharInfo), capacity);
+  }
+  List* NewLineList(int capacity) {
+    return NewList(ListClassOf("TextGenerator", "m_Lines"), "UILineInfo", sizeof(UILineInfo), capacity);
   }
 
   ScopedScriptingManager m_Scripting;
@@ -76,7 +84,7 @@ TEST_F(TextBindingTest, ANewGeneratorHasNothingAndAGoneOneRaisesGetRef) {
   OrvexEngine_TextGenerator_INTERNAL_get_rectExtents(generator, &extents, nullptr);
   EXPECT_EQ(std::vector<float>({extents.m_XMin, extents.m_YMin, extents.m_Width, extents.m_Height}),
             std::vector<float>({0, 0, 0, 0}));
-  List* list = NewList(-1);
+  List* list = NewVertexList(-1);
   OrvexEngine_TextGenerator_GetVerticesInternal(generator, reinterpret_cast<TravikObject*>(list), nullptr);
   EXPECT_EQ(list->size, 0);
   EXPECT_EQ(list->version, 4);
@@ -99,7 +107,7 @@ TEST_F(TextBindingTest, PopulatedListsKeepARoomyArrayAndReplaceAShortOne) {
   EXPECT_FLOAT_EQ(extents.m_Width, 200.0001f);
   for (int capacity : {40, 3}) {
     SCOPED_TRACE(capacity);
-    List* list = NewList(capacity);
+    List* list = NewVertexList(capacity);
     TravikArray* before = list->items;
     OrvexEngine_TextGenerator_GetVerticesInternal(generator, reinterpret_cast<TravikObject*>(list), nullptr);
     EXPECT_EQ(list->size, 24);
@@ -112,10 +120,10 @@ TEST_F(TextBindingTest, PopulatedListsKeepARoomyArrayAndReplaceAShortOne) {
     EXPECT_EQ(vertices[0].normal[2], -1.0f);
     EXPECT_GT(vertices[1].position[0], vertices[0].position[0]);
   }
-  List* characters = NewList(0);
+  List* characters = NewCharacterList(0);
   OrvexEngine_TextGenerator_GetCharactersInternal(generator, reinterpret_cast<TravikObject*>(characters), nullptr);
   EXPECT_EQ(characters->size, 6);
-  List* lines = NewList(0);
+  List* lines = NewLineList(0);
   OrvexEngine_TextGenerator_GetLinesInternal(generator, reinterpret_cast<TravikObject*>(lines), nullptr);
   ASSERT_EQ(lines->size, 2);
   EXPECT_EQ(static_cast<const UILineInfo*>(ScriptingArrayElementAddress(lines->items, 1, sizeof(UILineInfo)))->startCharIndex, 3);
@@ -123,6 +131,18 @@ TEST_F(TextBindingTest, PopulatedListsKeepARoomyArrayAndReplaceAShortOne) {
                     &OrvexEngine_TextGenerator_GetLinesInternal})
     EXPECT_EQ(Raised([&] { fill(generator, nullptr, nullptr); }),
               "System.ArgumentException: The results list cannot be null");
+  // A list of another element type would take 60-byte vertices into an array of 12-byte vectors: it is
+  // refused, and its array is left as it was.
+  TravikClass* vectors = ScriptingClassFromType(
+      ScriptingMethodGetParamType(ScriptingClassFindMethod(Class("OrvexEngine", "Mesh"), "SetVertices", 1), 0));
+  List* wrong = NewList(vectors, "Vector3", 12, 40);
+  TravikArray* kept = wrong->items;
+  EXPECT_EQ(Raised([&] {
+              OrvexEngine_TextGenerator_GetVerticesInternal(generator, reinterpret_cast<TravikObject*>(wrong), nullptr);
+            }),
+            "System.ArgumentException: The result list has to be a System.Collections.Generic.List of UIVertex");
+  EXPECT_EQ(wrong->items, kept);
+  EXPECT_EQ(wrong->size, 0);
 }
 
 TEST_F(TextBindingTest, AFontAnswersItsQueries) {

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/Bindings/ScriptingLists.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -21,7 +22,9 @@ constexpr const char* kEngineAssembly = "OrvexEngine.dll";
 
 // The script classes the text natives make arrays of, looked up once per class-cache build.
 struct TextScriptingClasses {
+  ScriptingClassPtr characterInfo = nullptr;
   ScriptingMethodPtr invokeTextureRebuilt = nullptr;
+  ScriptingClassPtr textGenerator = nullptr;
   ScriptingClassPtr uiVertex = nullptr;
   ScriptingClassPtr uiCharInfo = nullptr;
   ScriptingClassPtr uiLineInfo = nullptr;
@@ -39,7 +42,9 @@ void CleanupTextScriptingClasses() {
 void RebuildTextScriptingClasses() {
   auto* fresh = NewObjectWithLabel<TextScriptingClasses>(kMemScriptManager, __FILE__, __LINE__);
   if (fresh == nullptr) return;
+  fresh->characterInfo = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "CharacterInfo");
   fresh->invokeTextureRebuilt = FindScriptingMethod(kEngineAssembly, "OrvexEngine", "Font", "InvokeTextureRebuilt_Internal");
+  fresh->textGenerator = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "TextGenerator");
   fresh->uiVertex = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "UIVertex");
   fresh->uiCharInfo = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "UICharInfo");
   fresh->uiLineInfo = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "UILineInfo");
@@ -63,31 +68,20 @@ void*& HandleField(ScriptingObjectPtr self) { return reinterpret_cast<ScriptingH
 
 NativeTextGenerator& SelfGenerator(ScriptingObjectPtr self) { return *ScriptingHandleToNative<NativeTextGenerator>(self); }
 
-template <class T>
-T& FieldAt(ScriptingObjectPtr object, ScriptingFieldPtr field) {
-  return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
-}
-
 // The records are laid out as their script structs are, so the elements are copied as they are.
 template <class Record>
 void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Record>& records) {
   if (list == nullptr) RaiseArgumentException("The results list cannot be null");
-  ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
-  ScriptingFieldPtr itemsField = ScriptingListItemsField(listClass);
-  ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
-  ScriptingFieldPtr versionField = ScriptingClassGetFieldFromName(listClass, "_version");
-  if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-    RaiseArgumentException("The result list has to be a System.Collections.Generic.List");
-  ScriptingArrayPtr& items = FieldAt<ScriptingArrayPtr>(list, itemsField);
-  const int count = static_cast<int>(records.size());
-  if (items == nullptr || ScriptingArrayGetLength(items) < static_cast<uint32_t>(count))
-    items = ScriptingArrayNew(elementClass, static_cast<int>(sizeof(Record)), count);
-  if (count > 0) std::memcpy(ScriptingArrayElementAddress(items, 0, sizeof(Record)), records.data(), sizeof(Record) * count);
-  FieldAt<int32_t>(list, sizeField) = count;
-  FieldAt<int32_t>(list, versionField) += 1;
+  ScriptingListFields fields;
+  if (!GetScriptingListFields(list, fields) || fields.elementClass != elementClass)
+    RaiseArgumentException("The result list has to be a System.Collections.Generic.List of %s",
+                           elementClass != nullptr ? ScriptingClassGetName(elementClass) : "the result's type");
+  FillScriptingList(fields, elementClass, sizeof(Record), records.data(), static_cast<uint32_t>(records.size()));
 }
 
 }  // namespace
+
+ScriptingClassPtr GetUIVertexScriptingClass() { return Classes().uiVertex; }
 
 void TextMesh_Set_Custom_PropText(ScriptingObjectPtr self, ScriptingStringPtr text) {
   ScriptingObjectToNative<TextMesh>(self)->SetText(ScriptingStringToStdString(text).c_str());

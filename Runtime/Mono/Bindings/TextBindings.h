@@ -8,6 +8,10 @@
 struct ColorRGBAf;
 struct Rectf;
 
+// The managed UIVertex class of the text module's class table (null when the engine assembly has none):
+// the element class of every UIVertex list the engine fills.
+ScriptingClassPtr GetUIVertexScriptingClass();
+
 void TextMesh_Set_Custom_PropText(ScriptingObjectPtr self, ScriptingStringPtr text);
 void TextMesh_Set_Custom_PropFont(ScriptingObjectPtr self, ScriptingObjectPtr font);
 void TextMesh_Set_Custom_PropAnchor(ScriptingObjectPtr self, int32_t anchor);

@@ -1,0 +1,229 @@
+// The engine assembly's TextGenerator over the native generator: generations skipped while text and
+// settings are unchanged, the repair of settings a font without a dynamic texture cannot honour, the
+// result lists read once per generation, the visible character count and disposal.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "EngineApiTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Text/TextGenerator.h"
+#include "Text/DynamicFontFixture.h"
+
+using namespace engine_api_test;
+
+namespace {
+
+using Generator = OrvexEngine_TextGenerator_o;
+using Settings = OrvexEngine_TextGenerationSettings_t;
+
+class ScriptTextGeneratorTest : public text_test::DynamicFontTest {
+ protected:
+  Generator* NewGenerator(int32_t capacity = 50) {
+    auto* generator = reinterpret_cast<Generator*>(ScriptingObjectNew(Class("OrvexEngine", "TextGenerator")));
+    OrvexEngine_TextGenerator_ctor(generator, capacity, nullptr);
+    m_Generators.push_back(generator);
+    return generator;
+  }
+  void TearDown() override {
+    for (Generator* generator : m_Generators) OrvexEngine_TextGenerator_Dispose(generator, nullptr);
+    DynamicFontTest::TearDown();
+  }
+  Settings DefaultSettings(Font* with = nullptr) {
+    Settings s{};
+    s.font = reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(with != nullptr ? with : font));
+    s.color = {1, 1, 1, 1};
+    s.fontSize = 16;
+    s.lineSpacing = 1;
+    s.richText = true;
+    s.scaleFactor = 1;
+    s.resizeTextMinSize = 10;
+    s.resizeTextMaxSize = 40;
+    s.generationExtents = {200, 100};
+    s.pivot = {0, 1};
+    return s;
+  }
+  static NativeTextGenerator& Native(Generator* generator) {
+    return *reinterpret_cast<NativeTextGenerator*>(generator->m_Ptr);
+  }
+  bool Populate(Generator* generator, const char* text, const Settings& settings) {
+    return OrvexEngine_TextGenerator_Populate(generator, ScriptingStringNew(text), settings, nullptr);
+  }
+
+  ScopedScriptingManager m_Scripting;
+  std::vector<Generator*> m_Generators;
+};
+
+// A native record the test marks: a generation writes it again, a skipped one leaves the mark.
+constexpr int32_t kMark = 12345;
+
+TEST_F(ScriptTextGeneratorTest, UnchangedTextAndSettingsAreNotGeneratedAgain) {
+  Generator* generator = NewGenerator();
+  const Settings settings = DefaultSettings();
+  ASSERT_TRUE(Populate(generator, "ab", settings));
+  ASSERT_EQ(Native(generator).vertexCount, 12);
+
+  struct Case {
+    const char* name;
+    const char* text;
+    void (*change)(Settings&);
+    bool generates;
+  };
+  const Case cases[] = {
+      {"the same text and settings", "ab", [](Settings&) {}, false},
+      {"only generateOutOfBounds differs", "ab", [](Settings& s) { s.generateOutOfBounds = true; }, false},
+      {"a colour within the float tolerance", "ab", [](Settings& s) { s.color.r = 1.0f - 1e-7f; }, false},
+      {"another text", "abc", [](Settings&) {}, true},
+      {"another size", "ab", [](Settings& s) { s.fontSize = 20; }, true},
+      {"another pivot", "ab", [](Settings& s) { s.pivot.x = 0.5f; }, true},
+      {"no font", "ab", [](Settings& s) { s.font = nullptr; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Back to the first generation with its vertices read: a generation marks them stale.
+    OrvexEngine_TextGenerator_Invalidate(generator, nullptr);
+    ASSERT_TRUE(Populate(generator, "ab", settings));
+    OrvexEngine_TextGenerator_get_verts(generator, nullptr);
+    Native(generator).vertexCount = kMark;
+    Settings changed = settings;
+    c.change(changed);
+    Populate(generator, c.text, changed);
+    EXPECT_EQ(!generator->m_CachedVerts, c.generates);
+    // Without a font the engine has nothing to lay out and leaves its record.
+    if (changed.font != nullptr) {
+      EXPECT_EQ(Native(generator).vertexCount != kMark, c.generates);
+    }
+  }
+  // Invalidate makes even an unchanged call generate.
+  Populate(generator, "ab", settings);
+  Native(generator).vertexCount = kMark;
+  OrvexEngine_TextGenerator_Invalidate(generator, nullptr);
+  EXPECT_TRUE(Populate(generator, "ab", settings));
+  EXPECT_EQ(Native(generator).vertexCount, 12);
+}
+
+TEST_F(ScriptTextGeneratorTest, AFontWithoutADynamicTextureDropsSizeStyleAndBestFitOnce) {
+  auto* fixed = static_cast<Font*>(ProduceObject(kClassIDFont, 0, kMemBaseObject, CreationMode::Register));
+  ASSERT_FALSE(fixed->IsDynamic());
+  Generator* generator = NewGenerator();
+  Settings settings = DefaultSettings(fixed);
+  settings.fontSize = 12;
+  settings.fontStyle = 1;
+  settings.resizeTextForBestFit = true;
+  {
+    LogCapture log;
+    Populate(generator, "ab", settings);
+    EXPECT_EQ(log.Entries().size(), 2u) << log.All();
+    EXPECT_TRUE(log.Contains("Font size and style overrides are only supported for dynamic fonts.")) << log.All();
+    EXPECT_TRUE(log.Contains("BestFit is only supported for dynamic fonts.")) << log.All();
+  }
+  // What was asked is kept, so the same call again is served from the last generation, silently.
+  EXPECT_EQ(generator->m_LastSettings.fontSize, 12);
+  EXPECT_TRUE(generator->m_LastSettings.resizeTextForBestFit);
+  {
+    LogCapture log;
+    Populate(generator, "ab", settings);
+    EXPECT_EQ(log.All(), "");
+  }
+  // A dynamic font keeps every setting without a word.
+  {
+    LogCapture log;
+    Settings dynamic = DefaultSettings();
+    dynamic.fontStyle = 1;
+    dynamic.resizeTextForBestFit = true;
+    Populate(generator, "ab", dynamic);
+    EXPECT_EQ(log.All(), "");
+  }
+  OrvexEngine_TextGenerator_Dispose(generator, nullptr);
+  DestroySingleObject(fixed);
+}
+
+TEST_F(ScriptTextGeneratorTest, ResultListsAreReadOncePerGenerationAndKeepTheirObjects) {
+  Generator* generator = NewGenerator(0);
+  // Capacity 0: room for one character's quad, one character and 20 lines.
+  EXPECT_EQ(generator->m_Verts->_items->length, 4u);
+  EXPECT_EQ(generator->m_Characters->_items->length, 1u);
+  EXPECT_EQ(generator->m_Lines->_items->length, 20u);
+  ASSERT_TRUE(Populate(generator, "ab\ncd", DefaultSettings()));
+  auto* verts = OrvexEngine_TextGenerator_get_verts(generator, nullptr);
+  EXPECT_EQ(verts, generator->m_Verts);
+  EXPECT_EQ(verts->_size, 24);
+  const int32_t version = verts->_version;
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_verts(generator, nullptr), verts);
+  EXPECT_EQ(verts->_version, version) << "a second read fills nothing";
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_characters(generator, nullptr)->_size, 6);
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_lines(generator, nullptr)->_size, 2);
+  // A new generation makes the next read fill the same list again.
+  ASSERT_TRUE(Populate(generator, "x", DefaultSettings()));
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_verts(generator, nullptr), verts);
+  EXPECT_EQ(verts->_size, 8);
+  EXPECT_EQ(verts->_version, version + 1);
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_lines(generator, nullptr)->_size, 1);
+}
+
+TEST_F(ScriptTextGeneratorTest, VisibleCharactersCountWholeQuadsAfterTheFirst) {
+  Generator* generator = NewGenerator();
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_characterCountVisible(generator, nullptr), 0) << "nothing generated";
+  ASSERT_TRUE(Populate(generator, "abc", DefaultSettings()));
+  struct Case {
+    int32_t vertices;
+    int32_t visible;
+  };
+  for (const Case& c : {Case{0, 0}, Case{3, 0}, Case{7, 0}, Case{8, 1}, Case{15, 2}, Case{16, 3}, Case{400, 3}}) {
+    Native(generator).vertexCount = c.vertices;
+    EXPECT_EQ(OrvexEngine_TextGenerator_get_characterCountVisible(generator, nullptr), c.visible) << c.vertices;
+  }
+  Populate(generator, "", DefaultSettings());
+  Native(generator).vertexCount = 400;
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_characterCountVisible(generator, nullptr), 0) << "an empty text";
+}
+
+TEST_F(ScriptTextGeneratorTest, PreferredSizesLetTheTextOverflowItsRectangle) {
+  Generator* generator = NewGenerator();
+  Settings narrow = DefaultSettings();
+  narrow.generationExtents = {30, 10};
+  const float width = OrvexEngine_TextGenerator_GetPreferredWidth(generator, ScriptingStringNew("wide text"), narrow, nullptr);
+  // The same text laid out without limits, by hand.
+  Settings open = narrow;
+  open.horizontalOverflow = 1;
+  open.verticalOverflow = 1;
+  open.updateBounds = true;
+  Generator* other = NewGenerator();
+  ASSERT_TRUE(Populate(other, "wide text", open));
+  EXPECT_EQ(width, OrvexEngine_TextGenerator_get_rectExtents(other, nullptr).m_Width);
+  EXPECT_GT(width, 30.0f);
+  // Height keeps the wrap: the words stack on lines of the narrow width.
+  const float height = OrvexEngine_TextGenerator_GetPreferredHeight(generator, ScriptingStringNew("wide text"), narrow, nullptr);
+  open.horizontalOverflow = 0;
+  ASSERT_TRUE(Populate(other, "wide text", open));
+  EXPECT_EQ(height, OrvexEngine_TextGenerator_get_rectExtents(other, nullptr).m_Height);
+  EXPECT_GT(OrvexEngine_TextGenerator_get_lineCount(other, nullptr), 1);
+}
+
+TEST_F(ScriptTextGeneratorTest, ADisposedGeneratorRaisesGetRefAndDisposesOnce) {
+  Generator* generator = NewGenerator();
+  ASSERT_TRUE(Populate(generator, "ab", DefaultSettings()));
+  OrvexEngine_TextGenerator_Dispose(generator, nullptr);
+  EXPECT_EQ(generator->m_Ptr, 0);
+  OrvexEngine_TextGenerator_Dispose(generator, nullptr);
+  EXPECT_EQ(Raised([&] { OrvexEngine_TextGenerator_get_vertexCount(generator, nullptr); }),
+            "System.NullReferenceException: GetRef");
+  Settings changed = DefaultSettings();
+  changed.fontSize = 30;
+  EXPECT_EQ(Raised([&] { Populate(generator, "ab", changed); }), "System.NullReferenceException: GetRef");
+  // The managed fields stay readable.
+  EXPECT_EQ(generator->m_Verts->_size, 0);
+  // The finalizer disposes a generator nobody disposed, and finds nothing to free in a disposed one.
+  Generator* forgotten = NewGenerator();
+  ASSERT_NE(forgotten->m_Ptr, 0);
+  OrvexEngine_TextGenerator_Finalize(forgotten, nullptr);
+  EXPECT_EQ(forgotten->m_Ptr, 0);
+  OrvexEngine_TextGenerator_Finalize(forgotten, nullptr);
+  EXPECT_EQ(Raised([&] { OrvexEngine_TextGenerator_ctor(generator, -1, nullptr); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
+}
+
+}  // namespace
