@@ -12,6 +12,9 @@ extern const char kSkyboxDataDir[];       // the data builder's skybox frame fol
 extern const char kTextDataDir[];         // the data builder's text frame folder (one TextMesh before an orthographic camera)
 extern const char kLitShaderDir[];        // the lit frame's shader folder (Content/LitData/Shaders)
 extern const char kLitDataDir[];          // the data builder's lit frame folder (a quad, three lights, flat ambient light)
+extern const char kBakedDataDir[];        // the data builder's baked lighting folder (two scenes of lightmaps and probes)
+extern const char kBakedContentDir[];     // its descriptions, Content/BakedData
+extern const char kBakedFrameCheck[];     // the numpy model of that folder's frame
 extern const char kManagedDataDir[];      // the data folder holding the program's "Metadata/global-metadata.dat"
 extern const char kTestsSourceDir[];      // tests/ of the checkout
 extern const char kFilesFixtureWriter[];  // the Python writer of serialized-file fixtures
