@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
@@ -543,21 +544,39 @@ void SetupRendererReflectionProbes(const BaseRenderer& renderer, const AABB& obj
 
 void SetReflectionProbeProperties(const ReflectionProbeBlend& blend, ShaderPassContext& state) {
   static const BlendNames names;
+  // The vectors are built-in values: programs read those from the device, never from a sheet.
+  Vector4f* builtins = HasGfxDevice() ? GetGfxDevice().GetBuiltinParamValues().vectors : nullptr;
+  constexpr int kFirst[2] = {kBuiltinVectorSpecCube0HDR, kBuiltinVectorSpecCube1HDR};
   for (int e = 0; e < 2; ++e) {
     const ReflectionProbeEntry& entry = blend.probes[e];
     const Vector3f lo = entry.boxCenter - entry.boxExtents, hi = entry.boxCenter + entry.boxExtents;
+    const Vector4f boxMin(lo.x, lo.y, lo.z, e == 0 ? blend.weight : 1.0f), boxMax(hi.x, hi.y, hi.z, 1.0f);
+    const Vector4f position(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection);
     state.properties->SetTextureID(names.cube[e], entry.textureID, kTexDimCube);
     state.properties->SetVector(names.hdr[e], entry.hdr, false);
-    state.properties->SetVector(names.boxMin[e], Vector4f(lo.x, lo.y, lo.z, e == 0 ? blend.weight : 1.0f), false);
-    state.properties->SetVector(names.boxMax[e], Vector4f(hi.x, hi.y, hi.z, 1.0f), false);
-    state.properties->SetVector(names.position[e],
-                                Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection), false);
+    state.properties->SetVector(names.boxMin[e], boxMin, false);
+    state.properties->SetVector(names.boxMax[e], boxMax, false);
+    state.properties->SetVector(names.position[e], position, false);
+    if (builtins != nullptr) {
+      // Each probe's values lie in the order HDR, box max, box min, position.
+      builtins[kFirst[e] + 0] = entry.hdr;
+      builtins[kFirst[e] + 1] = boxMax;
+      builtins[kFirst[e] + 2] = boxMin;
+      builtins[kFirst[e] + 3] = position;
+    }
   }
 }
 
-void ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state) {
+bool ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state, DrawCallBatcher& batcher,
+                                   ReflectionProbeBinding& binding) {
   ReflectionProbeBlend blend;
   const ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
   SetupRendererReflectionProbes(renderer, renderer.GetTransformInfo().worldAABB, registry.GetDefaultBlend(), blend);
+  if (binding.written && std::memcmp(&blend, &binding.blend, sizeof(blend)) == 0) return false;
+  // The pending instances draw with the sheet as it is when they are flushed.
+  batcher.Flush();
   SetReflectionProbeProperties(blend, state);
+  binding.blend = blend;
+  binding.written = true;
+  return true;
 }

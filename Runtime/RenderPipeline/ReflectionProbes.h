@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
 class BaseRenderer;
+class DrawCallBatcher;
 class Camera;
 class RenderTexture;
 class Transform;
@@ -170,7 +171,15 @@ void ClearReflectionProbeBlend(ReflectionProbeBlend& blend);
 // Usage above 0: the registry's choice for the renderer's box and probe anchor; else the default blend.
 void SetupRendererReflectionProbes(const BaseRenderer& renderer, const AABB& object, const ReflectionProbeBlend& defaults,
                                    ReflectionProbeBlend& out);
-// "orvex_SpecCube0" and "orvex_SpecCube1" with their decode values, boxes and positions.
+// "orvex_SpecCube0" and "orvex_SpecCube1" with their decode values, boxes and positions, into the sheet
+// and, with a device, into its built-in values.
 void SetReflectionProbeProperties(const ReflectionProbeBlend& blend, ShaderPassContext& state);
-// The render loops' per-object hook.
-void ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state);
+// The last blend a render loop wrote; nothing written yet at first.
+struct ReflectionProbeBinding {
+  ReflectionProbeBlend blend = {};
+  bool written = false;
+};
+// The render loops' per-object hook: writes the renderer's blend when it differs from the binding's,
+// flushing the batcher first; true then.
+bool ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state, DrawCallBatcher& batcher,
+                                   ReflectionProbeBinding& binding);
