@@ -8,6 +8,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CubemapGPUUtility.h"
+#include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Base/SpookyHash.h"
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -347,13 +348,22 @@ bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
   RenderTexture* result = data->render;
   const bool cube = result != nullptr && result->GetDimension() == kTexDimCube;
   if (cube && result->GetMipmapCount() > 1) CubemapGPUConvolution(result, data->convolution, 1, 63, 2, -1, true);
+  // A cube is copied level by level and face by face; a 2D probe's one image takes a plain copy, which
+  // leaves the default target active again as the cube copy does.
+  const auto copy = [&](RenderTexture* into) {
+    if (cube) {
+      CubemapGPUBlend(result, result, into, 1.0f);
+    } else if (result != nullptr) {
+      BlitTexture(result, into);
+      RenderTexture::SetActive(nullptr, 0, -1, 0);
+    }
+  };
   if (probe.targetTexture != nullptr) {
-    if (cube) CubemapGPUBlend(result, result, probe.targetTexture, 1.0f);
+    copy(probe.targetTexture);
     Object* own = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
     if (own != nullptr) DestroySingleObject(own);
     probe.realtimeTexture = 0;
-  } else if (cube) {
-    // 2D probes are not drawn yet: they keep the built-in texture rather than an empty one of their own.
+  } else if (result != nullptr) {
     Object* existing = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
     RenderTexture* own = existing != nullptr && existing->GetCachedClassID() == kClassIDRenderTexture
                              ? static_cast<RenderTexture*>(existing)
@@ -362,7 +372,7 @@ bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
       own = MakeProbeTexture(probe);
       probe.realtimeTexture = own->GetInstanceID();
     }
-    CubemapGPUBlend(result, result, own, 1.0f);
+    copy(own);
     probe.hasRealtimeTexture = true;
     probe.lastRenderedFrame = FrameCount();
   }
@@ -398,6 +408,25 @@ void ReflectionProbeRegistry::RenderProbe(ReflectionProbe& probe, RenderTexture*
   if (probe.type == 0) {
     eye->SetPosition(probe.GetPosition());
     camera->RenderOnDemandToCubemap(target, static_cast<uint32_t>(faceMask), nullptr, nullptr);
+  } else {
+    // A 2D probe sees what lies in front of it from just before its plane, looking back along its forward
+    // axis upside down, over the rectangle its x and y scale span; one render fills the whole target.
+    const Transform* transform = probe.transform;
+    const Vector3f forward = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
+    const Vector3f up = transform != nullptr ? transform->TransformDirection(Vector3f(0, 1, 0)) : Vector3f(0, 1, 0);
+    const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1, 1, 1);
+    const float width = std::max(std::fabs(scale.x), 0.01f), height = std::max(std::fabs(scale.y), 0.01f);
+    eye->SetPosition(probe.GetPosition() + forward * probe.nearClip);
+    Quaternionf look = Quaternionf::identity();
+    if (LookRotationToQuaternion(-forward, -up, look)) eye->SetRotation(look);
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(height);
+    camera->SetAspect(width / height);
+    camera->SetTargetTexture(target);
+    camera->RenderOnDemand(Camera::kRenderSetTarget, nullptr, "");
+    // The pooled texture may go to another probe: the camera keeps no reference to it.
+    camera->SetTargetTexture(nullptr);
   }
   --gProbeRendersInProgress;
   if (haveQuality) quality->SetShadowDistance(savedShadowDistance);

@@ -140,6 +140,7 @@ class ReflectionProbeRegistry {
 
   const std::vector<AABB>& GetCubeBoxes() const { return m_CubeBoxes; }
   const std::vector<CubeData>& GetCubeData() const { return m_CubeData; }
+  const std::vector<int32_t>& GetTwoDTextures() const { return m_TwoDTextures; }
   int32_t GetTwoDProbeCount() const { return static_cast<int32_t>(m_TwoDPositions.size()); }
 
  private:

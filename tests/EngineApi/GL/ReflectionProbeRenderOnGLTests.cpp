@@ -329,6 +329,52 @@ TEST_F(ReflectionProbeRenderOnGLTest, AnObjectBetweenTwoProbesMixesTheirCubesByT
   EXPECT_EQ(log.All(), "");
 }
 
+// A 2D probe, moved and stretched, renders what lies in front of its plane into a 2D texture of its own,
+// upside down as it looks back along its forward axis (probe_plane_check.py).
+TEST_F(ReflectionProbeRenderOnGLTest, A2DProbesTextureHoldsWhatLiesInFrontOfItsPlane) {
+  LogCapture log;
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  GameObject* owner = CreateGameObjectWithHideFlags("flat probe", true, 0, "Transform", nullptr);
+  m_GameObjects.push_back(owner);
+  owner->GetTransform()->SetPosition(Vector3f(0.5f, 0, 0));
+  owner->GetTransform()->SetLocalScale(Vector3f(2, 1, 1));
+  ReflectionProbe flat;
+  flat.transform = owner->GetTransform();
+  flat.type = 1;
+  flat.mode = 1;
+  flat.resolution = kProbeSize;
+  flat.hdr = false;
+  flat.nearClip = 0.3f;
+  flat.clearFlags = Camera::kClearSolidColor;
+  flat.backgroundColor = ColorRGBAf(0.2f, 0.4f, 0.6f, 1);
+  // Both quads' edges fall on texel edges of the probe's view.
+  AddQuad(Quad(-1.0f, 0.25f, 0.0f, 0.75f), Tinted("Opaque", ColorRGBAf(1, 0, 0, 1)), -3);
+  AddQuad(Quad(1.0f, -0.75f, 2.0f, -0.25f), Tinted("Opaque", ColorRGBAf(0, 1, 0, 1)), -3);
+  registry.AddProbe(flat);
+  registry.ScheduleProbeRender(flat, 0, nullptr, false);
+  while (flat.rendering) registry.Update();
+  Object* own = LookupObjectInMemory(flat.realtimeTexture);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->GetCachedClassID(), kClassIDRenderTexture);
+  auto* texture = static_cast<RenderTexture*>(own);
+  EXPECT_EQ(texture->GetDimension(), kTexDim2D);
+  ASSERT_EQ(registry.GetTwoDTextures().size(), 1u);
+  EXPECT_EQ(registry.GetTwoDTextures()[0], static_cast<int32_t>(texture->GetTextureID()));
+  RenderTexture::SetActive(texture, 0, 0, 0);
+  const std::vector<uint8_t> texels = ReadBack(kProbeSize, kProbeSize);
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  const std::string path = testing::TempDir() + "probe_plane.rgba";
+  WriteBytes(path, texels.data(), texels.size());
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kProbePlaneCheck + " " + path +
+                              " " + std::to_string(kProbeSize) +
+                              " 0.5 0 0  0 0 1  0 1 0  2 1  0.3  51 102 153"
+                              "  -1 0.25 0 0.75 -3 255 0 0  1 -0.75 2 -0.25 -3 0 255 0";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  registry.RemoveProbe(flat);
+  DestroySingleObject(own);
+  EXPECT_EQ(log.All(), "");
+}
+
 // A caller's target receives the result in place of the probe's own cube, which goes; the probe is free
 // to be scheduled again without force.
 TEST_F(ReflectionProbeRenderOnGLTest, ARenderIntoATargetFillsItAndLeavesTheProbeFreeToRenderAgain) {
