@@ -51,6 +51,24 @@ Vector4f DecodeValues(const Texture* texture, float hdr) {
   return GetTextureDecodeValuesScaled(texture != nullptr ? texture->GetLightmapFormat() : 0, linear, hdr);
 }
 
+// A 2D probe's unit axes and the half sizes of the rectangle it sees (its x and y scale, at least 0.01).
+struct PlaneAxes {
+  Vector3f right, up, forward;
+  float width, height;
+};
+PlaneAxes PlaneOf(const ReflectionProbe& probe) {
+  const Transform* transform = probe.transform;
+  PlaneAxes plane{Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), 1.0f, 1.0f};
+  if (transform == nullptr) return plane;
+  plane.right = transform->TransformDirection(Vector3f(1, 0, 0));
+  plane.up = transform->TransformDirection(Vector3f(0, 1, 0));
+  plane.forward = transform->TransformDirection(Vector3f(0, 0, 1));
+  const Vector3f scale = transform->GetLossyScale();
+  plane.width = std::max(std::fabs(scale.x), 0.01f);
+  plane.height = std::max(std::fabs(scale.y), 0.01f);
+  return plane;
+}
+
 bool Inside(const MinMaxAABB& inner, const MinMaxAABB& outer) {
   return inner.m_Min.x >= outer.m_Min.x && inner.m_Min.y >= outer.m_Min.y && inner.m_Min.z >= outer.m_Min.z &&
          inner.m_Max.x <= outer.m_Max.x && inner.m_Max.y <= outer.m_Max.y && inner.m_Max.z <= outer.m_Max.z;
@@ -411,18 +429,14 @@ void ReflectionProbeRegistry::RenderProbe(ReflectionProbe& probe, RenderTexture*
   } else {
     // A 2D probe sees what lies in front of it from just before its plane, looking back along its forward
     // axis upside down, over the rectangle its x and y scale span; one render fills the whole target.
-    const Transform* transform = probe.transform;
-    const Vector3f forward = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
-    const Vector3f up = transform != nullptr ? transform->TransformDirection(Vector3f(0, 1, 0)) : Vector3f(0, 1, 0);
-    const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1, 1, 1);
-    const float width = std::max(std::fabs(scale.x), 0.01f), height = std::max(std::fabs(scale.y), 0.01f);
-    eye->SetPosition(probe.GetPosition() + forward * probe.nearClip);
+    const PlaneAxes plane = PlaneOf(probe);
+    eye->SetPosition(probe.GetPosition() + plane.forward * probe.nearClip);
     Quaternionf look = Quaternionf::identity();
-    if (LookRotationToQuaternion(-forward, -up, look)) eye->SetRotation(look);
+    if (LookRotationToQuaternion(-plane.forward, -plane.up, look)) eye->SetRotation(look);
     camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     camera->SetOrthographic(true);
-    camera->SetOrthographicSize(height);
-    camera->SetAspect(width / height);
+    camera->SetOrthographicSize(plane.height);
+    camera->SetAspect(plane.width / plane.height);
     camera->SetTargetTexture(target);
     camera->RenderOnDemand(Camera::kRenderSetTarget, nullptr, "");
     // The pooled texture may go to another probe: the camera keeps no reference to it.
@@ -445,8 +459,8 @@ Vector4f ReflectionProbeRegistry::GetDefaultDecodeValues() const {
 void ReflectionProbeRegistry::RebuildArrays() {
   m_CubeBoxes.clear();
   m_CubeData.clear();
-  m_TwoDPositions.clear();
-  m_TwoDTextures.clear();
+  m_TwoDPlacements.clear();
+  m_TwoDData.clear();
   for (ReflectionProbe* probe : m_Probes) {
     const Texture* texture = ResolveTexture(probe->GetTexture());
     const int32_t dimension = probe->type == 0 ? kTexDimCube : kTexDim2D;
@@ -458,9 +472,11 @@ void ReflectionProbeRegistry::RebuildArrays() {
       m_CubeData.push_back(CubeData{id, DecodeValues(texture, m_DefaultHDR), probe->GetPosition(),
                                     probe->boxProjection ? 1.0f : 0.0f, probe->importance});
     } else {
-      probe->arrayIndex = static_cast<int32_t>(m_TwoDPositions.size());
-      m_TwoDPositions.push_back(probe->GetPosition());
-      m_TwoDTextures.push_back(id);
+      probe->arrayIndex = static_cast<int32_t>(m_TwoDPlacements.size());
+      const PlaneAxes plane = PlaneOf(*probe);
+      m_TwoDPlacements.push_back(TwoDPlacement{probe->GetPosition(), plane.forward});
+      m_TwoDData.push_back(
+          TwoDData{plane.right / plane.width, plane.up / plane.height, id, DecodeValues(texture, m_DefaultHDR)});
     }
   }
   const float inf = std::numeric_limits<float>::infinity();

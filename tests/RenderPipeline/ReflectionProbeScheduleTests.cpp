@@ -186,6 +186,7 @@ TEST_F(ReflectionProbeScheduleTest, A2DProbeRendersItsPlaneOnceAndFinishesWithAT
     Vector3f eye, look, up;           // where the camera sits, the axis it looks along and its up axis
     int face;                         // that axis as the face index the hook reports
     float size, aspect;
+    Vector3f forward, right, up2D;    // the probe's forward axis and its scaled right and up axes
   };
   // The finished image is copied into the probe's own texture through the blit shader.
   auto* mapper = static_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
@@ -196,11 +197,14 @@ TEST_F(ReflectionProbeScheduleTest, A2DProbeRendersItsPlaneOnceAndFinishesWithAT
   SetManagerInContext(kManagerSlotScriptMapper, mapper);
   const Quaternionf kNoTurn(0, 0, 0, 1), kQuarterAboutY(0, 0.70710678f, 0, 0.70710678f);
   const Case cases[] = {
-      {{0, 0, 0}, kNoTurn, {1, 1, 1}, {0, 0, 0.5f}, {0, 0, -1}, {0, -1, 0}, 5, 1.0f, 1.0f},
-      // Turned a quarter about y: forward is +x.
-      {{1, 2, 3}, kQuarterAboutY, {3, 2, 1}, {1.5f, 2, 3}, {-1, 0, 0}, {0, -1, 0}, 1, 2.0f, 1.5f},
+      {{0, 0, 0}, kNoTurn, {1, 1, 1}, {0, 0, 0.5f}, {0, 0, -1}, {0, -1, 0}, 5, 1.0f, 1.0f,
+       {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+      // Turned a quarter about y: forward is +x, right -z.
+      {{1, 2, 3}, kQuarterAboutY, {3, 2, 1}, {1.5f, 2, 3}, {-1, 0, 0}, {0, -1, 0}, 1, 2.0f, 1.5f,
+       {1, 0, 0}, {0, 0, -1.0f / 3.0f}, {0, 0.5f, 0}},
       // A scale below 0.01 counts as 0.01.
-      {{0, 0, 0}, kNoTurn, {0.001f, 4, 1}, {0, 0, 0.5f}, {0, 0, -1}, {0, -1, 0}, 5, 4.0f, 0.0025f},
+      {{0, 0, 0}, kNoTurn, {0.001f, 4, 1}, {0, 0, 0.5f}, {0, 0, -1}, {0, -1, 0}, 5, 4.0f, 0.0025f,
+       {0, 0, 1}, {100, 0, 0}, {0, 0.25f, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rotation.y << " " << c.scale.x);
@@ -245,6 +249,18 @@ TEST_F(ReflectionProbeScheduleTest, A2DProbeRendersItsPlaneOnceAndFinishesWithAT
     ASSERT_EQ(own->GetCachedClassID(), kClassIDRenderTexture);
     EXPECT_EQ(static_cast<RenderTexture*>(own)->GetDimension(), kTexDim2D);
     EXPECT_EQ(flat.GetTexture(), flat.realtimeTexture);
+    // The 2D arrays hold the probe's plane and its own texture.
+    ASSERT_EQ(registry->GetTwoDProbeCount(), 1);
+    ASSERT_EQ(flat.arrayIndex, 0);
+    const ReflectionProbeRegistry::TwoDPlacement& placement = registry->GetTwoDPlacements()[0];
+    const ReflectionProbeRegistry::TwoDData& data = registry->GetTwoDData()[0];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(placement.position[k], c.position[k], 1e-5f) << k;
+      EXPECT_NEAR(placement.forward[k], c.forward[k], 1e-5f) << k;
+      EXPECT_NEAR(data.right[k], c.right[k], 1e-4f) << k;
+      EXPECT_NEAR(data.up[k], c.up2D[k], 1e-5f) << k;
+    }
+    EXPECT_EQ(data.textureID, static_cast<int32_t>(static_cast<RenderTexture*>(own)->GetTextureID()));
     registry->RemoveProbe(flat);
     DestroySingleObject(own);
     DestroyObjectImmediate(owner, false);

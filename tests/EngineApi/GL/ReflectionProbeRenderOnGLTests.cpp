@@ -358,8 +358,8 @@ TEST_F(ReflectionProbeRenderOnGLTest, A2DProbesTextureHoldsWhatLiesInFrontOfItsP
   ASSERT_EQ(own->GetCachedClassID(), kClassIDRenderTexture);
   auto* texture = static_cast<RenderTexture*>(own);
   EXPECT_EQ(texture->GetDimension(), kTexDim2D);
-  ASSERT_EQ(registry.GetTwoDTextures().size(), 1u);
-  EXPECT_EQ(registry.GetTwoDTextures()[0], static_cast<int32_t>(texture->GetTextureID()));
+  ASSERT_EQ(registry.GetTwoDData().size(), 1u);
+  EXPECT_EQ(registry.GetTwoDData()[0].textureID, static_cast<int32_t>(texture->GetTextureID()));
   RenderTexture::SetActive(texture, 0, 0, 0);
   const std::vector<uint8_t> texels = ReadBack(kProbeSize, kProbeSize);
   RenderTexture::SetActive(nullptr, 0, -1, 0);
