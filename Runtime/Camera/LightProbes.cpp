@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/LightmapSettings.h"
 
@@ -168,6 +169,24 @@ void LightProbes::InterpolateTetrahedron(int32_t cell, const float weights[4], S
                                          float realtimeWeight) const {
   const Tetrahedron& tetrahedron = m_Data.m_Tetrahedralization.m_Tetrahedra[cell];
   const int corners = tetrahedron.IsOuterCell() ? 3 : 4;
+  // Baked probes only, the common case: one pass over the coefficients with every corner's weight, kept in
+  // registers, instead of a copy and a read-modify-write of the result per corner. The sums still run in
+  // the corners' order.
+  if (m_RealtimeCoefficients == nullptr) {
+    static const SphericalHarmonicsL2 kNone{};
+    const float* c[4];
+    float w[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t k = static_cast<uint32_t>(tetrahedron.indices[i]);
+      c[i] = i < corners && k < m_BakedCoefficients.size() ? m_BakedCoefficients[k].value.sh : kNone.sh;
+      if (i < corners) w[i] = weights[i];
+    }
+    float sum[SphericalHarmonicsL2::kCoefficientCount * SphericalHarmonicsL2::kChannelCount];
+    for (int j = 0; j < SphericalHarmonicsL2::kCoefficientCount * SphericalHarmonicsL2::kChannelCount; ++j)
+      sum[j] = result.sh[j] + c[0][j] * w[0] + c[1][j] * w[1] + c[2][j] * w[2] + c[3][j] * w[3];
+    std::memcpy(result.sh, sum, sizeof(sum));
+    return;
+  }
   SphericalHarmonicsL2 probe;
   for (int i = 0; i < corners; ++i) {
     GetProbeCoefficients(static_cast<uint32_t>(tetrahedron.indices[i]), probe, realtimeWeight);

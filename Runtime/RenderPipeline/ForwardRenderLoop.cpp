@@ -14,6 +14,7 @@
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
+#include "Runtime/RenderPipeline/ReflectionProbes.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -308,6 +309,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   DrawCallBatcher batcher(&context);
   AmbientProbeBinding probes(device);
   LightmapSTBinding lightmapST;
+  ReflectionProbeBinding probeBinding;
   const CameraManager* manager = GetCameraManager();
   const auto* drawers = manager != nullptr ? &manager->GetQueueDrawers() : nullptr;
   // Drawers below the pass's range belong to an earlier pass: the cursor starts at the range itself.
@@ -365,7 +367,8 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
       apply = true;
     if (probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero()))
       apply = true;
-    if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);
+    if (hooks.applyReflectionProbes != nullptr && hooks.applyReflectionProbes(renderer, state, batcher, probeBinding))
+      apply = true;
     if (lightMode == Shadeform::kPassLightModeForwardAdd) {
       // One scissored draw per additional pixel light; never batched.
       const int passIndex = static_cast<int>(entry.flags & kForwardPassIndexMask);

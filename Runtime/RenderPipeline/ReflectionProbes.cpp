@@ -8,6 +8,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CubemapGPUUtility.h"
+#include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Base/SpookyHash.h"
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
@@ -47,6 +49,24 @@ const Texture* ResolveTexture(int32_t instanceID) {
 Vector4f DecodeValues(const Texture* texture, float hdr) {
   const bool linear = texture_device::GetActiveColorSpace() == 1;
   return GetTextureDecodeValuesScaled(texture != nullptr ? texture->GetLightmapFormat() : 0, linear, hdr);
+}
+
+// A 2D probe's unit axes and the half sizes of the rectangle it sees (its x and y scale, at least 0.01).
+struct PlaneAxes {
+  Vector3f right, up, forward;
+  float width, height;
+};
+PlaneAxes PlaneOf(const ReflectionProbe& probe) {
+  const Transform* transform = probe.transform;
+  PlaneAxes plane{Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), 1.0f, 1.0f};
+  if (transform == nullptr) return plane;
+  plane.right = transform->TransformDirection(Vector3f(1, 0, 0));
+  plane.up = transform->TransformDirection(Vector3f(0, 1, 0));
+  plane.forward = transform->TransformDirection(Vector3f(0, 0, 1));
+  const Vector3f scale = transform->GetLossyScale();
+  plane.width = std::max(std::fabs(scale.x), 0.01f);
+  plane.height = std::max(std::fabs(scale.y), 0.01f);
+  return plane;
 }
 
 bool Inside(const MinMaxAABB& inner, const MinMaxAABB& outer) {
@@ -346,13 +366,22 @@ bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
   RenderTexture* result = data->render;
   const bool cube = result != nullptr && result->GetDimension() == kTexDimCube;
   if (cube && result->GetMipmapCount() > 1) CubemapGPUConvolution(result, data->convolution, 1, 63, 2, -1, true);
+  // A cube is copied level by level and face by face; a 2D probe's one image takes a plain copy, which
+  // leaves the default target active again as the cube copy does.
+  const auto copy = [&](RenderTexture* into) {
+    if (cube) {
+      CubemapGPUBlend(result, result, into, 1.0f);
+    } else if (result != nullptr) {
+      BlitTexture(result, into);
+      RenderTexture::SetActive(nullptr, 0, -1, 0);
+    }
+  };
   if (probe.targetTexture != nullptr) {
-    if (cube) CubemapGPUBlend(result, result, probe.targetTexture, 1.0f);
+    copy(probe.targetTexture);
     Object* own = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
     if (own != nullptr) DestroySingleObject(own);
     probe.realtimeTexture = 0;
-  } else if (cube) {
-    // 2D probes are not drawn yet: they keep the built-in texture rather than an empty one of their own.
+  } else if (result != nullptr) {
     Object* existing = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;
     RenderTexture* own = existing != nullptr && existing->GetCachedClassID() == kClassIDRenderTexture
                              ? static_cast<RenderTexture*>(existing)
@@ -361,7 +390,7 @@ bool ReflectionProbeRegistry::Finish(ReflectionProbe& probe) {
       own = MakeProbeTexture(probe);
       probe.realtimeTexture = own->GetInstanceID();
     }
-    CubemapGPUBlend(result, result, own, 1.0f);
+    copy(own);
     probe.hasRealtimeTexture = true;
     probe.lastRenderedFrame = FrameCount();
   }
@@ -397,6 +426,21 @@ void ReflectionProbeRegistry::RenderProbe(ReflectionProbe& probe, RenderTexture*
   if (probe.type == 0) {
     eye->SetPosition(probe.GetPosition());
     camera->RenderOnDemandToCubemap(target, static_cast<uint32_t>(faceMask), nullptr, nullptr);
+  } else {
+    // A 2D probe sees what lies in front of it from just before its plane, looking back along its forward
+    // axis upside down, over the rectangle its x and y scale span; one render fills the whole target.
+    const PlaneAxes plane = PlaneOf(probe);
+    eye->SetPosition(probe.GetPosition() + plane.forward * probe.nearClip);
+    Quaternionf look = Quaternionf::identity();
+    if (LookRotationToQuaternion(-plane.forward, -plane.up, look)) eye->SetRotation(look);
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(plane.height);
+    camera->SetAspect(plane.width / plane.height);
+    camera->SetTargetTexture(target);
+    camera->RenderOnDemand(Camera::kRenderSetTarget, nullptr, "");
+    // The pooled texture may go to another probe: the camera keeps no reference to it.
+    camera->SetTargetTexture(nullptr);
   }
   --gProbeRendersInProgress;
   if (haveQuality) quality->SetShadowDistance(savedShadowDistance);
@@ -415,8 +459,8 @@ Vector4f ReflectionProbeRegistry::GetDefaultDecodeValues() const {
 void ReflectionProbeRegistry::RebuildArrays() {
   m_CubeBoxes.clear();
   m_CubeData.clear();
-  m_TwoDPositions.clear();
-  m_TwoDTextures.clear();
+  m_TwoDPlacements.clear();
+  m_TwoDData.clear();
   for (ReflectionProbe* probe : m_Probes) {
     const Texture* texture = ResolveTexture(probe->GetTexture());
     const int32_t dimension = probe->type == 0 ? kTexDimCube : kTexDim2D;
@@ -428,9 +472,11 @@ void ReflectionProbeRegistry::RebuildArrays() {
       m_CubeData.push_back(CubeData{id, DecodeValues(texture, m_DefaultHDR), probe->GetPosition(),
                                     probe->boxProjection ? 1.0f : 0.0f, probe->importance});
     } else {
-      probe->arrayIndex = static_cast<int32_t>(m_TwoDPositions.size());
-      m_TwoDPositions.push_back(probe->GetPosition());
-      m_TwoDTextures.push_back(id);
+      probe->arrayIndex = static_cast<int32_t>(m_TwoDPlacements.size());
+      const PlaneAxes plane = PlaneOf(*probe);
+      m_TwoDPlacements.push_back(TwoDPlacement{probe->GetPosition(), plane.forward});
+      m_TwoDData.push_back(
+          TwoDData{plane.right / plane.width, plane.up / plane.height, id, DecodeValues(texture, m_DefaultHDR)});
     }
   }
   const float inf = std::numeric_limits<float>::infinity();
@@ -543,21 +589,39 @@ void SetupRendererReflectionProbes(const BaseRenderer& renderer, const AABB& obj
 
 void SetReflectionProbeProperties(const ReflectionProbeBlend& blend, ShaderPassContext& state) {
   static const BlendNames names;
+  // The vectors are built-in values: programs read those from the device, never from a sheet.
+  Vector4f* builtins = HasGfxDevice() ? GetGfxDevice().GetBuiltinParamValues().vectors : nullptr;
+  constexpr int kFirst[2] = {kBuiltinVectorSpecCube0HDR, kBuiltinVectorSpecCube1HDR};
   for (int e = 0; e < 2; ++e) {
     const ReflectionProbeEntry& entry = blend.probes[e];
     const Vector3f lo = entry.boxCenter - entry.boxExtents, hi = entry.boxCenter + entry.boxExtents;
+    const Vector4f boxMin(lo.x, lo.y, lo.z, e == 0 ? blend.weight : 1.0f), boxMax(hi.x, hi.y, hi.z, 1.0f);
+    const Vector4f position(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection);
     state.properties->SetTextureID(names.cube[e], entry.textureID, kTexDimCube);
     state.properties->SetVector(names.hdr[e], entry.hdr, false);
-    state.properties->SetVector(names.boxMin[e], Vector4f(lo.x, lo.y, lo.z, e == 0 ? blend.weight : 1.0f), false);
-    state.properties->SetVector(names.boxMax[e], Vector4f(hi.x, hi.y, hi.z, 1.0f), false);
-    state.properties->SetVector(names.position[e],
-                                Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection), false);
+    state.properties->SetVector(names.boxMin[e], boxMin, false);
+    state.properties->SetVector(names.boxMax[e], boxMax, false);
+    state.properties->SetVector(names.position[e], position, false);
+    if (builtins != nullptr) {
+      // Each probe's values lie in the order HDR, box max, box min, position.
+      builtins[kFirst[e] + 0] = entry.hdr;
+      builtins[kFirst[e] + 1] = boxMax;
+      builtins[kFirst[e] + 2] = boxMin;
+      builtins[kFirst[e] + 3] = position;
+    }
   }
 }
 
-void ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state) {
+bool ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state, DrawCallBatcher& batcher,
+                                   ReflectionProbeBinding& binding) {
   ReflectionProbeBlend blend;
   const ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
   SetupRendererReflectionProbes(renderer, renderer.GetTransformInfo().worldAABB, registry.GetDefaultBlend(), blend);
+  if (binding.written && std::memcmp(&blend, &binding.blend, sizeof(blend)) == 0) return false;
+  // The pending instances draw with the sheet as it is when they are flushed.
+  batcher.Flush();
   SetReflectionProbeProperties(blend, state);
+  binding.blend = blend;
+  binding.written = true;
+  return true;
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
 class BaseRenderer;
+class DrawCallBatcher;
 class Camera;
 class RenderTexture;
 class Transform;
@@ -102,6 +103,18 @@ class ReflectionProbeRegistry {
     float boxProjection;
     int32_t importance;
   };
+  // Where a 2D probe's plane lies: its position and forward axis, without its scale.
+  struct TwoDPlacement {
+    Vector3f position;
+    Vector3f forward;
+  };
+  struct TwoDData {
+    // The right and up axes divided by the scale x and y (each at least 0.01).
+    Vector3f right;
+    Vector3f up;
+    int32_t textureID;
+    Vector4f hdr;
+  };
 
   // Holds the default blend from the start, so objects drawn before any change reflect the default.
   ReflectionProbeRegistry() { RebuildArrays(); }
@@ -139,7 +152,9 @@ class ReflectionProbeRegistry {
 
   const std::vector<AABB>& GetCubeBoxes() const { return m_CubeBoxes; }
   const std::vector<CubeData>& GetCubeData() const { return m_CubeData; }
-  int32_t GetTwoDProbeCount() const { return static_cast<int32_t>(m_TwoDPositions.size()); }
+  const std::vector<TwoDPlacement>& GetTwoDPlacements() const { return m_TwoDPlacements; }
+  const std::vector<TwoDData>& GetTwoDData() const { return m_TwoDData; }
+  int32_t GetTwoDProbeCount() const { return static_cast<int32_t>(m_TwoDPlacements.size()); }
 
  private:
   bool IsRegistered(const ReflectionProbe* probe) const;
@@ -155,8 +170,8 @@ class ReflectionProbeRegistry {
   std::vector<ReflectionProbe*> m_Probes;
   std::vector<AABB> m_CubeBoxes;
   std::vector<CubeData> m_CubeData;
-  std::vector<Vector3f> m_TwoDPositions;
-  std::vector<int32_t> m_TwoDTextures;
+  std::vector<TwoDPlacement> m_TwoDPlacements;
+  std::vector<TwoDData> m_TwoDData;
   ReflectionProbeBlend m_DefaultBlend = {};
   int32_t m_CameraObject = 0;  // the hidden camera's game object, by instance ID
   int32_t m_LastRealtimeSetting = -1;
@@ -170,7 +185,15 @@ void ClearReflectionProbeBlend(ReflectionProbeBlend& blend);
 // Usage above 0: the registry's choice for the renderer's box and probe anchor; else the default blend.
 void SetupRendererReflectionProbes(const BaseRenderer& renderer, const AABB& object, const ReflectionProbeBlend& defaults,
                                    ReflectionProbeBlend& out);
-// "orvex_SpecCube0" and "orvex_SpecCube1" with their decode values, boxes and positions.
+// "orvex_SpecCube0" and "orvex_SpecCube1" with their decode values, boxes and positions, into the sheet
+// and, with a device, into its built-in values.
 void SetReflectionProbeProperties(const ReflectionProbeBlend& blend, ShaderPassContext& state);
-// The render loops' per-object hook.
-void ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state);
+// The last blend a render loop wrote; nothing written yet at first.
+struct ReflectionProbeBinding {
+  ReflectionProbeBlend blend = {};
+  bool written = false;
+};
+// The render loops' per-object hook: writes the renderer's blend when it differs from the binding's,
+// flushing the batcher first; true then.
+bool ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state, DrawCallBatcher& batcher,
+                                   ReflectionProbeBinding& binding);

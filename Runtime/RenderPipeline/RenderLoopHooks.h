@@ -8,8 +8,10 @@
 
 class BaseRenderer;
 class Camera;
+class DrawCallBatcher;
 struct CameraCullingResult;
 struct CameraDrawContext;
+struct ReflectionProbeBinding;
 struct ShaderPassContext;
 
 // The camera events the loops reach (command buffers run at them).
@@ -26,8 +28,11 @@ enum CameraEvent : int32_t {
 struct RenderLoopHooks {
   // The object's lightmaps before its pass is applied.
   void (*applyObjectLightmaps)(const BaseRenderer& renderer, ShaderPassContext& state) = nullptr;
-  // The object's reflection probes before its pass is applied.
-  void (*applyReflectionProbes)(const BaseRenderer& renderer, ShaderPassContext& state) = nullptr;
+  // The object's reflection probes before its pass is applied, when they differ from the binding's last
+  // ones (the batcher flushed first); true then: a program takes the built-in values when its pass is
+  // applied, so the pass is applied anew.
+  bool (*applyReflectionProbes)(const BaseRenderer& renderer, ShaderPassContext& state, DrawCallBatcher& batcher,
+                                ReflectionProbeBinding& binding) = nullptr;
   // The shadow maps of the pass's shadowed lights, before the pass draws, and the main light's shadow
   // values and keywords in state.
   void (*produceShadowMaps)(CameraDrawContext& context, bool opaque, ShaderPassContext& state) = nullptr;

@@ -12,6 +12,9 @@ extern const char kSkyboxDataDir[];       // the data builder's skybox frame fol
 extern const char kTextDataDir[];         // the data builder's text frame folder (one TextMesh before an orthographic camera)
 extern const char kLitShaderDir[];        // the lit frame's shader folder (Content/LitData/Shaders)
 extern const char kLitDataDir[];          // the data builder's lit frame folder (a quad, three lights, flat ambient light)
+extern const char kBakedDataDir[];        // the data builder's baked lighting folder (two scenes of lightmaps and probes)
+extern const char kBakedContentDir[];     // its descriptions, Content/BakedData
+extern const char kBakedFrameCheck[];     // the numpy model of that folder's frame
 extern const char kManagedDataDir[];      // the data folder holding the program's "Metadata/global-metadata.dat"
 extern const char kTestsSourceDir[];      // tests/ of the checkout
 extern const char kFilesFixtureWriter[];  // the Python writer of serialized-file fixtures
@@ -52,6 +55,8 @@ extern const char kQuadsCheck[];          // the numpy model of textured, tinted
 extern const char kCubeFacesCheck[];      // the numpy model of cube faces rendered inside the six-colour sky
 extern const char kSkyboxShaderDir[];     // the six-colour sky's shader text in the checkout's content
 extern const char kCubeBlendCheck[];      // the numpy model of a cube blend of two solid cubes
+extern const char kProbeBlendCheck[];     // the numpy model of an object between two reflection probes
+extern const char kProbePlaneCheck[];     // the numpy model of a 2D reflection probe's texture
 extern const char kDepthNormalsCheck[];   // the numpy model of a depth-normals frame of camera-facing quads
 extern const char kShadowCheck[];         // the numpy ray test of a box's shadow on a plane
 }  // namespace build_paths

@@ -705,6 +705,7 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
       {build_paths::kPlayerExecutable, build_paths::kSceneDataDir},
       {build_paths::kPlayerExecutable, build_paths::kLitDataDir},
       {build_paths::kPlayerExecutable, build_paths::kSkyboxDataDir},
+      {build_paths::kPlayerExecutable, build_paths::kBakedDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kScriptDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kBindingDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kInputSceneDataDir},

@@ -10,11 +10,14 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
@@ -173,28 +176,99 @@ TEST_F(ReflectionProbeScheduleTest, AScheduleWhileRenderingKeepsItsIdUnlessForce
     if (Object* own = LookupObjectInMemory(everyFrame.realtimeTexture)) DestroySingleObject(own);
 }
 
-// 2D probes are not drawn: their steps run and finish, but they keep the built-in texture rather than an
-// empty one of their own.
-TEST_F(ReflectionProbeScheduleTest, A2DProbeFinishesWithoutATextureOfItsOwn) {
-  LogCapture log;
-  ReflectionProbe flat;
-  flat.type = 1;
-  flat.mode = 1;
-  flat.resolution = 8;
-  flat.hdr = false;
-  registry->AddProbe(flat);
-  registry->ScheduleProbeRender(flat, 0, nullptr, false);
-  bool finished = false;
-  for (int f = 0; f < 3; ++f) finished |= registry->Update();
-  EXPECT_TRUE(finished);
-  EXPECT_FALSE(flat.rendering);
-  EXPECT_FALSE(flat.hasRealtimeTexture);
-  EXPECT_EQ(flat.realtimeTexture, 0);
-  EXPECT_EQ(flat.GetTexture(), 0);
-  registry->RemoveProbe(flat);
-  if (flat.realtimeTexture != 0)
-    if (Object* own = LookupObjectInMemory(flat.realtimeTexture)) DestroySingleObject(own);
-  EXPECT_EQ(log.All(), "");
+// A 2D probe renders once, orthographic, from just before its plane looking back along its forward axis
+// upside down, over the rectangle its x and y scale span, and finishes with a 2D texture of its own.
+TEST_F(ReflectionProbeScheduleTest, A2DProbeRendersItsPlaneOnceAndFinishesWithATextureOfItsOwn) {
+  struct Case {
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;                   // the probe's transform
+    Vector3f eye, look, up;           // where the camera sits, the axis it looks along and its up axis
+    int face;                         // that axis as the face index the hook reports
+    float size, aspect;
+    Vector3f forward, right, up2D;    // the probe's forward axis and its scaled right and up axes
+  };
+  // The finished image is copied into the probe's own texture through the blit shader.
+  auto* mapper = static_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  Shader* blit = shaders->NewShader("Shader \"Hidden/BlitCopy\" { SubShader { " +
+                                    render_pipeline_test::ShaderScope::PassText("Always") + "} }");
+  mapper->AddShader(blit, EngineString(blit->GetName()));
+  Object* savedMapper = ManagerPtrByIndex(kManagerSlotScriptMapper);
+  SetManagerInContext(kManagerSlotScriptMapper, mapper);
+  const Quaternionf kNoTurn(0, 0, 0, 1), kQuarterAboutY(0, 0.70710678f, 0, 0.70710678f);
+  const Case cases[] = {
+      {{0, 0, 0}, kNoTurn, {1, 1, 1}, {0, 0, 0.5f}, {0, 0, -1}, {0, -1, 0}, 5, 1.0f, 1.0f,
+       {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+      // Turned a quarter about y: forward is +x, right -z.
+      {{1, 2, 3}, kQuarterAboutY, {3, 2, 1}, {1.5f, 2, 3}, {-1, 0, 0}, {0, -1, 0}, 1, 2.0f, 1.5f,
+       {1, 0, 0}, {0, 0, -1.0f / 3.0f}, {0, 0.5f, 0}},
+      // A scale below 0.01 counts as 0.01.
+      {{0, 0, 0}, kNoTurn, {0.001f, 4, 1}, {0, 0, 0.5f}, {0, 0, -1}, {0, -1, 0}, 5, 4.0f, 0.0025f,
+       {0, 0, 1}, {100, 0, 0}, {0, 0.25f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rotation.y << " " << c.scale.x);
+    LogCapture log;
+    GameObject* owner = CreateGameObjectWithHideFlags("flat probe", true, 0, "Transform", nullptr);
+    Transform* transform = owner->GetTransform();
+    transform->SetPosition(c.position);
+    transform->SetRotation(c.rotation);
+    transform->SetLocalScale(c.scale);
+    ReflectionProbe flat;
+    flat.transform = transform;
+    flat.type = 1;
+    flat.mode = 1;
+    flat.resolution = 8;
+    flat.hdr = false;
+    flat.nearClip = 0.5f;
+    registry->AddProbe(flat);
+    gFaces.clear();
+    registry->ScheduleProbeRender(flat, 0, nullptr, false);
+    bool finished = false;
+    for (int f = 0; f < 3; ++f) finished |= registry->Update();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(flat.rendering);
+    EXPECT_EQ(gFaces, (std::vector<int>{c.face}));
+    Camera& eye = *registry->GetProbeCaptureCamera();
+    EXPECT_TRUE(eye.GetOrthographic());
+    EXPECT_NEAR(eye.GetOrthographicSize(), c.size, 1e-5f);
+    EXPECT_NEAR(eye.GetAspect(), c.aspect, 1e-5f);
+    EXPECT_EQ(eye.GetTargetTextureID(), 0) << "the pooled target is not kept";
+    const Transform& eyeTransform = *eye.GetGameObject().GetTransform();
+    const Vector3f at = eyeTransform.GetPosition();
+    const Vector3f look = eyeTransform.TransformDirection(Vector3f(0, 0, 1));
+    const Vector3f up = eyeTransform.TransformDirection(Vector3f(0, 1, 0));
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(at[k], c.eye[k], 1e-5f) << k;
+      EXPECT_NEAR(look[k], c.look[k], 1e-5f) << k;
+      EXPECT_NEAR(up[k], c.up[k], 1e-5f) << k;
+    }
+    EXPECT_TRUE(flat.hasRealtimeTexture);
+    Object* own = LookupObjectInMemory(flat.realtimeTexture);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->GetCachedClassID(), kClassIDRenderTexture);
+    EXPECT_EQ(static_cast<RenderTexture*>(own)->GetDimension(), kTexDim2D);
+    EXPECT_EQ(flat.GetTexture(), flat.realtimeTexture);
+    // The 2D arrays hold the probe's plane and its own texture.
+    ASSERT_EQ(registry->GetTwoDProbeCount(), 1);
+    ASSERT_EQ(flat.arrayIndex, 0);
+    const ReflectionProbeRegistry::TwoDPlacement& placement = registry->GetTwoDPlacements()[0];
+    const ReflectionProbeRegistry::TwoDData& data = registry->GetTwoDData()[0];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(placement.position[k], c.position[k], 1e-5f) << k;
+      EXPECT_NEAR(placement.forward[k], c.forward[k], 1e-5f) << k;
+      EXPECT_NEAR(data.right[k], c.right[k], 1e-4f) << k;
+      EXPECT_NEAR(data.up[k], c.up2D[k], 1e-5f) << k;
+    }
+    EXPECT_EQ(data.textureID, static_cast<int32_t>(static_cast<RenderTexture*>(own)->GetTextureID()));
+    registry->RemoveProbe(flat);
+    DestroySingleObject(own);
+    DestroyObjectImmediate(owner, false);
+    EXPECT_EQ(log.All(), "");
+  }
+  CleanupBlitCopyMaterial();
+  SetManagerInContext(kManagerSlotScriptMapper, savedMapper);
+  DestroySingleObject(mapper);
 }
 
 // The camera manager's walk over the off-screen cameras ends with the probes' frame.

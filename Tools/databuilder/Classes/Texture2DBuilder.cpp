@@ -1,6 +1,7 @@
 // "Texture2D": name; soft <width> <height> (1 to 256 each): an Alpha8 texture whose alpha falls from 1 at
 // its centre to 0 at the edge of the inscribed circle, linearly with the distance (the default spot
-// cookie of the built-in resource file is made so). The texture keeps its pixels readable.
+// cookie of the built-in resource file is made so); filterMode (0 point, 1 bilinear, 2 trilinear). The
+// texture keeps its pixels readable.
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,12 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   if (property.key == "name") {
     if (!SingleValue(property, context)) return false;
     texture.SetName(property.values[0].c_str());
+    return true;
+  }
+  if (property.key == "filterMode") {
+    int64_t mode = 0;
+    if (!ParseInteger(property, context, 0, 2, &mode)) return false;
+    texture.SetFilterMode(static_cast<int>(mode));
     return true;
   }
   if (property.key != "soft") {

@@ -238,6 +238,143 @@ TEST_F(ReflectionProbeRenderOnGLTest, ARealtimeProbesCubeHoldsTheSkyAndAnObjectI
   EXPECT_EQ(log.All(), "");
 }
 
+// Two realtime probes, each rendering a solid colour (nothing drawn, the background cleared), whose boxes
+// overlap around a box-shaped object: the object gets both probes' own cubes and the first one's share,
+// and its mix of the two is the volume-weighted mean numpy works out from the boxes (probe_blend_check.py).
+TEST_F(ReflectionProbeRenderOnGLTest, AnObjectBetweenTwoProbesMixesTheirCubesByTheVolumesItShares) {
+  LogCapture log;
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  struct Side {
+    Vector3f offset, size;
+    ColorRGBAf colour;
+    const char* bytes;
+  };
+  // Both above the fixture's probe in importance, so it never takes part.
+  const Side sides[2] = {{Vector3f(-1.0f, 0, 2), Vector3f(2.6f, 4, 4), ColorRGBAf(0.8f, 0.2f, 0.1f, 1), "204 51 26"},
+                         {Vector3f(1.2f, 0, 2), Vector3f(2.4f, 4, 4), ColorRGBAf(0.1f, 0.3f, 0.9f, 1), "26 77 230"}};
+  ReflectionProbe probes[2];
+  for (int i = 0; i < 2; ++i) {
+    ReflectionProbe& p = probes[i];
+    p.mode = 1;
+    p.importance = 2;
+    p.resolution = kProbeSize;
+    p.hdr = false;
+    p.boxOffset = sides[i].offset;
+    p.boxSize = sides[i].size;
+    p.clearFlags = Camera::kClearSolidColor;
+    p.backgroundColor = sides[i].colour;
+    p.cullingMask = 0;
+    registry.AddProbe(p);
+    registry.ScheduleProbeRender(p, 0, nullptr, false);
+    while (p.rendering) registry.Update();
+  }
+  int32_t own[2];
+  for (int i = 0; i < 2; ++i) {
+    Object* cube = LookupObjectInMemory(probes[i].realtimeTexture);
+    ASSERT_NE(cube, nullptr) << i;
+    own[i] = static_cast<int32_t>(static_cast<RenderTexture*>(cube)->GetTextureID());
+  }
+
+  // A quad at z = 2 whose bounds two unused vertices deepen to z 1.5 .. 2.5: the object's box is x, y
+  // -0.5 .. 0.5, z 1.5 .. 2.5, sharing 0.8 with the first probe's box and 0.5 with the second's.
+  Mesh* mesh = Made(static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register)));
+  const Vector3f corners[6] = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0},
+                               {0, 0, -0.5f},     {0, 0, 0.5f}};
+  mesh->SetVertices(corners, 6);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, 0, 0));
+  mesh->RecalculateBounds();
+  std::string text;
+  for (const char* family : {"gles3 ", "glcore "}) {
+    const bool core = std::strcmp(family, "glcore ") == 0;
+    text += std::string("SubProgram \"") + family + "\" { Bind \"vertex\" Vertex \"" +
+            (core ? "#version 150\n" : "#version 300 es\n") +
+            "#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+            "#ifdef FRAGMENT\nuniform highp samplerCube orvex_SpecCube0;\nuniform highp samplerCube orvex_SpecCube1;\n"
+            "uniform highp vec4 orvex_SpecCube0_BoxMin;\nout highp vec4 fragColor;\n"
+            "void main() { highp vec3 d = vec3(0.3, -0.4, 0.8);\n"
+            "  fragColor = mix(textureLod(orvex_SpecCube1, d, 0.0), textureLod(orvex_SpecCube0, d, 0.0), "
+            "orvex_SpecCube0_BoxMin.w); }\n#endif\n\" } ";
+  }
+  Shader* shader = ShaderOf("Shader \"Test/Blending\" { SubShader { Pass { Cull Off Program \"vp\" { " + text +
+                            "} Program \"fp\" { SubProgram \"gles3 \" { \"\" } SubProgram \"glcore \" { \"\" } } } } }");
+  AddQuad(mesh, Made(Orvex::Material::CreateMaterial(shader, 0)), 2);
+  auto* renderer = static_cast<MeshRenderer*>(m_GameObjects.back()->QueryComponentByExactClassID(kClassIDMeshRenderer));
+  ReflectionProbeBlend blend;
+  SetupRendererReflectionProbes(*renderer, renderer->GetTransformInfo().worldAABB, registry.GetDefaultBlend(), blend);
+  EXPECT_EQ(blend.probes[0].textureID, own[0]);
+  EXPECT_EQ(blend.probes[1].textureID, own[1]);
+
+  CameraCullingResult results;
+  camera->CullDefault(results);
+  camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  const std::string path = testing::TempDir() + "probe_blend_quad.rgba";
+  const std::vector<uint8_t> pixels = ReadBack(kSize, kSize);
+  WriteBytes(path, pixels.data(), pixels.size());
+  std::string arguments = " -0.5 -0.5 1.5 0.5 0.5 2.5";
+  for (const Side& side : sides) {
+    const Vector3f lo = side.offset - side.size * 0.5f, hi = side.offset + side.size * 0.5f;
+    arguments += " " + std::to_string(lo.x) + " " + std::to_string(lo.y) + " " + std::to_string(lo.z) + " " +
+                 std::to_string(hi.x) + " " + std::to_string(hi.y) + " " + std::to_string(hi.z) + " " + side.bytes;
+  }
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kProbeBlendCheck + " " + path +
+                              " " + std::to_string(kSize) + " " + std::to_string(kSize) + arguments +
+                              " 0.25 0.25 0.75 0.75";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  for (ReflectionProbe& p : probes) {
+    registry.RemoveProbe(p);
+    if (Object* cube = LookupObjectInMemory(p.realtimeTexture)) DestroySingleObject(cube);
+  }
+  EXPECT_EQ(log.All(), "");
+}
+
+// A 2D probe, moved and stretched, renders what lies in front of its plane into a 2D texture of its own,
+// upside down as it looks back along its forward axis (probe_plane_check.py).
+TEST_F(ReflectionProbeRenderOnGLTest, A2DProbesTextureHoldsWhatLiesInFrontOfItsPlane) {
+  LogCapture log;
+  ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+  GameObject* owner = CreateGameObjectWithHideFlags("flat probe", true, 0, "Transform", nullptr);
+  m_GameObjects.push_back(owner);
+  owner->GetTransform()->SetPosition(Vector3f(0.5f, 0, 0));
+  owner->GetTransform()->SetLocalScale(Vector3f(2, 1, 1));
+  ReflectionProbe flat;
+  flat.transform = owner->GetTransform();
+  flat.type = 1;
+  flat.mode = 1;
+  flat.resolution = kProbeSize;
+  flat.hdr = false;
+  flat.nearClip = 0.3f;
+  flat.clearFlags = Camera::kClearSolidColor;
+  flat.backgroundColor = ColorRGBAf(0.2f, 0.4f, 0.6f, 1);
+  // Both quads' edges fall on texel edges of the probe's view.
+  AddQuad(Quad(-1.0f, 0.25f, 0.0f, 0.75f), Tinted("Opaque", ColorRGBAf(1, 0, 0, 1)), -3);
+  AddQuad(Quad(1.0f, -0.75f, 2.0f, -0.25f), Tinted("Opaque", ColorRGBAf(0, 1, 0, 1)), -3);
+  registry.AddProbe(flat);
+  registry.ScheduleProbeRender(flat, 0, nullptr, false);
+  while (flat.rendering) registry.Update();
+  Object* own = LookupObjectInMemory(flat.realtimeTexture);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->GetCachedClassID(), kClassIDRenderTexture);
+  auto* texture = static_cast<RenderTexture*>(own);
+  EXPECT_EQ(texture->GetDimension(), kTexDim2D);
+  ASSERT_EQ(registry.GetTwoDData().size(), 1u);
+  EXPECT_EQ(registry.GetTwoDData()[0].textureID, static_cast<int32_t>(texture->GetTextureID()));
+  RenderTexture::SetActive(texture, 0, 0, 0);
+  const std::vector<uint8_t> texels = ReadBack(kProbeSize, kProbeSize);
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  const std::string path = testing::TempDir() + "probe_plane.rgba";
+  WriteBytes(path, texels.data(), texels.size());
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kProbePlaneCheck + " " + path +
+                              " " + std::to_string(kProbeSize) +
+                              " 0.5 0 0  0 0 1  0 1 0  2 1  0.3  51 102 153"
+                              "  -1 0.25 0 0.75 -3 255 0 0  1 -0.75 2 -0.25 -3 0 255 0";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  registry.RemoveProbe(flat);
+  DestroySingleObject(own);
+  EXPECT_EQ(log.All(), "");
+}
+
 // A caller's target receives the result in place of the probe's own cube, which goes; the probe is free
 // to be scheduled again without force.
 TEST_F(ReflectionProbeRenderOnGLTest, ARenderIntoATargetFillsItAndLeavesTheProbeFreeToRenderAgain) {

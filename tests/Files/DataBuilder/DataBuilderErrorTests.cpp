@@ -166,3 +166,45 @@ TEST(DataBuilderErrors, TheUnchangedDescriptionBuilds) {
 }
 
 }  // namespace
+
+// The baked-lighting properties of a mesh renderer and a texture: out-of-range or short values are
+// reported at their line; good ones build.
+TEST(DataBuilderErrors, BadLightmapAndProbeValuesAreReported) {
+  struct Case {
+    const char* renderer;  // a line of the renderer, or ""
+    const char* texture;   // a line of the texture, or ""
+    const char* message;   // "" when the description builds
+  };
+  const Case cases[] = {
+      {"lightmapIndex 65536", "", "'lightmapIndex' needs an integer from 0 to 65535"},
+      {"lightmapIndex -1", "", "'lightmapIndex' needs an integer from 0 to 65535"},
+      {"lightmapScaleOffset 1 1 0", "", "'lightmapScaleOffset' takes four numbers"},
+      {"lightmapScaleOffset 1 1 0 inf", "", "'lightmapScaleOffset' needs a finite number, not 'inf'"},
+      {"lightProbeUsage 5", "", "'lightProbeUsage' needs an integer from 0 to 4"},
+      {"", "filterMode 3", "'filterMode' needs an integer from 0 to 2"},
+      {"lightmapIndex 65535", "filterMode 2", ""},
+      {"lightmapScaleOffset 0.5 0.5 0.25 0.5", "filterMode 0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.renderer) + " / " + c.texture);
+    TemporaryFolder content;
+    TemporaryFolder parent;
+    ASSERT_TRUE(content.IsValid() && parent.IsValid());
+    std::ofstream(content / "lit.desc") << "file level0\nobject 1 GameObject\n  name Quad\nobject 2 MeshRenderer\n"
+                                           "  gameObject level0 1\n  "
+                                        << c.renderer << "\nobject 3 Texture2D\n  soft 2 2\n  " << c.texture << "\n";
+    const std::string output = parent / "Data";
+    const ProcessRun run =
+        RunCommand(std::string(build_paths::kDataBuilderExecutable) + " '" + content.Path() + "' '" + output + "'");
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(0, run.exitCode) << run.output;
+      EXPECT_TRUE(std::filesystem::exists(output + "/level0"));
+      continue;
+    }
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    const int line = c.renderer[0] != '\0' ? 6 : 9;
+    EXPECT_NE(std::string::npos, run.output.find("lit.desc:" + std::to_string(line) + ": error: " + c.message))
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
