@@ -194,9 +194,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   (void)renderFlags;
   GfxDevice& device = GetGfxDevice();
   const QualitySettings* quality = GetQualitySettingsPtr();
-  const bool softVegetation =
-      quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().softVegetation;
-  const uint32_t enabledOptions = softVegetation ? 1u : 0u;
+  const uint32_t enabledOptions = GetSoftVegetation();
   // No device of this platform reports RGBM lightmaps, nor turns default opaque distance sorting off.
   const bool rgbmUsable = false;
   const bool passVertexLit = renderingPath == Camera::kPathVertexLit;

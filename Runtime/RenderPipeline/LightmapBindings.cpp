@@ -3,6 +3,10 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
@@ -92,4 +96,21 @@ void ApplyRendererLightmaps(const BaseRenderer& renderer, ShaderPassContext& sta
   const LightmapSettings* settings = GetLightmapSettingsPtr();
   ApplyObjectLightmaps(settings, renderer.GetLightmapIndex(), renderer.GetLightmapIndexDynamic(), state);
   if (settings != nullptr) SetLightmapDecodeValues(*settings, state);
+}
+
+uint8_t GetSoftVegetation() {
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  return quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().softVegetation ? 1 : 0;
+}
+
+bool IsPassAllowedByQuality(int32_t passIndex, const Orvex::Material& material) {
+  const Shader* shader = material.GetShader();
+  const Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+  if (runtime == nullptr) return false;
+  const int32_t active = runtime->activeSubShader;
+  if (active < 0 || active >= static_cast<int32_t>(runtime->subShaders.size())) return false;
+  const Shadeform::SubShader& sub = *runtime->subShaders[active];
+  if (passIndex < 0 || passIndex >= static_cast<int32_t>(sub.passes.size())) return false;
+  const uint32_t required = sub.passes[passIndex]->softVegetation ? 1u : 0u;
+  return (required & ~static_cast<uint32_t>(GetSoftVegetation())) == 0;
 }

@@ -6,6 +6,9 @@
 
 class BaseRenderer;
 class LightmapSettings;
+namespace Orvex {
+class Material;
+}
 struct ShaderPassContext;
 struct SphericalHarmonicsL2;
 struct Vector3f;
@@ -20,6 +23,13 @@ bool UsesLightProbes(const BaseRenderer& renderer, bool flagBit3, bool flagBit4)
 // Usage 2: the coefficients of the renderer's stored probe; usage 1: the blend at position (the probe
 // anchor's or the bounds centre, as the caller chose), hinted by and updating the renderer's cell.
 bool GetRendererProbeSH(BaseRenderer& renderer, const Vector3f& position, SphericalHarmonicsL2& out);
+
+// The current quality level's soft-vegetation flag, the options a pass may require (bit 0); 0 without
+// quality levels.
+uint8_t GetSoftVegetation();
+// Whether pass passIndex of the material's active subshader may run: every option its mask requires is
+// on at the current quality level. A pass the material does not have is not allowed.
+bool IsPassAllowedByQuality(int32_t passIndex, const Orvex::Material& material);
 
 // The render loops' per-object hook: the active scene's lightmaps for the renderer.
 void ApplyRendererLightmaps(const BaseRenderer& renderer, ShaderPassContext& state);
