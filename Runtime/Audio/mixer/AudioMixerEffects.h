@@ -37,8 +37,8 @@ struct MixerMeter {
 };
 
 struct MixerFaderState {
-  std::atomic<float> targetGain{1.0f};
-  float currentGain = 1.0f;
+  std::atomic<float> targetGain{0.0f};
+  float currentGain = 0.0f;
   float attack = 0.0f;   // mean-square attack coefficient
   float release = 0.0f;  // peak release multiplier
   float decay = 0.0f;    // hold decay multiplier
