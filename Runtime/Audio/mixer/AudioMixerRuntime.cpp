@@ -452,6 +452,9 @@ int FindGroupIndex(const AudioMixerMemory& memory, const uint32_t identifier[4])
 
 void SetGroupMuted(AudioMixerMemory& memory, uint32_t group, bool muted) {
   memory.groupMuted[group] = muted ? 1 : 0;
+  // The plug-ins' flags are also refreshed by their read on the mixing thread: change them under the
+  // graph lock that read runs under.
+  memory.system->LockGraph();
   for (uint32_t e = 0; e < memory.effectCount; ++e) {
     const MixerEffectRecord effect = memory.constant.Effect(e);
     if (effect.group != group || effect.type < 0) continue;
@@ -462,6 +465,7 @@ void SetGroupMuted(AudioMixerMemory& memory, uint32_t group, bool muted) {
     else
       state->flags &= ~kAudioEffectStateFlagMuted;
   }
+  memory.system->UnlockGraph();
 }
 
 void SetProcessingSuspended(AudioMixerMemory& memory, bool suspended) {
