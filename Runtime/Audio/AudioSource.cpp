@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -501,9 +502,13 @@ void AudioSource::SetMute(bool mute) {
 
 void AudioSource::SetSpatialize(bool spatialize) {
   m_Spatialize = spatialize;
-  // No spatializer instance is ever made (no effect plug-in is registered): a source that asks for one
-  // is told so when its groups are made.
-  if (spatialize && m_dryGroup != nullptr) CreateChannelGroups();
+  if (spatialize != (m_SpatializerDSP != nullptr) && m_dryGroup != nullptr) CreateChannelGroups();
+}
+
+void AudioSource::ReleaseSpatializer() {
+  m_SpatializerData = nullptr;
+  if (m_SpatializerDSP != nullptr) m_SpatializerDSP->release();
+  m_SpatializerDSP = nullptr;
 }
 
 void AudioSource::ApplyParameters() {
@@ -533,12 +538,26 @@ void AudioSource::CreateChannelGroups() {
   if (m_wetGroup == nullptr)
     Check(system->createChannelGroup("ASrcWetGroup", &m_wetGroup), 324,
           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
-  if (m_Spatialize && manager->HasSpatializerPlugin())
-    ORVEX_LOG_WARNING_OBJECT(
-        "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
-        "project settings, but the associated plugin was not found or initialized properly. Please make sure that "
-        "the selected spatializer is compatible with the target.",
-        GetInstanceID());
+  if (!m_Spatialize) {
+    ReleaseSpatializer();
+  } else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin()) {
+    if (EffectPluginHandle* plugin = FindSpatializerPlugin()) {
+      m_SpatializerDSP = CreateEffectDSP(*plugin, *system, nullptr, nullptr, &m_SpatializerData);
+      if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+        m_dryGroup->addDSP(m_SpatializerDSP, nullptr);
+      else
+        ORVEX_LOG_WARNING_OBJECT(
+            "Audio source failed to initialize audio spatializer. Please check that the project audio settings and "
+            "make sure that the selected spatializer is compatible with the target.",
+            GetInstanceID());
+    } else {
+      ORVEX_LOG_WARNING_OBJECT(
+          "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+          "project settings, but the associated plugin was not found or initialized properly. Please make sure "
+          "that the selected spatializer is compatible with the target.",
+          GetInstanceID());
+    }
+  }
   ApplyOutputRouting();
   UpdateChannels3D();
 }
@@ -592,6 +611,7 @@ bool AudioSource::AreAllChannelsVirtual() {
 
 void AudioSource::CleanupAudio() {
   Stop(true);
+  ReleaseSpatializer();
   if (m_dryGroup != nullptr) Check(m_dryGroup->release(), 660, "m_dryGroup->release()");
   if (m_wetGroup != nullptr) Check(m_wetGroup->release(), 666, "m_wetGroup->release()");
   m_dryGroup = nullptr;

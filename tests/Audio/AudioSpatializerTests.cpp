@@ -1,0 +1,147 @@
+// A source asking for a spatializer gets an instance of the plug-in the audio settings name on its dry
+// group: a test plug-in that doubles its block doubles the source in the capture, read back with
+// Python's wave module; a name no plug-in offers only warns, and switching the flag off releases it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Audio/SoundTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectPlugin.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+
+namespace sound_manager_test {
+namespace {
+
+struct DoublingSpatializer {
+  static inline int releases = 0;
+  static inline void* data = nullptr;
+  static int Create(AudioEffectState* state) {
+    data = state->spatializerData;
+    return 0;
+  }
+  static int Release(AudioEffectState*) {
+    ++releases;
+    return 0;
+  }
+  static int Process(AudioEffectState*, float* in, float* out, unsigned length, int, int channels) {
+    for (size_t s = 0; s < length * static_cast<size_t>(channels); ++s) out[s] = 2.0f * in[s];
+    return 0;
+  }
+};
+
+AudioEffectDefinition gDoubler = [] {
+  AudioEffectDefinition definition{};
+  definition.structSize = sizeof(AudioEffectDefinition);
+  definition.flags = kAudioEffectFlagSpatializer;
+  std::strcpy(definition.name, "Test Doubler");
+  definition.create = &DoublingSpatializer::Create;
+  definition.release = &DoublingSpatializer::Release;
+  definition.process = &DoublingSpatializer::Process;
+  return definition;
+}();
+AudioEffectDefinition* gSpatializers[] = {&gDoubler};
+
+class SpatializerTest : public SoundManagerTest {
+ protected:
+  void SetUp() override {
+    SoundManagerTest::SetUp();
+    DoublingSpatializer::releases = 0;
+    DoublingSpatializer::data = nullptr;
+    SetNativeAudioEffectSource({[]() -> size_t { return 1; }, [](size_t, AudioEffectDefinition*** list) {
+                                  *list = gSpatializers;
+                                  return 1;
+                                }});
+    ASSERT_TRUE(audiokit_test::WriteTone(m_Quiet, 48000, 1, 48000, "2", 440.0, 0.3));
+    m_Clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+    m_Clip->m_Resource.m_Source = m_Quiet.c_str();
+    m_Clip->m_Resource.m_Size = std::filesystem::file_size(m_Quiet);
+    m_Clip->m_Frequency = 48000;
+    m_Clip->m_Channels = 1;
+    m_Clip->m_Length = 1.0f;
+    m_Object = CreateGameObject("source");
+    m_Object->Activate();
+    m_Source = static_cast<AudioSource*>(AddComponent(*m_Object, kClassIDAudioSource, nullptr, nullptr));
+    m_Source->SetPlayOnAwake(false);
+    m_Source->SetClip(m_Clip);
+  }
+  void TearDown() override {
+    DestroyObjectImmediate(m_Object, true);
+    m_Clip->ReleaseSound();
+    DestroySingleObject(m_Clip);
+    ReleaseEffectPluginList();
+    SetNativeAudioEffectSource({});
+    m_Manager.m_SpatializerPlugin.clear();
+    SoundManagerTest::TearDown();
+  }
+  void UpdateAt(double t) {
+    gClock = t;
+    m_Manager.Update();
+  }
+
+  std::string m_Quiet = m_Folder.File("quiet.wav");
+  AudioClip* m_Clip = nullptr;
+  GameObject* m_Object = nullptr;
+  AudioSource* m_Source = nullptr;
+};
+
+TEST_F(SpatializerTest, TheChosenSpatializerProcessesTheSourcesBlock) {
+  m_Manager.m_SpatializerPlugin = "Test Doubler";
+  m_Source->SetSpatialize(true);
+  m_Source->Play(0.0);
+  ASSERT_NE(m_Source->GetSpatializerDSP(), nullptr);
+  // The plug-in's record starts with the listener's and the source's matrices, identity at first.
+  ASSERT_EQ(m_Source->GetSpatializerData(), DoublingSpatializer::data);
+  const auto& record = *static_cast<const AudioSpatializerData*>(m_Source->GetSpatializerData());
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(record.listenerMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    EXPECT_FLOAT_EQ(record.sourceMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+  }
+  for (double t = 0.1; t < 0.55; t += 0.1) UpdateAt(t);
+  m_Source->Stop(true);
+  // The same source without its spatializer plays at its own level.
+  m_Source->SetSpatialize(false);
+  EXPECT_EQ(DoublingSpatializer::releases, 1);
+  m_Source->Play(0.0);
+  for (double t = 0.6; t < 1.05; t += 0.1) UpdateAt(t);
+  m_Manager.CloseAudioSystem();
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                           "/Audio/capture_windows.py '" + m_Folder.File("capture.wav") + "' 9600 19200 33600 43200";
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  double first = 0.0, doubled = 0.0, plain = 0.0;
+  const int read = std::fscanf(pipe, "%lf %lf %lf", &first, &doubled, &plain);
+  ASSERT_EQ(pclose(pipe), 0);
+  ASSERT_EQ(read, 3) << line;
+  EXPECT_NEAR(doubled, 0.6, 2e-4);
+  EXPECT_NEAR(plain, 0.3, 2e-4);
+}
+
+TEST_F(SpatializerTest, SwitchingSpatializeOffReleasesItAndAMissingOneWarns) {
+  m_Manager.m_SpatializerPlugin = "Test Doubler";
+  m_Source->SetSpatialize(true);
+  m_Source->Play(0.0);
+  ASSERT_NE(m_Source->GetSpatializerDSP(), nullptr);
+  m_Source->SetSpatialize(false);
+  EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr);
+  EXPECT_EQ(m_Source->GetSpatializerData(), nullptr);
+  EXPECT_EQ(DoublingSpatializer::releases, 1);
+
+  ReportRecorder reports;
+  m_Manager.m_SpatializerPlugin = "Elsewhere";
+  m_Source->SetSpatialize(true);
+  EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr);
+  EXPECT_EQ(reports.Count("Audio source failed to initialize audio spatializer. An audio spatializer is specified in "
+                          "the audio project settings, but the associated plugin was not found or initialized "
+                          "properly. Please make sure that the selected spatializer is compatible with the target."),
+            1);
+}
+
+}  // namespace
+}  // namespace sound_manager_test
