@@ -47,10 +47,10 @@ audiokit::Result MappedEffectResult(int result) { return result != 0 ? kEffectRe
 
 void RefreshEffectState(AudioEffectState& state) {
   const AudioHostClock& clock = GetAudioHostClock();
-  state.flags = (state.flags & ~3u) | (clock.flags & 3u);
+  state.flags = (state.flags & ~3u) | (clock.flags.load(std::memory_order_relaxed) & 3u);
   state.currentDSPTick = clock.dspTick.load(std::memory_order_relaxed);
-  state.sampleRate = clock.sampleRate;
-  state.dspBufferLength = clock.dspBufferLength;
+  state.sampleRate = clock.sampleRate.load(std::memory_order_relaxed);
+  state.dspBufferLength = clock.dspBufferLength.load(std::memory_order_relaxed);
 }
 
 audiokit::Result EffectCreateCallback(audiokit::DSPState* kitState) {

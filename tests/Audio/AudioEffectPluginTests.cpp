@@ -249,4 +249,27 @@ TEST_F(EffectPluginTest, TheSpatializerIsChosenByNameAmongSpatializersOnly) {
   m_Manager.m_SpatializerPlugin.clear();
 }
 
+// The engine's own master unit is made through the host: its state follows the clock's flags (bit 0 once
+// an audio update ran, bit 1 while the player is paused), and its process moves the tick.
+TEST_F(EffectPluginTest, TheMasterUnitsStateFollowsTheUpdateAndThePause) {
+  AudioEffectState* master = GetEffectState(m_Manager.GetMasterDSP());
+  ASSERT_NE(master, nullptr);
+  GetAudioHostClock().flags = 0;
+  std::vector<float> block(kBlock * 2);
+  const uint64_t tick = GetAudioHostClock().dspTick.load();
+  Kit().Mix(block.data(), kBlock);
+  EXPECT_EQ(GetAudioHostClock().dspTick.load(), tick + kBlock);
+  EXPECT_EQ(master->flags & 3u, 0u);
+  m_Manager.Update();
+  Kit().Mix(block.data(), kBlock);
+  EXPECT_EQ(master->flags & 3u, 1u);
+  // The manager sets bit 1 while the player is paused; the unit copies what the clock holds.
+  GetAudioHostClock().flags = 3u;
+  Kit().Mix(block.data(), kBlock);
+  EXPECT_EQ(master->flags & 3u, 3u);
+  m_Manager.Update();
+  Kit().Mix(block.data(), kBlock);
+  EXPECT_EQ(master->flags & 3u, 1u);
+}
+
 }  // namespace
