@@ -185,7 +185,8 @@ AudioMixerMemory* CreateAudioMixerMemory(const void* constant, size_t size, audi
     rate = 48000;
     channels = 8;
   }
-  MixerKitCheck(system.getDSPBufferSize(&bufferLength, &bufferCount), 216);
+  // The side-chain buffers take whole blocks: without the kit's answer, room for the longest it makes.
+  if (!MixerKitCheck(system.getDSPBufferSize(&bufferLength, &bufferCount), 216)) bufferLength = audiokit::kMaxDSPBufferLength;
   for (uint32_t g = 0; g < groups && grouped; ++g) {
     MixerFaderState& vu = memory.vuStates[g];
     if (g == 0) {
