@@ -86,6 +86,27 @@ TEST_F(MixerTest, TransitionsOfEveryTypeAndTheirGroupGainsMatchTheModel) {
   EXPECT_FLOAT_EQ(at(6, 10 + 9), 0.0f);  // -90 dB on group 9: silent
 }
 
+// A blend runs every parameter linearly to its own target, whatever the snapshot's types.
+TEST_F(MixerTest, ABlendMovesEveryValueLinearlyToItsTarget) {
+  TestMixer mixer(mixer_test::WriteConstant(m_Folder, "transitions"));
+  ASSERT_TRUE(EnsureMixerInitialized(mixer));
+  AudioMixerMemory& memory = *mixer.m_Runtime;
+  std::vector<float> start(memory.currentValues, memory.currentValues + memory.parameterCount);
+  for (uint32_t p = 0; p < memory.parameterCount; ++p) {
+    memory.startValues[p] = start[p];
+    memory.blendTargets[p] = p == 3 ? start[p] : static_cast<float>(p) - 5.0f;
+  }
+  memory.blend = true;
+  memory.duration = 1.0f;
+  memory.progress = 0.0f;
+  for (float t : {0.25f, 0.5f, 1.0f}) {
+    UpdateAudioMixerMemory(memory, 0.25f * (t == 1.0f ? 2.0f : 1.0f), 0.0f);
+    ASSERT_FLOAT_EQ(memory.progress, t);
+    for (uint32_t p = 0; p < memory.parameterCount; ++p)
+      EXPECT_NEAR(memory.currentValues[p], start[p] + t * (memory.blendTargets[p] - start[p]), 1e-5f) << p << " " << t;
+  }
+}
+
 TEST_F(MixerTest, OnlyChangedValuesReachTheUnits) {
   MixerParameterSets::sets.clear();
   AudioEffectDefinition gain{};
@@ -195,8 +216,16 @@ TEST_F(MixerTest, SoloMutesAllButTheSoloedBranchAndItsPluginsKnowIt) {
   ASSERT_NE(state, nullptr);
   EXPECT_NE(state->flags & kAudioEffectStateFlagMuted, 0u);
   EXPECT_EQ(GetEffectState(memory.effects[1].dsp), nullptr);
+  // The kit effect at 0 dB wet: its own path at full level, the dry path beside it closed.
   ASSERT_NE(memory.effects[1].dsp, nullptr);
-  EXPECT_NE(memory.effects[1].dryConnection, nullptr);
+  ASSERT_NE(memory.effects[1].dryConnection, nullptr);
+  ASSERT_NE(memory.effects[1].wetConnection, nullptr);
+  float mix = -1.0f;
+  memory.effects[1].wetConnection->getMix(&mix);
+  EXPECT_FLOAT_EQ(mix, 1.0f);
+  memory.effects[1].dryConnection->getMix(&mix);
+  EXPECT_FLOAT_EQ(mix, 0.0f);
+  EXPECT_EQ(memory.effects[1].dryConnection->input, memory.groups[3]->m_Mix);
   // The unknown plug-in is reported once; the sends with nowhere to go make nothing and say nothing.
   EXPECT_EQ(reports.Count("Audio effect Nowhere could not be found. Check that the project contains the correct "
                           "native audio plugin libraries and that the importer settings are set up correctly."),
