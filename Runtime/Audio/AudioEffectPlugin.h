@@ -114,14 +114,23 @@ static_assert(offsetof(AudioEffectState, plugin) == kAudioEffectStateSize);
 constexpr size_t kAudioEffectStateAllocation = 128;
 static_assert(sizeof(AudioEffectState) <= kAudioEffectStateAllocation);
 
+// A spatializer's distance attenuation: 0 means gain holds the gain to use instead of the engine's.
+using AudioSpatializerAttenuation = int (*)(AudioEffectState* state, float* gain, float distance, float engineGain);
+
 // A spatializer's per-instance data: the listener's and the source's matrices (identity until the
-// source fills them), then the values the source fills.
+// source fills them), then the values the source writes each 3D pass and the plug-in's callback.
 struct AudioSpatializerData {
-  float listenerMatrix[16];
-  float sourceMatrix[16];
-  uint8_t sourceValues[24];
+  float listenerMatrix[16];  // the listener's world-to-local matrix
+  float sourceMatrix[16];    // the source's local-to-world matrix
+  float spatialBlend;
+  float reverbZoneMix;
+  float spread;  // degrees
+  float stereoPan;
+  AudioSpatializerAttenuation distanceAttenuation;  // set by the plug-in, or null
 };
 static_assert(sizeof(AudioSpatializerData) == 152);
+static_assert(offsetof(AudioSpatializerData, spatialBlend) == 128);
+static_assert(offsetof(AudioSpatializerData, distanceAttenuation) == 144);
 
 // The wrapper of one definition, shared by its handle and every unit made from it.
 struct AudioEffectPlugin {

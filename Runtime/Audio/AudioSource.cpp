@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectPlugin.h"
@@ -431,8 +432,11 @@ void AudioSource::ShiftScheduledStart(uint64_t ticks) {
 
 void AudioSource::SetVolume(float volume) {
   m_Volume = Clamp(volume, 0.0f, 1.0f);
-  // Without a spatializer the distance attenuation comes from the kit's rolloff callback.
-  const float channelVolume = m_Volume;
+  // Without a spatializer the distance attenuation comes from the kit's rolloff callback; with one the
+  // kit's rolloff is 1 and the attenuation, weighed by the spatial blend, enters here.
+  float channelVolume = m_Volume;
+  if (const auto* record = static_cast<const AudioSpatializerData*>(m_SpatializerData))
+    channelVolume *= (Calculate3DAttenuation() - 1.0f) * record->spatialBlend + 1.0f;
   ForEachInstance([channelVolume](SoundChannelInstance& instance) {
     instance.m_ChannelVolume = channelVolume;
     instance.UpdateVolume();
@@ -639,10 +643,21 @@ float AudioSource::CalculateRolloff(float distance) {
   return audio_distance::Rolloff(m_RolloffMode, m_MinDistance, m_MaxDistance, scale, m_RolloffCustomCurve, distance);
 }
 
-float AudioSource::Calculate3DAttenuation() { return CalculateRolloff(GetListenerDistance()); }
+float AudioSource::Calculate3DAttenuation() {
+  const float distance = GetListenerDistance();
+  const float gain = CalculateRolloff(distance);
+  const auto* record = static_cast<const AudioSpatializerData*>(m_SpatializerData);
+  if (m_SpatializerDSP == nullptr || record == nullptr || record->distanceAttenuation == nullptr) return gain;
+  void* state = nullptr;
+  if (m_SpatializerDSP->getUserData(&state) != audiokit::kOK || state == nullptr) return gain;
+  float answered = gain;
+  return record->distanceAttenuation(static_cast<AudioEffectState*>(state), &answered, distance, gain) == 0 ? answered
+                                                                                                             : gain;
+}
 
 void AudioSource::PublishAttenuation(float distance) {
-  m_MixerAttenuation.store(CalculateRolloff(distance), std::memory_order_relaxed);
+  // A spatialized source's attenuation enters through its volume instead.
+  m_MixerAttenuation.store(m_SpatializerDSP != nullptr ? 1.0f : CalculateRolloff(distance), std::memory_order_relaxed);
 }
 
 Vector3f AudioSource::PassVelocity(const Vector3f& position) {
@@ -686,16 +701,41 @@ void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& posi
   instance->set3DAttributes(&p, &v);
   ApplySpatialParameters(*instance, distance);
   ApplyReverbMix(*instance, distance);
+  UpdateSpatializerMatrices();
   SetVolume(m_Volume);
+}
+
+void AudioSource::UpdateSpatializerMatrices() {
+  auto* record = static_cast<AudioSpatializerData*>(m_SpatializerData);
+  GameObject* owner = GetGameObjectPtr();
+  Transform* transform = owner != nullptr ? owner->GetTransform() : nullptr;
+  if (m_SpatializerDSP == nullptr || record == nullptr || transform == nullptr) return;
+  const Matrix4x4f source = transform->GetLocalToWorldMatrix();
+  std::memcpy(record->sourceMatrix, source.GetPtr(), sizeof(record->sourceMatrix));
+  const AudioListener* listener = GetFirstAudioListener();
+  std::memcpy(record->listenerMatrix, listener != nullptr ? listener->GetWorldToLocal().GetPtr() : source.GetPtr(),
+              sizeof(record->listenerMatrix));
 }
 
 void AudioSource::ApplySpatialParameters(SoundChannelInstance& channel, float distance) {
   const float spatialBlendLevel = Clamp(audio_distance::CurveValue(m_PanLevelCustomCurve, m_MaxDistance, distance), 0.0f, 1.0f);
   const float spread = audio_distance::SpreadDegrees(audio_distance::CurveValue(m_SpreadCustomCurve, m_MaxDistance, distance));
   const float stereoPan = Clamp(m_Pan2D, -1.0f, 1.0f);
-  Check(channel.set3DPanLevel(spatialBlendLevel), 833, "channel->set3DPanLevel (spatialBlendLevel)");
-  Check(channel.set3DSpread(spread), 834, "channel->set3DSpread (spread * 360.0f)");
-  Check(channel.setPan(stereoPan), 835, "channel->setPan (stereoPan)");
+  if (m_SpatializerDSP != nullptr) {
+    // The kit hears a spatialized source fully 3D; the curves reach the plug-in through its record.
+    Check(channel.set3DPanLevel(1.0f), 827, "channel->set3DPanLevel (1.0f)");
+    Check(channel.set3DSpread(180.0f), 828, "channel->set3DSpread (180.0f)");
+    Check(channel.setPan(0.0f), 829, "channel->setPan (0.0f)");
+  } else {
+    Check(channel.set3DPanLevel(spatialBlendLevel), 833, "channel->set3DPanLevel (spatialBlendLevel)");
+    Check(channel.set3DSpread(spread), 834, "channel->set3DSpread (spread * 360.0f)");
+    Check(channel.setPan(stereoPan), 835, "channel->setPan (stereoPan)");
+  }
+  if (auto* record = static_cast<AudioSpatializerData*>(m_SpatializerData)) {
+    record->spatialBlend = spatialBlendLevel;
+    record->spread = spread;
+    record->stereoPan = stereoPan;
+  }
 }
 
 void AudioSource::ApplyReverbMix(SoundChannelInstance& channel, float distance) {
@@ -709,6 +749,7 @@ void AudioSource::ApplyReverbMix(SoundChannelInstance& channel, float distance) 
   Check(kitChannel->getReverbProperties(&props), 860, "channel->getReverbProperties (&props)");
   props.room = audio_distance::RoomLevel(mix);
   Check(kitChannel->setReverbProperties(&props), 869, "channel->setReverbProperties(&props)");
+  if (auto* record = static_cast<AudioSpatializerData*>(m_SpatializerData)) record->reverbZoneMix = mix;
 }
 
 void AudioSource::PlaybackUpdate() {

@@ -160,6 +160,7 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   static float DistanceToListener(const Vector3f& position);
   Vector3f PassVelocity(const Vector3f& position);
   void ReleaseSpatializer();
+  void UpdateSpatializerMatrices();
   void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
   void ApplyReverbMix(SoundChannelInstance& channel, float distance);
   void PublishAttenuation(float distance);

@@ -3,6 +3,7 @@
 // Python's wave module; a name no plug-in offers only warns, and switching the flag off releases it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,10 +12,12 @@
 #include "Audio/SoundTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectPlugin.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace sound_manager_test {
 namespace {
@@ -24,7 +27,14 @@ struct DoublingSpatializer {
   static inline void* data = nullptr;
   static int Create(AudioEffectState* state) {
     data = state->spatializerData;
+    static_cast<AudioSpatializerData*>(data)->distanceAttenuation = &Attenuation;
     return 0;
+  }
+  // Half, whatever the distance, unless told to refuse.
+  static inline bool refuse = false;
+  static int Attenuation(AudioEffectState*, float* gain, float, float) {
+    *gain = 0.5f;
+    return refuse ? 1 : 0;
   }
   static int Release(AudioEffectState*) {
     ++releases;
@@ -54,6 +64,7 @@ class SpatializerTest : public SoundManagerTest {
     SoundManagerTest::SetUp();
     DoublingSpatializer::releases = 0;
     DoublingSpatializer::data = nullptr;
+    DoublingSpatializer::refuse = false;
     SetNativeAudioEffectSource({[]() -> size_t { return 1; }, [](size_t, AudioEffectDefinition*** list) {
                                   *list = gSpatializers;
                                   return 1;
@@ -83,6 +94,19 @@ class SpatializerTest : public SoundManagerTest {
   void UpdateAt(double t) {
     gClock = t;
     m_Manager.Update();
+  }
+
+  double CapturePeak(long from, long to) {
+    m_Manager.CloseAudioSystem();
+    const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                             "/Audio/capture_windows.py '" + m_Folder.File("capture.wav") + "' " +
+                             std::to_string(from) + " " + std::to_string(to);
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return -1.0;
+    double first = 0.0, peak = -1.0;
+    const int read = std::fscanf(pipe, "%lf %lf", &first, &peak);
+    if (pclose(pipe) != 0 || read != 2) ADD_FAILURE() << line;
+    return peak;
   }
 
   std::string m_Quiet = m_Folder.File("quiet.wav");
@@ -141,6 +165,43 @@ TEST_F(SpatializerTest, SwitchingSpatializeOffReleasesItAndAMissingOneWarns) {
                           "the audio project settings, but the associated plugin was not found or initialized "
                           "properly. Please make sure that the selected spatializer is compatible with the target."),
             1);
+}
+
+// A 3D source with a spatializer: the kit hears it fully 3D with no rolloff of its own, the plug-in's
+// record gets both matrices and the source's values, and the plug-in's attenuation (half) sets the
+// volume, so the doubled source sounds at its own level at a distance that would have made it quieter.
+TEST_F(SpatializerTest, TheSpatializerHearsTheSourceThroughItsRecord) {
+  GameObject* listenerObject = CreateGameObject("listener");
+  listenerObject->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 1.0f));
+  listenerObject->Activate();
+  AddComponent(*listenerObject, kClassIDAudioListener, nullptr, nullptr);
+  m_Object->GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 4.0f));
+  m_Source->SetSpatialBlend(1.0f);
+  m_Manager.m_SpatializerPlugin = "Test Doubler";
+  m_Source->SetSpatialize(true);
+  m_Source->Play(0.0);
+  for (double t = 0.1; t < 0.55; t += 0.1) UpdateAt(t);
+  ASSERT_NE(m_Source->GetSpatializerData(), nullptr);
+  const auto& record = *static_cast<const AudioSpatializerData*>(m_Source->GetSpatializerData());
+  EXPECT_FLOAT_EQ(record.sourceMatrix[12], 3.0f);
+  EXPECT_FLOAT_EQ(record.sourceMatrix[14], 4.0f);
+  EXPECT_FLOAT_EQ(record.listenerMatrix[14], -1.0f);
+  EXPECT_FLOAT_EQ(record.spatialBlend, 1.0f);
+  EXPECT_FLOAT_EQ(record.stereoPan, 0.0f);
+  EXPECT_FLOAT_EQ(record.reverbZoneMix, 1.0f);
+  const audiokit::Channel* channel = m_Source->GetMainChannel()->GetFMODChannel();
+  ASSERT_NE(channel, nullptr);
+  EXPECT_FLOAT_EQ(channel->m_PanLevel, 1.0f);
+  EXPECT_FLOAT_EQ(channel->m_Spread, 180.0f);
+  EXPECT_FLOAT_EQ(channel->m_Pan, 0.0f);
+  EXPECT_FLOAT_EQ(m_Source->GetMixerAttenuation(), 1.0f);
+  EXPECT_FLOAT_EQ(m_Source->Calculate3DAttenuation(), 0.5f);
+  // A refusing plug-in leaves the engine's own rolloff: 1 / distance for the inverse mode.
+  DoublingSpatializer::refuse = true;
+  EXPECT_NEAR(m_Source->Calculate3DAttenuation(), 1.0f / std::sqrt(18.0f), 1e-5f);
+  DoublingSpatializer::refuse = false;
+  EXPECT_NEAR(CapturePeak(9600, 24000), 0.3, 2e-4);
+  DestroyObjectImmediate(listenerObject, true);
 }
 
 }  // namespace
