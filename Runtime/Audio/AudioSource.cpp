@@ -595,9 +595,10 @@ void AudioSource::UpdateEffectActivation(bool force) {
   AudioManager* manager = GetAudioManagerPtr();
   if (manager == nullptr) return;
   if (!force && !manager->m_VirtualizeEffects) return;
-  // Only the spatializer and built-in filters are switched, and neither exists here; the answer is kept
-  // for them.
-  (void)AreAllChannelsVirtual();
+  // Effect units of a source that only plays virtually (or not at all) need not run. Built-in filters
+  // would be switched here too; none exists yet.
+  const bool active = (force && !manager->m_VirtualizeEffects) || !AreAllChannelsVirtual();
+  if (m_SpatializerDSP != nullptr) Check(m_SpatializerDSP->setActive(active), 1688, "m_SpatializerDSP->setActive (active)");
 }
 
 bool AudioSource::AreAllChannelsVirtual() {

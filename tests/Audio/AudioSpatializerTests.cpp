@@ -128,6 +128,9 @@ TEST_F(SpatializerTest, TheChosenSpatializerProcessesTheSourcesBlock) {
     EXPECT_FLOAT_EQ(record.sourceMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
   }
   for (double t = 0.1; t < 0.55; t += 0.1) UpdateAt(t);
+  bool active = false;
+  m_Source->GetSpatializerDSP()->getActive(&active);
+  EXPECT_TRUE(active);
   m_Source->Stop(true);
   // The same source without its spatializer plays at its own level.
   m_Source->SetSpatialize(false);
@@ -202,6 +205,40 @@ TEST_F(SpatializerTest, TheSpatializerHearsTheSourceThroughItsRecord) {
   DoublingSpatializer::refuse = false;
   EXPECT_NEAR(CapturePeak(9600, 24000), 0.3, 2e-4);
   DestroyObjectImmediate(listenerObject, true);
+}
+
+// With one voice, a spatialized source of the lowest priority plays virtually beside a more important
+// one, and its spatializer stops running until the voice comes back.
+TEST_F(SpatializerTest, ASpatializerRestsWhileItsSourcePlaysOnlyVirtually) {
+  m_Manager.m_RealVoiceCount = 1;
+  m_Manager.AfterLoad(0);
+  ASSERT_NE(m_Manager.GetKitSystem(), nullptr);
+  GameObject* otherObject = CreateGameObject("other");
+  otherObject->Activate();
+  auto* other = static_cast<AudioSource*>(AddComponent(*otherObject, kClassIDAudioSource, nullptr, nullptr));
+  other->SetPlayOnAwake(false);
+  other->SetClip(m_Clip);
+  other->SetPriority(0);
+  m_Source->SetPriority(256);
+  m_Manager.m_SpatializerPlugin = "Test Doubler";
+  m_Source->SetSpatialize(true);
+  other->Play(0.0);
+  m_Source->Play(0.0);
+  for (double t = 0.05; t < 0.2; t += 0.05) UpdateAt(t);
+  ASSERT_NE(m_Source->GetSpatializerDSP(), nullptr);
+  bool isVirtual = false;
+  m_Source->GetMainChannel()->GetFMODChannel()->isVirtual(&isVirtual);
+  ASSERT_TRUE(isVirtual);
+  bool active = true;
+  m_Source->GetSpatializerDSP()->getActive(&active);
+  EXPECT_FALSE(active);
+  other->Stop(true);
+  for (double t = 0.2; t < 0.35; t += 0.05) UpdateAt(t);
+  m_Source->GetMainChannel()->GetFMODChannel()->isVirtual(&isVirtual);
+  ASSERT_FALSE(isVirtual);
+  m_Source->GetSpatializerDSP()->getActive(&active);
+  EXPECT_TRUE(active);
+  DestroyObjectImmediate(otherObject, true);
 }
 
 }  // namespace
