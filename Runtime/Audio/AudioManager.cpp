@@ -447,6 +447,8 @@ void AudioManager::ReleaseBeforeDestroy() {
     m_FMODSystem->release();
     m_FMODSystem = nullptr;
   }
+  // The known effect definitions go with the manager; units still alive keep their own reference.
+  ReleaseEffectPluginList();
   Super::ReleaseBeforeDestroy();
 }
 
