@@ -359,7 +359,7 @@ void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
     dsp.m_SilentSamples = 0;
   }
   if (dsp.m_Group != nullptr) {
-    const float volume = dsp.m_Group->m_Volume;
+    const float volume = dsp.m_Group->m_Mute ? 0.0f : dsp.m_Group->m_Volume;
     float* __restrict out = dsp.m_Out;
     const float* __restrict in = dsp.m_In;
     for (size_t s = 0; s < samples; ++s) out[s] = in[s] * volume;
@@ -734,8 +734,31 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp) {
   DSP* made = NewUnit(*description);
   UnlockGraph();
   if (made == nullptr) return kErrMemory;
+  // Nothing reads the new unit yet, so its create callback runs without the graph lock.
+  if (description->create != nullptr) {
+    DSPState state{made, made->m_UserData};
+    const Result created = description->create(&state);
+    if (created != kOK) {
+      LockGraph();
+      DeleteUnit(made);
+      UnlockGraph();
+      return created;
+    }
+  }
   *dsp = made;
   return kOK;
+}
+
+Result System::createDSPByType(int32_t type, DSP** dsp) {
+  if (dsp == nullptr) return kErrInvalidParam;
+  *dsp = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::createDSPByType");
+  if (type < 1 || type > kMaxDSPType) return kErrInvalidParam;
+  DSPDescription description{};
+  std::snprintf(description.name, sizeof(description.name), "DSPType%d", static_cast<int>(type));
+  const Result made = createDSP(&description, dsp);
+  if (made == kOK) (*dsp)->m_Type = type;
+  return made;
 }
 
 Result System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
@@ -966,6 +989,11 @@ Result DSP::release() {
   if (m_Group != nullptr) return kErrInvalidParam;  // a group's own unit goes with the group
   System& system = *m_System;
   remove();
+  // Out of the graph now, so the release callback cannot run beside the unit's read.
+  if (m_Description.release != nullptr) {
+    DSPState state{this, m_UserData};
+    m_Description.release(&state);
+  }
   // A group whose head this was has its mix as head again: nothing to do, heads are found by walking.
   system.LockGraph();
   system.DeleteUnit(this);
@@ -1010,8 +1038,17 @@ Result DSP::getActive(bool* active) {
   return kOK;
 }
 Result DSP::setParameter(int index, float value) {
-  if (index < 0 || index >= 8) return kErrInvalidParam;
   if (!(value == value)) return kErrInvalidFloat;
+  if (m_Description.setParameter != nullptr) {
+    if (index < 0 || index >= m_Description.numParameters) return kErrInvalidParam;
+    m_System->LockGraph();
+    DSPState state{this, m_UserData};
+    const Result set = m_Description.setParameter(&state, index, value);
+    if (index < 8) m_Parameters[index] = value;
+    m_System->UnlockGraph();
+    return set;
+  }
+  if (index < 0 || index >= 8) return kErrInvalidParam;
   m_System->LockGraph();
   m_Parameters[index] = value;
   m_System->UnlockGraph();
@@ -1132,6 +1169,33 @@ Result ChannelGroup::getVolume(float* volume) {
 Result ChannelGroup::setPitch(float pitch) {
   if (!(pitch == pitch)) return kErrInvalidFloat;
   m_Pitch = pitch;
+  return kOK;
+}
+
+Result ChannelGroup::setGain(float gain) {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::setGain");
+  if (!(gain == gain)) return kErrInvalidFloat;
+  m_Gain = gain;
+  return kOK;
+}
+
+Result ChannelGroup::getGain(float* gain) {
+  if (gain == nullptr) return kErrInvalidParam;
+  *gain = m_Gain;
+  return kOK;
+}
+
+Result ChannelGroup::setMute(bool mute) {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::setMute");
+  m_System->LockGraph();
+  m_Mute = mute;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result ChannelGroup::getMute(bool* mute) {
+  if (mute == nullptr) return kErrInvalidParam;
+  *mute = m_Mute;
   return kOK;
 }
 

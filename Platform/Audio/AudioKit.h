@@ -118,17 +118,39 @@ struct DSPState {
 // callback that leaves it untouched passes its block through.
 using DSPReadCallback = Result (*)(DSPState* state, float* in, float* out, unsigned length, int inChannels,
                                    int outChannels);
-// 128 bytes, as callers that fill it member by member from a zeroed record expect; the tail is kept
-// zero for members this kit does not have.
+// The other callbacks of a user unit, each optional, all on the caller's thread: create once the unit
+// exists (a failure releases it and fails createDSP), release before it goes, set parameter under the
+// graph lock so the read callback sees each value whole.
+using DSPCreateCallback = Result (*)(DSPState* state);
+using DSPReleaseCallback = Result (*)(DSPState* state);
+using DSPSetParameterCallback = Result (*)(DSPState* state, int index, float value);
+struct DSPParameterDescription {
+  float minimum;
+  float maximum;
+  float defaultValue;
+  char name[16];
+  char label[16];
+  const char* description;
+};
 struct DSPDescription {
   char name[32];
   uint32_t version;
   int32_t channels;  // 0: the output's channel count
   DSPReadCallback read;
   void* userData;
-  uint8_t reserved[72];
+  DSPCreateCallback create = nullptr;
+  DSPReleaseCallback release = nullptr;
+  DSPSetParameterCallback setParameter = nullptr;
+  // With a set-parameter callback, the indices setParameter takes are 0 .. numParameters - 1.
+  int32_t numParameters = 0;
+  const DSPParameterDescription* parameters = nullptr;
+  // 128 bytes in all, as callers that fill it member by member from a zeroed record expect; the tail is
+  // kept zero for members this kit does not have.
+  uint8_t reserved[32] = {};
 };
 static_assert(sizeof(DSPDescription) == 128, "a unit's description is 128 bytes");
+// The highest unit type createDSPByType makes.
+constexpr int32_t kMaxDSPType = 999;
 
 // Where the capture output writes, and what its one driver reports. A null path selects no capture;
 // a set path makes auto-detection pick the capture output. Read at init.
@@ -199,6 +221,7 @@ class DSP {
   bool m_Bypass = false;
   bool m_Active = true;
   float m_Parameters[8] = {};
+  int32_t m_Type = 0;  // of createDSPByType, else 0
 };
 
 class ChannelGroup {
@@ -211,6 +234,13 @@ class ChannelGroup {
   Result setVolume(float volume);
   Result getVolume(float* volume);
   Result setPitch(float pitch);
+  // The gain the group's own gain units apply (units a mixer adds on top of it): kept for its readers,
+  // the group's mix does not apply it, so the gain is never applied twice.
+  Result setGain(float gain);
+  Result getGain(float* gain);
+  // A muted group passes silence on; its channels and children still play.
+  Result setMute(bool mute);
+  Result getMute(bool* mute);
   Result getNumGroups(int* count);
   Result getGroup(int index, ChannelGroup** group);
   Result getNumChannels(int* count);
@@ -229,6 +259,8 @@ class ChannelGroup {
   int m_ChildCapacity = 0;
   float m_Volume = 1.0f;
   float m_Pitch = 1.0f;
+  float m_Gain = 1.0f;
+  bool m_Mute = false;
   bool m_IsMaster = false;
 };
 
@@ -427,6 +459,9 @@ class System {
   Result getMasterChannelGroup(ChannelGroup** group);
   Result createChannelGroup(const char* name, ChannelGroup** group);
   Result createDSP(const DSPDescription* description, DSP** dsp);
+  // A built-in effect unit of type 1 .. kMaxDSPType. The kit has no effects of its own: such a unit
+  // keeps its parameters and passes its input through.
+  Result createDSPByType(int32_t type, DSP** dsp);
   // Plays the unit on a free channel (index -1) in the master group; paused, it stays silent until
   // setPaused(false). kErrChannelAlloc when every channel init allowed plays.
   Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);

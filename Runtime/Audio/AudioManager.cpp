@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptBuffers.h"
+#include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundManager.h"
@@ -37,12 +38,24 @@ constexpr const char* kPrefixInitialize = "FMOD failed to initialize ... ";
 constexpr const char* kPrefixGroups = "FMOD failed to setup channel groups ... ";
 constexpr const char* kPrefixCapabilities = "FMOD failed to get driver capabilities ... ";
 
-// The master unit: every block passes unchanged and moves the engine's DSP clock. It allocates nothing
-// and takes no lock; the kit calls it on its mixing thread.
-audiokit::Result MasterDSPRead(audiokit::DSPState*, float* in, float* out, unsigned length, int, int outChannels) {
+// The master unit, made through the effect host: every block passes unchanged and moves the engine's
+// DSP clock. It allocates nothing and takes no lock; the kit calls it on its mixing thread.
+int MasterDSPProcess(AudioEffectState* state, float* in, float* out, unsigned length, int, int outChannels) {
   std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned>(outChannels));
-  gHostClock.dspTick.fetch_add(length, std::memory_order_relaxed);
-  return audiokit::kOK;
+  state->hostClock->dspTick.fetch_add(length, std::memory_order_relaxed);
+  return 0;
+}
+
+const AudioEffectDefinition& MasterDSPDefinition() {
+  static const AudioEffectDefinition kMaster = [] {
+    AudioEffectDefinition definition{};
+    definition.structSize = sizeof(AudioEffectDefinition);
+    definition.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+    std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
+    definition.process = &MasterDSPProcess;
+    return definition;
+  }();
+  return kMaster;
 }
 
 
@@ -306,11 +319,11 @@ bool AudioManager::InitAudioGraph() {
   m_FMODSystem->getDSPClock(&high, &low);
   gHostClock.dspTick.store((uint64_t{high} << 32) | low, std::memory_order_relaxed);
 
-  audiokit::DSPDescription master{};
-  std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-  master.read = &MasterDSPRead;
-  master.userData = &gHostClock;
-  if (m_FMODSystem->createDSP(&master, &m_MasterDSP) == audiokit::kOK)
+  if (EffectPluginHandle* master = MakeEffectPlugin(MasterDSPDefinition())) {
+    m_MasterDSP = CreateEffectDSP(*master, *m_FMODSystem, nullptr, nullptr);
+    ReleaseEffectPlugin(master);
+  }
+  if (m_MasterDSP != nullptr)
     ReportKitError(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr), 675,
                    "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL)");
 
@@ -510,6 +523,8 @@ void AudioManager::ReleaseBeforeDestroy() {
   }
   DeleteObjectWithLabel(m_ScriptBuffers, kMemAudio);
   m_ScriptBuffers = nullptr;
+  // The known effect definitions go with the manager; units still alive keep their own reference.
+  ReleaseEffectPluginList();
   Super::ReleaseBeforeDestroy();
 }
 

@@ -16,12 +16,15 @@
 #include "Runtime/Objects/ManagerContext.h"
 
 // The record the kit's mixing thread shares with the engine and native effect plug-ins.
+// The main thread writes everything but the tick while effect units read it on the mixing thread, so
+// every field is atomic (with the layout of the plain values plug-ins are told of).
 struct AudioHostClock {
-  std::atomic<uint64_t> dspTick{0};  // frames through the master unit; written by the mixing thread
-  uint32_t flags = 0;                // bit 0: an audio update ran; bit 1: the player is paused
-  uint32_t sampleRate = 0;
-  uint32_t dspBufferLength = 0;
+  std::atomic<uint64_t> dspTick{0};     // frames through the master unit; written by the mixing thread
+  std::atomic<uint32_t> flags{0};       // bit 0: an audio update ran; bit 1: the player is paused
+  std::atomic<uint32_t> sampleRate{0};
+  std::atomic<uint32_t> dspBufferLength{0};
 };
+static_assert(sizeof(AudioHostClock) == 24);
 AudioHostClock& GetAudioHostClock();
 
 // What the manager drives of a listener or a source. The audio behaviours derive from it; the manager

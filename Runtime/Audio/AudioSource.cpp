@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -443,8 +445,11 @@ void AudioSource::ShiftScheduledStart(uint64_t ticks) {
 
 void AudioSource::SetVolume(float volume) {
   m_Volume = Clamp(volume, 0.0f, 1.0f);
-  // Without a spatializer the distance attenuation comes from the kit's rolloff callback.
-  const float channelVolume = m_Volume;
+  // Without a spatializer the distance attenuation comes from the kit's rolloff callback; with one the
+  // kit's rolloff is 1 and the attenuation, weighed by the spatial blend, enters here.
+  float channelVolume = m_Volume;
+  if (const auto* record = static_cast<const AudioSpatializerData*>(m_SpatializerData))
+    channelVolume *= (Calculate3DAttenuation() - 1.0f) * record->spatialBlend + 1.0f;
   ForEachInstance([channelVolume](SoundChannelInstance& instance) {
     instance.m_ChannelVolume = channelVolume;
     instance.UpdateVolume();
@@ -514,9 +519,13 @@ void AudioSource::SetMute(bool mute) {
 
 void AudioSource::SetSpatialize(bool spatialize) {
   m_Spatialize = spatialize;
-  // No spatializer instance is ever made (no effect plug-in is registered): a source that asks for one
-  // is told so when its groups are made.
-  if (spatialize && m_dryGroup != nullptr) CreateChannelGroups();
+  if (spatialize != (m_SpatializerDSP != nullptr) && m_dryGroup != nullptr) CreateChannelGroups();
+}
+
+void AudioSource::ReleaseSpatializer() {
+  m_SpatializerData = nullptr;
+  if (m_SpatializerDSP != nullptr) m_SpatializerDSP->release();
+  m_SpatializerDSP = nullptr;
 }
 
 void AudioSource::ApplyParameters() {
@@ -546,12 +555,26 @@ void AudioSource::CreateChannelGroups() {
   if (m_wetGroup == nullptr)
     Check(system->createChannelGroup("ASrcWetGroup", &m_wetGroup), 324,
           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
-  if (m_Spatialize && manager->HasSpatializerPlugin())
-    ORVEX_LOG_WARNING_OBJECT(
-        "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
-        "project settings, but the associated plugin was not found or initialized properly. Please make sure that "
-        "the selected spatializer is compatible with the target.",
-        GetInstanceID());
+  if (!m_Spatialize) {
+    ReleaseSpatializer();
+  } else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin()) {
+    if (EffectPluginHandle* plugin = FindSpatializerPlugin()) {
+      m_SpatializerDSP = CreateEffectDSP(*plugin, *system, nullptr, nullptr, &m_SpatializerData);
+      if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+        m_dryGroup->addDSP(m_SpatializerDSP, nullptr);
+      else
+        ORVEX_LOG_WARNING_OBJECT(
+            "Audio source failed to initialize audio spatializer. Please check that the project audio settings and "
+            "make sure that the selected spatializer is compatible with the target.",
+            GetInstanceID());
+    } else {
+      ORVEX_LOG_WARNING_OBJECT(
+          "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+          "project settings, but the associated plugin was not found or initialized properly. Please make sure "
+          "that the selected spatializer is compatible with the target.",
+          GetInstanceID());
+    }
+  }
   ApplyOutputRouting();
   UpdateChannels3D();
 }
@@ -668,9 +691,10 @@ void AudioSource::UpdateEffectActivation(bool force) {
   AudioManager* manager = GetAudioManagerPtr();
   if (manager == nullptr) return;
   if (!force && !manager->m_VirtualizeEffects) return;
-  // Only the spatializer and built-in filters are switched, and neither exists here; the answer is kept
-  // for them.
-  (void)AreAllChannelsVirtual();
+  // Effect units of a source that only plays virtually (or not at all) need not run. Built-in filters
+  // would be switched here too; none exists yet.
+  const bool active = (force && !manager->m_VirtualizeEffects) || !AreAllChannelsVirtual();
+  if (m_SpatializerDSP != nullptr) Check(m_SpatializerDSP->setActive(active), 1688, "m_SpatializerDSP->setActive (active)");
 }
 
 bool AudioSource::AreAllChannelsVirtual() {
@@ -695,6 +719,7 @@ void AudioSource::CleanupAudio() {
       if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter()) filter->Cleanup();
     }
   }
+  ReleaseSpatializer();
   if (m_dryGroup != nullptr) Check(m_dryGroup->release(), 660, "m_dryGroup->release()");
   if (m_wetGroup != nullptr) Check(m_wetGroup->release(), 666, "m_wetGroup->release()");
   m_dryGroup = nullptr;
@@ -722,10 +747,21 @@ float AudioSource::CalculateRolloff(float distance) {
   return audio_distance::Rolloff(m_RolloffMode, m_MinDistance, m_MaxDistance, scale, m_RolloffCustomCurve, distance);
 }
 
-float AudioSource::Calculate3DAttenuation() { return CalculateRolloff(GetListenerDistance()); }
+float AudioSource::Calculate3DAttenuation() {
+  const float distance = GetListenerDistance();
+  const float gain = CalculateRolloff(distance);
+  const auto* record = static_cast<const AudioSpatializerData*>(m_SpatializerData);
+  if (m_SpatializerDSP == nullptr || record == nullptr || record->distanceAttenuation == nullptr) return gain;
+  void* state = nullptr;
+  if (m_SpatializerDSP->getUserData(&state) != audiokit::kOK || state == nullptr) return gain;
+  float answered = gain;
+  return record->distanceAttenuation(static_cast<AudioEffectState*>(state), &answered, distance, gain) == 0 ? answered
+                                                                                                             : gain;
+}
 
 void AudioSource::PublishAttenuation(float distance) {
-  m_MixerAttenuation.store(CalculateRolloff(distance), std::memory_order_relaxed);
+  // A spatialized source's attenuation enters through its volume instead.
+  m_MixerAttenuation.store(m_SpatializerDSP != nullptr ? 1.0f : CalculateRolloff(distance), std::memory_order_relaxed);
 }
 
 Vector3f AudioSource::PassVelocity(const Vector3f& position) {
@@ -769,16 +805,41 @@ void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& posi
   instance->set3DAttributes(&p, &v);
   ApplySpatialParameters(*instance, distance);
   ApplyReverbMix(*instance, distance);
+  UpdateSpatializerMatrices();
   SetVolume(m_Volume);
+}
+
+void AudioSource::UpdateSpatializerMatrices() {
+  auto* record = static_cast<AudioSpatializerData*>(m_SpatializerData);
+  GameObject* owner = GetGameObjectPtr();
+  Transform* transform = owner != nullptr ? owner->GetTransform() : nullptr;
+  if (m_SpatializerDSP == nullptr || record == nullptr || transform == nullptr) return;
+  const Matrix4x4f source = transform->GetLocalToWorldMatrix();
+  std::memcpy(record->sourceMatrix, source.GetPtr(), sizeof(record->sourceMatrix));
+  const AudioListener* listener = GetFirstAudioListener();
+  std::memcpy(record->listenerMatrix, listener != nullptr ? listener->GetWorldToLocal().GetPtr() : source.GetPtr(),
+              sizeof(record->listenerMatrix));
 }
 
 void AudioSource::ApplySpatialParameters(SoundChannelInstance& channel, float distance) {
   const float spatialBlendLevel = Clamp(audio_distance::CurveValue(m_PanLevelCustomCurve, m_MaxDistance, distance), 0.0f, 1.0f);
   const float spread = audio_distance::SpreadDegrees(audio_distance::CurveValue(m_SpreadCustomCurve, m_MaxDistance, distance));
   const float stereoPan = Clamp(m_Pan2D, -1.0f, 1.0f);
-  Check(channel.set3DPanLevel(spatialBlendLevel), 833, "channel->set3DPanLevel (spatialBlendLevel)");
-  Check(channel.set3DSpread(spread), 834, "channel->set3DSpread (spread * 360.0f)");
-  Check(channel.setPan(stereoPan), 835, "channel->setPan (stereoPan)");
+  if (m_SpatializerDSP != nullptr) {
+    // The kit hears a spatialized source fully 3D; the curves reach the plug-in through its record.
+    Check(channel.set3DPanLevel(1.0f), 827, "channel->set3DPanLevel (1.0f)");
+    Check(channel.set3DSpread(180.0f), 828, "channel->set3DSpread (180.0f)");
+    Check(channel.setPan(0.0f), 829, "channel->setPan (0.0f)");
+  } else {
+    Check(channel.set3DPanLevel(spatialBlendLevel), 833, "channel->set3DPanLevel (spatialBlendLevel)");
+    Check(channel.set3DSpread(spread), 834, "channel->set3DSpread (spread * 360.0f)");
+    Check(channel.setPan(stereoPan), 835, "channel->setPan (stereoPan)");
+  }
+  if (auto* record = static_cast<AudioSpatializerData*>(m_SpatializerData)) {
+    record->spatialBlend = spatialBlendLevel;
+    record->spread = spread;
+    record->stereoPan = stereoPan;
+  }
 }
 
 void AudioSource::ApplyReverbMix(SoundChannelInstance& channel, float distance) {
@@ -792,6 +853,7 @@ void AudioSource::ApplyReverbMix(SoundChannelInstance& channel, float distance) 
   Check(kitChannel->getReverbProperties(&props), 860, "channel->getReverbProperties (&props)");
   props.room = audio_distance::RoomLevel(mix);
   Check(kitChannel->setReverbProperties(&props), 869, "channel->setReverbProperties(&props)");
+  if (auto* record = static_cast<AudioSpatializerData*>(m_SpatializerData)) record->reverbZoneMix = mix;
 }
 
 void AudioSource::PlaybackUpdate() {

@@ -89,6 +89,8 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void UpdateChannels3D();
   void OnChannelEnded(SoundChannelInstance* instance);
   void CleanupAudio();
+  audiokit::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+  void* GetSpatializerData() const { return m_SpatializerData; }
   // The distance model at the listener's present distance (main thread).
   float CalculateRolloff(float distance);
   float Calculate3DAttenuation();
@@ -166,6 +168,8 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity, float distance);
   static float DistanceToListener(const Vector3f& position);
   Vector3f PassVelocity(const Vector3f& position);
+  void ReleaseSpatializer();
+  void UpdateSpatializerMatrices();
   void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
   void ApplyReverbMix(SoundChannelInstance& channel, float distance);
   void PublishAttenuation(float distance);
@@ -183,6 +187,9 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   audiokit::ChannelGroup* m_dryGroup = nullptr;
   audiokit::ChannelGroup* m_wetGroup = nullptr;
   audiokit::DSP* m_PlayingDSP = nullptr;
+  // The spatializer plug-in's instance on the dry group, and its per-source record (the plug-in's).
+  audiokit::DSP* m_SpatializerDSP = nullptr;
+  void* m_SpatializerData = nullptr;
   bool m_HasScheduledStart = false;
   int m_VelocityUpdateMode = 0;
   Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};

@@ -1,5 +1,6 @@
 // The audio kit's mixer through its clocked outputs: groups and units mix what the graph says, the
 // capture writes exactly the frames the clock reached, and mixing a block allocates nothing.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -264,6 +265,107 @@ TEST_F(KitTest, MixingABlockAllocatesNothing) {
   EXPECT_EQ(gKitAllocations.load(), kitBefore);
   EXPECT_EQ(gHeapCalls.load(), heapBefore);
   EXPECT_GT(audiokit_test::DSPClock(*m_System), uint64_t{100000});
+}
+
+// A muted group passes silence on while its channels play; the gain a group is given is for its
+// readers and changes nothing of the mix.
+TEST_F(KitTest, AMutedGroupIsSilentAndItsGainIsOnlyKept) {
+  SetCaptureOutput(nullptr);
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(64, 0, nullptr), kOK);
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("g", &group), kOK);
+  audiokit_test::Sine sine{440.0, 0.5};
+  Play(sine, *group);
+  ASSERT_EQ(group->setGain(0.25f), kOK);
+  std::vector<float> block(256 * 2);
+  auto peak = [&] {
+    m_System->Mix(block.data(), 256);
+    float loudest = 0.0f;
+    for (float sample : block) loudest = std::max(loudest, std::abs(sample));
+    return loudest;
+  };
+  EXPECT_NEAR(peak(), 0.5f, 1e-3f);
+  ASSERT_EQ(group->setMute(true), kOK);
+  EXPECT_EQ(peak(), 0.0f);
+  bool mute = false;
+  group->getMute(&mute);
+  EXPECT_TRUE(mute);
+  ASSERT_EQ(group->setMute(false), kOK);
+  EXPECT_NEAR(peak(), 0.5f, 1e-3f);
+  float gain = 0.0f;
+  group->getGain(&gain);
+  EXPECT_FLOAT_EQ(gain, 0.25f);
+}
+
+// A user unit's create runs when it is made (a failure makes none), its release when it goes, and its
+// parameters go to its own callback within the count it declares.
+TEST_F(KitTest, AUnitsOwnCallbacksRunOnCreateSetAndRelease) {
+  SetCaptureOutput(nullptr);
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(64, 0, nullptr), kOK);
+  struct Calls {
+    int creates = 0, releases = 0;
+    float last = 0.0f;
+    Result createAnswer = kOK;
+  };
+  static Calls calls;
+  calls = Calls{};
+  DSPDescription description{};
+  std::snprintf(description.name, sizeof(description.name), "%s", "Own");
+  description.create = [](DSPState*) {
+    ++calls.creates;
+    return calls.createAnswer;
+  };
+  description.release = [](DSPState*) {
+    ++calls.releases;
+    return kOK;
+  };
+  description.setParameter = [](DSPState*, int, float value) {
+    calls.last = value;
+    return kOK;
+  };
+  description.numParameters = 9;
+  DSP* unit = nullptr;
+  ASSERT_EQ(m_System->createDSP(&description, &unit), kOK);
+  EXPECT_EQ(calls.creates, 1);
+  EXPECT_EQ(unit->setParameter(8, 0.5f), kOK);
+  EXPECT_FLOAT_EQ(calls.last, 0.5f);
+  EXPECT_EQ(unit->setParameter(9, 0.5f), kErrInvalidParam);
+  EXPECT_EQ(unit->setParameter(0, std::nanf("")), kErrInvalidFloat);
+  EXPECT_EQ(unit->release(), kOK);
+  EXPECT_EQ(calls.releases, 1);
+  calls.createAnswer = kErrMemory;
+  DSP* refused = nullptr;
+  EXPECT_EQ(m_System->createDSP(&description, &refused), kErrMemory);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(calls.releases, 1);
+}
+
+TEST_F(KitTest, UnitsByTypeKeepTheirParametersAndPassTheirInput) {
+  SetCaptureOutput(nullptr);
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(64, 0, nullptr), kOK);
+  for (int32_t type : {0, -1, kMaxDSPType + 1}) {
+    DSP* none = nullptr;
+    EXPECT_EQ(m_System->createDSPByType(type, &none), kErrInvalidParam) << type;
+    EXPECT_EQ(none, nullptr);
+  }
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("g", &group), kOK);
+  audiokit_test::Sine sine{440.0, 0.5};
+  Play(sine, *group);
+  DSP* unit = nullptr;
+  ASSERT_EQ(m_System->createDSPByType(7, &unit), kOK);
+  EXPECT_EQ(unit->m_Type, 7);
+  EXPECT_EQ(unit->setParameter(3, 0.25f), kOK);
+  EXPECT_FLOAT_EQ(unit->m_Parameters[3], 0.25f);
+  ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+  std::vector<float> block(256 * 2);
+  m_System->Mix(block.data(), 256);
+  float loudest = 0.0f;
+  for (float sample : block) loudest = std::max(loudest, std::abs(sample));
+  EXPECT_NEAR(loudest, 0.5f, 1e-3f);
 }
 
 TEST_F(KitTest, ErrorTextsCoverTheTableAndNothingBeyond) {
