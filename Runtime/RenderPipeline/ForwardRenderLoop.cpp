@@ -374,6 +374,8 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
         SetupForwardAddLight(device, light, state, j == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f);
         const bool scissored = light.type != kLightDirectional;
         if (scissored) SetLightScissorRect(device, light.screenRect, context.viewport, false);
+        if (hooks.applyAdditiveLightShadows != nullptr)
+          hooks.applyAdditiveLightShadows(context, light, renderer, item.node->transform.worldAABB, state);
         const ChannelAssigns* pass = item.material->SetPassDirect(entry.pass, state, item.shader, passIndex);
         if (pass != nullptr) batcher.RenderNow(renderer, item.node->transform, item.submeshIndex, pass);
         if (scissored) {
@@ -383,6 +385,8 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
             device.DisableScissor();
         }
       }
+      if (block.pixelLightCount > 0 && hooks.restoreMainLightShadows != nullptr)
+        hooks.restoreMainLightShadows(context, state);
       // The next pass sets its own state.
       havePrevious = false;
       applied = nullptr;

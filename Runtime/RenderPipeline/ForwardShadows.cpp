@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/GraphicsBlit.h"
@@ -166,6 +167,32 @@ void Grow(MinMaxAABB& box, const AABB& bounds) {
   box.Encapsulate(bounds.GetMax());
 }
 
+// The fade radius of the camera's shadow range: the receiver sphere's under a stable fit.
+float ShadowFadeRadius(const ShadowCullInput& cull) {
+  Vector3f fadeCenter;
+  float fadeRadius = cull.shadowDistance;
+  CalculateShadowReceiverSphere(StableFit(), cull.orthographic, cull.fieldOfView, cull.cameraPosition,
+                                cull.viewDirection, cull.shadowDistance, fadeCenter, fadeRadius);
+  return fadeRadius;
+}
+
+const CachedShadowMap* FindCachedShadowMap(const ShadowCullState& shadowCull, int32_t lightInstanceID) {
+  for (const CachedShadowMap& map : shadowCull.shadowMaps)
+    if (map.lightInstanceID == lightInstanceID) return &map;
+  return nullptr;
+}
+
+// The values and keywords with which lit passes sample one light's map (or its collected texture).
+void ApplyCachedShadows(const CulledLight& light, const CachedShadowMap& map, const ShadowCullInput& cull,
+                        ShaderPassContext& state) {
+  const SharedLightData& data = *light.light;
+  ApplyLightShadowValues(light, map.texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
+                         ShadowFadeRadius(cull), state);
+  SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres, state.keywords);
+  SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, map.screenSpace,
+                       data.m_Shadows.m_Type == 2 && IsSoftShadowsUsable());
+}
+
 }  // namespace
 
 bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results) {
@@ -221,6 +248,7 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   ClearShadowKeywords(state.keywords);
   if (results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
   ShadowCullState& shadowCull = *results->shadowCull;
+  shadowCull.mainShadowLightID = 0;
   CulledLightSet& lights = results->activeLights;
   const ShadowCullInput& cull = shadowCull.cull;
 
@@ -261,22 +289,14 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   }
   if (entries.empty()) return;
 
-  Vector3f fadeCenter;
-  float fadeRadius = cull.shadowDistance;
-  const QualitySettings* quality = GetQualitySettingsPtr();
-  const int32_t projection =
-      quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().shadowProjection : 0;
-  CalculateShadowReceiverSphere(projection, cull.orthographic, cull.fieldOfView, cull.cameraPosition,
-                                cull.viewDirection, cull.shadowDistance, fadeCenter, fadeRadius);
+  const float fadeRadius = ShadowFadeRadius(cull);
 
   bool drewAny = false;
   const CachedShadowMap* main = nullptr;
   const CulledLight* mainLight = nullptr;
   for (const ShadowEntry& entry : entries) {
     const SharedLightData& data = *entry.light->light;
-    const CachedShadowMap* found = nullptr;
-    for (const CachedShadowMap& map : shadowCull.shadowMaps)
-      if (map.lightInstanceID == data.m_OwnerInstanceID) found = &map;
+    const CachedShadowMap* found = FindCachedShadowMap(shadowCull, data.m_OwnerInstanceID);
     if (found == nullptr) {
       MinMaxAABB receivers = entry.receivers;
       receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
@@ -324,14 +344,37 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   }
   // Drawing the maps moved the target: the camera's comes back.
   if (drewAny) context.camera->PrepareRenderState(state, Camera::kRenderSetTarget);
-  // The main light's passes sample its map; the additional lights' maps wait in the cache.
+  // The main light's passes sample its map; the additive lights' maps wait in the cache for their draws.
   if (main != nullptr) {
-    const SharedLightData& data = *mainLight->light;
-    ApplyLightShadowValues(*mainLight, main->texture, main->worldToShadow[0], cull.cameraFar, cull.shadowDistance,
-                           fadeRadius, state);
-    SetShadowShaderData(main->worldToShadow, main->cascadeCount, main->splitDistances, main->splitSpheres,
-                        state.keywords);
-    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, main->screenSpace,
-                         data.m_Shadows.m_Type == 2 && IsSoftShadowsUsable());
+    shadowCull.mainShadowLightID = mainLight->light->m_OwnerInstanceID;
+    ApplyCachedShadows(*mainLight, *main, cull, state);
   }
+}
+
+void ApplyAdditiveLightShadows(CameraDrawContext& context, const CulledLight& light, const BaseRenderer& renderer,
+                               const AABB& bounds, ShaderPassContext& state) {
+  ClearShadowKeywords(state.keywords);
+  const CameraCullingResult* results = context.cullingResult;
+  if (results == nullptr || results->shadowCull == nullptr || light.light == nullptr ||
+      light.shadowCullEntry == nullptr || !renderer.GetReceiveShadows())
+    return;
+  const ShadowCullState& shadowCull = *results->shadowCull;
+  if (!IsInShadowRange(shadowCull.cull, bounds)) return;
+  const CachedShadowMap* map = FindCachedShadowMap(shadowCull, light.light->m_OwnerInstanceID);
+  if (map == nullptr || map->texture == nullptr) return;
+  ApplyCachedShadows(light, *map, shadowCull.cull, state);
+}
+
+void RestoreMainLightShadows(CameraDrawContext& context, ShaderPassContext& state) {
+  ClearShadowKeywords(state.keywords);
+  CameraCullingResult* results = context.cullingResult;
+  if (results == nullptr || results->shadowCull == nullptr || results->shadowCull->mainShadowLightID == 0) return;
+  const ShadowCullState& shadowCull = *results->shadowCull;
+  const CachedShadowMap* map = FindCachedShadowMap(shadowCull, shadowCull.mainShadowLightID);
+  if (map == nullptr) return;
+  for (const CulledLight& light : results->activeLights.lights)
+    if (light.light != nullptr && light.light->m_OwnerInstanceID == shadowCull.mainShadowLightID) {
+      ApplyCachedShadows(light, *map, shadowCull.cull, state);
+      return;
+    }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 
+class BaseRenderer;
 class Camera;
 class RenderTexture;
 struct CameraCullingResult;
@@ -43,3 +44,9 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& ligh
 
 // The render-loop hook: the pass's shadowed lights get their maps and the main light's values are set.
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state);
+// The render-loop hooks of an additive light's draw: its own map's values and keywords when it shadows the
+// object (a receiver within the shadow range) and has a map in the camera's cache, else the shadow keywords
+// cleared; and the main light's values and keywords back afterwards.
+void ApplyAdditiveLightShadows(CameraDrawContext& context, const CulledLight& light, const BaseRenderer& renderer,
+                               const AABB& bounds, ShaderPassContext& state);
+void RestoreMainLightShadows(CameraDrawContext& context, ShaderPassContext& state);
