@@ -54,16 +54,17 @@ int32_t StableFit() {
 }
 
 // The collection material, made on first use and kept for the process (by ID, so a destroyed one is made
-// again rather than used).
+// again rather than used, as is one whose shader is no longer the mapper's).
 int32_t gCollectMaterialID = 0;
 
 Orvex::Material* CollectMaterial() {
-  if (gCollectMaterialID != 0) {
-    if (Orvex::Material* kept = PPtr<Orvex::Material>(gCollectMaterialID).Get()) return kept;
-  }
   ScriptMapper* mapper = GetScriptMapper();
   Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-PrePassCollectShadows") : nullptr;
   if (shader == nullptr) return nullptr;
+  if (gCollectMaterialID != 0) {
+    Orvex::Material* kept = PPtr<Orvex::Material>(gCollectMaterialID).Get();
+    if (kept != nullptr && kept->GetShader() == shader) return kept;
+  }
   Orvex::Material* material = Orvex::Material::CreateMaterial(shader, Orvex::Material::kEngineHideFlags);
   gCollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
   return material;
