@@ -53,5 +53,6 @@ extern const char kCubeFacesCheck[];      // the numpy model of cube faces rende
 extern const char kSkyboxShaderDir[];     // the six-colour sky's shader text in the checkout's content
 extern const char kCubeBlendCheck[];      // the numpy model of a cube blend of two solid cubes
 extern const char kDepthNormalsCheck[];   // the numpy model of a depth-normals frame of camera-facing quads
+extern const char kDepthCheck[];          // the numpy model of a camera depth texture packed into 8-bit channels
 extern const char kShadowCheck[];         // the numpy ray test of a box's shadow on a plane
 }  // namespace build_paths
