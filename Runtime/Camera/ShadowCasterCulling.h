@@ -141,9 +141,6 @@ struct ShadowCullState {
   };
   dynamic_array<Range> ranges{kMemTempJobAlloc};
   dynamic_array<CachedShadowMap> shadowMaps{kMemTempJobAlloc};
-  // The light whose map the forward pass's lit objects sample by default (0 = none): additive lights
-  // set their own map for their draw and this one's comes back after it.
-  int32_t mainShadowLightID = 0;
   ~ShadowCullState();
 };
 

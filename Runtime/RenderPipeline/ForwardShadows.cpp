@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "Runtime/Camera/ActiveLights.h"
-#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/GraphicsBlit.h"
@@ -249,7 +248,6 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   ClearShadowKeywords(state.keywords);
   if (results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
   ShadowCullState& shadowCull = *results->shadowCull;
-  shadowCull.mainShadowLightID = 0;
   CulledLightSet& lights = results->activeLights;
   const ShadowCullInput& cull = shadowCull.cull;
 
@@ -293,89 +291,63 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   const float fadeRadius = ShadowFadeRadius(cull);
 
   bool drewAny = false;
-  const CachedShadowMap* main = nullptr;
-  const CulledLight* mainLight = nullptr;
   for (const ShadowEntry& entry : entries) {
     const SharedLightData& data = *entry.light->light;
-    const CachedShadowMap* found = FindCachedShadowMap(shadowCull, data.m_OwnerInstanceID);
-    if (found == nullptr) {
-      MinMaxAABB receivers = entry.receivers;
-      receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
-      receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
-      ShadowMapJobHeader* header = BeginShadowMapSetup(*results, *entry.light, receivers);
-      if (header == nullptr) continue;
-      SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
-      RenderTexture* texture = DrawLightShadowMap(*header, state);
-      drewAny = true;
-      if (texture != nullptr) {
-        CachedShadowMap map;
-        map.lightInstanceID = data.m_OwnerInstanceID;
-        map.texture = texture;
-        for (int k = 0; k < kMaxShadowCascades; ++k) {
-          map.worldToShadow[k] = header->worldToShadow[k];
-          map.splitSpheres[k] = header->splitSpheres[k];
-        }
-        for (int k = 0; k < 5; ++k) map.splitDistances[k] = header->splitDistances[k];
-        map.cascadeCount = header->cascadeCount;
-        if (ScreenSpaceShadowsOn() && data.m_Type == kLightDirectional) {
-          // The directional light's passes sample the collected texture, which is what the cache keeps.
-          SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
-          context.camera->PrepareRenderState(state, 0);
-          ApplyLightShadowValues(*entry.light, texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
-                                 fadeRadius, state);
-          SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres,
-                              state.keywords);
-          RenderTexture* collected =
-              CollectScreenSpaceShadows(*context.camera, *entry.light, texture, data.m_Shadows.m_Type, state);
-          if (collected != nullptr) {
-            map.texture = collected;
-            map.screenSpace = true;
-          }
-        }
-        shadowCull.shadowMaps.push_back(map);
-        found = &shadowCull.shadowMaps.back();
+    // A map the camera drew for an earlier pass is used again.
+    if (FindCachedShadowMap(shadowCull, data.m_OwnerInstanceID) != nullptr) continue;
+    MinMaxAABB receivers = entry.receivers;
+    receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
+    receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+    ShadowMapJobHeader* header = BeginShadowMapSetup(*results, *entry.light, receivers);
+    if (header == nullptr) continue;
+    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
+    RenderTexture* texture = DrawLightShadowMap(*header, state);
+    drewAny = true;
+    if (texture != nullptr) {
+      CachedShadowMap map;
+      map.lightInstanceID = data.m_OwnerInstanceID;
+      map.texture = texture;
+      for (int k = 0; k < kMaxShadowCascades; ++k) {
+        map.worldToShadow[k] = header->worldToShadow[k];
+        map.splitSpheres[k] = header->splitSpheres[k];
       }
-      ReleaseShadowMapJobHeader(header);
-      ClearShadowKeywords(state.keywords);
+      for (int k = 0; k < 5; ++k) map.splitDistances[k] = header->splitDistances[k];
+      map.cascadeCount = header->cascadeCount;
+      if (ScreenSpaceShadowsOn() && data.m_Type == kLightDirectional) {
+        // The directional light's passes sample the collected texture, which is what the cache keeps.
+        SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
+        context.camera->PrepareRenderState(state, 0);
+        ApplyLightShadowValues(*entry.light, texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
+                               fadeRadius, state);
+        SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres,
+                            state.keywords);
+        RenderTexture* collected =
+            CollectScreenSpaceShadows(*context.camera, *entry.light, texture, data.m_Shadows.m_Type, state);
+        if (collected != nullptr) {
+          map.texture = collected;
+          map.screenSpace = true;
+        }
+      }
+      shadowCull.shadowMaps.push_back(map);
     }
-    if (found != nullptr && main == nullptr && data.m_Type == kLightDirectional) {
-      main = found;
-      mainLight = entry.light;
-    }
+    ReleaseShadowMapJobHeader(header);
+    ClearShadowKeywords(state.keywords);
   }
   // Drawing the maps moved the target: the camera's comes back.
   if (drewAny) context.camera->PrepareRenderState(state, Camera::kRenderSetTarget);
-  // The main light's passes sample its map; the additive lights' maps wait in the cache for their draws.
-  if (main != nullptr) {
-    shadowCull.mainShadowLightID = mainLight->light->m_OwnerInstanceID;
-    ApplyCachedShadows(*mainLight, *main, cull, state);
-  }
+  // Each lit draw sets the values of its light's map from the cache.
+  ClearShadowKeywords(state.keywords);
 }
 
-void ApplyAdditiveLightShadows(CameraDrawContext& context, const CulledLight& light, const BaseRenderer& renderer,
-                               const AABB& bounds, ShaderPassContext& state) {
+void ApplyForwardLightShadows(CameraDrawContext& context, const CulledLight* light, bool receives,
+                              ShaderPassContext& state) {
   ClearShadowKeywords(state.keywords);
   const CameraCullingResult* results = context.cullingResult;
-  if (results == nullptr || results->shadowCull == nullptr || light.light == nullptr ||
-      light.shadowCullEntry == nullptr || !renderer.GetReceiveShadows())
+  if (!receives || light == nullptr || light->light == nullptr || light->shadowCullEntry == nullptr ||
+      results == nullptr || results->shadowCull == nullptr)
     return;
   const ShadowCullState& shadowCull = *results->shadowCull;
-  if (!IsInShadowRange(shadowCull.cull, bounds)) return;
-  const CachedShadowMap* map = FindCachedShadowMap(shadowCull, light.light->m_OwnerInstanceID);
+  const CachedShadowMap* map = FindCachedShadowMap(shadowCull, light->light->m_OwnerInstanceID);
   if (map == nullptr || map->texture == nullptr) return;
-  ApplyCachedShadows(light, *map, shadowCull.cull, state);
-}
-
-void RestoreMainLightShadows(CameraDrawContext& context, ShaderPassContext& state) {
-  ClearShadowKeywords(state.keywords);
-  CameraCullingResult* results = context.cullingResult;
-  if (results == nullptr || results->shadowCull == nullptr || results->shadowCull->mainShadowLightID == 0) return;
-  const ShadowCullState& shadowCull = *results->shadowCull;
-  const CachedShadowMap* map = FindCachedShadowMap(shadowCull, shadowCull.mainShadowLightID);
-  if (map == nullptr) return;
-  for (const CulledLight& light : results->activeLights.lights)
-    if (light.light != nullptr && light.light->m_OwnerInstanceID == shadowCull.mainShadowLightID) {
-      ApplyCachedShadows(light, *map, shadowCull.cull, state);
-      return;
-    }
+  ApplyCachedShadows(*light, *map, shadowCull.cull, state);
 }

@@ -8,7 +8,6 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 
-class BaseRenderer;
 class Camera;
 class RenderTexture;
 struct CameraCullingResult;
@@ -42,11 +41,10 @@ bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results);
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& light, RenderTexture* shadowMap,
                                          int32_t shadowType, ShaderPassContext& state);
 
-// The render-loop hook: the pass's shadowed lights get their maps and the main light's values are set.
+// The render-loop hook: the pass's shadowed lights get their maps, kept in the camera's cache.
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state);
-// The render-loop hooks of an additive light's draw: its own map's values and keywords when it shadows the
-// object (a receiver within the shadow range) and has a map in the camera's cache, else the shadow keywords
-// cleared; and the main light's values and keywords back afterwards.
-void ApplyAdditiveLightShadows(CameraDrawContext& context, const CulledLight& light, const BaseRenderer& renderer,
-                               const AABB& bounds, ShaderPassContext& state);
-void RestoreMainLightShadows(CameraDrawContext& context, ShaderPassContext& state);
+// The render-loop hook of a lit draw: the light's map's values and keywords (its collected texture's for a
+// directional light with screen-space shadows) when the object receives shadows and the light has a map
+// in the camera's cache; else, and for a null light, the shadow keywords cleared.
+void ApplyForwardLightShadows(CameraDrawContext& context, const CulledLight* light, bool receives,
+                              ShaderPassContext& state);

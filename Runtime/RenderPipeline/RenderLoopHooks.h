@@ -6,7 +6,6 @@
 // to the camera's target. Main thread only.
 #include <cstdint>
 
-struct AABB;
 class BaseRenderer;
 class Camera;
 struct CameraCullingResult;
@@ -33,11 +32,10 @@ struct RenderLoopHooks {
   // The shadow maps of the pass's shadowed lights, before the pass draws, and the main light's shadow
   // values and keywords in state.
   void (*produceShadowMaps)(CameraDrawContext& context, bool opaque, ShaderPassContext& state) = nullptr;
-  // An additive light's shadow values and keywords for one object's draw (keywords cleared when the light
-  // casts none on it), and the main light's back after the object's additive draws.
-  void (*applyAdditiveLightShadows)(CameraDrawContext& context, const CulledLight& light, const BaseRenderer& renderer,
-                                    const AABB& bounds, ShaderPassContext& state) = nullptr;
-  void (*restoreMainLightShadows)(CameraDrawContext& context, ShaderPassContext& state) = nullptr;
+  // The shadow values and keywords of a light's draw of an object that receives shadows (the keywords
+  // cleared for one that does not, for a light without a map and for a null light).
+  void (*applyLightShadows)(CameraDrawContext& context, const CulledLight* light, bool receives,
+                            ShaderPassContext& state) = nullptr;
   void (*executeCommandBuffers)(Camera& camera, CameraEvent event) = nullptr;
   // The camera's image filters: after the opaque part (opaque true) and after the whole draw.
   void (*runImageFilters)(CameraDrawContext& context, bool opaque) = nullptr;
