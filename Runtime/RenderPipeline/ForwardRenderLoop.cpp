@@ -348,8 +348,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     bool apply = true;
     // The key holds no pass: another pass of an equal key is applied anew, never drawn with the last one's state.
     const ObjectLightSet& block = ObjectLightSetAt(lightData, lightOffsets[static_cast<size_t>(entry.itemIndex)]);
-    // Whether the object takes its lights' shadows: its own choice, within the camera's shadow range.
-    const bool receives = shadowCull != nullptr && renderer.GetReceiveShadows() &&
+    // Whether the object takes its lights' shadows: only in an opaque pass, by its own choice, within the
+    // camera's shadow range.
+    const bool receives = opaque && shadowCull != nullptr && renderer.GetReceiveShadows() &&
                           IsInShadowRange(shadowCull->cull, item.node->transform.worldAABB);
     if (lightMode != Shadeform::kPassLightModeForwardAdd && havePrevious && entry.pass == previousPass &&
         !key.Differs(previousKey) && SameLightSet(block, *previousLights) && receives == previousReceives) {

@@ -246,7 +246,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& ligh
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state) {
   CameraCullingResult* results = context.cullingResult;
   ClearShadowKeywords(state.keywords);
-  if (results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
+  // Only an opaque pass's objects receive shadows.
+  if (!opaque || results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
   ShadowCullState& shadowCull = *results->shadowCull;
   CulledLightSet& lights = results->activeLights;
   const ShadowCullInput& cull = shadowCull.cull;
@@ -255,7 +256,7 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   dynamic_array<ShadowEntry> entries(kMemTempAlloc);
   dynamic_array<int32_t> entryOfLight(kMemTempAlloc);
   entryOfLight.resize_initialized(lights.lights.size(), -1);
-  const DrawItemList& items = opaque ? context.opaqueItems : context.transparentItems;
+  const DrawItemList& items = context.opaqueItems;
   const bool haveLists = results->objectLightOffsets.size() == results->visibleNodes.size() + 1;
   if (IsFenceArmed(results->objectLightFence)) SyncFence(results->objectLightFence);
   for (const DrawItem& item : items) {

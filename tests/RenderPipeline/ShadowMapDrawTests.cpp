@@ -214,8 +214,8 @@ class ReceiverRenderer : public camera_test::TestRenderer {
 }  // namespace
 
 // Each lit draw takes its own light's shadows or none: the main light's map is not what an unshadowed spot
-// light's draw samples, a point light's draw samples its cube, and an object that receives no shadows is
-// drawn unshadowed by every light.
+// light's draw samples, a point light's draw samples its cube, and an object that receives no shadows, or
+// one drawn in the transparent pass, is drawn unshadowed by every light.
 TEST_F(ShadowMapDrawTest, AdditiveLightsDrawWithTheirOwnShadowsOrNone) {
   AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));
   Light& spot = AddLight(kLightSpot, Vector3f(0, 3, 8), Vector3f(90, 0, 0));
@@ -223,15 +223,23 @@ TEST_F(ShadowMapDrawTest, AdditiveLightsDrawWithTheirOwnShadowsOrNone) {
   spot.SetRange(10);
   AddLight(kLightPoint, Vector3f(1, 2, 8), Vector3f(0, 0, 0)).SetRange(10);
   Orvex::Material* lit = shaders->NewMaterialWithPasses({"ForwardBase", "ForwardAdd", "ShadowCaster"});
-  for (const char* name : {"receiver", "unshadowed"}) {
-    GameObject& gameObject = world->Make(name);
-    gameObject.GetTransform()->SetPosition(Vector3f(name[0] == 'r' ? -0.5f : 0.5f, 1, 8));
+  Orvex::Material* glass = shaders->NewMaterialFor(lit->GetShader(), 3000);
+  struct Box {
+    const char* name;
+    float x;
+    Orvex::Material* material;
+    bool receives;
+  };
+  for (const Box& b : {Box{"receiver", -0.5f, lit, true}, Box{"unshadowed", 0.5f, lit, false},
+                       Box{"transparent", 0.0f, glass, true}}) {
+    GameObject& gameObject = world->Make(b.name);
+    gameObject.GetTransform()->SetPosition(Vector3f(b.x, 1, 8));
     ReceiverRenderer& box = world->Add<ReceiverRenderer>(gameObject);
-    box.name = name;
+    box.name = b.name;
     box.SetMaterialCount(1);
-    box.SetMaterial(lit->GetInstanceID(), 0);
+    box.SetMaterial(b.material->GetInstanceID(), 0);
     box.SetCastShadows(1);
-    box.SetReceivesShadows(name[0] == 'r');
+    box.SetReceivesShadows(b.receives);
   }
   Quality().shadows = 1;
   Quality().shadowDistance = 50;
@@ -246,7 +254,8 @@ TEST_F(ShadowMapDrawTest, AdditiveLightsDrawWithTheirOwnShadowsOrNone) {
   std::vector<std::string> draws = gLitDraws;
   std::sort(draws.begin(), draws.end());
   const std::vector<std::string> expected = {"receiver directional depth", "receiver point cube", "receiver spot",
-                                             "unshadowed directional", "unshadowed point", "unshadowed spot"};
+                                             "transparent directional",    "transparent point",   "transparent spot",
+                                             "unshadowed directional",     "unshadowed point",    "unshadowed spot"};
   EXPECT_EQ(draws, expected);
   RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
