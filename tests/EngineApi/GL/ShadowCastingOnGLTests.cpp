@@ -106,6 +106,8 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
       GetRenderSettings().m_AmbientMode = m_SavedAmbientMode;
     }
     CameraFrameOnGLTest::TearDown();
+    // The render settings' class clean-up takes them with it.
+    if (m_MadeBuiltinTextures && !m_OwnsRenderSettings) CleanupBuiltinTextures();
     SetManagerInContext(kManagerSlotGraphicsSettings, m_SavedGraphics);
     m_Graphics.reset();
     SetManagerInContext(kManagerSlotQualitySettings, m_SavedQuality);
@@ -180,7 +182,10 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
   // property is black on this device).
   Orvex::Material* Lit(Shader* shader) {
     Orvex::Material* material = Coloured(shader, ColorRGBAf(1, 1, 1, 1));
-    InitializeBuiltinTextures();
+    if (GetBuiltinWhiteTexture() == nullptr) {
+      InitializeBuiltinTextures();
+      m_MadeBuiltinTextures = true;
+    }
     EXPECT_NE(GetBuiltinWhiteTexture(), nullptr);
     material->SetTexture(GetPropertyNameID("_MainTex"), GetBuiltinWhiteTexture());
     return material;
@@ -286,6 +291,7 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
     return 2.0f * frame.widestSplitRadius * (1.0f + 10.0f / static_cast<float>(tile)) / static_cast<float>(tile);
   }
 
+  bool m_MadeBuiltinTextures = false;
   ColorRGBAf m_SavedAmbient;
   int32_t m_SavedAmbientMode = 0;
   bool m_AmbientChanged = false;
