@@ -1,7 +1,8 @@
 // The default shader of materials: a texture tinted by a colour, lit by the main directional light and
 // the ambient colour, and additively by each further pixel light; lights with shadow maps shade it by
 // them, its caster pass draws it into those maps, and its meta pass gives the surface colour to lightmap
-// baking.
+// baking. On OpenGL ES 2 a comparing map is read through the shadow-sampler extension (a driver without
+// it has none).
 Shader "Standard" {
   Properties {
     _Color ("Color", Color) = (1, 1, 1, 1)
@@ -50,7 +51,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -61,7 +62,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -139,7 +140,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -150,7 +151,103 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
+#else
+  highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
+#endif
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#elif defined(SHADOW_SCREEN)
+// The light's shadows were collected into a texture of the camera's size: the attenuation at the pixel.
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ScreenParams;
+highp float ShadowAttenuation(highp vec3 world) { return texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r; }
+#elif defined(SHADOW_CUBE)
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+uniform highp samplerCube _ShadowMapTexture;
+// Point-light maps of the OpenGL ES levels hold the distance packed into four 8-bit channels.
+highp float DecodeDistance(highp vec4 stored) {
+  return dot(stored, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+highp float ShadowAttenuation(highp vec3 world) {
+  // The map holds the nearest caster's distance from the light over the light's range, per direction.
+  highp vec3 fromLight = world - _LightPositionRange.xyz;
+  highp float stored = DecodeDistance(textureCube(_ShadowMapTexture, fromLight));
+  highp float lit = stored < length(fromLight) * _LightPositionRange.w ? 0.0 : 1.0;
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#else
+highp float ShadowAttenuation(highp vec3 world) { return 1.0; }
+#endif
+void main() {
+  lowp vec4 albedo = texture2D(_MainTex, vUV) * _Color;
+  mediump vec3 n = normalize(vNormal);
+  mediump float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+  lowp vec3 light = glstate_lightmodel_ambient.rgb + _LightColor0.rgb * (diffuse * ShadowAttenuation(vWorld));
+  gl_FragColor = vec4(albedo.rgb * light, albedo.a);
+}
+#endif
+"
+        }
+        SubProgram "gles " {
+          Keywords { "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+          Bind "vertex" Vertex
+          Bind "normal" Normal
+          Bind "texcoord" TexCoord0
+"#version 100
+#define SHADOW_DEPTH 1
+#define SHADOW_NATIVE 1
+#ifdef SHADOW_NATIVE
+#extension GL_EXT_shadow_samplers : enable
+#ifndef GL_EXT_shadow_samplers
+#undef SHADOW_NATIVE
+#endif
+#endif
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+void main() {
+  vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  // The inverse transpose of the object's matrix carries normals into world space.
+  vNormal = (vec4(_glesNormal, 0.0) * _World2Object).xyz;
+  vWorld = (_Object2World * _glesVertex).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+#if defined(SHADOW_DEPTH)
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+#ifdef SHADOW_NATIVE
+uniform lowp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+highp float ShadowAttenuation(highp vec3 world) {
+  highp vec4 coord = _World2Shadow * vec4(world, 1.0);
+  // A spot light's map is a perspective view (a directional light's w is 1). Past the map's far plane
+  // nothing was drawn: such points are lit, as a comparing sampler clamps them.
+  coord.xyz /= coord.w;
+  coord.z = min(coord.z, 1.0);
+#ifdef SHADOW_NATIVE
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -228,7 +325,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -239,7 +336,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1036,7 +1133,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1047,7 +1144,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1140,7 +1237,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1151,7 +1248,118 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
+#else
+  highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
+#endif
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#elif defined(SHADOW_SCREEN)
+// The light's shadows were collected into a texture of the camera's size: the attenuation at the pixel.
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ScreenParams;
+highp float ShadowAttenuation(highp vec3 world) { return texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r; }
+#elif defined(SHADOW_CUBE)
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+uniform highp samplerCube _ShadowMapTexture;
+// Point-light maps of the OpenGL ES levels hold the distance packed into four 8-bit channels.
+highp float DecodeDistance(highp vec4 stored) {
+  return dot(stored, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+highp float ShadowAttenuation(highp vec3 world) {
+  // The map holds the nearest caster's distance from the light over the light's range, per direction.
+  highp vec3 fromLight = world - _LightPositionRange.xyz;
+  highp float stored = DecodeDistance(textureCube(_ShadowMapTexture, fromLight));
+  highp float lit = stored < length(fromLight) * _LightPositionRange.w ? 0.0 : 1.0;
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#else
+highp float ShadowAttenuation(highp vec3 world) { return 1.0; }
+#endif
+void main() {
+  lowp vec4 albedo = texture2D(_MainTex, vUV) * _Color;
+  mediump vec3 n = normalize(vNormal);
+#ifdef LIGHT_DIRECTIONAL
+  mediump vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+  highp float falloff = 1.0;
+#else
+  mediump vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - vWorld);
+  // In the light's space the light's range is one unit: the fall-off ends there.
+  highp vec4 lightCoord = _LightMatrix0 * vec4(vWorld, 1.0);
+  highp float reach = dot(lightCoord.xyz, lightCoord.xyz);
+  highp float falloff = reach < 1.0 ? 1.0 / (1.0 + 25.0 * reach) : 0.0;
+#ifdef LIGHT_SPOT
+  // The cone's edge lies at half a unit from its axis in the cookie's coordinates.
+  highp vec2 cone = lightCoord.xy / lightCoord.w;
+  if (lightCoord.w <= 0.0 || dot(cone, cone) >= 0.25) falloff = 0.0;
+#endif
+#endif
+  mediump float diffuse = max(0.0, dot(n, toLight));
+  gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * falloff * ShadowAttenuation(vWorld)), 0.0);
+}
+#endif
+"
+        }
+        SubProgram "gles " {
+          Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+          Bind "vertex" Vertex
+          Bind "normal" Normal
+          Bind "texcoord" TexCoord0
+"#version 100
+#define LIGHT_DIRECTIONAL 1
+#define SHADOW_DEPTH 1
+#define SHADOW_NATIVE 1
+#ifdef SHADOW_NATIVE
+#extension GL_EXT_shadow_samplers : enable
+#ifndef GL_EXT_shadow_samplers
+#undef SHADOW_NATIVE
+#endif
+#endif
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+void main() {
+  vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  // The inverse transpose of the object's matrix carries normals into world space.
+  vNormal = (vec4(_glesNormal, 0.0) * _World2Object).xyz;
+  vWorld = (_Object2World * _glesVertex).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+#if defined(SHADOW_DEPTH)
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+#ifdef SHADOW_NATIVE
+uniform lowp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+highp float ShadowAttenuation(highp vec3 world) {
+  highp vec4 coord = _World2Shadow * vec4(world, 1.0);
+  // A spot light's map is a perspective view (a directional light's w is 1). Past the map's far plane
+  // nothing was drawn: such points are lit, as a comparing sampler clamps them.
+  coord.xyz /= coord.w;
+  coord.z = min(coord.z, 1.0);
+#ifdef SHADOW_NATIVE
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1244,7 +1452,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1255,7 +1463,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1347,7 +1555,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1358,7 +1566,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1451,7 +1659,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1462,7 +1670,118 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
+#else
+  highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
+#endif
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#elif defined(SHADOW_SCREEN)
+// The light's shadows were collected into a texture of the camera's size: the attenuation at the pixel.
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ScreenParams;
+highp float ShadowAttenuation(highp vec3 world) { return texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r; }
+#elif defined(SHADOW_CUBE)
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+uniform highp samplerCube _ShadowMapTexture;
+// Point-light maps of the OpenGL ES levels hold the distance packed into four 8-bit channels.
+highp float DecodeDistance(highp vec4 stored) {
+  return dot(stored, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+highp float ShadowAttenuation(highp vec3 world) {
+  // The map holds the nearest caster's distance from the light over the light's range, per direction.
+  highp vec3 fromLight = world - _LightPositionRange.xyz;
+  highp float stored = DecodeDistance(textureCube(_ShadowMapTexture, fromLight));
+  highp float lit = stored < length(fromLight) * _LightPositionRange.w ? 0.0 : 1.0;
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#else
+highp float ShadowAttenuation(highp vec3 world) { return 1.0; }
+#endif
+void main() {
+  lowp vec4 albedo = texture2D(_MainTex, vUV) * _Color;
+  mediump vec3 n = normalize(vNormal);
+#ifdef LIGHT_DIRECTIONAL
+  mediump vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+  highp float falloff = 1.0;
+#else
+  mediump vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - vWorld);
+  // In the light's space the light's range is one unit: the fall-off ends there.
+  highp vec4 lightCoord = _LightMatrix0 * vec4(vWorld, 1.0);
+  highp float reach = dot(lightCoord.xyz, lightCoord.xyz);
+  highp float falloff = reach < 1.0 ? 1.0 / (1.0 + 25.0 * reach) : 0.0;
+#ifdef LIGHT_SPOT
+  // The cone's edge lies at half a unit from its axis in the cookie's coordinates.
+  highp vec2 cone = lightCoord.xy / lightCoord.w;
+  if (lightCoord.w <= 0.0 || dot(cone, cone) >= 0.25) falloff = 0.0;
+#endif
+#endif
+  mediump float diffuse = max(0.0, dot(n, toLight));
+  gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * falloff * ShadowAttenuation(vWorld)), 0.0);
+}
+#endif
+"
+        }
+        SubProgram "gles " {
+          Keywords { "DIRECTIONAL_COOKIE" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+          Bind "vertex" Vertex
+          Bind "normal" Normal
+          Bind "texcoord" TexCoord0
+"#version 100
+#define LIGHT_DIRECTIONAL 1
+#define SHADOW_DEPTH 1
+#define SHADOW_NATIVE 1
+#ifdef SHADOW_NATIVE
+#extension GL_EXT_shadow_samplers : enable
+#ifndef GL_EXT_shadow_samplers
+#undef SHADOW_NATIVE
+#endif
+#endif
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+void main() {
+  vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  // The inverse transpose of the object's matrix carries normals into world space.
+  vNormal = (vec4(_glesNormal, 0.0) * _World2Object).xyz;
+  vWorld = (_Object2World * _glesVertex).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+#if defined(SHADOW_DEPTH)
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+#ifdef SHADOW_NATIVE
+uniform lowp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+highp float ShadowAttenuation(highp vec3 world) {
+  highp vec4 coord = _World2Shadow * vec4(world, 1.0);
+  // A spot light's map is a perspective view (a directional light's w is 1). Past the map's far plane
+  // nothing was drawn: such points are lit, as a comparing sampler clamps them.
+  coord.xyz /= coord.w;
+  coord.z = min(coord.z, 1.0);
+#ifdef SHADOW_NATIVE
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1555,7 +1874,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1566,7 +1885,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1658,7 +1977,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1669,7 +1988,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1762,7 +2081,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1773,7 +2092,118 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
+#else
+  highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
+#endif
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#elif defined(SHADOW_SCREEN)
+// The light's shadows were collected into a texture of the camera's size: the attenuation at the pixel.
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ScreenParams;
+highp float ShadowAttenuation(highp vec3 world) { return texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r; }
+#elif defined(SHADOW_CUBE)
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+uniform highp samplerCube _ShadowMapTexture;
+// Point-light maps of the OpenGL ES levels hold the distance packed into four 8-bit channels.
+highp float DecodeDistance(highp vec4 stored) {
+  return dot(stored, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+highp float ShadowAttenuation(highp vec3 world) {
+  // The map holds the nearest caster's distance from the light over the light's range, per direction.
+  highp vec3 fromLight = world - _LightPositionRange.xyz;
+  highp float stored = DecodeDistance(textureCube(_ShadowMapTexture, fromLight));
+  highp float lit = stored < length(fromLight) * _LightPositionRange.w ? 0.0 : 1.0;
+  return mix(_LightShadowData.x, 1.0, lit);
+}
+#else
+highp float ShadowAttenuation(highp vec3 world) { return 1.0; }
+#endif
+void main() {
+  lowp vec4 albedo = texture2D(_MainTex, vUV) * _Color;
+  mediump vec3 n = normalize(vNormal);
+#ifdef LIGHT_DIRECTIONAL
+  mediump vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+  highp float falloff = 1.0;
+#else
+  mediump vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - vWorld);
+  // In the light's space the light's range is one unit: the fall-off ends there.
+  highp vec4 lightCoord = _LightMatrix0 * vec4(vWorld, 1.0);
+  highp float reach = dot(lightCoord.xyz, lightCoord.xyz);
+  highp float falloff = reach < 1.0 ? 1.0 / (1.0 + 25.0 * reach) : 0.0;
+#ifdef LIGHT_SPOT
+  // The cone's edge lies at half a unit from its axis in the cookie's coordinates.
+  highp vec2 cone = lightCoord.xy / lightCoord.w;
+  if (lightCoord.w <= 0.0 || dot(cone, cone) >= 0.25) falloff = 0.0;
+#endif
+#endif
+  mediump float diffuse = max(0.0, dot(n, toLight));
+  gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * falloff * ShadowAttenuation(vWorld)), 0.0);
+}
+#endif
+"
+        }
+        SubProgram "gles " {
+          Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+          Bind "vertex" Vertex
+          Bind "normal" Normal
+          Bind "texcoord" TexCoord0
+"#version 100
+#define LIGHT_SPOT 1
+#define SHADOW_DEPTH 1
+#define SHADOW_NATIVE 1
+#ifdef SHADOW_NATIVE
+#extension GL_EXT_shadow_samplers : enable
+#ifndef GL_EXT_shadow_samplers
+#undef SHADOW_NATIVE
+#endif
+#endif
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+void main() {
+  vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  // The inverse transpose of the object's matrix carries normals into world space.
+  vNormal = (vec4(_glesNormal, 0.0) * _World2Object).xyz;
+  vWorld = (_Object2World * _glesVertex).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+varying highp vec2 vUV;
+varying mediump vec3 vNormal;
+varying highp vec3 vWorld;
+#if defined(SHADOW_DEPTH)
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+#ifdef SHADOW_NATIVE
+uniform lowp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+highp float ShadowAttenuation(highp vec3 world) {
+  highp vec4 coord = _World2Shadow * vec4(world, 1.0);
+  // A spot light's map is a perspective view (a directional light's w is 1). Past the map's far plane
+  // nothing was drawn: such points are lit, as a comparing sampler clamps them.
+  coord.xyz /= coord.w;
+  coord.z = min(coord.z, 1.0);
+#ifdef SHADOW_NATIVE
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1865,7 +2295,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1876,7 +2306,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -1969,7 +2399,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -1980,7 +2410,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -2072,7 +2502,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -2083,7 +2513,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
@@ -2176,7 +2606,7 @@ varying highp vec3 vWorld;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
 #ifdef SHADOW_NATIVE
-uniform highp sampler2DShadow _ShadowMapTexture;
+uniform lowp sampler2DShadow _ShadowMapTexture;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -2187,7 +2617,7 @@ highp float ShadowAttenuation(highp vec3 world) {
   coord.xyz /= coord.w;
   coord.z = min(coord.z, 1.0);
 #ifdef SHADOW_NATIVE
-  highp float lit = texture(_ShadowMapTexture, coord.xyz);
+  highp float lit = shadow2DEXT(_ShadowMapTexture, coord.xyz);
 #else
   highp float lit = texture2D(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
 #endif
