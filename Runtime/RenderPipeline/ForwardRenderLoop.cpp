@@ -20,6 +20,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Jobs/ParallelSort.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
+#include "Runtime/RenderPipeline/ShadowMaps.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -318,7 +320,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   DrawStateKey previousKey;
   const Pass* previousPass = nullptr;
   const ObjectLightSet* previousLights = nullptr;
+  bool previousReceives = false;
   bool havePrevious = false;
+  const ShadowCullState* shadowCull = results != nullptr ? results->shadowCull : nullptr;
   const ChannelAssigns* applied = nullptr;
   for (size_t at = 0; at < passes.size(); ++at) {
     PrefetchPassesAhead(passes, items, at);
@@ -344,8 +348,12 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     bool apply = true;
     // The key holds no pass: another pass of an equal key is applied anew, never drawn with the last one's state.
     const ObjectLightSet& block = ObjectLightSetAt(lightData, lightOffsets[static_cast<size_t>(entry.itemIndex)]);
+    // Whether the object takes its lights' shadows: only in an opaque pass, by its own choice, within the
+    // camera's shadow range.
+    const bool receives = opaque && shadowCull != nullptr && renderer.GetReceiveShadows() &&
+                          IsInShadowRange(shadowCull->cull, item.node->transform.worldAABB);
     if (lightMode != Shadeform::kPassLightModeForwardAdd && havePrevious && entry.pass == previousPass &&
-        !key.Differs(previousKey) && SameLightSet(block, *previousLights)) {
+        !key.Differs(previousKey) && SameLightSet(block, *previousLights) && receives == previousReceives) {
       apply = false;
       if (noBatch) batcher.Flush();
     } else {
@@ -353,6 +361,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
       previousKey = key;
       previousPass = entry.pass;
       previousLights = &block;
+      previousReceives = receives;
       havePrevious = true;
       SetLODFadeAndKeywords(device, state, item.node->lodFade);
       SetWorldTransformParamsSign(device, (item.subShader & kSubShaderMirroredBit) != 0);
@@ -375,6 +384,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
         SetupForwardAddLight(device, light, state, j == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f);
         const bool scissored = light.type != kLightDirectional;
         if (scissored) SetLightScissorRect(device, light.screenRect, context.viewport, false);
+        if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, &light, receives, state);
         const ChannelAssigns* pass = item.material->SetPassDirect(entry.pass, state, item.shader, passIndex);
         if (pass != nullptr) batcher.RenderNow(renderer, item.node->transform, item.submeshIndex, pass);
         if (scissored) {
@@ -384,6 +394,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
             device.DisableScissor();
         }
       }
+      if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, nullptr, false, state);
       // The next pass sets its own state.
       havePrevious = false;
       applied = nullptr;
@@ -391,10 +402,14 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     }
     if (apply) {
       SetupNoLights(device, state);
+      // Only a base pass samples its main light's shadows.
+      if (hooks.applyLightShadows != nullptr && lightMode != Shadeform::kPassLightModeForwardBase)
+        hooks.applyLightShadows(context, nullptr, false, state);
       switch (lightMode) {
         case Shadeform::kPassLightModeForwardBase:
           SetupForwardBaseLights(device, block, state);
           if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+          if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, block.mainLight, receives, state);
           break;
         case Shadeform::kPassLightModeVertex:
         case Shadeform::kPassLightModeVertexLM:
@@ -416,6 +431,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     }
   }
   batcher.Flush();
+  if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, nullptr, false, state);
   if (scissorWasOn)
     device.SetScissorRect(scissor);
   else

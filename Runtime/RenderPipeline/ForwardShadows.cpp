@@ -53,16 +53,19 @@ int32_t StableFit() {
 }
 
 // The collection material, made on first use and kept for the process (by ID, so a destroyed one is made
-// again rather than used).
+// again rather than used, as is one whose shader is no longer the mapper's).
 int32_t gCollectMaterialID = 0;
 
 Orvex::Material* CollectMaterial() {
-  if (gCollectMaterialID != 0) {
-    if (Orvex::Material* kept = PPtr<Orvex::Material>(gCollectMaterialID).Get()) return kept;
-  }
   ScriptMapper* mapper = GetScriptMapper();
   Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-PrePassCollectShadows") : nullptr;
   if (shader == nullptr) return nullptr;
+  if (gCollectMaterialID != 0) {
+    Orvex::Material* kept = PPtr<Orvex::Material>(gCollectMaterialID).Get();
+    if (kept != nullptr && kept->GetShader() == shader) return kept;
+    // Made from a shader the mapper no longer holds: nothing else refers to it.
+    if (kept != nullptr) DestroySingleObject(kept);
+  }
   Orvex::Material* material = Orvex::Material::CreateMaterial(shader, Orvex::Material::kEngineHideFlags);
   gCollectMaterialID = material != nullptr ? material->GetInstanceID() : 0;
   return material;
@@ -177,6 +180,32 @@ void Grow(MinMaxAABB& box, const AABB& bounds) {
   box.Encapsulate(bounds.GetMax());
 }
 
+// The fade radius of the camera's shadow range: the receiver sphere's under a stable fit.
+float ShadowFadeRadius(const ShadowCullInput& cull) {
+  Vector3f fadeCenter;
+  float fadeRadius = cull.shadowDistance;
+  CalculateShadowReceiverSphere(StableFit(), cull.orthographic, cull.fieldOfView, cull.cameraPosition,
+                                cull.viewDirection, cull.shadowDistance, fadeCenter, fadeRadius);
+  return fadeRadius;
+}
+
+const CachedShadowMap* FindCachedShadowMap(const ShadowCullState& shadowCull, int32_t lightInstanceID) {
+  for (const CachedShadowMap& map : shadowCull.shadowMaps)
+    if (map.lightInstanceID == lightInstanceID) return &map;
+  return nullptr;
+}
+
+// The values and keywords with which lit passes sample one light's map (or its collected texture).
+void ApplyCachedShadows(const CulledLight& light, const CachedShadowMap& map, const ShadowCullInput& cull,
+                        ShaderPassContext& state) {
+  const SharedLightData& data = *light.light;
+  ApplyLightShadowValues(light, map.texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
+                         ShadowFadeRadius(cull), state);
+  SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres, state.keywords);
+  SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, map.screenSpace,
+                       data.m_Shadows.m_Type == 2 && IsSoftShadowsUsable());
+}
+
 }  // namespace
 
 bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results) {
@@ -230,7 +259,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& ligh
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state) {
   CameraCullingResult* results = context.cullingResult;
   ClearShadowKeywords(state.keywords);
-  if (results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
+  // Only an opaque pass's objects receive shadows.
+  if (!opaque || results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
   ShadowCullState& shadowCull = *results->shadowCull;
   CulledLightSet& lights = results->activeLights;
   const ShadowCullInput& cull = shadowCull.cull;
@@ -239,7 +269,7 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   dynamic_array<ShadowEntry> entries(kMemTempAlloc);
   dynamic_array<int32_t> entryOfLight(kMemTempAlloc);
   entryOfLight.resize_initialized(lights.lights.size(), -1);
-  const DrawItemList& items = opaque ? context.opaqueItems : context.transparentItems;
+  const DrawItemList& items = context.opaqueItems;
   const bool haveLists = results->objectLightOffsets.size() == results->visibleNodes.size() + 1;
   if (IsFenceArmed(results->objectLightFence)) SyncFence(results->objectLightFence);
   for (const DrawItem& item : items) {
@@ -272,77 +302,66 @@ void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPas
   }
   if (entries.empty()) return;
 
-  Vector3f fadeCenter;
-  float fadeRadius = cull.shadowDistance;
-  const QualitySettings* quality = GetQualitySettingsPtr();
-  const int32_t projection =
-      quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().shadowProjection : 0;
-  CalculateShadowReceiverSphere(projection, cull.orthographic, cull.fieldOfView, cull.cameraPosition,
-                                cull.viewDirection, cull.shadowDistance, fadeCenter, fadeRadius);
+  const float fadeRadius = ShadowFadeRadius(cull);
 
   bool drewAny = false;
-  const CachedShadowMap* main = nullptr;
-  const CulledLight* mainLight = nullptr;
   for (const ShadowEntry& entry : entries) {
     const SharedLightData& data = *entry.light->light;
-    const CachedShadowMap* found = nullptr;
-    for (const CachedShadowMap& map : shadowCull.shadowMaps)
-      if (map.lightInstanceID == data.m_OwnerInstanceID) found = &map;
-    if (found == nullptr) {
-      MinMaxAABB receivers = entry.receivers;
-      receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
-      receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
-      ShadowMapJobHeader* header = BeginShadowMapSetup(*results, *entry.light, receivers);
-      if (header == nullptr) continue;
-      SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
-      RenderTexture* texture = DrawLightShadowMap(*header, state);
-      drewAny = true;
-      if (texture != nullptr) {
-        CachedShadowMap map;
-        map.lightInstanceID = data.m_OwnerInstanceID;
-        map.texture = texture;
-        for (int k = 0; k < kMaxShadowCascades; ++k) {
-          map.worldToShadow[k] = header->worldToShadow[k];
-          map.splitSpheres[k] = header->splitSpheres[k];
-        }
-        for (int k = 0; k < 5; ++k) map.splitDistances[k] = header->splitDistances[k];
-        map.cascadeCount = header->cascadeCount;
-        if (ScreenSpaceShadowsOn() && data.m_Type == kLightDirectional) {
-          // The directional light's passes sample the collected texture, which is what the cache keeps.
-          SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
-          context.camera->PrepareRenderState(state, 0);
-          ApplyLightShadowValues(*entry.light, texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
-                                 fadeRadius, state);
-          SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres,
-                              state.keywords);
-          RenderTexture* collected =
-              CollectScreenSpaceShadows(*context.camera, *entry.light, texture, data.m_Shadows.m_Type, state);
-          if (collected != nullptr) {
-            map.texture = collected;
-            map.screenSpace = true;
-          }
-        }
-        shadowCull.shadowMaps.push_back(map);
-        found = &shadowCull.shadowMaps.back();
+    // A map the camera drew for an earlier pass is used again.
+    if (FindCachedShadowMap(shadowCull, data.m_OwnerInstanceID) != nullptr) continue;
+    MinMaxAABB receivers = entry.receivers;
+    receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
+    receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+    ShadowMapJobHeader* header = BeginShadowMapSetup(*results, *entry.light, receivers);
+    if (header == nullptr) continue;
+    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
+    RenderTexture* texture = DrawLightShadowMap(*header, state);
+    drewAny = true;
+    if (texture != nullptr) {
+      CachedShadowMap map;
+      map.lightInstanceID = data.m_OwnerInstanceID;
+      map.texture = texture;
+      for (int k = 0; k < kMaxShadowCascades; ++k) {
+        map.worldToShadow[k] = header->worldToShadow[k];
+        map.splitSpheres[k] = header->splitSpheres[k];
       }
-      ReleaseShadowMapJobHeader(header);
-      ClearShadowKeywords(state.keywords);
+      for (int k = 0; k < 5; ++k) map.splitDistances[k] = header->splitDistances[k];
+      map.cascadeCount = header->cascadeCount;
+      if (ScreenSpaceShadowsOn() && data.m_Type == kLightDirectional) {
+        // The directional light's passes sample the collected texture, which is what the cache keeps.
+        SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
+        context.camera->PrepareRenderState(state, 0);
+        ApplyLightShadowValues(*entry.light, texture, map.worldToShadow[0], cull.cameraFar, cull.shadowDistance,
+                               fadeRadius, state);
+        SetShadowShaderData(map.worldToShadow, map.cascadeCount, map.splitDistances, map.splitSpheres,
+                            state.keywords);
+        RenderTexture* collected =
+            CollectScreenSpaceShadows(*context.camera, *entry.light, texture, data.m_Shadows.m_Type, state);
+        if (collected != nullptr) {
+          map.texture = collected;
+          map.screenSpace = true;
+        }
+      }
+      shadowCull.shadowMaps.push_back(map);
     }
-    if (found != nullptr && main == nullptr && data.m_Type == kLightDirectional) {
-      main = found;
-      mainLight = entry.light;
-    }
+    ReleaseShadowMapJobHeader(header);
+    ClearShadowKeywords(state.keywords);
   }
   // Drawing the maps moved the target: the camera's comes back.
   if (drewAny) context.camera->PrepareRenderState(state, Camera::kRenderSetTarget);
-  // The main light's passes sample its map; the additional lights' maps wait in the cache.
-  if (main != nullptr) {
-    const SharedLightData& data = *mainLight->light;
-    ApplyLightShadowValues(*mainLight, main->texture, main->worldToShadow[0], cull.cameraFar, cull.shadowDistance,
-                           fadeRadius, state);
-    SetShadowShaderData(main->worldToShadow, main->cascadeCount, main->splitDistances, main->splitSpheres,
-                        state.keywords);
-    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, main->screenSpace,
-                         data.m_Shadows.m_Type == 2 && IsSoftShadowsUsable());
-  }
+  // Each lit draw sets the values of its light's map from the cache.
+  ClearShadowKeywords(state.keywords);
+}
+
+void ApplyForwardLightShadows(CameraDrawContext& context, const CulledLight* light, bool receives,
+                              ShaderPassContext& state) {
+  ClearShadowKeywords(state.keywords);
+  const CameraCullingResult* results = context.cullingResult;
+  if (!receives || light == nullptr || light->light == nullptr || light->shadowCullEntry == nullptr ||
+      results == nullptr || results->shadowCull == nullptr)
+    return;
+  const ShadowCullState& shadowCull = *results->shadowCull;
+  const CachedShadowMap* map = FindCachedShadowMap(shadowCull, light->light->m_OwnerInstanceID);
+  if (map == nullptr || map->texture == nullptr) return;
+  ApplyCachedShadows(*light, *map, shadowCull.cull, state);
 }

@@ -12,6 +12,7 @@ class DrawCallBatcher;
 struct CameraCullingResult;
 struct CameraDrawContext;
 struct ReflectionProbeBinding;
+struct CulledLight;
 struct ShaderPassContext;
 
 // The camera events the loops reach (command buffers run at them).
@@ -36,6 +37,10 @@ struct RenderLoopHooks {
   // The shadow maps of the pass's shadowed lights, before the pass draws, and the main light's shadow
   // values and keywords in state.
   void (*produceShadowMaps)(CameraDrawContext& context, bool opaque, ShaderPassContext& state) = nullptr;
+  // The shadow values and keywords of a light's draw of an object that receives shadows (the keywords
+  // cleared for one that does not, for a light without a map and for a null light).
+  void (*applyLightShadows)(CameraDrawContext& context, const CulledLight* light, bool receives,
+                            ShaderPassContext& state) = nullptr;
   void (*executeCommandBuffers)(Camera& camera, CameraEvent event) = nullptr;
   // The camera's image filters: after the opaque part (opaque true) and after the whole draw.
   void (*runImageFilters)(CameraDrawContext& context, bool opaque) = nullptr;

@@ -62,6 +62,7 @@ void InstallCameraRendering(bool install) {
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
   hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
   hooks.produceShadowMaps = install ? &ProduceForwardShadowMaps : nullptr;
+  hooks.applyLightShadows = install ? &ApplyForwardLightShadows : nullptr;
   hooks.prepareDepthTextures = install ? &PrepareCameraDepthTextures : nullptr;
   SetRenderLoopHooks(hooks);
   SetRenderSettingsHooks(install ? RenderSettingsHooks{&SetDefaultReflection} : RenderSettingsHooks{});

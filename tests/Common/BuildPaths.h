@@ -58,5 +58,6 @@ extern const char kCubeBlendCheck[];      // the numpy model of a cube blend of 
 extern const char kProbeBlendCheck[];     // the numpy model of an object between two reflection probes
 extern const char kProbePlaneCheck[];     // the numpy model of a 2D reflection probe's texture
 extern const char kDepthNormalsCheck[];   // the numpy model of a depth-normals frame of camera-facing quads
+extern const char kDepthCheck[];          // the numpy model of a camera depth texture packed into 8-bit channels
 extern const char kShadowCheck[];         // the numpy ray test of a box's shadow on a plane
 }  // namespace build_paths

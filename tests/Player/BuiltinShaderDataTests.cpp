@@ -206,7 +206,8 @@ TEST_F(BuiltinShaderDataTest, TheDefaultMaterialsFirstPassRecordsItsProgramAndSt
   Material* material = Material::GetDefaultStandardMaterial();
   ASSERT_NE(material, nullptr);
   ASSERT_STREQ(material->GetShader()->GetName(), "Standard");
-  EXPECT_EQ(material->GetPassCount(), 2);
+  // The forward base, forward additive, shadow-caster and meta passes.
+  EXPECT_EQ(material->GetPassCount(), 4);
   gles.device.TakeNotes();
   gles.device.ClearCalls();
   ShaderPassContext& context = GetDefaultPassContext();

@@ -188,7 +188,77 @@ class LitCasterRenderer : public camera_test::TestRenderer {
   std::string name;
 };
 
+// Notes each draw into the camera's target (not into a shadow map): its light's keyword and the shadow
+// keyword it samples with.
+std::vector<std::string> gLitDraws;
+
+class ReceiverRenderer : public camera_test::TestRenderer {
+ public:
+  using TestRenderer::TestRenderer;
+  void Render(int32_t, void*) override {
+    if (RenderTexture::GetActive(0) != nullptr) return;
+    const ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
+    std::string draw = name;
+    for (const auto& [keyword, text] : {std::pair{kShaderKeywordDirectional, " directional"}, {kShaderKeywordSpot, " spot"},
+                                        {kShaderKeywordPoint, " point"}})
+      if (keywords.IsEnabled(keyword)) draw += text;
+    for (const auto& [keyword, text] : {std::pair{kShaderKeywordShadowsDepth, " depth"}, {kShaderKeywordShadowsCube, " cube"},
+                                        {kShaderKeywordShadowsScreen, " screen"}})
+      if (keywords.IsEnabled(keyword)) draw += text;
+    gLitDraws.push_back(draw);
+  }
+  void SetReceivesShadows(bool receives) { m_ReceiveShadows = receives; }
+  std::string name;
+};
+
 }  // namespace
+
+// Each lit draw takes its own light's shadows or none: the main light's map is not what an unshadowed spot
+// light's draw samples, a point light's draw samples its cube, and an object that receives no shadows, or
+// one drawn in the transparent pass, is drawn unshadowed by every light.
+TEST_F(ShadowMapDrawTest, AdditiveLightsDrawWithTheirOwnShadowsOrNone) {
+  AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));
+  Light& spot = AddLight(kLightSpot, Vector3f(0, 3, 8), Vector3f(90, 0, 0));
+  spot.SetShadowType(0);
+  spot.SetRange(10);
+  AddLight(kLightPoint, Vector3f(1, 2, 8), Vector3f(0, 0, 0)).SetRange(10);
+  Orvex::Material* lit = shaders->NewMaterialWithPasses({"ForwardBase", "ForwardAdd", "ShadowCaster"});
+  Orvex::Material* glass = shaders->NewMaterialFor(lit->GetShader(), 3000);
+  struct Box {
+    const char* name;
+    float x;
+    Orvex::Material* material;
+    bool receives;
+  };
+  for (const Box& b : {Box{"receiver", -0.5f, lit, true}, Box{"unshadowed", 0.5f, lit, false},
+                       Box{"transparent", 0.0f, glass, true}}) {
+    GameObject& gameObject = world->Make(b.name);
+    gameObject.GetTransform()->SetPosition(Vector3f(b.x, 1, 8));
+    ReceiverRenderer& box = world->Add<ReceiverRenderer>(gameObject);
+    box.name = b.name;
+    box.SetMaterialCount(1);
+    box.SetMaterial(b.material->GetInstanceID(), 0);
+    box.SetCastShadows(1);
+    box.SetReceivesShadows(b.receives);
+  }
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  Quality().shadowCascades = 1;
+  Quality().pixelLightCount = 4;
+  gLitDraws.clear();
+  CameraCullingResult result;
+  camera->CullDefault(result);
+  camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  ASSERT_NE(result.shadowCull, nullptr);
+  EXPECT_EQ(result.shadowCull->shadowMaps.size(), 2u) << "the sun's and the point light's";
+  std::vector<std::string> draws = gLitDraws;
+  std::sort(draws.begin(), draws.end());
+  const std::vector<std::string> expected = {"receiver directional depth", "receiver point cube", "receiver spot",
+                                             "transparent directional",    "transparent point",   "transparent spot",
+                                             "unshadowed directional",     "unshadowed point",    "unshadowed spot"};
+  EXPECT_EQ(draws, expected);
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+}
 
 TEST_F(ShadowMapDrawTest, AForwardFrameDrawsTheMapFirstAndItsObjectsWithTheShadowKeywords) {
   AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));

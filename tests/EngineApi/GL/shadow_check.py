@@ -1,18 +1,22 @@
 """numpy's model of a shadowed frame: a camera at the origin looks down +z, orthographic seeing world x
 and y in -1..1, or perspective with a vertical field of view of "fov" degrees; a plane at z = "plane" fills the view behind an axis-aligned box ("box x0 y0 z0 x1 y1 z1"), and a
-directional light travels along "light dx dy dz". A plane pixel is in shadow when the ray from its
-world point back towards the light meets the box. Pixels whose ray passes within "margin" world units
+directional light travels along "light dx dy dz", or a spot or point light sits at "lightpos x y z". A
+plane pixel is in shadow when the ray from its world point back towards the light (up to a local light's
+position) meets the box. Pixels whose ray passes within "margin" world units
 of the box's outline (one shadow-map texel) and pixels within one pixel of the box's own outline are
 not judged; every other plane pixel must be the "lit" or the "shadowed" colour, each channel within two
-steps, and box pixels the "boxcolour" scaled by some attenuation (the box may shade its own faces). Writes the frame and the expected shadow as PNGs."""
+steps, and box pixels the "boxcolour" scaled by some attenuation (the box may shade its own faces).
+With "reference frame.rgba", the same scene drawn without shadows, the lit colour is that frame's at the
+pixel (the lighting shader's own shading), only plane pixels the light reaches there are judged and the
+box's faces are not. Writes the frame and the expected shadow as PNGs."""
 import sys
 
 import numpy as np
 from PIL import Image
 
 
-def hits(origin, direction, lo, hi):
-    """Whether rays origin + t * direction, t > 0, meet the box lo..hi (slab test, per pixel)."""
+def hits(origin, direction, lo, hi, t_max=np.inf):
+    """Whether rays origin + t * direction, 0 < t < t_max, meet the box lo..hi (slab test, per pixel)."""
     near = np.full(origin.shape[:2], -np.inf)
     far = np.full(origin.shape[:2], np.inf)
     inside = np.ones(origin.shape[:2], dtype=bool)
@@ -26,7 +30,7 @@ def hits(origin, direction, lo, hi):
         t1 = np.where(flat, np.inf, (hi[axis] - o) / safe)
         near = np.maximum(near, np.minimum(t0, t1))
         far = np.minimum(far, np.maximum(t0, t1))
-    return inside & (near <= far) & (far > 0)
+    return inside & (near <= far) & (far > 0) & (near < t_max)
 
 
 def main():
@@ -36,8 +40,12 @@ def main():
     i = 0
     while i < len(words):
         key = words[i]
-        count = {"light": 3, "box": 6, "plane": 1, "margin": 1, "lit": 3, "shadowed": 3, "boxcolour": 3,
-                 "fov": 1}[key]
+        if key == "reference":
+            values[key] = words[i + 1]
+            i += 2
+            continue
+        count = {"light": 3, "lightpos": 3, "box": 6, "plane": 1, "margin": 1, "lit": 3, "shadowed": 3,
+                 "boxcolour": 3, "fov": 1}[key]
         values[key] = np.array([float(v) for v in words[i + 1:i + 1 + count]])
         i += 1 + count
     pixels = np.fromfile(path, dtype=np.uint8).reshape(height, width, 4).astype(np.int32)
@@ -58,25 +66,40 @@ def main():
     # A pixel's centre within one pixel of the box's outline is left alone.
     on_box = hits(eye, rays, lo - px, hi + px)
     in_box = hits(eye, rays, lo + px, hi - px)
-    light = values["light"] / np.linalg.norm(values["light"])
     along = (values["plane"][0] - eye[..., 2]) / np.broadcast_to(rays[..., 2], wx.shape)
     points = eye + np.broadcast_to(rays, eye.shape) * along[..., None]
     m = values["margin"][0]
-    towards = -light
-    towards = np.broadcast_to(towards, points.shape)
-    surely = hits(points, towards, lo + m, hi - m) & ~on_box
-    maybe = hits(points, towards, lo - m, hi + m) & ~on_box
+    if "lightpos" in values:
+        # Towards a local light: the box shadows only what lies beyond it, up to t = 1 at the light.
+        towards = values["lightpos"] - points
+        t_max = 1.0
+    else:
+        light = values["light"] / np.linalg.norm(values["light"])
+        towards = np.broadcast_to(-light, points.shape)
+        t_max = np.inf
+    surely = hits(points, towards, lo + m, hi - m, t_max) & ~on_box
+    maybe = hits(points, towards, lo - m, hi + m, t_max) & ~on_box
     lit_pixels = ~maybe & ~on_box
+    lit_colour = np.broadcast_to(values.get("lit", np.zeros(3)).astype(np.int32), pixels[..., :3].shape)
     failures = []
+    if "reference" in values:
+        reference = np.fromfile(values["reference"], dtype=np.uint8).reshape(height, width, 4).astype(np.int32)
+        lit_colour = reference[..., :3]
+        # Only where the light clearly reaches the plane can a shadow be told from its fall-off.
+        reached = reference[..., :3].max(axis=-1) > 24
+        surely &= reached
+        lit_pixels &= reached
+    else:
+        box_colour = values["boxcolour"]
+        scale = pixels[..., 0] / max(box_colour[0], 1.0)
+        off_box = (np.abs(pixels[..., :3] - scale[..., None] * box_colour) > 2).any(axis=-1) & in_box
+        if off_box.any():
+            failures.append("%d box pixels are not the box's colour" % off_box.sum())
     if surely.sum() < 20:
         failures.append("the scene leaves only %d surely shadowed pixels" % surely.sum())
-    box_colour = values["boxcolour"]
-    scale = pixels[..., 0] / max(box_colour[0], 1.0)
-    off_box = (np.abs(pixels[..., :3] - scale[..., None] * box_colour) > 2).any(axis=-1) & in_box
-    if off_box.any():
-        failures.append("%d box pixels are not the box's colour" % off_box.sum())
-    for name, mask, colour in (("shadowed", surely, values["shadowed"]), ("lit", lit_pixels, values["lit"])):
-        wrong = (np.abs(pixels[..., :3] - colour.astype(np.int32)) > 2).any(axis=-1) & mask
+    shadowed_colour = np.broadcast_to(values["shadowed"].astype(np.int32), pixels[..., :3].shape)
+    for name, mask, colour in (("shadowed", surely, shadowed_colour), ("lit", lit_pixels, lit_colour)):
+        wrong = (np.abs(pixels[..., :3] - colour) > 2).any(axis=-1) & mask
         if wrong.any():
             ys_, xs_ = np.nonzero(wrong)
             failures.append("%d %s pixels differ, first at (%d, %d): %s" %
