@@ -90,9 +90,11 @@ Scene* gScene = nullptr;
 // The one stand-in sub-program the sub-program seam hands out.
 SubProgram* StandIn() { return reinterpret_cast<SubProgram*>(&gScene); }
 
-// One frame as a render loop issues it; setShaders makes the pass's program current.
+// One frame as a render loop issues it; setShaders makes the pass's program current. With capture, the
+// frame's pixels are read back before it is presented.
 template <typename SetShaders>
-void Frame(GfxDevice& device, const DeviceObjects& objects, SetShaders setShaders) {
+void Frame(GfxDevice& device, const DeviceObjects& objects, SetShaders setShaders,
+           std::vector<uint8_t>* capture = nullptr) {
   Scene& scene = *gScene;
   const VertexStream stream = {objects.vertices, 12};
   const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 0};
@@ -109,16 +111,43 @@ void Frame(GfxDevice& device, const DeviceObjects& objects, SetShaders setShader
     device.DrawBuffers(nullptr, &stream, 1, &range, 1, objects.declaration, scene.program->GetChannels());
   }
   device.EndFrame();
+  if (capture != nullptr) {
+    capture->assign(64 * 64 * 4, 0);
+    if (!device.CaptureScreenshot(0, 0, 64, 64, capture->data())) capture->clear();
+  }
   device.PresentFrame();
+}
+
+void ClientFrameOnce(std::vector<uint8_t>* capture) {
+  Scene& scene = *gScene;
+  SubProgram* programs[kShaderTypeCount] = {};
+  programs[kShaderVertex] = StandIn();
+  Frame(*scene.client, scene.clientObjects, [&] { scene.client->SetShadersMainThread(programs, *scene.sheet, nullptr); },
+        capture);
+}
+
+void DirectFrameOnce(dynamic_array<uint8_t>& values, std::vector<uint8_t>* capture) {
+  Scene& scene = *gScene;
+  Frame(
+      *scene.real, scene.realObjects,
+      [&] {
+        scene.parameters.PrepareValues(scene.sheet, nullptr, values, &scene.real->GetBuiltinParamValues());
+        const GpuProgram* gpu[kShaderTypeCount] = {};
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = {};
+        gpu[kShaderVertex] = scene.program;
+        parameters[kShaderVertex] = &scene.parameters;
+        buffers[kShaderVertex] = values.data();
+        scene.real->SetShadersThreadable(gpu, parameters, buffers);
+      },
+      capture);
+  // Without a client the rendering thread is the one the driver draws on.
+  scene.real->FinishRendering();
 }
 
 void ClientFrame(benchmark::State& state) {
   Scene& scene = *gScene;
-  SubProgram* programs[kShaderTypeCount] = {};
-  programs[kShaderVertex] = StandIn();
-  for (auto _ : state)
-    Frame(*scene.client, scene.clientObjects,
-          [&] { scene.client->SetShadersMainThread(programs, *scene.sheet, nullptr); });
+  for (auto _ : state) ClientFrameOnce(nullptr);
   // Outside the timed loop: the last frames' GPU work is the worker's, and it must not spill into the
   // direct frames that follow.
   scene.client->FinishRendering();
@@ -130,20 +159,7 @@ void DirectFrame(benchmark::State& state) {
   // The hand-over of the device is outside the timed loop.
   scene.client->AcquireThreadOwnership();
   dynamic_array<uint8_t> values(kMemTempAlloc);
-  for (auto _ : state) {
-    Frame(*scene.real, scene.realObjects, [&] {
-      scene.parameters.PrepareValues(scene.sheet, nullptr, values, &scene.real->GetBuiltinParamValues());
-      const GpuProgram* gpu[kShaderTypeCount] = {};
-      const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-      const uint8_t* buffers[kShaderTypeCount] = {};
-      gpu[kShaderVertex] = scene.program;
-      parameters[kShaderVertex] = &scene.parameters;
-      buffers[kShaderVertex] = values.data();
-      scene.real->SetShadersThreadable(gpu, parameters, buffers);
-    });
-    // Without a client the rendering thread is the one the driver draws on.
-    scene.real->FinishRendering();
-  }
+  for (auto _ : state) DirectFrameOnce(values, nullptr);
   scene.client->ReleaseThreadOwnership();
   state.SetItemsProcessed(state.iterations() * kDraws);
 }
@@ -198,12 +214,28 @@ int main(int argc, char** argv) {
       scene.worlds.push_back(world);
     }
     gScene = &scene;
-    // Ours and the peer's alternate, repetition by repetition, so both see the same machine load.
-    for (int repetition = 0; repetition < 9; ++repetition) {
-      benchmark::RegisterBenchmark("client/frame", ClientFrame);
-      benchmark::RegisterBenchmark("direct/frame", DirectFrame);
+    // Both sides must draw the same frame, or the comparison means nothing.
+    std::vector<uint8_t> throughClient, direct;
+    ClientFrameOnce(&throughClient);
+    client->AcquireThreadOwnership();
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    DirectFrameOnce(values, &direct);
+    client->ReleaseThreadOwnership();
+    // The triangles' colour (0.5, 0.25, 0.125 over black) must be in it: a blank frame on both sides
+    // would compare equal too.
+    bool drawn = false;
+    for (size_t at = 0; at + 3 < direct.size() && !drawn; at += 4) drawn = direct[at] >= 120 && direct[at] <= 135;
+    if (throughClient.empty() || throughClient != direct || !drawn) {
+      std::fprintf(stderr, "the client's frame and the direct frame differ, or nothing was drawn\n");
+      result = 1;
+    } else {
+      // Ours and the peer's alternate, repetition by repetition, so both see the same machine load.
+      for (int repetition = 0; repetition < 9; ++repetition) {
+        benchmark::RegisterBenchmark("client/frame", ClientFrame);
+        benchmark::RegisterBenchmark("direct/frame", DirectFrame);
+      }
+      result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
     }
-    result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
     client->DeleteBuffer(scene.clientObjects.vertices);
     client->FinishRendering();
     client->AcquireThreadOwnership();
