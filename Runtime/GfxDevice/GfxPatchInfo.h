@@ -38,11 +38,6 @@ class GfxPatchInfo {
   void Add(GfxPatchKind kind, const GfxPatch& patch) { m_Lists[kind].push_back(patch); }
   const dynamic_array<GfxPatch>& Get(GfxPatchKind kind) const { return m_Lists[kind]; }
   size_t GetCount(GfxPatchKind kind) const { return m_Lists[kind].size(); }
-  size_t GetTotalCount() const {
-    size_t total = 0;
-    for (const dynamic_array<GfxPatch>& list : m_Lists) total += list.size();
-    return total;
-  }
   // The number of entries of each kind, to move the entries appended after it (MoveFrom).
   struct Mark {
     size_t counts[kGfxPatchKindCount];

@@ -354,8 +354,6 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   // A call of a list with the values of the sheet and of the built-in values as they are now: through
   // the stream while serialising, else patched and replayed at once.
   void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
-  // The patch entries of the open recording (for tests).
-  const GfxPatchInfo& GetRecordingPatches() const { return m_Level->patches; }
 
   // What the worker has executed; for tests and for waiting on the render thread.
   GfxDeviceWorker* GetWorker() const { return m_Worker; }
