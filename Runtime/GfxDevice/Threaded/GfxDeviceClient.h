@@ -347,7 +347,9 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   // Display lists: from BeginRecording every operation is written into the recording stream, with or
   // without threading; EndRecording makes the list, runs it once and hands it over, or gives false and
   // no list when the recording held an operation that cannot be replayed (an upload, a name, a
-  // synchronous operation, one without a command). One recording at a time: a second is refused.
+  // synchronous operation, one without a command, a call of another list). Shader values the recording
+  // took from sheets or the built-in values are patched at every call. One recording at a time: a
+  // second is refused.
   bool BeginRecording();
   bool EndRecording(ThreadedDisplayList** list, const ShaderPropertySheet* properties);
   bool IsRecording() const { return m_Recording; }
