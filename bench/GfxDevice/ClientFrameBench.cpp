@@ -164,6 +164,17 @@ void DirectFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
+// What the memory manager's allocators hold (bytes and blocks) once the worker has run everything.
+int64_t HeapHeld() {
+  gScene->client->FinishRendering();
+  MemoryManager& memory = GetMemoryManager();
+  int64_t total = 0;
+  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
+             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
+  return total;
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nRendering-thread time per draw, ours as a ratio of the peer's (below 1: ours is cheaper)\n");
   PrintRatioSpreadLine(reporter, "client frame of 1,000 draws, vs the device directly", "client/frame",
@@ -225,8 +236,14 @@ int main(int argc, char** argv) {
     // would compare equal too.
     bool drawn = false;
     for (size_t at = 0; at + 3 < direct.size() && !drawn; at += 4) drawn = direct[at] >= 120 && direct[at] <= 135;
-    if (throughClient.empty() || throughClient != direct || !drawn) {
-      std::fprintf(stderr, "the client's frame and the direct frame differ, or nothing was drawn\n");
+    // Warm client frames keep no heap: the commands live in the ring, nothing per frame stays behind.
+    for (int frame = 0; frame < 3; ++frame) ClientFrameOnce(nullptr);
+    const int64_t heldBefore = HeapHeld();
+    for (int frame = 0; frame < 5; ++frame) ClientFrameOnce(nullptr);
+    const int64_t heap = HeapHeld() - heldBefore;
+    std::printf("heap bytes and blocks kept by 5 warm client frames of 1,000 draws: %lld\n", static_cast<long long>(heap));
+    if (throughClient.empty() || throughClient != direct || !drawn || heap != 0) {
+      std::fprintf(stderr, "the client's frame and the direct frame differ, nothing was drawn, or frames kept heap\n");
       result = 1;
     } else {
       // Ours and the peer's alternate, repetition by repetition, so both see the same machine load.
