@@ -70,14 +70,18 @@ DynamicVBOChunkInfo& GenericDynamicVBO::CreateChunkInfo(const DynamicVBOChunk& c
   return records[id];
 }
 
+void GenericDynamicVBO::NewChunkID(DynamicVBOChunk& chunk) {
+  chunk.handle = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+  chunk.frame = m_Frame & ~kFrameIndependent;
+  chunk.vertices = nullptr;
+  chunk.indices = nullptr;
+}
+
 bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
                                  GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
   if (chunk == nullptr) return false;
   // A handle still valid in its frame keeps its ID and is refilled.
-  if (!IsHandleValid(*chunk)) {
-    chunk->handle = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
-    chunk->frame = m_Frame & ~kFrameIndependent;
-  }
+  if (!IsHandleValid(*chunk)) NewChunkID(*chunk);
   chunk->vertices = nullptr;
   chunk->indices = nullptr;
   DynamicVBOChunkInfo& info = CreateChunkInfo(*chunk);

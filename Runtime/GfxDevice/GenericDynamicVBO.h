@@ -45,6 +45,10 @@ class GenericDynamicVBO : public DynamicVBO {
   const void* GetChunkBookkeeping(const DynamicVBOChunk& chunk) const override { return FindChunkInfo(chunk); }
 
   bool IsHandleValid(const DynamicVBOChunk& chunk) const;
+  // Gives the handle the next chunk ID of the current frame (data pointers cleared). The ID is drawn
+  // atomically, so threads filling chunks for one batch may ask at once; the records stay the device
+  // thread's.
+  void NewChunkID(DynamicVBOChunk& chunk);
   // The chunk's record, or null when the handle names none (expired, never made, or foreign).
   const DynamicVBOChunkInfo* FindChunkInfo(const DynamicVBOChunk& chunk) const;
   int32_t GetBufferMode() const { return m_BufferMode; }

@@ -51,14 +51,13 @@ ValueKind KindOf(const ValueParameter& parameter) {
   return ValueKind::kVector;
 }
 
-// The value bytes of one parameter (64 or 16), found in the first sheet that has it or in the built-in
-// values; false when nobody has it.
-bool FindValue(const ValueParameter& parameter, const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+// The value bytes of a parameter of the kind (64 or 16), found in the built-in values or in the first
+// sheet that has it; false when nobody has it.
+bool FindValue(int32_t nameID, ValueKind kind, const ShaderPropertySheet* local, const ShaderPropertySheet* global,
                const BuiltinShaderParamValues* builtins, uint8_t (&out)[64]) {
   std::memset(out, 0, sizeof(out));
-  const ValueKind kind = KindOf(parameter);
-  const uint32_t id = static_cast<uint32_t>(parameter.nameID);
-  if (builtins != nullptr && parameter.nameID != -1) {
+  const uint32_t id = static_cast<uint32_t>(nameID);
+  if (builtins != nullptr && nameID != -1) {
     const uint32_t slot = id & kBuiltinIndexMask;
     if ((id & kBuiltinFlagMask) == kBuiltinVectorFlag && slot < kBuiltinVectorParamCount) {
       std::memcpy(out, &builtins->vectors[slot], kind == ValueKind::kScalar ? 4 : 16);
@@ -74,19 +73,19 @@ bool FindValue(const ValueParameter& parameter, const ShaderPropertySheet* local
     int32_t offset = -1;
     switch (kind) {
       case ValueKind::kMatrix:
-        if ((offset = sheet->FindMatrix(parameter.nameID)) >= 0) {
+        if ((offset = sheet->FindMatrix(nameID)) >= 0) {
           std::memcpy(out, &sheet->ValueAt<Matrix4x4f>(offset), 64);
           return true;
         }
         break;
       case ValueKind::kScalar:
-        if ((offset = sheet->FindFloat(parameter.nameID)) >= 0) {
+        if ((offset = sheet->FindFloat(nameID)) >= 0) {
           std::memcpy(out, &sheet->ValueAt<float>(offset), 4);
           return true;
         }
         break;
       case ValueKind::kVector:
-        if ((offset = sheet->FindVector(parameter.nameID)) >= 0) {
+        if ((offset = sheet->FindVector(nameID)) >= 0) {
           std::memcpy(out, &sheet->ValueAt<Vector4f>(offset), 16);
           return true;
         }
@@ -94,6 +93,30 @@ bool FindValue(const ValueParameter& parameter, const ShaderPropertySheet* local
     }
   }
   return false;
+}
+
+GfxPatchKind PatchKindOf(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kMatrix: return kGfxPatchMatrix;
+    case ValueKind::kScalar: return kGfxPatchFloat;
+    case ValueKind::kVector: break;
+  }
+  return kGfxPatchVector;
+}
+
+// Appends a patch of the value about to be appended to the buffer.
+void AddPatch(GfxPatchInfo* patches, GfxPatchKind kind, int32_t nameID, const dynamic_array<uint8_t>& buffer,
+              const TextureParameter* texture = nullptr) {
+  if (patches == nullptr || nameID == -1) return;
+  GfxPatch patch;
+  patch.nameID = nameID;
+  patch.offset = static_cast<int64_t>(buffer.size());
+  if (texture != nullptr) {
+    patch.textureUnit = texture->textureUnit;
+    patch.samplerUnit = texture->samplerUnit;
+    patch.dimension = texture->dimension;
+  }
+  patches->Add(kind, patch);
 }
 
 TextureID gDefaultTextures[6] = {};
@@ -242,20 +265,24 @@ void GpuProgramParameters::MakeReady() {
 
 void GpuProgramParameters::WriteValues(const dynamic_array<ValueParameter>& list, const ShaderPropertySheet* local,
                                        const ShaderPropertySheet* global, const BuiltinShaderParamValues* builtins,
-                                       bool onlyPresent, dynamic_array<uint8_t>& buffer) const {
+                                       bool onlyPresent, dynamic_array<uint8_t>& buffer,
+                                       GfxPatchInfo* patches) const {
   uint8_t value[64];
   for (size_t i = 0; i < list.size(); ++i) {
     const ValueParameter& parameter = list[i];
-    const bool found = FindValue(parameter, local, global, builtins, value);
+    const ValueKind kind = KindOf(parameter);
+    const bool found = FindValue(parameter.nameID, kind, local, global, builtins, value);
     if (onlyPresent && !found) continue;
     Append(buffer, static_cast<int32_t>(i));
-    AppendBytes(buffer, value, KindOf(parameter) == ValueKind::kMatrix ? 64 : 16);
+    AddPatch(patches, PatchKindOf(kind), parameter.nameID, buffer);
+    AppendBytes(buffer, value, kind == ValueKind::kMatrix ? 64 : 16);
   }
   Append(buffer, int32_t{-1});
 }
 
 void GpuProgramParameters::WriteTextures(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                         bool onlyPresent, dynamic_array<uint8_t>& buffer) const {
+                                         bool onlyPresent, dynamic_array<uint8_t>& buffer,
+                                         GfxPatchInfo* patches) const {
   const size_t countAt = buffer.size();
   Append(buffer, int32_t{0});
   int32_t written = 0;
@@ -272,6 +299,7 @@ void GpuProgramParameters::WriteTextures(const ShaderPropertySheet* local, const
     }
     if (onlyPresent && !found) continue;
     if (texture == 0) texture = GetDefaultTextureID(parameter.dimension);
+    AddPatch(patches, kGfxPatchTexture, parameter.nameID, buffer, &parameter);
     Append(buffer, GfxTextureParam{parameter.textureUnit, parameter.samplerUnit, texture});
     ++written;
   }
@@ -279,13 +307,14 @@ void GpuProgramParameters::WriteTextures(const ShaderPropertySheet* local, const
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* localSheet, const ShaderPropertySheet* globalSheet,
-                                         dynamic_array<uint8_t>& buffer, const BuiltinShaderParamValues* builtins) {
+                                         dynamic_array<uint8_t>& buffer, const BuiltinShaderParamValues* builtins,
+                                         GfxPatchInfo* patches) {
   MakeReady();
   buffer.clear();
-  WriteValues(m_Values, localSheet, globalSheet, builtins, false, buffer);
+  WriteValues(m_Values, localSheet, globalSheet, builtins, false, buffer, patches);
   for (const ConstantBufferParameters& constantBuffer : m_ConstantBuffers)
-    WriteValues(constantBuffer.values, localSheet, globalSheet, builtins, false, buffer);
-  WriteTextures(localSheet, globalSheet, false, buffer);
+    WriteValues(constantBuffer.values, localSheet, globalSheet, builtins, false, buffer, patches);
+  WriteTextures(localSheet, globalSheet, false, buffer, patches);
   for (size_t i = 0; i < m_Buffers.size(); ++i) {
     int32_t id = 0;
     for (const ShaderPropertySheet* sheet : {localSheet, globalSheet}) {
@@ -296,9 +325,45 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* localSheet, 
       break;
     }
     Append(buffer, static_cast<int32_t>(i));
+    AddPatch(patches, kGfxPatchBuffer, m_Buffers[i].nameID, buffer);
     Append(buffer, id);
   }
   Append(buffer, int32_t{-1});
+}
+
+void ResolvePatchValue(GfxPatchKind kind, const GfxPatch& patch, const ShaderPropertySheet* sheet,
+                       const BuiltinShaderParamValues& builtins, uint8_t* out) {
+  switch (kind) {
+    case kGfxPatchFloat:
+    case kGfxPatchVector:
+    case kGfxPatchMatrix: {
+      const ValueKind valueKind =
+          kind == kGfxPatchMatrix ? ValueKind::kMatrix : kind == kGfxPatchFloat ? ValueKind::kScalar : ValueKind::kVector;
+      uint8_t value[64];
+      if (!FindValue(patch.nameID, valueKind, sheet, nullptr, &builtins, value) && kind == kGfxPatchMatrix)
+        std::memcpy(value, &Matrix4x4f::identity, 64);
+      std::memcpy(out, value, kGfxPatchValueSize[kind]);
+      return;
+    }
+    case kGfxPatchTexture: {
+      TextureID texture = 0;
+      const int32_t offset = sheet != nullptr ? sheet->FindTexture(patch.nameID) : -1;
+      if (offset >= 0) texture = static_cast<TextureID>(sheet->GetTextureEntry(offset)->textureID);
+      // As when the values were first prepared: a texture property without a texture binds the default.
+      if (texture == 0) texture = GetDefaultTextureID(patch.dimension);
+      const GfxTextureParam binding{patch.textureUnit, patch.samplerUnit, texture};
+      std::memcpy(out, &binding, sizeof(binding));
+      return;
+    }
+    case kGfxPatchBuffer: {
+      int32_t id = 0;
+      const int32_t offset = sheet != nullptr ? sheet->FindBuffer(patch.nameID) : -1;
+      if (offset >= 0) id = sheet->ValueAt<int32_t>(offset);
+      std::memcpy(out, &id, sizeof(id));
+      return;
+    }
+    case kGfxPatchKindCount: break;
+  }
 }
 
 void GpuProgramParameters::SetValuesFromSheet(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& buffer) {

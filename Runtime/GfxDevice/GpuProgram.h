@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxPatchInfo.h"
 
 class GfxDevice;
 class ShaderPropertySheet;
@@ -134,9 +135,12 @@ class GpuProgramParameters {
 
   // Every parameter's value from the local sheet, else the global sheet (else zero); built-in vector and
   // matrix IDs read the device's built-in values when given. Textures without a value bind the
-  // built-in default texture of their dimension.
+  // built-in default texture of their dimension. With patches, every named value, texture binding and
+  // buffer ID gets an entry there with its offset in the buffer, so a recording of the buffer can be
+  // brought up to date later (ResolvePatchValue).
   void PrepareValues(const ShaderPropertySheet* localSheet, const ShaderPropertySheet* globalSheet,
-                     dynamic_array<uint8_t>& buffer, const BuiltinShaderParamValues* builtins = nullptr);
+                     dynamic_array<uint8_t>& buffer, const BuiltinShaderParamValues* builtins = nullptr,
+                     GfxPatchInfo* patches = nullptr);
   // Only the parameters the sheet has; the buffer section is the -1 alone.
   void SetValuesFromSheet(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& buffer);
 
@@ -159,9 +163,9 @@ class GpuProgramParameters {
   void NoteUsedName(int32_t nameID, dynamic_array<int32_t>* usedNames);
   void WriteValues(const dynamic_array<ValueParameter>& list, const ShaderPropertySheet* local,
                    const ShaderPropertySheet* global, const BuiltinShaderParamValues* builtins, bool onlyPresent,
-                   dynamic_array<uint8_t>& buffer) const;
+                   dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches = nullptr) const;
   void WriteTextures(const ShaderPropertySheet* local, const ShaderPropertySheet* global, bool onlyPresent,
-                     dynamic_array<uint8_t>& buffer) const;
+                     dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches = nullptr) const;
 
   dynamic_array<ValueParameter> m_Values{kMemShader};
   dynamic_array<uint64_t> m_NameLookup{kMemShader};
@@ -171,6 +175,12 @@ class GpuProgramParameters {
   BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlots];
   Status m_Status = kStatusEmpty;
 };
+
+// The value a patch of a prepared buffer takes now (kGfxPatchValueSize[kind] bytes into out): built-in
+// names read the built-in values, other names the sheet. A property the sheet lacks gives zeros, the
+// identity for a matrix, and the default texture of the binding's dimension for a texture.
+void ResolvePatchValue(GfxPatchKind kind, const GfxPatch& patch, const ShaderPropertySheet* sheet,
+                       const BuiltinShaderParamValues& builtins, uint8_t* out);
 
 // The default texture bound for a texture parameter without one, by dimension (2, 3, 4 or any): the
 // built-in textures set them once they exist; 0 until then.

@@ -10,6 +10,7 @@
 
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
 namespace {
@@ -41,6 +42,58 @@ TEST(GfxDeviceThreads, IdentifiersFromEightThreadsAreAllDistinct) {
     EXPECT_EQ(distinct.size(), size_t{kThreads} * kPerThread);
     EXPECT_EQ(distinct.count(0u), 0u);
   }
+}
+
+// Chunk IDs drawn from four threads at once, and by GetChunk beside them on this thread: every ID of the
+// frame once, each thread's rising, all tagged with the frame; the next frame starts again at 0.
+TEST(GfxDeviceThreads, ChunkIDsFromFourThreadsAreTheFramesIDsOnceEach) {
+  NullGfxDevice device;
+  GenericDynamicVBO vbo(device, 2, 1024, 256);
+  vbo.NewFrame(1);
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 3000;
+  constexpr int kOnThisThread = 50;
+  std::vector<std::vector<DynamicVBOChunk>> drawn(kThreads);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      for (int i = 0; i < kPerThread; ++i) {
+        DynamicVBOChunk chunk;
+        vbo.NewChunkID(chunk);
+        drawn[t].push_back(chunk);
+      }
+    });
+  go.store(true, std::memory_order_release);
+  std::vector<int32_t> mine;
+  for (int i = 0; i < kOnThisThread; ++i) {
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, &chunk));
+    vbo.ReleaseChunk(chunk, 4, 6);
+    mine.push_back(chunk.handle);
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int32_t> all(mine);
+  for (const std::vector<DynamicVBOChunk>& chunks : drawn) {
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      EXPECT_EQ(chunks[i].frame, drawn[0][0].frame);
+      EXPECT_TRUE(vbo.IsHandleValid(chunks[i]));
+      if (i > 0) {
+        EXPECT_LT(chunks[i - 1].handle, chunks[i].handle);
+      }
+      all.push_back(chunks[i].handle);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(all.size(), size_t{kThreads} * kPerThread + kOnThisThread);
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], static_cast<int32_t>(i));
+  vbo.NewFrame(2);
+  EXPECT_FALSE(vbo.IsHandleValid(drawn[0][0]));
+  DynamicVBOChunk next;
+  vbo.NewChunkID(next);
+  EXPECT_EQ(next.handle, 0);
+  EXPECT_NE(next.frame, drawn[0][0].frame);
 }
 
 struct JobRecord {

@@ -122,6 +122,90 @@ TEST(GpuProgramParameters, PrepareValuesEqualsAnIndependentPacking) {
   EXPECT_EQ(parameters.GetStatus(), GpuProgramParameters::kStatusReady);
 }
 
+// A buffer prepared once with its patches, brought up to date with other sheet and built-in values,
+// equals the buffer prepared afresh from those values; a matrix the sheet lacks becomes the identity.
+TEST(GpuProgramParameters, PatchedBuffersEqualBuffersPreparedAfresh) {
+  GpuProgramParameters parameters;
+  parameters.AddVectorParam("_Color", 0, 0, 4, -1, nullptr);
+  parameters.AddVectorParam("_Cutoff", 16, 0, 1, -1, nullptr);
+  parameters.AddMatrixParam("_Transform", 32, 0, 4, 4, -1, nullptr);
+  parameters.AddVectorParam("_Time", 96, 0, 4, -1, nullptr);            // a built-in vector
+  parameters.AddVectorParam("_WorldSpaceLightPos0", 112, 0, 1, -1, nullptr);  // its first component only
+  parameters.AddMatrixParam("_LightMatrix0", 128, 0, 4, 4, -1, nullptr);  // a built-in matrix
+  const int32_t buffer = parameters.AddConstantBuffer(GetPropertyNameID("PerDraw"), 32);
+  parameters.AddVectorParam("_Tint", 0, 0, 4, buffer, nullptr);
+  parameters.AddTextureParam("_MainTex", 0, 1, 2, nullptr);
+  parameters.AddTextureParam("_MaskTex", 3, 3, 4, nullptr);
+  parameters.AddBufferParam(0, "_Particles", 0, 0, nullptr, 4);
+
+  auto fill = [](ShaderPropertySheet& sheet, BuiltinShaderParamValues& builtins, float base, bool withMatrix,
+                 bool withTexture) {
+    sheet.SetVector(GetPropertyNameID("_Color"), Vector4f(base, base + 1, base + 2, base + 3), false);
+    sheet.SetFloat(GetPropertyNameID("_Cutoff"), false, base * 0.5f);
+    if (withMatrix) {
+      Matrix4x4f transform;
+      for (int i = 0; i < 16; ++i) transform[i] = base + static_cast<float>(i);
+      sheet.SetMatrix(GetPropertyNameID("_Transform"), transform);
+    }
+    sheet.SetVector(GetPropertyNameID("_Tint"), Vector4f(-base, 2, 3, 4), false);
+    if (withTexture) sheet.SetTextureID(GetPropertyNameID("_MainTex"), static_cast<TextureID>(70 + base), 2);
+    sheet.SetTextureID(GetPropertyNameID("_MaskTex"), static_cast<TextureID>(90 + base), 4);
+    sheet.SetBuffer(GetPropertyNameID("_Particles"), static_cast<int32_t>(900 + base));
+    InitBuiltinShaderParamValues(builtins);
+    int slot = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_Time", &slot));
+    builtins.vectors[slot] = Vector4f(base * 3, 1, 2, 3);
+    ASSERT_TRUE(FindBuiltinVectorParam("_WorldSpaceLightPos0", &slot));
+    builtins.vectors[slot] = Vector4f(base * 5, 7, 8, 9);
+    ASSERT_TRUE(FindBuiltinMatrixParam("_LightMatrix0", &slot));
+    for (int i = 0; i < 16; ++i) builtins.matrices[slot][i] = base * 7 - static_cast<float>(i);
+  };
+  SetDefaultTextureID(2, 555);
+  ShaderPropertySheet recorded(kMemMaterial);
+  BuiltinShaderParamValues recordedBuiltins;
+  fill(recorded, recordedBuiltins, 1, true, true);
+  dynamic_array<uint8_t> packed(kMemTempAlloc);
+  GfxPatchInfo patches;
+  parameters.PrepareValues(&recorded, nullptr, packed, &recordedBuiltins, &patches);
+  // Six values, one in a constant buffer, two textures, one buffer.
+  EXPECT_EQ(patches.GetCount(kGfxPatchVector), 3u);
+  EXPECT_EQ(patches.GetCount(kGfxPatchFloat), 2u);
+  EXPECT_EQ(patches.GetCount(kGfxPatchMatrix), 2u);
+  EXPECT_EQ(patches.GetCount(kGfxPatchTexture), 2u);
+  EXPECT_EQ(patches.GetCount(kGfxPatchBuffer), 1u);
+
+  struct Case {
+    const char* what;
+    bool withMatrix;
+    bool withTexture;
+  };
+  const Case cases[] = {{"every value changed", true, true},
+                        {"the matrix missing: the identity", false, true},
+                        {"the texture missing: the default texture", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShaderPropertySheet now(kMemMaterial);
+    BuiltinShaderParamValues nowBuiltins;
+    fill(now, nowBuiltins, 20, c.withMatrix, c.withTexture);
+    dynamic_array<uint8_t> patched(packed);
+    uint8_t value[64];
+    for (int kind = 0; kind < kGfxPatchKindCount; ++kind)
+      for (const GfxPatch& patch : patches.Get(static_cast<GfxPatchKind>(kind))) {
+        ASSERT_LE(static_cast<size_t>(patch.offset) + kGfxPatchValueSize[kind], patched.size());
+        ResolvePatchValue(static_cast<GfxPatchKind>(kind), patch, &now, nowBuiltins, value);
+        std::memcpy(patched.data() + patch.offset, value, kGfxPatchValueSize[kind]);
+      }
+    ShaderPropertySheet expectedSheet(kMemMaterial);
+    BuiltinShaderParamValues expectedBuiltins;
+    fill(expectedSheet, expectedBuiltins, 20, true, c.withTexture);
+    if (!c.withMatrix) expectedSheet.SetMatrix(GetPropertyNameID("_Transform"), Matrix4x4f::identity);
+    dynamic_array<uint8_t> afresh(kMemTempAlloc);
+    parameters.PrepareValues(&expectedSheet, nullptr, afresh, &expectedBuiltins);
+    EXPECT_EQ(Hex(patched), Hex(afresh));
+  }
+  SetDefaultTextureID(2, 0);
+}
+
 TEST(GpuProgramParameters, ValuesFromASheetTakeOnlyWhatItHas) {
   GpuProgramParameters parameters;
   parameters.AddVectorParam("_OnlyInSheet", 0, 0, 4, -1, nullptr);

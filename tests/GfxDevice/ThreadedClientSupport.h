@@ -35,13 +35,56 @@ inline GfxDevice* MakeRecordingBackEnd(int) {
 
 class BackEndScope {
  public:
-  BackEndScope() {
+  explicit BackEndScope(GfxDevice* (*make)(int) = &MakeRecordingBackEnd) {
     GfxBackEndHooks hooks;
-    hooks.createGLESDevice = &MakeRecordingBackEnd;
+    hooks.createGLESDevice = make;
     SetGfxBackEndHooks(hooks);
   }
   ~BackEndScope() { SetGfxBackEndHooks({}); }
 };
+
+// A back end that takes prepared shader values, as the OpenGL ES device does, and leaves every other
+// operation to a recording device inside it: the value bytes of each pass it is given (the first
+// keptValueBytes of the vertex stage's) are kept in order, for tests of what a display-list call patches.
+class ThreadableRecordingBackEnd : public GfxThreadableDevice {
+ public:
+  ThreadableRecordingBackEnd() {
+    SetRenderer(11);
+    MarkThreadable();
+  }
+  // What the base made through the inner device goes before the inner device does.
+  ~ThreadableRecordingBackEnd() override {
+    ReleaseImmediateAndDefaultBuffers();
+    ReleaseDynamicVBO();
+  }
+#define ORVEX_GFX_PURE(result, name, parameters, arguments) \
+  result name parameters override { return m_Inner.name arguments; }
+#define ORVEX_GFX_PURE_CONST(result, name, parameters, arguments) \
+  result name parameters const override { return m_Inner.name arguments; }
+// The threadable base refuses it already.
+#define ORVEX_GFX_PURE_MAIN_THREAD_ONLY(result, name, parameters, arguments)
+#include "Runtime/GfxDevice/GfxDeviceOperations.inc"
+#undef ORVEX_GFX_PURE
+#undef ORVEX_GFX_PURE_CONST
+#undef ORVEX_GFX_PURE_MAIN_THREAD_ONLY
+  void SetRunningOnRenderThread(bool) override {}
+  void SetShadersThreadable(const GpuProgram* const*, const GpuProgramParameters* const*,
+                            const uint8_t* const* parameterBuffers) override {
+    const uint8_t* values = parameterBuffers[kShaderVertex];
+    passes.emplace_back(values, values + keptValueBytes);
+  }
+  RecordingGfxDevice& Inner() { return m_Inner; }
+
+  size_t keptValueBytes = 0;
+  std::vector<std::vector<uint8_t>> passes;  // written by the render thread, read once it finished
+
+ private:
+  RecordingGfxDevice m_Inner;
+};
+
+inline GfxDevice* MakeThreadableBackEnd(int) {
+  return NewObjectWithLabel<ThreadableRecordingBackEnd>(kMemGfxDevice, __FILE__, __LINE__);
+}
 
 // The operations the client serves from its own base state: the real device never hears of them, while
 // a device driven directly logs them (and what they call inside). Also the two questions the client

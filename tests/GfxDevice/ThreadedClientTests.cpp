@@ -491,4 +491,60 @@ TEST(ThreadedDisplayLists, ARecordingWithAnUploadRunsOnceAndGivesNoList) {
   }
 }
 
+// A call of a list leaves behind the stencil bits its recording ended with, as if its operations had
+// been issued again.
+TEST(ThreadedDisplayLists, ACallLeavesTheListsStencilBits) {
+  BackEndScope backEnd;
+  for (const int flags : {0, static_cast<int>(kGfxCreateThreaded)}) {
+    SCOPED_TRACE(flags);
+    ClientOwner owner(flags);
+    ASSERT_NE(owner.real, nullptr);
+    GfxDeviceClient& client = *owner.client;
+    client.SetStencilRefBits(3);
+    ASSERT_TRUE(client.BeginRecording());
+    client.SetViewport({0, 0, 4, 4});
+    client.SetStencilRefBits(5);
+    ThreadedDisplayList* made = nullptr;
+    ASSERT_TRUE(client.EndRecording(&made, nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(client.GetStencilRefBits(), 5);
+    client.SetStencilRefBits(0);
+    made->Call(nullptr);
+    EXPECT_EQ(client.GetStencilRefBits(), 5);
+    client.FinishRendering();
+    ThreadSharedObject::Release(made, kMemGfxDevice);
+  }
+}
+
+// A list called while another is recorded is played inside it, but the recording then runs once and
+// gives no list: replaying it would give back the inner list's one reference at every replay.
+TEST(ThreadedDisplayLists, ACallInsideARecordingRunsOnceAndKeepsTheInnerListAlive) {
+  BackEndScope backEnd;
+  for (const int flags : {0, static_cast<int>(kGfxCreateThreaded)}) {
+    SCOPED_TRACE(flags);
+    ClientOwner owner(flags);
+    ASSERT_NE(owner.real, nullptr);
+    GfxDeviceClient& client = *owner.client;
+    ASSERT_TRUE(client.BeginRecording());
+    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    ThreadedDisplayList* inner = nullptr;
+    ASSERT_TRUE(client.EndRecording(&inner, nullptr));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(client.BeginRecording());
+    client.SetViewport({0, 0, 8, 8});
+    inner->Call(nullptr);
+    ThreadedDisplayList* outer = nullptr;
+    EXPECT_FALSE(client.EndRecording(&outer, nullptr));
+    EXPECT_EQ(outer, nullptr);
+    inner->Call(nullptr);
+    client.FinishRendering();
+    EXPECT_EQ(owner.real->GetCallNames(),
+              (std::vector<std::string>{"DrawNullGeometry", "SetViewport", "DrawNullGeometry", "DrawNullGeometry",
+                                        "FinishRendering"}));
+    EXPECT_EQ(client.GetWorker()->GetDisplayListDepth(), 0);
+    EXPECT_EQ(inner->GetRefCount(), 1);
+    ThreadSharedObject::Release(inner, kMemGfxDevice);
+  }
+}
+
 }  // namespace

@@ -11,9 +11,13 @@
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ClientGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "tests/GfxDevice/ThreadedClientSupport.h"
 
 namespace {
@@ -192,6 +196,89 @@ TEST(ThreadedClientThreads, StagedChunksAndDisplayListCallsReachTheRenderThread)
   EXPECT_EQ(client->GetWorker()->GetDisplayListDepth(), 0);
   ThreadSharedObject::Release(list, kMemGfxDevice);
   DeleteObjectWithLabel(client, kMemGfxDevice);
+}
+
+// A program that needs no API: the pass's values are what the tests look at.
+class NoProgram : public GpuProgram {
+ public:
+  void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+NoProgram gNoProgram;
+GpuProgramParameters* gNoProgramParameters = nullptr;
+
+// 300 frames against the render thread, each with three staged chunks and two calls of a list that sets
+// a pass (a material colour and a built-in vector) and draws: every call's pass reaches the real device
+// with the values of its own moment, in order, while the ring holds many calls at once.
+TEST(ThreadedClientThreads, DisplayListCallsPatchEachCallsValuesBesideStagedChunks) {
+  using threaded_test::ThreadableRecordingBackEnd;
+  BackEndScope backEnd(&threaded_test::MakeThreadableBackEnd);
+  GpuProgramParameters parameters;
+  parameters.AddVectorParam("_Color", 0, 0, 4, -1, nullptr);
+  parameters.AddVectorParam("_Time", 16, 0, 4, -1, nullptr);
+  parameters.MakeReady();
+  gNoProgramParameters = &parameters;
+  const GfxSubProgramHooks saved = GetGfxSubProgramHooks();
+  SetGfxSubProgramHooks({.gpuProgram = [](SubProgram*) -> GpuProgram* { return &gNoProgram; },
+                         .parameters = [](SubProgram*) { return gNoProgramParameters; }});
+  GfxDeviceClient* client = MakeThreadedClient();
+  ASSERT_NE(client, nullptr);
+  auto* real = static_cast<ThreadableRecordingBackEnd*>(client->GetRealDevice());
+  int timeSlot = -1;
+  ASSERT_TRUE(FindBuiltinVectorParam("_Time", &timeSlot));
+  ShaderPropertySheet sheet(kMemTempAlloc);
+  const int32_t colorID = GetPropertyNameID("_Color");
+  // What the pass of each moment must carry, prepared afresh as a direct device would get it.
+  std::vector<std::vector<uint8_t>> expected;
+  dynamic_array<uint8_t> prepared(kMemTempAlloc);
+  auto moment = [&](float value) {
+    sheet.SetVector(colorID, Vector4f(value, value + 0.5f, -value, 1), false);
+    client->GetBuiltinParamValues().vectors[timeSlot] = Vector4f(value * 2, 3, 4, 5);
+    parameters.PrepareValues(&sheet, nullptr, prepared, &client->GetBuiltinParamValues());
+    expected.emplace_back(prepared.begin(), prepared.end());
+  };
+  moment(-1);
+  real->keptValueBytes = expected.back().size();
+  SubProgram* programs[kShaderTypeCount] = {};
+  programs[kShaderVertex] = reinterpret_cast<SubProgram*>(&gNoProgram);
+  ASSERT_TRUE(client->BeginRecording());
+  client->SetShadersMainThread(programs, sheet, nullptr);
+  client->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+  ThreadedDisplayList* list = nullptr;
+  moment(0);
+  ASSERT_TRUE(client->EndRecording(&list, &sheet));
+  ASSERT_NE(list, nullptr);
+  expected.erase(expected.begin());  // the recorded values never reach the device
+  DynamicVBO& vbo = client->GetDynamicVBO();
+  ChannelAssigns channels;
+  channels.Bind(0, 0);
+  constexpr int kFrames = 300;
+  std::vector<float> positions(3 * 40);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    client->BeginDynamicVBOFrame(frame + 1);
+    for (int c = 0; c < 3; ++c) {
+      DynamicVBOChunk chunk;
+      ASSERT_TRUE(vbo.GetChunk(12, 40, 0, kPrimitiveTriangles, &chunk));
+      for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<float>(frame * 3 + c);
+      std::memcpy(chunk.vertices, positions.data(), positions.size() * 4);
+      vbo.ReleaseChunk(chunk, 40, 0);
+      vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+      if (c != 0) {
+        moment(static_cast<float>(frame * 2 + c));
+        list->Call(&sheet);
+      }
+    }
+  }
+  client->FinishRendering();
+  ASSERT_EQ(real->passes.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(real->passes[i], expected[i]) << "call " << i;
+  }
+  EXPECT_EQ(client->GetWorker()->GetDisplayListDepth(), 0);
+  EXPECT_EQ(list->GetRefCount(), 1);
+  ThreadSharedObject::Release(list, kMemGfxDevice);
+  DeleteObjectWithLabel(client, kMemGfxDevice);
+  SetGfxSubProgramHooks(saved);
+  gNoProgramParameters = nullptr;
 }
 
 }  // namespace

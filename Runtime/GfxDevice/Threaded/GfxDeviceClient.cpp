@@ -51,14 +51,14 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, int creationFlags) : m_CreationF
     }
   for (int cull = 0; cull < 3; ++cull) m_PrebuiltRaster[cull].sourceState.cullMode = cull;
   if (threaded) {
-    m_MainStream = NewObjectWithLabel<ThreadedStreamBuffer>(kMemGfxThread, __FILE__, __LINE__);
-    m_MainStream->Create(ThreadedStreamBuffer::kModeThreaded, kMainStreamSize);
+    m_Levels[0].stream = NewObjectWithLabel<ThreadedStreamBuffer>(kMemGfxThread, __FILE__, __LINE__);
+    m_Levels[0].stream->Create(ThreadedStreamBuffer::kModeThreaded, kMainStreamSize);
   }
-  m_CurrentStream = m_MainStream;
-  m_RecordingStream = NewObjectWithLabel<ThreadedStreamBuffer>(kMemGfxThread, __FILE__, __LINE__);
-  m_RecordingStream->Create(ThreadedStreamBuffer::kModeGrowable, 0);
+  m_CurrentStream = m_Levels[0].stream;
+  m_Levels[1].stream = NewObjectWithLabel<ThreadedStreamBuffer>(kMemGfxThread, __FILE__, __LINE__);
+  m_Levels[1].stream->Create(ThreadedStreamBuffer::kModeGrowable, 0);
   if ((creationFlags & (kGfxCreateRecordOnly | kGfxCreateDoNotInstall)) == 0)
-    m_Worker = new GfxDeviceWorker(kPlaybackLevels, m_MainStream);
+    m_Worker = new GfxDeviceWorker(kPlaybackLevels, m_Levels[0].stream);
   // The back-buffer records receive the real device's surfaces when it is attached.
   RenderSurfaceBase* color = AllocRenderSurface(true);
   RenderSurfaceBase* depth = AllocRenderSurface(false);
@@ -103,8 +103,8 @@ GfxDeviceClient::~GfxDeviceClient() {
   ReleaseImmediateAndDefaultBuffers();
   ReleaseDynamicVBO();
   if (m_Threaded && m_Real != nullptr && m_Worker != nullptr) {
-    m_MainStream->WriteValueType<uint32_t>(kGfxCommandQuit);
-    m_MainStream->PublishWrites();
+    m_Levels[0].stream->WriteValueType<uint32_t>(kGfxCommandQuit);
+    m_Levels[0].stream->PublishWrites();
     if ((m_CreationFlags & kGfxCreateDoNotInstall) == 0) WaitForWorker();
   }
   // Commands the worker was never going to read still own their proxies; the caches own theirs.
@@ -114,10 +114,10 @@ GfxDeviceClient::~GfxDeviceClient() {
   for (RenderSurfaceBase* surface : {GfxDevice::GetBackBufferColorSurface(), GfxDevice::GetBackBufferDepthSurface()})
     FreeWithLabel(surface, kMemGfxDevice);
   SetBackBufferSurfaces(nullptr, nullptr);
-  if (m_MainStream != nullptr) DeleteObjectWithLabel(m_MainStream, kMemGfxThread);
-  m_MainStream = nullptr;
-  DeleteObjectWithLabel(m_RecordingStream, kMemGfxThread);
-  m_RecordingStream = nullptr;
+  if (m_Levels[0].stream != nullptr) DeleteObjectWithLabel(m_Levels[0].stream, kMemGfxThread);
+  m_Levels[0].stream = nullptr;
+  DeleteObjectWithLabel(m_Levels[1].stream, kMemGfxThread);
+  m_Levels[1].stream = nullptr;
 }
 
 GfxDevice& GfxDeviceClient::GetRealGfxDeviceForward() { return GetRealGfxDevice(); }
@@ -238,7 +238,7 @@ void GfxDeviceClient::DisableScissor() {
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const {
-  return stage >= 0 && stage < kShaderTypeCount && m_StageActive[stage];
+  return stage >= 0 && stage < kShaderTypeCount && m_Level->stageFlags[stage];
 }
 
 // State objects: the common descriptors come from fixed tables, the rest from caches by value; a new
@@ -311,7 +311,8 @@ void GfxDeviceClient::SetTextures(ShaderType stage, int count, const GfxTextureP
 void GfxDeviceClient::SetShadersMainThread(SubProgram* const* programs, const ShaderPropertySheet& properties,
                                            const ShaderPropertySheet* globals) {
   if (m_Real == nullptr) return;
-  for (int stage = 0; stage < kShaderTypeCount; ++stage) m_StageActive[stage] = programs[stage] != nullptr;
+  for (int stage = 0; stage < kShaderTypeCount; ++stage) m_Level->stageFlags[stage] = programs[stage] != nullptr;
+  m_Level->shadersSet = true;
   const GfxSubProgramHooks& hooks = GetGfxSubProgramHooks();
   if (!m_Real->IsThreadable() || hooks.gpuProgram == nullptr || hooks.parameters == nullptr) {
     Forward<&GfxDevice::SetShadersMainThread, 0>(programs, properties, globals);
@@ -339,8 +340,9 @@ void GfxDeviceClient::SetShadersMainThread(SubProgram* const* programs, const Sh
     }
     return threadable->SetShadersThreadable(gpu, parameters, buffers);
   }
-  // The values are taken now, so a display list recorded around them would replay stale ones.
-  if (m_Recording) m_NotReusable = true;
+  // While recording, every value taken from a sheet or the built-in values is noted with its place in
+  // the recording, so that each call of the list writes the values of its own moment there.
+  GfxPatchInfo* patches = m_Recording ? &m_Level->patches : nullptr;
   ThreadedStreamBuffer& stream = *m_CurrentStream;
   stream.WriteValueType<uint32_t>(kGfxCommandSetShadersMainThread);
   for (const GpuProgram* program : gpu) PointerCodec<const GpuProgram*>::Write(stream, program);
@@ -349,12 +351,18 @@ void GfxDeviceClient::SetShadersMainThread(SubProgram* const* programs, const Sh
   for (int stage = 0; stage < kShaderTypeCount; ++stage) {
     if (gpu[stage] == nullptr) continue;
     m_ParameterBuffer.clear();
+    GfxPatchInfo::Mark mark{};
+    if (patches != nullptr) mark = patches->GetMark();
     if (parameters[stage] != nullptr)
       const_cast<GpuProgramParameters*>(parameters[stage])->PrepareValues(&properties, globals, m_ParameterBuffer,
-                                                                          &GetBuiltinParamValues());
+                                                                          &GetBuiltinParamValues(), patches);
     const uint32_t size = static_cast<uint32_t>(m_ParameterBuffer.size());
     stream.WriteValueType<uint32_t>(size);
-    if (size != 0) std::memcpy(stream.GetWriteDataPointer((size + 3) & ~3u, 4), m_ParameterBuffer.data(), size);
+    if (size == 0) continue;
+    uint8_t* into = stream.GetWriteDataPointer((size + 3) & ~3u, 4);
+    std::memcpy(into, m_ParameterBuffer.data(), size);
+    // The recording stream grows in place of moving: the offset from its start stays true.
+    if (patches != nullptr) patches->MoveFrom(mark, into - stream.GetBuffer());
   }
 }
 
@@ -390,7 +398,7 @@ bool GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const ui
   if (!m_Serializing)
     return m_Real->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
                                    usageMode, colorSpace);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandUploadTexture2D);
   const uint32_t words[] = {texture, static_cast<uint32_t>(dimension), static_cast<uint32_t>(dataSize),
                             static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(format),
@@ -408,7 +416,7 @@ bool GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
   if (m_Real == nullptr) return false;
   if (!m_Serializing)
     return m_Real->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandUploadTextureSubData2D);
   const uint32_t words[] = {texture,
                             static_cast<uint32_t>(dataSize),
@@ -432,7 +440,7 @@ bool GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
   if (!m_Serializing)
     return m_Real->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags,
                                      colorSpace);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandUploadTextureCube);
   const uint32_t words[] = {texture,
                             static_cast<uint32_t>(dataSize),
@@ -453,7 +461,7 @@ bool GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
   if (m_Real == nullptr) return false;
   if (!m_Serializing)
     return m_Real->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandUploadTexture3D);
   const uint32_t words[] = {texture,
                             static_cast<uint32_t>(dataSize),
@@ -955,8 +963,8 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence) {
 void GfxDeviceClient::AcquireThreadOwnership() {
   if (!m_Threaded || m_Real == nullptr) return;
   if (m_OwnershipCount++ != 0) return;
-  m_MainStream->WriteValueType<uint32_t>(kGfxCommandOwnershipToClient);
-  m_MainStream->PublishWrites();
+  m_Levels[0].stream->WriteValueType<uint32_t>(kGfxCommandOwnershipToClient);
+  m_Levels[0].stream->PublishWrites();
   if ((m_CreationFlags & kGfxCreateDoNotInstall) == 0) WaitForWorker();
   m_Real->AcquireThreadOwnership();
   SetRealGfxDeviceThreadOwnership();
@@ -968,8 +976,8 @@ void GfxDeviceClient::ReleaseThreadOwnership() {
   if (--m_OwnershipCount != 0) return;
   m_Real->ReleaseThreadOwnership();
   m_Serializing = true;
-  m_MainStream->WriteValueType<uint32_t>(kGfxCommandOwnershipToWorker);
-  m_MainStream->PublishWrites();
+  m_Levels[0].stream->WriteValueType<uint32_t>(kGfxCommandOwnershipToWorker);
+  m_Levels[0].stream->PublishWrites();
   if ((m_CreationFlags & kGfxCreateDoNotInstall) == 0) WaitForWorker();
 }
 
@@ -1014,7 +1022,7 @@ void GfxDeviceClient::BeginFrameStats() {
   SetContentState(GfxDevice::GetBackBufferColorSurface(), 0);
   SetContentState(GfxDevice::GetBackBufferDepthSurface(), 0);
   GfxDevice::BeginFrameStats();
-  if (m_Threaded && m_MainStream != nullptr) m_MainStream->ResetWriterWaitTime();
+  if (m_Threaded && m_Levels[0].stream != nullptr) m_Levels[0].stream->ResetWriterWaitTime();
   if (m_Real == nullptr) return;
   if (m_Serializing) {
     m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandBeginFrameStats);
@@ -1026,7 +1034,7 @@ void GfxDeviceClient::BeginFrameStats() {
 void GfxDeviceClient::EndFrameStats() {
   GfxDevice::EndFrameStats();
   // The main thread's time leaves out what it spent waiting for ring space.
-  if (m_Threaded && m_MainStream != nullptr) GetFrameStats().SubtractTimerSeconds(m_MainStream->GetWriterWaitTime());
+  if (m_Threaded && m_Levels[0].stream != nullptr) GetFrameStats().SubtractTimerSeconds(m_Levels[0].stream->GetWriterWaitTime());
   if (m_Real == nullptr) return;
   if (m_Serializing) {
     m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandEndFrameStats);
@@ -1060,7 +1068,7 @@ void GfxDeviceClient::SynchronizeStats() {
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name) {
   if (m_Real == nullptr) return;
   if (!m_Serializing) return m_Real->SetTextureName(texture, name);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandSetTextureName);
   m_CurrentStream->WriteValueType<uint32_t>(texture);
   WriteName(*m_CurrentStream, name);
@@ -1069,7 +1077,7 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name) {
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {
   if (m_Real == nullptr) return;
   if (!m_Serializing) return m_Real->SetRenderSurfaceName(FieldCodec<RenderSurfaceBase*>::RealOf(surface), name);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandSetRenderSurfaceName);
   WritePointer(*m_CurrentStream, surface);
   WriteName(*m_CurrentStream, name);
@@ -1078,7 +1086,7 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const cha
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name) {
   if (m_Real == nullptr) return;
   if (!m_Serializing) return m_Real->SetBufferName(FieldCodec<GfxBuffer*>::RealOf(buffer), name);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandSetBufferName);
   WritePointer(*m_CurrentStream, buffer);
   WriteName(*m_CurrentStream, name);
@@ -1087,7 +1095,7 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name) {
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name) {
   if (m_Real == nullptr) return;
   if (!m_Serializing) return m_Real->SetGpuProgramName(program, name);
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandSetGpuProgramName);
   WritePointer(*m_CurrentStream, program);
   WriteName(*m_CurrentStream, name);
@@ -1099,7 +1107,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
   if (m_Real == nullptr) return;
   if (!m_Serializing) return m_Real->SetComputeBufferData(buffer, data, size);
   ThreadedStreamBuffer& stream = *m_CurrentStream;
-  if (m_Recording) m_NotReusable = true;
+  if (m_Recording) m_Level->notReusable = true;
   stream.WriteValueType<uint32_t>(kGfxCommandSetComputeBufferData);
   stream.WriteValueType<uint32_t>(buffer);
   FieldCodec<uint64_t>::Write(stream, size);
@@ -1218,9 +1226,14 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const ChannelAs
 
 bool GfxDeviceClient::BeginRecording() {
   if (m_Recording) return false;
+  GfxCommandLevel& previous = *m_Level;
   m_Recording = true;
-  m_NotReusable = false;
-  m_CurrentStream = m_RecordingStream;
+  m_Level = &m_Levels[1];
+  std::memcpy(m_Level->stageFlags, previous.stageFlags, sizeof(m_Level->stageFlags));
+  m_Level->shadersSet = false;
+  m_Level->stencilRefBits = 0;
+  m_Level->notReusable = false;
+  m_CurrentStream = m_Level->stream;
   m_Serializing = true;
   return true;
 }
@@ -1228,15 +1241,14 @@ bool GfxDeviceClient::BeginRecording() {
 bool GfxDeviceClient::EndRecording(ThreadedDisplayList** list, const ShaderPropertySheet* properties) {
   if (list != nullptr) *list = nullptr;
   if (!m_Recording) return false;
-  m_RecordingStream->WriteValueType<uint32_t>(kGfxCommandDisplayListEnd);
-  const bool reusable = !m_NotReusable;
-  auto* made = NewObjectWithLabel<ThreadedDisplayList>(kMemGfxDevice, __FILE__, __LINE__, *this,
-                                                       m_RecordingStream->GetBuffer(),
-                                                       m_RecordingStream->GetCurrentSize());
-  m_RecordingStream->ResetGrowable();
+  GfxCommandLevel& level = *m_Level;
+  level.stream->WriteValueType<uint32_t>(kGfxCommandDisplayListEnd);
+  const bool reusable = !level.notReusable;
+  auto* made = NewObjectWithLabel<ThreadedDisplayList>(kMemGfxDevice, __FILE__, __LINE__, *this, level);
+  level.ResetForReuse();
   m_Recording = false;
-  m_NotReusable = false;
-  m_CurrentStream = m_MainStream;
+  m_Level = &m_Levels[0];
+  m_CurrentStream = m_Level->stream;
   m_Serializing = m_Threaded && m_OwnershipCount == 0;
   made->Call(properties);
   if (!reusable || list == nullptr) {
@@ -1247,25 +1259,58 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** list, const ShaderPrope
   return true;
 }
 
-void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list) {
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties) {
   if (m_Real == nullptr || m_Worker == nullptr) return;
-  if (m_Serializing && m_Threaded) {
+  const BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
+  if (m_Serializing) {
+    // A call recorded into another list would carry one reference that every replay of the outer list
+    // gives back: such a recording runs once and is dropped.
+    if (m_Recording) m_Level->notReusable = true;
     list.Retain();
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandDisplayListCall);
-    PointerCodec<ThreadedDisplayList*>::Write(*m_CurrentStream, &list);
-    m_CurrentStream->PublishWrites();
-    return;
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCommandDisplayListCall);
+    PointerCodec<ThreadedDisplayList*>::Write(stream, &list);
+    const GfxPatchInfo& patches = list.GetPatches();
+    for (int kind = 0; kind < kGfxPatchKindCount; ++kind) {
+      const dynamic_array<GfxPatch>& entries = patches.Get(static_cast<GfxPatchKind>(kind));
+      if (entries.empty()) continue;
+      const uint32_t size = kGfxPatchValueSize[kind];
+      uint8_t* block = stream.GetWriteDataPointer(static_cast<uint32_t>(entries.size()) * size, 4);
+      for (size_t i = 0; i < entries.size(); ++i)
+        ResolvePatchValue(static_cast<GfxPatchKind>(kind), entries[i], properties, builtins, block + i * size);
+    }
+    stream.PublishWrites();
+  } else {
+    // Nobody else reads the list now: the worker ran every earlier call before the client held the device.
+    const GfxPatchInfo& patches = list.GetPatches();
+    uint8_t value[64];
+    for (int kind = 0; kind < kGfxPatchKindCount; ++kind)
+      for (const GfxPatch& patch : patches.Get(static_cast<GfxPatchKind>(kind))) {
+        ResolvePatchValue(static_cast<GfxPatchKind>(kind), patch, properties, builtins, value);
+        list.WritePatchValue(patch, value, kGfxPatchValueSize[kind]);
+      }
+    m_Worker->PlayDisplayList(list);
   }
-  m_Worker->PlayDisplayList(list);
+  if (list.SetsShaders()) std::memcpy(m_Level->stageFlags, list.GetStageFlags(), sizeof(m_Level->stageFlags));
+  SetStencilRefBits(list.GetStencilRefBits());
 }
 
-ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const uint8_t* bytes, uint32_t size)
-    : m_Client(client) {
+ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const GfxCommandLevel& level)
+    : m_Client(client), m_Patches(level.patches), m_ShadersSet(level.shadersSet),
+      m_StencilRefBits(level.stencilRefBits) {
+  const uint32_t size = level.stream->GetCurrentSize();
   m_Bytes.resize_uninitialized(size);
-  if (size != 0) std::memcpy(m_Bytes.data(), bytes, size);
+  if (size != 0) std::memcpy(m_Bytes.data(), level.stream->GetBuffer(), size);
+  std::memcpy(m_StageFlags, level.stageFlags, sizeof(m_StageFlags));
 }
 
-void ThreadedDisplayList::Call(const ShaderPropertySheet*) { m_Client.CallDisplayList(*this); }
+void ThreadedDisplayList::WritePatchValue(const GfxPatch& patch, const uint8_t* value, uint32_t size) {
+  // Entries come from our own recording, but a stray one must not write past the list.
+  if (patch.offset < 0 || static_cast<uint64_t>(patch.offset) + size > m_Bytes.size()) return;
+  std::memcpy(m_Bytes.data() + patch.offset, value, size);
+}
+
+void ThreadedDisplayList::Call(const ShaderPropertySheet* properties) { m_Client.CallDisplayList(*this, properties); }
 
 // The factory.
 

@@ -16,10 +16,33 @@
 
 #include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxPatchInfo.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
+
+// What the client keeps per recording level: the stream commands go to, the shader values a recorded
+// list must re-read at every call, and the state a call of the list leaves behind.
+struct GfxCommandLevel {
+  ThreadedStreamBuffer* stream = nullptr;
+  GfxPatchInfo patches;
+  // The recording ran something that a replay cannot repeat (an upload, a name, a wait, an operation
+  // without a command): it is executed once and dropped.
+  bool notReusable = false;
+  bool shadersSet = false;
+  bool stageFlags[kShaderTypeCount] = {};
+  int32_t stencilRefBits = 0;
+
+  // For the next recording: the stream emptied, the flags cleared, the lists' storage kept.
+  void ResetForReuse() {
+    if (stream != nullptr) stream->ResetGrowable();
+    patches.Clear();
+    notReusable = false;
+    shadersSet = false;
+    stencilRefBits = 0;
+  }
+};
 
 namespace gfx_threaded {
 // Commands whose payload is exactly the operation's parameters; the worker replays them generically.
@@ -78,9 +101,9 @@ class GfxDeviceClientBase : public GfxDevice {
                   "an object passed by address must outlive its command: only a waiting command may carry one");
     // A command the client waits for is never recorded into a display list: the worker would signal
     // on every replay. It goes to the main stream and runs now.
-    ThreadedStreamBuffer& stream = (flags & kW) != 0 && m_Recording ? *m_MainStream : *m_CurrentStream;
+    ThreadedStreamBuffer& stream = (flags & kW) != 0 && m_Recording ? *m_Levels[0].stream : *m_CurrentStream;
     if constexpr ((flags & (kN | kW)) != 0) {
-      if (m_Recording) m_NotReusable = true;
+      if (m_Recording) m_Level->notReusable = true;
     }
     stream.WriteValueType<uint32_t>(Command);
     WriteFields(stream, typename Traits::Params{}, arguments...);
@@ -113,11 +136,11 @@ class GfxDeviceClientBase : public GfxDevice {
       const bool waits = (ClientFlagsOf(Command) & kW) != 0;
       if (m_Serializing && (m_Threaded || (ClientFlagsOf(Command) & kT) == 0) && (m_Threaded || !waits))
         return Write<Method, Command>(arguments...);
-      if (m_Recording && waits) m_NotReusable = true;
+      if (m_Recording && waits) m_Level->notReusable = true;
       return CallReal<Method>(*m_Real, typename Traits::Params{}, arguments...);
     } else {
       // Not recordable: it runs now, so a list recorded around it cannot be replayed.
-      if (m_Recording) m_NotReusable = true;
+      if (m_Recording) m_Level->notReusable = true;
       if (m_Threaded && m_OwnershipCount == 0) {
         OwnershipScope scope(*this);
         return CallReal<Method>(*m_Real, typename Traits::Params{}, arguments...);
@@ -143,9 +166,10 @@ class GfxDeviceClientBase : public GfxDevice {
   bool m_Threaded = false;
   bool m_Serializing = false;
   bool m_Recording = false;
-  bool m_NotReusable = false;
   int32_t m_OwnershipCount = 0;
-  ThreadedStreamBuffer* m_MainStream = nullptr;
+  // Level 0 writes the main stream (none unthreaded), level 1 the recording of a display list.
+  GfxCommandLevel m_Levels[2];
+  GfxCommandLevel* m_Level = &m_Levels[0];
   ThreadedStreamBuffer* m_CurrentStream = nullptr;
 };
 
@@ -171,7 +195,10 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
   DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
   DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
-  void SetStencilRefBits(int bits) override { GfxDevice::SetStencilRefBits(bits); }
+  void SetStencilRefBits(int bits) override {
+    GfxDevice::SetStencilRefBits(bits);
+    m_Level->stencilRefBits = bits;
+  }
   void SetSRGBWrite(bool enable) override;
   bool GetSRGBWrite() const override { return m_SRGBWrite; }
   void SetUserBackfaceMode(bool enable) override;
@@ -320,12 +347,15 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   // Display lists: from BeginRecording every operation is written into the recording stream, with or
   // without threading; EndRecording makes the list, runs it once and hands it over, or gives false and
   // no list when the recording held an operation that cannot be replayed (an upload, a name, a
-  // synchronous operation, one without a command). One recording at a time: a second is refused.
+  // synchronous operation, one without a command, a call of another list). Shader values the recording
+  // took from sheets or the built-in values are patched at every call. One recording at a time: a
+  // second is refused.
   bool BeginRecording();
   bool EndRecording(ThreadedDisplayList** list, const ShaderPropertySheet* properties);
   bool IsRecording() const { return m_Recording; }
-  // A call of a list: through the stream while serialising, else replayed at once.
-  void CallDisplayList(ThreadedDisplayList& list);
+  // A call of a list with the values of the sheet and of the built-in values as they are now: through
+  // the stream while serialising, else patched and replayed at once.
+  void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
 
   // What the worker has executed; for tests and for waiting on the render thread.
   GfxDeviceWorker* GetWorker() const { return m_Worker; }
@@ -342,7 +372,6 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   void CreatePrebuiltStates();
 
   int m_CreationFlags = 0;
-  ThreadedStreamBuffer* m_RecordingStream = nullptr;
   template <class Desc, class Entry>
   using StateCache = std::map<Desc, std::unique_ptr<Entry>>;
   StateCache<BlendStateDesc, gfx_threaded::ClientBlendState> m_BlendStates;
@@ -376,7 +405,6 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   bool m_SRGBWrite = false;
   bool m_Wireframe = false;
   bool m_RandomWriteTargets = false;
-  bool m_StageActive[kShaderTypeCount] = {};
   bool m_PresentPending = false;
   uint32_t m_PresentCount = 0;
   uint32_t m_FenceCount = 0;

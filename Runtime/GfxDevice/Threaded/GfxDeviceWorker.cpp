@@ -636,6 +636,16 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
     }
     case kGfxCommandDisplayListCall: {
       auto* list = ReadPointer<ThreadedDisplayList>(stream);
+      // The values of the call's moment follow, one block per kind in the list's own order and counts;
+      // they go over the list's bytes before it plays, so no earlier call can still be reading them.
+      const GfxPatchInfo& patches = list->GetPatches();
+      for (int kind = 0; kind < kGfxPatchKindCount; ++kind) {
+        const dynamic_array<GfxPatch>& entries = patches.Get(static_cast<GfxPatchKind>(kind));
+        if (entries.empty()) continue;
+        const uint32_t size = kGfxPatchValueSize[kind];
+        const uint8_t* block = stream.GetReadDataPointer(static_cast<uint32_t>(entries.size()) * size, 4);
+        for (size_t i = 0; i < entries.size(); ++i) list->WritePatchValue(entries[i], block + i * size, size);
+      }
       stream.PublishReads();
       PushDisplayList(*list);
       break;
