@@ -15,6 +15,7 @@ serves HTTPS with that (self-signed) certificate. Paths:
   /echo         200 with the method, the raw path, the request's headers and its body
   /bundle/N     the file named by the server's --file argument, in chunks of N bytes, flushed each
   /hold/N       the first N bytes of that file (announcing all of it), then nothing until the client leaves
+  /served       200, the number of /bundle and /hold requests answered so far, in decimal
 """
 import http.server
 import os
@@ -32,6 +33,8 @@ def pattern(n):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     bundle_file = None
+    bundle_requests = 0
+    bundle_lock = threading.Lock()
 
     def log_message(self, *args):
         pass
@@ -54,7 +57,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         request_body = self.rfile.read(length) if length else b""
         parts = self.path.split("?")[0].strip("/").split("/")
         head = parts[0]
-        if head == "len":
+        if head in ("bundle", "hold"):
+            with Handler.bundle_lock:
+                Handler.bundle_requests += 1
+        if head == "served":
+            with Handler.bundle_lock:
+                count = Handler.bundle_requests
+            self.send_body(200, b"%d" % count)
+        elif head == "len":
             self.send_body(200, pattern(int(parts[1])), extra=[("Content-Type", "application/octet-stream")])
         elif head == "nolen":
             self.send_body(200, pattern(int(parts[1])), length=False)

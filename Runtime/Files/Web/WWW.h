@@ -63,7 +63,7 @@ class WWW : public NonCopyable {
   AssetBundleLoadFromWWW* GetAssetBundleLoad() const { return m_Load.load(std::memory_order_acquire); }
   virtual bool IsCachingData();
   int GetThreadPriority() const { return m_ThreadPriority; }
-  void SetThreadPriority(int priority);
+  virtual void SetThreadPriority(int priority);
   void* GetAudioClip() const { return m_AudioClip; }
   void SetAudioClip(void* clip) { m_AudioClip = clip; }
   // The transfer itself has ended.
@@ -76,6 +76,8 @@ class WWW : public NonCopyable {
   WWW(bool cache, const Hash128& hash, uint32_t crc);
   virtual ~WWW();
   std::string GetErrorOverride() const;
+  const Hash128& GetHash() const { return m_Hash; }
+  uint32_t GetCRC() const { return m_CRC; }
 
  private:
   std::atomic<AssetBundleLoadFromWWW*> m_Load{nullptr};

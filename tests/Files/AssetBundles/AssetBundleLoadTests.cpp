@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -31,6 +32,7 @@
 #include "BuildPaths.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
 #include "Runtime/Files/Web/WWW.h"
+#include "Runtime/Files/Web/WWWCached.h"
 #include "Web/WebServer.h"
 
 namespace {
@@ -833,6 +835,169 @@ TEST_F(WebBundleTest, FailedStreamIsDoneWithoutTheFrameStep) {
   EXPECT_TRUE(www->GetAssetBundleLoad()->HasError());
   EXPECT_TRUE(www->IsDone());
   www->Release();
+}
+
+// Cached downloads drive the main-thread steps a frame would run: the archive's ready step and the
+// background workers' main-thread callbacks (where cache loads finish).
+class CachedDownloadTest : public WebBundleTest {
+ protected:
+  void SetUp() override {
+    WebBundleTest::SetUp();
+    m_OwnJobSystem = !IsJobSystemCreated();
+    if (m_OwnJobSystem) CreateJobSystem(2);
+    GetBackgroundWorkers().Start();
+  }
+  void TearDown() override {
+    GetBackgroundWorkers().Stop();
+    if (m_OwnJobSystem) DestroyJobSystem();
+    WebBundleTest::TearDown();
+  }
+
+  static bool RunFramesUntilDone(WWW* www) {
+    for (int i = 0; i < 20000 && !www->IsDone(); ++i) {
+      ProcessAssetBundleLoadsFromWWW();
+      GetBackgroundWorkers().RunMainThreadCallbacks();
+      std::this_thread::yield();
+    }
+    return www->IsDone();
+  }
+
+  // The bundle requests the server has answered.
+  int Served() const {
+    WWW* www = WWW::Create(m_Server->URL("/served").c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    const std::string text(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+    www->Release();
+    return std::atoi(text.c_str());
+  }
+
+  static Hash128 Version(uint8_t v) {
+    Hash128 hash;
+    hash.bytes[15] = v;
+    return hash;
+  }
+
+  bool m_OwnJobSystem = false;
+};
+
+TEST_F(CachedDownloadTest, FirstRequestDownloadsIntoTheCacheAndTheNextLoadsFromItWithoutARequest) {
+  const std::string url = m_Server->URL("/bundle/97");
+  const Hash128 version = Version(3);
+  const std::string entry = CurrentCache().GetFullPath(Cache::GetEntryName(url, version).c_str(), false).c_str();
+  ASSERT_EQ(entry.find(m_Folder + "/caches/OrvexCache/"), 0u) << entry;
+  {
+    LogCapture log;
+    WWWCached* www = new WWWCached(url.c_str(), version, m_Built.crc);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_EQ(www->GetETA(), 0.0);
+    ExpectEngineContents(GetAssetBundleFromWWW(*www), "CAB-web");
+    const std::string all = log.All();
+    const size_t download = all.find("starting www download: " + url + "\n");
+    const size_t reload = all.find("loading from cache: " + url + "\n");
+    EXPECT_NE(download, std::string::npos) << all;
+    EXPECT_NE(reload, std::string::npos) << all;
+    EXPECT_LT(download, reload);
+    EXPECT_TRUE(std::filesystem::is_regular_file(entry + "/__data")) << entry;
+    EXPECT_TRUE(CurrentCache().IsInUse(entry.c_str()));
+    UnloadAssetBundle(GetAssetBundleFromWWW(*www), true);
+    www->Release();
+  }
+  EXPECT_EQ(Served(), 1);
+  {
+    LogCapture log;
+    WWWCached* www = new WWWCached(url.c_str(), version, m_Built.crc);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+    ExpectEngineContents(bundle, "CAB-web");
+    EXPECT_FALSE(log.Contains("starting www download")) << log.All();
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+  }
+  EXPECT_EQ(Served(), 1) << "the second request came from the cache";
+  // Another version is another entry: downloaded again.
+  WWWCached* other = new WWWCached(url.c_str(), Version(4), m_Built.crc);
+  AssetBundle* bundle = GetAssetBundleFromWWW(*other);
+  ExpectEngineContents(bundle, "CAB-web");
+  UnloadAssetBundle(bundle, true);
+  other->Release();
+  EXPECT_EQ(Served(), 2);
+}
+
+TEST_F(CachedDownloadTest, RawDataIsRefusedEveryTime) {
+  WWWCached* www = new WWWCached(m_Server->URL("/bundle/500").c_str(), Version(1), 0);
+  const char* message = "WWWCached data can only be accessed using the assetBundle property!";
+  for (int pass = 0; pass < 2; ++pass) {
+    LogCapture log;
+    EXPECT_EQ(www->GetData(), nullptr);
+    EXPECT_EQ(www->GetPartialData(), nullptr);
+    EXPECT_EQ(www->GetSize(), 0u);
+    EXPECT_EQ(www->GetPartialSize(), 0u);
+    size_t count = 0;
+    for (const LogCapture::Entry& e : log.Entries()) count += e.text.find(message) != std::string::npos;
+    EXPECT_EQ(count, 4u) << log.All();
+    ASSERT_TRUE(RunFramesUntilDone(www));
+  }
+  EXPECT_EQ(www->GetType(), 2);
+  UnloadAssetBundle(GetAssetBundleFromWWW(*www), true);
+  www->Release();
+}
+
+TEST_F(CachedDownloadTest, CancelUnloadsACachedBundleNobodyTook) {
+  const std::string url = m_Server->URL("/bundle/300");
+  {
+    WWWCached* fill = new WWWCached(url.c_str(), Version(1), 0);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*fill);
+    ASSERT_NE(bundle, nullptr);
+    UnloadAssetBundle(bundle, true);
+    fill->Release();
+  }
+  WWWCached* www = new WWWCached(url.c_str(), Version(1), 0);
+  ASSERT_TRUE(RunFramesUntilDone(www));
+  ASSERT_NE(GetAssetBundleManager().FindByName("name-CAB-web"), nullptr);
+  www->Cancel();
+  EXPECT_TRUE(www->IsDone());
+  EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-web"), nullptr) << "unloaded with its objects";
+  www->Release();
+  EXPECT_EQ(Served(), 1);
+}
+
+TEST_F(CachedDownloadTest, FailuresBecomeTheRequestsError) {
+  const std::string missing = m_Server->URL("/nothing-here");
+  {
+    WWWCached* www = new WWWCached(missing.c_str(), Version(1), 0);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    ASSERT_NE(www->GetError(), nullptr);
+    const std::string error = www->GetError();
+    LogCapture log;
+    EXPECT_EQ(GetAssetBundleFromWWW(*www), nullptr);
+    EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which had the following error when "
+                             "downloading.\n" + error))
+        << log.All();
+    www->Release();
+  }
+  // A bundle whose files are already loaded from elsewhere: the cache load's error, no download.
+  const std::string url = m_Server->URL("/bundle/300");
+  {
+    WWWCached* fill = new WWWCached(url.c_str(), Version(1), 0);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*fill);
+    ASSERT_NE(bundle, nullptr);
+    UnloadAssetBundle(bundle, true);
+    fill->Release();
+  }
+  AssetBundleLoadFromAsyncOperation* loaded = LoadFile(m_Built.path, m_Built.crc);
+  ASSERT_EQ(loaded->GetResult(), 0) << loaded->GetErrorString().c_str();
+  WWWCached* www = new WWWCached(url.c_str(), Version(1), 0);
+  ASSERT_TRUE(RunFramesUntilDone(www));
+  ASSERT_NE(www->GetError(), nullptr);
+  EXPECT_STREQ(www->GetError(), AssetBundleLoadFromAsyncOperation::GetResultMessage(kAssetBundleLoadAlreadyLoaded,
+                                                                                     url.c_str())
+                                    .c_str());
+  www->Release();
+  EXPECT_EQ(Served(), 1);
 }
 
 }  // namespace
