@@ -2,6 +2,7 @@
 // and by the independent Python writer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -853,8 +854,10 @@ class CachedDownloadTest : public WebBundleTest {
     WebBundleTest::TearDown();
   }
 
+  // The bound only keeps a hung request from hanging the run.
   static bool RunFramesUntilDone(WWW* www) {
-    for (int i = 0; i < 20000 && !www->IsDone(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < deadline) {
       ProcessAssetBundleLoadsFromWWW();
       GetBackgroundWorkers().RunMainThreadCallbacks();
       std::this_thread::yield();
