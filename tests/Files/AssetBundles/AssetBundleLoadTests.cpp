@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -484,6 +486,48 @@ TEST_F(AssetBundleLoadTest, CacheLoadWaitingForTheMainThreadWhenTheWorkersStopIs
   EXPECT_EQ(op->GetRefCount(), 1) << "only the test's own reference is left";
   op->Release();
   if (ownJobSystem) DestroyJobSystem();
+}
+
+// While a fresh cache's index thread reads a large folder, the main thread stores bundles into the
+// cache, loads them back from it and makes room with a quota squeezed to what is used: every indexed
+// item exists once with its bytes counted once, and an entry a loaded bundle uses is never evicted.
+TEST_F(AssetBundleLoadTest, TheIndexThreadRacesLoadsAndMakeRoomOnTheMainThread) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-race", 1);
+  const int64_t now = std::time(nullptr);
+  for (int i = 0; i < 300; ++i) {
+    const EngineString folder = CurrentCache().GetFullPath(("item" + std::to_string(i)).c_str(), true);
+    ASSERT_NE(WriteCacheInfoFile(folder.c_str(), {EngineString("__data")}, static_cast<int32_t>(now - 5000 + i)), 0u);
+    files_test::WriteBytes(std::string(folder.c_str()) + "/__data", std::vector<uint8_t>(32, 1));
+  }
+  CleanupCachingManager();
+  Cache& cache = CurrentCache();
+  int round = 0;
+  do {
+    const std::string url = "http://host/race" + std::to_string(round++);
+    AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, url.c_str(), built.crc, true);
+    ASSERT_EQ(stored->GetResult(), 0) << stored->GetErrorString().c_str();
+    UnloadAssetBundle(stored->GetAssetBundle(), true);
+    AssetBundleLoadFromCacheAsyncOperation* loaded = LoadCache(url.c_str());
+    ASSERT_EQ(loaded->GetResult(), 0) << loaded->GetErrorString().c_str();
+    const std::string entry = EntryFolder(url.c_str());
+    cache.SetMaximumBytes(cache.GetUsedSpace());
+    cache.MakeRoom(64);
+    cache.SetMaximumBytes(std::numeric_limits<int64_t>::max());
+    cache.MakeRoom(1);
+    EXPECT_TRUE(cache.IsInUse(entry.c_str()));
+    EXPECT_TRUE(PathExists((entry + "/__data").c_str())) << "in use, so kept";
+    UnloadAssetBundle(loaded->GetAssetBundle(), true);
+  } while (!cache.IsIndexReady() && round < 2000);
+  RecordProperty("rounds_while_indexing", round);
+  while (!cache.IsIndexReady()) std::this_thread::yield();
+  std::set<std::string> paths;
+  int64_t used = 0;
+  for (const CacheIndexEntry& entry : cache.GetIndex()) {
+    EXPECT_TRUE(paths.insert(entry.path.c_str()).second) << entry.path.c_str();
+    EXPECT_TRUE(PathExists(entry.path.c_str())) << entry.path.c_str();
+    used += entry.size;
+  }
+  EXPECT_EQ(cache.GetUsedSpace(), used);
 }
 
 TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
