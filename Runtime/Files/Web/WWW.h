@@ -62,7 +62,7 @@ class WWW : public NonCopyable {
   virtual int GetType() = 0;
   AssetBundleLoadFromWWW* GetAssetBundleLoad() const { return m_Load.load(std::memory_order_acquire); }
   virtual bool IsCachingData();
-  int GetThreadPriority() const { return m_ThreadPriority; }
+  int GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
   virtual void SetThreadPriority(int priority);
   void* GetAudioClip() const { return m_AudioClip; }
   void SetAudioClip(void* clip) { m_AudioClip = clip; }
@@ -89,7 +89,8 @@ class WWW : public NonCopyable {
   bool m_Cache;
   Hash128 m_Hash;
   uint32_t m_CRC;
-  int m_ThreadPriority = 2;
+  // Set on the main thread, read by the transfer thread when it starts a bundle load.
+  std::atomic<int> m_ThreadPriority{2};
   std::string m_ResponseHeaders;
   std::atomic<int32_t> m_RefCount{1};
 };
