@@ -46,6 +46,26 @@ TEST(ArchiveConverter, AnArchiveThatSuitsTheOutputIsCopiedUnchangedWithTheChecks
   EXPECT_EQ(ReadWholeFile(folder / "bytewise.orvex"), ReadWholeFile(folder / "in.orvex"));
 }
 
+// A copy's checksum comes from reading its blocks as their bytes arrive, whatever the pieces: stored
+// blocks a piece at a time, compressed ones decoded whole (the worker's copy is in the thread tests).
+TEST(ArchiveConverter, ACopysChecksumIsTheDataWhateverPiecesItArrivesIn) {
+  TemporaryFolder folder;
+  const std::vector<Node> nodes = TwoNodes();
+  struct Case {
+    CompressionType type;
+    size_t piece;
+  };
+  for (const Case& c : {Case{kCompressionNone, 1}, Case{kCompressionNone, 4093}, Case{kCompressionLz4, 7},
+                        Case{kCompressionLz4, 65536}}) {
+    SCOPED_TRACE(testing::Message() << c.type << " in pieces of " << c.piece);
+    ASSERT_TRUE(WriteCurrentArchive(folder / "in.orvex", nodes, c.type, 65536));
+    const Conversion result = Convert(folder / "in.orvex", folder / "out.orvex", c.type, c.piece, false);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(ReadWholeFile(folder / "out.orvex"), ReadWholeFile(folder / "in.orvex")) << "copied unchanged";
+    EXPECT_EQ(result.crc, Crc(Joined(nodes)));
+  }
+}
+
 TEST(ArchiveConverter, LegacyArchivesBecomeLz4ChunksWhateverPiecesTheyArriveIn) {
   ORVEX_REQUIRE_WRITTEN_ARCHIVES();
   TemporaryFolder folder;
