@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -184,6 +186,32 @@ TEST_F(DownloadClipTest, TypesTheKitCannotOpenFromADownloadAreRefused) {
     }
     www->Release();
   }
+}
+
+// A clip that does not stream has no sound while its download runs; once the download is complete, the
+// first play makes the sound from the whole file.
+TEST_F(DownloadClipTest, AWholeClipGetsItsSoundOnceItsDownloadIsComplete) {
+  ASSERT_TRUE(audiokit_test::WriteTone(m_Folder.File("whole.wav"), 48000, 1, 48000, "2", 440.0, 0.5));
+  std::ifstream in(m_Folder.File("whole.wav"), std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FedWWW* www = new FedWWW("http://host/sounds/whole.wav");
+  www->data = file.substr(0, file.size() / 2);
+  www->progress = 0.5f;
+  AudioClip* clip = GetIAudio()->CreateAudioClipFromSource(*www, false, false, 0);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(clip->GetSound().IsEmpty());
+  EXPECT_TRUE(clip->CreateChannel(false, 0).IsEmpty());
+  www->LockPartialData();
+  www->data = file;
+  www->progress = 1.0f;
+  www->UnlockPartialData();
+  const audiokit_test::PeerReading reading = PlayHalfASecond(*clip);
+  EXPECT_EQ(clip->m_LegacyData->state, 0);
+  EXPECT_EQ(reading.frames, 24000);
+  EXPECT_NEAR(reading.frequency, 440.0, 4.0);
+  EXPECT_NEAR(reading.peak, 0.5, 2e-3);
+  DestroySingleObject(clip);
+  www->Release();
 }
 
 // Served by Python's http.server and fetched by the platform's request.
