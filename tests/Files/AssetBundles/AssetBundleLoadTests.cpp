@@ -811,6 +811,26 @@ TEST_F(WebBundleTest, BundleServedInSmallChunksLoadsAsItArrivesLikeTheFile) {
   www->Release();
 }
 
+// A plain request has no bundle before its data are all there; then its bundle is the one its archive
+// loaded. A download that is no archive has none.
+TEST_F(WebBundleTest, APlainRequestsBundleIsTheOneItsArchiveLoaded) {
+  WWW* held = WWW::Create(m_Server->URL("/hold/100").c_str(), nullptr, -1, {});
+  EXPECT_EQ(GetAssetBundleFromWWW(*held), nullptr);
+  held->Cancel();
+  held->Release();
+  WWW* www = WWW::Create(m_Server->URL("/bundle/4096").c_str(), nullptr, -1, {}, false, Hash128{}, m_Built.crc);
+  while (!www->IsDataReady()) std::this_thread::yield();
+  AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+  ExpectEngineContents(bundle, "CAB-web");
+  EXPECT_TRUE(www->IsDone());
+  UnloadAssetBundle(bundle, true);
+  www->Release();
+  WWW* text = WWW::Create(m_Server->URL("/len/300").c_str(), nullptr, -1, {});
+  text->BlockUntilDone();
+  EXPECT_EQ(GetAssetBundleFromWWW(*text), nullptr);
+  text->Release();
+}
+
 TEST_F(WebBundleTest, CancelledStreamEndsItsLoadWithAnError) {
   WWW* www = WWW::Create(m_Server->URL("/hold/100").c_str(), nullptr, 0, {});
   while (www->GetAssetBundleLoad() == nullptr) std::this_thread::yield();
