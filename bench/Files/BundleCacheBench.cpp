@@ -2,13 +2,13 @@
 // same run (aim: at most 1.3 times the file's time). Each archive holds 20 MB of data: an AssetBundle
 // and a font whose data fill LZ4 blocks of 128 KiB, either data that compress as packed assets do
 // (8-byte pieces drawn from a small set, about 3:1) or noise that LZ4 stores as it is; the noise shows
-// the floor writing 20 MB into a new file sets, which the file's load never pays. The stream side is fed the archive's bytes from memory in
-// 64 KiB pieces, as a transfer hands them over; it converts them into the cache entry's "__data" (its
-// blocks compressed again, as the cache keeps them), checks the CRC, makes the bundle and loads every
-// object. The file side opens the archive, checks the same CRC, makes the bundle and loads every object.
-// Unloading, and deleting the cache entry so that the next run stores it again, are outside the timed
-// part. The files sit in the page cache. At the end the program prints the ratio, median and spread
-// over the repetitions.
+// the floor that writing 20 MB into a new file sets, which the file's load never pays. The stream side
+// is fed the archive's bytes from memory in 64 KiB pieces, as a transfer hands them over; it copies them
+// into the cache entry's "__data" (LZ4 blocks suit the cache as they are), reading every block on the
+// way for the CRC, makes the bundle and loads every object. The file side opens the archive, checks the
+// same CRC, makes the bundle and loads every object. Unloading, and deleting the cache entry so that the
+// next run stores it again, are outside the timed part. The files sit in the page cache. At the end the
+// program prints the ratios, median and spread over the repetitions.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -67,7 +67,8 @@ TEST(DownloadSize, IsTheBytesOverTheProgressAndUnknownWhereThatTellsNothing) {
       {size_t{1} << 31, 0.25f, 0xFFFFFFFFu},  // past 4 GiB
       {1000, -0.5f, 0xFFFFFFFFu},
   };
-  for (const Case& c : cases) EXPECT_EQ(EstimateDownloadSize(c.received, c.progress), c.size) << c.received << " " << c.progress;
+  for (const Case& c : cases)
+    EXPECT_EQ(EstimateDownloadSize(c.received, c.progress), c.size) << c.received << " " << c.progress;
 }
 
 TEST(DownloadFileHooks, ReadAndSeekOnlyWithinWhatHasArrived) {
