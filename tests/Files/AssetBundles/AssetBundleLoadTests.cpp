@@ -1,6 +1,9 @@
 // Loading bundles by file, by stream and from a cache entry: archives made by the engine's own writers
 // and by the independent Python writer.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -945,6 +948,54 @@ TEST_F(CachedDownloadTest, FirstRequestDownloadsIntoTheCacheAndTheNextLoadsFromI
   UnloadAssetBundle(bundle, true);
   other->Release();
   EXPECT_EQ(Served(), 2);
+}
+
+// While the cache's index is still being read, a bundle missing from the cache is downloaded without
+// caching and never reloaded from the cache. The index thread is held on an item whose "__info" is a
+// pipe: opening it waits until the test opens the other end.
+TEST_F(CachedDownloadTest, ACacheStillIndexingDownloadsWithoutCaching) {
+  const std::string held = std::string(CurrentCache().GetFullPath("held", true).c_str());
+  ASSERT_EQ(mkfifo((held + "/__info").c_str(), 0600), 0);
+  // Lets the index thread go (it reads an empty "__info") however the test ends, or the cache's
+  // destruction would wait for it for ever.
+  struct Release {
+    std::string pipe;
+    bool pending = true;
+    // Once the index thread waits on the pipe; an index that did not wait (the test failed) needs none.
+    void Now() {
+      if (!pending) return;
+      pending = false;
+      for (;;) {
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          close(fd);
+          return;
+        }
+        if (CurrentCache().IsIndexReady()) return;
+        std::this_thread::yield();
+      }
+    }
+    ~Release() { Now(); }
+  } release{held + "/__info"};
+  CleanupCachingManager();
+  ASSERT_FALSE(CurrentCache().IsIndexReady());
+  const std::string url = m_Server->URL("/bundle/500");
+  const std::string entry = EntryFolder(url.c_str());
+  {
+    LogCapture log;
+    WWWCached* www = new WWWCached(url.c_str(), Hash128{}, m_Built.crc);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+    ExpectEngineContents(bundle, "CAB-web");
+    EXPECT_TRUE(log.Contains("starting www download: " + url + "\n")) << log.All();
+    EXPECT_FALSE(log.Contains("loading from cache")) << log.All();
+    EXPECT_FALSE(PathExists(entry.c_str())) << "nothing was cached";
+    EXPECT_FALSE(CurrentCache().IsIndexReady());
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+  }
+  release.Now();
+  while (!CurrentCache().IsIndexReady()) std::this_thread::yield();
+  EXPECT_EQ(Served(), 1);
 }
 
 TEST_F(CachedDownloadTest, RawDataIsRefusedEveryTime) {
