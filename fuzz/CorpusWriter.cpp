@@ -651,6 +651,22 @@ void WriteArchiveSeeds() {
     Save("archive_converter", seed.name, Prefixed({seed.control}, archive));
     Save("archive_file_system", seed.name, Prefixed({uint8_t(seed.control & 3), uint8_t(seed.control & 4 ? 0x81 : 0), 17}, archive));
   }
+  // Archives as a download streams them in: a stored stream copied piece by piece (its checksum taken
+  // as its bytes arrive) or turned into LZ4 chunks, and LZ4 blocks arriving in transfer-sized pieces.
+  for (const Seed seed : {Seed{"stored-stream-download-bytewise-to-raw", false, false, kCompressionNone, 0x00 | 0},
+                          Seed{"stored-stream-download-pieces-to-lz4", false, true, kCompressionNone, 0x04 | 1},
+                          Seed{"lz4-download-transfer-pieces-to-lz4", false, true, kCompressionLz4, 0x04 | 2}}) {
+    ArchiveStorageWriter writer;
+    const bool streamed = seed.type == kCompressionNone;
+    if (!writer.Initialize(path.c_str(), seed.atStart, seed.web) ||
+        !writer.BeginBlock(streamed, seed.type, 1, streamed ? ArchiveStorageWriter::kMaxBlockSize : 1024) ||
+        !writer.AddData(text.data(), text.size()) || !writer.AddNode("CAB-download", 4, 0, 2000) ||
+        !writer.AddNode("CAB-download.resS", 0, 2000, text.size() - 2000) || !writer.Finalize(nullptr))
+      continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Save("archive_converter", seed.name, Prefixed({seed.control}, archive));
+  }
   // Nodes in folders, so that listings below a folder and from the top differ.
   ArchiveStorageWriter writer;
   if (writer.Initialize(path.c_str(), false, false) && writer.BeginBlock(false, kCompressionLz4, 1, 512) &&

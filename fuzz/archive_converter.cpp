@@ -1,7 +1,7 @@
 // Downloaded archives as the converter receives them. Input: one byte choosing the piece size the bytes
 // arrive in and the requested output (raw stream or LZ4 chunks), then the archive. Whatever arrives, the
 // converter answers without crashing; an archive it finishes reads back whole through the storage
-// reader, and the checksum it gives (0 for an archive copied unchanged) is that of the data read back.
+// reader, and the checksum it gives, copied or recompressed, is that of the data read back.
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (finished) {
     uint32_t readBack = 0;
     FUZZ_CHECK(ChecksumOfOutput(&readBack));
-    // An archive copied unchanged comes without a checksum.
-    FUZZ_CHECK(crc == 0 || readBack == crc);
+    FUZZ_CHECK(readBack == crc);
   }
   unlink(gOutput.c_str());
   unlink((gOutput + ".tmp").c_str());

@@ -19,6 +19,39 @@ void OrvexEngine_WWW_ctor_PostData(OrvexEngine_WWW_o* self, TravikString* url, T
   OrvexEngine_WWW_InitWWW(self, url, postData, nullptr, nullptr);
 }
 
+void OrvexEngine_WWW_ctor_Cached(OrvexEngine_WWW_o* self, TravikString* url, OrvexEngine_Hash128_t version, uint32_t crc,
+                                 const MethodInfo*) {
+  System_Object_ctor(self, nullptr);
+  OrvexEngine_WWW_INTERNAL_CALL_WWW(nullptr, self, url, &version, crc, nullptr);
+}
+
+OrvexEngine_WWW_o* OrvexEngine_WWW_LoadCachedOrDownload_HashCRC(TravikObject*, TravikString* url,
+                                                                OrvexEngine_Hash128_t hash, uint32_t crc,
+                                                                const MethodInfo*) {
+  OrvexEngine_WWW_LoadCachedOrDownload_HashCRC_ResolveUsages();
+  auto* request =
+      reinterpret_cast<OrvexEngine_WWW_o*>(travik_object_new(OrvexEngine_WWW_LoadCachedOrDownload_HashCRC_use_wwwClass));
+  OrvexEngine_WWW_ctor_Cached(request, url, hash, crc, nullptr);
+  return request;
+}
+
+OrvexEngine_WWW_o* OrvexEngine_WWW_LoadCachedOrDownload_Hash(TravikObject*, TravikString* url, OrvexEngine_Hash128_t hash,
+                                                             const MethodInfo*) {
+  return OrvexEngine_WWW_LoadCachedOrDownload_HashCRC(nullptr, url, hash, 0, nullptr);
+}
+
+OrvexEngine_WWW_o* OrvexEngine_WWW_LoadCachedOrDownload_VersionCRC(TravikObject*, TravikString* url, int32_t version,
+                                                                   uint32_t crc, const MethodInfo*) {
+  OrvexEngine_Hash128_t hash{};
+  OrvexEngine_Hash128_ctor(&hash, 0, 0, 0, static_cast<uint32_t>(version), nullptr);
+  return OrvexEngine_WWW_LoadCachedOrDownload_HashCRC(nullptr, url, hash, crc, nullptr);
+}
+
+OrvexEngine_WWW_o* OrvexEngine_WWW_LoadCachedOrDownload_Version(TravikObject*, TravikString* url, int32_t version,
+                                                                const MethodInfo*) {
+  return OrvexEngine_WWW_LoadCachedOrDownload_VersionCRC(nullptr, url, version, 0, nullptr);
+}
+
 void OrvexEngine_WWW_Dispose(OrvexEngine_WWW_o* self, const MethodInfo*) { OrvexEngine_WWW_DestroyWWW(self, true, nullptr); }
 
 void OrvexEngine_WWW_Finalize(OrvexEngine_WWW_o* self, const MethodInfo*) {

@@ -1681,40 +1681,50 @@ constexpr size_t kMaxSoundFileBytes = size_t{1} << 28;
 
 // The bytes of the named file (length bytes from offset, 0: to its end) through the file hooks when
 // they are set, else the C library.
-Result ReadWholeFile(System& system, const char* name, unsigned offset, unsigned wanted, uint8_t** bytes, size_t* size) {
+struct FileHooks {
+  FileOpen open;
+  FileClose close;
+  FileRead read;
+  FileSeek seek;
+};
+
+Result ReadWholeFile(System& system, const char* name, unsigned offset, unsigned wanted, uint8_t** bytes, size_t* size,
+                     const FileHooks* own = nullptr) {
   *bytes = nullptr;
   *size = 0;
-  if (system.m_FileOpen != nullptr && system.m_FileRead != nullptr && system.m_FileClose != nullptr) {
+  const FileHooks hooks =
+      own != nullptr ? *own : FileHooks{system.m_FileOpen, system.m_FileClose, system.m_FileRead, system.m_FileSeek};
+  if (hooks.open != nullptr && hooks.read != nullptr && hooks.close != nullptr) {
     unsigned length = 0;
     void* handle = nullptr;
     void* userData = nullptr;
-    const Result opened = system.m_FileOpen(name, 0, &length, &handle, &userData);
+    const Result opened = hooks.open(name, 0, &length, &handle, &userData);
     if (opened != kOK) return opened;
     if (offset > length) {
-      system.m_FileClose(handle, userData);
+      hooks.close(handle, userData);
       return kErrFileEOF;
     }
     length -= offset;
     if (wanted != 0 && wanted < length) length = wanted;
-    if (length > kMaxSoundFileBytes || (offset != 0 && system.m_FileSeek == nullptr)) {
-      system.m_FileClose(handle, userData);
+    if (length > kMaxSoundFileBytes || (offset != 0 && hooks.seek == nullptr)) {
+      hooks.close(handle, userData);
       return kErrFormat;
     }
     if (offset != 0) {
-      const Result sought = system.m_FileSeek(handle, offset, userData);
+      const Result sought = hooks.seek(handle, offset, userData);
       if (sought != kOK) {
-        system.m_FileClose(handle, userData);
+        hooks.close(handle, userData);
         return sought;
       }
     }
     auto* data = static_cast<uint8_t*>(system.Allocate(length > 0 ? length : 1, kMemoryTypeStreamFile));
     if (data == nullptr) {
-      system.m_FileClose(handle, userData);
+      hooks.close(handle, userData);
       return kErrMemory;
     }
     unsigned read = 0;
-    const Result result = length > 0 ? system.m_FileRead(handle, data, length, &read, userData) : kOK;
-    system.m_FileClose(handle, userData);
+    const Result result = length > 0 ? hooks.read(handle, data, length, &read, userData) : kOK;
+    hooks.close(handle, userData);
     if (result != kOK && result != kErrFileEOF) {
       system.Free(data, kMemoryTypeStreamFile);
       return result;
@@ -2040,7 +2050,7 @@ void System::FeedStreams(size_t frames, bool wait) {
 
 Result System::OpenSound(Sound& sound) {
   Result result = kOK;
-  if (sound.m_PendingName == nullptr) {
+  if (sound.m_PendingName == nullptr && sound.m_PendingHandle == nullptr) {
     const bool stream = sound.m_Stream && sound.m_PendingType != kSoundTypeBank &&
                         DetectSoundType(sound.m_PendingData, sound.m_PendingSize) != kSoundTypeBank;
     uint8_t* none = nullptr;
@@ -2049,8 +2059,13 @@ Result System::OpenSound(Sound& sound) {
   } else {
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    result = ReadWholeFile(*this, sound.m_PendingName, sound.m_PendingOffset, static_cast<unsigned>(sound.m_PendingSize),
-                           &bytes, &size);
+    const FileHooks own{sound.m_FileOpen, sound.m_FileClose, sound.m_FileRead, sound.m_FileSeek};
+    result = sound.m_PendingHandle != nullptr
+                 ? ReadWholeFile(*this, sound.m_PendingHandle, sound.m_PendingOffset,
+                                 static_cast<unsigned>(sound.m_PendingSize), &bytes, &size, &own)
+                 : ReadWholeFile(*this, sound.m_PendingName, sound.m_PendingOffset,
+                                 static_cast<unsigned>(sound.m_PendingSize), &bytes, &size);
+    sound.m_PendingHandle = nullptr;
     if (result == kOK) {
       // A bank decodes whole, streamed or not: its sub-sounds are picked from it.
       if (sound.m_Stream && sound.m_PendingType != kSoundTypeBank && DetectSoundType(bytes, size) != kSoundTypeBank) {
@@ -2088,8 +2103,16 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
     made->m_PendingSize = info->length;
     made->m_PendingOffset = info->fileOffset;
   }
+  const bool ownHooks = info != nullptr && info->fileUserOpen != nullptr && info->fileUserRead != nullptr &&
+                        info->fileUserClose != nullptr;
   if ((mode & kModeOpenMemory) != 0) {
     made->m_PendingData = reinterpret_cast<const uint8_t*>(nameOrData);
+  } else if (ownHooks) {
+    made->m_PendingHandle = nameOrData;
+    made->m_FileOpen = info->fileUserOpen;
+    made->m_FileClose = info->fileUserClose;
+    made->m_FileRead = info->fileUserRead;
+    made->m_FileSeek = info->fileUserSeek;
   } else {
     const size_t length = std::strlen(nameOrData) + 1;
     made->m_PendingName = static_cast<char*>(Allocate(length, kMemoryTypeNormal));

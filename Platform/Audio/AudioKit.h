@@ -282,6 +282,12 @@ struct CreateSoundExInfo {
   unsigned fileOffset = 0;
   int32_t suggestedSoundType = 0;  // 0: the bytes tell; else only that type is tried (8: the kit's bank)
   int cbsize = 0;
+  // The sound's own file hooks, in place of the system's: with open, read and close set, the name is
+  // handed to open as given (it need not be text) and is not kept past the open.
+  FileOpen fileUserOpen = nullptr;
+  FileClose fileUserClose = nullptr;
+  FileRead fileUserRead = nullptr;
+  FileSeek fileUserSeek = nullptr;
 };
 
 // A sound decoded whole at open: WAVE, Ogg Vorbis, MPEG audio or tracker music (AudioKitDecode.h) read
@@ -319,8 +325,14 @@ class Sound {
   // Written by the loading thread last (release), read by the caller's thread first (acquire): every
   // other field of a sound still loading belongs to the loading thread.
   std::atomic<int32_t> m_OpenState{kOpenStateReady};
-  // What the loading thread opens: a copy of the name, or the caller's memory.
+  // What the loading thread opens: a copy of the name, or the caller's memory, or the name as given to
+  // the sound's own file hooks.
   char* m_PendingName = nullptr;
+  const char* m_PendingHandle = nullptr;
+  FileOpen m_FileOpen = nullptr;
+  FileClose m_FileClose = nullptr;
+  FileRead m_FileRead = nullptr;
+  FileSeek m_FileSeek = nullptr;
   const uint8_t* m_PendingData = nullptr;
   size_t m_PendingSize = 0;
   unsigned m_PendingOffset = 0;

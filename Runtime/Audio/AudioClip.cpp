@@ -74,6 +74,10 @@ uint32_t SampleClip::GetLoadFlags() const {
 }
 
 void SampleClip::CreateSound() {
+  if (m_LegacyData != nullptr) {
+    CreateDownloadSound();
+    return;
+  }
   if (!m_PreloadAudioData && !m_AudioDataLoaded) return;
   if (m_Resource.m_Source.empty()) return;
   SoundManager* sounds = RunningSoundManager();
@@ -189,10 +193,13 @@ AudioClip::AudioClip(MemLabel label, CreationMode mode) : SampleClip(label, mode
 AudioClip::~AudioClip() {
   // An open that was never handed over belongs to no list: it goes with the clip.
   if (m_PreloadedSound != nullptr) DeleteObjectWithLabel(m_PreloadedSound, kMemAudio);
+  ReleaseDownload();
+  if (m_LegacyData != nullptr) DeleteObjectWithLabel(m_LegacyData, kMemAudio);
 }
 
 void AudioClip::ReleaseBeforeDestroy() {
   ReleaseSound();
+  ReleaseDownload();
   Super::ReleaseBeforeDestroy();
 }
 

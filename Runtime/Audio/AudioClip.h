@@ -13,6 +13,23 @@
 #include "Runtime/Objects/GameObjects/IntrusiveList.h"
 #include "Runtime/Objects/NamedObject.h"
 
+class WWW;
+
+// What a clip made from a download keeps: its sound has no resource file, it is opened from the bytes
+// the download has received. The clip holds one reference to the download.
+struct LegacyClipData {
+  int32_t soundType = 0;
+  // 0: the kit decides.
+  int32_t sampleFormat = 0;
+  WWW* download = nullptr;
+  bool sourceAttached = false;
+  // 0 once a sound has been made.
+  int32_t state = 3;
+  // Opened as a stream while the download runs, else once it is complete.
+  bool stream = false;
+  bool compressed = false;
+};
+
 class SampleClip : public NamedObject {
  public:
   using Super = NamedObject;
@@ -83,6 +100,12 @@ class SampleClip : public NamedObject {
   bool m_AudioDataLoaded = false;
   // Channels sources started on the clip.
   std::atomic<uint32_t> m_PlayCount{0};
+  // Only for a clip made from a download; owned.
+  LegacyClipData* m_LegacyData = nullptr;
+
+ protected:
+  // A download's clip: its sound once the data allow (streamed, or the download complete).
+  void CreateDownloadSound();
 };
 
 class AudioClip : public SampleClip {
@@ -121,6 +144,14 @@ class AudioClip : public SampleClip {
     transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
   }
 
+  // Takes the download when the sound type (given, or else the URL's extension) can be opened from it:
+  // attaches itself as the download's clip, holds a reference and makes the sound the data allow so
+  // far. A refusal is logged; the caller then destroys the clip. Needs m_LegacyData.
+  bool InitFromDownload(WWW& download, bool stream, bool compressed, int32_t soundType);
+
   // The sound opened on the loading thread, until AfterLoad hands it to the sound manager.
   SoundHandle::Instance* m_PreloadedSound = nullptr;
+
+ private:
+  void ReleaseDownload();
 };

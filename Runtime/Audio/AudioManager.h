@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Platform/Audio/AudioKit.h"
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
@@ -50,7 +51,9 @@ struct AudioDriverID {
 
 class AudioScriptBuffers;
 class GameObject;
+class SampleClip;
 class SoundManager;
+class WWW;
 
 class AudioManager : public GlobalGameManager {
  public:
@@ -127,6 +130,11 @@ class AudioManager : public GlobalGameManager {
   uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
   float GetCurrentVolume() const { return m_CurrentVolume; }
   bool IsResetRequested() const { return m_ResetRequested; }
+
+  // The sound instance of a download's clip (its kit file is the download itself, read through the
+  // download hooks), or null without a kit or when the kit refuses, whose result is then the last error.
+  SoundHandle::Instance* CreateDownloadSound(WWW& download, int32_t soundType, int32_t sampleFormat, int32_t frequency,
+                                             int32_t channels, bool stream, bool compressed, SampleClip* clip);
 
   // The kit's system callback (device-list changes).
   static audiokit::Result SystemCallback(audiokit::System* system, int32_t type, void* data1, void* data2);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -15,8 +16,7 @@ namespace {
 
 static_assert(sizeof(AudioDriverID) == 16, "driver identifiers cross the interface as 16 bytes");
 
-// Clips from downloads and the players of clips are not built: the slots of those answer as with
-// nothing registered and nothing made.
+// The players of clips are not built: their slots answer as with nothing registered and nothing made.
 //
 // A data folder need not hold an audio manager: the slots that act on it do nothing while it is absent
 // rather than reach through an empty manager slot.
@@ -40,7 +40,13 @@ class AudioModule final : public IAudio {
   void NotifyClipPlayersSceneChange() override {}
   void NotifyClipPlayers0() override {}
   void NotifyClipPlayers1() override {}
-  AudioClip* CreateAudioClipFromSource(WWW&, bool, bool, int32_t) override { return nullptr; }
+  AudioClip* CreateAudioClipFromSource(WWW& request, bool stream, bool compressed, int32_t audioType) override {
+    auto* clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+    clip->m_LegacyData = NewObjectWithLabel<LegacyClipData>(kMemAudio, __FILE__, __LINE__);
+    if (clip->InitFromDownload(request, stream, compressed, audioType)) return clip;
+    DestroySingleObject(clip);
+    return nullptr;
+  }
   bool IsFormatSupported(const char* extension) override { return IsAudioFormatSupported(extension); }
   DSPHandle* GetOrCreateCustomFilterDSP(AudioCustomFilter& filter) override {
     return reinterpret_cast<DSPHandle*>(filter.GetOrCreateDSP());

@@ -340,7 +340,8 @@ audiokit::Result CreateSoundInstance(SoundHandle::Instance** out, const char* na
     }
   }
   if (result != audiokit::kOK) {
-    const bool fromMemory = (mode & audiokit::kModeOpenMemory) != 0;
+    // A name handed to the sound's own file hooks is no text either.
+    const bool fromMemory = (mode & audiokit::kModeOpenMemory) != 0 || info->fileUserOpen != nullptr;
     const EngineString text = FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
                                            fromMemory ? "(memory)" : nameOrData, audiokit::ErrorString(result));
     ORVEX_LOG_ERROR(text.c_str());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,7 +17,18 @@
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
+#include "Files/AssetBundles/BundleTestSupport.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
 #include "Runtime/Files/Web/WWW.h"
+#include "Runtime/Files/Web/WWWCached.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Web/WebServer.h"
 #include "mscorlib.h"
@@ -365,6 +377,93 @@ TEST_F(WWWScenarioTest, ServerGetsTheLaterOfTwoEqualHeadersAndTheBody) {
   EXPECT_NE(echoed.find("X-Orvex-Version: 5.3.5z7\n"), std::string::npos) << echoed;
   EXPECT_EQ(echoed.substr(echoed.size() - 7), "a=1&b=2");
   OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+// A script's cached bundle download over the platform's request: the first request downloads the
+// bundle into the asset cache and loads it from there; the second loads it from the cache with no
+// request to the server.
+class WWWCachedScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureRuntimeStarted();
+    ASSERT_TRUE(m_Scratch.IsValid());
+    CreateAsyncReadManager();
+    InitPersistentManager();
+    SetHostCachesPath((m_Scratch.Path() + "/caches").c_str());
+    CleanupCachingManager();
+    while (!GetCachingManager().GetCurrentCache()->IsIndexReady()) std::this_thread::yield();
+    m_OwnJobSystem = !IsJobSystemCreated();
+    if (m_OwnJobSystem) CreateJobSystem(2);
+    GetBackgroundWorkers().Start();
+    m_Built = bundle_test::WriteEngineBundle(m_Scratch.Path(), "CAB-scripted", 1);
+    m_Server = std::make_unique<web_test::WebServer>(std::vector<std::string>{"--file", m_Built.path});
+  }
+  void TearDown() override {
+    m_Server.reset();
+    GetBackgroundWorkers().Stop();
+    if (m_OwnJobSystem) DestroyJobSystem();
+    CleanupCachingManager();
+    SetHostCachesPath("");
+    CleanupPersistentManager();
+  }
+
+  // A script's frames: the engine's steps of a frame run between its polls.
+  static bool WaitDone(OrvexEngine_WWW_o* www) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!OrvexEngine_WWW_get_isDone(www, nullptr)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ProcessAssetBundleLoadsFromWWW();
+      GetBackgroundWorkers().RunMainThreadCallbacks();
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  static WWW* Native(OrvexEngine_WWW_o* www) {
+    return static_cast<WWW*>(reinterpret_cast<ScriptingHandleObject*>(www)->nativeHandle);
+  }
+
+  int Served() const {
+    WWW* www = WWW::Create(m_Server->URL("/served").c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    const std::string text(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+    www->Release();
+    return std::atoi(text.c_str());
+  }
+
+  TemporaryFolder m_Scratch;
+  bool m_OwnJobSystem = false;
+  bundle_test::BuiltBundle m_Built;
+  std::unique_ptr<web_test::WebServer> m_Server;
+};
+
+TEST_F(WWWCachedScenarioTest, FirstRunDownloadsIntoTheCacheAndTheSecondLoadsFromItWithNoRequest) {
+  const std::string url = m_Server->URL("/bundle/128");
+  Hash128 version;
+  version.bytes[12] = 7;  // the script's version 7 as the hash (0, 0, 0, 7)
+  const std::string entry =
+      GetCachingManager().GetCurrentCache()->GetFullPath(Cache::GetEntryName(url, version).c_str(), false).c_str();
+  ASSERT_EQ(entry.rfind(m_Scratch.Path() + "/caches/OrvexCache/", 0), 0u) << entry;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "second run");
+    LogCapture log;
+    OrvexEngine_WWW_o* www = OrvexEngine_WWW_LoadCachedOrDownload_VersionCRC(nullptr, Text(url.c_str()), 7, m_Built.crc,
+                                                                             nullptr);
+    ASSERT_NE(www, nullptr);
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
+    EXPECT_FLOAT_EQ(OrvexEngine_WWW_get_progress(www, nullptr), 1.0f);
+    EXPECT_EQ(Native(www)->GetType(), 2);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*Native(www));
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-scripted"), bundle);
+    EXPECT_TRUE(std::filesystem::is_regular_file(entry + "/__data")) << entry;
+    EXPECT_EQ(log.Contains("starting www download: " + url + "\n"), run == 0) << log.All();
+    EXPECT_EQ(log.Contains("loading from cache: " + url + "\n"), run == 0) << log.All();
+    UnloadAssetBundle(bundle, true);
+    OrvexEngine_WWW_Dispose(www, nullptr);
+    EXPECT_EQ(Served(), 1);
+  }
 }
 
 }  // namespace

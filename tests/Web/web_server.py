@@ -15,6 +15,8 @@ serves HTTPS with that (self-signed) certificate. Paths:
   /echo         200 with the method, the raw path, the request's headers and its body
   /bundle/N     the file named by the server's --file argument, in chunks of N bytes, flushed each
   /hold/N       the first N bytes of that file (announcing all of it), then nothing until the client leaves
+  /static/NAME  200, the file NAME of the server's --dir folder (404 when it has none such), with its length
+  /served       200, the number of /bundle and /hold requests answered so far, in decimal
 """
 import http.server
 import os
@@ -32,6 +34,9 @@ def pattern(n):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     bundle_file = None
+    static_dir = None
+    bundle_requests = 0
+    bundle_lock = threading.Lock()
 
     def log_message(self, *args):
         pass
@@ -54,7 +59,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         request_body = self.rfile.read(length) if length else b""
         parts = self.path.split("?")[0].strip("/").split("/")
         head = parts[0]
-        if head == "len":
+        if head in ("bundle", "hold"):
+            with Handler.bundle_lock:
+                Handler.bundle_requests += 1
+        if head == "served":
+            with Handler.bundle_lock:
+                count = Handler.bundle_requests
+            self.send_body(200, b"%d" % count)
+        elif head == "static":
+            name = os.path.basename(parts[1]) if len(parts) > 1 else ""
+            path = os.path.join(Handler.static_dir or "", name)
+            if Handler.static_dir and name and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    self.send_body(200, f.read())
+            else:
+                self.send_body(404, b"no such file")
+        elif head == "len":
             self.send_body(200, pattern(int(parts[1])), extra=[("Content-Type", "application/octet-stream")])
         elif head == "nolen":
             self.send_body(200, pattern(int(parts[1])), length=False)
@@ -136,6 +156,8 @@ def main():
         cert, key = args[i + 1], args[i + 2]
     if "--file" in args:
         Handler.bundle_file = args[args.index("--file") + 1]
+    if "--dir" in args:
+        Handler.static_dir = args[args.index("--dir") + 1]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     # Clients that leave early (cancelled requests) are expected.

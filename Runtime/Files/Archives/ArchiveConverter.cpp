@@ -6,6 +6,7 @@
 #include "Runtime/Files/Archives/ArchiveOutputFile.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/Archives/ArchiveWriter.h"
+#include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -318,7 +319,7 @@ int ArchiveStorageConverter::Process() {
       m_Processed += got;
       if (CheckCopiedBlocks(false) < 0) return -1;
       // The stored bytes of a block not decoded yet stay until it is.
-      m_Incoming->ReleaseBefore(std::min(m_Processed.load(), m_Reader->GetStoredBlockStart(m_CheckedBlocks)));
+      m_Incoming->ReleaseBefore(std::min(m_Processed.load(), FirstUncheckedStoredByte()));
     }
     // The whole archive is there: every block must have decoded.
     return CheckCopiedBlocks(true) < 0 ? -1 : 0;
@@ -348,28 +349,41 @@ int ArchiveStorageConverter::Process() {
   return -1;
 }
 
-// Decodes the copied compressed blocks whose stored bytes have all arrived, in order: 0 when every block
-// is checked, 1 when the next one waits for more bytes, -1 (reported) for a block that cannot be decoded,
-// or whose bytes are not all there once the whole archive is.
+// Reads the copied blocks, in order and as far as their bytes have arrived, into the copy's checksum:
+// 0 when every block is checked, 1 when the next bytes are still to come, -1 (reported) for a block
+// that cannot be decoded, or whose bytes are not all there once the whole archive is. A compressed block
+// decodes whole on its first read (the reader checks the decoded size) once all its stored bytes are
+// there; a stored one is read piece by piece as it arrives.
 int ArchiveStorageConverter::CheckCopiedBlocks(bool allArrived) {
   const dynamic_array<ArchiveBlock>& blocks = m_Reader->GetBlocks();
+  m_CheckedData.resize_uninitialized(kCopyPieceSize);
   for (; m_CheckedBlocks < blocks.size(); m_CheckedOffset += blocks[m_CheckedBlocks++].uncompressedSize) {
     const ArchiveBlock& block = blocks[m_CheckedBlocks];
-    // Stored bytes that are the data need no decoding, and a block of no data is never read.
-    if (!IsCompressed(block) || block.compressedSize == block.uncompressedSize || block.uncompressedSize == 0) continue;
-    // Reading one byte decodes the whole block, and the reader checks the decoded size.
-    uint8_t first = 0;
-    uint64_t got = 0;
-    const bool read = m_Reader->ReadAt(m_CheckedOffset, 1, &first, &got);
-    if (read && got == 0 && !allArrived) return 1;
-    if (!read || got == 0) {
-      ORVEX_LOG_ERROR(FormatString("Failed to decompress block %u of the archive; the archive is not kept",
-                                   static_cast<unsigned>(m_CheckedBlocks))
-                          .c_str());
-      return -1;
+    while (m_CheckedWithin < block.uncompressedSize) {
+      const uint64_t want = std::min<uint64_t>(kCopyPieceSize, block.uncompressedSize - m_CheckedWithin);
+      uint64_t got = 0;
+      const bool read = m_Reader->ReadAt(m_CheckedOffset + m_CheckedWithin, want, m_CheckedData.data(), &got);
+      if (read && got == 0 && !allArrived) return 1;
+      if (!read || got == 0) {
+        ORVEX_LOG_ERROR(FormatString("Failed to decompress block %u of the archive; the archive is not kept",
+                                     static_cast<unsigned>(m_CheckedBlocks))
+                            .c_str());
+        return -1;
+      }
+      m_CopyCRC = CRC32Update(m_CopyCRC, m_CheckedData.data(), got);
+      m_CheckedWithin += got;
     }
+    m_CheckedWithin = 0;
   }
   return 0;
+}
+
+// The first stored byte the copy's check still needs.
+uint64_t ArchiveStorageConverter::FirstUncheckedStoredByte() const {
+  const uint64_t start = m_Reader->GetStoredBlockStart(m_CheckedBlocks);
+  if (m_CheckedBlocks < m_Reader->GetBlocks().size() && !IsCompressed(m_Reader->GetBlocks()[m_CheckedBlocks]))
+    return start + m_CheckedWithin;
+  return start;
 }
 
 bool ArchiveStorageConverter::SetOutput(const char* path, CompressionType type, uint32_t blockSize) {
@@ -425,9 +439,7 @@ bool ArchiveStorageConverter::Finish(uint32_t* crc) {
       ORVEX_LOG_ERROR("Failed to close archive file after conversion");
       return false;
     }
-    // The bytes were not decoded, so there is no checksum of the data; 0 tells the owner to check the
-    // copy itself when it needs one.
-    if (crc != nullptr) *crc = 0;
+    if (crc != nullptr) *crc = CRC32End(m_CopyCRC);
     return true;
   }
   if (m_Writer != nullptr) {
@@ -451,7 +463,7 @@ uint64_t ArchiveStorageConverter::GetArchiveSize() const {
 uint64_t ArchiveStorageConverter::GetRequiredOutputSize() const {
   if (!m_HeaderParsed.load(std::memory_order_acquire)) return 0;
   // The uncompressed layout: header, blocks info and directory, and the whole data stream.
-  ArchiveHeader header;
+  const ArchiveHeader header{};
   uint64_t size = m_End.load(std::memory_order_relaxed) + GetArchiveHeaderSize(header);
   size += 16 + 4 + kArchiveBlockStoredSize * m_Reader->GetBlocks().size() + 4;
   if (const dynamic_array<ArchiveNode>* nodes = GetDirectory())

@@ -3,9 +3,9 @@
 // serves with random access. Bytes are fed as they arrive; once the header and blocks info are there
 // the listener is told and chooses the output. Then the incoming bytes are either copied unchanged (the
 // archive's blocks already suit the requested compression) or the data stream is decoded and written
-// again through ArchiveStorageWriter in independent chunks. A copied compressed block is still decoded
-// once all its stored bytes are there, so that a copy whose blocks cannot be read fails instead of
-// finishing; the copy's checksum stays 0.
+// again through ArchiveStorageWriter in independent chunks. A copied block is still read (a compressed
+// one decoded) once all its stored bytes are there, so that a copy whose blocks cannot be read fails
+// instead of finishing, and so that the copy's checksum of the data comes without reading it back.
 //
 // With a worker the conversion runs on a thread of its own and the feeder only stores bytes; the
 // incoming bytes are then bounded: a feeder waits while more than kIncomingWindowBlocks blocks are held
@@ -57,7 +57,7 @@ class ArchiveStorageConverter : public NonCopyable {
   // A file at path, with blocks of type 0 or 2 (LZ4) of blockSize uncompressed bytes when recompressed.
   bool SetOutput(const char* path, CompressionType type, uint32_t blockSize);
   // After the last byte was fed: completes the output and gives the CRC-32 of the archive's
-  // uncompressed data when it was recompressed, 0 for an archive copied unchanged.
+  // uncompressed data.
   bool Finish(uint32_t* crc);
 
   // The directory once known, else null.
@@ -76,6 +76,7 @@ class ArchiveStorageConverter : public NonCopyable {
   int FindHeaderSize(uint64_t* needed);
   bool DeliverDirectoryIfRead();
   int CheckCopiedBlocks(bool allArrived);
+  uint64_t FirstUncheckedStoredByte() const;
 
   IArchiveStorageConverterListener* m_Listener;
   ArchiveIncomingData* m_Incoming;
@@ -91,6 +92,9 @@ class ArchiveStorageConverter : public NonCopyable {
   ArchiveOutputFile* m_CopyOutput = nullptr;
   size_t m_CheckedBlocks = 0;     // the copied blocks decoded so far
   uint64_t m_CheckedOffset = 0;   // where the first block not yet decoded starts in the stream
+  uint64_t m_CheckedWithin = 0;   // the bytes of the block being checked that are checked
+  uint32_t m_CopyCRC = 0xFFFFFFFFu;  // the running CRC-32 of the copied blocks' data, in order
+  dynamic_array<uint8_t> m_CheckedData{kMemFile};
   ArchiveStorageWriter* m_Writer = nullptr;
   dynamic_array<uint8_t> m_Transfer{kMemFile};
   uint32_t m_ReadSize = 0;

@@ -105,7 +105,7 @@ bool WWW::IsCachingData() {
 }
 
 void WWW::SetThreadPriority(int priority) {
-  m_ThreadPriority = priority;
+  m_ThreadPriority.store(priority, std::memory_order_relaxed);
   if (AssetBundleLoadFromWWW* load = GetAssetBundleLoad()) load->SetThreadPriority(priority);
 }
 
@@ -122,7 +122,7 @@ void WWW::FeedAssetBundleStream(bool final) {
       m_DetectionDone = true;
       if (archive) {
         auto* load = new AssetBundleLoadFromWWW(GetUrl(), m_Hash, m_CRC, m_Cache);
-        load->SetThreadPriority(m_ThreadPriority);
+        load->SetThreadPriority(GetThreadPriority());
         load->Retain();
         m_Load.store(load, std::memory_order_release);
       }

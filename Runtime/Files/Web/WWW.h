@@ -62,8 +62,8 @@ class WWW : public NonCopyable {
   virtual int GetType() = 0;
   AssetBundleLoadFromWWW* GetAssetBundleLoad() const { return m_Load.load(std::memory_order_acquire); }
   virtual bool IsCachingData();
-  int GetThreadPriority() const { return m_ThreadPriority; }
-  void SetThreadPriority(int priority);
+  int GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
+  virtual void SetThreadPriority(int priority);
   void* GetAudioClip() const { return m_AudioClip; }
   void SetAudioClip(void* clip) { m_AudioClip = clip; }
   // The transfer itself has ended.
@@ -76,6 +76,8 @@ class WWW : public NonCopyable {
   WWW(bool cache, const Hash128& hash, uint32_t crc);
   virtual ~WWW();
   std::string GetErrorOverride() const;
+  const Hash128& GetHash() const { return m_Hash; }
+  uint32_t GetCRC() const { return m_CRC; }
 
  private:
   std::atomic<AssetBundleLoadFromWWW*> m_Load{nullptr};
@@ -87,7 +89,8 @@ class WWW : public NonCopyable {
   bool m_Cache;
   Hash128 m_Hash;
   uint32_t m_CRC;
-  int m_ThreadPriority = 2;
+  // Set on the main thread, read by the transfer thread when it starts a bundle load.
+  std::atomic<int> m_ThreadPriority{2};
   std::string m_ResponseHeaders;
   std::atomic<int32_t> m_RefCount{1};
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Files/Web/WWW.h"
+#include "Runtime/Files/Web/WWWCached.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/Bindings/TextureBindings.h"
@@ -43,6 +44,11 @@ void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, Scripti
   const void* body = postData != nullptr ? ScriptingArrayElementAddress(postData, 0, 1) : nullptr;
   const int32_t length = postData != nullptr ? static_cast<int32_t>(ScriptingArrayGetLength(postData)) : -1;
   HandleOf(self)->nativeHandle = WWW::Create(text.c_str(), body, length, map);
+}
+
+void WWW_CUSTOM_INTERNAL_CALL_WWW(ScriptingObjectPtr self, ScriptingStringPtr url, const Hash128* hash, uint32_t crc) {
+  const EngineString text = ScriptingStringToStdString(url);
+  HandleOf(self)->nativeHandle = new WWWCached(text.c_str(), hash != nullptr ? *hash : Hash128{}, crc);
 }
 
 void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, bool cancel) {

@@ -5,6 +5,7 @@
 // System.NullReferenceException. Main thread.
 #include <cstdint>
 
+#include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // The text every call but DestroyWWW raises on a disposed request.
@@ -13,6 +14,8 @@ constexpr const char* kWWWDisposedMessage = "WWW class has already been disposed
 void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
                         ScriptingArrayPtr headers);
 void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, bool cancel);
+// A download through the asset cache (hash: the managed Hash128's four words, in memory order).
+void WWW_CUSTOM_INTERNAL_CALL_WWW(ScriptingObjectPtr self, ScriptingStringPtr url, const Hash128* hash, uint32_t crc);
 bool WWW_CUSTOM_enforceWebSecurityRestrictions();
 ScriptingStringPtr WWW_Get_Custom_PropResponseHeadersString(ScriptingObjectPtr self);
 ScriptingArrayPtr WWW_Get_Custom_PropBytes(ScriptingObjectPtr self);

@@ -27,15 +27,15 @@ std::vector<uint8_t> Joined(const std::vector<Node>& nodes) {
   return all;
 }
 
-TEST(ArchiveConverter, AnArchiveThatSuitsTheOutputIsCopiedUnchangedWithoutAChecksum) {
+TEST(ArchiveConverter, AnArchiveThatSuitsTheOutputIsCopiedUnchangedWithTheChecksumOfItsData) {
   TemporaryFolder folder;
   const std::vector<Node> nodes = TwoNodes();
   ASSERT_TRUE(WriteCurrentArchive(folder / "in.orvex", nodes, kCompressionLz4, 131072));
   const Conversion whole = Convert(folder / "in.orvex", folder / "whole.orvex", kCompressionLz4, 1 << 20, false);
   ASSERT_TRUE(whole.finished);
   EXPECT_EQ(ReadWholeFile(folder / "whole.orvex"), ReadWholeFile(folder / "in.orvex"));
-  // Nothing was decoded, so there is no checksum of the data: 0, for the owner to check the copy itself.
-  EXPECT_EQ(whole.crc, 0u);
+  // The blocks are decoded as they arrive, to check them: their data's checksum comes with the copy.
+  EXPECT_EQ(whole.crc, Crc(Joined(nodes)));
   EXPECT_EQ(whole.progressBefore, 0.0f);
   EXPECT_EQ(whole.progressAfter, 1.0f);
   EXPECT_EQ(whole.events, (std::vector<std::string>{"header, directory known", "directory 2"}));
@@ -44,6 +44,26 @@ TEST(ArchiveConverter, AnArchiveThatSuitsTheOutputIsCopiedUnchangedWithoutACheck
   ASSERT_TRUE(bytewise.finished);
   EXPECT_EQ(bytewise.crc, whole.crc);
   EXPECT_EQ(ReadWholeFile(folder / "bytewise.orvex"), ReadWholeFile(folder / "in.orvex"));
+}
+
+// A copy's checksum comes from reading its blocks as their bytes arrive, whatever the pieces: stored
+// blocks a piece at a time, compressed ones decoded whole (the worker's copy is in the thread tests).
+TEST(ArchiveConverter, ACopysChecksumIsTheDataWhateverPiecesItArrivesIn) {
+  TemporaryFolder folder;
+  const std::vector<Node> nodes = TwoNodes();
+  struct Case {
+    CompressionType type;
+    size_t piece;
+  };
+  for (const Case& c : {Case{kCompressionNone, 1}, Case{kCompressionNone, 4093}, Case{kCompressionLz4, 7},
+                        Case{kCompressionLz4, 65536}}) {
+    SCOPED_TRACE(testing::Message() << c.type << " in pieces of " << c.piece);
+    ASSERT_TRUE(WriteCurrentArchive(folder / "in.orvex", nodes, c.type, 65536));
+    const Conversion result = Convert(folder / "in.orvex", folder / "out.orvex", c.type, c.piece, false);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(ReadWholeFile(folder / "out.orvex"), ReadWholeFile(folder / "in.orvex")) << "copied unchanged";
+    EXPECT_EQ(result.crc, Crc(Joined(nodes)));
+  }
 }
 
 TEST(ArchiveConverter, LegacyArchivesBecomeLz4ChunksWhateverPiecesTheyArriveIn) {
@@ -131,16 +151,16 @@ TEST(ArchiveConverter, WritesIntoTheMemoryFileSystem) {
     std::string input;
     const char* output;
     std::string lastNode;
-    bool recompressed;  // only then does the converter see the data and give their checksum
   };
-  for (const Case& c : {Case{legacy->file, "mem:/bundles/recompressed", legacy->nodes.back().bytes, true},
+  for (const Case& c : {Case{legacy->file, "mem:/bundles/recompressed", legacy->nodes.back().bytes},
                         Case{folder / "current.orvex", "mem:/bundles/copied",
-                             std::string(nodes[0].bytes.begin(), nodes[0].bytes.end()), false}}) {
+                             std::string(nodes[0].bytes.begin(), nodes[0].bytes.end())}}) {
     SCOPED_TRACE(c.output);
     const Conversion result = Convert(c.input, c.output, kCompressionLz4, 65536, false);
     ASSERT_TRUE(result.finished);
     const std::vector<uint8_t> stream = ReadStream(c.output);
-    EXPECT_EQ(result.crc, c.recompressed ? Crc(stream) : 0u);
+    // Recompressed or copied, the converter sees the data and gives their checksum.
+    EXPECT_EQ(result.crc, Crc(stream));
     ASSERT_GE(stream.size(), c.lastNode.size());
     EXPECT_EQ(std::string(stream.end() - c.lastNode.size(), stream.end()), c.lastNode);
   }

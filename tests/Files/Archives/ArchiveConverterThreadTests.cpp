@@ -91,7 +91,7 @@ TEST(ArchiveConverterWorker, BlockLargerThanTheIncomingWindowConvertsWhileDataKe
       ASSERT_EQ(converter.ProcessData(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at)), 0);
     uint32_t crc = 0;
     ASSERT_TRUE(converter.Finish(&crc));
-    EXPECT_EQ(crc, type == kCompressionNone ? Crc(nodes[0].bytes) : 0u);
+    EXPECT_EQ(crc, Crc(nodes[0].bytes)) << "decoded and written again, or copied and checked";
     EXPECT_EQ(ReadStream(folder / "out.orvex"), nodes[0].bytes);
   }
 }

@@ -1,9 +1,16 @@
 // Loading bundles by file, by stream and from a cache entry: archives made by the engine's own writers
 // and by the independent Python writer.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -31,63 +38,17 @@
 #include "BuildPaths.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
 #include "Runtime/Files/Web/WWW.h"
+#include "Runtime/Files/Web/WWWCached.h"
 #include "Web/WebServer.h"
+#include "Files/AssetBundles/BundleTestSupport.h"
 
 namespace {
 
 using files_test::PersistentManagerTest;
 using files_test::ReadBytes;
 
-struct BuiltBundle {
-  std::string path;
-  uint32_t crc = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// A serialized file holding an AssetBundle (local ID 1) that names one PreloadData (local ID 2), written
-// by the engine's serialized-file writer and packed by its archive writer under the entry name.
-BuiltBundle WriteEngineBundle(const std::string& folder, const char* entry, uint32_t compatibility,
-                              uint32_t entryFlags = 4) {
-  PersistentManager& manager = GetPersistentManager();
-  std::string file = entry;
-  for (char& c : file)
-    if (c == '/') c = '_';
-  const std::string serialized = folder + "/" + file + ".serialized";
-  auto* bundle = static_cast<AssetBundle*>(ProduceObject(kClassIDAssetBundle, 0, kMemBaseObject, CreationMode::Register));
-  auto* asset = static_cast<PreloadData*>(ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register));
-  asset->SetName("engine-asset");
-  manager.MakeObjectPersistent(bundle->GetInstanceID(), serialized.c_str(), 1);
-  manager.MakeObjectPersistent(asset->GetInstanceID(), serialized.c_str(), 2);
-  bundle->m_PreloadTable.push_back(asset->GetInstanceID());
-  AssetInfo info;
-  info.preloadIndex = 0;
-  info.preloadSize = 1;
-  info.asset = PPtr<Object>(asset->GetInstanceID());
-  bundle->m_Container.emplace("assets/engine-asset.asset", info);
-  bundle->m_MainAsset = info;
-  bundle->m_RuntimeCompatibility = compatibility;
-  bundle->m_AssetBundleName.assign((std::string("name-") + entry).c_str(), kMemString);
-  bundle->m_Dependencies.emplace_back().assign("other", kMemString);
-  SerializedFileWriter writer;
-  writer.AddObject(*bundle, 1);
-  writer.AddObject(*asset, 2);
-  EXPECT_TRUE(manager.WriteFile(serialized.c_str(), writer));
-  manager.ForgetInstanceIDsOfFile(serialized.c_str());
-  DestroySingleObject(bundle);
-  DestroySingleObject(asset);
-
-  BuiltBundle built;
-  const std::vector<uint8_t> data = ReadBytes(serialized);
-  built.path = folder + "/" + file + ".orvex";
-  ArchiveStorageWriter archive;
-  EXPECT_TRUE(archive.Initialize(built.path.c_str(), false, false));
-  EXPECT_TRUE(archive.BeginBlock(false, kCompressionLz4, 1, 4096));
-  EXPECT_TRUE(archive.AddData(data.data(), data.size()));
-  EXPECT_TRUE(archive.AddNode(entry, entryFlags, 0, data.size()));
-  EXPECT_TRUE(archive.Finalize(&built.crc));
-  built.bytes = ReadBytes(built.path);
-  return built;
-}
+using bundle_test::BuiltBundle;
+using bundle_test::WriteEngineBundle;
 
 class AssetBundleLoadTest : public PersistentManagerTest {
  protected:
@@ -530,6 +491,48 @@ TEST_F(AssetBundleLoadTest, CacheLoadWaitingForTheMainThreadWhenTheWorkersStopIs
   if (ownJobSystem) DestroyJobSystem();
 }
 
+// While a fresh cache's index thread reads a large folder, the main thread stores bundles into the
+// cache, loads them back from it and makes room with a quota squeezed to what is used: every indexed
+// item exists once with its bytes counted once, and an entry a loaded bundle uses is never evicted.
+TEST_F(AssetBundleLoadTest, TheIndexThreadRacesLoadsAndMakeRoomOnTheMainThread) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-race", 1);
+  const int64_t now = std::time(nullptr);
+  for (int i = 0; i < 300; ++i) {
+    const EngineString folder = CurrentCache().GetFullPath(("item" + std::to_string(i)).c_str(), true);
+    ASSERT_NE(WriteCacheInfoFile(folder.c_str(), {EngineString("__data")}, static_cast<int32_t>(now - 5000 + i)), 0u);
+    files_test::WriteBytes(std::string(folder.c_str()) + "/__data", std::vector<uint8_t>(32, 1));
+  }
+  CleanupCachingManager();
+  Cache& cache = CurrentCache();
+  int round = 0;
+  do {
+    const std::string url = "http://host/race" + std::to_string(round++);
+    AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, url.c_str(), built.crc, true);
+    ASSERT_EQ(stored->GetResult(), 0) << stored->GetErrorString().c_str();
+    UnloadAssetBundle(stored->GetAssetBundle(), true);
+    AssetBundleLoadFromCacheAsyncOperation* loaded = LoadCache(url.c_str());
+    ASSERT_EQ(loaded->GetResult(), 0) << loaded->GetErrorString().c_str();
+    const std::string entry = EntryFolder(url.c_str());
+    cache.SetMaximumBytes(cache.GetUsedSpace());
+    cache.MakeRoom(64);
+    cache.SetMaximumBytes(std::numeric_limits<int64_t>::max());
+    cache.MakeRoom(1);
+    EXPECT_TRUE(cache.IsInUse(entry.c_str()));
+    EXPECT_TRUE(PathExists((entry + "/__data").c_str())) << "in use, so kept";
+    UnloadAssetBundle(loaded->GetAssetBundle(), true);
+  } while (!cache.IsIndexReady() && round < 2000);
+  RecordProperty("rounds_while_indexing", round);
+  while (!cache.IsIndexReady()) std::this_thread::yield();
+  std::set<std::string> paths;
+  int64_t used = 0;
+  for (const CacheIndexEntry& entry : cache.GetIndex()) {
+    EXPECT_TRUE(paths.insert(entry.path.c_str()).second) << entry.path.c_str();
+    EXPECT_TRUE(PathExists(entry.path.c_str())) << entry.path.c_str();
+    used += entry.size;
+  }
+  EXPECT_EQ(cache.GetUsedSpace(), used);
+}
+
 TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
   const struct {
     const char* text;
@@ -811,6 +814,26 @@ TEST_F(WebBundleTest, BundleServedInSmallChunksLoadsAsItArrivesLikeTheFile) {
   www->Release();
 }
 
+// A plain request has no bundle before its data are all there; then its bundle is the one its archive
+// loaded. A download that is no archive has none.
+TEST_F(WebBundleTest, APlainRequestsBundleIsTheOneItsArchiveLoaded) {
+  WWW* held = WWW::Create(m_Server->URL("/hold/100").c_str(), nullptr, -1, {});
+  EXPECT_EQ(GetAssetBundleFromWWW(*held), nullptr);
+  held->Cancel();
+  held->Release();
+  WWW* www = WWW::Create(m_Server->URL("/bundle/4096").c_str(), nullptr, -1, {}, false, Hash128{}, m_Built.crc);
+  while (!www->IsDataReady()) std::this_thread::yield();
+  AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+  ExpectEngineContents(bundle, "CAB-web");
+  EXPECT_TRUE(www->IsDone());
+  UnloadAssetBundle(bundle, true);
+  www->Release();
+  WWW* text = WWW::Create(m_Server->URL("/len/300").c_str(), nullptr, -1, {});
+  text->BlockUntilDone();
+  EXPECT_EQ(GetAssetBundleFromWWW(*text), nullptr);
+  text->Release();
+}
+
 TEST_F(WebBundleTest, CancelledStreamEndsItsLoadWithAnError) {
   WWW* www = WWW::Create(m_Server->URL("/hold/100").c_str(), nullptr, 0, {});
   while (www->GetAssetBundleLoad() == nullptr) std::this_thread::yield();
@@ -833,6 +856,219 @@ TEST_F(WebBundleTest, FailedStreamIsDoneWithoutTheFrameStep) {
   EXPECT_TRUE(www->GetAssetBundleLoad()->HasError());
   EXPECT_TRUE(www->IsDone());
   www->Release();
+}
+
+// Cached downloads drive the main-thread steps a frame would run: the archive's ready step and the
+// background workers' main-thread callbacks (where cache loads finish).
+class CachedDownloadTest : public WebBundleTest {
+ protected:
+  void SetUp() override {
+    WebBundleTest::SetUp();
+    m_OwnJobSystem = !IsJobSystemCreated();
+    if (m_OwnJobSystem) CreateJobSystem(2);
+    GetBackgroundWorkers().Start();
+  }
+  void TearDown() override {
+    GetBackgroundWorkers().Stop();
+    if (m_OwnJobSystem) DestroyJobSystem();
+    WebBundleTest::TearDown();
+  }
+
+  // The bound only keeps a hung request from hanging the run.
+  static bool RunFramesUntilDone(WWW* www) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < deadline) {
+      ProcessAssetBundleLoadsFromWWW();
+      GetBackgroundWorkers().RunMainThreadCallbacks();
+      std::this_thread::yield();
+    }
+    return www->IsDone();
+  }
+
+  // The bundle requests the server has answered.
+  int Served() const {
+    WWW* www = WWW::Create(m_Server->URL("/served").c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    const std::string text(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+    www->Release();
+    return std::atoi(text.c_str());
+  }
+
+  static Hash128 Version(uint8_t v) {
+    Hash128 hash;
+    hash.bytes[15] = v;
+    return hash;
+  }
+
+  bool m_OwnJobSystem = false;
+};
+
+TEST_F(CachedDownloadTest, FirstRequestDownloadsIntoTheCacheAndTheNextLoadsFromItWithoutARequest) {
+  const std::string url = m_Server->URL("/bundle/97");
+  const Hash128 version = Version(3);
+  const std::string entry = CurrentCache().GetFullPath(Cache::GetEntryName(url, version).c_str(), false).c_str();
+  ASSERT_EQ(entry.find(m_Folder + "/caches/OrvexCache/"), 0u) << entry;
+  {
+    LogCapture log;
+    WWWCached* www = new WWWCached(url.c_str(), version, m_Built.crc);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_EQ(www->GetETA(), 0.0);
+    ExpectEngineContents(GetAssetBundleFromWWW(*www), "CAB-web");
+    const std::string all = log.All();
+    const size_t download = all.find("starting www download: " + url + "\n");
+    const size_t reload = all.find("loading from cache: " + url + "\n");
+    EXPECT_NE(download, std::string::npos) << all;
+    EXPECT_NE(reload, std::string::npos) << all;
+    EXPECT_LT(download, reload);
+    EXPECT_TRUE(std::filesystem::is_regular_file(entry + "/__data")) << entry;
+    EXPECT_TRUE(CurrentCache().IsInUse(entry.c_str()));
+    UnloadAssetBundle(GetAssetBundleFromWWW(*www), true);
+    www->Release();
+  }
+  EXPECT_EQ(Served(), 1);
+  {
+    LogCapture log;
+    WWWCached* www = new WWWCached(url.c_str(), version, m_Built.crc);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+    ExpectEngineContents(bundle, "CAB-web");
+    EXPECT_FALSE(log.Contains("starting www download")) << log.All();
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+  }
+  EXPECT_EQ(Served(), 1) << "the second request came from the cache";
+  // Another version is another entry: downloaded again.
+  WWWCached* other = new WWWCached(url.c_str(), Version(4), m_Built.crc);
+  AssetBundle* bundle = GetAssetBundleFromWWW(*other);
+  ExpectEngineContents(bundle, "CAB-web");
+  UnloadAssetBundle(bundle, true);
+  other->Release();
+  EXPECT_EQ(Served(), 2);
+}
+
+// While the cache's index is still being read, a bundle missing from the cache is downloaded without
+// caching and never reloaded from the cache. The index thread is held on an item whose "__info" is a
+// pipe: opening it waits until the test opens the other end.
+TEST_F(CachedDownloadTest, ACacheStillIndexingDownloadsWithoutCaching) {
+  const std::string held = std::string(CurrentCache().GetFullPath("held", true).c_str());
+  ASSERT_EQ(mkfifo((held + "/__info").c_str(), 0600), 0);
+  // Lets the index thread go (it reads an empty "__info") however the test ends, or the cache's
+  // destruction would wait for it for ever.
+  struct Release {
+    std::string pipe;
+    bool pending = true;
+    // Once the index thread waits on the pipe; an index that did not wait (the test failed) needs none.
+    void Now() {
+      if (!pending) return;
+      pending = false;
+      for (;;) {
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          close(fd);
+          return;
+        }
+        if (CurrentCache().IsIndexReady()) return;
+        std::this_thread::yield();
+      }
+    }
+    ~Release() { Now(); }
+  } release{held + "/__info"};
+  CleanupCachingManager();
+  ASSERT_FALSE(CurrentCache().IsIndexReady());
+  const std::string url = m_Server->URL("/bundle/500");
+  const std::string entry = EntryFolder(url.c_str());
+  {
+    LogCapture log;
+    WWWCached* www = new WWWCached(url.c_str(), Hash128{}, m_Built.crc);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+    ExpectEngineContents(bundle, "CAB-web");
+    EXPECT_TRUE(log.Contains("starting www download: " + url + "\n")) << log.All();
+    EXPECT_FALSE(log.Contains("loading from cache")) << log.All();
+    EXPECT_FALSE(PathExists(entry.c_str())) << "nothing was cached";
+    EXPECT_FALSE(CurrentCache().IsIndexReady());
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+  }
+  release.Now();
+  while (!CurrentCache().IsIndexReady()) std::this_thread::yield();
+  EXPECT_EQ(Served(), 1);
+}
+
+TEST_F(CachedDownloadTest, RawDataIsRefusedEveryTime) {
+  WWWCached* www = new WWWCached(m_Server->URL("/bundle/500").c_str(), Version(1), 0);
+  const char* message = "WWWCached data can only be accessed using the assetBundle property!";
+  for (int pass = 0; pass < 2; ++pass) {
+    LogCapture log;
+    EXPECT_EQ(www->GetData(), nullptr);
+    EXPECT_EQ(www->GetPartialData(), nullptr);
+    EXPECT_EQ(www->GetSize(), 0u);
+    EXPECT_EQ(www->GetPartialSize(), 0u);
+    size_t count = 0;
+    for (const LogCapture::Entry& e : log.Entries()) count += e.text.find(message) != std::string::npos;
+    EXPECT_EQ(count, 4u) << log.All();
+    ASSERT_TRUE(RunFramesUntilDone(www));
+  }
+  EXPECT_EQ(www->GetType(), 2);
+  UnloadAssetBundle(GetAssetBundleFromWWW(*www), true);
+  www->Release();
+}
+
+TEST_F(CachedDownloadTest, CancelUnloadsACachedBundleNobodyTook) {
+  const std::string url = m_Server->URL("/bundle/300");
+  {
+    WWWCached* fill = new WWWCached(url.c_str(), Version(1), 0);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*fill);
+    ASSERT_NE(bundle, nullptr);
+    UnloadAssetBundle(bundle, true);
+    fill->Release();
+  }
+  WWWCached* www = new WWWCached(url.c_str(), Version(1), 0);
+  ASSERT_TRUE(RunFramesUntilDone(www));
+  ASSERT_NE(GetAssetBundleManager().FindByName("name-CAB-web"), nullptr);
+  www->Cancel();
+  EXPECT_TRUE(www->IsDone());
+  EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-web"), nullptr) << "unloaded with its objects";
+  www->Release();
+  EXPECT_EQ(Served(), 1);
+}
+
+TEST_F(CachedDownloadTest, FailuresBecomeTheRequestsError) {
+  const std::string missing = m_Server->URL("/nothing-here");
+  {
+    WWWCached* www = new WWWCached(missing.c_str(), Version(1), 0);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    ASSERT_NE(www->GetError(), nullptr);
+    const std::string error = www->GetError();
+    LogCapture log;
+    EXPECT_EQ(GetAssetBundleFromWWW(*www), nullptr);
+    EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which had the following error when "
+                             "downloading.\n" + error))
+        << log.All();
+    www->Release();
+  }
+  // A bundle whose files are already loaded from elsewhere: the cache load's error, no download.
+  const std::string url = m_Server->URL("/bundle/300");
+  {
+    WWWCached* fill = new WWWCached(url.c_str(), Version(1), 0);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*fill);
+    ASSERT_NE(bundle, nullptr);
+    UnloadAssetBundle(bundle, true);
+    fill->Release();
+  }
+  AssetBundleLoadFromAsyncOperation* loaded = LoadFile(m_Built.path, m_Built.crc);
+  ASSERT_EQ(loaded->GetResult(), 0) << loaded->GetErrorString().c_str();
+  WWWCached* www = new WWWCached(url.c_str(), Version(1), 0);
+  ASSERT_TRUE(RunFramesUntilDone(www));
+  ASSERT_NE(www->GetError(), nullptr);
+  EXPECT_STREQ(www->GetError(), AssetBundleLoadFromAsyncOperation::GetResultMessage(kAssetBundleLoadAlreadyLoaded,
+                                                                                     url.c_str())
+                                    .c_str());
+  www->Release();
+  EXPECT_EQ(Served(), 1);
 }
 
 }  // namespace
