@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "Animation/StateMachineSupport.h"
 #include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "ObjectTestHelpers.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 namespace controller_playable_test {
 
@@ -332,6 +335,199 @@ TEST_F(ControllerPlayable, GotoWithoutTimeRestartsOnlyAnotherState) {
   EXPECT_EQ(static_cast<uint32_t>(info.m_Name), Hash("Kick"));
   EXPECT_NEAR(info.m_NormalizedTime, 0.0f, 1e-6f);
   EXPECT_FALSE(m_Playable->IsInTransition(0));
+}
+
+}  // namespace controller_playable_test
+
+namespace controller_playable_test {
+
+// A controller whose constant, behaviours and clips a test sets directly.
+class ControllerStandIn final : public RuntimeAnimatorController {
+ public:
+  ControllerStandIn() : RuntimeAnimatorController(kMemAnimation, CreationMode::Register) { AllocateInstanceID(); }
+  kinemo::ControllerConstant* GetControllerConstant() const override { return constant; }
+  kinemo::AnimationSet* GetAnimationSet() const override { return nullptr; }
+  const ClipReferences& GetClipList() const override { return clips; }
+  EngineString NameOfHash(uint32_t) const override { return EngineString(""); }
+  const BehaviourReferences& GetBehaviourList() const override { return behaviours; }
+  const kinemo::StateMachineBehaviourVectorDescription& GetBehaviourVectorDescription() const override {
+    return description;
+  }
+  dynamic_array<int32_t> CopyClipList() const override { return dynamic_array<int32_t>(kMemTempAlloc); }
+
+  kinemo::ControllerConstant* constant = nullptr;
+  ClipReferences clips{kMemDynamicArray};
+  BehaviourReferences behaviours{kMemDynamicArray};
+  kinemo::StateMachineBehaviourVectorDescription description;
+};
+
+struct LayerSpec {
+  uint32_t machine;
+  uint32_t motionSet;
+  float weight;
+};
+
+// Machines from their specs, layers naming them, parameters (ID, type).
+kinemo::ControllerConstant* BuildController(kinemo::memory::Allocator& allocator,
+                                            const std::vector<kinemo_test::MachineSpec>& machines,
+                                            const std::vector<LayerSpec>& layers,
+                                            const std::vector<std::pair<uint32_t, uint32_t>>& parameters) {
+  auto* constant = kinemo::NewDefault<kinemo::ControllerConstant>(allocator);
+  constant->m_StateMachineCount = static_cast<uint32_t>(machines.size());
+  constant->m_StateMachineArray.Set(
+      kinemo::NewElements<kinemo::OffsetPtr<kinemo::StateMachineConstant>>(allocator, constant->m_StateMachineCount));
+  for (uint32_t m = 0; m < constant->m_StateMachineCount; ++m)
+    constant->m_StateMachineArray[m].Set(kinemo_test::BuildMachine(allocator, machines[m]));
+  kinemo_test::FillPointers(allocator, constant->m_LayerCount, constant->m_LayerArray, layers.size());
+  for (uint32_t l = 0; l < constant->m_LayerCount; ++l) {
+    constant->m_LayerArray[l]->m_StateMachineIndex = layers[l].machine;
+    constant->m_LayerArray[l]->m_StateMachineMotionSetIndex = layers[l].motionSet;
+    constant->m_LayerArray[l]->m_DefaultWeight = layers[l].weight;
+  }
+  constant->m_Values.Set(kinemo_test::BuildParameters(allocator, parameters));
+  return constant;
+}
+
+class ControllerPlayableStandIn : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (playable != nullptr) DestroyAnimationTree(playable);
+  }
+  void Play() {
+    playable = NewPlayable<AnimatorControllerPlayable>();
+    playable->SetController(&controller);
+  }
+  kinemo::memory::ChainedAllocator constants;
+  ControllerStandIn controller;
+  AnimatorControllerPlayable* playable = nullptr;
+};
+
+TEST_F(ControllerPlayableStandIn, GotoRefusesSynchronisedLayersAndMachinesPastTheCount) {
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(2);
+  machine.states[0].id = 11;
+  machine.states[1].id = 22;
+  machine.motionSets = 2;
+  // Layer 1 plays machine 0 through motion set 1; layer 2 names a machine the controller lacks.
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 1}, {0, 1, 1}, {7, 0, 1}}, {});
+  Play();
+  struct Case {
+    const char* name;
+    int32_t layer;
+    uint32_t state;
+    bool accepted;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"the owning layer", 0, 22, true, ""},
+      {"a synchronised layer", 1, 22, false, "Calling Animator.GotoState on Synchronize layer"},
+      {"a machine past the count", 2, 22, false, "Animator.GotoState: Cannot find statemachine"},
+      // The search skips synchronised layers and finds the owner.
+      {"any layer", -1, 22, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    EXPECT_EQ(playable->GotoState(c.layer, c.state, 0.5f, 0, 0), c.accepted);
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), c.warning[0] == '\0' ? 0u : 1u);
+    if (!entries.empty()) {
+      EXPECT_NE(entries[0].text.find(c.warning), std::string::npos);
+    }
+  }
+  // The accepted goto is carried out by the next step; without a duration it ends there.
+  playable->StepStateMachines(0.0f);
+  EXPECT_FALSE(playable->IsInTransition(0));
+  kinemo::AnimatorStateInfo info{};
+  ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, info));
+  EXPECT_EQ(info.m_Name, 22);
+  EXPECT_EQ(info.m_NormalizedTime, 0.5f);
+}
+
+TEST_F(ControllerPlayableStandIn, ASynchronisedLayerWeighsItsOwnWeightAndOnlyLayerZeroIsAlwaysWhole) {
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(1);
+  machine.states[0].id = 11;
+  machine.motionSets = 2;
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 0.25f}, {0, 1, 0.6f}}, {});
+  Play();
+  playable->StepStateMachines(0.1f);
+  AnimationLayerMixerPlayable* layers = playable->GetLayerMixer();
+  ASSERT_NE(layers, nullptr);
+  EXPECT_EQ(layers->GetInputWeight(0), 1.0f);
+  // The state has no motion in set 1: its auto weight is 0, and so the layer's.
+  EXPECT_EQ(layers->GetInputWeight(1), 0.0f);
+  EXPECT_EQ(playable->GetLayerWeight(0), 0.25f);
+  EXPECT_EQ(playable->GetLayerWeight(1), 0.6f);
+}
+
+TEST_F(ControllerPlayableStandIn, TriggersAreConsumedOnlyAfterEveryMachineStepped) {
+  constexpr uint32_t kTrigger = 99;
+  // Both machines leave state 0 on the trigger: the first to consume it must not hide it from the second.
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(2);
+  machine.states[0].id = 11;
+  machine.states[1].id = 22;
+  machine.states[0].transitions.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, kTrigger, 0}}, 1});
+  controller.constant =
+      BuildController(constants, {machine, machine}, {{0, 0, 1}, {1, 0, 1}}, {{kTrigger, kinemo::kTriggerType}});
+  Play();
+  ASSERT_EQ(playable->SetTrigger(kTrigger), kParameterDone);
+  playable->StepStateMachines(0.1f);
+  EXPECT_TRUE(playable->IsInTransition(0));
+  EXPECT_TRUE(playable->IsInTransition(1));
+  bool set = true;
+  EXPECT_EQ(playable->GetBool(kTrigger, set), kParameterDone);
+  EXPECT_FALSE(set);
+}
+
+TEST_F(ControllerPlayableStandIn, BehavioursWithoutTheSharedAttributeAreClonedPerAnimatorAndDestroyedOnRelease) {
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(1);
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 1}}, {});
+  auto* behaviour = NewRegisteredObject<MonoBehaviour>();
+  behaviour->SetName("Cheer");
+  controller.behaviours.push_back(PPtr<MonoBehaviour>(behaviour->GetInstanceID()));
+  // A behaviour that is gone stays listed as it was.
+  controller.behaviours.push_back(PPtr<MonoBehaviour>(behaviour->GetInstanceID() + 100000));
+  Play();
+  // Behaviours without a script warn when their copies wake.
+  LogCapture quiet;
+  auto* owner = NewRegisteredObject<MonoBehaviour>();
+  AnimatorControllerPlayable* second = NewPlayable<AnimatorControllerPlayable>();
+  second->SetController(&controller);
+  playable->StartBehaviours(owner);
+  second->StartBehaviours(owner);
+  ASSERT_TRUE(playable->HasBehaviours());
+  uint32_t count = 0;
+  const int32_t* ids = playable->GetBehaviours(count);
+  ASSERT_EQ(count, 2u);
+  uint32_t secondCount = 0;
+  const int32_t* secondIDs = second->GetBehaviours(secondCount);
+  ASSERT_EQ(secondCount, 2u);
+  EXPECT_EQ(ids[1], behaviour->GetInstanceID() + 100000);
+  auto* clone = dynamic_cast<MonoBehaviour*>(PPtr<Object>(ids[0]).Resolve());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, behaviour);
+  EXPECT_NE(secondIDs[0], ids[0]);
+  EXPECT_STREQ(clone->GetName(), "Cheer(Clone)");
+  EXPECT_EQ(clone->GetHideFlags(), 61);
+  EXPECT_EQ(playable->GetBehaviourRelay().owner, owner);
+  EXPECT_EQ(playable->GetBehaviourRelay().controllerHandle, playable);
+  // Once only.
+  playable->StartBehaviours(owner);
+  playable->GetBehaviours(count);
+  EXPECT_EQ(count, 2u);
+
+  const int32_t cloneID = ids[0];
+  playable->ReleaseBehaviours();
+  EXPECT_FALSE(playable->HasBehaviours());
+  EXPECT_EQ(PPtr<Object>(cloneID).Resolve(), nullptr);
+  EXPECT_EQ(PPtr<Object>(behaviour->GetInstanceID()).Resolve(), behaviour);
+  second->ReleaseBehaviours();
+  DestroyAnimationTree(second);
+  DestroySingleObject(owner);
+  DestroySingleObject(behaviour);
 }
 
 }  // namespace controller_playable_test
