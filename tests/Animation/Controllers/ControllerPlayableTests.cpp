@@ -20,6 +20,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Animation/BlendTreeSupport.h"
+#include "Animation/MotionTestSupport.h"
+#include "Runtime/Animation/Kinemo/AvatarRuntime.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 
@@ -528,6 +531,95 @@ TEST_F(ControllerPlayableStandIn, BehavioursWithoutTheSharedAttributeAreClonedPe
   DestroyAnimationTree(second);
   DestroySingleObject(owner);
   DestroySingleObject(behaviour);
+}
+
+// Each state plays a clip of its own whose one float reads 10 x the state's index plus the clip's time
+// (1 s long, so a clip's time is its state's normalized time); the evaluated value shows the blend.
+TEST_F(ControllerPlayableStandIn, AnInterruptedBlendHoldsThePoseItShowedWhileTheNewTransitionRuns) {
+  constexpr uint32_t kKick = 1, kFall = 2;
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(3);
+  for (uint32_t k = 0; k < 3; ++k) machine.states[k].id = 100 + k;
+  kinemo_test::TransitionSpec kick{{{kinemo::kConditionIf, kKick, 0}}, 1, 0.5f};
+  kick.interruption = kinemo::kInterruptionSource;
+  machine.states[0].transitions.push_back(kick);
+  machine.anyState.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, kFall, 0}}, 2, 0.25f});
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 1}},
+                                        {{kKick, kinemo::kTriggerType}, {kFall, kinemo::kBoolType}});
+  kinemo::StateMachineConstant& built = *controller.constant->m_StateMachineArray[0];
+  motion_test::Values layout{0, 0, 0, 1, 0};
+  std::vector<std::unique_ptr<motion_test::MotionClip>> motions;
+  std::vector<AnimationClip*> clips;
+  std::vector<kinemo::ClipBindingEntry> table(3);
+  int16_t floatIndex[1] = {0};
+  for (uint32_t k = 0; k < 3; ++k) {
+    kinemo::StateConstant& state = *built.m_StateConstantArray[k];
+    state.m_MotionSetCount = 1;
+    state.m_BlendTreeConstantIndexArray.Set(kinemo::NewElements<int32_t>(constants, 1));
+    state.m_BlendTreeConstantIndexArray[0] = 0;
+    state.m_BlendTreeCount = 1;
+    state.m_BlendTreeConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::BlendTreeConstant>>(constants, 1));
+    state.m_BlendTreeConstantArray[0].Set(kinemo_test::BuildTree(constants, {kinemo_test::Leaf(k)}));
+    const float base = 10.0f * static_cast<float>(k);
+    motions.push_back(std::make_unique<motion_test::MotionClip>(
+        std::vector<motion_test::Curve>{[base](float t) { return base + t; }}, 0.0f, 1.0f, 32.0f));
+    auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+    clip->m_MuscleClip = motions.back()->muscle;
+    clip->m_MuscleClipSize = 1;
+    clips.push_back(clip);
+    controller.clips.push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+    table[k].m_Clip = clip;
+    table[k].m_CurveCount = 1;
+    table[k].m_FloatIndex = floatIndex;
+  }
+  Play();
+  kinemo::memory::KinemoAllocator allocator(kMemAnimation);
+  kinemo::ValueArray* defaults = layout.Array();
+  AnimationEvaluationContext context;
+  context.valueArrayConstant = layout.constant;
+  context.defaultValues = defaults;
+  context.clipBindingTable = table.data();
+  context.clipBindingCount = 3;
+  kinemo::AvatarInput avatar;
+  AnimationEvaluationInput input;
+  input.avatarInput = &avatar;
+  kinemo::AnimationEvaluationOutput* output =
+      kinemo::CreateAnimationEvaluationOutput(layout.constant, false, false, true, allocator);
+  struct Row {
+    uint32_t set;  // 0, or the parameter set before the frame
+    float value;
+  };
+  // Frames of 0.125 s. The kick blends state 0 into state 1 over half of state 0; the fall interrupts it
+  // from any state: the blend as it showed on frame 3 freezes and fades into state 2 over a quarter.
+  const Row rows[] = {
+      {0, 0.125f},
+      {kKick, 0.25f},
+      {0, 0.75f * 0.375f + 0.25f * 10.125f},
+      {kFall, 0.75f * 0.375f + 0.25f * 10.125f},
+      {0, 0.5f * (0.75f * 0.375f + 0.25f * 10.125f) + 0.5f * 20.125f},
+      {0, 20.25f},
+      {0, 20.375f},
+  };
+  int frame = 0;
+  for (const Row& row : rows) {
+    ++frame;
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    if (row.set != 0) {
+      ASSERT_EQ(playable->SetBool(row.set, true), kParameterDone);
+    }
+    playable->StepStateMachines(0.125f);
+    PrepareAnimationBindings(*playable, context);
+    playable->PrepareEvaluation(context, nullptr);
+    playable->Evaluate(context, input, *output);
+    EXPECT_NEAR(output->m_Values->m_FloatValues[0], row.value, 1e-4f);
+  }
+  kinemo::DestroyAnimationEvaluationOutput(output, allocator);
+  DestroyAnimationTree(playable);
+  playable = nullptr;
+  for (AnimationClip* clip : clips) {
+    clip->m_MuscleClip = nullptr;  // the test clip owns it
+    DestroySingleObject(clip);
+  }
 }
 
 }  // namespace controller_playable_test
