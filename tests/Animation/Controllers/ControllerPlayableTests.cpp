@@ -391,6 +391,12 @@ kinemo::ControllerConstant* BuildController(kinemo::memory::Allocator& allocator
   return constant;
 }
 
+// Made by the class registry, in the alignment the class asks for.
+MonoBehaviour* MakeBehaviour() {
+  return static_cast<MonoBehaviour*>(
+      ProduceObject(MonoBehaviour::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+}
+
 class ControllerPlayableStandIn : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -488,7 +494,7 @@ TEST_F(ControllerPlayableStandIn, BehavioursWithoutTheSharedAttributeAreClonedPe
   kinemo_test::MachineSpec machine;
   machine.states.resize(1);
   controller.constant = BuildController(constants, {machine}, {{0, 0, 1}}, {});
-  auto* behaviour = NewRegisteredObject<MonoBehaviour>();
+  auto* behaviour = MakeBehaviour();
   behaviour->SetName("Cheer");
   controller.behaviours.push_back(PPtr<MonoBehaviour>(behaviour->GetInstanceID()));
   // A behaviour that is gone stays listed as it was.
@@ -496,7 +502,7 @@ TEST_F(ControllerPlayableStandIn, BehavioursWithoutTheSharedAttributeAreClonedPe
   Play();
   // Behaviours without a script warn when their copies wake.
   LogCapture quiet;
-  auto* owner = NewRegisteredObject<MonoBehaviour>();
+  auto* owner = MakeBehaviour();
   AnimatorControllerPlayable* second = NewPlayable<AnimatorControllerPlayable>();
   second->SetController(&controller);
   playable->StartBehaviours(owner);
