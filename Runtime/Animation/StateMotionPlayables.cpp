@@ -23,13 +23,16 @@ const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) 
   return state.m_BlendTreeConstantArray[static_cast<uint32_t>(index)].Get();
 }
 
-// The parameter's slot, or null when the ID is 0 or names no parameter of that type.
+// The parameter's slot, or null when the ID is 0 or names no parameter of that type. A loaded parameter
+// list may place a parameter past the values of its type; such a parameter is none.
 const ValueConstant* FindParameter(const StateMotionStep& step, uint32_t id, uint32_t type) {
   if (id == 0 || step.valueConstant == nullptr || step.values == nullptr) return nullptr;
   const int32_t index = FindValueIndex(step.valueConstant, id);
   if (index < 0) return nullptr;
   const ValueConstant& value = step.valueConstant->m_ValueArray[static_cast<uint32_t>(index)];
-  return value.m_Type == type ? &value : nullptr;
+  if (value.m_Type != type) return nullptr;
+  const uint32_t count = type == kBoolType ? step.values->m_BoolCount : step.values->m_FloatCount;
+  return value.m_Index < count ? &value : nullptr;
 }
 
 float ClipLengthOf(const AnimationClip* clip) {
@@ -212,7 +215,8 @@ void BuildStatePlayables(const StateMachineConstant& machine, const StateMachine
     if (setMixer == nullptr) continue;
     AnimationMixerPlayable* mixer = BuildStateMixer(state, m, clips);
     if (mixer == nullptr) continue;
-    if (!side.current && setMixer->GetInputCount() > 1) DropSlot(*setMixer, 1);
+    // The sub-graph the new one replaces goes, on either side: a connection over it would only forget it.
+    if (slot < setMixer->GetInputCount()) DropSlot(*setMixer, slot);
     AnimationPlayable::ConnectAnimation(mixer, setMixer, slot);
   }
 }
