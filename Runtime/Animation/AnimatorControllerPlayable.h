@@ -5,7 +5,8 @@
 // fills those slots with state playables), and answers parameter, layer, state and goto requests. It is
 // also the sender of its state machine behaviour messages and keeps the animator's own behaviour copies.
 //
-// Main thread only: the step builds and destroys playables and may call behaviour scripts.
+// Main thread only: the step builds and destroys playables and may call behaviour scripts. The graph's
+// evaluation touches only its own nodes and may run on a worker.
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationPlayables.h"
@@ -45,6 +46,9 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   AnimatorControllerPlayable();
   ~AnimatorControllerPlayable() override;
 
+  // Its frame step builds and destroys nodes, which belongs to the main thread: the director walks the
+  // graph there. Evaluating it may happen on any one thread.
+  bool IsThreadSafe() const override { return false; }
   void PrepareFrame(const FrameData& frame) override;
   void ReleaseScriptObject() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/Controllers/ControllerStandIn.h"
 #include "Animation/StateMachineSupport.h"
 #include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
@@ -344,53 +345,6 @@ TEST_F(ControllerPlayable, GotoWithoutTimeRestartsOnlyAnotherState) {
 
 namespace controller_playable_test {
 
-// A controller whose constant, behaviours and clips a test sets directly.
-class ControllerStandIn final : public RuntimeAnimatorController {
- public:
-  ControllerStandIn() : RuntimeAnimatorController(kMemAnimation, CreationMode::Register) { AllocateInstanceID(); }
-  kinemo::ControllerConstant* GetControllerConstant() const override { return constant; }
-  kinemo::AnimationSet* GetAnimationSet() const override { return nullptr; }
-  const ClipReferences& GetClipList() const override { return clips; }
-  EngineString NameOfHash(uint32_t) const override { return EngineString(""); }
-  const BehaviourReferences& GetBehaviourList() const override { return behaviours; }
-  const kinemo::StateMachineBehaviourVectorDescription& GetBehaviourVectorDescription() const override {
-    return description;
-  }
-  dynamic_array<int32_t> CopyClipList() const override { return dynamic_array<int32_t>(kMemTempAlloc); }
-
-  kinemo::ControllerConstant* constant = nullptr;
-  ClipReferences clips{kMemDynamicArray};
-  BehaviourReferences behaviours{kMemDynamicArray};
-  kinemo::StateMachineBehaviourVectorDescription description;
-};
-
-struct LayerSpec {
-  uint32_t machine;
-  uint32_t motionSet;
-  float weight;
-};
-
-// Machines from their specs, layers naming them, parameters (ID, type).
-kinemo::ControllerConstant* BuildController(kinemo::memory::Allocator& allocator,
-                                            const std::vector<kinemo_test::MachineSpec>& machines,
-                                            const std::vector<LayerSpec>& layers,
-                                            const std::vector<std::pair<uint32_t, uint32_t>>& parameters) {
-  auto* constant = kinemo::NewDefault<kinemo::ControllerConstant>(allocator);
-  constant->m_StateMachineCount = static_cast<uint32_t>(machines.size());
-  constant->m_StateMachineArray.Set(
-      kinemo::NewElements<kinemo::OffsetPtr<kinemo::StateMachineConstant>>(allocator, constant->m_StateMachineCount));
-  for (uint32_t m = 0; m < constant->m_StateMachineCount; ++m)
-    constant->m_StateMachineArray[m].Set(kinemo_test::BuildMachine(allocator, machines[m]));
-  kinemo_test::FillPointers(allocator, constant->m_LayerCount, constant->m_LayerArray, layers.size());
-  for (uint32_t l = 0; l < constant->m_LayerCount; ++l) {
-    constant->m_LayerArray[l]->m_StateMachineIndex = layers[l].machine;
-    constant->m_LayerArray[l]->m_StateMachineMotionSetIndex = layers[l].motionSet;
-    constant->m_LayerArray[l]->m_DefaultWeight = layers[l].weight;
-  }
-  constant->m_Values.Set(kinemo_test::BuildParameters(allocator, parameters));
-  return constant;
-}
-
 // Made by the class registry, in the alignment the class asks for.
 MonoBehaviour* MakeBehaviour() {
   return static_cast<MonoBehaviour*>(
@@ -552,45 +506,13 @@ TEST_F(ControllerPlayableStandIn, AnInterruptedBlendHoldsThePoseItShowedWhileThe
   machine.anyState.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, kFall, 0}}, 2, 0.25f});
   controller.constant = BuildController(constants, {machine}, {{0, 0, 1}},
                                         {{kKick, kinemo::kTriggerType}, {kFall, kinemo::kBoolType}});
-  kinemo::StateMachineConstant& built = *controller.constant->m_StateMachineArray[0];
-  motion_test::Values layout{0, 0, 0, 1, 0};
-  std::vector<std::unique_ptr<motion_test::MotionClip>> motions;
-  std::vector<AnimationClip*> clips;
-  std::vector<kinemo::ClipBindingEntry> table(3);
-  int16_t floatIndex[1] = {0};
-  for (uint32_t k = 0; k < 3; ++k) {
-    kinemo::StateConstant& state = *built.m_StateConstantArray[k];
-    state.m_MotionSetCount = 1;
-    state.m_BlendTreeConstantIndexArray.Set(kinemo::NewElements<int32_t>(constants, 1));
-    state.m_BlendTreeConstantIndexArray[0] = 0;
-    state.m_BlendTreeCount = 1;
-    state.m_BlendTreeConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::BlendTreeConstant>>(constants, 1));
-    state.m_BlendTreeConstantArray[0].Set(kinemo_test::BuildTree(constants, {kinemo_test::Leaf(k)}));
-    const float base = 10.0f * static_cast<float>(k);
-    motions.push_back(std::make_unique<motion_test::MotionClip>(
-        std::vector<motion_test::Curve>{[base](float t) { return base + t; }}, 0.0f, 1.0f, 32.0f));
-    auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
-    clip->m_MuscleClip = motions.back()->muscle;
-    clip->m_MuscleClipSize = 1;
-    clips.push_back(clip);
-    controller.clips.push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
-    table[k].m_Clip = clip;
-    table[k].m_CurveCount = 1;
-    table[k].m_FloatIndex = floatIndex;
-  }
+  ClipRig rig;
+  rig.GiveStatesClips(*controller.constant->m_StateMachineArray[0], constants, controller);
   Play();
   kinemo::memory::KinemoAllocator allocator(kMemAnimation);
-  kinemo::ValueArray* defaults = layout.Array();
-  AnimationEvaluationContext context;
-  context.valueArrayConstant = layout.constant;
-  context.defaultValues = defaults;
-  context.clipBindingTable = table.data();
-  context.clipBindingCount = 3;
-  kinemo::AvatarInput avatar;
-  AnimationEvaluationInput input;
-  input.avatarInput = &avatar;
-  kinemo::AnimationEvaluationOutput* output =
-      kinemo::CreateAnimationEvaluationOutput(layout.constant, false, false, true, allocator);
+  AnimationEvaluationContext& context = rig.context;
+  AnimationEvaluationInput& input = rig.input;
+  kinemo::AnimationEvaluationOutput* output = rig.Output(allocator);
   struct Row {
     uint32_t set;  // 0, or the parameter set before the frame
     float value;
@@ -622,10 +544,6 @@ TEST_F(ControllerPlayableStandIn, AnInterruptedBlendHoldsThePoseItShowedWhileThe
   kinemo::DestroyAnimationEvaluationOutput(output, allocator);
   DestroyAnimationTree(playable);
   playable = nullptr;
-  for (AnimationClip* clip : clips) {
-    clip->m_MuscleClip = nullptr;  // the test clip owns it
-    DestroySingleObject(clip);
-  }
 }
 
 }  // namespace controller_playable_test
