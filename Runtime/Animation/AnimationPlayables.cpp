@@ -346,6 +346,32 @@ void AnimationClipPlayable::CollectEvents(dynamic_array<AnimationClipEventRange>
 
 // --- mixer ---------------------------------------------------------------------------------------------
 
+AnimationMixerPlayable::~AnimationMixerPlayable() { DestroyBlendRecords(); }
+
+void AnimationMixerPlayable::DestroyBlendRecords() {
+  kinemo::DestroyAnimationEvaluationOutput(m_BlendInput, m_Allocator);
+  kinemo::DestroyValueArrayWeight(m_BlendWeights, m_Allocator);
+  m_BlendInput = nullptr;
+  m_BlendWeights = nullptr;
+  m_BlendLayout = nullptr;
+}
+
+bool AnimationMixerPlayable::PrepareBlendRecords(const AnimationEvaluationContext& context) {
+  if (m_BlendInput != nullptr && m_BlendWeights != nullptr && m_BlendLayout == context.valueArrayConstant &&
+      m_BlendRootMotion == context.hasRootMotion && m_BlendHumanoid == context.isHumanoid &&
+      m_BlendNoSecondPose == context.noSecondHumanPose)
+    return true;
+  DestroyBlendRecords();
+  m_BlendWeights = kinemo::CreateValueArrayWeight(context.valueArrayConstant, m_Allocator);
+  m_BlendInput = kinemo::CreateAnimationEvaluationOutput(context.valueArrayConstant, context.hasRootMotion,
+                                                         context.isHumanoid, context.noSecondHumanPose, m_Allocator);
+  m_BlendLayout = context.valueArrayConstant;
+  m_BlendRootMotion = context.hasRootMotion;
+  m_BlendHumanoid = context.isHumanoid;
+  m_BlendNoSecondPose = context.noSecondHumanPose;
+  return m_BlendWeights != nullptr && m_BlendInput != nullptr;
+}
+
 void AnimationMixerPlayable::ReleaseScriptObject() {
   m_BindingsPrepared = false;
   Playable::ReleaseScriptObject();
@@ -383,16 +409,25 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationContext& context,
     if (output.m_Pose != nullptr) kinemo::HumanPoseZero(*output.m_Pose);
     if (output.m_IKPose != nullptr) kinemo::HumanPoseZero(*output.m_IKPose);
   }
-  kinemo::memory::KinemoAllocator scratch(kMemTempAlloc);
-  kinemo::ValueArrayWeight* weights = kinemo::CreateValueArrayWeight(context.valueArrayConstant, scratch);
-  kinemo::AnimationEvaluationOutput* temporary = kinemo::CreateAnimationEvaluationOutput(
-      context.valueArrayConstant, context.hasRootMotion, context.isHumanoid, context.noSecondHumanPose, scratch);
+  if (!PrepareBlendRecords(context)) {
+    ResetOutput(context, output);
+    return;
+  }
+  kinemo::ValueArrayWeight* weights = m_BlendWeights;
+  kinemo::AnimationEvaluationOutput* temporary = m_BlendInput;
+  kinemo::SetValueArrayWeight(weights, 0.0f);
   float weightSum = 0;
   for (int32_t i = 0; i < count; ++i) {
     AnimationPlayable* node = GetAnimationInput(i);
     const float w = GetInputWeight(i);
     if (node == nullptr || !(w > 0.0f)) continue;
     weightSum += w;
+    // Each input starts from a record as fresh as a new one: nothing claimed, no motion, no pose (the
+    // values under a clear mask are never read).
+    kinemo::ClearValueArrayMask(temporary->m_ValueMask);
+    if (temporary->m_Motion != nullptr) *temporary->m_Motion = kinemo::RootMotionOutput();
+    if (temporary->m_Pose != nullptr) *temporary->m_Pose = kinemo::HumanPose();
+    if (temporary->m_IKPose != nullptr) *temporary->m_IKPose = kinemo::HumanPose();
     node->Evaluate(context, input, *temporary);
     kinemo::ValueArrayBlendAccumulate(output.m_Values, weights, output.m_ValueMask, temporary->m_Values,
                                       temporary->m_ValueMask, w);
@@ -413,8 +448,6 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationContext& context,
     kinemo::HumanPoseAccumulateFinish(*output.m_Pose, weightSum);
     if (output.m_IKPose != nullptr) kinemo::HumanPoseAccumulateFinish(*output.m_IKPose, weightSum);
   }
-  kinemo::DestroyAnimationEvaluationOutput(temporary, scratch);
-  kinemo::DestroyValueArrayWeight(weights, scratch);
 }
 
 // --- layer mixer ---------------------------------------------------------------------------------------

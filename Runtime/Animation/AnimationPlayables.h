@@ -25,6 +25,7 @@ class AnimationClip;
 
 namespace kinemo {
 struct StateMachineMemory;
+struct ValueArrayWeight;
 }
 
 // What the Animator hands every node of its graph for one evaluation.
@@ -151,10 +152,24 @@ class AnimationClipPlayable final : public AnimationPlayable {
 
 class AnimationMixerPlayable : public AnimationPlayable {
  public:
+  ~AnimationMixerPlayable() override;
+
   void ReleaseScriptObject() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;
   void Evaluate(const AnimationEvaluationContext& context, const AnimationEvaluationInput& input,
                 kinemo::AnimationEvaluationOutput& output) override;
+
+ private:
+  // The blend's weights and the record each input evaluates into, made at the first blend for the
+  // context's layout and kept while it stays, so that a steady frame allocates nothing.
+  bool PrepareBlendRecords(const AnimationEvaluationContext& context);
+  void DestroyBlendRecords();
+  kinemo::ValueArrayWeight* m_BlendWeights = nullptr;
+  kinemo::AnimationEvaluationOutput* m_BlendInput = nullptr;
+  const kinemo::ValueArrayConstant* m_BlendLayout = nullptr;
+  bool m_BlendRootMotion = false;
+  bool m_BlendHumanoid = false;
+  bool m_BlendNoSecondPose = true;
 };
 
 // Root motion, additive, the properties the layer may write and the human pose mask (null: the input's).

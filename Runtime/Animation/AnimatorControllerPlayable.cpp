@@ -194,6 +194,7 @@ void AnimatorControllerPlayable::ReleaseMemory() {
   m_Allocator.Deallocate(m_BlendScratch);
   m_BlendScratch = nullptr;
   m_BlendScratchCount = 0;
+  m_TriggerFlagCount = 0;
 }
 
 void AnimatorControllerPlayable::Rebuild() {
@@ -215,6 +216,10 @@ void AnimatorControllerPlayable::Rebuild() {
         motionSets = machine->m_MotionSetCount > motionSets ? machine->m_MotionSetCount : motionSets;
     m_BlendScratch = kinemo::NewElementsOrNull<kinemo::StateBlendWorkspace>(m_Allocator, motionSets);
     m_BlendScratchCount = m_BlendScratch != nullptr ? motionSets : 0;
+    m_TriggerFlagCount =
+        m_Memory.workspace != nullptr && m_Memory.workspace->m_TriggerConsumed != nullptr && !constant->m_Values.IsNull()
+            ? kinemo::CountValuesByClass(constant->m_Values.Get(), true).bools
+            : 0;
   }
   BuildGraph();
 }
@@ -360,7 +365,10 @@ void AnimatorControllerPlayable::RefreshClipTable() {
   const ClipReferences& list = m_Controller->GetClipList();
   const uint32_t count = m_ClipCount < list.size() ? m_ClipCount : static_cast<uint32_t>(list.size());
   for (uint32_t c = 0; c < count; ++c) {
-    m_Clips[c] = dynamic_cast<AnimationClip*>(PPtr<Object>(list[c].GetInstanceID()).Resolve());
+    // The clip class has no subclass: its class ID answers what a cast would.
+    Object* object = PPtr<Object>(list[c].GetInstanceID()).Resolve();
+    m_Clips[c] = object != nullptr && object->GetClassID() == kClassIDAnimationClip ? static_cast<AnimationClip*>(object)
+                                                                                      : nullptr;
     m_ClipLengths[c] = ClipLengthOf(m_Clips[c]);
   }
   m_ClipTable.clips = m_Clips;
@@ -377,7 +385,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
   kinemo::ControllerInput& controllerInput = *m_Memory.input;
   const kinemo::ValueArrayConstant* parameters = constant->m_Values.Get();
   kinemo::ValueArray* values = memory.m_Values.Get();
-  const uint32_t flagCount = kinemo::CountValuesByClass(parameters, true).bools;
+  const uint32_t flagCount = m_TriggerFlagCount;
   if (workspace.m_TriggerConsumed != nullptr) std::memset(workspace.m_TriggerConsumed, 0, flagCount);
   workspace.m_IKOnFeet = false;
   RefreshClipTable();

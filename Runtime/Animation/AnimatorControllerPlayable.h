@@ -134,4 +134,6 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   kinemo::StateClipTable m_ClipTable;
   kinemo::StateBlendWorkspace* m_BlendScratch = nullptr;
   uint32_t m_BlendScratchCount = 0;
+  // One per bool or trigger parameter: the workspace's trigger-consumed flags.
+  uint32_t m_TriggerFlagCount = 0;
 };
