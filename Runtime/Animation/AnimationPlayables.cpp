@@ -44,11 +44,23 @@ float ClipLength(const kinemo::ClipMuscleConstant* constant) {
 bool AnimationPlayable::SetInput(Playable* source, int32_t index) {
   const bool done = Playable::SetInput(source, index);
   m_GraphChanged = true;
+  if (done) {
+    const int32_t slot = index < 0 ? GetInputCount() - 1 : index;
+    if (m_AnimationInputs.size() < static_cast<size_t>(GetInputCount()))
+      m_AnimationInputs.resize_initialized(static_cast<size_t>(GetInputCount()), nullptr);
+    if (slot >= 0) m_AnimationInputs[static_cast<size_t>(slot)] = dynamic_cast<AnimationPlayable*>(source);
+  }
   return done;
 }
 
 AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const {
-  return dynamic_cast<AnimationPlayable*>(GetInput(index));
+  Playable* source = GetInput(index);
+  if (source == nullptr) return nullptr;
+  if (static_cast<size_t>(index) < m_AnimationInputs.size()) {
+    AnimationPlayable* known = m_AnimationInputs[static_cast<size_t>(index)];
+    if (known != nullptr && static_cast<Playable*>(known) == source) return known;
+  }
+  return dynamic_cast<AnimationPlayable*>(source);
 }
 
 void AnimationPlayable::PrepareBindings(const AnimationEvaluationContext& context) {

@@ -64,6 +64,10 @@ struct AnimationClipEventRange {
   float speed = 0;
 };
 
+class AnimationMixerPlayable;
+class AnimationClipPlayable;
+class AnimationPosePlayable;
+
 class AnimationPlayable : public Playable {
  public:
   AnimationPlayable() : Playable(nullptr) {}
@@ -88,6 +92,10 @@ class AnimationPlayable : public Playable {
   static void DisconnectAnimation(AnimationPlayable* owner, int32_t inputPort);
   // Null for an empty slot and for an input that is not an animation node.
   AnimationPlayable* GetAnimationInput(int32_t index) const;
+  // What kind of node this is, without a cast: null when it is not one of that kind.
+  virtual AnimationMixerPlayable* AsMixer() { return nullptr; }
+  virtual AnimationClipPlayable* AsClip() { return nullptr; }
+  virtual AnimationPosePlayable* AsPose() { return nullptr; }
   bool GetGraphChangedFlag() const { return m_GraphChanged; }
   void ClearGraphChanged() { m_GraphChanged = false; }
 
@@ -95,6 +103,12 @@ class AnimationPlayable : public Playable {
   kinemo::memory::KinemoAllocator m_Allocator{kMemAnimation};
   bool m_GraphChanged = false;
   bool m_BindingsPrepared = false;
+
+ private:
+  // Per input slot, the animation node SetInput last put there (null for any other node). A slot takes
+  // another node only through SetInput, and a node that goes empties the slots holding it, so an entry
+  // that still matches its slot answers GetAnimationInput without a cast.
+  dynamic_array<AnimationPlayable*> m_AnimationInputs{kMemDynamicArray};
 };
 
 // The tree walk of the bindings: a node, then its inputs in order.
@@ -124,6 +138,7 @@ class AnimationClipPlayable final : public AnimationPlayable {
   const void* GetAsset() const override { return m_Clip; }
   void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
 
+  AnimationClipPlayable* AsClip() override { return this; }
   void SetClip(AnimationClip* clip) { m_Clip = clip; }
   AnimationClip* GetClip() const { return m_Clip; }
 
@@ -154,6 +169,7 @@ class AnimationMixerPlayable : public AnimationPlayable {
  public:
   ~AnimationMixerPlayable() override;
 
+  AnimationMixerPlayable* AsMixer() override { return this; }
   void ReleaseScriptObject() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;
   void Evaluate(const AnimationEvaluationContext& context, const AnimationEvaluationInput& input,
@@ -210,6 +226,8 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable {
 class AnimationPosePlayable final : public AnimationMixerPlayable {
  public:
   ~AnimationPosePlayable() override;
+
+  AnimationPosePlayable* AsPose() override { return this; }
 
   void ReleaseScriptObject() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;

@@ -57,7 +57,8 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
       if (mixer == nullptr) continue;
       for (int32_t j = 0; j < mixer->GetInputCount(); ++j) {
         if (weightedOnly && !(mixer->GetInputWeight(j) > 0.0f)) continue;
-        if (auto* clip = dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(j))) clip->SetEventFlags(flags);
+        AnimationPlayable* node = mixer->GetAnimationInput(j);
+        if (AnimationClipPlayable* clip = node != nullptr ? node->AsClip() : nullptr) clip->SetEventFlags(flags);
       }
     }
   }
@@ -105,8 +106,10 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     // A frozen blend holds its pose without inputs of its own.
     AnimationMixerPlayable* setMixer = motion.motionSetMixers[motionSet];
     const int32_t slot = static_cast<int32_t>(side);
-    if (slot < setMixer->GetInputCount() && dynamic_cast<AnimationPosePlayable*>(setMixer->GetInput(slot)) != nullptr)
-      return true;
+    if (slot < setMixer->GetInputCount()) {
+      AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+      if (node != nullptr && node->AsPose() != nullptr) return true;
+    }
     return kinemo::StateHasMotion(motion, motionSet) > 0;
   }
   void SetInputWeight(uint32_t motionSet, kinemo::StateSide side, float weight) override {
@@ -122,7 +125,7 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     // The layer's last output is what the interrupted blend showed; the pose takes it at the next
     // evaluation and replays it while the new transition runs.
     pose->m_CapturePending = true;
-    if (auto* old = dynamic_cast<AnimationPlayable*>(setMixer->GetInput(0))) {
+    if (AnimationPlayable* old = setMixer->GetAnimationInput(0)) {
       AnimationPlayable::DisconnectAnimation(setMixer, 0);
       DestroyAnimationTree(old);
     }
@@ -286,7 +289,8 @@ AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const {
 AnimationMixerPlayable* AnimatorControllerPlayable::GetLayerMotionMixer(int32_t layer) const {
   AnimationLayerMixerPlayable* layerMixer = GetLayerMixer();
   if (layerMixer == nullptr || layer < 0 || layer >= layerMixer->GetInputCount()) return nullptr;
-  return dynamic_cast<AnimationMixerPlayable*>(layerMixer->GetInput(layer));
+  AnimationPlayable* node = layerMixer->GetAnimationInput(layer);
+  return node != nullptr ? node->AsMixer() : nullptr;
 }
 
 // --- the playable protocol -----------------------------------------------------------------------------

@@ -41,7 +41,8 @@ float ClipLengthOf(const AnimationClip* clip) {
 }
 
 AnimationClipPlayable* ClipInput(AnimationMixerPlayable& mixer, int32_t index) {
-  return dynamic_cast<AnimationClipPlayable*>(mixer.GetInput(index));
+  AnimationPlayable* node = mixer.GetAnimationInput(index);
+  return node != nullptr ? node->AsClip() : nullptr;
 }
 
 AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) {
@@ -78,7 +79,8 @@ AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t m
   AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
   const int32_t slot = side.current ? 0 : 1;
   if (slot >= setMixer->GetInputCount()) return nullptr;
-  return dynamic_cast<AnimationMixerPlayable*>(setMixer->GetInput(slot));
+  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+  return node != nullptr ? node->AsMixer() : nullptr;
 }
 
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
@@ -196,7 +198,7 @@ namespace {
 
 // Disconnects the sub-graph at the slot and destroys it with every node below it.
 void DropSlot(AnimationMixerPlayable& setMixer, int32_t slot) {
-  auto* node = dynamic_cast<AnimationPlayable*>(setMixer.GetInput(slot));
+  AnimationPlayable* node = setMixer.GetAnimationInput(slot);
   if (node == nullptr) return;
   AnimationPlayable::DisconnectAnimation(&setMixer, slot);
   DestroyAnimationTree(node);
@@ -226,7 +228,7 @@ void PromoteNextStatePlayables(const StateMotionSide& side, StateMachineMemory& 
     AnimationMixerPlayable* setMixer = side.motionSetMixers[m];
     if (setMixer == nullptr || setMixer->GetInputCount() < 2) continue;
     DropSlot(*setMixer, 0);
-    if (auto* next = dynamic_cast<AnimationPlayable*>(setMixer->GetInput(1))) {
+    if (AnimationPlayable* next = setMixer->GetAnimationInput(1)) {
       AnimationPlayable::DisconnectAnimation(setMixer, 1);
       AnimationPlayable::ConnectAnimation(next, setMixer, 0);
     }
