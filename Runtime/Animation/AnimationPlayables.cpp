@@ -53,15 +53,7 @@ bool AnimationPlayable::SetInput(Playable* source, int32_t index) {
   return done;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const {
-  Playable* source = GetInput(index);
-  if (source == nullptr) return nullptr;
-  if (static_cast<size_t>(index) < m_AnimationInputs.size()) {
-    AnimationPlayable* known = m_AnimationInputs[static_cast<size_t>(index)];
-    if (known != nullptr && static_cast<Playable*>(known) == source) return known;
-  }
-  return dynamic_cast<AnimationPlayable*>(source);
-}
+AnimationPlayable* AnimationPlayable::CastToAnimation(Playable* node) { return dynamic_cast<AnimationPlayable*>(node); }
 
 void AnimationPlayable::PrepareBindings(const AnimationEvaluationContext& context) {
   (void)context;
@@ -128,7 +120,9 @@ AnimationClipPlayable::~AnimationClipPlayable() { DestroyClipMemory(); }
 
 void AnimationClipPlayable::DestroyClipMemory() {
   if (m_ClipMemory != nullptr) kinemo::DestroyClipMemory(m_ClipMemory, m_Allocator);
+  if (m_ClipOutput != nullptr) kinemo::DestroyClipOutput(m_ClipOutput, m_Allocator);
   m_ClipMemory = nullptr;
+  m_ClipOutput = nullptr;
   m_ClipConstant = nullptr;
   m_BindingEntry = nullptr;
 }
@@ -179,6 +173,7 @@ void AnimationClipPlayable::PrepareBindings(const AnimationEvaluationContext& co
     m_BindingEntry = &entry;
     m_ClipConstant = constant;
     m_ClipMemory = kinemo::CreateClipMemory(*constant->m_Clip, curves, m_Allocator);
+    m_ClipOutput = kinemo::CreateClipOutput(*constant->m_Clip, m_Allocator);
     return;
   }
 }
@@ -190,7 +185,7 @@ void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips) {
 
 void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, const AnimationEvaluationInput& input,
                                      kinemo::AnimationEvaluationOutput& output) {
-  if (m_ClipConstant == nullptr || m_ClipMemory == nullptr) {
+  if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_ClipOutput == nullptr) {
     if (!m_WriteDefaults) {
       kinemo::SetValueArrayMask(output.m_ValueMask, 1);
       if (input.substituteValues != nullptr)
@@ -234,7 +229,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
       kinemo::EvaluateGenericRootMotion(clip, evalInput, *output.m_Motion, *m_ClipMemory);
   }
 
-  kinemo::ClipOutput* samples = kinemo::CreateClipOutput(*clip.m_Clip, scratch);
+  // Made with the clip memory: every evaluation samples the same curves into it.
+  kinemo::ClipOutput* samples = m_ClipOutput;
   kinemo::SampleClip(*clip.m_Clip, clipTime, *m_ClipMemory, *samples);
   const kinemo::ValueArray* defaults =
       m_WriteDefaults || input.substituteValues == nullptr ? context.defaultValues : input.substituteValues;
@@ -301,7 +297,6 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
   kinemo::DestroyValueArray(reference, scratch);
   kinemo::DestroyValueArray(stop, scratch);
   kinemo::DestroyValueArray(start, scratch);
-  kinemo::DestroyClipOutput(samples, scratch);
 }
 
 void AnimationClipPlayable::CollectEvents(dynamic_array<AnimationClipEventRange>& events, float weight) {

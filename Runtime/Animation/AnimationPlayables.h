@@ -91,7 +91,15 @@ class AnimationPlayable : public Playable {
   static bool ConnectAnimation(AnimationPlayable* source, AnimationPlayable* target, int32_t targetInputPort);
   static void DisconnectAnimation(AnimationPlayable* owner, int32_t inputPort);
   // Null for an empty slot and for an input that is not an animation node.
-  AnimationPlayable* GetAnimationInput(int32_t index) const;
+  AnimationPlayable* GetAnimationInput(int32_t index) const {
+    Playable* source = GetInput(index);
+    if (source == nullptr) return nullptr;
+    if (static_cast<size_t>(index) < m_AnimationInputs.size()) {
+      AnimationPlayable* known = m_AnimationInputs[static_cast<size_t>(index)];
+      if (known != nullptr && static_cast<Playable*>(known) == source) return known;
+    }
+    return CastToAnimation(source);
+  }
   // What kind of node this is, without a cast: null when it is not one of that kind.
   virtual AnimationMixerPlayable* AsMixer() { return nullptr; }
   virtual AnimationClipPlayable* AsClip() { return nullptr; }
@@ -109,6 +117,7 @@ class AnimationPlayable : public Playable {
   // another node only through SetInput, and a node that goes empties the slots holding it, so an entry
   // that still matches its slot answers GetAnimationInput without a cast.
   dynamic_array<AnimationPlayable*> m_AnimationInputs{kMemDynamicArray};
+  static AnimationPlayable* CastToAnimation(Playable* node);
 };
 
 // The tree walk of the bindings: a node, then its inputs in order.
@@ -163,6 +172,7 @@ class AnimationClipPlayable final : public AnimationPlayable {
   const kinemo::ClipMuscleConstant* m_ClipConstant = nullptr;
   const kinemo::ClipBindingEntry* m_BindingEntry = nullptr;
   kinemo::ClipMemory* m_ClipMemory = nullptr;
+  kinemo::ClipOutput* m_ClipOutput = nullptr;
 };
 
 class AnimationMixerPlayable : public AnimationPlayable {
