@@ -364,8 +364,9 @@ void AnimationMixerPlayable::DestroyBlendRecords() {
 }
 
 bool AnimationMixerPlayable::PrepareBlendRecords(const AnimationEvaluationContext& context) {
+  const uint32_t layoutCount = context.valueArrayConstant != nullptr ? context.valueArrayConstant->m_Count : 0;
   if (m_BlendInput != nullptr && m_BlendWeights != nullptr && m_BlendLayout == context.valueArrayConstant &&
-      m_BlendRootMotion == context.hasRootMotion && m_BlendHumanoid == context.isHumanoid &&
+      m_BlendLayoutCount == layoutCount && m_BlendRootMotion == context.hasRootMotion && m_BlendHumanoid == context.isHumanoid &&
       m_BlendNoSecondPose == context.noSecondHumanPose)
     return true;
   DestroyBlendRecords();
@@ -373,10 +374,16 @@ bool AnimationMixerPlayable::PrepareBlendRecords(const AnimationEvaluationContex
   m_BlendInput = kinemo::CreateAnimationEvaluationOutput(context.valueArrayConstant, context.hasRootMotion,
                                                          context.isHumanoid, context.noSecondHumanPose, m_Allocator);
   m_BlendLayout = context.valueArrayConstant;
+  m_BlendLayoutCount = layoutCount;
   m_BlendRootMotion = context.hasRootMotion;
   m_BlendHumanoid = context.isHumanoid;
   m_BlendNoSecondPose = context.noSecondHumanPose;
   return m_BlendWeights != nullptr && m_BlendInput != nullptr;
+}
+
+void AnimationMixerPlayable::ReleaseBindings() {
+  DestroyBlendRecords();
+  AnimationPlayable::ReleaseBindings();
 }
 
 void AnimationMixerPlayable::ReleaseScriptObject() {

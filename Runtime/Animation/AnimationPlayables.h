@@ -181,6 +181,8 @@ class AnimationMixerPlayable : public AnimationPlayable {
 
   AnimationMixerPlayable* AsMixer() override { return this; }
   void ReleaseScriptObject() override;
+  // The blend records go with the bindings: the next layout may differ.
+  void ReleaseBindings() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;
   void Evaluate(const AnimationEvaluationContext& context, const AnimationEvaluationInput& input,
                 kinemo::AnimationEvaluationOutput& output) override;
@@ -193,6 +195,7 @@ class AnimationMixerPlayable : public AnimationPlayable {
   kinemo::ValueArrayWeight* m_BlendWeights = nullptr;
   kinemo::AnimationEvaluationOutput* m_BlendInput = nullptr;
   const kinemo::ValueArrayConstant* m_BlendLayout = nullptr;
+  uint32_t m_BlendLayoutCount = 0;
   bool m_BlendRootMotion = false;
   bool m_BlendHumanoid = false;
   bool m_BlendNoSecondPose = true;
