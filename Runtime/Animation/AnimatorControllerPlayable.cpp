@@ -36,6 +36,13 @@ MonoBehaviour* LiveBehaviour(int32_t instanceID) {
   return dynamic_cast<MonoBehaviour*>(PPtr<Object>(instanceID).Resolve());
 }
 
+// The managed wrappers of a sub-graph, inputs first, before it goes.
+void ReleaseScriptObjects(AnimationPlayable& root) {
+  for (int32_t i = 0; i < root.GetInputCount(); ++i)
+    if (AnimationPlayable* node = root.GetAnimationInput(i)) ReleaseScriptObjects(*node);
+  root.ReleaseScriptObject();
+}
+
 float ClipLengthOf(const AnimationClip* clip) {
   const kinemo::ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
   return muscle != nullptr ? muscle->m_StopTime - muscle->m_StartTime : 0.0f;
@@ -232,7 +239,7 @@ void AnimatorControllerPlayable::BuildGraph() {
     auto* node = GetAnimationInput(i);
     DisconnectAnimation(this, i);
     if (node != nullptr) {
-      node->ReleaseScriptObject();
+      ReleaseScriptObjects(*node);
       DestroyAnimationTree(node);
     }
   }
