@@ -372,12 +372,17 @@ void AnimatorControllerPlayable::ReleaseBindings() {
 // --- the step ------------------------------------------------------------------------------------------
 
 void AnimatorControllerPlayable::RefreshClipTable() {
-  // Resolved every step: a clip may load or go between frames, and the table never allocates.
+  // The controller's binding set holds its clips in list order, resolved when it was built; a clip that
+  // takes no part in it, and every clip of a controller without one, is resolved every step (a clip may
+  // load or go between frames). The table never allocates.
   const ClipReferences& list = m_Controller->GetClipList();
   const uint32_t count = m_ClipCount < list.size() ? m_ClipCount : static_cast<uint32_t>(list.size());
+  const kinemo::AnimationSet* set = m_Controller->GetAnimationSet();
+  const bool bound = set != nullptr && set->m_ClipTable != nullptr && set->m_ClipCount == list.size();
   for (uint32_t c = 0; c < count; ++c) {
+    Object* object = bound ? static_cast<Object*>(const_cast<void*>(set->m_ClipTable[c].m_Clip)) : nullptr;
+    if (object == nullptr) object = PPtr<Object>(list[c].GetInstanceID()).Resolve();
     // The clip class has no subclass: its class ID answers what a cast would.
-    Object* object = PPtr<Object>(list[c].GetInstanceID()).Resolve();
     m_Clips[c] = object != nullptr && object->GetClassID() == kClassIDAnimationClip ? static_cast<AnimationClip*>(object)
                                                                                       : nullptr;
     m_ClipLengths[c] = ClipLengthOf(m_Clips[c]);

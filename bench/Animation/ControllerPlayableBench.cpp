@@ -16,6 +16,7 @@
 #include "Common/RatioReporter.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Kinemo/AnimationSet.h"
 #include "Runtime/Animation/Kinemo/AvatarRuntime.h"
 #include "Runtime/Animation/Kinemo/BlendTreeEvaluation.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
@@ -44,7 +45,7 @@ class BenchController final : public RuntimeAnimatorController {
  public:
   BenchController() : RuntimeAnimatorController(kMemAnimation, CreationMode::Register) { AllocateInstanceID(); }
   kinemo::ControllerConstant* GetControllerConstant() const override { return constant; }
-  kinemo::AnimationSet* GetAnimationSet() const override { return nullptr; }
+  kinemo::AnimationSet* GetAnimationSet() const override { return set; }
   const ClipReferences& GetClipList() const override { return clips; }
   EngineString NameOfHash(uint32_t) const override { return EngineString(""); }
   const BehaviourReferences& GetBehaviourList() const override { return behaviours; }
@@ -54,6 +55,7 @@ class BenchController final : public RuntimeAnimatorController {
   dynamic_array<int32_t> CopyClipList() const override { return dynamic_array<int32_t>(kMemTempAlloc); }
 
   kinemo::ControllerConstant* constant = nullptr;
+  kinemo::AnimationSet* set = nullptr;  // the clips in list order, no parameter driven by a curve
   ClipReferences clips{kMemDynamicArray};
   BehaviourReferences behaviours{kMemDynamicArray};
   kinemo::StateMachineBehaviourVectorDescription description;
@@ -168,6 +170,7 @@ struct Scene {
     for (uint32_t f = 0; f < kFloats; ++f) floatIndex.push_back(int16_t(f));
     controller = new BenchController();
     controller->constant = BuildController(constants);
+    controller->set = kinemo::CreateAnimationSet(kClips, 2, 2, allocator);
     for (uint32_t c = 0; c < kClips; ++c) {
       kinemo::Clip* clip = kinemo::NewDefault<kinemo::Clip>(constants);
       std::vector<float>* samples = new std::vector<float>();
@@ -192,6 +195,7 @@ struct Scene {
       engineClip->m_MuscleClipSize = 1;
       engineClips.push_back(engineClip);
       controller->clips.push_back(PPtr<AnimationClip>(engineClip->GetInstanceID()));
+      controller->set->m_ClipTable[c].m_Clip = engineClip;
       kinemo::ClipBindingEntry entry;
       entry.m_Clip = engineClip;
       entry.m_CurveCount = kFloats;
