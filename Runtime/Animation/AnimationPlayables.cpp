@@ -437,8 +437,8 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationContext& context,
     if (node == nullptr || !(w > 0.0f)) continue;
     weightSum += w;
     // Each input starts from a record as fresh as a new one: nothing claimed, no motion, no pose (the
-    // values under a clear mask are never read).
-    kinemo::ClearValueArrayMask(temporary->m_ValueMask);
+    // values under a clear mask are never read). A clip playable writes its whole mask itself.
+    if (node->AsClip() == nullptr) kinemo::ClearValueArrayMask(temporary->m_ValueMask);
     if (temporary->m_Motion != nullptr) *temporary->m_Motion = kinemo::RootMotionOutput();
     if (temporary->m_Pose != nullptr) *temporary->m_Pose = kinemo::HumanPose();
     if (temporary->m_IKPose != nullptr) *temporary->m_IKPose = kinemo::HumanPose();
