@@ -44,12 +44,16 @@ float ClipLength(const kinemo::ClipMuscleConstant* constant) {
 bool AnimationPlayable::SetInput(Playable* source, int32_t index) {
   const bool done = Playable::SetInput(source, index);
   m_GraphChanged = true;
+  if (done) {
+    const int32_t slot = index < 0 ? GetInputCount() - 1 : index;
+    if (m_AnimationInputs.size() < static_cast<size_t>(GetInputCount()))
+      m_AnimationInputs.resize_initialized(static_cast<size_t>(GetInputCount()), nullptr);
+    if (slot >= 0) m_AnimationInputs[static_cast<size_t>(slot)] = dynamic_cast<AnimationPlayable*>(source);
+  }
   return done;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const {
-  return dynamic_cast<AnimationPlayable*>(GetInput(index));
-}
+AnimationPlayable* AnimationPlayable::CastToAnimation(Playable* node) { return dynamic_cast<AnimationPlayable*>(node); }
 
 void AnimationPlayable::PrepareBindings(const AnimationEvaluationContext& context) {
   (void)context;
@@ -116,7 +120,9 @@ AnimationClipPlayable::~AnimationClipPlayable() { DestroyClipMemory(); }
 
 void AnimationClipPlayable::DestroyClipMemory() {
   if (m_ClipMemory != nullptr) kinemo::DestroyClipMemory(m_ClipMemory, m_Allocator);
+  if (m_ClipOutput != nullptr) kinemo::DestroyClipOutput(m_ClipOutput, m_Allocator);
   m_ClipMemory = nullptr;
+  m_ClipOutput = nullptr;
   m_ClipConstant = nullptr;
   m_BindingEntry = nullptr;
 }
@@ -167,6 +173,7 @@ void AnimationClipPlayable::PrepareBindings(const AnimationEvaluationContext& co
     m_BindingEntry = &entry;
     m_ClipConstant = constant;
     m_ClipMemory = kinemo::CreateClipMemory(*constant->m_Clip, curves, m_Allocator);
+    m_ClipOutput = kinemo::CreateClipOutput(*constant->m_Clip, m_Allocator);
     return;
   }
 }
@@ -178,7 +185,7 @@ void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips) {
 
 void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, const AnimationEvaluationInput& input,
                                      kinemo::AnimationEvaluationOutput& output) {
-  if (m_ClipConstant == nullptr || m_ClipMemory == nullptr) {
+  if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_ClipOutput == nullptr) {
     if (!m_WriteDefaults) {
       kinemo::SetValueArrayMask(output.m_ValueMask, 1);
       if (input.substituteValues != nullptr)
@@ -222,7 +229,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
       kinemo::EvaluateGenericRootMotion(clip, evalInput, *output.m_Motion, *m_ClipMemory);
   }
 
-  kinemo::ClipOutput* samples = kinemo::CreateClipOutput(*clip.m_Clip, scratch);
+  // Made with the clip memory: every evaluation samples the same curves into it.
+  kinemo::ClipOutput* samples = m_ClipOutput;
   kinemo::SampleClip(*clip.m_Clip, clipTime, *m_ClipMemory, *samples);
   const kinemo::ValueArray* defaults =
       m_WriteDefaults || input.substituteValues == nullptr ? context.defaultValues : input.substituteValues;
@@ -289,7 +297,6 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
   kinemo::DestroyValueArray(reference, scratch);
   kinemo::DestroyValueArray(stop, scratch);
   kinemo::DestroyValueArray(start, scratch);
-  kinemo::DestroyClipOutput(samples, scratch);
 }
 
 void AnimationClipPlayable::CollectEvents(dynamic_array<AnimationClipEventRange>& events, float weight) {
@@ -346,6 +353,39 @@ void AnimationClipPlayable::CollectEvents(dynamic_array<AnimationClipEventRange>
 
 // --- mixer ---------------------------------------------------------------------------------------------
 
+AnimationMixerPlayable::~AnimationMixerPlayable() { DestroyBlendRecords(); }
+
+void AnimationMixerPlayable::DestroyBlendRecords() {
+  kinemo::DestroyAnimationEvaluationOutput(m_BlendInput, m_Allocator);
+  kinemo::DestroyValueArrayWeight(m_BlendWeights, m_Allocator);
+  m_BlendInput = nullptr;
+  m_BlendWeights = nullptr;
+  m_BlendLayout = nullptr;
+}
+
+bool AnimationMixerPlayable::PrepareBlendRecords(const AnimationEvaluationContext& context) {
+  const uint32_t layoutCount = context.valueArrayConstant != nullptr ? context.valueArrayConstant->m_Count : 0;
+  if (m_BlendInput != nullptr && m_BlendWeights != nullptr && m_BlendLayout == context.valueArrayConstant &&
+      m_BlendLayoutCount == layoutCount && m_BlendRootMotion == context.hasRootMotion && m_BlendHumanoid == context.isHumanoid &&
+      m_BlendNoSecondPose == context.noSecondHumanPose)
+    return true;
+  DestroyBlendRecords();
+  m_BlendWeights = kinemo::CreateValueArrayWeight(context.valueArrayConstant, m_Allocator);
+  m_BlendInput = kinemo::CreateAnimationEvaluationOutput(context.valueArrayConstant, context.hasRootMotion,
+                                                         context.isHumanoid, context.noSecondHumanPose, m_Allocator);
+  m_BlendLayout = context.valueArrayConstant;
+  m_BlendLayoutCount = layoutCount;
+  m_BlendRootMotion = context.hasRootMotion;
+  m_BlendHumanoid = context.isHumanoid;
+  m_BlendNoSecondPose = context.noSecondHumanPose;
+  return m_BlendWeights != nullptr && m_BlendInput != nullptr;
+}
+
+void AnimationMixerPlayable::ReleaseBindings() {
+  DestroyBlendRecords();
+  AnimationPlayable::ReleaseBindings();
+}
+
 void AnimationMixerPlayable::ReleaseScriptObject() {
   m_BindingsPrepared = false;
   Playable::ReleaseScriptObject();
@@ -383,16 +423,25 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationContext& context,
     if (output.m_Pose != nullptr) kinemo::HumanPoseZero(*output.m_Pose);
     if (output.m_IKPose != nullptr) kinemo::HumanPoseZero(*output.m_IKPose);
   }
-  kinemo::memory::KinemoAllocator scratch(kMemTempAlloc);
-  kinemo::ValueArrayWeight* weights = kinemo::CreateValueArrayWeight(context.valueArrayConstant, scratch);
-  kinemo::AnimationEvaluationOutput* temporary = kinemo::CreateAnimationEvaluationOutput(
-      context.valueArrayConstant, context.hasRootMotion, context.isHumanoid, context.noSecondHumanPose, scratch);
+  if (!PrepareBlendRecords(context)) {
+    ResetOutput(context, output);
+    return;
+  }
+  kinemo::ValueArrayWeight* weights = m_BlendWeights;
+  kinemo::AnimationEvaluationOutput* temporary = m_BlendInput;
+  kinemo::SetValueArrayWeight(weights, 0.0f);
   float weightSum = 0;
   for (int32_t i = 0; i < count; ++i) {
     AnimationPlayable* node = GetAnimationInput(i);
     const float w = GetInputWeight(i);
     if (node == nullptr || !(w > 0.0f)) continue;
     weightSum += w;
+    // Each input starts from a record as fresh as a new one: nothing claimed, no motion, no pose (the
+    // values under a clear mask are never read). A clip playable writes its whole mask itself.
+    if (node->AsClip() == nullptr) kinemo::ClearValueArrayMask(temporary->m_ValueMask);
+    if (temporary->m_Motion != nullptr) *temporary->m_Motion = kinemo::RootMotionOutput();
+    if (temporary->m_Pose != nullptr) *temporary->m_Pose = kinemo::HumanPose();
+    if (temporary->m_IKPose != nullptr) *temporary->m_IKPose = kinemo::HumanPose();
     node->Evaluate(context, input, *temporary);
     kinemo::ValueArrayBlendAccumulate(output.m_Values, weights, output.m_ValueMask, temporary->m_Values,
                                       temporary->m_ValueMask, w);
@@ -413,8 +462,6 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationContext& context,
     kinemo::HumanPoseAccumulateFinish(*output.m_Pose, weightSum);
     if (output.m_IKPose != nullptr) kinemo::HumanPoseAccumulateFinish(*output.m_IKPose, weightSum);
   }
-  kinemo::DestroyAnimationEvaluationOutput(temporary, scratch);
-  kinemo::DestroyValueArrayWeight(weights, scratch);
 }
 
 // --- layer mixer ---------------------------------------------------------------------------------------

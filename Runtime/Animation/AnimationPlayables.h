@@ -25,6 +25,7 @@ class AnimationClip;
 
 namespace kinemo {
 struct StateMachineMemory;
+struct ValueArrayWeight;
 }
 
 // What the Animator hands every node of its graph for one evaluation.
@@ -63,6 +64,10 @@ struct AnimationClipEventRange {
   float speed = 0;
 };
 
+class AnimationMixerPlayable;
+class AnimationClipPlayable;
+class AnimationPosePlayable;
+
 class AnimationPlayable : public Playable {
  public:
   AnimationPlayable() : Playable(nullptr) {}
@@ -86,7 +91,19 @@ class AnimationPlayable : public Playable {
   static bool ConnectAnimation(AnimationPlayable* source, AnimationPlayable* target, int32_t targetInputPort);
   static void DisconnectAnimation(AnimationPlayable* owner, int32_t inputPort);
   // Null for an empty slot and for an input that is not an animation node.
-  AnimationPlayable* GetAnimationInput(int32_t index) const;
+  AnimationPlayable* GetAnimationInput(int32_t index) const {
+    Playable* source = GetInput(index);
+    if (source == nullptr) return nullptr;
+    if (static_cast<size_t>(index) < m_AnimationInputs.size()) {
+      AnimationPlayable* known = m_AnimationInputs[static_cast<size_t>(index)];
+      if (known != nullptr && static_cast<Playable*>(known) == source) return known;
+    }
+    return CastToAnimation(source);
+  }
+  // What kind of node this is, without a cast: null when it is not one of that kind.
+  virtual AnimationMixerPlayable* AsMixer() { return nullptr; }
+  virtual AnimationClipPlayable* AsClip() { return nullptr; }
+  virtual AnimationPosePlayable* AsPose() { return nullptr; }
   bool GetGraphChangedFlag() const { return m_GraphChanged; }
   void ClearGraphChanged() { m_GraphChanged = false; }
 
@@ -94,6 +111,13 @@ class AnimationPlayable : public Playable {
   kinemo::memory::KinemoAllocator m_Allocator{kMemAnimation};
   bool m_GraphChanged = false;
   bool m_BindingsPrepared = false;
+
+ private:
+  // Per input slot, the animation node SetInput last put there (null for any other node). A slot takes
+  // another node only through SetInput, and a node that goes empties the slots holding it, so an entry
+  // that still matches its slot answers GetAnimationInput without a cast.
+  dynamic_array<AnimationPlayable*> m_AnimationInputs{kMemDynamicArray};
+  static AnimationPlayable* CastToAnimation(Playable* node);
 };
 
 // The tree walk of the bindings: a node, then its inputs in order.
@@ -123,6 +147,7 @@ class AnimationClipPlayable final : public AnimationPlayable {
   const void* GetAsset() const override { return m_Clip; }
   void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
 
+  AnimationClipPlayable* AsClip() override { return this; }
   void SetClip(AnimationClip* clip) { m_Clip = clip; }
   AnimationClip* GetClip() const { return m_Clip; }
 
@@ -147,14 +172,33 @@ class AnimationClipPlayable final : public AnimationPlayable {
   const kinemo::ClipMuscleConstant* m_ClipConstant = nullptr;
   const kinemo::ClipBindingEntry* m_BindingEntry = nullptr;
   kinemo::ClipMemory* m_ClipMemory = nullptr;
+  kinemo::ClipOutput* m_ClipOutput = nullptr;
 };
 
 class AnimationMixerPlayable : public AnimationPlayable {
  public:
+  ~AnimationMixerPlayable() override;
+
+  AnimationMixerPlayable* AsMixer() override { return this; }
   void ReleaseScriptObject() override;
+  // The blend records go with the bindings: the next layout may differ.
+  void ReleaseBindings() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;
   void Evaluate(const AnimationEvaluationContext& context, const AnimationEvaluationInput& input,
                 kinemo::AnimationEvaluationOutput& output) override;
+
+ private:
+  // The blend's weights and the record each input evaluates into, made at the first blend for the
+  // context's layout and kept while it stays, so that a steady frame allocates nothing.
+  bool PrepareBlendRecords(const AnimationEvaluationContext& context);
+  void DestroyBlendRecords();
+  kinemo::ValueArrayWeight* m_BlendWeights = nullptr;
+  kinemo::AnimationEvaluationOutput* m_BlendInput = nullptr;
+  const kinemo::ValueArrayConstant* m_BlendLayout = nullptr;
+  uint32_t m_BlendLayoutCount = 0;
+  bool m_BlendRootMotion = false;
+  bool m_BlendHumanoid = false;
+  bool m_BlendNoSecondPose = true;
 };
 
 // Root motion, additive, the properties the layer may write and the human pose mask (null: the input's).
@@ -195,6 +239,8 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable {
 class AnimationPosePlayable final : public AnimationMixerPlayable {
  public:
   ~AnimationPosePlayable() override;
+
+  AnimationPosePlayable* AsPose() override { return this; }
 
   void ReleaseScriptObject() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;

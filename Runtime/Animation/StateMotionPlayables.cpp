@@ -23,13 +23,16 @@ const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) 
   return state.m_BlendTreeConstantArray[static_cast<uint32_t>(index)].Get();
 }
 
-// The parameter's slot, or null when the ID is 0 or names no parameter of that type.
+// The parameter's slot, or null when the ID is 0 or names no parameter of that type. A loaded parameter
+// list may place a parameter past the values of its type; such a parameter is none.
 const ValueConstant* FindParameter(const StateMotionStep& step, uint32_t id, uint32_t type) {
   if (id == 0 || step.valueConstant == nullptr || step.values == nullptr) return nullptr;
   const int32_t index = FindValueIndex(step.valueConstant, id);
   if (index < 0) return nullptr;
   const ValueConstant& value = step.valueConstant->m_ValueArray[static_cast<uint32_t>(index)];
-  return value.m_Type == type ? &value : nullptr;
+  if (value.m_Type != type) return nullptr;
+  const uint32_t count = type == kBoolType ? step.values->m_BoolCount : step.values->m_FloatCount;
+  return value.m_Index < count ? &value : nullptr;
 }
 
 float ClipLengthOf(const AnimationClip* clip) {
@@ -38,7 +41,8 @@ float ClipLengthOf(const AnimationClip* clip) {
 }
 
 AnimationClipPlayable* ClipInput(AnimationMixerPlayable& mixer, int32_t index) {
-  return dynamic_cast<AnimationClipPlayable*>(mixer.GetInput(index));
+  AnimationPlayable* node = mixer.GetAnimationInput(index);
+  return node != nullptr ? node->AsClip() : nullptr;
 }
 
 AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) {
@@ -75,7 +79,8 @@ AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t m
   AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
   const int32_t slot = side.current ? 0 : 1;
   if (slot >= setMixer->GetInputCount()) return nullptr;
-  return dynamic_cast<AnimationMixerPlayable*>(setMixer->GetInput(slot));
+  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+  return node != nullptr ? node->AsMixer() : nullptr;
 }
 
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
@@ -193,7 +198,7 @@ namespace {
 
 // Disconnects the sub-graph at the slot and destroys it with every node below it.
 void DropSlot(AnimationMixerPlayable& setMixer, int32_t slot) {
-  auto* node = dynamic_cast<AnimationPlayable*>(setMixer.GetInput(slot));
+  AnimationPlayable* node = setMixer.GetAnimationInput(slot);
   if (node == nullptr) return;
   AnimationPlayable::DisconnectAnimation(&setMixer, slot);
   DestroyAnimationTree(node);
@@ -212,7 +217,8 @@ void BuildStatePlayables(const StateMachineConstant& machine, const StateMachine
     if (setMixer == nullptr) continue;
     AnimationMixerPlayable* mixer = BuildStateMixer(state, m, clips);
     if (mixer == nullptr) continue;
-    if (!side.current && setMixer->GetInputCount() > 1) DropSlot(*setMixer, 1);
+    // The sub-graph the new one replaces goes, on either side: a connection over it would only forget it.
+    if (slot < setMixer->GetInputCount()) DropSlot(*setMixer, slot);
     AnimationPlayable::ConnectAnimation(mixer, setMixer, slot);
   }
 }
@@ -222,7 +228,7 @@ void PromoteNextStatePlayables(const StateMotionSide& side, StateMachineMemory& 
     AnimationMixerPlayable* setMixer = side.motionSetMixers[m];
     if (setMixer == nullptr || setMixer->GetInputCount() < 2) continue;
     DropSlot(*setMixer, 0);
-    if (auto* next = dynamic_cast<AnimationPlayable*>(setMixer->GetInput(1))) {
+    if (AnimationPlayable* next = setMixer->GetAnimationInput(1)) {
       AnimationPlayable::DisconnectAnimation(setMixer, 1);
       AnimationPlayable::ConnectAnimation(next, setMixer, 0);
     }

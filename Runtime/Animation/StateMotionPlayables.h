@@ -77,7 +77,7 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
 void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
                   const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted);
 // Builds the side's state mixers of its state for every motion set of the memory and connects each as
-// input 0 (current) or 1 (next) of that motion set's mixer; on the next side the sub-graph it replaces goes.
+// input 0 (current) or 1 (next) of that motion set's mixer; the sub-graph it replaces goes.
 void BuildStatePlayables(const StateMachineConstant& machine, const StateMachineMemory& memory,
                          const StateMotionSide& side, const StateClipTable& clips);
 // After a transition ended: each motion set's current sub-graph goes and its next one becomes current.

@@ -39,11 +39,30 @@ struct PendingState {
   std::string x, y;
   std::vector<PendingLeaf> leaves;
 };
+struct PendingCondition {
+  uint32_t mode;
+  std::string parameter;
+  float threshold;
+};
+struct PendingTransition {
+  int32_t from;  // -1: from any state
+  uint32_t to;
+  float duration;
+  float offset = 0;
+  float exitTime = 0.9f;
+  bool hasExitTime = false;
+  bool fixed = false;
+  uint32_t interruption = kinemo::kInterruptionNone;
+  bool ordered = true;
+  bool toSelf = false;
+  std::vector<PendingCondition> conditions;
+};
 struct PendingLayer {
   std::string name;
   float weight;
   bool additive;
   std::vector<PendingState> states;
+  std::vector<PendingTransition> transitions;
 };
 struct PendingController {
   std::vector<PendingParameter> parameters;
@@ -96,6 +115,43 @@ kinemo::BlendTreeConstant* TreeOf(const PendingState& state, kinemo::memory::All
   return tree;
 }
 
+void FillTransition(const PendingTransition& pending, kinemo::TransitionConstant& transition,
+                    kinemo::memory::Allocator& allocator) {
+  const uint32_t count = static_cast<uint32_t>(pending.conditions.size());
+  auto* slots = Fill(allocator, transition.m_ConditionConstantCount, transition.m_ConditionConstantArray, count);
+  for (uint32_t c = 0; c < count; ++c) {
+    auto* condition = kinemo::NewDefault<kinemo::ConditionConstant>(allocator);
+    condition->m_ConditionMode = pending.conditions[c].mode;
+    condition->m_EventID = Crc(pending.conditions[c].parameter);
+    condition->m_EventThreshold = pending.conditions[c].threshold;
+    slots[c].Set(condition);
+  }
+  transition.m_DestinationState = pending.to;
+  transition.m_TransitionDuration = pending.duration;
+  transition.m_TransitionOffset = pending.offset;
+  transition.m_ExitTime = pending.exitTime;
+  transition.m_HasExitTime = pending.hasExitTime;
+  transition.m_HasFixedDuration = pending.fixed;
+  transition.m_InterruptionSource = pending.interruption;
+  transition.m_OrderedInterruption = pending.ordered;
+  transition.m_CanTransitionToSelf = pending.toSelf;
+}
+
+// The transitions from one state (-1: any state), in the order written.
+void FillTransitions(const PendingLayer& layer, int32_t from, uint32_t& count,
+                     kinemo::OffsetPtr<kinemo::OffsetPtr<kinemo::TransitionConstant>>& array,
+                     kinemo::memory::Allocator& allocator) {
+  std::vector<const PendingTransition*> chosen;
+  for (const PendingTransition& transition : layer.transitions)
+    if (transition.from == from) chosen.push_back(&transition);
+  auto* slots = Fill(allocator, count, array, static_cast<uint32_t>(chosen.size()));
+  for (size_t t = 0; t < chosen.size(); ++t) {
+    auto* transition = kinemo::NewDefault<kinemo::TransitionConstant>(allocator);
+    FillTransition(*chosen[t], *transition, allocator);
+    slots[t].Set(transition);
+  }
+}
+
 kinemo::StateMachineConstant* MachineOf(const PendingLayer& layer, kinemo::memory::Allocator& allocator) {
   auto* machine = kinemo::NewDefault<kinemo::StateMachineConstant>(allocator);
   machine->m_MotionSetCount = 1;
@@ -112,7 +168,11 @@ kinemo::StateMachineConstant* MachineOf(const PendingLayer& layer, kinemo::memor
     state->m_NameID = Crc(pending.name);
     state->m_PathID = Crc(layer.name + "." + pending.name);
     state->m_FullPathID = Crc(layer.name + "/" + pending.name);
+    FillTransitions(layer, static_cast<int32_t>(s), state->m_TransitionConstantCount, state->m_TransitionConstantArray,
+                    allocator);
   }
+  FillTransitions(layer, -1, machine->m_AnyStateTransitionConstantCount, machine->m_AnyStateTransitionConstantArray,
+                  allocator);
   return machine;
 }
 
@@ -225,6 +285,75 @@ bool ParseState(const Property& property, BuildContext& context, PendingState& s
   return true;
 }
 
+int32_t StateIndex(const PendingLayer& layer, const std::string& name) {
+  for (size_t s = 0; s < layer.states.size(); ++s)
+    if (layer.states[s].name == name) return static_cast<int32_t>(s);
+  return -1;
+}
+
+bool ParseTransition(const Property& property, BuildContext& context, const PendingLayer& layer,
+                     PendingTransition& transition) {
+  const std::vector<std::string>& v = property.values;
+  const bool any = property.key == "any";
+  const size_t first = any ? 0 : 1;
+  if (v.size() < first + 2) {
+    context.Error(property.line, "'" + property.key + "' takes " + (any ? "" : "a source state, ") +
+                                     "a destination state and a duration");
+    return false;
+  }
+  transition.from = any ? -1 : StateIndex(layer, v[0]);
+  const int32_t to = StateIndex(layer, v[first]);
+  if ((!any && transition.from < 0) || to < 0) {
+    context.Error(property.line, "a transition joins states of its layer named before it");
+    return false;
+  }
+  transition.to = static_cast<uint32_t>(to);
+  if (!ParseFloat(property, context, first + 1, &transition.duration)) return false;
+  const std::map<std::string, uint32_t> interruptions = {
+      {"none", kinemo::kInterruptionNone},
+      {"source", kinemo::kInterruptionSource},
+      {"destination", kinemo::kInterruptionDestination},
+      {"source-destination", kinemo::kInterruptionSourceThenDestination},
+      {"destination-source", kinemo::kInterruptionDestinationThenSource}};
+  const std::map<std::string, uint32_t> modes = {
+      {"if", kinemo::kConditionIf},           {"ifnot", kinemo::kConditionIfNot},
+      {"greater", kinemo::kConditionGreater}, {"less", kinemo::kConditionLess},
+      {"equals", kinemo::kConditionEquals},   {"notequal", kinemo::kConditionNotEqual}};
+  for (size_t k = first + 2; k < v.size(); ++k) {
+    const std::string& option = v[k];
+    if (option == "fixed") {
+      transition.fixed = true;
+    } else if (option == "unordered") {
+      transition.ordered = false;
+    } else if (option == "self") {
+      transition.toSelf = true;
+    } else if ((option == "exit" || option == "offset") && k + 1 < v.size()) {
+      float* target = option == "exit" ? &transition.exitTime : &transition.offset;
+      if (!ParseFloat(property, context, ++k, target)) return false;
+      if (option == "exit") transition.hasExitTime = true;
+    } else if (option == "interrupt" && k + 1 < v.size() && interruptions.count(v[k + 1]) != 0) {
+      transition.interruption = interruptions.at(v[++k]);
+    } else if (option == "when" && k + 2 < v.size() && modes.count(v[k + 2]) != 0) {
+      PendingCondition condition{modes.at(v[k + 2]), v[k + 1], 0};
+      k += 2;
+      const bool compares = condition.mode != kinemo::kConditionIf && condition.mode != kinemo::kConditionIfNot;
+      if (compares) {
+        if (k + 1 >= v.size()) {
+          context.Error(property.line, "a comparison takes a threshold");
+          return false;
+        }
+        if (!ParseFloat(property, context, ++k, &condition.threshold)) return false;
+      }
+      transition.conditions.push_back(condition);
+    } else {
+      context.Error(property.line, "a transition option is fixed, exit <time>, offset <time>, interrupt <source>, "
+                                   "unordered, self or when <parameter> <mode> [<threshold>]");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& controller = static_cast<AnimatorController&>(object);
   PendingController& pending = gPending[&object];
@@ -253,7 +382,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     if (v.size() == 3 && !ParseFloat(property, context, 2, &parameter.value)) return false;
     pending.parameters.push_back(parameter);
   } else if (property.key == "layer") {
-    PendingLayer layer{v.empty() ? std::string() : v[0], 0, false, {}};
+    PendingLayer layer{v.empty() ? std::string() : v[0], 0, false, {}, {}};
     if (v.size() < 2 || v.size() > 3 || (v.size() == 3 && v[2] != "additive")) {
       context.Error(property.line, "'layer' takes a name, a weight and maybe 'additive'");
       return false;
@@ -269,6 +398,14 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     PendingState state;
     if (!ParseState(property, context, state)) return false;
     pending.layers.back().states.push_back(state);
+  } else if (property.key == "transition" || property.key == "any") {
+    if (pending.layers.empty()) {
+      context.Error(property.line, "a transition belongs to a layer named before it");
+      return false;
+    }
+    PendingTransition transition;
+    if (!ParseTransition(property, context, pending.layers.back(), transition)) return false;
+    pending.layers.back().transitions.push_back(transition);
   } else {
     context.Error(property.line, "AnimatorController has no property '" + property.key + "'");
     return false;

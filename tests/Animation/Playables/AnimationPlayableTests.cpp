@@ -276,6 +276,37 @@ TEST(AnimationPlayable, TheInputSetterMarksTheGraphChangedAndTheAnimationsOwnCon
   EXPECT_FALSE(mixer->HasGraphChanged());
 }
 
+// The animation node of a slot is whatever the slot holds now: replaced by a plain node, emptied,
+// cleared, or filled again with another node (perhaps at the address of one destroyed).
+TEST(AnimationPlayable, AnInputIsAnAnimationNodeExactlyWhileItsSlotHoldsOne) {
+  Nodes nodes;
+  auto* mixer = nodes.Make<AnimationMixerPlayable>();
+  auto* clip = nodes.Make<AnimationClipPlayable>();
+  auto* plain = nodes.Make<Playable>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(clip, mixer, -1));
+  EXPECT_EQ(mixer->GetAnimationInput(0), clip);
+  EXPECT_EQ(mixer->GetAnimationInput(0)->AsClip(), clip);
+  EXPECT_EQ(mixer->GetAnimationInput(0)->AsMixer(), nullptr);
+  Playable::Disconnect(mixer, 0);
+  EXPECT_EQ(mixer->GetAnimationInput(0), nullptr);
+  ASSERT_TRUE(Playable::Connect(plain, mixer, -1, 0));
+  EXPECT_EQ(mixer->GetInput(0), plain);
+  EXPECT_EQ(mixer->GetAnimationInput(0), nullptr);
+  Playable::ClearInputs(mixer);
+  auto* second = NewPlayable<AnimationMixerPlayable>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(second, mixer, -1));
+  EXPECT_EQ(mixer->GetAnimationInput(0), second);
+  EXPECT_EQ(mixer->GetAnimationInput(0)->AsMixer(), second);
+  // A node that goes empties its slot; whatever comes next is asked anew.
+  DestroyPlayable(second);
+  EXPECT_EQ(mixer->GetInput(0), nullptr);
+  EXPECT_EQ(mixer->GetAnimationInput(0), nullptr);
+  auto* pose = nodes.Make<AnimationPosePlayable>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(pose, mixer, 0));
+  EXPECT_EQ(mixer->GetAnimationInput(0)->AsPose(), pose);
+  EXPECT_EQ(mixer->GetAnimationInput(0)->AsMixer(), pose);
+}
+
 TEST(AnimationClipPlayable, SamplesItsClipIntoTheBoundValuesAndAZeroLengthClipAtTimeZero) {
   struct Case {
     const char* name;

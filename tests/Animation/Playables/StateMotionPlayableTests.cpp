@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "Animation/BlendTreeSupport.h"
+#include "Animation/StateMachineSupport.h"
 #include "ObjectTestHelpers.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Animation/StateMotionPlayables.h"
+#include "Runtime/Player/Director/PlayablePortPool.h"
 
 namespace state_motion_test {
 
@@ -149,6 +152,63 @@ TEST(StateMotion, ClipPlayablesTakeTheStateAndLeafSettings) {
   rig.state->m_CycleOffset = 3.0f;
   kinemo::UpdateStateMotion(*rig.state, rig.side, rig.blend.data(), rig.step);
   EXPECT_FLOAT_EQ(clip->m_CycleOffset, 1.6f);
+}
+
+// A loaded parameter list may place a parameter past the values of its type: the state then keeps its
+// own mirror, cycle offset and speed instead of reading past the value array.
+TEST(StateMotion, ParametersPlacedPastTheirValuesLeaveTheStatesOwnSettings) {
+  StateRig rig({{kinemo_test::Leaf(0)}}, {2.0f});
+  ChainedAllocator parameters;
+  kinemo::ValueArrayConstant* constant = kinemo_test::BuildParameters(
+      parameters, {{7, kinemo::kBoolType}, {8, kinemo::kFloatType}, {9, kinemo::kFloatType}});
+  kinemo::ValueArray* values = kinemo::CreateValueArray(constant, parameters);
+  for (uint32_t p = 0; p < 3; ++p) constant->m_ValueArray[p].m_Index = 0x40000000u;
+  rig.state->m_MirrorParamID = 7;
+  rig.state->m_CycleOffsetParamID = 8;
+  rig.state->m_SpeedParamID = 9;
+  rig.state->m_CycleOffset = 0.2f;
+  rig.step.valueConstant = constant;
+  rig.step.values = values;
+  rig.Build();
+  kinemo::AdvanceState(*rig.state, rig.step, rig.memory, rig.side, rig.blend.data(), false);
+  auto* clip = dynamic_cast<AnimationClipPlayable*>(rig.StateMixer(0)->GetInput(0));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FALSE(clip->m_Mirror);
+  EXPECT_FLOAT_EQ(clip->m_CycleOffset, 0.2f);
+  EXPECT_EQ(rig.memory.m_CurrentStateSpeedModifier, 1.0f);
+  EXPECT_EQ(rig.memory.m_CurrentStateDuration, 2.0f);
+}
+
+int32_t PortStoragesInUse() {
+  const PlayablePortPool::Counters counters = PlayablePortPool::GetCounters();
+  int32_t sum = 0;
+  for (int32_t used : counters.inUse) sum += used;
+  return sum;
+}
+
+// Building a side again replaces its sub-graph: what it replaced is destroyed on the current side as on
+// the next, so that a machine rebuilding its current state every frame does not leak nodes.
+TEST(StateMotion, BuildingASideAgainDestroysTheSubGraphItReplaces) {
+  StateRig rig({{kinemo_test::Leaf(0)}}, {2.0f});
+  rig.Build();
+  ChainedAllocator machines;
+  auto* machine = kinemo::NewDefault<kinemo::StateMachineConstant>(machines);
+  machine->m_StateConstantCount = 1;
+  machine->m_StateConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::StateConstant>>(machines, 1));
+  machine->m_StateConstantArray[0].Set(rig.state);
+  rig.memory.m_MotionSetCount = 1;
+  rig.memory.m_NextStateIndex = 0;
+  kinemo::StateMotionSide next = rig.side;
+  next.current = false;
+  kinemo::BuildStatePlayables(*machine, rig.memory, next, rig.step.clips);
+  const int32_t built = PortStoragesInUse();
+  for (int round = 0; round < 3; ++round) {
+    kinemo::BuildStatePlayables(*machine, rig.memory, rig.side, rig.step.clips);
+    kinemo::BuildStatePlayables(*machine, rig.memory, next, rig.step.clips);
+    EXPECT_EQ(PortStoragesInUse(), built) << "round " << round;
+  }
+  ASSERT_NE(rig.StateMixer(0), nullptr);
+  EXPECT_NE(kinemo::StateMixerOfSide(next, 0), nullptr);
 }
 
 TEST(StateMotion, AStateWithoutMotionThatKeepsValuesGetsOnePosePlayable) {
