@@ -184,9 +184,10 @@ TEST_F(BakedScenes, TheFrameOfBothScenesMatchesNumpy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
+  // Google Test takes its own flags out of argv, so the listing is looked for before it does.
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  ::testing::InitGoogleTest(&argc, argv);
   if (listing) return RUN_ALL_TESTS();
   setenv("LP_NUM_THREADS", "0", 0);
   InitializeMainThreadMemory();
