@@ -61,13 +61,15 @@ TravikObject* OrvexEngine_UI_ObjectPool_1_Get_System_Object(Pool* self, const Me
 }
 
 // Releasing the element already on top is an error of the caller's bookkeeping: logged, and the element
-// is still pushed.
+// stays on the stack once, so that two later Gets never hand one object to two users.
 void OrvexEngine_UI_ObjectPool_1_Release_System_Object(Pool* self, TravikObject* element, const MethodInfo*) {
   OrvexEngine_UI_ObjectPool_1_Release_ResolveUsages();
   if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   ObjectList* stack = AsObjectList(self->m_Stack);
-  if (Count(stack) > 0 && At(stack, Count(stack) - 1) == element)
+  if (Count(stack) > 0 && At(stack, Count(stack) - 1) == element) {
     OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(OrvexEngine_UI_ObjectPool_1_Release_use_alreadyReleased), nullptr);
+    return;
+  }
   if (self->m_ActionOnRelease != nullptr)
     OrvexEngine_Events_OrvexAction_1_Invoke_System_Object(self->m_ActionOnRelease, element, nullptr);
   Add(stack, element);
