@@ -77,7 +77,7 @@ TEST_F(ListPoolTest, AReleasedListComesBackEmptyAsTheSameList) {
     // A second user while the first holds its list gets another one.
     AnyList* other = pool.Get();
     EXPECT_NE(again, other);
-    EXPECT_EQ(made + 1, pool.CountAll());
+    EXPECT_EQ(0, other->_size);
     pool.Release(other);
     pool.Release(again);
   }
