@@ -87,15 +87,16 @@ TEST_F(ListPoolTest, GettingAndReleasingAllocatesNothingOnceWarm) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.element);
     const PoolOf pool = ListPoolOf(kind.namespaceName, kind.element);
-    pool.Release(pool.Get());
-    pool.Release(pool.Get());
-    const size_t before = GC_get_total_bytes();
-    for (int i = 0; i < 1000; ++i) {
+    // Two users at once: the warm-up makes the second list and grows the pool's stack to hold both.
+    auto twoUsers = [&pool] {
       AnyList* first = pool.Get();
       AnyList* second = pool.Get();
       pool.Release(second);
       pool.Release(first);
-    }
+    };
+    twoUsers();
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 1000; ++i) twoUsers();
     EXPECT_EQ(before, GC_get_total_bytes());
   }
 }
