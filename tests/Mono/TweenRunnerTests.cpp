@@ -15,26 +15,8 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
-#include "Managed/OrvexEngine.UI/UI/TweenRunner.h"
+#include "TweenScriptState.h"
 #include "vm/Class.h"
-
-namespace {
-
-std::vector<float> g_Applied;  // the fractions the recording record was applied at, in order
-
-}  // namespace
-
-// The recording record's own code, and the runner's bodies for it.
-void Bridge_Tweens_RecordingTween_TweenValue(Bridge_Tweens_RecordingTween_t*, float floatPercentage, const MethodInfo*) {
-  g_Applied.push_back(floatPercentage);
-}
-bool Bridge_Tweens_RecordingTween_ValidTarget(Bridge_Tweens_RecordingTween_t* self, const MethodInfo*) { return self->m_Valid; }
-bool Bridge_Tweens_RecordingTween_get_ignoreTimeScale(Bridge_Tweens_RecordingTween_t* self, const MethodInfo*) {
-  return self->m_IgnoreTimeScale;
-}
-float Bridge_Tweens_RecordingTween_get_duration(Bridge_Tweens_RecordingTween_t* self, const MethodInfo*) { return self->m_Duration; }
-
-ORVEX_TWEEN_RUNNER_BODIES(Bridge_Tweens_RecordingTween)
 
 using namespace bridge_test;
 
@@ -52,7 +34,7 @@ class TweenRunnerTest : public ::testing::Test {
  protected:
   TweenRunnerTest() : time(kMemBaseObject, CreationMode::Register) {}
   void SetUp() override {
-    g_Applied.clear();
+    g_TweenApplied.clear();
     g_Clock = 0.0;
     time.SetClock(&FakeClock);
     time.ResetTime(true);
@@ -115,14 +97,14 @@ TEST_F(TweenRunnerTest, EachFrameAppliesTheFractionAndTheEndIsAppliedTwice) {
     SCOPED_TRACE(c.name);
     time.SetTimeScale(c.timeScale);
     Frame();
-    g_Applied.clear();
+    g_TweenApplied.clear();
     Start(Tween(c.duration, true, c.ignoreTimeScale));
     for (int i = 0; i < 4; ++i) Frame();
-    EXPECT_EQ(c.applied, g_Applied);
+    EXPECT_EQ(c.applied, g_TweenApplied);
     // The coroutine has ended: later frames apply nothing.
-    g_Applied.clear();
+    g_TweenApplied.clear();
     Frame();
-    EXPECT_TRUE(g_Applied.empty());
+    EXPECT_TRUE(g_TweenApplied.empty());
   }
   time.SetTimeScale(1.0f);
 }
@@ -130,23 +112,23 @@ TEST_F(TweenRunnerTest, EachFrameAppliesTheFractionAndTheEndIsAppliedTwice) {
 TEST_F(TweenRunnerTest, AnInvalidTargetGetsNothingAndAnInactiveContainerTheEndAtOnce) {
   Start(Tween(0.5f, false));
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_TRUE(g_Applied.empty());
+  EXPECT_TRUE(g_TweenApplied.empty());
 
   gameObject.SetActive(false);
   Start(Tween(0.5f));
-  EXPECT_EQ((std::vector<float>{1.0f}), g_Applied);
+  EXPECT_EQ((std::vector<float>{1.0f}), g_TweenApplied);
   EXPECT_EQ(nullptr, runner->m_Tween);
 }
 
 TEST_F(TweenRunnerTest, ANewTweenStopsTheRunningOne) {
   Start(Tween(1.0f));
   Frame();
-  EXPECT_EQ((std::vector<float>{0.25f, 0.5f}), g_Applied);
-  g_Applied.clear();
+  EXPECT_EQ((std::vector<float>{0.25f, 0.5f}), g_TweenApplied);
+  g_TweenApplied.clear();
   Start(Tween(0.5f));
   for (int i = 0; i < 3; ++i) Frame();
   // Only the second tween's steps: the first would have gone on at 0.75.
-  EXPECT_EQ((std::vector<float>{0.5f, 1.0f, 1.0f}), g_Applied);
+  EXPECT_EQ((std::vector<float>{0.5f, 1.0f, 1.0f}), g_TweenApplied);
 }
 
 TEST_F(TweenRunnerTest, WithoutALiveContainerOnlyAWarning) {
@@ -155,7 +137,7 @@ TEST_F(TweenRunnerTest, WithoutALiveContainerOnlyAWarning) {
   LogCapture log;
   OrvexEngine_UI_TweenRunner_1_StartTween_Bridge_Tweens_RecordingTween(bare, Tween(0.5f), nullptr);
   EXPECT_NE(std::string::npos, log.All().find("coroutine container")) << log.All();
-  EXPECT_TRUE(g_Applied.empty());
+  EXPECT_TRUE(g_TweenApplied.empty());
   EXPECT_EQ(nullptr, bare->m_Tween);
 }
 

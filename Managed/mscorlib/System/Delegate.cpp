@@ -80,6 +80,10 @@ System_Delegate_o* System_Delegate_Remove(TravikObject*, System_Delegate_o* sour
   return source;
 }
 
+void System_Action_1_Invoke_System_Object(System_Action_1_System_Object_o* self, TravikObject* obj, const MethodInfo*) {
+  classlib::ForEachInvocation(self, [obj](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, obj); });
+}
+
 bool System_Predicate_1_Invoke_System_Object(System_Predicate_1_System_Object_o* self, TravikObject* obj, const MethodInfo*) {
   return classlib::InvokeForResult<bool>(self, obj);
 }
