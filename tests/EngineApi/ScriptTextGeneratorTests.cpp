@@ -3,9 +3,16 @@
 // result lists read once per generation, the visible character count and disposal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
+#include "Foundation/Utilities/PythonReference.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -57,6 +64,11 @@ class ScriptTextGeneratorTest : public text_test::DynamicFontTest {
   ScopedScriptingManager m_Scripting;
   std::vector<Generator*> m_Generators;
 };
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A native record the test marks: a generation writes it again, a skipped one leaves the mark.
 constexpr int32_t kMark = 12345;
@@ -222,6 +234,37 @@ TEST_F(ScriptTextGeneratorTest, PreferredSizesLetTheTextOverflowItsRectangle) {
   ASSERT_TRUE(Populate(other, "wide text", open));
   EXPECT_EQ(height, OrvexEngine_TextGenerator_get_rectExtents(other, nullptr).m_Height);
   EXPECT_GT(OrvexEngine_TextGenerator_get_lineCount(other, nullptr), 1);
+}
+
+// A one-line text's preferred width is the sum of its advances on the pixel grid, as fontTools and
+// FreeType read them from the DejaVu file the font was made from; narrow and wide glyphs show an
+// advance kept off the grid.
+TEST_F(ScriptTextGeneratorTest, APreferredWidthIsTheFontsOwnWidthOfTheText) {
+  const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  struct Case {
+    const char* text;
+    int32_t size;
+  };
+  const Case cases[] = {{"Orvex kicks off", 16}, {"Goal! 2-1", 16}, {"Half time", 32}, {"iiii llll", 16}, {"WWWW MMMM", 24}};
+  std::string input;
+  for (const Case& c : cases) {
+    input += std::string(kFontFile) + " " + std::to_string(c.size) + " " +
+             python_reference::ToHex(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)) + "\n";
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(ReadFile(build_paths::kTextWidthPeer), input, &lines));
+  ASSERT_EQ(lines.size(), std::size(cases));
+  Generator* generator = NewGenerator();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    float byTables = 0, byFreeType = 0;
+    ASSERT_EQ(2, std::sscanf(lines[i].c_str(), "%f %f", &byTables, &byFreeType)) << lines[i];
+    Settings settings = DefaultSettings();
+    settings.fontSize = cases[i].size;
+    const float width = OrvexEngine_TextGenerator_GetPreferredWidth(generator, ScriptingStringNew(cases[i].text), settings, nullptr);
+    EXPECT_NEAR(byTables, width, 1.0f);
+    EXPECT_NEAR(byFreeType, width, 1.0f);
+  }
 }
 
 TEST_F(ScriptTextGeneratorTest, ADisposedGeneratorRaisesGetRefAndDisposesOnce) {
