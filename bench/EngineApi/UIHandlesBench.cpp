@@ -84,8 +84,11 @@ struct PeerSettings {
   float extents[2], pivot[2];
 };
 
-bool Near(float a, float b) {
-  return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), 1.17549435e-38f * 8.0f);
+inline bool Near(float a, float b) {
+  const float absA = std::fabs(a), absB = std::fabs(b);
+  const float relative = 1e-6f * (absA > absB ? absA : absB);
+  const float floor = 1.17549435e-38f * 8.0f;
+  return std::fabs(b - a) < (relative > floor ? relative : floor);
 }
 
 bool SameSettings(const PeerSettings& a, const PeerSettings& b) {
