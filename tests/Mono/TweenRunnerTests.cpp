@@ -131,6 +131,25 @@ TEST_F(TweenRunnerTest, ANewTweenStopsTheRunningOne) {
   EXPECT_EQ((std::vector<float>{0.5f, 1.0f, 1.0f}), g_TweenApplied);
 }
 
+// The coroutine cannot start over, and a disposed one steps no more.
+TEST_F(TweenRunnerTest, TheCoroutineRefusesResetAndEndsWhenDisposed) {
+  Start(Tween(1.0f));
+  ASSERT_NE(nullptr, runner->m_Tween);
+  auto* coroutine = reinterpret_cast<OrvexEngine_UI_TweenCoroutine_1_Bridge_Tweens_RecordingTween_o*>(runner->m_Tween);
+  std::string raised;
+  try {
+    OrvexEngine_UI_TweenCoroutine_1_Reset_Bridge_Tweens_RecordingTween(coroutine, nullptr);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    raised = ClassNameOf(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception));
+  }
+  EXPECT_EQ("System.NotSupportedException", raised);
+  EXPECT_EQ(nullptr, OrvexEngine_UI_TweenCoroutine_1_get_Current_Bridge_Tweens_RecordingTween(coroutine, nullptr));
+  OrvexEngine_UI_TweenCoroutine_1_Dispose_Bridge_Tweens_RecordingTween(coroutine, nullptr);
+  g_TweenApplied.clear();
+  for (int i = 0; i < 2; ++i) Frame();
+  EXPECT_TRUE(g_TweenApplied.empty());
+}
+
 TEST_F(TweenRunnerTest, WithoutALiveContainerOnlyAWarning) {
   Runner* bare = reinterpret_cast<Runner*>(travik_object_new(runner->klass));
   OrvexEngine_UI_TweenRunner_1_ctor_Bridge_Tweens_RecordingTween(bare, nullptr);
