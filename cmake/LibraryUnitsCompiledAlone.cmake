@@ -11,6 +11,7 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Libraries/libtravik/vm/MetadataRecords.cpp
   Libraries/libtravik/vm/Reflection.cpp
   Libraries/libtravik/vm/StaticConstructors.cpp
+  Managed/OrvexEngine.UI/UI/IndexedSet.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
   Managed/OrvexEngine/Color.cpp
   Managed/OrvexEngine/Components.cpp

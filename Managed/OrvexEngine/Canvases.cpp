@@ -158,3 +158,120 @@ OrvexEngine_Rect_t OrvexEngine_RectTransformUtility_PixelAdjustRect(TravikObject
   OrvexEngine_RectTransformUtility_INTERNAL_CALL_PixelAdjustRect(nullptr, rectTransform, canvas, &value, nullptr);
   return value;
 }
+
+OrvexEngine_Ray_t OrvexEngine_RectTransformUtility_ScreenPointToRay(TravikObject*, OrvexEngine_Camera_o* cam,
+                                                                    OrvexEngine_Vector2_t screenPos, const MethodInfo*) {
+  const OrvexEngine_Vector3_t point{screenPos.x, screenPos.y, 0.0f};
+  if (OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(cam), nullptr))
+    return OrvexEngine_Camera_ScreenPointToRay(cam, point, nullptr);
+  return OrvexEngine_Ray_t{{point.x, point.y, point.z - 100.0f}, {0.0f, 0.0f, 1.0f}};
+}
+
+// Where the screen point's ray meets the rectangle's plane; a ray along the plane, or one that meets it
+// only behind its origin, meets nothing and leaves the point at zero.
+bool OrvexEngine_RectTransformUtility_ScreenPointToWorldPointInRectangle(TravikObject*, OrvexEngine_RectTransform_o* rect,
+                                                                         OrvexEngine_Vector2_t screenPoint,
+                                                                         OrvexEngine_Camera_o* cam,
+                                                                         OrvexEngine_Vector3_t* worldPoint, const MethodInfo*) {
+  *worldPoint = OrvexEngine_Vector3_t{0.0f, 0.0f, 0.0f};
+  const OrvexEngine_Ray_t ray = OrvexEngine_RectTransformUtility_ScreenPointToRay(nullptr, cam, screenPoint, nullptr);
+  if (rect == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  auto* transform = reinterpret_cast<OrvexEngine_Transform_o*>(rect);
+  OrvexEngine_Vector3_t normal = OrvexEngine_Quaternion_op_Multiply_Point(
+      nullptr, OrvexEngine_Transform_get_rotation(transform, nullptr), OrvexEngine_Vector3_t{0.0f, 0.0f, -1.0f}, nullptr);
+  normal = OrvexEngine_Vector3_get_normalized(&normal, nullptr);
+  const float distance = -OrvexEngine_Vector3_Dot(nullptr, normal, OrvexEngine_Transform_get_position(transform, nullptr), nullptr);
+  const float denominator = OrvexEngine_Vector3_Dot(nullptr, ray.m_Direction, normal, nullptr);
+  if (OrvexEngine_Mathf_Approximately(nullptr, denominator, 0.0f, nullptr)) return false;
+  const float enter = (-OrvexEngine_Vector3_Dot(nullptr, ray.m_Origin, normal, nullptr) - distance) / denominator;
+  if (!(enter > 0.0f)) return false;
+  *worldPoint = OrvexEngine_Vector3_t{ray.m_Origin.x + ray.m_Direction.x * enter, ray.m_Origin.y + ray.m_Direction.y * enter,
+                                      ray.m_Origin.z + ray.m_Direction.z * enter};
+  return true;
+}
+
+bool OrvexEngine_RectTransformUtility_ScreenPointToLocalPointInRectangle(TravikObject*, OrvexEngine_RectTransform_o* rect,
+                                                                         OrvexEngine_Vector2_t screenPoint,
+                                                                         OrvexEngine_Camera_o* cam,
+                                                                         OrvexEngine_Vector2_t* localPoint, const MethodInfo*) {
+  *localPoint = OrvexEngine_Vector2_t{0.0f, 0.0f};
+  OrvexEngine_Vector3_t world{};
+  if (!OrvexEngine_RectTransformUtility_ScreenPointToWorldPointInRectangle(nullptr, rect, screenPoint, cam, &world, nullptr))
+    return false;
+  const OrvexEngine_Vector3_t local =
+      OrvexEngine_Transform_InverseTransformPoint(reinterpret_cast<OrvexEngine_Transform_o*>(rect), world, nullptr);
+  *localPoint = OrvexEngine_Vector2_t{local.x, local.y};
+  return true;
+}
+
+OrvexEngine_Vector2_t OrvexEngine_RectTransformUtility_GetTransposed(TravikObject*, OrvexEngine_Vector2_t input, const MethodInfo*) {
+  return OrvexEngine_Vector2_t{input.y, input.x};
+}
+
+namespace {
+
+bool IsLive(OrvexEngine_RectTransform_o* rect) {
+  return OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(rect), nullptr);
+}
+
+float& Component(OrvexEngine_Vector2_t& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+
+// Each live rectangle among the children, the count read again before each step as a child's flip may
+// change the hierarchy.
+template <class Flip>
+void ForEachRectChild(OrvexEngine_RectTransform_o* rect, TravikClass* rectTransformClass, Flip&& flip) {
+  auto* transform = reinterpret_cast<OrvexEngine_Transform_o*>(rect);
+  for (int32_t i = 0; i < OrvexEngine_Transform_get_childCount(transform, nullptr); ++i) {
+    OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(transform, i, nullptr);
+    auto* childRect = reinterpret_cast<OrvexEngine_RectTransform_o*>(child);
+    if (child != nullptr && travik_object_get_class(reinterpret_cast<TravikObject*>(child)) == rectTransformClass &&
+        IsLive(childRect))
+      flip(childRect);
+  }
+}
+
+}  // namespace
+
+void OrvexEngine_RectTransformUtility_FlipLayoutOnAxis(TravikObject*, OrvexEngine_RectTransform_o* rect, int32_t axis,
+                                                       bool keepPositioning, bool recursive, const MethodInfo*) {
+  OrvexEngine_RectTransformUtility_FlipLayoutOnAxis_ResolveUsages();
+  if (!IsLive(rect)) return;
+  if (recursive)
+    ForEachRectChild(rect, OrvexEngine_RectTransformUtility_FlipLayoutOnAxis_use_rectTransformClass,
+                     [axis](OrvexEngine_RectTransform_o* child) {
+                       OrvexEngine_RectTransformUtility_FlipLayoutOnAxis(nullptr, child, axis, false, true, nullptr);
+                     });
+  OrvexEngine_Vector2_t pivot = OrvexEngine_RectTransform_get_pivot(rect, nullptr);
+  Component(pivot, axis) = 1.0f - Component(pivot, axis);
+  OrvexEngine_RectTransform_set_pivot(rect, pivot, nullptr);
+  if (keepPositioning) return;
+  OrvexEngine_Vector2_t position = OrvexEngine_RectTransform_get_anchoredPosition(rect, nullptr);
+  Component(position, axis) = -Component(position, axis);
+  OrvexEngine_RectTransform_set_anchoredPosition(rect, position, nullptr);
+  OrvexEngine_Vector2_t anchorMin = OrvexEngine_RectTransform_get_anchorMin(rect, nullptr);
+  OrvexEngine_Vector2_t anchorMax = OrvexEngine_RectTransform_get_anchorMax(rect, nullptr);
+  const float oldMin = Component(anchorMin, axis);
+  Component(anchorMin, axis) = 1.0f - Component(anchorMax, axis);
+  Component(anchorMax, axis) = 1.0f - oldMin;
+  OrvexEngine_RectTransform_set_anchorMin(rect, anchorMin, nullptr);
+  OrvexEngine_RectTransform_set_anchorMax(rect, anchorMax, nullptr);
+}
+
+void OrvexEngine_RectTransformUtility_FlipLayoutAxes(TravikObject*, OrvexEngine_RectTransform_o* rect, bool keepPositioning,
+                                                     bool recursive, const MethodInfo*) {
+  OrvexEngine_RectTransformUtility_FlipLayoutAxes_ResolveUsages();
+  if (!IsLive(rect)) return;
+  if (recursive)
+    ForEachRectChild(rect, OrvexEngine_RectTransformUtility_FlipLayoutAxes_use_rectTransformClass,
+                     [](OrvexEngine_RectTransform_o* child) {
+                       OrvexEngine_RectTransformUtility_FlipLayoutAxes(nullptr, child, false, true, nullptr);
+                     });
+  auto transposed = [](OrvexEngine_Vector2_t v) { return OrvexEngine_RectTransformUtility_GetTransposed(nullptr, v, nullptr); };
+  OrvexEngine_RectTransform_set_pivot(rect, transposed(OrvexEngine_RectTransform_get_pivot(rect, nullptr)), nullptr);
+  OrvexEngine_RectTransform_set_sizeDelta(rect, transposed(OrvexEngine_RectTransform_get_sizeDelta(rect, nullptr)), nullptr);
+  if (keepPositioning) return;
+  OrvexEngine_RectTransform_set_anchoredPosition(rect, transposed(OrvexEngine_RectTransform_get_anchoredPosition(rect, nullptr)),
+                                                 nullptr);
+  OrvexEngine_RectTransform_set_anchorMin(rect, transposed(OrvexEngine_RectTransform_get_anchorMin(rect, nullptr)), nullptr);
+  OrvexEngine_RectTransform_set_anchorMax(rect, transposed(OrvexEngine_RectTransform_get_anchorMax(rect, nullptr)), nullptr);
+}

@@ -1,5 +1,6 @@
-// The font's static texture-rebuilt event: the engine calls InvokeTextureRebuilt_Internal with the font
-// whose glyph texture it refilled, and every subscriber hears it in subscription order.
+// The font's texture-rebuilt notice: the engine calls InvokeTextureRebuilt_Internal with the font whose
+// glyph texture it refilled; every subscriber of the static event hears it in subscription order, then
+// the font's own callback.
 #include "OrvexEngine.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "TravikApi.h"
@@ -7,7 +8,8 @@
 
 namespace {
 
-using RebuildCallback = OrvexEngine_Font_FontTextureRebuildCallback_o;
+using RebuildCallback = System_Action_1_OrvexEngine_Font_o;
+using FontCallback = OrvexEngine_Font_FontTextureRebuildCallback_o;
 
 OrvexEngine_Font_StaticFields* FontStatics(TravikClass* fontClass) {
   return static_cast<OrvexEngine_Font_StaticFields*>(fontClass->staticFields);
@@ -44,11 +46,15 @@ void OrvexEngine_Font_remove_textureRebuilt(TravikObject*, RebuildCallback* valu
 void OrvexEngine_Font_InvokeTextureRebuilt_Internal(TravikObject*, OrvexEngine_Font_o* font, const MethodInfo*) {
   OrvexEngine_Font_InvokeTextureRebuilt_Internal_ResolveUsages();
   if (RebuildCallback* callback = FontStatics(OrvexEngine_Font_InvokeTextureRebuilt_Internal_use_fontClass)->s_TextureRebuilt)
-    OrvexEngine_Font_FontTextureRebuildCallback_Invoke(callback, font, nullptr);
+    System_Action_1_Invoke_System_Object(reinterpret_cast<System_Action_1_System_Object_o*>(callback),
+                                         reinterpret_cast<TravikObject*>(font), nullptr);
+  // A null font is refused here, after the process-wide subscribers heard it.
+  if (font == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  if (FontCallback* own = font->m_FontTextureRebuildCallback) OrvexEngine_Font_FontTextureRebuildCallback_Invoke(own, nullptr);
 }
 
-void OrvexEngine_Font_FontTextureRebuildCallback_Invoke(RebuildCallback* self, OrvexEngine_Font_o* font, const MethodInfo*) {
-  classlib::ForEachInvocation(self, [font](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, font);
+void OrvexEngine_Font_FontTextureRebuildCallback_Invoke(FontCallback* self, const MethodInfo*) {
+  classlib::ForEachInvocation(self, [](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry);
   });
 }

@@ -46,10 +46,15 @@ double RoundHalfEven(float f) {
   return std::ceil(v - 0.5);
 }
 
+// A read-only static, fixed by the class's static constructor: read once, as compiled code hoists it out
+// of the comparisons that run many times a frame. A constructor that raised is tried again next time.
 float Epsilon() {
-  OrvexEngine_Mathf_Approximately_ResolveUsages();
-  travik::vm::Runtime::RunStaticConstructor(OrvexEngine_Mathf_Approximately_use_mathfClass);
-  return static_cast<OrvexEngine_Mathf_StaticFields*>(OrvexEngine_Mathf_Approximately_use_mathfClass->staticFields)->Epsilon;
+  static const float epsilon = [] {
+    OrvexEngine_Mathf_Approximately_ResolveUsages();
+    travik::vm::Runtime::RunStaticConstructor(OrvexEngine_Mathf_Approximately_use_mathfClass);
+    return static_cast<OrvexEngine_Mathf_StaticFields*>(OrvexEngine_Mathf_Approximately_use_mathfClass->staticFields)->Epsilon;
+  }();
+  return epsilon;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace {
 using Generator = OrvexEngine_TextGenerator_o;
 using Settings = OrvexEngine_TextGenerationSettings_t;
 
-bool Near(float a, float b) { return OrvexEngine_Mathf_Approximately(nullptr, a, b, nullptr); }
+// Settings met again are usually the very same values, which are always near: only different ones pay
+// for the tolerance.
+inline bool Near(float a, float b) { return a == b || OrvexEngine_Mathf_Approximately(nullptr, a, b, nullptr); }
 
 template <class ListObject>
 ListObject* NewList(TravikClass* listClass, TravikClass* elementClass, int32_t capacity) {

@@ -3,9 +3,16 @@
 // result lists read once per generation, the visible character count and disposal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
+#include "Foundation/Utilities/PythonReference.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -58,6 +65,11 @@ class ScriptTextGeneratorTest : public text_test::DynamicFontTest {
   std::vector<Generator*> m_Generators;
 };
 
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A native record the test marks: a generation writes it again, a skipped one leaves the mark.
 constexpr int32_t kMark = 12345;
 
@@ -77,9 +89,29 @@ TEST_F(ScriptTextGeneratorTest, UnchangedTextAndSettingsAreNotGeneratedAgain) {
       {"the same text and settings", "ab", [](Settings&) {}, false},
       {"only generateOutOfBounds differs", "ab", [](Settings& s) { s.generateOutOfBounds = true; }, false},
       {"a colour within the float tolerance", "ab", [](Settings& s) { s.color.r = 1.0f - 1e-7f; }, false},
+      {"an extent within the float tolerance", "ab", [](Settings& s) { s.generationExtents.x = 200.0001f; }, false},
+      {"a pivot within the float tolerance", "ab", [](Settings& s) { s.pivot.y = 1.0f + 1e-7f; }, false},
       {"another text", "abc", [](Settings&) {}, true},
+      {"a text differing in case only", "aB", [](Settings&) {}, true},
+      {"another colour", "ab", [](Settings& s) { s.color.g = 0.5f; }, true},
+      {"another alpha", "ab", [](Settings& s) { s.color.a = 0.5f; }, true},
       {"another size", "ab", [](Settings& s) { s.fontSize = 20; }, true},
+      {"another line spacing", "ab", [](Settings& s) { s.lineSpacing = 1.5f; }, true},
+      {"rich text off", "ab", [](Settings& s) { s.richText = false; }, true},
+      {"another scale", "ab", [](Settings& s) { s.scaleFactor = 2.0f; }, true},
+      {"another style", "ab", [](Settings& s) { s.fontStyle = 1; }, true},
+      {"another anchor", "ab", [](Settings& s) { s.textAnchor = 4; }, true},
+      {"aligned by geometry", "ab", [](Settings& s) { s.alignByGeometry = true; }, true},
+      {"best fit", "ab", [](Settings& s) { s.resizeTextForBestFit = true; }, true},
+      {"another smallest size", "ab", [](Settings& s) { s.resizeTextMinSize = 11; }, true},
+      {"another largest size", "ab", [](Settings& s) { s.resizeTextMaxSize = 41; }, true},
+      {"bounds updated", "ab", [](Settings& s) { s.updateBounds = true; }, true},
+      {"vertical overflow", "ab", [](Settings& s) { s.verticalOverflow = 1; }, true},
+      {"horizontal overflow", "ab", [](Settings& s) { s.horizontalOverflow = 1; }, true},
+      {"another width", "ab", [](Settings& s) { s.generationExtents.x = 150.0f; }, true},
+      {"another height", "ab", [](Settings& s) { s.generationExtents.y = 50.0f; }, true},
       {"another pivot", "ab", [](Settings& s) { s.pivot.x = 0.5f; }, true},
+      {"another vertical pivot", "ab", [](Settings& s) { s.pivot.y = 0.5f; }, true},
       {"no font", "ab", [](Settings& s) { s.font = nullptr; }, true},
   };
   for (const Case& c : cases) {
@@ -202,6 +234,37 @@ TEST_F(ScriptTextGeneratorTest, PreferredSizesLetTheTextOverflowItsRectangle) {
   ASSERT_TRUE(Populate(other, "wide text", open));
   EXPECT_EQ(height, OrvexEngine_TextGenerator_get_rectExtents(other, nullptr).m_Height);
   EXPECT_GT(OrvexEngine_TextGenerator_get_lineCount(other, nullptr), 1);
+}
+
+// A one-line text's preferred width is the sum of its advances on the pixel grid, as fontTools and
+// FreeType read them from the DejaVu file the font was made from; narrow and wide glyphs show an
+// advance kept off the grid.
+TEST_F(ScriptTextGeneratorTest, APreferredWidthIsTheFontsOwnWidthOfTheText) {
+  const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  struct Case {
+    const char* text;
+    int32_t size;
+  };
+  const Case cases[] = {{"Orvex kicks off", 16}, {"Goal! 2-1", 16}, {"Half time", 32}, {"iiii llll", 16}, {"WWWW MMMM", 24}};
+  std::string input;
+  for (const Case& c : cases) {
+    input += std::string(kFontFile) + " " + std::to_string(c.size) + " " +
+             python_reference::ToHex(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)) + "\n";
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(ReadFile(build_paths::kTextWidthPeer), input, &lines));
+  ASSERT_EQ(lines.size(), std::size(cases));
+  Generator* generator = NewGenerator();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    float byTables = 0, byFreeType = 0;
+    ASSERT_EQ(2, std::sscanf(lines[i].c_str(), "%f %f", &byTables, &byFreeType)) << lines[i];
+    Settings settings = DefaultSettings();
+    settings.fontSize = cases[i].size;
+    const float width = OrvexEngine_TextGenerator_GetPreferredWidth(generator, ScriptingStringNew(cases[i].text), settings, nullptr);
+    EXPECT_NEAR(byTables, width, 1.0f);
+    EXPECT_NEAR(byFreeType, width, 1.0f);
+  }
 }
 
 TEST_F(ScriptTextGeneratorTest, ADisposedGeneratorRaisesGetRefAndDisposesOnce) {

@@ -3,6 +3,7 @@
 // queries and TextMesh's setters.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "EngineApiTestSupport.h"
@@ -187,7 +188,7 @@ TEST_F(TextBindingTest, ARefillReachesTheFontsTextureRebuiltSubscribers) {
   TravikClass* callbackClass = ScriptingClassFromType(
       ScriptingFieldGetType(ScriptingClassGetFieldFromName(Class("OrvexEngine", "Font"), "s_TextureRebuilt")));
   ASSERT_NE(callbackClass, nullptr);
-  auto* callback = reinterpret_cast<OrvexEngine_Font_FontTextureRebuildCallback_o*>(travik::vm::Object::New(callbackClass));
+  auto* callback = reinterpret_cast<System_Action_1_OrvexEngine_Font_o*>(travik::vm::Object::New(callbackClass));
   callback->methodPointer = reinterpret_cast<void*>(&HearRebuilt);
   OrvexEngine_Font_add_textureRebuilt(nullptr, callback, nullptr);
   gRebuilt.clear();
@@ -201,6 +202,38 @@ TEST_F(TextBindingTest, ARefillReachesTheFontsTextureRebuiltSubscribers) {
   // Unsubscribed, it hears no more.
   font->NotifyTextureRebuilt();
   EXPECT_EQ(gRebuilt.size(), 1u);
+}
+
+// The process-wide subscribers hear a rebuilt texture first, then the font's own callback; a null font
+// reaches the subscribers and is refused only at the font's own step.
+std::vector<std::string> gHeard;
+void HearStatic(TravikObject*, OrvexEngine_Font_o*, const MethodInfo*) { gHeard.push_back("static"); }
+void HearOwn(TravikObject*, const MethodInfo*) { gHeard.push_back("own"); }
+
+TEST_F(TextBindingTest, TheStaticSubscribersHearARebuiltTextureBeforeTheFontsOwnCallback) {
+  auto fieldClass = [](const char* name) {
+    return ScriptingClassFromType(ScriptingFieldGetType(ScriptingClassGetFieldFromName(Class("OrvexEngine", "Font"), name)));
+  };
+  auto* subscriber = reinterpret_cast<System_Action_1_OrvexEngine_Font_o*>(travik::vm::Object::New(fieldClass("s_TextureRebuilt")));
+  subscriber->methodPointer = reinterpret_cast<void*>(&HearStatic);
+  auto* own = reinterpret_cast<OrvexEngine_Font_FontTextureRebuildCallback_o*>(
+      travik::vm::Object::New(fieldClass("m_FontTextureRebuildCallback")));
+  own->methodPointer = reinterpret_cast<void*>(&HearOwn);
+  auto* wrapper = reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(font));
+  wrapper->m_FontTextureRebuildCallback = own;
+  OrvexEngine_Font_add_textureRebuilt(nullptr, subscriber, nullptr);
+  gHeard.clear();
+  OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, wrapper, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"static", "own"}), gHeard);
+  gHeard.clear();
+  EXPECT_NE("", Raised([] { OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, nullptr, nullptr); }));
+  EXPECT_EQ((std::vector<std::string>{"static"}), gHeard);
+  OrvexEngine_Font_remove_textureRebuilt(nullptr, subscriber, nullptr);
+  // Without subscribers, the font's own callback alone.
+  gHeard.clear();
+  OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, wrapper, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"own"}), gHeard);
+  wrapper->m_FontTextureRebuildCallback = nullptr;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // of another element type and indices outside a stream) and RectTransformUtility's snapping.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -396,6 +398,117 @@ TEST_F(UIBindingTest, VertexStreamsRefuseNullListsOtherElementTypesAndStrayIndic
     EXPECT_EQ(out->size, 1) << "the output is left as it was";
     EXPECT_EQ(out->version, 7);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The screen point's ray without a camera, and where it meets rectangles of several poses; the expected
+// points are worked by hand from the plane through the rectangle's position with its rotated back as
+// normal (a 60-degree tilt about x meets the ray at z = 20 tan 60 and lies at 40 along the local y).
+TEST_F(UIBindingTest, AScreenPointMeetsARectanglesPlaneAlongPlusZWithoutACamera) {
+  const OrvexEngine_Ray_t ray =
+      OrvexEngine_RectTransformUtility_ScreenPointToRay(nullptr, nullptr, OrvexEngine_Vector2_t{10, 20}, nullptr);
+  EXPECT_EQ(Floats({ray.m_Origin.x, ray.m_Origin.y, ray.m_Origin.z, ray.m_Direction.x, ray.m_Direction.y, ray.m_Direction.z}),
+            Floats({10, 20, -100, 0, 0, 1}));
+  struct Case {
+    const char* name;
+    Vector3f position;
+    Vector3f euler;
+    bool hits;
+    std::vector<float> world;
+    std::vector<float> local;
+  };
+  const float tilt = 20.0f * std::tan(60.0f * 3.14159265f / 180.0f);
+  const Case cases[] = {
+      {"facing the screen", {0, 0, 5}, {0, 0, 0}, true, {10, 20, 5}, {10, 20}},
+      {"turned round", {0, 0, 5}, {0, 180, 0}, true, {10, 20, 5}, {-10, 20}},
+      {"shifted", {4, -6, 50}, {0, 0, 0}, true, {10, 20, 50}, {6, 26}},
+      {"tilted", {0, 0, 0}, {60, 0, 0}, true, {10, 20, tilt}, {10, 40}},
+      {"behind the ray's origin", {0, 0, -200}, {0, 0, 0}, false, {0, 0, 0}, {0, 0}},
+  };
+  RectTransform& r = *AsRectTransform(Make("r", "RectTransform", nullptr).GetTransform());
+  auto* rect = Wrapper<OrvexEngine_RectTransform_o>(&r);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.SetPosition(c.position);
+    r.SetLocalEulerAngles(c.euler, kOrderXYZ);
+    OrvexEngine_Vector3_t world{7, 7, 7};
+    EXPECT_EQ(c.hits, OrvexEngine_RectTransformUtility_ScreenPointToWorldPointInRectangle(
+                          nullptr, rect, OrvexEngine_Vector2_t{10, 20}, nullptr, &world, nullptr));
+    EXPECT_NEAR(c.world[0], world.x, 1e-3f);
+    EXPECT_NEAR(c.world[1], world.y, 1e-3f);
+    EXPECT_NEAR(c.world[2], world.z, 1e-3f);
+    OrvexEngine_Vector2_t local{7, 7};
+    EXPECT_EQ(c.hits, OrvexEngine_RectTransformUtility_ScreenPointToLocalPointInRectangle(
+                          nullptr, rect, OrvexEngine_Vector2_t{10, 20}, nullptr, &local, nullptr));
+    EXPECT_NEAR(c.local[0], local.x, 1e-3f);
+    EXPECT_NEAR(c.local[1], local.y, 1e-3f);
+  }
+  OrvexEngine_Vector3_t world{};
+  EXPECT_NE("", Raised([&] {
+              OrvexEngine_RectTransformUtility_ScreenPointToWorldPointInRectangle(nullptr, nullptr, OrvexEngine_Vector2_t{0, 0},
+                                                                                  nullptr, &world, nullptr);
+            }));
+}
+
+void ExpectNear(const std::vector<float>& expected, const std::vector<float>& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(expected[i], actual[i], 1e-6f) << "at " << i;
+}
+
+// Flipping mirrors pivot, position and anchors on the axis; keeping the positioning mirrors the pivot
+// only; children always move.
+TEST_F(UIBindingTest, FlippingALayoutMirrorsItOnTheAxis) {
+  RectTransform& parent = *AsRectTransform(Make("parent", "RectTransform", nullptr).GetTransform());
+  RectTransform& child = *AsRectTransform(Make("child", "RectTransform", nullptr).GetTransform());
+  child.SetParent(&parent, false);
+  auto pose = [](RectTransform& r) {
+    r.SetAnchorMin(Vector2f(0.2f, 0.0f));
+    r.SetAnchorMax(Vector2f(0.5f, 1.0f));
+    r.SetPivot(Vector2f(0.3f, 0.25f));
+    r.SetAnchoredPosition(Vector2f(10, 4));
+    r.SetSizeDelta(Vector2f(30, 60));
+  };
+  auto state = [](RectTransform& r) {
+    return std::vector<float>({r.GetAnchorMin().x, r.GetAnchorMin().y, r.GetAnchorMax().x, r.GetAnchorMax().y, r.GetPivot().x,
+                   r.GetPivot().y, r.GetAnchoredPosition().x, r.GetAnchoredPosition().y, r.GetSizeDelta().x, r.GetSizeDelta().y});
+  };
+  struct Case {
+    const char* name;
+    int axes;  // -1: both axes swapped
+    bool keep;
+    bool recursive;
+    std::vector<float> parent;
+    std::vector<float> child;
+  };
+  const std::vector<float> posed = {0.2f, 0, 0.5f, 1, 0.3f, 0.25f, 10, 4, 30, 60};
+  const std::vector<float> flippedX = {0.5f, 0, 0.8f, 1, 0.7f, 0.25f, -10, 4, 30, 60};
+  const Case cases[] = {
+      {"x", 0, false, false, flippedX, posed},
+      {"y", 1, false, false, {0.2f, 0, 0.5f, 1, 0.3f, 0.75f, 10, -4, 30, 60}, posed},
+      {"x keeping the position", 0, true, false, {0.2f, 0, 0.5f, 1, 0.7f, 0.25f, 10, 4, 30, 60}, posed},
+      {"x with the children", 0, true, true, {0.2f, 0, 0.5f, 1, 0.7f, 0.25f, 10, 4, 30, 60}, flippedX},
+      {"axes swapped", -1, false, false, {0, 0.2f, 1, 0.5f, 0.25f, 0.3f, 4, 10, 60, 30}, posed},
+      {"axes swapped keeping the position", -1, true, true, {0.2f, 0, 0.5f, 1, 0.25f, 0.3f, 10, 4, 60, 30},
+       {0, 0.2f, 1, 0.5f, 0.25f, 0.3f, 4, 10, 60, 30}},
+  };
+  auto* rect = Wrapper<OrvexEngine_RectTransform_o>(&parent);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pose(parent);
+    pose(child);
+    if (c.axes < 0)
+      OrvexEngine_RectTransformUtility_FlipLayoutAxes(nullptr, rect, c.keep, c.recursive, nullptr);
+    else
+      OrvexEngine_RectTransformUtility_FlipLayoutOnAxis(nullptr, rect, c.axes, c.keep, c.recursive, nullptr);
+    ExpectNear(c.parent, state(parent));
+    ExpectNear(c.child, state(child));
+  }
+  // No rectangle: nothing, and no error.
+  OrvexEngine_RectTransformUtility_FlipLayoutOnAxis(nullptr, nullptr, 0, false, true, nullptr);
+  OrvexEngine_RectTransformUtility_FlipLayoutAxes(nullptr, nullptr, false, true, nullptr);
 }
 
 }  // namespace

@@ -280,9 +280,17 @@ TEST_F(ExecuteEventsTest, DispatchReusesItsPooledLists) {
   LogCapture log;
   OrvexEngine_UI_ObjectPool_1_Release_System_Object(pool, list, nullptr);
   EXPECT_EQ("", log.All());
+  const int32_t inactive = OrvexEngine_UI_ObjectPool_1_get_countInactive_System_Object(pool, nullptr);
   OrvexEngine_UI_ObjectPool_1_Release_System_Object(pool, list, nullptr);
   EXPECT_NE(std::string::npos, log.All().find("already released to pool")) << log.All();
-  OrvexEngine_UI_ObjectPool_1_Get_System_Object(pool, nullptr);
+  // The list is kept once: the next two users get two different lists.
+  EXPECT_EQ(inactive, OrvexEngine_UI_ObjectPool_1_get_countInactive_System_Object(pool, nullptr));
+  TravikObject* first = OrvexEngine_UI_ObjectPool_1_Get_System_Object(pool, nullptr);
+  TravikObject* second = OrvexEngine_UI_ObjectPool_1_Get_System_Object(pool, nullptr);
+  EXPECT_EQ(list, first);
+  EXPECT_NE(first, second);
+  OrvexEngine_UI_ObjectPool_1_Release_System_Object(pool, second, nullptr);
+  OrvexEngine_UI_ObjectPool_1_Release_System_Object(pool, first, nullptr);
 }
 
 }  // namespace

@@ -61,13 +61,15 @@ TravikObject* OrvexEngine_UI_ObjectPool_1_Get_System_Object(Pool* self, const Me
 }
 
 // Releasing the element already on top is an error of the caller's bookkeeping: logged, and the element
-// is still pushed.
+// stays on the stack once, so that two later Gets never hand one object to two users.
 void OrvexEngine_UI_ObjectPool_1_Release_System_Object(Pool* self, TravikObject* element, const MethodInfo*) {
   OrvexEngine_UI_ObjectPool_1_Release_ResolveUsages();
   if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   ObjectList* stack = AsObjectList(self->m_Stack);
-  if (Count(stack) > 0 && At(stack, Count(stack) - 1) == element)
+  if (Count(stack) > 0 && At(stack, Count(stack) - 1) == element) {
     OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(OrvexEngine_UI_ObjectPool_1_Release_use_alreadyReleased), nullptr);
+    return;
+  }
   if (self->m_ActionOnRelease != nullptr)
     OrvexEngine_Events_OrvexAction_1_Invoke_System_Object(self->m_ActionOnRelease, element, nullptr);
   Add(stack, element);
@@ -119,3 +121,34 @@ void OrvexEngine_UI_ListPool_1_Release_System_Object(TravikObject*, ObjectList* 
   OrvexEngine_UI_ObjectPool_1_Release_System_Object(reinterpret_cast<Pool*>(Statics(method)->s_ListPool),
                                                     reinterpret_cast<TravikObject*>(toRelease), nullptr);
 }
+
+// The value-list pools: their lists hold no references, so emptying one only drops its count. Their
+// pool is of lists, a reference type, so it runs on the shared object pool as the others do.
+#define ORVEX_VALUE_LIST_POOL(Suffix)                                                                                     \
+  void OrvexEngine_UI_ListPool_1_cctor_##Suffix(TravikObject* self, const MethodInfo* method) {                         \
+    OrvexEngine_UI_ListPool_1_cctor_System_Object(self, method);                                                         \
+  }                                                                                                                      \
+  void OrvexEngine_UI_ListPool_1_Clear_##Suffix(TravikObject*, System_Collections_Generic_List_1_##Suffix##_o* list,      \
+                                                const MethodInfo*) {                                                     \
+    if (list == nullptr) travik::vm::Exception::RaiseNullReferenceException();                                          \
+    list->_size = 0;                                                                                                     \
+    ++list->_version;                                                                                                    \
+  }                                                                                                                      \
+  System_Collections_Generic_List_1_##Suffix##_o* OrvexEngine_UI_ListPool_1_Get_##Suffix(TravikObject*,                  \
+                                                                                         const MethodInfo* method) {     \
+    return reinterpret_cast<System_Collections_Generic_List_1_##Suffix##_o*>(                                           \
+        OrvexEngine_UI_ListPool_1_Get_System_Object(nullptr, method));                                                   \
+  }                                                                                                                      \
+  void OrvexEngine_UI_ListPool_1_Release_##Suffix(TravikObject*, System_Collections_Generic_List_1_##Suffix##_o* toRelease, \
+                                                  const MethodInfo* method) {                                            \
+    OrvexEngine_UI_ListPool_1_Release_System_Object(nullptr, reinterpret_cast<ObjectList*>(toRelease), method);          \
+  }
+
+ORVEX_VALUE_LIST_POOL(System_Int32)
+ORVEX_VALUE_LIST_POOL(OrvexEngine_Color32)
+ORVEX_VALUE_LIST_POOL(OrvexEngine_UIVertex)
+ORVEX_VALUE_LIST_POOL(OrvexEngine_Vector2)
+ORVEX_VALUE_LIST_POOL(OrvexEngine_Vector3)
+ORVEX_VALUE_LIST_POOL(OrvexEngine_Vector4)
+
+#undef ORVEX_VALUE_LIST_POOL

@@ -80,6 +80,19 @@ System_Delegate_o* System_Delegate_Remove(TravikObject*, System_Delegate_o* sour
   return source;
 }
 
+void System_Action_1_Invoke_System_Object(System_Action_1_System_Object_o* self, TravikObject* obj, const MethodInfo*) {
+  classlib::ForEachInvocation(self, [obj](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, obj); });
+}
+
+bool System_Predicate_1_Invoke_System_Object(System_Predicate_1_System_Object_o* self, TravikObject* obj, const MethodInfo*) {
+  return classlib::InvokeForResult<bool>(self, obj);
+}
+
+int32_t System_Comparison_1_Invoke_System_Object(System_Comparison_1_System_Object_o* self, TravikObject* x, TravikObject* y,
+                                                 const MethodInfo*) {
+  return classlib::InvokeForResult<int32_t>(self, x, y);
+}
+
 void System_AsyncCallback_Invoke(System_AsyncCallback_o* self, TravikObject* ar, const MethodInfo*) {
   classlib::ForEachInvocation(self, [ar](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, ar); });
 }

@@ -43,4 +43,24 @@ void CallEntry(System_MulticastDelegate_o* entry, Args... args) {
                                                                                               method);
 }
 
+// As CallEntry, for a delegate with a result.
+template <typename Result, typename... Args>
+Result CallEntryFor(System_MulticastDelegate_o* entry, Args... args) {
+  const MethodInfo* method = static_cast<const MethodInfo*>(entry->method_);
+  if (entry->invokeEntry != nullptr)
+    return travik::CallThroughInvoker<Result>(reinterpret_cast<TravikInvoker>(entry->invokeEntry),
+                                              reinterpret_cast<TravikMethodPointer>(entry->methodPointer), method,
+                                              entry->target, args...);
+  return reinterpret_cast<Result (*)(TravikObject*, Args..., const MethodInfo*)>(entry->methodPointer)(entry->target,
+                                                                                                      args..., method);
+}
+
+// Every entry runs; the combined call answers with the last entry's result.
+template <typename Result, typename... Args>
+Result InvokeForResult(void* delegate, Args... args) {
+  Result result{};
+  ForEachInvocation(delegate, [&](System_MulticastDelegate_o* entry) { result = CallEntryFor<Result>(entry, args...); });
+  return result;
+}
+
 }  // namespace classlib
