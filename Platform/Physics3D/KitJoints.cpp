@@ -688,12 +688,17 @@ btScalar StartTurn(JointData& joint, btScalar dt) {
 void JointAccess::BeforeStep(SceneData& scene) {
   // A body's centre of mass moves with its mass settings; the constraint's frames are taken from it.
   const int count = SceneJointCount(scene);
+  const btScalar dt = StepTime(scene);
+  bool anyAstir = false;
   for (int i = 0; i < count; ++i) {
     JointData* joint = SceneJoint(scene, i);
     if (!(joint->CMass(0) == joint->cmassSeen[0]) || !(joint->CMass(1) == joint->cmassSeen[1])) joint->ApplyFrames();
     joint->mark = i;
+    joint->astir = joints::StartTurn(*joint, dt) > joints::kAstirTurn;
+    anyAstir = anyAstir || joint->astir;
   }
-  // The chains: joints that share a body.
+  if (!anyAstir) return;
+  // The chains: joints that share a moving body.
   btAlignedObjectArray<int> parents;
   btAlignedObjectArray<char> astir;
   parents.resize(count);
@@ -712,9 +717,8 @@ void JointAccess::BeforeStep(SceneData& scene) {
       }
     }
   }
-  const btScalar dt = StepTime(scene);
   for (int i = 0; i < count; ++i)
-    if (joints::StartTurn(*SceneJoint(scene, i), dt) > joints::kAstirTurn) astir[joints::Root(parents, i)] = 1;
+    if (SceneJoint(scene, i)->astir) astir[joints::Root(parents, i)] = 1;
   for (int i = 0; i < count; ++i) SceneJoint(scene, i)->astir = astir[joints::Root(parents, i)] != 0;
 }
 
