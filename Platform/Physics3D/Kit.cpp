@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <thread>
 #include <utility>
@@ -221,8 +222,8 @@ struct SceneData {
       : desc(d),
         taskManager(d.cpuDispatcher),
         dispatcher(&configuration),
-        solver(),
-        world(&dispatcher, &broadphase, &solver, &configuration),
+        solver(JointAccess::MakeSolver()),
+        world(&dispatcher, &broadphase, solver.get(), &configuration),
         step(this) {}
 
   SceneDesc desc;
@@ -230,7 +231,8 @@ struct SceneData {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  // Bullet's solver, with the joints' limit rows re-aimed during the sweeps (KitJoints.cpp).
+  std::unique_ptr<btConstraintSolver> solver;
   MaterialWorld world;
   ShaderFilter filter;
   StepTask step;

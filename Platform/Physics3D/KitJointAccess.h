@@ -6,6 +6,7 @@
 
 #include "Platform/Physics3D/Kit.h"
 
+class btConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
 class btTransform;
@@ -49,6 +50,9 @@ struct JointAccess {
   // Of KitJoints.cpp: an actor entered a scene's world, is about to leave it, or is being released; a
   // step is about to run or has run (on the step's thread); a fetch reports the breaks.
   static void ActorEntered(BodyData& body);
+  // The solver of a scene's world: Bullet's sequential impulses, re-aiming the joints' limit rows at
+  // where the solve's velocities turn the bodies by the end of the step.
+  static btConstraintSolver* MakeSolver();
   static void ActorLeaving(BodyData& body);
   static void ActorReleased(BodyData& body);
   static void BeforeStep(SceneData& scene);

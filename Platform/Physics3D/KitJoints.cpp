@@ -15,7 +15,10 @@ namespace kit3d {
 namespace joints {
 
 std::atomic<uint32_t> gLiveJoints{0};
+// Sweeps of a joint's rows: a chain of limbs holds its origins with more sweeps than a stack of contacts
+// needs, and meets a limit only with more again.
 constexpr int kJointIterations = 20;
+constexpr int kLimitIterations = 40;
 
 btVector3 BtOf(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 btTransform BtOf(const Pose& pose) {
@@ -38,19 +41,71 @@ using joints::FiniteFrame;
 using joints::KitOf;
 using joints::gLiveJoints;
 using joints::kJointIterations;
+using joints::kLimitIterations;
 
 struct JointData;
+
+// The relative rotation of two joint frames split into a twist about x and a swing of x, as the
+// joint's angles are measured.
+struct JointAngles {
+  btScalar twist = 0;
+  btScalar swing = 0;
+  btScalar swingSin = 0;
+  btScalar ay = 0, az = 0;  // the swing's axis in the frame's y-z plane, unit when swingSin is above zero
+};
+
+JointAngles AnglesOf(btQuaternion r) {
+  if (r.w() < 0) r = -r;
+  // r = swing * twist, the twist about x.
+  JointAngles out;
+  const btScalar twistNorm = btSqrt(r.x() * r.x() + r.w() * r.w());
+  const btQuaternion twist = twistNorm > SIMD_EPSILON ? btQuaternion(r.x() / twistNorm, 0, 0, r.w() / twistNorm)
+                                                      : btQuaternion(0, 0, 0, 1);
+  out.twist = 2 * btAtan2(twist.x(), twist.w());
+  const btQuaternion swing = r * twist.inverse();
+  out.swingSin = btSqrt(swing.y() * swing.y() + swing.z() * swing.z());
+  out.swing = 2 * btAtan2(out.swingSin, btFabs(swing.w()));
+  const btScalar sign = swing.w() < 0 ? -1 : 1;
+  out.ay = out.swingSin > SIMD_EPSILON ? sign * swing.y() / out.swingSin : 0;
+  out.az = out.swingSin > SIMD_EPSILON ? sign * swing.z() / out.swingSin : 0;
+  return out;
+}
+
+// An orientation turned by an angular velocity over a step, as Bullet integrates a body.
+btQuaternion Turned(const btQuaternion& q, const btVector3& w, btScalar dt) {
+  btScalar angle = w.length();
+  if (angle * dt > btScalar(0.25) * SIMD_HALF_PI * 2) angle = btScalar(0.5) * SIMD_HALF_PI / dt;
+  btVector3 axis;
+  if (angle < btScalar(0.001)) {
+    axis = w * (btScalar(0.5) * dt - (dt * dt * dt) * btScalar(0.020833333333) * angle * angle);
+  } else {
+    axis = w * (btSin(btScalar(0.5) * angle * dt) / angle);
+  }
+  btQuaternion turned = btQuaternion(axis.x(), axis.y(), axis.z(), btCos(angle * dt * btScalar(0.5))) * q;
+  turned.normalize();
+  return turned;
+}
 
 // The joint in Bullet's solver: three rows hold the two frames' origins together; the angular limits
 // are rows that come into play once an angle is within the limit's contact distance of it, letting the
 // bodies close the rest of the gap in the step but not pass it (so fast limbs do not overshoot), and
 // pushing back by the world's error reduction once past it. A locked angle is one two-sided row.
 // Body A is actor 1 and body B actor 0, so that A's frame relative to B's is the joint's rotation.
+//
+// A limit row holds the angle's rate at the start of the step, while the step turns the bodies along an
+// arc: a limb swinging round its cone's rim, or twisting while it swings, ends the step past where that
+// rate alone takes it, by about the square of the turn. The turn is known only once the solve has spread
+// the step's impulses through the chain (a blow to a limb's centre only becomes a turn in the solve), so
+// the solver re-aims the open rows every few sweeps at where its current velocities carry the frames.
 class LimitedBallConstraint final : public btTypedConstraint {
  public:
   LimitedBallConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB,
                         const JointData& joint)
-      : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), m_FrameA(frameA), m_FrameB(frameB), m_Joint(joint) {}
+      : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), m_FrameA(frameA), m_FrameB(frameB), m_Joint(joint) {
+    setUserConstraintType(kKitJointType);
+  }
+
+  static constexpr int kKitJointType = 0x4b4a;
 
   void setFrames(const btTransform& frameA, const btTransform& frameB) {
     m_FrameA = frameA;
@@ -63,31 +118,37 @@ class LimitedBallConstraint final : public btTypedConstraint {
   void getInfo2(btConstraintInfo2* info) override;
   void setParam(int, btScalar, int) override {}
   btScalar getParam(int, int) const override { return 0; }
+  // rows: this constraint's rows in the solver; bodies: the solver's bodies.
+  void Reaim(btSolverConstraint* rows, const btAlignedObjectArray<btSolverBody>& bodies, btScalar dt);
 
  private:
+  enum class Kind : uint8_t { kLocked, kTwistHigh, kTwistLow, kCone, kSwingY, kSwingZ };
   struct Row {
     btVector3 axis;
-    btScalar gap;  // to the limit (positive inside), or the angle of a locked axis
-    bool locked;
+    btScalar gap;   // to the limit (positive inside), or the angle of a locked axis
+    btScalar open;  // what the row lets the step close of the gap
+    Kind kind;
   };
   // A limit acts within its contact distance, and also whenever the bodies' relative turn would close
-  // the gap within two steps: a fast limb meets it rather than passing it.
+  // the gap within two steps: a fast limb meets it rather than passing it. Until the solve re-aims it,
+  // the gap left open is smaller by the square of the relative turn the bodies start the step with.
   //
-  // The rows hold the angles' rates at the start of the step, while the step turns the bodies along an
-  // arc: an angle may end up about half the square of the step's relative turn past where its rate alone
-  // takes it. The gap the rows leave open is smaller by twice that.
-  void AddLimit(const btVector3& axis, btScalar gap, btScalar contactDistance) {
-    const btVector3 turn = (m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity()) * m_StepTime;
-    const btScalar closing = axis.dot(turn);
-    const btScalar open = gap - turn.length2();
-    if (open < contactDistance || open < 2 * closing) m_Rows[m_RowCount++] = {axis, open, false};
-  }
+  // A limit further off may still be reached in the step while the joint's chain is astir: a blow
+  // elsewhere in the chain becomes a turn only in the solve, and a limb struck at its centre turns a
+  // third of its range in a step. Then every limit has its row, which acts only when the solve's
+  // velocities would close its gap within the step.
+  void AddLimit(Kind kind, const btVector3& axis, btScalar gap, btScalar contactDistance);
+  // The gap a row's limit would have with the frames at the relative rotation r.
+  btScalar GapAt(Kind kind, const JointAngles& angles) const;
 
   btTransform m_FrameA, m_FrameB;
   const JointData& m_Joint;
   Row m_Rows[4];
   int m_RowCount = 0;
+  bool m_Limited = false;
   btScalar m_StepTime = 0;
+  // The frames' orientations in the world at the start of the step.
+  btQuaternion m_WorldA, m_WorldB;
 };
 
 struct JointData {
@@ -116,6 +177,10 @@ struct JointData {
   SceneData* scene = nullptr;
   // The centres of mass the constraint's frames were made from.
   btTransform cmassSeen[2];
+  // Whether any joint of this one's chain moves at the start of the step (see AddLimit), and the
+  // joint's place in its scene while that is worked out.
+  bool astir = false;
+  int mark = 0;
 
   BodyData* Body(int index) const { return actors[index] != nullptr ? JointAccess::Body(*actors[index]) : nullptr; }
   // The scene every actor of the joint is in, or none.
@@ -170,10 +235,6 @@ void JointData::EnterWorld(SceneData& target) {
   BulletFrames(frameA, frameB);
   constraint = new LimitedBallConstraint(Rigid(1), Rigid(0), frameA, frameB, *this);
   constraint->setJointFeedback(&feedback);
-  // A chain of limbs meets its limits only with more sweeps than a stack of contacts needs.
-  constraint->setOverrideNumSolverIterations(kJointIterations);
-  // A chain of limbs meets its limits only with more sweeps than a stack of contacts needs.
-  constraint->setOverrideNumSolverIterations(kJointIterations);
   constraint->setEnabled((flags & kConstraintBroken) == 0);
   cmassSeen[0] = CMass(0);
   cmassSeen[1] = CMass(1);
@@ -211,22 +272,14 @@ void JointData::Detach() {
 
 void LimitedBallConstraint::getInfo1(btConstraintInfo1* info) {
   m_RowCount = 0;
+  m_Limited = false;
   m_StepTime = m_Joint.scene != nullptr ? JointAccess::StepTime(*m_Joint.scene) : 0;
   const btTransform a = m_rbA.getCenterOfMassTransform() * m_FrameA;
   const btTransform b = m_rbB.getCenterOfMassTransform() * m_FrameB;
-  btQuaternion r = b.getRotation().inverse() * a.getRotation();
-  if (r.w() < 0) r = -r;
-  // r = swing * twist, the twist about x.
-  const btScalar twistNorm = btSqrt(r.x() * r.x() + r.w() * r.w());
-  const btQuaternion twist = twistNorm > SIMD_EPSILON ? btQuaternion(r.x() / twistNorm, 0, 0, r.w() / twistNorm)
-                                                      : btQuaternion(0, 0, 0, 1);
-  const btScalar twistAngle = 2 * btAtan2(twist.x(), twist.w());
-  const btQuaternion swing = r * twist.inverse();
-  const btScalar swingSin = btSqrt(swing.y() * swing.y() + swing.z() * swing.z());
-  const btScalar swingAngle = 2 * btAtan2(swingSin, btFabs(swing.w()));
-  const btScalar sign = swing.w() < 0 ? -1 : 1;
-  const btScalar ay = swingSin > SIMD_EPSILON ? sign * swing.y() / swingSin : 0;
-  const btScalar az = swingSin > SIMD_EPSILON ? sign * swing.z() / swingSin : 0;
+  m_WorldA = a.getRotation();
+  m_WorldB = b.getRotation();
+  const JointAngles angles = AnglesOf(m_WorldB.inverse() * m_WorldA);
+  const btScalar twistAngle = angles.twist, swingAngle = angles.swing, ay = angles.ay, az = angles.az;
   // The twist's rate is ω · (xA + xB) / (1 + xA · xB) for the relative turn ω of A and the two frames'
   // x axes; the swing's is ω along the swing's own axis.
   const btVector3 xA = a.getBasis().getColumn(0), xB = b.getBasis().getColumn(0);
@@ -237,33 +290,86 @@ void LimitedBallConstraint::getInfo1(btConstraintInfo1* info) {
 
   const JointData& joint = m_Joint;
   switch (joint.motions[3]) {
-    case D6Motion::kLocked: m_Rows[m_RowCount++] = {twistAxis, twistAngle, true}; break;
+    case D6Motion::kLocked: m_Rows[m_RowCount++] = {twistAxis, twistAngle, 0, Kind::kLocked}; break;
     case D6Motion::kLimited:
-      AddLimit(twistAxis, joint.twist.upper - twistAngle, joint.twist.contactDistance);
-      AddLimit(-twistAxis, twistAngle - joint.twist.lower, joint.twist.contactDistance);
+      AddLimit(Kind::kTwistHigh, twistAxis, joint.twist.upper - twistAngle, joint.twist.contactDistance);
+      AddLimit(Kind::kTwistLow, -twistAxis, twistAngle - joint.twist.lower, joint.twist.contactDistance);
       break;
     case D6Motion::kFree: break;
   }
   // Swing 1 turns about y, swing 2 about z.
   const D6Motion aboutY = joint.motions[4], aboutZ = joint.motions[5];
   const btScalar cd = joint.cone.contactDistance;
-  if (aboutY == D6Motion::kLocked) m_Rows[m_RowCount++] = {yAxis, swingAngle * ay, true};
-  if (aboutZ == D6Motion::kLocked) m_Rows[m_RowCount++] = {zAxis, swingAngle * az, true};
+  if (aboutY == D6Motion::kLocked) m_Rows[m_RowCount++] = {yAxis, swingAngle * ay, 0, Kind::kLocked};
+  if (aboutZ == D6Motion::kLocked) m_Rows[m_RowCount++] = {zAxis, swingAngle * az, 0, Kind::kLocked};
   if (aboutY == D6Motion::kLimited && aboutZ == D6Motion::kLimited) {
-    if (swingSin > SIMD_EPSILON) {
-      const btScalar y = ay / joint.cone.yAngle, z = az / joint.cone.zAngle;
-      const btScalar limit = 1 / btSqrt(y * y + z * z);
-      AddLimit(yAxis * ay + zAxis * az, limit - swingAngle, cd);
-    }
+    if (angles.swingSin > SIMD_EPSILON) AddLimit(Kind::kCone, yAxis * ay + zAxis * az, GapAt(Kind::kCone, angles), cd);
   } else if (aboutY == D6Motion::kLimited) {
     const btScalar angle = swingAngle * ay;
-    AddLimit(angle >= 0 ? yAxis : -yAxis, joint.cone.yAngle - btFabs(angle), cd);
+    AddLimit(Kind::kSwingY, angle >= 0 ? yAxis : -yAxis, GapAt(Kind::kSwingY, angles), cd);
   } else if (aboutZ == D6Motion::kLimited) {
     const btScalar angle = swingAngle * az;
-    AddLimit(angle >= 0 ? zAxis : -zAxis, joint.cone.zAngle - btFabs(angle), cd);
+    AddLimit(Kind::kSwingZ, angle >= 0 ? zAxis : -zAxis, GapAt(Kind::kSwingZ, angles), cd);
   }
   info->m_numConstraintRows = 3 + m_RowCount;
   info->nub = 0;
+  // Read by the solver after this call, when it makes the rows.
+  setOverrideNumSolverIterations(m_Limited ? kLimitIterations : kJointIterations);
+}
+
+void LimitedBallConstraint::AddLimit(Kind kind, const btVector3& axis, btScalar gap, btScalar contactDistance) {
+  const btVector3 turn = (m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity()) * m_StepTime;
+  const btScalar closing = axis.dot(turn);
+  const btScalar open = gap - turn.length2();
+  const bool near = open < contactDistance || open < 2 * closing;
+  if (near || m_Joint.astir) m_Rows[m_RowCount++] = {axis, gap, open, kind};
+  m_Limited = m_Limited || near;
+}
+
+btScalar LimitedBallConstraint::GapAt(Kind kind, const JointAngles& angles) const {
+  const JointData& joint = m_Joint;
+  switch (kind) {
+    case Kind::kTwistHigh: return joint.twist.upper - angles.twist;
+    case Kind::kTwistLow: return angles.twist - joint.twist.lower;
+    case Kind::kCone: {
+      if (angles.swingSin <= SIMD_EPSILON) return btMin(joint.cone.yAngle, joint.cone.zAngle);
+      const btScalar y = angles.ay / joint.cone.yAngle, z = angles.az / joint.cone.zAngle;
+      return 1 / btSqrt(y * y + z * z) - angles.swing;
+    }
+    case Kind::kSwingY: return joint.cone.yAngle - btFabs(angles.swing * angles.ay);
+    case Kind::kSwingZ: return joint.cone.zAngle - btFabs(angles.swing * angles.az);
+    case Kind::kLocked: break;
+  }
+  return 0;
+}
+
+// What a re-aim may take off a row's gap for the arc, and the share of the way it moves the row's aim:
+// the arc depends on the velocities the aim changes, and aiming all the way at each estimate can feed a
+// fast turn instead of settling (a limb then spins up over a few steps).
+constexpr btScalar kMaxArc = btScalar(0.3);
+constexpr btScalar kReaimShare = btScalar(0.3);
+
+void LimitedBallConstraint::Reaim(btSolverConstraint* rows, const btAlignedObjectArray<btSolverBody>& bodies, btScalar dt) {
+  if (m_RowCount == 0 || dt <= 0) return;
+  const auto spin = [&bodies](int id) {
+    const btSolverBody& body = bodies[id];
+    return body.m_originalBody != nullptr ? body.m_angularVelocity + body.m_deltaAngularVelocity + body.m_externalTorqueImpulse
+                                          : btVector3(0, 0, 0);
+  };
+  const btVector3 wA = spin(rows[0].m_solverBodyIdA), wB = spin(rows[0].m_solverBodyIdB);
+  const JointAngles predicted = AnglesOf(Turned(m_WorldB, wB, dt).inverse() * Turned(m_WorldA, wA, dt));
+  for (int i = 0; i < m_RowCount; ++i) {
+    Row& row = m_Rows[i];
+    if (row.kind == Kind::kLocked) continue;
+    // The row's rate is the gap's, -axis · (ωA − ωB); what the arc adds beyond it narrows the gap left
+    // open (an arc that widens it is not counted on).
+    const btScalar linear = row.gap - row.axis.dot(wA - wB) * dt;
+    const btScalar arc = btMax(btMin(GapAt(row.kind, predicted) - linear, btScalar(0)), -kMaxArc);
+    const btScalar open = row.open + kReaimShare * (row.gap + arc - row.open);
+    btSolverConstraint& solverRow = rows[3 + i];
+    solverRow.m_rhs -= (open - row.open) / dt * solverRow.m_jacDiagABInv;
+    row.open = open;
+  }
 }
 
 void LimitedBallConstraint::getInfo2(btConstraintInfo2* info) {
@@ -295,17 +401,18 @@ void LimitedBallConstraint::getInfo2(btConstraintInfo2* info) {
     const Row& row = m_Rows[i];
     const int at = (3 + i) * skip;
     // The angle's rate is axis · (ωA − ωB).
-    const btScalar toward = row.locked ? 1 : -1;
+    const bool locked = row.kind == Kind::kLocked;
+    const btScalar toward = locked ? 1 : -1;
     for (int c = 0; c < 3; ++c) {
       info->m_J1angularAxis[at + c] = toward * row.axis[c];
       info->m_J2angularAxis[at + c] = -toward * row.axis[c];
     }
-    if (row.locked) {
+    if (locked) {
       info->m_constraintError[at] = -k * row.gap;
     } else {
       // The gap's rate may not fall below -gap per step while it is open; once closed past the limit the
       // error reduction opens it again.
-      info->m_constraintError[at] = -row.gap * info->fps;
+      info->m_constraintError[at] = -row.open * info->fps;
       info->m_lowerLimit[at] = 0;
       info->m_upperLimit[at] = SIMD_INFINITY;
     }
@@ -501,6 +608,36 @@ float D6Joint::getProjectionLinearTolerance() const { return m_Data->projectionL
 void D6Joint::setProjectionAngularTolerance(float tolerance) { m_Data->projectionAngular = tolerance; }
 float D6Joint::getProjectionAngularTolerance() const { return m_Data->projectionAngular; }
 
+namespace joints {
+
+// Every few sweeps the joints' open limit rows are re-aimed from the velocities the solve has reached.
+constexpr int kReaimEvery = 2;
+
+class JointSolver final : public btSequentialImpulseConstraintSolver {
+ protected:
+  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override {
+    if (iteration % kReaimEvery == kReaimEvery - 1 && iteration < m_maxOverrideNumSolverIterations) {
+      // The rows of the constraints lie one after another in the order of the constraints.
+      int row = 0;
+      for (int i = 0; i < numConstraints; ++i) {
+        const int count = m_tmpConstraintSizesPool[i].m_numConstraintRows;
+        if (count > 0 && constraints[i]->getUserConstraintType() == LimitedBallConstraint::kKitJointType)
+          static_cast<LimitedBallConstraint*>(constraints[i])->Reaim(&m_tmpSolverNonContactConstraintPool[row], m_tmpSolverBodyPool,
+                                                                    info.m_timeStep);
+        row += count;
+      }
+    }
+    return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds,
+                                                                    constraints, numConstraints, info, debugDrawer);
+  }
+};
+
+}  // namespace joints
+
+btConstraintSolver* JointAccess::MakeSolver() { return new joints::JointSolver(); }
+
 // The rest of the kit's calls.
 
 void JointAccess::ActorEntered(BodyData& body) {
@@ -523,12 +660,66 @@ void JointAccess::ActorReleased(BodyData& body) {
   }
 }
 
+namespace joints {
+
+// A relative turn per step, at the start of the step, below which a chain counts as at rest.
+constexpr btScalar kAstirTurn = btScalar(0.01);
+
+int Root(btAlignedObjectArray<int>& parents, int i) {
+  while (parents[i] != i) i = parents[i] = parents[parents[i]];
+  return i;
+}
+
+// The turn a joint's bodies start the step with at its origin, and the turn the origin's sliding apart
+// becomes once the solve holds it together.
+btScalar StartTurn(JointData& joint, btScalar dt) {
+  if (joint.constraint == nullptr) return 0;
+  const btRigidBody& a = joint.Rigid(1);
+  const btRigidBody& b = joint.Rigid(0);
+  const btVector3 ra = a.getCenterOfMassTransform().getBasis() * joint.constraint->getAFrame().getOrigin();
+  const btVector3 rb = b.getCenterOfMassTransform().getBasis() * joint.constraint->getBFrame().getOrigin();
+  const btVector3 slide = a.getVelocityInLocalPoint(ra) - b.getVelocityInLocalPoint(rb);
+  const btScalar arm = btMax(ra.length() + rb.length(), btScalar(0.01));
+  return ((a.getAngularVelocity() - b.getAngularVelocity()).length() + slide.length() / arm) * dt;
+}
+
+}  // namespace joints
+
 void JointAccess::BeforeStep(SceneData& scene) {
   // A body's centre of mass moves with its mass settings; the constraint's frames are taken from it.
-  for (int i = 0; i < SceneJointCount(scene); ++i) {
+  const int count = SceneJointCount(scene);
+  const btScalar dt = StepTime(scene);
+  bool anyAstir = false;
+  for (int i = 0; i < count; ++i) {
     JointData* joint = SceneJoint(scene, i);
     if (!(joint->CMass(0) == joint->cmassSeen[0]) || !(joint->CMass(1) == joint->cmassSeen[1])) joint->ApplyFrames();
+    joint->mark = i;
+    joint->astir = joints::StartTurn(*joint, dt) > joints::kAstirTurn;
+    anyAstir = anyAstir || joint->astir;
   }
+  if (!anyAstir) return;
+  // The chains: joints that share a moving body.
+  btAlignedObjectArray<int> parents;
+  btAlignedObjectArray<char> astir;
+  parents.resize(count);
+  astir.resize(count, 0);
+  for (int i = 0; i < count; ++i) parents[i] = i;
+  for (int i = 0; i < count; ++i) {
+    JointData* joint = SceneJoint(scene, i);
+    for (int side = 0; side < 2; ++side) {
+      BodyData* body = joint->Body(side);
+      if (body == nullptr || JointAccess::Rigid(*body).getInvMass() == 0) continue;
+      for (int k = 0; k < BodyJointCount(*body); ++k) {
+        const JointData* other = BodyJoint(*body, k);
+        if (other->scene != &scene) continue;
+        const int ra = joints::Root(parents, i), rb = joints::Root(parents, other->mark);
+        if (ra != rb) parents[ra < rb ? rb : ra] = ra < rb ? ra : rb;
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i)
+    if (SceneJoint(scene, i)->astir) astir[joints::Root(parents, i)] = 1;
+  for (int i = 0; i < count; ++i) SceneJoint(scene, i)->astir = astir[joints::Root(parents, i)] != 0;
 }
 
 void JointAccess::AfterStep(SceneData& scene) {

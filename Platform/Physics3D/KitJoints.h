@@ -6,8 +6,9 @@
 // held locked; the angular ones are locked, limited or free.
 //
 // Underneath, a joint is a constraint of the kit's own in the Bullet world of its actors' scene, there
-// while every actor it names is in that scene. A limit acts from its contact distance before it, so that
-// bodies reach it within a step but do not pass it. Breaking is the kit's own: after each step the
+// while every actor it names is in that scene. A limit acts from its contact distance before it, or at
+// any distance while the joint's chain moves, so that bodies reach it within a step but do not pass it;
+// the scene's solver re-aims it during the solve at where the step's turn carries the frames. Breaking is the kit's own: after each step the
 // impulse the constraint applied (its force times the step) is compared with the break force times the
 // step, and the torque's with the break torque's; a joint over either stops acting and is reported
 // once to the scene's simulation-event callback at the next fetch.

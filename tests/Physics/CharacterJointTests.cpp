@@ -241,10 +241,13 @@ TEST_F(CharacterJointTest, BreakForceBreaksInTheFirstStepOnce) {
   }
 }
 
-// An 11-part ragdoll (twist -20..70, swing 40 and 40) struck by 200 seeded random impulses of up to 2.5 N s
-// on 2 kg limbs: numpy takes
-// every step's joint frames, turns the connected body's frame into the own one's and checks each twist
-// and swing within its limit plus 2 degrees; the parts stay on their anchors.
+// An 11-part ragdoll (twist -20..70, swing 40 and 40, 2 kg limbs) struck by 200 seeded random impulses
+// of 4 to 6 N s, each at one limb's centre in a random direction (a kick or a shot into a ragdoll): numpy
+// takes every step's joint frames, turns the connected body's frame into the own one's and checks each
+// twist and swing within its limit plus 2 degrees; the parts stay on their anchors. Most blows reach a
+// limit only through the solve (a blow at a limb's centre becomes a turn there, and one elsewhere in the
+// chain whips a limb far off its limit into it), and a limb swinging round its cone's rim or twisting
+// while it swings ends the step past where its rate alone takes it.
 const char* kRagdollPeer = R"PY(
 import sys
 import numpy as np
@@ -275,51 +278,69 @@ print(bad, worst_twist_low, worst_twist_high, worst_swing)
 )PY";
 
 TEST_F(CharacterJointTest, RagdollKeepsItsLimitsUnderRandomImpulses) {
-  // The parts do not touch one another: contacts between limbs would fight the limits.
-  const physics_test::Ragdoll ragdoll = physics_test::BuildRagdoll({0, 0, 0}, false, m_Objects);
-  const std::vector<GameObject*>& parts = ragdoll.parts;
-  const std::vector<CharacterJoint*>& joints = ragdoll.joints;
-  for (const CharacterJoint* joint : joints) ASSERT_NE(joint->GetKitJoint(), nullptr);
-  std::mt19937 random(88);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::uniform_int_distribution<int> which(0, 10);
-  std::string input;
-  float worstGap = 0.0f;
-  char line[256];
-  for (int step = 0; step < 250; ++step) {
-    if (step < 200) {
-      Rigidbody* struck = parts[which(random)]->QueryComponent<Rigidbody>();
-      struck->AddForce(Vector3f(unit(random), unit(random), unit(random)) * 2.5f, 1);
-    }
-    Step();
-    for (CharacterJoint* joint : joints) {
-      kit3d::D6Joint* kit = joint->GetKitJoint();
-      ASSERT_NE(kit, nullptr);
-      kit3d::RigidActor* actors[2];
-      kit->getActors(actors[0], actors[1]);
-      Quaternionf frames[2];
-      Vector3f origins[2];
-      for (int side = 0; side < 2; ++side) {
-        const kit3d::Pose body = actors[side]->getGlobalPose(), local = kit->getLocalPose(side);
-        frames[side] = FromKit(body.q) * FromKit(local.q);
-        origins[side] = FromKit(body.p) + RotateVectorByQuat(FromKit(body.q), FromKit(local.p));
+  struct Case {
+    const char* name;
+    bool colliders;  // the limbs collide as a ragdoll's do, all but those a joint ties
+    float lightest, hardest;  // the blows, N s
+  };
+  // Limbs that pass through one another whirl faster under the same blows; they are held to lighter ones.
+  for (const Case& c : {Case{"limbs colliding", true, 4.0f, 6.0f}, Case{"limbs apart", false, 2.0f, 3.0f}}) {
+    SCOPED_TRACE(c.name);
+    const physics_test::Ragdoll ragdoll = physics_test::BuildRagdoll({0, 0, 0}, c.colliders, m_Objects);
+    const std::vector<GameObject*>& parts = ragdoll.parts;
+    const std::vector<CharacterJoint*>& joints = ragdoll.joints;
+    for (const CharacterJoint* joint : joints) ASSERT_NE(joint->GetKitJoint(), nullptr);
+    std::mt19937 random(88);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), magnitude(c.lightest, c.hardest);
+    std::uniform_int_distribution<int> which(0, 10);
+    std::string input;
+    float worstGap = 0.0f;
+    char line[256];
+    for (int step = 0; step < 250; ++step) {
+      if (step < 200) {
+        Rigidbody* struck = parts[which(random)]->QueryComponent<Rigidbody>();
+        Vector3f direction;
+        do {
+          direction = Vector3f(unit(random), unit(random), unit(random));
+        } while (SqrMagnitude(direction) < 0.01f || SqrMagnitude(direction) > 1.0f);
+        struck->AddForce(Normalize(direction) * magnitude(random), 1);
       }
-      worstGap = std::max(worstGap, Magnitude(origins[0] - origins[1]));
-      std::snprintf(line, sizeof(line), "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", frames[0].x, frames[0].y, frames[0].z,
-                    frames[0].w, frames[1].x, frames[1].y, frames[1].z, frames[1].w);
-      input += line;
+      Step();
+      for (CharacterJoint* joint : joints) {
+        kit3d::D6Joint* kit = joint->GetKitJoint();
+        ASSERT_NE(kit, nullptr);
+        kit3d::RigidActor* actors[2];
+        kit->getActors(actors[0], actors[1]);
+        Quaternionf frames[2];
+        Vector3f origins[2];
+        for (int side = 0; side < 2; ++side) {
+          const kit3d::Pose body = actors[side]->getGlobalPose(), local = kit->getLocalPose(side);
+          frames[side] = FromKit(body.q) * FromKit(local.q);
+          origins[side] = FromKit(body.p) + RotateVectorByQuat(FromKit(body.q), FromKit(local.p));
+        }
+        worstGap = std::max(worstGap, Magnitude(origins[0] - origins[1]));
+        std::snprintf(line, sizeof(line), "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", frames[0].x, frames[0].y, frames[0].z,
+                      frames[0].w, frames[1].x, frames[1].y, frames[1].z, frames[1].w);
+        input += line;
+      }
     }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(python_reference::Run(kRagdollPeer, input, &lines));
+    ASSERT_EQ(lines.size(), 1u);
+    int bad = -1;
+    float low = 0, high = 0, swing = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %f %f %f", &bad, &low, &high, &swing), 4) << lines[0];
+    EXPECT_EQ(bad, 0) << lines[0];
+    // The impulses drive the limbs into their limits, not merely near them.
+    EXPECT_GT(swing, 38.0f) << lines[0];
+    EXPECT_LT(high, 72.0f) << lines[0];
+    EXPECT_GT(high, 60.0f) << lines[0];
+    EXPECT_LT(low, -18.0f) << lines[0];
+    EXPECT_LT(worstGap, 0.05f);
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+      if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
+    m_Objects.clear();
   }
-  std::vector<std::string> lines;
-  ASSERT_TRUE(python_reference::Run(kRagdollPeer, input, &lines));
-  ASSERT_EQ(lines.size(), 1u);
-  int bad = -1;
-  float low = 0, high = 0, swing = 0;
-  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %f %f %f", &bad, &low, &high, &swing), 4) << lines[0];
-  EXPECT_EQ(bad, 0) << lines[0];
-  // The impulses drive the limbs into their limits, not merely near them.
-  EXPECT_GT(swing, 30.0f) << lines[0];
-  EXPECT_LT(worstGap, 0.05f);
 }
 
 }  // namespace character_joint_test
