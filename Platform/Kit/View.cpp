@@ -72,6 +72,76 @@ void KitWindow::SetRootViewController(KitViewController* controller) {
 
 namespace {
 bool gAnimationsEnabled = true;
+KitWindow* gKeyWindow = nullptr;
+
+bool SchemeCharacter(char c, bool first) {
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return letter;
+  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+bool IsURL(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i)
+    if (!SchemeCharacter(text[i], i == 0)) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+}  // namespace
+
+KitWindow::~KitWindow() {
+  if (gKeyWindow == this) gKeyWindow = nullptr;
+}
+
+KitWindow* KitWindow::KeyWindow() { return gKeyWindow; }
+
+void KitWindow::MakeKeyAndVisible() {
+  m_Visible = true;
+  gKeyWindow = this;
+}
+
+void KitButton::SetTitle(const std::string& title, uint32_t state) {
+  for (auto& [at, text] : m_Titles)
+    if (at == state) {
+      text = title;
+      return;
+    }
+  m_Titles.emplace_back(state, title);
+}
+
+std::string KitButton::Title(uint32_t state) const {
+  const std::string* normal = nullptr;
+  for (const auto& [at, text] : m_Titles) {
+    if (at == state) return text;
+    if (at == kStateNormal) normal = &text;
+  }
+  return normal != nullptr ? *normal : std::string();
+}
+
+void KitButton::AddTarget(void* target, Action action, uint32_t events) {
+  if (action != nullptr && events != 0) m_Targets.push_back(Target{target, action, events});
+}
+
+void KitButton::SendActions(uint32_t events) {
+  // An action may add targets: the ones present when the touch came are the ones sent.
+  const std::vector<Target> targets = m_Targets;
+  for (const Target& t : targets)
+    if ((t.events & events) != 0) t.action(t.target);
+}
+
+void KitWebView::LoadRequest(const std::string& url) {
+  if (!IsURL(url)) {
+    if (m_Delegate != nullptr) m_Delegate->WebViewDidFailLoad(this, "unsupported URL");
+    return;
+  }
+  m_URL = url;
+}
+
+void KitWebView::LoadHTMLString(const std::string& html, const std::string& baseURL) {
+  m_HTML = html;
+  m_BaseURL = baseURL;
 }
 
 void KitSetAnimationsEnabled(bool enabled) { gAnimationsEnabled = enabled; }

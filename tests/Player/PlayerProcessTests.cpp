@@ -370,6 +370,62 @@ TEST(PlayerProcess, RunsTheScriptsOfItsSceneInExecutionOrderEveryFrame) {
   EXPECT_EQ(std::string::npos, run.output.find("is missing")) << run.output;
 }
 
+// The probe script on the scripted scene logs its pause and focus messages: focus arrives with the start
+// and at once with each resignation and activation; the pause comes with the one frame drawn after a
+// resignation, and the resume with the first frame after the activation. A resigned player runs no frames.
+TEST(PlayerProcess, TheProbeScriptHearsPauseAndFocusInTheDelegatesOrder) {
+  const std::string events =
+      " -event 3:resign -event 5:activate -event 7:resign -event 7:background -event 8:foreground -event 8:activate"
+      " -event 10:quit";
+  const std::vector<std::string> expected = {
+      "-> applicationDidFinishLaunching()",
+      "-> applicationDidBecomeActive()",
+      "OnApplicationFocus true",
+      "frame",
+      "frame",
+      "frame",
+      "-> applicationWillResignActive()",
+      "OnApplicationFocus false",
+      "frame",
+      "OnApplicationPause true",
+      "-> applicationDidBecomeActive()",
+      "OnApplicationFocus true",
+      "frame",
+      "OnApplicationPause false",
+      "frame",
+      "-> applicationWillResignActive()",
+      "OnApplicationFocus false",
+      "frame",
+      "OnApplicationPause true",
+      "-> applicationDidEnterBackground()",
+      "-> applicationWillEnterForeground()",
+      "-> applicationDidBecomeActive()",
+      "OnApplicationFocus true",
+      "frame",
+      "OnApplicationPause false",
+      "frame",
+      "-> applicationWillTerminate()",
+  };
+  for (const char* mode : {" -batchmode", " -headless"}) {
+    SCOPED_TRACE(mode);
+    const RunResult run = RunPlayer(std::string(build_paths::kScriptedPlayerExecutable),
+                                    std::string("-data '") + build_paths::kScriptDataDir + "' -frames 100000 -unpaced" +
+                                        mode + events);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> lines;
+    std::istringstream stream(run.output);
+    for (std::string line; std::getline(stream, line);) {
+      if (line.rfind("life: ", 0) == 0)
+        lines.push_back(line.substr(6));
+      else if (line.rfind("-> application", 0) == 0)
+        lines.push_back(line);
+      else if (line == "script: Early.Update")
+        lines.push_back("frame");
+    }
+    EXPECT_EQ(expected, lines) << run.output;
+  }
+}
+
 namespace {
 
 // The "bindings: " lines of a run, without their prefix, in order.
