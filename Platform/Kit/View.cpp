@@ -1,5 +1,7 @@
 #include "Platform/Kit/View.h"
 
+#include "Platform/Kit/URL.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,21 +76,6 @@ namespace {
 bool gAnimationsEnabled = true;
 KitWindow* gKeyWindow = nullptr;
 
-bool SchemeCharacter(char c, bool first) {
-  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return letter;
-  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-bool IsURL(const std::string& text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  for (size_t i = 0; i < colon; ++i)
-    if (!SchemeCharacter(text[i], i == 0)) return false;
-  for (char c : text)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-  return true;
-}
 }  // namespace
 
 KitWindow::~KitWindow() {
@@ -132,7 +119,7 @@ void KitButton::SendActions(uint32_t events) {
 }
 
 void KitWebView::LoadRequest(const std::string& url) {
-  if (!IsURL(url)) {
+  if (!KitIsURL(url)) {
     if (m_Delegate != nullptr) m_Delegate->WebViewDidFailLoad(this, "unsupported URL");
     return;
   }
