@@ -1,7 +1,7 @@
 #pragma once
 // A web page shown over the game with a Close button under it. Both views go straight into the key
 // window, not into a view of the controller's own, and the status bar shows while the page is up;
-// closing takes them away, hides the bar again and resumes the player, which was paused to show it.
+// closing takes them away, hides the bar again and resumes the player.
 //
 // The kit's web view has no page engine: the page asked for is kept, nothing is fetched or run (see
 // KitWebView), so no address a script hands over reaches a program or the network.
