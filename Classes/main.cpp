@@ -162,10 +162,12 @@ bool StartPlayer() {
   return true;
 }
 
+// The host's frame stands in for the display link: a resigned application runs none, with a screen or
+// without (a batch session's scripts would otherwise go on updating while the player is paused).
 void RunOneFrame() {
   if (gDisplays->mode != DisplayMode::kNone) {
     RepaintDisplayLink();
-  } else {
+  } else if (!IsApplicationInactive()) {
     OrvexUpdateDeviceInput();
     OrvexRunPlayerLoopFrame(true);
   }

@@ -33,6 +33,7 @@ struct ApplicationState {
   std::unique_ptr<KitApplicationDelegate> delegate;
   std::vector<DeferredWork> deferred;
   bool idleTimerDisabled = false;
+  bool statusBarHidden = false;
 };
 
 ApplicationState& State() {
@@ -141,6 +142,9 @@ void Finish() {
 
 void SetIdleTimerDisabled(bool disabled) { State().idleTimerDisabled = disabled; }
 bool IsIdleTimerDisabled() { return State().idleTimerDisabled; }
+
+void SetStatusBarHidden(bool hidden) { State().statusBarHidden = hidden; }
+bool IsStatusBarHidden() { return State().statusBarHidden; }
 
 void PerformOnMainLoop(void (*work)(void*), void* argument) {
   if (work != nullptr) State().deferred.push_back(DeferredWork{work, argument});

@@ -90,6 +90,10 @@ void Finish();
 void SetIdleTimerDisabled(bool disabled);
 bool IsIdleTimerDisabled();
 
+// The status bar over the application's windows (shown at start).
+void SetStatusBarHidden(bool hidden);
+bool IsStatusBarHidden();
+
 // Deferred work on the main loop: it runs, in order, on the next RunMainLoop after the current event.
 void PerformOnMainLoop(void (*work)(void* argument), void* argument);
 // Runs the work queued before this call (work queued while running waits for the next call); the number

@@ -1,5 +1,7 @@
 #include "Platform/Kit/View.h"
 
+#include "Platform/Kit/URL.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +74,61 @@ void KitWindow::SetRootViewController(KitViewController* controller) {
 
 namespace {
 bool gAnimationsEnabled = true;
+KitWindow* gKeyWindow = nullptr;
+
+}  // namespace
+
+KitWindow::~KitWindow() {
+  if (gKeyWindow == this) gKeyWindow = nullptr;
+}
+
+KitWindow* KitWindow::KeyWindow() { return gKeyWindow; }
+
+void KitWindow::MakeKeyAndVisible() {
+  m_Visible = true;
+  gKeyWindow = this;
+}
+
+void KitButton::SetTitle(const std::string& title, uint32_t state) {
+  for (auto& [at, text] : m_Titles)
+    if (at == state) {
+      text = title;
+      return;
+    }
+  m_Titles.emplace_back(state, title);
+}
+
+std::string KitButton::Title(uint32_t state) const {
+  const std::string* normal = nullptr;
+  for (const auto& [at, text] : m_Titles) {
+    if (at == state) return text;
+    if (at == kStateNormal) normal = &text;
+  }
+  return normal != nullptr ? *normal : std::string();
+}
+
+void KitButton::AddTarget(void* target, Action action, uint32_t events) {
+  if (action != nullptr && events != 0) m_Targets.push_back(Target{target, action, events});
+}
+
+void KitButton::SendActions(uint32_t events) {
+  // An action may add targets: the ones present when the touch came are the ones sent.
+  const std::vector<Target> targets = m_Targets;
+  for (const Target& t : targets)
+    if ((t.events & events) != 0) t.action(t.target);
+}
+
+void KitWebView::LoadRequest(const std::string& url) {
+  if (!KitIsURL(url)) {
+    if (m_Delegate != nullptr) m_Delegate->WebViewDidFailLoad(this, "unsupported URL");
+    return;
+  }
+  m_URL = url;
+}
+
+void KitWebView::LoadHTMLString(const std::string& html, const std::string& baseURL) {
+  m_HTML = html;
+  m_BaseURL = baseURL;
 }
 
 void KitSetAnimationsEnabled(bool enabled) { gAnimationsEnabled = enabled; }

@@ -7,6 +7,7 @@
 //
 // Main thread only. Views and controllers do not own each other: whoever makes them keeps them.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct KitSize {
@@ -14,11 +15,25 @@ struct KitSize {
   double height = 0;
 };
 
+struct KitPoint {
+  double x = 0;
+  double y = 0;
+};
+
 struct KitRect {
   double x = 0;
   double y = 0;
   double width = 0;
   double height = 0;
+  bool operator==(const KitRect& other) const = default;
+};
+
+// Components from 0 to 1; the default is clear.
+struct KitColor {
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  static KitColor White() { return {1, 1, 1, 1}; }
+  static KitColor Clear() { return {}; }
+  bool operator==(const KitColor& other) const = default;
 };
 
 // A 2D affine map of row vectors: (x, y) goes to (a x + c y + tx, b x + d y + ty).
@@ -44,9 +59,11 @@ enum : uint32_t {
 
 class KitView {
  public:
-  explicit KitView(KitRect frame = {}) : m_Bounds{0, 0, frame.width, frame.height} {}
+  explicit KitView(KitRect frame = {}) : m_Origin{frame.x, frame.y}, m_Bounds{0, 0, frame.width, frame.height} {}
   virtual ~KitView();
 
+  // Where the view sits in its superview, with the size of its bounds (the transform left out).
+  KitRect Frame() const { return {m_Origin.x, m_Origin.y, m_Bounds.width, m_Bounds.height}; }
   KitRect Bounds() const { return m_Bounds; }
   void SetBounds(KitRect bounds);
   KitAffineTransform Transform() const { return m_Transform; }
@@ -56,6 +73,8 @@ class KitView {
   // Width and height flexible: 2 | 16.
   uint32_t AutoresizingMask() const { return m_AutoresizingMask; }
   void SetAutoresizingMask(uint32_t mask) { m_AutoresizingMask = mask; }
+  KitColor BackgroundColor() const { return m_BackgroundColor; }
+  void SetBackgroundColor(const KitColor& color) { m_BackgroundColor = color; }
 
   KitView* Superview() const { return m_Superview; }
   const std::vector<KitView*>& Subviews() const { return m_Subviews; }
@@ -74,7 +93,9 @@ class KitView {
   virtual void OnEngineViewLayout() {}
 
  private:
+  KitPoint m_Origin;
   KitRect m_Bounds;
+  KitColor m_BackgroundColor;
   KitAffineTransform m_Transform;
   double m_ContentScale = 1;
   uint32_t m_AutoresizingMask = 0;
@@ -121,17 +142,90 @@ class KitViewController {
 class KitWindow : public KitView {
  public:
   using KitView::KitView;
+  ~KitWindow() override;
+
+  // The window made key last, null for none (or after it went away).
+  static KitWindow* KeyWindow();
 
   KitViewController* RootViewController() const { return m_Root; }
   // The old root's view disappears and the new one's appears (each told before and after). The same
   // controller again changes nothing.
   void SetRootViewController(KitViewController* controller);
-  void MakeKeyAndVisible() { m_Visible = true; }
+  void MakeKeyAndVisible();
   bool IsKeyAndVisible() const { return m_Visible; }
 
  private:
   KitViewController* m_Root = nullptr;
   bool m_Visible = false;
+};
+
+// A button: its title per control state and the actions it sends for control events.
+class KitButton : public KitView {
+ public:
+  enum : uint32_t { kStateNormal = 0 };
+  enum : uint32_t { kEventTouchUpInside = 64 };
+  using Action = void (*)(void* target);
+
+  KitButton(int type, KitRect frame) : KitView(frame), m_Type(type) {}
+
+  int ButtonType() const { return m_Type; }
+  void SetTitle(const std::string& title, uint32_t state);
+  // The state's own title, else the normal one.
+  std::string Title(uint32_t state) const;
+  void AddTarget(void* target, Action action, uint32_t events);
+  // What a touch would send: every action registered for any of the events, in the order added.
+  void SendActions(uint32_t events);
+
+ private:
+  struct Target {
+    void* target;
+    Action action;
+    uint32_t events;
+  };
+  int m_Type;
+  std::vector<std::pair<uint32_t, std::string>> m_Titles;
+  std::vector<Target> m_Targets;
+};
+
+class KitWebView;
+class KitWebViewDelegate {
+ public:
+  virtual ~KitWebViewDelegate() = default;
+  virtual void WebViewDidStartLoad(KitWebView* view) { (void)view; }
+  virtual void WebViewDidFinishLoad(KitWebView* view) { (void)view; }
+  // The description is the failure in words, for the user.
+  virtual void WebViewDidFailLoad(KitWebView* view, const std::string& description) {
+    (void)view;
+    (void)description;
+  }
+};
+
+// A web page in a view. This kit has no page engine: nothing is fetched, drawn or run. A request keeps
+// its address as the page asked for; an address that is not a URL (no scheme of letters, digits, '+',
+// '-' and '.' before a ':' starting with a letter, or any space or control character) fails at once
+// with "unsupported URL", as a page engine would refuse it. HTML handed over is kept as the page shown.
+class KitWebView : public KitView {
+ public:
+  using KitView::KitView;
+
+  KitWebViewDelegate* Delegate() const { return m_Delegate; }
+  void SetDelegate(KitWebViewDelegate* delegate) { m_Delegate = delegate; }
+  bool ScalesPageToFit() const { return m_ScalesPageToFit; }
+  void SetScalesPageToFit(bool scales) { m_ScalesPageToFit = scales; }
+
+  void LoadRequest(const std::string& url);
+  void LoadHTMLString(const std::string& html, const std::string& baseURL);
+  // The address of the last request taken, and the HTML last shown (each empty for none).
+  const std::string& RequestedURL() const { return m_URL; }
+  const std::string& HTML() const { return m_HTML; }
+  const std::string& BaseURL() const { return m_BaseURL; }
+
+ private:
+  KitWebViewDelegate* m_Delegate = nullptr;
+  bool m_ScalesPageToFit = false;
+  std::string m_URL;
+  std::string m_HTML;
+  std::string m_BaseURL;
 };
 
 // Animations of view changes, on by default; the delegate turns them off while it sets the views up.

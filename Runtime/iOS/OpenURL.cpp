@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/Kit/URL.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 constexpr std::string_view kAllowedSchemes[] = {"http", "https", "mailto"};
-
-bool SchemeCharacter(char c, bool first) {
-  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return letter;
-  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -73,11 +68,7 @@ void AwaitOpener(pid_t child, std::string url) {
 
 bool IsOpenableURL(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) return false;
-  const size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  for (size_t i = 0; i < colon; ++i)
-    if (!SchemeCharacter(url[i], i == 0)) return false;
-  const std::string_view scheme = url.substr(0, colon);
+  const std::string_view scheme = KitURLScheme(url);
   for (std::string_view allowed : kAllowedSchemes)
     if (EqualIgnoringCase(scheme, allowed)) return true;
   return false;

@@ -1,5 +1,6 @@
 // The kit's views: transforms composed in order and undone, subviews moved and ordered, a layout run once
-// per change, and the window telling controllers of their appearance in the platform's order.
+// per change, the window telling controllers of their appearance in the platform's order, the key
+// window, buttons' titles and actions, and web views taking only addresses that are URLs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Kit/View.h"
+#include "Platform/Kit/Application.h"
 
 namespace {
 
@@ -116,6 +118,120 @@ TEST(KitWindow, TellsTheOldRootAndTheNewInTurn) {
                                               "a did disappear", "b did appear", "b will disappear",
                                               "b did disappear"}));
   EXPECT_EQ(window.RootViewController(), nullptr);
+}
+
+TEST(KitWindow, TheLastMadeKeyIsTheKeyWindowUntilItGoes) {
+  EXPECT_EQ(KitWindow::KeyWindow(), nullptr);
+  {
+    KitWindow first(KitRect{0, 0, 320, 480});
+    {
+      KitWindow second;
+      first.MakeKeyAndVisible();
+      EXPECT_EQ(KitWindow::KeyWindow(), &first);
+      second.MakeKeyAndVisible();
+      EXPECT_EQ(KitWindow::KeyWindow(), &second);
+    }
+    // A window that goes away is no longer key, and the one before does not become key again.
+    EXPECT_EQ(KitWindow::KeyWindow(), nullptr);
+    first.MakeKeyAndVisible();
+    EXPECT_EQ(KitWindow::KeyWindow(), &first);
+  }
+  EXPECT_EQ(KitWindow::KeyWindow(), nullptr);
+}
+
+TEST(KitView, TheFrameKeepsItsOriginAndTheBoundsStartAtZero) {
+  KitView view(KitRect{5, 16, 320, 432});
+  EXPECT_EQ(view.Frame(), (KitRect{5, 16, 320, 432}));
+  EXPECT_EQ(view.Bounds(), (KitRect{0, 0, 320, 432}));
+  EXPECT_EQ(view.BackgroundColor(), KitColor::Clear());
+}
+
+TEST(KitButton, TitlesFallBackToTheNormalOneAndActionsGoByEvent) {
+  KitButton button(1, KitRect{0, 448, 320, 32});
+  EXPECT_EQ(button.Title(KitButton::kStateNormal), "");
+  button.SetTitle("Close", KitButton::kStateNormal);
+  button.SetTitle("Closing", 1);
+  EXPECT_EQ(button.Title(1), "Closing");
+  EXPECT_EQ(button.Title(4), "Close");
+  button.SetTitle("Done", KitButton::kStateNormal);
+  EXPECT_EQ(button.Title(4), "Done");
+
+  std::vector<std::string> sent;
+  struct Target {
+    std::vector<std::string>* sent;
+    const char* name;
+  } up{&sent, "up"}, down{&sent, "down"}, both{&sent, "both"};
+  auto record = [](void* t) {
+    auto* target = static_cast<Target*>(t);
+    target->sent->push_back(target->name);
+  };
+  button.AddTarget(&up, record, KitButton::kEventTouchUpInside);
+  button.AddTarget(&down, record, 1);
+  button.AddTarget(&both, record, 1 | KitButton::kEventTouchUpInside);
+  button.SendActions(KitButton::kEventTouchUpInside);
+  EXPECT_EQ(sent, (std::vector<std::string>{"up", "both"}));
+  sent.clear();
+  button.SendActions(2);
+  EXPECT_TRUE(sent.empty());
+}
+
+struct RecordingWebDelegate : KitWebViewDelegate {
+  std::vector<std::string> failures;
+  void WebViewDidFailLoad(KitWebView*, const std::string& description) override { failures.push_back(description); }
+};
+
+TEST(KitWebView, KeepsTheAddressOfAURLAndRefusesTheRest) {
+  struct Case {
+    std::string url;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"http://example.test/page?a=1", true},
+      {"HTTPS://example.test/", true},
+      {"about:blank", true},
+      {"x-game+1.2:path", true},
+      {"", false},
+      {"no scheme here", false},
+      {"example.test/page", false},
+      {":nothing", false},
+      {"1http://example.test/", false},
+      {"ht tp://example.test/", false},
+      {"http://example.test/a page", false},
+      {"http://example.test/\n", false},
+      {std::string("http://example.test/\0tail", 25), false},
+      {"http://example.test/\x7f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    KitWebView view(KitRect{0, 16, 320, 432});
+    RecordingWebDelegate delegate;
+    view.SetDelegate(&delegate);
+    view.LoadRequest("http://before.test/");
+    view.LoadRequest(c.url);
+    if (c.taken) {
+      EXPECT_EQ(view.RequestedURL(), c.url);
+      EXPECT_TRUE(delegate.failures.empty());
+    } else {
+      // The page asked for before stays; the refusal is told once.
+      EXPECT_EQ(view.RequestedURL(), "http://before.test/");
+      EXPECT_EQ(delegate.failures, (std::vector<std::string>{"unsupported URL"}));
+    }
+  }
+  // Without a delegate a refusal is just dropped.
+  KitWebView alone;
+  alone.LoadRequest("not a url");
+  EXPECT_EQ(alone.RequestedURL(), "");
+  alone.LoadHTMLString("<p>hi</p>", "http://base.test/");
+  EXPECT_EQ(alone.HTML(), "<p>hi</p>");
+  EXPECT_EQ(alone.BaseURL(), "http://base.test/");
+}
+
+TEST(KitApplication, TheStatusBarShowsUntilHidden) {
+  EXPECT_FALSE(KitApplication::IsStatusBarHidden());
+  KitApplication::SetStatusBarHidden(true);
+  EXPECT_TRUE(KitApplication::IsStatusBarHidden());
+  KitApplication::SetStatusBarHidden(false);
+  EXPECT_FALSE(KitApplication::IsStatusBarHidden());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +369,119 @@ TEST(PlayerProcess, RunsTheScriptsOfItsSceneInExecutionOrderEveryFrame) {
   EXPECT_EQ(kFrames, frames);
   EXPECT_EQ(static_cast<size_t>(kFrames), CountOf(run.output, "the late script fails every frame"));
   EXPECT_EQ(std::string::npos, run.output.find("is missing")) << run.output;
+}
+
+namespace {
+
+// The lines of a life as the probe script and the delegate write them, each frame's first Update as
+// "frame".
+std::vector<std::string> LifeLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) {
+    if (line.rfind("life: ", 0) == 0)
+      lines.push_back(line.substr(6));
+    else if (line.rfind("-> application", 0) == 0)
+      lines.push_back(line);
+    else if (line == "script: Early.Update")
+      lines.push_back("frame");
+  }
+  return lines;
+}
+
+}  // namespace
+
+// The probe script on the scripted scene logs its pause and focus messages: focus arrives with the start
+// and at once with each resignation and activation; the pause comes with the one frame drawn after a
+// resignation, and the resume with the first frame after the activation. A resigned player runs no frames.
+TEST(PlayerProcess, TheProbeScriptHearsPauseAndFocusInTheDelegatesOrder) {
+  const std::string events =
+      " -event 3:resign -event 5:activate -event 7:resign -event 7:background -event 8:foreground -event 8:activate"
+      " -event 10:quit";
+  const std::vector<std::string> expected = {
+      "-> applicationDidFinishLaunching()",
+      "-> applicationDidBecomeActive()",
+      "OnApplicationFocus true",
+      "frame",
+      "frame",
+      "frame",
+      "-> applicationWillResignActive()",
+      "OnApplicationFocus false",
+      "frame",
+      "OnApplicationPause true",
+      "-> applicationDidBecomeActive()",
+      "OnApplicationFocus true",
+      "frame",
+      "OnApplicationPause false",
+      "frame",
+      "-> applicationWillResignActive()",
+      "OnApplicationFocus false",
+      "frame",
+      "OnApplicationPause true",
+      "-> applicationDidEnterBackground()",
+      "-> applicationWillEnterForeground()",
+      "-> applicationDidBecomeActive()",
+      "OnApplicationFocus true",
+      "frame",
+      "OnApplicationPause false",
+      "frame",
+      "-> applicationWillTerminate()",
+  };
+  for (const char* mode : {" -batchmode", " -headless"}) {
+    SCOPED_TRACE(mode);
+    const RunResult run = RunPlayer(std::string(build_paths::kScriptedPlayerExecutable),
+                                    std::string("-data '") + build_paths::kScriptDataDir + "' -frames 100000 -unpaced" +
+                                        mode + events);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(expected, LifeLines(run.output)) << run.output;
+  }
+}
+
+// The background setting read as unsigned: 0 and 1 pause after one more frame, 2 and negative values
+// leave the player running (no pause message either way round), though a resigned player runs no frames.
+// Each case builds the scripted data folder again with the setting in its player settings.
+TEST(PlayerProcess, TheBackgroundSettingDecidesWhetherResigningPauses) {
+  const std::filesystem::path content = std::filesystem::path(build_paths::kBuiltinContentDir).parent_path() / "ScriptData";
+  std::ifstream in(content / "scripted.desc");
+  std::stringstream desc;
+  desc << in.rdbuf();
+  const std::string settingsLine = "object 1 PlayerSettings\n";
+  ASSERT_NE(desc.str().find(settingsLine), std::string::npos);
+  const std::vector<std::string> pausing = {
+      "-> applicationWillResignActive()", "OnApplicationFocus false", "frame",      "OnApplicationPause true",
+      "-> applicationDidBecomeActive()",  "OnApplicationFocus true",  "frame",      "OnApplicationPause false"};
+  const std::vector<std::string> running = {"-> applicationWillResignActive()", "OnApplicationFocus false",
+                                            "-> applicationDidBecomeActive()", "OnApplicationFocus true", "frame"};
+  struct Case {
+    int behaviour;
+    const std::vector<std::string>* life;
+  };
+  for (const Case& c : {Case{1, &pausing}, Case{2, &running}, Case{-1, &running}, Case{0, &pausing}}) {
+    SCOPED_TRACE(c.behaviour);
+    TemporaryFolder folder;
+    const std::string source = InFolder(folder, "source"), data = InFolder(folder, "data");
+    std::filesystem::create_directory(source);
+    std::string text = desc.str();
+    text.insert(text.find(settingsLine) + settingsLine.size(),
+                "  iosAppInBackgroundBehavior " + std::to_string(c.behaviour) + "\n");
+    std::ofstream(source + "/scripted.desc") << text;
+    ASSERT_EQ(std::system((std::string("'") + build_paths::kDataBuilderExecutable + "' -builtins '" +
+                           build_paths::kBuiltinContentDir + "' '" + source + "' '" + data + "' > /dev/null")
+                              .c_str()),
+              0);
+    std::filesystem::create_directories(data + "/Managed/Metadata");
+    std::filesystem::copy_file(std::string(build_paths::kScriptDataDir) + "/Managed/Metadata/global-metadata.dat",
+                               data + "/Managed/Metadata/global-metadata.dat");
+    const RunResult run = RunPlayer(std::string(build_paths::kScriptedPlayerExecutable),
+                                    "-data '" + data + "' -frames 100000 -unpaced -batchmode -event 2:resign"
+                                    " -event 4:activate -event 5:quit");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> want = {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                     "OnApplicationFocus true", "frame", "frame"};
+    want.insert(want.end(), c.life->begin(), c.life->end());
+    want.push_back("-> applicationWillTerminate()");
+    EXPECT_EQ(want, LifeLines(run.output)) << run.output;
+  }
 }
 
 namespace {

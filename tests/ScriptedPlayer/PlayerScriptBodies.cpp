@@ -26,6 +26,12 @@ void Match_Early_LateUpdate(Match_Early_o*, const MethodInfo*) {
 void Match_Middle_Awake(Match_Middle_o*, const MethodInfo*) { Say("script: Middle.Awake"); }
 void Match_Middle_Start(Match_Middle_o*, const MethodInfo*) { Say("script: Middle.Start"); }
 void Match_Middle_Update(Match_Middle_o*, const MethodInfo*) { Say("script: Middle.Update"); }
+void Match_LifeProbe_OnApplicationPause(Match_LifeProbe_o*, bool paused, const MethodInfo*) {
+  Say(paused ? "life: OnApplicationPause true" : "life: OnApplicationPause false");
+}
+void Match_LifeProbe_OnApplicationFocus(Match_LifeProbe_o*, bool focused, const MethodInfo*) {
+  Say(focused ? "life: OnApplicationFocus true" : "life: OnApplicationFocus false");
+}
 void Match_Late_Awake(Match_Late_o*, const MethodInfo*) { Say("script: Late.Awake"); }
 void Match_Late_Start(Match_Late_o*, const MethodInfo*) { Say("script: Late.Start"); }
 void Match_Late_Update(Match_Late_o*, const MethodInfo*) {
