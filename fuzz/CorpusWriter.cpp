@@ -1110,6 +1110,10 @@ int main(int argc, char** argv) {
   WriteText("open_url", "shell-text", "http://example.com/a b;$(touch x)`id`|'\"");
   WriteText("open_url", "refused-scheme", "file:///etc/passwd");
   WriteText("open_url", "nul-inside", std::string("https://example.com/\0javascript:", 32));
+  WriteText("asset_catalog_paths", "two-level", "\x04res:///level/intro");
+  WriteText("asset_catalog_paths", "climbing", "\x04res:/level/../../secret");
+  WriteText("asset_catalog_paths", "other-prefix", "\x04rex:/blob");
+  WriteText("asset_catalog_paths", "nul-inside", std::string("\x04res:blob\0/../x", 15));
   WriteText("runtime_text", "utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80");
   WriteText("runtime_text", "utf16", std::string("h\0i\0\x3D\xD8\x00\xDE", 8));
   WriteText("runtime_text", "wildcard", std::string("mscorlib.dll\0*.dll", 18));

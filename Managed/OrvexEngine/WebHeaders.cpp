@@ -31,18 +31,13 @@ System_Collections_Generic_Dictionary_2_System_String_System_String_o* OrvexEngi
     travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "ArgumentException", "input was null to ParseHeaderString"));
   auto* map = reinterpret_cast<Map*>(travik::vm::Object::New(OrvexEngine_WWW_ParseHeaderString_use_mapClass));
   System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(map, nullptr);
-  const std::u16string text(TravikStringChars(input), static_cast<size_t>(input->length));
   static const std::u16string kStatusPrefix = u"HTTP/";
   static const std::u16string kSeparator = u": ";
-  // Lines end at CR LF, LF or CR; the last needs no end, and an end at the very end starts no line.
-  size_t start = 0;
+  auto* reader = reinterpret_cast<System_IO_StringReader_o*>(travik::vm::Object::New(OrvexEngine_WWW_ParseHeaderString_use_readerClass));
+  System_IO_StringReader_ctor(reader, input, nullptr);
   bool first = true;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string::npos) end = text.size();
-    const std::u16string line = text.substr(start, end - start);
-    start = end;
-    if (start < text.size()) start += text.compare(start, 2, u"\r\n") == 0 ? 2 : 1;
+  while (TravikString* read = System_IO_StringReader_ReadLine(reader, nullptr)) {
+    const std::u16string line(TravikStringChars(read), static_cast<size_t>(read->length));
     if (first && line.compare(0, kStatusPrefix.size(), kStatusPrefix) == 0) {
       first = false;
       System_Collections_Generic_Dictionary_2_set_Item_System_Object_System_Object(map, Text(u"STATUS"), Text(line), nullptr);

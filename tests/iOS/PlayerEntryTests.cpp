@@ -15,7 +15,10 @@
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Foundation/Files/FileEntry.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "tests/Common/TestChildJob.h"
 
@@ -98,6 +101,41 @@ TEST(PlayerEntry, TheGraphicsPhaseStartsTheMotionUpdatesOnceTheEnginesGraphicsAr
   ASSERT_TRUE(gGraphicsJobRegistered);
   std::string error;
   EXPECT_EQ(RunTestChildJob("graphics-phase", build_paths::kTestDataDir, &error), 0) << error;
+}
+
+// The first phase mounts "res:" over the bundle's "DataAssets" folder; the runtime's shut-down takes it
+// away again. Exit codes: 10 the phase failed, 12 not mounted, 13 the set read wrongly, 14 still mounted.
+int CatalogMountJob(const char* bundle) {
+  const char* const arguments[] = {"orvex-player", "-batchmode"};
+  OrvexInitRuntime(2, arguments);
+  SetScreenManagerFactory([]() -> ScreenManager* { return new camera_test::FixedScreen(64, 64); });
+  if (!OrvexInitApplicationNoGraphics(bundle, build_paths::kTestDataDir)) return 10;
+  AssetCatalogFileSystemHandler* handler = GetAssetCatalogFileSystem();
+  if (handler == nullptr || GetFileSystem().FindHandlerForPath("res:greeting") != handler) return 12;
+  std::string text;
+  {
+    FileAccessor file;
+    char buffer[64] = {};
+    uint64_t got = 0;
+    if (!file.OpenPath("res://greeting", kFileOpenRead, 0) || !file.Read(sizeof buffer, buffer, got)) return 13;
+    text.assign(buffer, got);
+  }
+  std::printf("%s\n", text.c_str());
+  if (text != "hello from the catalog") return 13;
+  OrvexCleanup();
+  OrvexShutdownRuntime();
+  return GetAssetCatalogFileSystem() == nullptr ? 0 : 14;
+}
+const bool gCatalogJobRegistered = RegisterTestChildJob("catalog-mount", &CatalogMountJob);
+
+TEST(PlayerEntry, TheFirstPhaseMountsTheAssetCatalogOfTheBundle) {
+  ASSERT_TRUE(gCatalogJobRegistered);
+  TemporaryFolder bundle;
+  ASSERT_TRUE(bundle.IsValid());
+  std::filesystem::create_directories(bundle / "DataAssets");
+  std::ofstream(bundle / "DataAssets/greeting") << "hello from the catalog";
+  std::string error;
+  EXPECT_EQ(RunTestChildJob("catalog-mount", bundle.Path(), &error), 0) << error;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "icalls/mscorlib/System.IO/MonoIO.h"
 #include "mscorlib.h"
+#include "mscorlib/System.IO/StreamChecks.h"
 #include "os/ErrorCodes.h"
 #include "os/ErrorMessages.h"
 #include "utils/StringUtils.h"
@@ -98,14 +99,6 @@ const intptr_t kInvalidHandle = -1;
       travik::vm::Exception::FromNameMsg(travik::vm::Image::GetCorlib(), "System.IO", "IOException", text.c_str()));
 }
 
-void CheckRange(TravikArray* buffer, int32_t offset, int32_t count) {
-  if (buffer == nullptr) travik::vm::Exception::RaiseArgumentNullException("buffer");
-  if (offset < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("offset");
-  if (count < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("count");
-  if (static_cast<int64_t>(offset) + count > static_cast<int64_t>(buffer->length))
-    travik::vm::Exception::RaiseArgumentException(nullptr, "offset and count exceed the buffer");
-}
-
 void CheckOpen(System_IO_FileStream_o* self) {
   if (self->handle == kInvalidHandle)
     travik::vm::Exception::Raise(travik::vm::Exception::FromNameMsg(travik::vm::Image::GetCorlib(), "System",
@@ -128,7 +121,7 @@ void System_IO_FileStream_ctor(System_IO_FileStream_o* self, TravikString* path,
 
 int32_t System_IO_FileStream_Read(System_IO_FileStream_o* self, TravikArray* buffer, int32_t offset, int32_t count,
                                   const MethodInfo*) {
-  CheckRange(buffer, offset, count);
+  classlib::CheckStreamRange(buffer, offset, count);
   CheckOpen(self);
   int32_t error = 0;
   const int32_t read = MonoIO::Read(Handle(self->handle), buffer, offset, count, &error);
@@ -138,7 +131,7 @@ int32_t System_IO_FileStream_Read(System_IO_FileStream_o* self, TravikArray* buf
 
 void System_IO_FileStream_Write(System_IO_FileStream_o* self, TravikArray* buffer, int32_t offset, int32_t count,
                                 const MethodInfo*) {
-  CheckRange(buffer, offset, count);
+  classlib::CheckStreamRange(buffer, offset, count);
   CheckOpen(self);
   // The OS layer may write less than asked (a pipe, a signal): the rest goes after it.
   while (count > 0) {

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Platform/Kit/DataAsset.h"
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -57,6 +59,9 @@ bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFold
   } else {
     std::printf("No managed metadata in %s: scripts will not run\n", managed.c_str());
   }
+  // The asset catalog's data sets are files of the bundle's "DataAssets" folder.
+  KitSetDataAssetFolder((EngineString(bundlePath) + "/DataAssets").c_str());
+  MountAssetCatalogFileSystem();
   if (!PlayerInitEngineNoGraphics(data.c_str(), bundlePath)) return Fatal("engine intialization failed");
   if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
     ScreenManager& screen = GetScreenManager();
@@ -103,6 +108,7 @@ void OrvexRunPlayerLoopFrame(bool) {
 
 void OrvexShutdownRuntime() {
   if (!s_RuntimeInitialized) return;
+  UnmountAssetCatalogFileSystem();
   RuntimeCleanup();
   GetMemoryManager().FrameMaintenance(true);
   CleanupThreadMemory();
