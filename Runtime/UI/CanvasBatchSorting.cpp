@@ -204,14 +204,28 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
 #endif
 }
 
-int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, float size,
+// The cells that hold entries are finer than the bucket when the items are small against it: an item's
+// depth depends only on the earlier items its rectangle overlaps, and every overlapping pair shares a
+// cell of any size, so the cell size decides how many entries an item scans and in how many cells it is
+// entered, never the depths. Whether an item enters the grid at all stays the bucket's to decide.
+struct GridScale {
+  float bucket;  // the bucket size: which items take part
+  float cell;    // the size of the cells entries are kept in
+};
+
+int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, const GridScale& scale,
                          std::vector<SortCell*>& covered) {
   // A rectangle that is not finite covers no cell.
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return base;
+  if (CellCeil(item.hi[0], scale.bucket) <= CellFloor(item.lo[0], scale.bucket) ||
+      CellCeil(item.hi[1], scale.bucket) <= CellFloor(item.lo[1], scale.bucket))
+    return base;
+  const float size = scale.cell;
   const int32_t x0 = CellFloor(item.lo[0], size), y0 = CellFloor(item.lo[1], size);
-  const int32_t x1 = CellCeil(item.hi[0], size), y1 = CellCeil(item.hi[1], size);
-  if (x1 <= x0 || y1 <= y0) return base;
+  // A rectangle without width (or turned inside out) on a cell edge still takes the cell its low edge
+  // starts: every rectangle it overlaps covers that cell too.
+  const int32_t x1 = std::max(CellCeil(item.hi[0], size), x0 + 1), y1 = std::max(CellCeil(item.hi[1], size), y0 + 1);
   int32_t best = 0;
   covered.clear();
   for (int32_t x = x0; x < x1; ++x) {
@@ -224,6 +238,25 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
   const int32_t flags = FlagsOf(item);
   for (SortCell* cell : covered) cell->Add(item, best, flags);
   return base + best;
+}
+
+// Cells about twice the mean extent of the items, so that an item covers a few cells holding few
+// entries; never above the bucket, nor finer than an eighth of it, so that large items do not cover
+// many more cells than the bucket would give them.
+float EntryCellSize(const std::vector<CanvasSortItem>& items, float bucket) {
+  double extent = 0;
+  size_t counted = 0;
+  for (const CanvasSortItem& item : items) {
+    if (!item.flat || item.placeholder) continue;
+    const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
+    const float larger = std::max(width, height);
+    if (!std::isfinite(larger) || !(larger > 0.0f)) continue;
+    extent += std::min(larger, bucket);
+    ++counted;
+  }
+  if (counted == 0) return bucket;
+  const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
+  return std::clamp(wanted, bucket / 8.0f, bucket);
 }
 
 // The sort order (depth, material signed, texture unsigned) as one 96-bit key, sorted by a stable
@@ -251,21 +284,33 @@ void RadixSortKeys(std::vector<SortKey>& keys, std::vector<SortKey>& scratch, st
   const size_t n = keys.size();
   constexpr int kBytes = 12;
   static_assert(sizeof(uint32_t) * 3 == kBytes);
-  counts.assign(kBytes * 256, 0);
+  // The bits in which some key differs from the first: only their bytes are counted and passed over.
+  uint32_t varying[3] = {0, 0, 0};
   for (const SortKey& key : keys)
-    for (int b = 0; b < kBytes; ++b) ++counts[static_cast<size_t>(b) * 256 + ((key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu)];
+    for (int d = 0; d < 3; ++d) varying[d] |= key.digits[d] ^ keys[0].digits[d];
+  int passes[kBytes];
+  int passCount = 0;
+  for (int b = 0; b < kBytes; ++b)
+    if (((varying[b / 4] >> (8 * (b % 4))) & 0xFFu) != 0) passes[passCount++] = b;
+  if (passCount == 0) return;
+  counts.assign(static_cast<size_t>(passCount) * 256, 0);
+  for (const SortKey& key : keys)
+    for (int p = 0; p < passCount; ++p) {
+      const int b = passes[p];
+      ++counts[static_cast<size_t>(p) * 256 + ((key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu)];
+    }
   scratch.resize(n);
-  for (int b = 0; b < kBytes; ++b) {
-    uint32_t* count = &counts[static_cast<size_t>(b) * 256];
-    const uint32_t firstDigit = (keys[0].digits[b / 4] >> (8 * (b % 4))) & 0xFFu;
-    if (count[firstDigit] == n) continue;  // one value throughout: the pass would change nothing
+  for (int p = 0; p < passCount; ++p) {
+    const int b = passes[p];
+    uint32_t* count = &counts[static_cast<size_t>(p) * 256];
     uint32_t offset = 0;
     for (int d = 0; d < 256; ++d) {
       const uint32_t c = count[d];
       count[d] = offset;
       offset += c;
     }
-    for (const SortKey& key : keys) scratch[count[(key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu]++] = key;
+    const int word = b / 4, shift = 8 * (b % 4);
+    for (const SortKey& key : keys) scratch[count[(key.digits[word] >> shift) & 0xFFu]++] = key;
     keys.swap(scratch);
   }
 }
@@ -298,7 +343,8 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
                      std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
   records.resize(count);
-  const float size = static_cast<float>(std::max(bucketSize, 1));
+  const float bucket = static_cast<float>(std::max(bucketSize, 1));
+  const GridScale scale{bucket, EntryCellSize(items, bucket)};
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortWorkspace& workspace = ThreadWorkspace();
@@ -307,7 +353,7 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = items[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = ComputeGridDepth(grid, base, item, size, workspace.covered);
+      const int32_t depth = ComputeGridDepth(grid, base, item, scale, workspace.covered);
       maxDepth = std::max(maxDepth, depth);
       records[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       ++i;
