@@ -218,8 +218,11 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
   // A rectangle that is not finite covers no cell.
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return base;
-  if (CellCeil(item.hi[0], scale.bucket) <= CellFloor(item.lo[0], scale.bucket) ||
-      CellCeil(item.hi[1], scale.bucket) <= CellFloor(item.lo[1], scale.bucket))
+  // A rectangle with width and height always covers a bucket (distinct floats stay distinct when divided
+  // in double precision, and the clamps keep the low cell below the high one); only the others are asked.
+  const bool proper = item.lo[0] < item.hi[0] && item.lo[1] < item.hi[1];
+  if (!proper && (CellCeil(item.hi[0], scale.bucket) <= CellFloor(item.lo[0], scale.bucket) ||
+                  CellCeil(item.hi[1], scale.bucket) <= CellFloor(item.lo[1], scale.bucket)))
     return base;
   const float size = scale.cell;
   const int32_t x0 = CellFloor(item.lo[0], size), y0 = CellFloor(item.lo[1], size);
