@@ -109,16 +109,23 @@ class SortGrid {
   uint32_t m_Stamp = 1;
 };
 
-// floor(value / size) and ceil(value / size) as cell indices, clamped (see kCellLimit).
-int32_t CellFloor(float value, float size) {
-  const double cell = std::floor(static_cast<double>(value) / size);
-  return static_cast<int32_t>(std::clamp(cell, static_cast<double>(-kCellLimit), static_cast<double>(kCellLimit - 1)));
+// floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
+// first gives the same cell; the truncation then needs no library call.
+int32_t ClampedFloor(double q) {
+  q = std::clamp(q, static_cast<double>(-kCellLimit), static_cast<double>(kCellLimit - 1));
+  const int32_t t = static_cast<int32_t>(q);
+  return static_cast<double>(t) > q ? t - 1 : t;
 }
 
-int32_t CellCeil(float value, float size) {
-  const double cell = std::ceil(static_cast<double>(value) / size);
-  return static_cast<int32_t>(std::clamp(cell, static_cast<double>(-kCellLimit + 1), static_cast<double>(kCellLimit)));
+int32_t ClampedCeil(double q) {
+  q = std::clamp(q, static_cast<double>(-kCellLimit + 1), static_cast<double>(kCellLimit));
+  const int32_t t = static_cast<int32_t>(q);
+  return static_cast<double>(t) < q ? t + 1 : t;
 }
+
+// floor(value / size) and ceil(value / size) as cell indices, clamped.
+int32_t CellFloor(float value, float size) { return ClampedFloor(static_cast<double>(value) / size); }
+int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<double>(value) / size); }
 
 // The depth the item takes from one cell: 0 without overlaps, else the top overlapping depth, one more
 // when an entry at that depth cannot share the item's draw call. This scalar form reads the entries
@@ -209,8 +216,8 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
 // cell of any size, so the cell size decides how many entries an item scans and in how many cells it is
 // entered, never the depths. Whether an item enters the grid at all stays the bucket's to decide.
 struct GridScale {
-  float bucket;  // the bucket size: which items take part
-  float cell;    // the size of the cells entries are kept in
+  float bucket;        // the bucket size: which items take part
+  double inverseCell;  // one over the size of the cells entries are kept in
 };
 
 int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, const GridScale& scale,
@@ -224,11 +231,14 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
   if (!proper && (CellCeil(item.hi[0], scale.bucket) <= CellFloor(item.lo[0], scale.bucket) ||
                   CellCeil(item.hi[1], scale.bucket) <= CellFloor(item.lo[1], scale.bucket)))
     return base;
-  const float size = scale.cell;
-  const int32_t x0 = CellFloor(item.lo[0], size), y0 = CellFloor(item.lo[1], size);
+  // Scaled by the reciprocal: distinct floats stay distinct and in order when multiplied in double
+  // precision, which is all that keeps overlapping rectangles in a common cell.
+  const double inverse = scale.inverseCell;
+  const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
   // A rectangle without width (or turned inside out) on a cell edge still takes the cell its low edge
   // starts: every rectangle it overlaps covers that cell too.
-  const int32_t x1 = std::max(CellCeil(item.hi[0], size), x0 + 1), y1 = std::max(CellCeil(item.hi[1], size), y0 + 1);
+  const int32_t x1 = std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1);
+  const int32_t y1 = std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1);
   int32_t best = 0;
   covered.clear();
   for (int32_t x = x0; x < x1; ++x) {
@@ -347,7 +357,7 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   const size_t count = items.size();
   records.resize(count);
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
-  const GridScale scale{bucket, EntryCellSize(items, bucket)};
+  const GridScale scale{bucket, 1.0 / static_cast<double>(EntryCellSize(items, bucket))};
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortWorkspace& workspace = ThreadWorkspace();
