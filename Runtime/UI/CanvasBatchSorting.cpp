@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -19,29 +20,50 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
-// A cell's entries as parallel arrays, so that the overlap scan of a cell is a few straight passes the
-// compiler turns into vector code: the lo lanes of each entry's rectangle, its depth relative to the
-// grid base, and what decides whether it can share a draw call with another item.
-struct SortCell {
-  std::vector<float> lo0, lo1, lo2, lo3;
-  std::vector<int32_t> depth;
-  std::vector<int32_t> material;
-  std::vector<int32_t> texture;
-  std::vector<int32_t> flags;  // 1 alpha-only, 2 clipping
-  std::vector<const CanvasSortItem*> item;
+// A cell's entries in groups of four, each group's fields side by side (the lo lanes of the entries'
+// rectangles, their depths relative to the grid base, and what decides whether they can share a draw
+// call), so that the overlap scan of a cell reads one contiguous run of memory four entries per step.
+// The unused places of the last group hold rectangles that overlap nothing (low edges at infinity).
+struct alignas(16) EntryGroup {
+  float lo[4][4];  // [lane][entry]
+  int32_t depth[4];
+  int32_t material[4];
+  int32_t texture[4];
+  int32_t flags[4];  // 1 alpha-only, 2 clipping
+};
 
-  size_t size() const { return depth.size(); }
-  void clear() {
-    lo0.clear(), lo1.clear(), lo2.clear(), lo3.clear();
-    depth.clear(), material.clear(), texture.clear(), flags.clear(), item.clear();
-  }
+struct SortCell {
+  std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
+  std::vector<const CanvasSortItem*> item;
+  size_t count = 0;
+
+  size_t size() const { return count; }
+  size_t groupCount() const { return (count + 3) / 4; }
+  float Lo(int lane, size_t k) const { return groups[k / 4].lo[lane][k % 4]; }
+  int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4]; }
+  int32_t Material(size_t k) const { return groups[k / 4].material[k % 4]; }
+  int32_t Texture(size_t k) const { return groups[k / 4].texture[k % 4]; }
+  int32_t Flags(size_t k) const { return groups[k / 4].flags[k % 4]; }
+  void clear() { count = 0; }
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    lo0.push_back(from.lo[0]), lo1.push_back(from.lo[1]), lo2.push_back(from.lo[2]), lo3.push_back(from.lo[3]);
-    depth.push_back(entryDepth);
-    material.push_back(from.materialID);
-    texture.push_back(from.textureID);
-    flags.push_back(entryFlags);
-    item.push_back(&from);
+    const size_t g = count / 4, e = count % 4;
+    if (e == 0) {
+      if (g == groups.size()) groups.emplace_back();
+      constexpr float kNever = std::numeric_limits<float>::infinity();
+      for (auto& lane : groups[g].lo)
+        for (float& value : lane) value = kNever;
+    }
+    EntryGroup& group = groups[g];
+    for (int lane = 0; lane < 4; ++lane) group.lo[lane][e] = from.lo[lane];
+    group.depth[e] = entryDepth;
+    group.material[e] = from.materialID;
+    group.texture[e] = from.textureID;
+    group.flags[e] = entryFlags;
+    if (count == item.size())
+      item.push_back(&from);
+    else
+      item[count] = &from;
+    ++count;
   }
 };
 
@@ -135,11 +157,11 @@ int32_t ComputeCellDepthScalar(const SortCell& cell, const CanvasSortItem& item)
   int32_t top = -1;
   bool differs = false;
   for (size_t k = 0; k < cell.size(); ++k) {
-    const bool overlap = (item.hi[0] > cell.lo0[k]) & (item.hi[1] > cell.lo1[k]) & (item.hi[2] > cell.lo2[k]) &
-                         (item.hi[3] > cell.lo3[k]);
-    if (!overlap || cell.depth[k] < top) continue;
-    if (cell.depth[k] > top) {
-      top = cell.depth[k];
+    const bool overlap = (item.hi[0] > cell.Lo(0, k)) & (item.hi[1] > cell.Lo(1, k)) & (item.hi[2] > cell.Lo(2, k)) &
+                         (item.hi[3] > cell.Lo(3, k));
+    if (!overlap || cell.Depth(k) < top) continue;
+    if (cell.Depth(k) > top) {
+      top = cell.Depth(k);
       differs = false;
     }
     differs = differs || RenderItemsDiffer(*cell.item[k], item);
@@ -155,24 +177,24 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
   // Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether
   // one of them at that depth differs from the item. An unclipped item differs from an entry exactly
   // when the material, the texture or the flags differ.
-  const size_t n = cell.size();
   const __m128 h0 = _mm_set1_ps(item.hi[0]), h1 = _mm_set1_ps(item.hi[1]);
   const __m128 h2 = _mm_set1_ps(item.hi[2]), h3 = _mm_set1_ps(item.hi[3]);
   const __m128i im = _mm_set1_epi32(item.materialID), it = _mm_set1_epi32(item.textureID);
   const __m128i iflags = _mm_set1_epi32(itemFlags);
   __m128i top = _mm_set1_epi32(-1), differs = _mm_setzero_si128();
-  size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(h0, _mm_loadu_ps(&cell.lo0[k])),
-                                                  _mm_cmpgt_ps(h1, _mm_loadu_ps(&cell.lo1[k]))),
-                                       _mm_and_ps(_mm_cmpgt_ps(h2, _mm_loadu_ps(&cell.lo2[k])),
-                                                  _mm_cmpgt_ps(h3, _mm_loadu_ps(&cell.lo3[k]))));
+  const EntryGroup* group = cell.groups.data();
+  const EntryGroup* const end = group + cell.groupCount();
+  for (; group != end; ++group) {
+    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(h0, _mm_load_ps(group->lo[0])),
+                                                  _mm_cmpgt_ps(h1, _mm_load_ps(group->lo[1]))),
+                                       _mm_and_ps(_mm_cmpgt_ps(h2, _mm_load_ps(group->lo[2])),
+                                                  _mm_cmpgt_ps(h3, _mm_load_ps(group->lo[3]))));
     const __m128i overlap = _mm_castps_si128(overlapF);
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.depth[k]));
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(group->depth));
     const __m128i same = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.material[k])), im),
-                      _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.texture[k])), it)),
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.flags[k])), iflags));
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), im),
+                      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), it)),
+        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), iflags));
     const __m128i other = _mm_andnot_si128(same, _mm_set1_epi32(-1));
     const __m128i higher = _mm_and_si128(_mm_cmpgt_epi32(d, top), overlap);
     const __m128i level = _mm_and_si128(_mm_cmpeq_epi32(d, top), overlap);
@@ -191,17 +213,6 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
       differ = false;
     }
     if (tops[lane] == best && best >= 0) differ = differ || flagsOut[lane] != 0;
-  }
-  for (; k < n; ++k) {
-    const bool overlap = (item.hi[0] > cell.lo0[k]) & (item.hi[1] > cell.lo1[k]) & (item.hi[2] > cell.lo2[k]) &
-                         (item.hi[3] > cell.lo3[k]);
-    if (!overlap || cell.depth[k] < best) continue;
-    if (cell.depth[k] > best) {
-      best = cell.depth[k];
-      differ = false;
-    }
-    differ = differ || cell.material[k] != item.materialID || cell.texture[k] != item.textureID ||
-             cell.flags[k] != itemFlags;
   }
   if (best < 0) return 0;
   return differ ? best + 1 : best;
