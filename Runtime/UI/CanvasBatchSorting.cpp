@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -19,29 +20,50 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
-// A cell's entries as parallel arrays, so that the overlap scan of a cell is a few straight passes the
-// compiler turns into vector code: the lo lanes of each entry's rectangle, its depth relative to the
-// grid base, and what decides whether it can share a draw call with another item.
-struct SortCell {
-  std::vector<float> lo0, lo1, lo2, lo3;
-  std::vector<int32_t> depth;
-  std::vector<int32_t> material;
-  std::vector<int32_t> texture;
-  std::vector<int32_t> flags;  // 1 alpha-only, 2 clipping
-  std::vector<const CanvasSortItem*> item;
+// A cell's entries in groups of four, each group's fields side by side (the lo lanes of the entries'
+// rectangles, their depths relative to the grid base, and what decides whether they can share a draw
+// call), so that the overlap scan of a cell reads one contiguous run of memory four entries per step.
+// The unused places of the last group hold rectangles that overlap nothing (low edges at infinity).
+struct alignas(16) EntryGroup {
+  float lo[4][4];  // [lane][entry]
+  int32_t depth[4];
+  int32_t material[4];
+  int32_t texture[4];
+  int32_t flags[4];  // 1 alpha-only, 2 clipping
+};
 
-  size_t size() const { return depth.size(); }
-  void clear() {
-    lo0.clear(), lo1.clear(), lo2.clear(), lo3.clear();
-    depth.clear(), material.clear(), texture.clear(), flags.clear(), item.clear();
-  }
+struct SortCell {
+  std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
+  std::vector<const CanvasSortItem*> item;
+  size_t count = 0;
+
+  size_t size() const { return count; }
+  size_t groupCount() const { return (count + 3) / 4; }
+  float Lo(int lane, size_t k) const { return groups[k / 4].lo[lane][k % 4]; }
+  int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4]; }
+  int32_t Material(size_t k) const { return groups[k / 4].material[k % 4]; }
+  int32_t Texture(size_t k) const { return groups[k / 4].texture[k % 4]; }
+  int32_t Flags(size_t k) const { return groups[k / 4].flags[k % 4]; }
+  void clear() { count = 0; }
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    lo0.push_back(from.lo[0]), lo1.push_back(from.lo[1]), lo2.push_back(from.lo[2]), lo3.push_back(from.lo[3]);
-    depth.push_back(entryDepth);
-    material.push_back(from.materialID);
-    texture.push_back(from.textureID);
-    flags.push_back(entryFlags);
-    item.push_back(&from);
+    const size_t g = count / 4, e = count % 4;
+    if (e == 0) {
+      if (g == groups.size()) groups.emplace_back();
+      constexpr float kNever = std::numeric_limits<float>::infinity();
+      for (auto& lane : groups[g].lo)
+        for (float& value : lane) value = kNever;
+    }
+    EntryGroup& group = groups[g];
+    for (int lane = 0; lane < 4; ++lane) group.lo[lane][e] = from.lo[lane];
+    group.depth[e] = entryDepth;
+    group.material[e] = from.materialID;
+    group.texture[e] = from.textureID;
+    group.flags[e] = entryFlags;
+    if (count == item.size())
+      item.push_back(&from);
+    else
+      item[count] = &from;
+    ++count;
   }
 };
 
@@ -109,16 +131,23 @@ class SortGrid {
   uint32_t m_Stamp = 1;
 };
 
-// floor(value / size) and ceil(value / size) as cell indices, clamped (see kCellLimit).
-int32_t CellFloor(float value, float size) {
-  const double cell = std::floor(static_cast<double>(value) / size);
-  return static_cast<int32_t>(std::clamp(cell, static_cast<double>(-kCellLimit), static_cast<double>(kCellLimit - 1)));
+// floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
+// first gives the same cell; the truncation then needs no library call.
+int32_t ClampedFloor(double q) {
+  q = std::clamp(q, static_cast<double>(-kCellLimit), static_cast<double>(kCellLimit - 1));
+  const int32_t t = static_cast<int32_t>(q);
+  return static_cast<double>(t) > q ? t - 1 : t;
 }
 
-int32_t CellCeil(float value, float size) {
-  const double cell = std::ceil(static_cast<double>(value) / size);
-  return static_cast<int32_t>(std::clamp(cell, static_cast<double>(-kCellLimit + 1), static_cast<double>(kCellLimit)));
+int32_t ClampedCeil(double q) {
+  q = std::clamp(q, static_cast<double>(-kCellLimit + 1), static_cast<double>(kCellLimit));
+  const int32_t t = static_cast<int32_t>(q);
+  return static_cast<double>(t) < q ? t + 1 : t;
 }
+
+// floor(value / size) and ceil(value / size) as cell indices, clamped.
+int32_t CellFloor(float value, float size) { return ClampedFloor(static_cast<double>(value) / size); }
+int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<double>(value) / size); }
 
 // The depth the item takes from one cell: 0 without overlaps, else the top overlapping depth, one more
 // when an entry at that depth cannot share the item's draw call. This scalar form reads the entries
@@ -128,11 +157,11 @@ int32_t ComputeCellDepthScalar(const SortCell& cell, const CanvasSortItem& item)
   int32_t top = -1;
   bool differs = false;
   for (size_t k = 0; k < cell.size(); ++k) {
-    const bool overlap = (item.hi[0] > cell.lo0[k]) & (item.hi[1] > cell.lo1[k]) & (item.hi[2] > cell.lo2[k]) &
-                         (item.hi[3] > cell.lo3[k]);
-    if (!overlap || cell.depth[k] < top) continue;
-    if (cell.depth[k] > top) {
-      top = cell.depth[k];
+    const bool overlap = (item.hi[0] > cell.Lo(0, k)) & (item.hi[1] > cell.Lo(1, k)) & (item.hi[2] > cell.Lo(2, k)) &
+                         (item.hi[3] > cell.Lo(3, k));
+    if (!overlap || cell.Depth(k) < top) continue;
+    if (cell.Depth(k) > top) {
+      top = cell.Depth(k);
       differs = false;
     }
     differs = differs || RenderItemsDiffer(*cell.item[k], item);
@@ -148,24 +177,24 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
   // Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether
   // one of them at that depth differs from the item. An unclipped item differs from an entry exactly
   // when the material, the texture or the flags differ.
-  const size_t n = cell.size();
   const __m128 h0 = _mm_set1_ps(item.hi[0]), h1 = _mm_set1_ps(item.hi[1]);
   const __m128 h2 = _mm_set1_ps(item.hi[2]), h3 = _mm_set1_ps(item.hi[3]);
   const __m128i im = _mm_set1_epi32(item.materialID), it = _mm_set1_epi32(item.textureID);
   const __m128i iflags = _mm_set1_epi32(itemFlags);
   __m128i top = _mm_set1_epi32(-1), differs = _mm_setzero_si128();
-  size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(h0, _mm_loadu_ps(&cell.lo0[k])),
-                                                  _mm_cmpgt_ps(h1, _mm_loadu_ps(&cell.lo1[k]))),
-                                       _mm_and_ps(_mm_cmpgt_ps(h2, _mm_loadu_ps(&cell.lo2[k])),
-                                                  _mm_cmpgt_ps(h3, _mm_loadu_ps(&cell.lo3[k]))));
+  const EntryGroup* group = cell.groups.data();
+  const EntryGroup* const end = group + cell.groupCount();
+  for (; group != end; ++group) {
+    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(h0, _mm_load_ps(group->lo[0])),
+                                                  _mm_cmpgt_ps(h1, _mm_load_ps(group->lo[1]))),
+                                       _mm_and_ps(_mm_cmpgt_ps(h2, _mm_load_ps(group->lo[2])),
+                                                  _mm_cmpgt_ps(h3, _mm_load_ps(group->lo[3]))));
     const __m128i overlap = _mm_castps_si128(overlapF);
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.depth[k]));
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(group->depth));
     const __m128i same = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.material[k])), im),
-                      _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.texture[k])), it)),
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.flags[k])), iflags));
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), im),
+                      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), it)),
+        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), iflags));
     const __m128i other = _mm_andnot_si128(same, _mm_set1_epi32(-1));
     const __m128i higher = _mm_and_si128(_mm_cmpgt_epi32(d, top), overlap);
     const __m128i level = _mm_and_si128(_mm_cmpeq_epi32(d, top), overlap);
@@ -185,17 +214,6 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
     }
     if (tops[lane] == best && best >= 0) differ = differ || flagsOut[lane] != 0;
   }
-  for (; k < n; ++k) {
-    const bool overlap = (item.hi[0] > cell.lo0[k]) & (item.hi[1] > cell.lo1[k]) & (item.hi[2] > cell.lo2[k]) &
-                         (item.hi[3] > cell.lo3[k]);
-    if (!overlap || cell.depth[k] < best) continue;
-    if (cell.depth[k] > best) {
-      best = cell.depth[k];
-      differ = false;
-    }
-    differ = differ || cell.material[k] != item.materialID || cell.texture[k] != item.textureID ||
-             cell.flags[k] != itemFlags;
-  }
   if (best < 0) return 0;
   return differ ? best + 1 : best;
 #else
@@ -204,14 +222,34 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
 #endif
 }
 
-int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, float size,
+// The cells that hold entries are finer than the bucket when the items are small against it: an item's
+// depth depends only on the earlier items its rectangle overlaps, and every overlapping pair shares a
+// cell of any size, so the cell size decides how many entries an item scans and in how many cells it is
+// entered, never the depths. Whether an item enters the grid at all stays the bucket's to decide.
+struct GridScale {
+  float bucket;        // the bucket size: which items take part
+  double inverseCell;  // one over the size of the cells entries are kept in
+};
+
+int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, const GridScale& scale,
                          std::vector<SortCell*>& covered) {
   // A rectangle that is not finite covers no cell.
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return base;
-  const int32_t x0 = CellFloor(item.lo[0], size), y0 = CellFloor(item.lo[1], size);
-  const int32_t x1 = CellCeil(item.hi[0], size), y1 = CellCeil(item.hi[1], size);
-  if (x1 <= x0 || y1 <= y0) return base;
+  // A rectangle with width and height always covers a bucket (distinct floats stay distinct when divided
+  // in double precision, and the clamps keep the low cell below the high one); only the others are asked.
+  const bool proper = item.lo[0] < item.hi[0] && item.lo[1] < item.hi[1];
+  if (!proper && (CellCeil(item.hi[0], scale.bucket) <= CellFloor(item.lo[0], scale.bucket) ||
+                  CellCeil(item.hi[1], scale.bucket) <= CellFloor(item.lo[1], scale.bucket)))
+    return base;
+  // Scaled by the reciprocal: distinct floats stay distinct and in order when multiplied in double
+  // precision, which is all that keeps overlapping rectangles in a common cell.
+  const double inverse = scale.inverseCell;
+  const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
+  // A rectangle without width (or turned inside out) on a cell edge still takes the cell its low edge
+  // starts: every rectangle it overlaps covers that cell too.
+  const int32_t x1 = std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1);
+  const int32_t y1 = std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1);
   int32_t best = 0;
   covered.clear();
   for (int32_t x = x0; x < x1; ++x) {
@@ -224,6 +262,25 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
   const int32_t flags = FlagsOf(item);
   for (SortCell* cell : covered) cell->Add(item, best, flags);
   return base + best;
+}
+
+// Cells about twice the mean extent of the items, so that an item covers a few cells holding few
+// entries; never above the bucket, nor finer than an eighth of it, so that large items do not cover
+// many more cells than the bucket would give them.
+float EntryCellSize(const std::vector<CanvasSortItem>& items, float bucket) {
+  double extent = 0;
+  size_t counted = 0;
+  for (const CanvasSortItem& item : items) {
+    if (!item.flat || item.placeholder) continue;
+    const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
+    const float larger = std::max(width, height);
+    if (!std::isfinite(larger) || !(larger > 0.0f)) continue;
+    extent += std::min(larger, bucket);
+    ++counted;
+  }
+  if (counted == 0) return bucket;
+  const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
+  return std::clamp(wanted, bucket / 8.0f, bucket);
 }
 
 // The sort order (depth, material signed, texture unsigned) as one 96-bit key, sorted by a stable
@@ -251,21 +308,33 @@ void RadixSortKeys(std::vector<SortKey>& keys, std::vector<SortKey>& scratch, st
   const size_t n = keys.size();
   constexpr int kBytes = 12;
   static_assert(sizeof(uint32_t) * 3 == kBytes);
-  counts.assign(kBytes * 256, 0);
+  // The bits in which some key differs from the first: only their bytes are counted and passed over.
+  uint32_t varying[3] = {0, 0, 0};
   for (const SortKey& key : keys)
-    for (int b = 0; b < kBytes; ++b) ++counts[static_cast<size_t>(b) * 256 + ((key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu)];
+    for (int d = 0; d < 3; ++d) varying[d] |= key.digits[d] ^ keys[0].digits[d];
+  int passes[kBytes];
+  int passCount = 0;
+  for (int b = 0; b < kBytes; ++b)
+    if (((varying[b / 4] >> (8 * (b % 4))) & 0xFFu) != 0) passes[passCount++] = b;
+  if (passCount == 0) return;
+  counts.assign(static_cast<size_t>(passCount) * 256, 0);
+  for (const SortKey& key : keys)
+    for (int p = 0; p < passCount; ++p) {
+      const int b = passes[p];
+      ++counts[static_cast<size_t>(p) * 256 + ((key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu)];
+    }
   scratch.resize(n);
-  for (int b = 0; b < kBytes; ++b) {
-    uint32_t* count = &counts[static_cast<size_t>(b) * 256];
-    const uint32_t firstDigit = (keys[0].digits[b / 4] >> (8 * (b % 4))) & 0xFFu;
-    if (count[firstDigit] == n) continue;  // one value throughout: the pass would change nothing
+  for (int p = 0; p < passCount; ++p) {
+    const int b = passes[p];
+    uint32_t* count = &counts[static_cast<size_t>(p) * 256];
     uint32_t offset = 0;
     for (int d = 0; d < 256; ++d) {
       const uint32_t c = count[d];
       count[d] = offset;
       offset += c;
     }
-    for (const SortKey& key : keys) scratch[count[(key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu]++] = key;
+    const int word = b / 4, shift = 8 * (b % 4);
+    for (const SortKey& key : keys) scratch[count[(key.digits[word] >> shift) & 0xFFu]++] = key;
     keys.swap(scratch);
   }
 }
@@ -298,7 +367,8 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
                      std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
   records.resize(count);
-  const float size = static_cast<float>(std::max(bucketSize, 1));
+  const float bucket = static_cast<float>(std::max(bucketSize, 1));
+  const GridScale scale{bucket, 1.0 / static_cast<double>(EntryCellSize(items, bucket))};
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortWorkspace& workspace = ThreadWorkspace();
@@ -307,7 +377,7 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = items[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = ComputeGridDepth(grid, base, item, size, workspace.covered);
+      const int32_t depth = ComputeGridDepth(grid, base, item, scale, workspace.covered);
       maxDepth = std::max(maxDepth, depth);
       records[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       ++i;

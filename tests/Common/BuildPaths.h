@@ -27,6 +27,7 @@ extern const char kScriptedPlayerExecutable[];  // the player built with the scr
 extern const char kScriptDataDir[];       // that player's data folder: a scene with three scripts
 extern const char kBindingDataDir[];      // that player's bindings scene, with run-on-load methods
 extern const char kInputSceneDataDir[];   // that player's input and scene data folder, with two scenes
+extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFieldScriptsManagedDir[];  // the scripted player's metadata set, under Metadata/

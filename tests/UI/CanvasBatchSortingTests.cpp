@@ -128,9 +128,17 @@ std::string ReadSortModel() {
 TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
   const std::string model = ReadSortModel();
   ASSERT_FALSE(model.empty());
-  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+  // Items large against the bucket, and small ones, whose entries the grid keeps in finer cells.
+  struct Case {
+    uint32_t seed;
+    float largest;
+    int32_t bucket;
+  };
+  for (const Case& c : {Case{1, 300, 100}, Case{2, 300, 100}, Case{3, 300, 100}, Case{4, 300, 100}, Case{5, 30, 100},
+                        Case{6, 12, 100}, Case{7, 30, 2000}}) {
+    const uint32_t seed = c.seed;
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> place(-200.0f, 1000.0f), size(1.0f, 300.0f);
+    std::uniform_real_distribution<float> place(-200.0f, 1000.0f), size(1.0f, c.largest);
     std::uniform_int_distribution<int> pick(0, 99);
     const float clips[2][4] = {{0, 0, 500, 500}, {10, 10, 200, 200}};
     std::vector<CanvasSortItem> items;
@@ -155,7 +163,7 @@ TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
     std::vector<std::string> lines;
     ASSERT_TRUE(python_reference::Run(model, input.str(), &lines)) << "the numpy model did not run";
     std::vector<std::string> ours;
-    for (const CanvasSortRecord& record : SortRenderItems(items, 100))
+    for (const CanvasSortRecord& record : SortRenderItems(items, c.bucket))
       ours.push_back(std::to_string(record.sequenceIndex) + " " + std::to_string(record.depth));
     EXPECT_EQ(ours, lines) << "seed " << seed;
   }

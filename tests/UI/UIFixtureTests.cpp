@@ -1,6 +1,7 @@
 // The canvas and group as files of the independent Python writer load through the persistent manager in
 // both byte orders, and the data builder's UI file (Content/TestData/ui.desc) holds the very bytes of the
-// writer's objects.
+// writer's objects; its baked canvas hierarchy (Content/TestData/uiscene.desc) reads back with its
+// rect transforms, nesting, sorting override and groups.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,12 @@
 
 #include "Common/BuildPaths.h"
 #include "Files/FilesTestSupport.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace {
 
@@ -59,6 +63,34 @@ TEST_F(UIFixtureFiles, TheDataBuildersObjectsHaveTheWritersBytes) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }
+}
+
+TEST_F(UIFixtureFiles, TheBakedCanvasHierarchyReadsBackWithItsRectTransforms) {
+  const std::string path = std::string(build_paths::kTestDataDir) + "/uiscene.assets";
+  const auto load = [&](int64_t localID) {
+    return PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID)).Resolve();
+  };
+  auto* rootRect = dynamic_cast<RectTransform*>(load(2));
+  auto* nestedRect = dynamic_cast<RectTransform*>(load(11));
+  auto* root = dynamic_cast<Canvas*>(load(3));
+  auto* nested = dynamic_cast<Canvas*>(load(12));
+  auto* renderer = dynamic_cast<CanvasRenderer*>(load(14));
+  ASSERT_TRUE(rootRect && nestedRect && root && nested && renderer) << "run the build: it writes " << path;
+  EXPECT_EQ(rootRect->GetSizeDelta(), Vector2f(64, 48));
+  EXPECT_EQ(rootRect->GetPivot(), Vector2f(0, 0));
+  EXPECT_EQ(nestedRect->GetAnchorMin(), Vector2f(0.25f, 0.5f));
+  EXPECT_EQ(nestedRect->GetAnchorMax(), Vector2f(0.75f, 1.0f));
+  EXPECT_EQ(nestedRect->GetAnchoredPosition(), Vector2f(4, -2));
+  EXPECT_EQ(nestedRect->GetSizeDelta(), Vector2f(-8, 6));
+  EXPECT_EQ(nestedRect->GetPivot(), Vector2f(0.5f, 0.25f));
+  EXPECT_EQ(nestedRect->GetParent(), rootRect);
+  EXPECT_EQ(renderer->GetGameObjectPtr(), nested->GetGameObjectPtr());
+  EXPECT_EQ(root->GetRenderMode(), Canvas::kScreenSpaceOverlay);
+  EXPECT_EQ(root->m_SortingOrder, 5);
+  EXPECT_TRUE(nested->m_OverrideSorting);
+  EXPECT_EQ(nested->m_SortingOrder, -2);
+  // Two groups of 0.5 on the way up fade the nested canvas to a quarter.
+  EXPECT_FLOAT_EQ(AccumulateCanvasGroupAlpha(nestedRect, nullptr, 1.0f), 0.25f);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // "Transform": gameObject <file> <local ID> (the game object it belongs to; first), parent <file>
 // <local ID> (a transform described earlier, whose game object is set), position <x> <y> <z>, rotation
 // <x> <y> <z> <w> (a quaternion, normalised here).
+// "RectTransform": the same, and m_AnchorMin, m_AnchorMax, m_AnchoredPosition, m_SizeDelta, m_Pivot
+// <x> <y> by their serialized names.
 #include <cmath>
 
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tools/databuilder/ClassBuilder.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
@@ -78,8 +81,42 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   return true;
 }
 
+bool ApplyRect(Object& object, const Property& property, BuildContext& context) {
+  auto& rect = static_cast<RectTransform&>(object);
+  using Setter = void (RectTransform::*)(const Vector2f&);
+  struct Field {
+    const char* key;
+    Setter set;
+  };
+  static constexpr Field kFields[] = {
+      {"m_AnchorMin", &RectTransform::SetAnchorMin},
+      {"m_AnchorMax", &RectTransform::SetAnchorMax},
+      {"m_AnchoredPosition", &RectTransform::SetAnchoredPosition},
+      {"m_SizeDelta", &RectTransform::SetSizeDelta},
+      {"m_Pivot", &RectTransform::SetPivot},
+  };
+  for (const Field& field : kFields) {
+    if (property.key != field.key) continue;
+    if (property.values.size() != 2) {
+      context.Error(property.line, "'" + property.key + "' takes two numbers");
+      return false;
+    }
+    Vector2f value;
+    if (!ParseFloat(property, context, 0, &value.x) || !ParseFloat(property, context, 1, &value.y)) return false;
+    (rect.*field.set)(value);
+    return true;
+  }
+  if (property.key == "gameObject" || property.key == "parent" || property.key == "position" ||
+      property.key == "rotation")
+    return Apply(object, property, context);
+  context.Error(property.line, "RectTransform has no property '" + property.key + "'");
+  return false;
+}
+
 const ClassBuilder kBuilder{"Transform", kClassIDTransform, &Apply};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
+const ClassBuilder kRectBuilder{"RectTransform", kClassIDRectTransform, &ApplyRect};
+const ClassBuilderRegistrar kRectRegistrar(kRectBuilder);
 
 }  // namespace
 }  // namespace transform_builder

@@ -1,0 +1,38 @@
+// The canvas scene's script body: each panel builds the quad of its rect transform's rectangle through
+// the engine assembly's mesh members and gives it to its canvas renderer with its colour and clipping.
+#include "PlayerScripts.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "TravikApi.h"
+
+void Match_Panel_Start(Match_Panel_o* self, const MethodInfo*) {
+  Match_Panel_Start_ResolveUsages();
+  auto* component = reinterpret_cast<OrvexEngine_Component_o*>(self);
+  auto* rectTransform = reinterpret_cast<OrvexEngine_RectTransform_o*>(OrvexEngine_Component_get_transform(component, nullptr));
+  const OrvexEngine_Rect_t r = OrvexEngine_RectTransform_get_rect(rectTransform, nullptr);
+  TravikArray* corners = travik_array_new(Match_Panel_Start_use_vectorClass, 4);
+  auto* corner = static_cast<OrvexEngine_Vector3_t*>(ScriptingArrayElementAddress(corners, 0, sizeof(OrvexEngine_Vector3_t)));
+  const float x0 = r.m_XMin, y0 = r.m_YMin, x1 = r.m_XMin + r.m_Width, y1 = r.m_YMin + r.m_Height;
+  corner[0] = {x0, y0, 0};
+  corner[1] = {x0, y1, 0};
+  corner[2] = {x1, y1, 0};
+  corner[3] = {x1, y0, 0};
+  TravikArray* triangles = travik_array_new(Match_Panel_Start_use_intClass, 6);
+  auto* index = static_cast<int32_t*>(ScriptingArrayElementAddress(triangles, 0, sizeof(int32_t)));
+  const int32_t quad[6] = {0, 1, 2, 0, 2, 3};
+  for (int k = 0; k < 6; ++k) index[k] = quad[k];
+  auto* mesh = reinterpret_cast<OrvexEngine_Mesh_o*>(travik_object_new(Match_Panel_Start_use_meshClass));
+  OrvexEngine_Mesh_ctor(mesh, nullptr);
+  OrvexEngine_Mesh_set_vertices(mesh, corners, nullptr);
+  OrvexEngine_Mesh_set_triangles(mesh, triangles, nullptr);
+  OrvexEngine_Mesh_RecalculateBounds(mesh, nullptr);
+  auto* rendererType =
+      reinterpret_cast<System_Type_o*>(ScriptingClassGetSystemType(Match_Panel_Start_use_rendererClass));
+  auto* renderer =
+      reinterpret_cast<OrvexEngine_CanvasRenderer_o*>(OrvexEngine_Component_GetComponent_Type(component, rendererType, nullptr));
+  OrvexEngine_CanvasRenderer_SetMesh(renderer, mesh, nullptr);
+  OrvexEngine_CanvasRenderer_SetMaterial_Texture(
+      renderer, OrvexEngine_Canvas_GetDefaultCanvasMaterial(nullptr, nullptr),
+      reinterpret_cast<OrvexEngine_Texture_o*>(OrvexEngine_Texture2D_get_whiteTexture(nullptr, nullptr)), nullptr);
+  OrvexEngine_CanvasRenderer_SetColor(renderer, self->color, nullptr);
+  if (self->clipped) OrvexEngine_CanvasRenderer_EnableRectClipping(renderer, self->clip, nullptr);
+}
