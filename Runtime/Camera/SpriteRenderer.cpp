@@ -58,28 +58,24 @@ T* ResolveAs(int32_t instanceID, int classID) {
   return object != nullptr && object->GetClassID() == classID ? static_cast<T*>(object) : nullptr;
 }
 
-// What one geometry job writes: up to 64 sprites, each under its own world matrix. The device fills
-// `output` before the job runs; the job owns the render data references and the block. Only the header
-// is set when a block is made: a slot is written before it is counted. A slot is kept small (what the
-// job reads of it is as much memory traffic as the vertices it writes): the matrix is the instance's
-// own, which outlives the job since every group's jobs end before the next group is gathered, with the
-// flips as bits; the colour is already in its vertex bytes.
+// What one geometry job writes: up to 64 sprites, each under its own world matrix (mirrored by the
+// flips). The device fills `output` before the job runs; the job owns the render data references and
+// the block, and may outlive the call that made it (behind the threaded client), so it holds copies.
+// Only the header is set when a block is made: a slot is written before it is counted.
 struct SpriteBatchJobData {
   GeometryJobOutput output;
   // Bit i: slot i holds a reference the job gives back. A slot repeating the sprite of the slot before it
   // holds none (that one keeps the data alive until the block ends): reference counts are atomic, and
   // two of them per sprite cost more than its vertices.
   uint64_t ownedReferences;
-  uint64_t flipX;  // bit i: slot i is mirrored in x
-  uint64_t flipY;
   uint32_t channelMask;
   uint32_t firstVertex;
   uint32_t spriteCount;
   uint32_t vertexCount;
   uint32_t indexCount;
   SharedSpriteRenderData* sprites[SpriteRenderer::kSpritesPerJob];
-  const Matrix4x4f* matrices[SpriteRenderer::kSpritesPerJob];
-  uint32_t colors[SpriteRenderer::kSpritesPerJob];
+  uint32_t colors[SpriteRenderer::kSpritesPerJob];  // vertex colour bytes
+  Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
 };
 
 Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
@@ -98,17 +94,10 @@ void SpriteGeometryJob(void* data) {
   auto* indices = static_cast<uint16_t*>(block->output.indexData);
   uint32_t first = block->firstVertex;
   if (vertices != nullptr && indices != nullptr) {
-    const uint64_t flipped = block->flipX | block->flipY;
     for (uint32_t i = 0; i < block->spriteCount; ++i) {
       const SharedSpriteRenderData* sprite = block->sprites[i];
-      const Matrix4x4f* matrix = block->matrices[i];
-      Matrix4x4f mirrored;
-      if ((flipped >> i & 1) != 0) {
-        mirrored = MirrorColumns(*matrix, (block->flipX >> i & 1) != 0, (block->flipY >> i & 1) != 0);
-        matrix = &mirrored;
-      }
       const uint32_t vertexCount = static_cast<uint32_t>(sprite->vertices.size());
-      AppendSpriteBatchGeometry(vertices, indices, block->channelMask, *matrix, sprite->vertices.data(), vertexCount,
+      AppendSpriteBatchGeometry(vertices, indices, block->channelMask, block->matrices[i], sprite->vertices.data(), vertexCount,
                                 sprite->indices.data(), static_cast<uint32_t>(sprite->indices.size()),
                                 block->colors[i], first);
       first += vertexCount;
@@ -399,7 +388,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
         block = static_cast<SpriteBatchJobData*>(
             NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
         block->output = GeometryJobOutput{};
-        block->ownedReferences = block->flipX = block->flipY = 0;
+        block->ownedReferences = 0;
         block->channelMask = mask;
         block->firstVertex = groupVertices;
         block->spriteCount = block->vertexCount = block->indexCount = 0;
@@ -419,9 +408,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
         lastColorBytes = sprite_render::VertexColor(lastColor);
       }
       block->colors[n] = lastColorBytes;
-      block->matrices[n] = &instance.worldMatrix;
-      block->flipX |= uint64_t{renderer->m_FlipX} << n;
-      block->flipY |= uint64_t{renderer->m_FlipY} << n;
+      block->matrices[n] = MirrorColumns(instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
       block->vertexCount += vertices;
       block->indexCount += static_cast<uint32_t>(data->indices.size());
       groupVertices += vertices;
@@ -437,7 +424,9 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       DynamicVBOChunk chunk;
       device.AddGeometryJobsDynamic(&SpriteGeometryJob, jobs.data(), static_cast<int>(jobs.size()), kPrimitiveTriangles,
                                     chunk);
-      if (device.HasPendingGeometryJob(handle)) {
+      // A chunk means the jobs were given out. The device's pending bits are not asked: behind the threaded
+      // client they are the real device's, and the jobs would run a second time here.
+      if (chunk.vertices != nullptr) {
         device.EndGeometryJob(handle);
         if (properties != nullptr) device.SetShaderProperties(*properties);
         const DrawBuffersRange range{kPrimitiveTriangles, 0, groupIndices, 0, 0, groupVertices, 0};
