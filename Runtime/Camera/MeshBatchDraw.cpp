@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
@@ -337,6 +340,29 @@ void FillFromRenderer(BatchItem& item) {
   item.staticKey = renderer->GetStaticBatchMeshID();
 }
 
+// A sprite's handful of indices with the batch's vertex offset added, eight or four at a time: the
+// output pointers are read through references, so a plain loop reloads them at every index.
+void AppendOffsetIndices(uint16_t* out, const uint16_t* in, uint32_t count, uint32_t offset) {
+  if (offset == 0) {
+    if (count != 0) std::memcpy(out, in, static_cast<size_t>(count) * 2);
+    return;
+  }
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi16(static_cast<short>(offset));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(v, add));
+  }
+  if (i + 4 <= count) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(v, add));
+    i += 4;
+  }
+#endif
+  for (; i < count; ++i) out[i] = static_cast<uint16_t>(in[i] + offset);
+}
+
 }  // namespace
 
 uint32_t GetBatchChannelMask(uint32_t sourceChannels) {
@@ -431,10 +457,6 @@ void AppendSpriteBatchGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_
     }
   }
   vertexOut += static_cast<size_t>(vertexCount) * stride;
-  if (indexOffset == 0) {
-    if (indexCount != 0) std::memcpy(indexOut, indices, static_cast<size_t>(indexCount) * 2);
-  } else {
-    for (uint32_t i = 0; i < indexCount; ++i) indexOut[i] = static_cast<uint16_t>(indices[i] + indexOffset);
-  }
+  AppendOffsetIndices(indexOut, indices, indexCount, indexOffset);
   indexOut += indexCount;
 }

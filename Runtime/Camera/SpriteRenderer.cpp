@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Runtime/Camera/BatchInstances.h"
@@ -57,19 +58,33 @@ T* ResolveAs(int32_t instanceID, int classID) {
   return object != nullptr && object->GetClassID() == classID ? static_cast<T*>(object) : nullptr;
 }
 
-// What one geometry job writes: up to 64 sprites, each under its own world matrix. The device fills
-// `output` before the job runs; the job owns the render data references and the block.
+// What one geometry job writes: up to 64 sprites, each under its own world matrix (mirrored by the
+// flips). The device fills `output` before the job runs; the job owns the render data references and
+// the block, and may outlive the call that made it (behind the threaded client), so it holds copies.
+// Only the header is set when a block is made: a slot is written before it is counted.
 struct SpriteBatchJobData {
   GeometryJobOutput output;
-  SharedSpriteRenderData* sprites[SpriteRenderer::kSpritesPerJob];
-  ColorRGBAf colors[SpriteRenderer::kSpritesPerJob];
-  uint32_t channelMasks[SpriteRenderer::kSpritesPerJob];
-  Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
+  // Bit i: slot i holds a reference the job gives back. A slot repeating the sprite of the slot before it
+  // holds none (that one keeps the data alive until the block ends): reference counts are atomic, and
+  // two of them per sprite cost more than its vertices.
+  uint64_t ownedReferences;
+  uint32_t channelMask;
   uint32_t firstVertex;
   uint32_t spriteCount;
   uint32_t vertexCount;
   uint32_t indexCount;
+  SharedSpriteRenderData* sprites[SpriteRenderer::kSpritesPerJob];
+  uint32_t colors[SpriteRenderer::kSpritesPerJob];  // vertex colour bytes
+  Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
 };
+
+Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
+  for (int row = 0; row < 4; ++row) {
+    if (flipX) matrix.Get(row, 0) = -matrix.Get(row, 0);
+    if (flipY) matrix.Get(row, 1) = -matrix.Get(row, 1);
+  }
+  return matrix;
+}
 
 void SpriteGeometryJob(void* data) {
   auto* job = static_cast<GeometryJobData*>(data);
@@ -78,24 +93,18 @@ void SpriteGeometryJob(void* data) {
   auto* vertices = static_cast<uint8_t*>(block->output.vertexData);
   auto* indices = static_cast<uint16_t*>(block->output.indexData);
   uint32_t first = block->firstVertex;
-  // Neighbouring sprites mostly share their tint: its bytes are worked out again only when it changes.
-  ColorRGBAf lastColor = block->spriteCount != 0 ? block->colors[0] : ColorRGBAf(1, 1, 1, 1);
-  uint32_t lastBytes = sprite_render::VertexColor(lastColor);
-  for (uint32_t i = 0; i < block->spriteCount; ++i) {
-    SharedSpriteRenderData* sprite = block->sprites[i];
-    if (block->colors[i] != lastColor) {
-      lastColor = block->colors[i];
-      lastBytes = sprite_render::VertexColor(lastColor);
+  if (vertices != nullptr && indices != nullptr) {
+    for (uint32_t i = 0; i < block->spriteCount; ++i) {
+      const SharedSpriteRenderData* sprite = block->sprites[i];
+      const uint32_t vertexCount = static_cast<uint32_t>(sprite->vertices.size());
+      AppendSpriteBatchGeometry(vertices, indices, block->channelMask, block->matrices[i], sprite->vertices.data(), vertexCount,
+                                sprite->indices.data(), static_cast<uint32_t>(sprite->indices.size()),
+                                block->colors[i], first);
+      first += vertexCount;
     }
-    if (vertices != nullptr && indices != nullptr) {
-      AppendSpriteBatchGeometry(vertices, indices, block->channelMasks[i], block->matrices[i], sprite->vertices.data(),
-                                static_cast<uint32_t>(sprite->vertices.size()), sprite->indices.data(),
-                                static_cast<uint32_t>(sprite->indices.size()), lastBytes,
-                                first);
-      first += static_cast<uint32_t>(sprite->vertices.size());
-    }
-    ThreadSharedObject::Release(sprite, kMemSprites);
   }
+  for (uint64_t owned = block->ownedReferences; owned != 0; owned &= owned - 1)
+    ThreadSharedObject::Release(block->sprites[std::countr_zero(owned)], kMemSprites);
   block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
   block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
   FreeWithLabel(block, kMemTempJobAlloc);
@@ -112,14 +121,6 @@ bool GetRendererSprite(Component& component, RectTransformHooks::SpriteFacts& fa
   facts.boundsCentre = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
   facts.boundsExtent = Vector2f(bounds.m_Extent.x, bounds.m_Extent.y);
   return true;
-}
-
-Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
-  for (int row = 0; row < 4; ++row) {
-    if (flipX) matrix.Get(row, 0) = -matrix.Get(row, 0);
-    if (flipY) matrix.Get(row, 1) = -matrix.Get(row, 1);
-  }
-  return matrix;
 }
 
 }  // namespace
@@ -328,20 +329,25 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
 
   dynamic_array<GeometryJobData> jobs(kMemTempAlloc);
   jobs.reserve(kJobsPerDraw);
-  // Batches mostly repeat a sprite: the one resolved last is taken again without looking it up.
+  // Batches mostly repeat a sprite: the one resolved last is taken again without looking it up. It is
+  // not a reference of ours (its sprite keeps it alive); `referenced` says whether the look-up took one.
   int32_t lastSprite = 0;
   SharedSpriteRenderData* lastData = nullptr;
-  auto acquire = [&](const SpriteRenderer& renderer) -> SharedSpriteRenderData* {
+  auto resolve = [&](const SpriteRenderer& renderer, bool& referenced) -> SharedSpriteRenderData* {
     const int32_t sprite = renderer.GetSprite();
     if (lastData != nullptr && sprite == lastSprite) {
-      lastData->Retain();
+      referenced = false;
       return lastData;
     }
-    SharedSpriteRenderData* data = renderer.AcquireSpriteRenderData();
+    lastData = renderer.AcquireSpriteRenderData();
     lastSprite = sprite;
-    lastData = data;
-    return data;
+    referenced = lastData != nullptr;
+    return lastData;
   };
+  ColorRGBAf lastColor(1, 1, 1, 1);
+  uint32_t lastColorBytes = sprite_render::VertexColor(lastColor);
+  // The renderers lie apart in memory: their fields are asked for this many instances ahead.
+  constexpr int32_t kPrefetchAhead = 16;
   int32_t at = 0;
   while (at < list.count) {
     const uint32_t handle = gJobHandles->Allocate();
@@ -360,26 +366,48 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       block = nullptr;
     };
     for (; at < list.count; ++at) {
+      if (at + kPrefetchAhead < list.count) {
+        if (const BaseRenderer* ahead = list.instances[at + kPrefetchAhead].renderer) {
+          const auto* sprite = static_cast<const SpriteRenderer*>(ahead);
+          __builtin_prefetch(&sprite->m_Sprite);
+          __builtin_prefetch(&sprite->m_FlipY);
+        }
+      }
       const BatchInstance& instance = list.instances[at];
       const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
-      SharedSpriteRenderData* data = renderer != nullptr ? acquire(*renderer) : nullptr;
+      bool referenced = false;
+      SharedSpriteRenderData* data = renderer != nullptr ? resolve(*renderer, referenced) : nullptr;
       if (data == nullptr) continue;
       const uint32_t vertices = static_cast<uint32_t>(data->vertices.size());
       if (groupVertices + vertices > kMaxBatchVertices && groupVertices != 0) {
         // This sprite opens the next group, which takes its own reference.
-        ThreadSharedObject::Release(data, kMemSprites);
+        if (referenced) ThreadSharedObject::Release(data, kMemSprites);
         break;
       }
       if (block == nullptr) {
         block = static_cast<SpriteBatchJobData*>(
             NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
-        std::memset(static_cast<void*>(block), 0, sizeof(SpriteBatchJobData));
+        block->output = GeometryJobOutput{};
+        block->ownedReferences = 0;
+        block->channelMask = mask;
         block->firstVertex = groupVertices;
+        block->spriteCount = block->vertexCount = block->indexCount = 0;
       }
       const uint32_t n = block->spriteCount++;
+      // The block's one reference to a run of the same sprite is held by the run's first slot.
+      if (n == 0 || block->sprites[n - 1] != data) {
+        if (!referenced) data->Retain();
+        block->ownedReferences |= uint64_t{1} << n;
+      } else if (referenced) {
+        ThreadSharedObject::Release(data, kMemSprites);
+      }
       block->sprites[n] = data;
-      block->colors[n] = renderer->m_Color;
-      block->channelMasks[n] = mask;
+      // Neighbouring sprites mostly share their tint: its bytes are worked out again only when it changes.
+      if (renderer->m_Color != lastColor) {
+        lastColor = renderer->m_Color;
+        lastColorBytes = sprite_render::VertexColor(lastColor);
+      }
+      block->colors[n] = lastColorBytes;
       block->matrices[n] = MirrorColumns(instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
       block->vertexCount += vertices;
       block->indexCount += static_cast<uint32_t>(data->indices.size());
@@ -396,7 +424,9 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       DynamicVBOChunk chunk;
       device.AddGeometryJobsDynamic(&SpriteGeometryJob, jobs.data(), static_cast<int>(jobs.size()), kPrimitiveTriangles,
                                     chunk);
-      if (device.HasPendingGeometryJob(handle)) {
+      // A chunk means the jobs were given out. The device's pending bits are not asked: behind the threaded
+      // client they are the real device's, and the jobs would run a second time here.
+      if (chunk.vertices != nullptr) {
         device.EndGeometryJob(handle);
         if (properties != nullptr) device.SetShaderProperties(*properties);
         const DrawBuffersRange range{kPrimitiveTriangles, 0, groupIndices, 0, 0, groupVertices, 0};

@@ -315,7 +315,9 @@ void TrailRenderer::PrepareGeometry(void* renderers, int count, Camera& camera) 
   DynamicVBOChunk chunk;
   device.AddGeometryJobsDynamic(&TrailGeometryJob, jobs, jobCount, kPrimitiveTriangleStrip, chunk);
   for (int i = 0; i < jobCount; ++i) trails[i]->m_Chunk = chunk;
-  if (device.HasPendingGeometryJob(handle)) {
+  // A chunk means the jobs were given out (behind the threaded client the pending bits are the real
+  // device's, not the client's).
+  if (chunk.vertices != nullptr) {
     device.EndGeometryJob(handle);
   } else {
     // No chunk: the jobs never ran, so their blocks are let go here, and the trails draw nothing.

@@ -1,6 +1,6 @@
 // Sprite batches written by geometry jobs on the job system's workers: 320 sprites (five full job
 // blocks) over a few frames land in world space, sprite by sprite, in one draw, and every render data
-// reference the jobs release on the workers is given back.
+// reference the jobs release on the workers is given back; the same batch through the client device.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,9 @@
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/Textures/Sprite.h"
+#include "tests/GfxDevice/ThreadedClientSupport.h"
 
 namespace {
 
@@ -68,6 +70,47 @@ TEST(SpriteBatchThreads, JobsOnWorkersWriteEverySpriteInPlaceAndReleaseTheirRefe
   for (Sprite* sprite : sprites) DestroySingleObject(sprite);
   SpriteRenderer::CleanupClass();
   SetGfxDevice(previous);
+}
+
+
+TEST(SpriteBatchThreads, ABatchThroughTheClientDeviceRunsEachJobOnceAndGivesBackEveryReference) {
+  // The client hands the jobs to the real device: whether they were given out is the real device's to
+  // know, so the batch must not take them for refused and run them a second time itself.
+  ScopedJobSystem jobs(2);
+  threaded_test::BackEndScope backEnd;
+  GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+  auto* sprite = static_cast<Sprite*>(ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register));
+  sprite->Initialize(nullptr, Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(0, 0, 0, 0), false, 1);
+  for (int flags : {0, static_cast<int>(kGfxCreateThreaded)}) {
+    SCOPED_TRACE(flags);
+    auto* client = dynamic_cast<GfxDeviceClient*>(CreateClientGfxDevice(11, flags));
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    camera_test::BuildRenderingMessageTable();
+    SpriteRenderer::InitializeClass();
+    {
+      camera_test::World world;
+      constexpr int kSprites = 2 * SpriteRenderer::kSpritesPerJob + 6;
+      std::vector<BatchInstance> instances;
+      for (int i = 0; i < kSprites; ++i) {
+        SpriteRenderer& renderer = world.Add<SpriteRenderer>(world.Make("sprite"));
+        renderer.SetSprite(sprite->GetInstanceID());
+        instances.push_back(BatchInstance{Matrix4x4f::identity, &renderer, -1, 0, 2});
+      }
+      ChannelAssigns channels;
+      for (int c : {0, 2, 3}) channels.Bind(c, c);
+      const BatchInstanceList list{instances.data(), kSprites, 1};
+      for (int frame = 0; frame < 3; ++frame) {
+        instances[0].renderer->RenderMultiple(const_cast<BatchInstanceList*>(&list), &channels);
+        client->FinishRendering();
+        EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << "frame " << frame;
+      }
+    }
+    SpriteRenderer::CleanupClass();
+    SetGfxDevice(previous);
+    DeleteObjectWithLabel(client, kMemGfxDevice);
+  }
+  DestroySingleObject(sprite);
 }
 
 }  // namespace

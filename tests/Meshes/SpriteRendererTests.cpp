@@ -339,6 +339,82 @@ TEST_F(SpriteRendererTest, BatchesEndADrawBeforeTheSpriteThatWouldPassTheVertexL
   EXPECT_EQ(small->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
 }
 
+TEST_F(SpriteRendererTest, BatchedRunsOfASpriteKeepEachInstancesMatrixFlipsAndTintAndGiveBackEveryReference) {
+  // Runs of one sprite share its render data inside a job block; tints and flips still change sprite by
+  // sprite, and runs cross the 64-sprite block boundary.
+  Sprite* small = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);  // first corner (-1, 1)
+  Sprite* large = MakeSprite(Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 1);  // first corner (-2, 2)
+  struct Look {
+    Sprite* sprite;
+    bool flipX, flipY;
+    ColorRGBAf tint;
+    uint32_t bytes;
+  };
+  const Look looks[] = {
+      {small, false, false, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu},
+      {small, true, false, ColorRGBAf(1, 0, 0, 1), 0xFF0000FFu},
+      {small, false, true, ColorRGBAf(0, 1, 0, 1), 0xFF00FF00u},
+      {large, false, false, ColorRGBAf(0, 0, 1, 1), 0xFFFF0000u},
+      {large, true, true, ColorRGBAf(1, 1, 1, 0), 0x00FFFFFFu},
+  };
+  std::vector<SpriteRenderer*> renderers;
+  for (const Look& look : looks) {
+    SpriteRenderer& renderer = MakeRenderer(look.sprite);
+    renderer.SetFlipX(look.flipX);
+    renderer.SetFlipY(look.flipY);
+    renderer.SetColor(look.tint);
+    renderers.push_back(&renderer);
+  }
+  struct Case {
+    const char* what;
+    std::vector<int> pattern;  // the look of each instance, repeated to `count`
+    int count;
+  };
+  const Case cases[] = {
+      {"one plain run over three blocks", {0}, 150},
+      {"a run that changes only its flips and tint", {0, 1, 2}, 130},
+      {"alternating sprites", {0, 3}, 70},
+      {"runs of each sprite across a block boundary", {0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 4, 4, 1}, 200},
+  };
+  ChannelAssigns channels = Requesting(0x0D);
+  for (const Case& c : cases) {
+    std::vector<BatchInstance> instances;
+    for (int i = 0; i < c.count; ++i) {
+      Matrix4x4f at = Matrix4x4f::identity;
+      at.Get(0, 3) = 10.0f * static_cast<float>(i);
+      at.Get(1, 3) = -3.0f;
+      instances.push_back(BatchInstance{at, renderers[c.pattern[i % c.pattern.size()]], -1, 0, 2});
+    }
+    BatchInstanceList list{instances.data(), c.count, 1};
+    const int before = VBO().GetChunksDrawn();
+    instances[0].renderer->RenderMultiple(&list, &channels);
+    ASSERT_EQ(VBO().GetChunksDrawn(), before + 1) << c.what;
+    const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+    const std::vector<uint16_t> indices = VBO().GetLastDrawnIndices();
+    ASSERT_EQ(bytes.size(), size_t(c.count) * 4 * 24) << c.what;
+    ASSERT_EQ(indices.size(), size_t(c.count) * 6) << c.what;
+    for (int i = 0; i < c.count; ++i) {
+      const Look& look = looks[c.pattern[i % c.pattern.size()]];
+      const float half = look.sprite == small ? 1.0f : 2.0f;
+      const Vector3f expected(10.0f * static_cast<float>(i) + (look.flipX ? half : -half), -3.0f + (look.flipY ? -half : half), 0);
+      for (int corner : {0, 3}) {
+        Vector3f position;
+        uint32_t colour = 0;
+        std::memcpy(&position, bytes.data() + (size_t(i) * 4 + corner) * 24, 12);
+        std::memcpy(&colour, bytes.data() + (size_t(i) * 4 + corner) * 24 + 12, 4);
+        const Vector3f want = corner == 0 ? expected
+                                          : Vector3f(2 * 10.0f * static_cast<float>(i) - expected.x, 2 * -3.0f - expected.y, 0);
+        ASSERT_EQ(position, want) << c.what << ", sprite " << i << ", corner " << corner;
+        ASSERT_EQ(colour, look.bytes) << c.what << ", sprite " << i;
+      }
+      ASSERT_EQ(indices[size_t(i) * 6], i * 4) << c.what;
+      ASSERT_EQ(indices[size_t(i) * 6 + 5], i * 4 + 3) << c.what;
+    }
+    EXPECT_EQ(small->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << c.what;
+    EXPECT_EQ(large->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << c.what;
+  }
+}
+
 TEST_F(SpriteRendererTest, ARefusedChunkSkipsTheSingleDrawAndGivesBackItsReference) {
   Sprite* sprite = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);
   SharedSpriteRenderData& data = *sprite->GetRenderData().GetSharedRenderData();
