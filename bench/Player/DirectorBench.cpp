@@ -1,6 +1,7 @@
 // The director's costs against plain peers measured in the same run:
 // - one stage-2 run over a graph of 1,000 native playables (its root update's PrepareFrame pass and the
-//   ProcessFrame step) against 1,000 virtual calls to objects of a class the compiler cannot see through;
+//   ProcessFrame step) against 1,000 virtual calls to objects of a class the compiler cannot see through
+//   (its overriders are in DirectorBenchPeers.cpp, so the calls stay indirect, as the walk's are);
 // - the same stage against the node work a stage cannot do without, in its fastest form, on 1,000 opaque
 //   objects in a flat array, one pass for each frame step: per node the thread-safe answer while it is
 //   still true, the play state and the PrepareFrame step in the first pass, the version folded into the
@@ -23,6 +24,7 @@
 #include "Runtime/Player/Director/DirectorManager.h"
 #include "Runtime/Player/Director/DirectorPlayer.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Player/DirectorBenchPeers.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
@@ -37,42 +39,8 @@ class WorkingPlayable : public Playable {
   }
 };
 
-// The peer: a virtual call with the same body.
-struct Callee {
-  virtual ~Callee() = default;
-  virtual void Call() = 0;
-};
-struct WorkingCallee : Callee {
-  __attribute__((noinline)) void Call() override { benchmark::ClobberMemory(); }
-};
-
-// The four node operations a stage calls, behind a vtable the compiler cannot see through, with the
-// fields the base node answers from and the byte that says which of the four are the class's own.
-struct FourCallee {
-  // As the stage's nodes know them: the base answer that is known to be true (the base node's without a
-  // script), the base play state, and the frame steps with nothing to do.
-  static constexpr uint8_t kThreadSafeKnown = 1, kBaseGetPlayState = 2, kNoPrepareFrame = 4, kNoProcessFrame = 8;
-  virtual ~FourCallee() = default;
-  virtual bool IsThreadSafe() const = 0;
-  virtual uint32_t GetPlayState() const = 0;
-  virtual void PrepareFrame(const FrameData& frame) = 0;
-  virtual void ProcessFrame(const FrameData& frame) = 0;
-  uint64_t version = 1;
-  uint32_t playState = Playable::kPlaying;
-  int16_t scriptIndex = -1;
-  uint8_t facts = 0;
-};
-// Its own ProcessFrame; the other three are the base node's.
-struct WorkingFourCallee : FourCallee {
-  WorkingFourCallee() { facts = kThreadSafeKnown | kBaseGetPlayState | kNoPrepareFrame; }
-  __attribute__((noinline)) bool IsThreadSafe() const override { return scriptIndex == -1; }
-  __attribute__((noinline)) uint32_t GetPlayState() const override { return playState; }
-  __attribute__((noinline)) void PrepareFrame(const FrameData&) override {
-    if (scriptIndex < 1) return;
-    benchmark::ClobberMemory();
-  }
-  __attribute__((noinline)) void ProcessFrame(const FrameData&) override { benchmark::ClobberMemory(); }
-};
+using director_bench::Callee;
+using director_bench::FourCallee;
 
 __attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int count, const FrameData& frame) {
   bool threadSafe = true;
@@ -96,7 +64,7 @@ __attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int co
 
 void FourCalls(benchmark::State& state) {
   std::vector<FourCallee*> callees;
-  for (int i = 0; i < kPlayables; ++i) callees.push_back(new WorkingFourCallee());
+  for (int i = 0; i < kPlayables; ++i) callees.push_back(director_bench::NewWorkingFourCallee());
   FourCallee* const* volatile table = callees.data();
   FrameData frame;
   for (auto _ : state) benchmark::DoNotOptimize(FourCallsAll(table, kPlayables, frame));
@@ -139,7 +107,7 @@ __attribute__((noinline)) void CallAll(Callee* const* calls, int count) {
 
 void VirtualCalls(benchmark::State& state) {
   std::vector<Callee*> callees;
-  for (int i = 0; i < kPlayables; ++i) callees.push_back(new WorkingCallee());
+  for (int i = 0; i < kPlayables; ++i) callees.push_back(director_bench::NewWorkingCallee());
   Callee* const* volatile table = callees.data();
   for (auto _ : state) CallAll(table, kPlayables);
   state.SetItemsProcessed(state.iterations());

@@ -281,6 +281,9 @@ struct WalkOptions {
   // The walk fact of the nodes whose step has nothing to do (the step is then the pass's own frame
   // step), or 0 for a step that always runs.
   uint8_t skipStep;
+  // The walk facts of a leaf that the pass has nothing to ask or do, so that reaching it only hashes
+  // its version: tested in one comparison, most of a wide tree being such leaves. 0: no such leaf.
+  uint8_t idleLeaf = 0;
 };
 
 // Visits one node: its thread-safe answer and its step. Returns whether anything was called that could
@@ -342,6 +345,18 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
     uint32_t follow = std::bit_cast<int32_t>(slot.weight) >= 1;
+    if constexpr (kOptions.idleLeaf != 0) {
+      if ((source->GetWalkFacts() & kOptions.idleLeaf) == kOptions.idleLeaf && source->GetInputCount() == 0)
+          [[likely]] {
+        if constexpr (kOptions.hash) {
+          // Its play state is the base node's here.
+          if constexpr (kOptions.followPlaying)
+            follow |= static_cast<uint32_t>(source->GetBasePlayState() == Playable::kPlaying);
+          hash ^= follow != 0 ? HashOf(source) : 0;
+        }
+        continue;
+      }
+    }
     if constexpr (kOptions.followPlaying) {
       if ((source->GetWalkFacts() & Playable::kBaseGetPlayState) != 0) [[likely]] {
         follow |= static_cast<uint32_t>(source->GetBasePlayState() == Playable::kPlaying);
@@ -372,8 +387,10 @@ void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
   traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
 }
 
-constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame};
-constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame};
+constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame,
+                                   Playable::kThreadSafeKnown | Playable::kBaseGetPlayState |
+                                       Playable::kNoPrepareFrame};
+constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame, Playable::kNoProcessFrame};
 
 }  // namespace
 

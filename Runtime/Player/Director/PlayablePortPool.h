@@ -21,10 +21,13 @@ inline Playable* const kPlayerOutputMarker = reinterpret_cast<Playable*>(uintptr
 
 inline bool IsPlayableNode(const Playable* p) { return p != nullptr && p != kPlayerOutputMarker; }
 
-struct PlayableInputSlot {
+// Packed to 12 bytes: a wide node's walk reads its slots in a row, and without the pointer's padding
+// they take three quarters of the cache lines (x86 and ARM64 load the unaligned pointer at full speed).
+struct __attribute__((packed, aligned(4))) PlayableInputSlot {
   float weight;
   Playable* source;
 };
+static_assert(sizeof(PlayableInputSlot) == 12);
 
 struct alignas(16) PlayablePortStorage {
   // The pool's free-list link; first, so the storage travels through lock-free stacks as a node.
