@@ -45,7 +45,8 @@ void Match_GroupFader_Start(Match_GroupFader_o* self, const MethodInfo*) {
   Match_GroupFader_Start_ResolveUsages();
   auto* component = reinterpret_cast<OrvexEngine_Component_o*>(self);
   auto* groupType = reinterpret_cast<System_Type_o*>(ScriptingClassGetSystemType(Match_GroupFader_Start_use_groupClass));
-  auto* group = reinterpret_cast<OrvexEngine_CanvasGroup_o*>(OrvexEngine_Component_GetComponent_Type(component, groupType, nullptr));
+  auto* group =
+      reinterpret_cast<OrvexEngine_CanvasGroup_o*>(OrvexEngine_Component_GetComponent_Type(component, groupType, nullptr));
   OrvexEngine_CanvasGroup_set_alpha(group, self->alpha, nullptr);
   std::printf("group: set %.9g holds %.9g\n", self->alpha, OrvexEngine_CanvasGroup_get_alpha(group, nullptr));
   std::fflush(stdout);
@@ -60,7 +61,8 @@ void Match_TweenClock_Update(Match_TweenClock_o* self, const MethodInfo*) {
   const int32_t frame = OrvexEngine_Time_get_frameCount(nullptr, nullptr);
   std::printf("tween: frame %d delta %.9g\n", frame, OrvexEngine_Time_get_deltaTime(nullptr, nullptr));
   if (frame == self->startFrame) {
-    auto* runner = reinterpret_cast<OrvexEngine_UI_TweenRunner_1_Match_TweenProbe_o*>(travik_object_new(Match_TweenClock_Update_use_runnerClass));
+    auto* runner = reinterpret_cast<OrvexEngine_UI_TweenRunner_1_Match_TweenProbe_o*>(
+        travik_object_new(Match_TweenClock_Update_use_runnerClass));
     OrvexEngine_UI_TweenRunner_1_ctor_Match_TweenProbe(runner, nullptr);
     OrvexEngine_UI_TweenRunner_1_Init_Match_TweenProbe(runner, reinterpret_cast<OrvexEngine_MonoBehaviour_o*>(self), nullptr);
     self->m_Runner = runner;
