@@ -3,11 +3,16 @@
 // model blends the four panels over the clear colour in the order the canvases' sorting gives them (the
 // overriding nested canvas at order -10, the root canvases at 1 and 5, the nested canvas at its place in
 // its root), each faded by the groups above it and cut to its clip rectangle; every pixel must agree
-// within one step of rounding, and the player must leave without fault.
+// within one step of rounding, and the player must leave without fault. The overriding panel's group is
+// baked opaque and faded to a quarter by a script, so the model holds only if the script's alpha reached
+// the engine's group. The scene's tween clock asks for 4 frames a second, which on the host's virtual
+// clock makes each frame 0.25 s; its 0.5 s tween must apply one half, then the whole twice, and stop.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/BuildPaths.h"
@@ -31,7 +36,7 @@ shot = sys.argv[1]
 got = np.asarray(Image.open(shot).convert('RGB'), dtype=np.float64)[::-1]
 height, width = got.shape[0], got.shape[1]
 panels = [
-    ((30, 2, 62, 30), (255, 255, 0), 1.0, None),        # Under, overriding at -10
+    ((30, 2, 62, 30), (255, 255, 0), 0.25, None),       # Under, overriding at -10, its script's group
     ((8, 8, 40, 40), (255, 0, 0), 1.0, None),           # Low, order 1
     ((20, 20, 52, 52), (0, 255, 0), 0.5, None),         # High, order 5, its own group
     ((36, 36, 60, 60), (255, 255, 255), 0.25, (40, 30, 52, 56)),  # Inner's group and its own, clipped
@@ -61,6 +66,7 @@ TEST(CanvasFrame, TheBakedOverlayCanvasesShowTheirPanelsInSortingOrderFadedAndCl
                                         &exitCode);
   ASSERT_EQ(exitCode, 0) << output;
   ASSERT_NE(output.find("Screenshot written to"), std::string::npos) << output;
+  EXPECT_NE(output.find("group: set 0.25 holds 0.25\n"), std::string::npos) << output;
   std::vector<std::string> lines;
   const std::string script = "import sys\nsys.argv = ['reference', '" + shot + "']\n" + kCanvasFrameModel;
   ASSERT_TRUE(python_reference::Run(script, "", &lines));
@@ -72,6 +78,45 @@ TEST(CanvasFrame, TheBakedOverlayCanvasesShowTheirPanelsInSortingOrderFadedAndCl
   EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
   // The panels cover much of the screen: a frame of the clear colour alone would not pass.
   EXPECT_GT(drawn, 1500);
+}
+
+// The "tween: " lines of a run: each frame's delta and each fraction applied, with their frames.
+struct TweenLog {
+  std::vector<std::pair<int, float>> deltas;
+  std::vector<std::pair<int, float>> applied;
+};
+
+TweenLog ReadTweenLog(const std::string& output) {
+  TweenLog log;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int frame = 0;
+    float value = 0.0f;
+    if (std::sscanf(line.c_str(), "tween: frame %d delta %f", &frame, &value) == 2) log.deltas.emplace_back(frame, value);
+    if (std::sscanf(line.c_str(), "tween: frame %d applied %f", &frame, &value) == 2) log.applied.emplace_back(frame, value);
+  }
+  return log;
+}
+
+TEST(CanvasFrame, ATweenOnTheVirtualClockAtFourFramesASecondAppliesHalfThenTheWholeTwice) {
+  int exitCode = -1;
+  const std::string output = RunCommand(std::string("LIBGL_ALWAYS_SOFTWARE=1 '") + build_paths::kScriptedPlayerExecutable +
+                                            "' -data '" + build_paths::kCanvasDataDir +
+                                            "' -frames 8 -unpaced -virtual-clock -screen 64x64",
+                                        &exitCode);
+  ASSERT_EQ(exitCode, 0) << output;
+  const TweenLog log = ReadTweenLog(output);
+  // Every frame from the tween's start on is a quarter of a second, whatever the machine's speed.
+  int quarterFrames = 0;
+  for (const auto& [frame, delta] : log.deltas) {
+    if (frame < 3) continue;
+    EXPECT_EQ(0.25f, delta) << "frame " << frame;
+    ++quarterFrames;
+  }
+  EXPECT_GE(quarterFrames, 5) << output;
+  const std::vector<std::pair<int, float>> expected = {{3, 0.5f}, {4, 1.0f}, {5, 1.0f}};
+  EXPECT_EQ(expected, log.applied) << output;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
-// The canvas scene's script body: each panel builds the quad of its rect transform's rectangle through
-// the engine assembly's mesh members and gives it to its canvas renderer with its colour and clipping.
+// The canvas scene's script bodies: each panel builds the quad of its rect transform's rectangle through
+// the engine assembly's mesh members and gives it to its canvas renderer with its colour and clipping; a
+// fader sets its canvas group's alpha; the tween clock runs a tween through the UI's tween runner.
+#include <cstdio>
+
+#include "Managed/OrvexEngine.UI/UI/TweenRunner.h"
 #include "PlayerScripts.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "TravikApi.h"
@@ -36,3 +40,44 @@ void Match_Panel_Start(Match_Panel_o* self, const MethodInfo*) {
   OrvexEngine_CanvasRenderer_SetColor(renderer, self->color, nullptr);
   if (self->clipped) OrvexEngine_CanvasRenderer_EnableRectClipping(renderer, self->clip, nullptr);
 }
+
+void Match_GroupFader_Start(Match_GroupFader_o* self, const MethodInfo*) {
+  Match_GroupFader_Start_ResolveUsages();
+  auto* component = reinterpret_cast<OrvexEngine_Component_o*>(self);
+  auto* groupType = reinterpret_cast<System_Type_o*>(ScriptingClassGetSystemType(Match_GroupFader_Start_use_groupClass));
+  auto* group =
+      reinterpret_cast<OrvexEngine_CanvasGroup_o*>(OrvexEngine_Component_GetComponent_Type(component, groupType, nullptr));
+  OrvexEngine_CanvasGroup_set_alpha(group, self->alpha, nullptr);
+  std::printf("group: set %.9g holds %.9g\n", self->alpha, OrvexEngine_CanvasGroup_get_alpha(group, nullptr));
+  std::fflush(stdout);
+}
+
+void Match_TweenClock_Awake(Match_TweenClock_o*, const MethodInfo*) {
+  OrvexEngine_Application_set_targetFrameRate(nullptr, 4, nullptr);
+}
+
+void Match_TweenClock_Update(Match_TweenClock_o* self, const MethodInfo*) {
+  Match_TweenClock_Update_ResolveUsages();
+  const int32_t frame = OrvexEngine_Time_get_frameCount(nullptr, nullptr);
+  std::printf("tween: frame %d delta %.9g\n", frame, OrvexEngine_Time_get_deltaTime(nullptr, nullptr));
+  if (frame == self->startFrame) {
+    auto* runner = reinterpret_cast<OrvexEngine_UI_TweenRunner_1_Match_TweenProbe_o*>(
+        travik_object_new(Match_TweenClock_Update_use_runnerClass));
+    OrvexEngine_UI_TweenRunner_1_ctor_Match_TweenProbe(runner, nullptr);
+    OrvexEngine_UI_TweenRunner_1_Init_Match_TweenProbe(runner, reinterpret_cast<OrvexEngine_MonoBehaviour_o*>(self), nullptr);
+    self->m_Runner = runner;
+    Match_TweenProbe_t probe{};
+    probe.m_Duration = self->duration;
+    OrvexEngine_UI_TweenRunner_1_StartTween_Match_TweenProbe(runner, probe, nullptr);
+  }
+  std::fflush(stdout);
+}
+
+void Match_TweenProbe_TweenValue(Match_TweenProbe_t*, float floatPercentage, const MethodInfo*) {
+  std::printf("tween: frame %d applied %.9g\n", OrvexEngine_Time_get_frameCount(nullptr, nullptr), floatPercentage);
+}
+bool Match_TweenProbe_ValidTarget(Match_TweenProbe_t*, const MethodInfo*) { return true; }
+bool Match_TweenProbe_get_ignoreTimeScale(Match_TweenProbe_t*, const MethodInfo*) { return false; }
+float Match_TweenProbe_get_duration(Match_TweenProbe_t* self, const MethodInfo*) { return self->m_Duration; }
+
+ORVEX_TWEEN_RUNNER_BODIES(Match_TweenProbe)
