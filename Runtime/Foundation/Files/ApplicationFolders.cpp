@@ -30,6 +30,7 @@ struct HostOverrides {
   std::mutex lock;
   std::string bundlePath;
   std::string cachesPath;
+  std::string libraryPath;
   std::string homeFolder;
   bool homeSet = false;
 };
@@ -89,6 +90,27 @@ void SetHostCachesPath(const char* path) {
   HostOverrides& overrides = Overrides();
   std::lock_guard<std::mutex> lock(overrides.lock);
   overrides.cachesPath = path != nullptr ? path : "";
+}
+
+EngineString GetHostLibraryPath() {
+  {
+    HostOverrides& overrides = Overrides();
+    std::lock_guard<std::mutex> lock(overrides.lock);
+    if (!overrides.libraryPath.empty()) return EngineString(std::string_view(overrides.libraryPath));
+  }
+  EngineString base = AbsoluteEnvironmentFolder("XDG_DATA_HOME");
+  if (base.empty()) {
+    const EngineString home = GetHostHomeFolder();
+    if (home.empty() || home[0] != '/') return EngineString();
+    base = JoinPath(home.view(), ".local/share");
+  }
+  return JoinPath(base.view(), "orvex");
+}
+
+void SetHostLibraryPath(const char* path) {
+  HostOverrides& overrides = Overrides();
+  std::lock_guard<std::mutex> lock(overrides.lock);
+  overrides.libraryPath = path != nullptr ? path : "";
 }
 
 EngineString GetHostHomeFolder() {
