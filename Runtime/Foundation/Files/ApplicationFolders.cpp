@@ -56,6 +56,18 @@ EngineString ExecutableFolder() {
 
 }  // namespace
 
+// "orvex" below the folder the variable names, else below that folder of the home; empty when neither is
+// absolute.
+static EngineString UserFolderDefault(const char* variable, const char* belowHome) {
+  EngineString base = AbsoluteEnvironmentFolder(variable);
+  if (base.empty()) {
+    const EngineString home = GetHostHomeFolder();
+    if (home.empty() || home[0] != '/') return EngineString();
+    base = JoinPath(home.view(), belowHome);
+  }
+  return JoinPath(base.view(), "orvex");
+}
+
 EngineString GetHostBundlePath() {
   {
     HostOverrides& overrides = Overrides();
@@ -77,13 +89,7 @@ EngineString GetHostCachesPath() {
     std::lock_guard<std::mutex> lock(overrides.lock);
     if (!overrides.cachesPath.empty()) return EngineString(std::string_view(overrides.cachesPath));
   }
-  EngineString base = AbsoluteEnvironmentFolder("XDG_CACHE_HOME");
-  if (base.empty()) {
-    const EngineString home = GetHostHomeFolder();
-    if (home.empty() || home[0] != '/') return EngineString();
-    base = JoinPath(home.view(), ".cache");
-  }
-  return JoinPath(base.view(), "orvex");
+  return UserFolderDefault("XDG_CACHE_HOME", ".cache");
 }
 
 void SetHostCachesPath(const char* path) {
@@ -98,13 +104,7 @@ EngineString GetHostLibraryPath() {
     std::lock_guard<std::mutex> lock(overrides.lock);
     if (!overrides.libraryPath.empty()) return EngineString(std::string_view(overrides.libraryPath));
   }
-  EngineString base = AbsoluteEnvironmentFolder("XDG_DATA_HOME");
-  if (base.empty()) {
-    const EngineString home = GetHostHomeFolder();
-    if (home.empty() || home[0] != '/') return EngineString();
-    base = JoinPath(home.view(), ".local/share");
-  }
-  return JoinPath(base.view(), "orvex");
+  return UserFolderDefault("XDG_DATA_HOME", ".local/share");
 }
 
 void SetHostLibraryPath(const char* path) {
