@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  SetHostCachesPath((gFolder + "/caches").c_str());
+  SetHostLibraryPath((gFolder + "/library").c_str());
   while (!GetCachingManager().GetCurrentCache()->IsIndexReady()) std::this_thread::yield();
 
   const bool repetitions = BenchRepetitionsGiven(argc, argv);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
               "load_from_file", "the same archive loaded from a file", AimKind::kTime, "1");
   });
   CleanupCachingManager();
-  SetHostCachesPath("");
+  SetHostLibraryPath("");
   CleanupPersistentManager();
   std::system(("rm -rf '" + gFolder + "'").c_str());
   return result;

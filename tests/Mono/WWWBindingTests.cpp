@@ -389,7 +389,7 @@ class WWWCachedScenarioTest : public ::testing::Test {
     ASSERT_TRUE(m_Scratch.IsValid());
     CreateAsyncReadManager();
     InitPersistentManager();
-    SetHostCachesPath((m_Scratch.Path() + "/caches").c_str());
+    SetHostLibraryPath((m_Scratch.Path() + "/library").c_str());
     CleanupCachingManager();
     while (!GetCachingManager().GetCurrentCache()->IsIndexReady()) std::this_thread::yield();
     m_OwnJobSystem = !IsJobSystemCreated();
@@ -403,7 +403,7 @@ class WWWCachedScenarioTest : public ::testing::Test {
     GetBackgroundWorkers().Stop();
     if (m_OwnJobSystem) DestroyJobSystem();
     CleanupCachingManager();
-    SetHostCachesPath("");
+    SetHostLibraryPath("");
     CleanupPersistentManager();
   }
 
@@ -443,7 +443,7 @@ TEST_F(WWWCachedScenarioTest, FirstRunDownloadsIntoTheCacheAndTheSecondLoadsFrom
   version.bytes[12] = 7;  // the script's version 7 as the hash (0, 0, 0, 7)
   const std::string entry =
       GetCachingManager().GetCurrentCache()->GetFullPath(Cache::GetEntryName(url, version).c_str(), false).c_str();
-  ASSERT_EQ(entry.rfind(m_Scratch.Path() + "/caches/OrvexCache/", 0), 0u) << entry;
+  ASSERT_EQ(entry.rfind(m_Scratch.Path() + "/library/OrvexCache/", 0), 0u) << entry;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
     LogCapture log;

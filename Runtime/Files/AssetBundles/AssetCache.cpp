@@ -365,9 +365,9 @@ void CleanupCachingManager() {
 // --- folders ---
 
 EngineString GetCachingFolderPath(const char* name, bool create) {
-  const EngineString caches = GetHostCachesPath();
-  if (caches.empty()) return EngineString();
-  const EngineString root = JoinPath(caches.view(), kCachesRootName);
+  const EngineString library = GetHostLibraryPath();
+  if (library.empty()) return EngineString();
+  const EngineString root = JoinPath(library.view(), kCachesRootName);
   const bool named = name != nullptr && name[0] != '\0';
   const EngineString path = named ? JoinPath(root.view(), name) : root;
   if (!create || DirectoryExists(path.c_str())) return path;

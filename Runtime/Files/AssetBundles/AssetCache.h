@@ -1,6 +1,6 @@
 #pragma once
 // The asset cache: downloaded bundles kept between launches, one folder per item below the cache's
-// folder ("OrvexCache/Shared" under the platform's caches folder), each with an "__info" file (time
+// folder ("OrvexCache/Shared" under the platform's library folder), each with an "__info" file (time
 // stamp and file list) and, while it is written, a locked "__lock".
 //
 // The cache keeps an index of its items (oldest first), the bytes they use, a quota, and the set of
@@ -122,11 +122,11 @@ class CachingManager : public NonCopyable {
 
 // Created on first use, with the default cache "Shared" and an emptied temporary folder.
 CachingManager& GetCachingManager();
-// Destroys the manager; the next GetCachingManager makes a new one (tests point the caches folder
+// Destroys the manager; the next GetCachingManager makes a new one (tests point the library folder
 // elsewhere in between).
 void CleanupCachingManager();
 
-// "OrvexCache" below the platform's caches folder (empty when the platform names none), joined with the
+// "OrvexCache" below the platform's library folder (empty when the platform names none), joined with the
 // name; created with its parents when asked.
 EngineString GetCachingFolderPath(const char* name, bool create);
 // A new uniquely named folder below the cache's "Temp" folder; empty, with an error, on failure.

@@ -30,6 +30,7 @@ struct HostOverrides {
   std::mutex lock;
   std::string bundlePath;
   std::string cachesPath;
+  std::string libraryPath;
   std::string homeFolder;
   bool homeSet = false;
 };
@@ -55,6 +56,18 @@ EngineString ExecutableFolder() {
 
 }  // namespace
 
+// "orvex" below the folder the variable names, else below that folder of the home; empty when neither is
+// absolute.
+static EngineString UserFolderDefault(const char* variable, const char* belowHome) {
+  EngineString base = AbsoluteEnvironmentFolder(variable);
+  if (base.empty()) {
+    const EngineString home = GetHostHomeFolder();
+    if (home.empty() || home[0] != '/') return EngineString();
+    base = JoinPath(home.view(), belowHome);
+  }
+  return JoinPath(base.view(), "orvex");
+}
+
 EngineString GetHostBundlePath() {
   {
     HostOverrides& overrides = Overrides();
@@ -76,19 +89,28 @@ EngineString GetHostCachesPath() {
     std::lock_guard<std::mutex> lock(overrides.lock);
     if (!overrides.cachesPath.empty()) return EngineString(std::string_view(overrides.cachesPath));
   }
-  EngineString base = AbsoluteEnvironmentFolder("XDG_CACHE_HOME");
-  if (base.empty()) {
-    const EngineString home = GetHostHomeFolder();
-    if (home.empty() || home[0] != '/') return EngineString();
-    base = JoinPath(home.view(), ".cache");
-  }
-  return JoinPath(base.view(), "orvex");
+  return UserFolderDefault("XDG_CACHE_HOME", ".cache");
 }
 
 void SetHostCachesPath(const char* path) {
   HostOverrides& overrides = Overrides();
   std::lock_guard<std::mutex> lock(overrides.lock);
   overrides.cachesPath = path != nullptr ? path : "";
+}
+
+EngineString GetHostLibraryPath() {
+  {
+    HostOverrides& overrides = Overrides();
+    std::lock_guard<std::mutex> lock(overrides.lock);
+    if (!overrides.libraryPath.empty()) return EngineString(std::string_view(overrides.libraryPath));
+  }
+  return UserFolderDefault("XDG_DATA_HOME", ".local/share");
+}
+
+void SetHostLibraryPath(const char* path) {
+  HostOverrides& overrides = Overrides();
+  std::lock_guard<std::mutex> lock(overrides.lock);
+  overrides.libraryPath = path != nullptr ? path : "";
 }
 
 EngineString GetHostHomeFolder() {

@@ -1,6 +1,6 @@
 #pragma once
 // The application's folders, decided here and nowhere else: the application's own folder and the data
-// and managed folders beside it, the caches folder, the home folder with the user's configuration folder
+// and managed folders beside it, the caches folder, the library folder, the home folder with the user's configuration folder
 // below it, the documents folder and the persistent data folder below that. The file system's handlers
 // (routing, mounts) live in FileSystem.h and ask this unit.
 //
@@ -19,6 +19,12 @@ void SetHostBundlePath(const char* path);
 // The folder is not created.
 EngineString GetHostCachesPath();
 void SetHostCachesPath(const char* path);
+
+// The library folder, where the downloaded-asset cache keeps its root: $XDG_DATA_HOME/orvex, else
+// $HOME/.local/share/orvex; empty when neither variable names an absolute folder. The folder is not
+// created.
+EngineString GetHostLibraryPath();
+void SetHostLibraryPath(const char* path);
 
 // $HOME, empty when unset.
 EngineString GetHostHomeFolder();

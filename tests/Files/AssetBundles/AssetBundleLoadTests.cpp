@@ -55,7 +55,7 @@ class AssetBundleLoadTest : public PersistentManagerTest {
   // The asset cache lives in the scratch folder; each test starts with a fresh manager.
   void SetUp() override {
     PersistentManagerTest::SetUp();
-    SetHostCachesPath((m_Folder + "/caches").c_str());
+    SetHostLibraryPath((m_Folder + "/library").c_str());
     CleanupCachingManager();
     // The index thread lists the cache folder once: a load's half-written item must not be in that list.
     while (!CurrentCache().IsIndexReady()) std::this_thread::yield();
@@ -66,7 +66,7 @@ class AssetBundleLoadTest : public PersistentManagerTest {
       op->Release();
     }
     CleanupCachingManager();
-    SetHostCachesPath("");
+    SetHostLibraryPath("");
     PersistentManagerTest::TearDown();
   }
 
@@ -340,7 +340,7 @@ TEST_F(AssetBundleLoadTest, CacheThatCannotTakeTheArchiveWarnsAndFallsBackToAMem
   files_test::WriteBytes(plain, {1});
   const struct {
     const char* name;
-    bool quota;  // else the caches folder lies under a plain file
+    bool quota;  // else the library folder lies under a plain file
     std::string warning;
   } cases[] = {
       {"quota", true, "Not enough space in cache to write file."},
@@ -350,7 +350,7 @@ TEST_F(AssetBundleLoadTest, CacheThatCannotTakeTheArchiveWarnsAndFallsBackToAMem
     if (c.quota) {
       CurrentCache().SetMaximumBytes(10);
     } else {
-      SetHostCachesPath(plain.c_str());
+      SetHostLibraryPath(plain.c_str());
       CleanupCachingManager();
     }
     const std::string entry = EntryFolder("http://host/nospace");
@@ -389,7 +389,7 @@ TEST_F(AssetBundleLoadTest, FailedCacheWriteLeavesNoTemporaryFolderBehind) {
   EXPECT_TRUE(op->FeedData(built.bytes.data(), built.bytes.size()));
   EXPECT_FALSE(op->FinishData());
   EXPECT_EQ(op->GetResult(), 2);
-  const std::string temp = m_Folder + "/caches/OrvexCache/Temp";
+  const std::string temp = m_Folder + "/library/OrvexCache/Temp";
   std::set<EngineString> contents;
   GetFolderContents(temp.c_str(), 0, contents);
   EXPECT_EQ(contents.size(), 1u) << "written in the cache's temporary folder";
@@ -907,7 +907,7 @@ TEST_F(CachedDownloadTest, FirstRequestDownloadsIntoTheCacheAndTheNextLoadsFromI
   const std::string url = m_Server->URL("/bundle/97");
   const Hash128 version = Version(3);
   const std::string entry = CurrentCache().GetFullPath(Cache::GetEntryName(url, version).c_str(), false).c_str();
-  ASSERT_EQ(entry.find(m_Folder + "/caches/OrvexCache/"), 0u) << entry;
+  ASSERT_EQ(entry.find(m_Folder + "/library/OrvexCache/"), 0u) << entry;
   {
     LogCapture log;
     WWWCached* www = new WWWCached(url.c_str(), version, m_Built.crc);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <set>
@@ -31,12 +32,12 @@ class AssetCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_Scratch.IsValid());
-    SetHostCachesPath(m_Scratch.Path().c_str());
+    SetHostLibraryPath(m_Scratch.Path().c_str());
     CleanupCachingManager();
   }
   void TearDown() override {
     CleanupCachingManager();
-    SetHostCachesPath("");
+    SetHostLibraryPath("");
   }
 
   std::string SharedFolder() const { return m_Scratch.Path() + "/OrvexCache/Shared"; }
@@ -218,12 +219,49 @@ TEST_F(AssetCacheTest, TemporaryFoldersAreUniqueAndLeftoversAreClearedAtStart) {
   lock.Lock(kFileLockRelease);
   lock.Close();
 
-  // With the caches folder under a plain file nothing can be made.
+  // With the library folder under a plain file nothing can be made.
   files_test::WriteBytes(m_Scratch.Path() + "/plain", {1});
-  SetHostCachesPath((m_Scratch.Path() + "/plain").c_str());
+  SetHostLibraryPath((m_Scratch.Path() + "/plain").c_str());
   LogCapture log;
   EXPECT_TRUE(GetCachingTempFolder().empty());
   EXPECT_TRUE(log.Contains("Failed to get Caching Temp directory!"));
+}
+
+TEST_F(AssetCacheTest, TheCacheLivesUnderTheLibraryFolderNotTheCachesFolder) {
+  const std::string library = m_Scratch.Path() + "/library";
+  const std::string caches = m_Scratch.Path() + "/caches";
+  SetHostLibraryPath(library.c_str());
+  SetHostCachesPath(caches.c_str());
+  EXPECT_EQ(std::string(GetCachingFolderPath("", false).c_str()), library + "/OrvexCache");
+  EXPECT_EQ(std::string(GetCachingFolderPath("Shared", true).c_str()), library + "/OrvexCache/Shared");
+  EXPECT_TRUE(PathExists((library + "/OrvexCache/Shared").c_str()));
+  const std::string temp = GetCachingTempFolder().c_str();
+  EXPECT_EQ(temp.rfind(library + "/OrvexCache/Temp/", 0), 0u) << temp;
+  EXPECT_TRUE(PathExists(temp.c_str()));
+  EXPECT_FALSE(PathExists(caches.c_str()));
+  SetHostCachesPath("");
+}
+
+TEST_F(AssetCacheTest, NoLibraryFolderMeansNoCacheFolder) {
+  // Neither variable names an absolute folder: the root is empty and nothing is made anywhere.
+  const char* savedHome = std::getenv("HOME");
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const std::string home = savedHome != nullptr ? savedHome : "";
+  const std::string data = savedData != nullptr ? savedData : "";
+  SetHostLibraryPath("");
+  setenv("HOME", "relative/home", 1);
+  unsetenv("XDG_DATA_HOME");
+  const std::string root = GetCachingFolderPath("", true).c_str();
+  const std::string shared = GetCachingFolderPath("Shared", true).c_str();
+  if (savedHome != nullptr) {
+    setenv("HOME", home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  if (savedData != nullptr) setenv("XDG_DATA_HOME", data.c_str(), 1);
+  EXPECT_EQ(root, "");
+  EXPECT_EQ(shared, "");
+  EXPECT_FALSE(PathExists("relative"));
 }
 
 TEST_F(AssetCacheTest, MoveCacheFolderNeverReplacesAndReportsTheFailure) {

@@ -463,8 +463,77 @@ class PlatformFoldersTest : public LocalFileSystemTest {
     SetHostHomeFolder("");
     SetHostBundlePath("");
     SetHostCachesPath("");
+    SetHostLibraryPath("");
   }
 };
+
+// Sets or unsets an environment variable for one scope and puts the old value back after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : m_Name(name) {
+    const char* old = std::getenv(name);
+    m_Had = old != nullptr;
+    if (m_Had) m_Old = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (m_Had) {
+      setenv(m_Name, m_Old.c_str(), 1);
+    } else {
+      unsetenv(m_Name);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* m_Name;
+  std::string m_Old;
+  bool m_Had = false;
+};
+
+TEST_F(PlatformFoldersTest, LibraryFolderDefaultsFollowTheEnvironment) {
+  const std::string abs = m_Folder.Path();
+  // nullptr: the variable (or the home override) is unset.
+  const struct {
+    const char* name;
+    const char* override_;
+    const char* xdg;
+    const char* homeVariable;
+    const char* homeOverride;
+    std::string expected;
+  } cases[] = {
+      {"override wins", "/srv/lib", "/xdg", "/home/u", nullptr, "/srv/lib"},
+      {"xdg absolute", nullptr, "/xdg/data", "/home/u", nullptr, "/xdg/data/orvex"},
+      {"xdg relative falls back to home", nullptr, "rel/data", "/home/u", nullptr, "/home/u/.local/share/orvex"},
+      {"xdg empty falls back to home", nullptr, "", "/home/u", nullptr, "/home/u/.local/share/orvex"},
+      {"xdg unset uses home", nullptr, nullptr, "/home/u", nullptr, "/home/u/.local/share/orvex"},
+      {"home override", nullptr, nullptr, "/home/u", abs.c_str(), abs + "/.local/share/orvex"},
+      {"home relative", nullptr, nullptr, "home/u", nullptr, ""},
+      {"xdg relative and home relative", nullptr, "rel", "home/u", nullptr, ""},
+      {"nothing set", nullptr, nullptr, nullptr, nullptr, ""},
+      {"home empty", nullptr, nullptr, "", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnvironment home("HOME", c.homeVariable);
+    SetHostHomeFolder(c.homeOverride);
+    SetHostLibraryPath(c.override_);
+    EXPECT_EQ(std::string(GetHostLibraryPath().view()), c.expected) << c.name;
+    SetHostHomeFolder("");
+    SetHostLibraryPath("");
+  }
+  // Asking never creates the folder.
+  {
+    ScopedEnvironment xdg("XDG_DATA_HOME", Path("data").c_str());
+    EXPECT_EQ(std::string(GetHostLibraryPath().view()), Path("data/orvex"));
+    EXPECT_FALSE(DirectoryExists(Path("data/orvex").c_str()));
+  }
+}
 
 TEST_F(PlatformFoldersTest, UserConfigFolderIsCreatedPrivate) {
   SetHostHomeFolder(m_Folder.Path().c_str());
