@@ -73,7 +73,22 @@ std::string ReadFile(const char* path) {
 // A native record the test marks: a generation writes it again, a skipped one leaves the mark.
 constexpr int32_t kMark = 12345;
 
+// A second dynamic font of the same file: equal in every field, another engine object.
+OrvexEngine_Font_o* gOtherFont = nullptr;
+
 TEST_F(ScriptTextGeneratorTest, UnchangedTextAndSettingsAreNotGeneratedAgain) {
+  auto* otherTexture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+  auto* other = static_cast<Font*>(ProduceObject(kClassIDFont, 0, kMemBaseObject, CreationMode::Register));
+  ASSERT_NE(otherTexture, nullptr);
+  ASSERT_NE(other, nullptr);
+  other->m_ConvertCase = font->m_ConvertCase;
+  other->m_Tracking = font->m_Tracking;
+  other->m_FontSize = font->m_FontSize;
+  other->m_FontData = font->m_FontData;
+  other->m_Texture = decltype(other->m_Texture)(otherTexture->GetInstanceID());
+  LoadFontFromMemory(*other);
+  ASSERT_TRUE(other->RebuildDynamicTexture());
+  gOtherFont = reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(other));
   Generator* generator = NewGenerator();
   const Settings settings = DefaultSettings();
   ASSERT_TRUE(Populate(generator, "ab", settings));
@@ -113,6 +128,7 @@ TEST_F(ScriptTextGeneratorTest, UnchangedTextAndSettingsAreNotGeneratedAgain) {
       {"another pivot", "ab", [](Settings& s) { s.pivot.x = 0.5f; }, true},
       {"another vertical pivot", "ab", [](Settings& s) { s.pivot.y = 0.5f; }, true},
       {"no font", "ab", [](Settings& s) { s.font = nullptr; }, true},
+      {"another font of the same file", "ab", [](Settings& s) { s.font = gOtherFont; }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +152,9 @@ TEST_F(ScriptTextGeneratorTest, UnchangedTextAndSettingsAreNotGeneratedAgain) {
   OrvexEngine_TextGenerator_Invalidate(generator, nullptr);
   EXPECT_TRUE(Populate(generator, "ab", settings));
   EXPECT_EQ(Native(generator).vertexCount, 12);
+  gOtherFont = nullptr;
+  DestroySingleObject(other);
+  DestroySingleObject(otherTexture);
 }
 
 TEST_F(ScriptTextGeneratorTest, AFontWithoutADynamicTextureDropsSizeStyleAndBestFitOnce) {
