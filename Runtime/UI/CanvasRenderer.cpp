@@ -48,6 +48,7 @@ void CanvasRenderer::InitializeClass() {
 }
 
 void CanvasRenderer::RecordDirty() {
+  if (m_Detaching) return;
   if (CanvasManager* manager = GetCanvasManagerPtr()) manager->AddDirtyRenderer(m_Canvas, *this);
 }
 
@@ -70,7 +71,11 @@ void CanvasRenderer::AttachToCanvas(Canvas& canvas, bool pop) {
 void CanvasRenderer::Detach() {
   for (CanvasElementSlot* slot : {&m_MainSlot, &m_PopSlot})
     if (slot->store != nullptr) slot->store->DetachSlot(*slot);
+  // A renderer leaving has nothing to sync, and the canvas's game object may already be gone (the
+  // player's shut-down frees game objects before their components), so the clear records nothing.
+  m_Detaching = true;
   Clear();
+  m_Detaching = false;
   if (m_Canvas != nullptr)
     if (CanvasManager* manager = GetCanvasManagerPtr()) manager->RemoveDirtyRenderer(m_Canvas, *this);
 }

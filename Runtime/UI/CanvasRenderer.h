@@ -139,6 +139,8 @@ class CanvasRenderer : public Component {
   Rectf m_ClipRect{0.0f, 0.0f, 0.0f, 0.0f};
   bool m_HasPopInstruction = false;
   bool m_Recheck = false;
+  // Set while the renderer leaves its canvas: nothing it clears then is handed to the canvas manager.
+  bool m_Detaching = false;
   Canvas* m_Canvas = nullptr;
   int32_t m_ReportedVertices = 0, m_ReportedIndices = 0;
   CanvasElementSlot m_MainSlot, m_PopSlot;

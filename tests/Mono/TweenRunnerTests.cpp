@@ -9,6 +9,7 @@
 #include "BridgeScripts.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -46,7 +47,11 @@ class TweenRunnerTest : public ::testing::Test {
     gameObject.Activate();
     runner = NewRunner();
   }
-  void TearDown() override { SetManagerInContext(kManagerSlotTimeManager, nullptr); }
+  void TearDown() override {
+    // A tween still running holds its coroutine record, which the world's teardown does not stop.
+    StopAllCoroutines(behaviour);
+    SetManagerInContext(kManagerSlotTimeManager, nullptr);
+  }
 
   void Frame() {
     g_Clock += kFrame;
