@@ -85,7 +85,10 @@ void StartTween(Runner* self, const Record& info, TravikClass*& coroutineClass, 
   auto* coroutine = reinterpret_cast<Coroutine*>(travik_object_new(coroutineClass));
   makeCoroutine(coroutine, info, nullptr);
   self->m_Tween = reinterpret_cast<TravikObject*>(coroutine);
-  OrvexEngine_MonoBehaviour_StartCoroutine_Routine(container, self->m_Tween, nullptr);
+  // Nothing keeps the handle the start answers, so its hold on the record goes now, as its finalizer
+  // would at a collection that may not come before the process ends.
+  if (OrvexEngine_Coroutine_o* handle = OrvexEngine_MonoBehaviour_StartCoroutine_Routine(container, self->m_Tween, nullptr))
+    OrvexEngine_Coroutine_ReleaseCoroutine(handle, nullptr);
 }
 
 }  // namespace orvex_engine::tween_detail
