@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameBenchSupport.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Platform/Host/HostGLContext.h"
@@ -76,19 +77,10 @@ FrameScene* gScene = nullptr;
 
 using headless_engine::FindGameObject;
 
-void EngineFrame(FrameScene& scene) {
-  GfxDeviceGLES& device = *scene.device;
-  device.BeginFrame();
-  GetCameraManager()->RenderDisplayCameras(0);
-  GetCameraManager()->ReleaseCameraIntermediates();
-  device.EndFrame();
-  device.Api().gl.Finish();
-}
-
 void EngineFrames(benchmark::State& state) {
   FrameScene& scene = *gScene;
-  EngineFrame(scene);
-  for (auto _ : state) EngineFrame(scene);
+  frame_bench::RenderEngineFrame(*scene.device);
+  for (auto _ : state) frame_bench::RenderEngineFrame(*scene.device);
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 
@@ -130,47 +122,11 @@ void DirectFrame(FrameScene& scene) {
   gl.Finish();
 }
 
-// The device's GL state, put back after the peer's frames: its caches believe it still in place.
-struct DeviceState {
-  explicit DeviceState(const GLESEntryPoints& gl) : gl(gl) {
-    gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &arrays);
-    gl.GetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    gl.GetIntegerv(GL_BLEND_SRC_RGB, &blend[0]);
-    gl.GetIntegerv(GL_BLEND_DST_RGB, &blend[1]);
-    gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &blend[2]);
-    gl.GetIntegerv(GL_BLEND_DST_ALPHA, &blend[3]);
-    gl.GetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
-    blending = gl.IsEnabled(GL_BLEND);
-    depthTest = gl.IsEnabled(GL_DEPTH_TEST);
-  }
-  ~DeviceState() {
-    gl.UseProgram(static_cast<GLuint>(program));
-    gl.BindVertexArray(static_cast<GLuint>(arrays));
-    gl.DepthFunc(static_cast<GLenum>(depthFunc));
-    gl.BlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]), static_cast<GLenum>(blend[2]),
-                         static_cast<GLenum>(blend[3]));
-    gl.DepthMask(depthMask != 0 ? GL_TRUE : GL_FALSE);
-    (blending ? gl.Enable : gl.Disable)(GL_BLEND);
-    (depthTest ? gl.Enable : gl.Disable)(GL_DEPTH_TEST);
-  }
-  const GLESEntryPoints& gl;
-  GLint program = 0, arrays = 0, depthFunc = 0, depthMask = 1;
-  GLint blend[4] = {};
-  GLboolean blending = GL_FALSE, depthTest = GL_FALSE;
-};
-
 void DirectFrames(benchmark::State& state) {
   FrameScene& scene = *gScene;
-  const DeviceState saved(scene.device->Api().gl);
+  const frame_bench::SavedGLState saved(scene.device->Api().gl);
   for (auto _ : state) DirectFrame(scene);
   state.SetItemsProcessed(state.iterations() * kQuads);
-}
-
-std::vector<uint8_t> ReadFrame(GfxDevice& device) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kScreen) * kScreen * 4);
-  if (!device.CaptureScreenshot(0, 0, kScreen, kScreen, pixels.data())) pixels.clear();
-  return pixels;
 }
 
 // The gles3 text of the shader's pass `pass` (0 base, 1 additive), split as the device splits it.
@@ -238,10 +194,6 @@ void MakeGeometry(const GLESEntryPoints& gl, FrameScene& scene) {
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void CopyVector(const Vector4f& v, float (&out)[4]) {
-  out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w;
-}
-
 // The peer's copy of the lights' values, as the engine's light set-up makes them from the same records.
 void CopyLights(FrameScene& scene) {
   dynamic_array<Object*> lights(kMemTempAlloc);
@@ -250,13 +202,13 @@ void CopyLights(FrameScene& scene) {
     const SharedLightData& light = static_cast<Light*>(object)->GetLightData();
     const LightRenderData& r = light.m_RenderData;
     if (light.m_Type == kLightDirectional) {
-      CopyVector(Vector4f(-r.positionOrDirection.x, -r.positionOrDirection.y, -r.positionOrDirection.z, 0), scene.sunPosition);
-      CopyVector(r.color, scene.sunColour);
+      frame_bench::CopyVector(Vector4f(-r.positionOrDirection.x, -r.positionOrDirection.y, -r.positionOrDirection.z, 0), scene.sunPosition);
+      frame_bench::CopyVector(r.color, scene.sunColour);
       continue;
     }
     PointLight point;
-    CopyVector(Vector4f(r.positionOrDirection.x, r.positionOrDirection.y, r.positionOrDirection.z, 1), point.position);
-    CopyVector(r.color, point.colour);
+    frame_bench::CopyVector(Vector4f(r.positionOrDirection.x, r.positionOrDirection.y, r.positionOrDirection.z, 1), point.position);
+    frame_bench::CopyVector(r.color, point.colour);
     const float s = 1.0f / light.m_Range;
     point.matrix.SetScale(Vector3f(s, s, s));
     point.matrix.MultiplyInPlace(light.m_WorldToLocal);
@@ -337,7 +289,7 @@ int main(int argc, char** argv) {
     scene.background[2] = background.b, scene.background[3] = background.a;
     // Content/LitData/level0.desc's material colour.
     scene.colour[0] = 0.8f, scene.colour[1] = 0.9f, scene.colour[2] = 1.0f, scene.colour[3] = 1.0f;
-    for (int i = 0; i < 3; ++i) EngineFrame(scene);
+    for (int i = 0; i < 3; ++i) frame_bench::RenderEngineFrame(*scene.device);
     CopyLights(scene);
     std::ifstream file(std::string(build_paths::kLitShaderDir) + "/LitQuad.shader");
     std::stringstream text;
@@ -351,13 +303,13 @@ int main(int argc, char** argv) {
     MakeGeometry(gl, scene);
     gScene = &scene;
     // Both sides must draw the same picture, or the ratio compares different work.
-    EngineFrame(scene);
-    const std::vector<uint8_t> engine = ReadFrame(*scene.device);
+    frame_bench::RenderEngineFrame(*scene.device);
+    const std::vector<uint8_t> engine = frame_bench::ReadScreen(*scene.device, kScreen);
     {
-      const DeviceState saved(gl);
+      const frame_bench::SavedGLState saved(gl);
       DirectFrame(scene);
     }
-    const std::vector<uint8_t> direct = ReadFrame(*scene.device);
+    const std::vector<uint8_t> direct = frame_bench::ReadScreen(*scene.device, kScreen);
     size_t differing = 0;
     int most[3] = {0, 0, 0};
     for (size_t i = 0; i < engine.size(); i += 4) {

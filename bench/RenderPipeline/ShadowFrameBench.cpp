@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameBenchSupport.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Platform/Host/HostGLContext.h"
@@ -89,19 +90,10 @@ FrameScene* gScene = nullptr;
 
 using headless_engine::FindGameObject;
 
-void EngineFrame(FrameScene& scene) {
-  GfxDeviceGLES& device = *scene.device;
-  device.BeginFrame();
-  GetCameraManager()->RenderDisplayCameras(0);
-  GetCameraManager()->ReleaseCameraIntermediates();
-  device.EndFrame();
-  device.Api().gl.Finish();
-}
-
 void EngineFrames(benchmark::State& state) {
   FrameScene& scene = *gScene;
-  EngineFrame(scene);
-  for (auto _ : state) EngineFrame(scene);
+  frame_bench::RenderEngineFrame(*scene.device);
+  for (auto _ : state) frame_bench::RenderEngineFrame(*scene.device);
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 
@@ -159,58 +151,11 @@ void DirectFrame(FrameScene& scene) {
   gl.Finish();
 }
 
-// The device's GL state, put back after the peer's frames: its caches believe it still in place. (It sets
-// the clear colour at every clear, and the polygon offset only with the fill offset enabled.)
-struct DeviceState {
-  explicit DeviceState(const GLESEntryPoints& gl) : gl(gl) {
-    gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &arrays);
-    gl.GetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    gl.GetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
-    gl.GetIntegerv(GL_VIEWPORT, viewport);
-    gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    for (int unit = 0; unit < 2; ++unit) {
-      gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-      gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &textures[unit]);
-    }
-    gl.ActiveTexture(static_cast<GLenum>(activeTexture));
-    blending = gl.IsEnabled(GL_BLEND);
-    depthTest = gl.IsEnabled(GL_DEPTH_TEST);
-    offsetFill = gl.IsEnabled(GL_POLYGON_OFFSET_FILL);
-  }
-  ~DeviceState() {
-    gl.UseProgram(static_cast<GLuint>(program));
-    gl.BindVertexArray(static_cast<GLuint>(arrays));
-    gl.DepthFunc(static_cast<GLenum>(depthFunc));
-    gl.DepthMask(depthMask != 0 ? GL_TRUE : GL_FALSE);
-    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    for (int unit = 0; unit < 2; ++unit) {
-      gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-      gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textures[unit]));
-    }
-    gl.ActiveTexture(static_cast<GLenum>(activeTexture));
-    (blending ? gl.Enable : gl.Disable)(GL_BLEND);
-    (depthTest ? gl.Enable : gl.Disable)(GL_DEPTH_TEST);
-    (offsetFill ? gl.Enable : gl.Disable)(GL_POLYGON_OFFSET_FILL);
-  }
-  const GLESEntryPoints& gl;
-  GLint program = 0, arrays = 0, depthFunc = 0, depthMask = 1, activeTexture = GL_TEXTURE0;
-  GLint viewport[4] = {};
-  GLint textures[2] = {};
-  GLboolean blending = GL_FALSE, depthTest = GL_FALSE, offsetFill = GL_FALSE;
-};
-
 void DirectFrames(benchmark::State& state) {
   FrameScene& scene = *gScene;
-  const DeviceState saved(scene.device->Api().gl);
+  const frame_bench::SavedGLState saved(scene.device->Api().gl);
   for (auto _ : state) DirectFrame(scene);
   state.SetItemsProcessed(state.iterations() * kQuads);
-}
-
-std::vector<uint8_t> ReadFrame(GfxDevice& device) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kScreen) * kScreen * 4);
-  if (!device.CaptureScreenshot(0, 0, kScreen, kScreen, pixels.data())) pixels.clear();
-  return pixels;
 }
 
 // The gles3 text of the named pass's sub-program with exactly these keywords ("" for none).
@@ -333,20 +278,16 @@ bool MakeShadowMap(const GLESEntryPoints& gl, FrameScene& scene) {
   return complete;
 }
 
-void CopyVector(const Vector4f& v, float (&out)[4]) {
-  out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w;
-}
-
 // The peer's copy of the values the engine's last frame left in the device's built-in parameters (its
 // last base pass drew with them) and of the map's size; the casters' clip matrices undo the map's
 // texture-space scale and offset.
 bool CopyShadowValues(FrameScene& scene) {
   const BuiltinShaderParamValues& values = scene.device->GetBuiltinParamValues();
-  CopyVector(values.vectors[kBuiltinVectorWorldSpaceLightPos0], scene.lightPosition);
-  CopyVector(values.vectors[kBuiltinVectorMainLightColor], scene.lightColour);
-  CopyVector(values.vectors[kBuiltinVectorLightModelAmbient], scene.ambient);
-  CopyVector(values.vectors[kBuiltinVectorLightShadowData], scene.shadowData);
-  CopyVector(values.vectors[kBuiltinVectorLightShadowBias], scene.bias);
+  frame_bench::CopyVector(values.vectors[kBuiltinVectorWorldSpaceLightPos0], scene.lightPosition);
+  frame_bench::CopyVector(values.vectors[kBuiltinVectorMainLightColor], scene.lightColour);
+  frame_bench::CopyVector(values.vectors[kBuiltinVectorLightModelAmbient], scene.ambient);
+  frame_bench::CopyVector(values.vectors[kBuiltinVectorLightShadowData], scene.shadowData);
+  frame_bench::CopyVector(values.vectors[kBuiltinVectorLightShadowBias], scene.bias);
   scene.worldToShadow = values.matrices[kBuiltinMatrixWorld2Shadow];
   dynamic_array<Object*> textures(kMemTempAlloc);
   Object::FindObjectsOfType(kClassIDRenderTexture, textures, true);
@@ -487,10 +428,10 @@ int main(int argc, char** argv) {
     scene.background[2] = background.b, scene.background[3] = background.a;
     // Without shadows first: the shadowed frame must differ from it.
     quality.shadows = 0;
-    for (int i = 0; i < 3; ++i) EngineFrame(scene);
-    const std::vector<uint8_t> unshadowed = ReadFrame(*scene.device);
+    for (int i = 0; i < 3; ++i) frame_bench::RenderEngineFrame(*scene.device);
+    const std::vector<uint8_t> unshadowed = frame_bench::ReadScreen(*scene.device, kScreen);
     quality.shadows = 1;
-    for (int i = 0; i < 3; ++i) EngineFrame(scene);
+    for (int i = 0; i < 3; ++i) frame_bench::RenderEngineFrame(*scene.device);
     const GLESEntryPoints& gl = scene.device->Api().gl;
     if (!CopyShadowValues(scene) || !MakeShadowMap(gl, scene) ||
         !MakeProgram(gl, ProgramText(text.str(), "FORWARD", "\"SHADOWS_DEPTH\" \"SHADOWS_NATIVE\""), scene.base) ||
@@ -501,13 +442,13 @@ int main(int argc, char** argv) {
     MakeGeometry(gl, scene);
     gScene = &scene;
     // Both sides must draw the same picture, or the ratio compares different work.
-    EngineFrame(scene);
-    const std::vector<uint8_t> engine = ReadFrame(*scene.device);
+    frame_bench::RenderEngineFrame(*scene.device);
+    const std::vector<uint8_t> engine = frame_bench::ReadScreen(*scene.device, kScreen);
     {
-      const DeviceState saved(gl);
+      const frame_bench::SavedGLState saved(gl);
       DirectFrame(scene);
     }
-    const std::vector<uint8_t> direct = ReadFrame(*scene.device);
+    const std::vector<uint8_t> direct = frame_bench::ReadScreen(*scene.device, kScreen);
     const size_t differing = Differing(engine, direct);
     const size_t shadowed = Differing(engine, unshadowed);
     std::printf("shadow map %d x %d; pixels the shadows darken: %zu; pixels where the frames differ by more "
