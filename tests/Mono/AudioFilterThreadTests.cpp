@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AudioFilterTestSupport.h"
+#include "gc/GarbageCollector.h"
 
 namespace audio_filter_test {
 namespace {
@@ -36,14 +37,26 @@ TEST_F(AudioFilterTest, FiltersMixOnAnotherThreadWhileTheMainThreadTogglesThemAn
     }
   });
   AudioScriptBuffers& buffers = m_Manager.GetScriptBuffers();
-  int toggles = 0;
-  // Until the mixer is done, and at least until both states were mixed a few times.
+#if defined(__SANITIZE_THREAD__)
+  // The collector stops the mixing thread with signals, which the thread sanitizer holds back while that
+  // thread runs the filter, so a collection started by the arrays made here would never end: none runs
+  // until the mixer is done.
+  travik::gc::GarbageCollector::Disable();
+#endif
+  int toggles = 0, remade = 0;
+  // Until the mixer is done; the arrays are made again every third toggle, 256 times at most.
   while (mixed.load(std::memory_order_acquire) < kBlocks) {
     behaviour.SetEnabled(!behaviour.GetEnabled());
-    if (++toggles % 3 == 0) buffers.Recreate(System());
+    if (++toggles % 3 == 0 && remade < 256) {
+      buffers.Recreate(System());
+      ++remade;
+    }
     std::this_thread::yield();
   }
   mixer.join();
+#if defined(__SANITIZE_THREAD__)
+  travik::gc::GarbageCollector::Enable();
+#endif
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(negated.load() + passed.load(), kBlocks);
   // Whatever the interleaving, the filter runs again once it is enabled and nothing else moves.

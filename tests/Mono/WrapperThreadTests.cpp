@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "gc/GarbageCollector.h"
 
 using namespace bridge_test;
 
@@ -99,6 +100,11 @@ TEST(WrapperThreadTest, ScopedAttachmentsLetFourThreadsCallManagedCode) {
   std::atomic<int> started{0};
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
+#if defined(__SANITIZE_THREAD__)
+  // A collection stops the other attached threads with signals, which the thread sanitizer holds back
+  // while they run, so it would never end: none runs while the four threads call.
+  travik::gc::GarbageCollector::Disable();
+#endif
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       ScopedThreadAttach attach(ScriptingDomainGet());
@@ -134,6 +140,9 @@ TEST(WrapperThreadTest, ScopedAttachmentsLetFourThreadsCallManagedCode) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+#if defined(__SANITIZE_THREAD__)
+  travik::gc::GarbageCollector::Enable();
+#endif
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ("", failures[i]) << "thread " << i;
   // Each scope detached its thread on leaving: a new thread attaches afresh.
   bool fresh = false;
