@@ -60,6 +60,10 @@ struct ObjectEventNode {
   ObjectEventCallback callback;
 };
 
+// The hide flag of objects nobody saves: a single scene load keeps them, the engine's shut-down deletes
+// them after everything that may reference them.
+inline constexpr int kHideFlagDontSave = 4;
+
 class Object {
  public:
   static constexpr int kStaticClassID = kClassIDObject;

@@ -30,8 +30,6 @@ namespace {
 constexpr size_t kPlainQueueFirstChunk = 4096;
 constexpr size_t kUploadQueueFirstChunk = 32768;
 constexpr float kPerformedProgress = 0.9f;
-// The hide flag that keeps an object out of the single load's sweep.
-constexpr int kHideFlagDontSave = 4;
 constexpr int kPhysicsAfterLoadMode = 0;
 
 size_t NextPowerOfTwoAtLeast(size_t value) {

@@ -33,6 +33,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -86,7 +87,11 @@ void ResyncTimeAfterPause() {
   if (TimeManager* time = GetTimeManagerPtr()) time->OnPlayerPauseChanged();
 }
 
-void DestroyAllOfType(int classID, bool keepGameManagers) {
+bool IsDontSave(const Object& object) { return (object.GetHideFlags() & kHideFlagDontSave) != 0; }
+
+enum class DeleteFilter { kNone, kKeepManagers, kKeepManagersAndDontSave };
+
+void DestroyAllOfType(int classID, DeleteFilter filter) {
   dynamic_array<Object*> objects(kMemTempAlloc);
   Object::FindObjectsOfType(classID, objects, false);
   // Destroying one object may destroy others of the list (a component the mesh it owns): each is looked
@@ -96,8 +101,23 @@ void DestroyAllOfType(int classID, bool keepGameManagers) {
   for (int32_t id : ids) {
     Object* object = LookupObjectInMemory(id);
     if (object == nullptr) continue;
-    if (keepGameManagers && IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) continue;
+    if (filter != DeleteFilter::kNone && IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) continue;
+    if (filter == DeleteFilter::kKeepManagersAndDontSave && IsDontSave(*object)) continue;
     DestroySingleObject(object);
+  }
+}
+
+void DestroyGameObjects(bool includeDontSave) {
+  dynamic_array<Object*> objects(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDGameObject, objects, false);
+  dynamic_array<int32_t> ids(kMemTempAlloc);
+  for (Object* object : objects) ids.push_back(object->GetInstanceID());
+  // A game object destroys its children with it, so later IDs of the list may be gone already.
+  for (int32_t id : ids) {
+    Object* object = LookupObjectInMemory(id);
+    if (object == nullptr || object->IsPersistent()) continue;
+    if (!includeDontSave && IsDontSave(*object)) continue;
+    DestroyObjectImmediate(object, false);
   }
 }
 }  // namespace
@@ -342,16 +362,24 @@ bool PlayerCleanup(bool force) {
 }
 
 void DestroyAllObjects() {
-  // Game objects first, whole hierarchies at a time, then every object that is not a manager.
-  DestroyAllOfType(kClassIDGameObject, false);
-  DestroyAllOfType(kClassIDObject, true);
+  GetGlobalCallbacks().BeforeEngineCleanupCallbacks.Invoke();
+  // Scene objects go as scripts see them go: each game object with its components and children through
+  // the immediate destruction, so every component still finds its game object while it leaves. Objects
+  // read from files wait for the plain deletions below; objects nobody saves get a second pass, after the
+  // ones that may still reference them.
+  DestroyGameObjects(/*includeDontSave=*/false);
+  DestroyGameObjects(/*includeDontSave=*/true);
+  if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->Clear();
+  DestroyAllOfType(kClassIDObject, DeleteFilter::kKeepManagersAndDontSave);
+  GetGlobalCallbacks().EngineCleanupCallbacks.Invoke();
+  DestroyAllOfType(kClassIDObject, DeleteFilter::kKeepManagers);
   for (int slot = kManagerSlotCount - 1; slot >= 1; --slot) {
     Object* manager = ManagerPtrByIndex(slot);
     if (manager == nullptr) continue;
     DestroySingleObject(manager);
     SetManagerInContext(slot, nullptr);
   }
-  DestroyAllOfType(kClassIDObject, false);
+  DestroyAllOfType(kClassIDObject, DeleteFilter::kNone);
   ClearManagerContext();
 }
 

@@ -10,12 +10,14 @@
 #include "Player/SceneTestSupport.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/Lifecycle/CloneObject.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/LevelManagers.h"
 #include "Runtime/Player/Settings/PreloadData.h"
@@ -365,6 +367,66 @@ TEST_F(SceneManagerTest, ClonesWakeThroughTheAfterLoadQueueOrder) {
   EXPECT_LT(position(cloneRect), position(cloneObject->GetInstanceID()));
   EXPECT_LT(position(cloneObject->GetInstanceID()), static_cast<ptrdiff_t>(WakeLog().size()));
   WakeLog().clear();
+}
+
+// What the engine's shut-down leaves for each step: the callbacks before it see every object; scene game
+// objects go whole, so each component still finds its game object as it leaves; the callbacks after the
+// scene objects see only the objects nobody saves (and the managers), which go last.
+struct ShutDownWitness {
+  int32_t hand = 0, handTransform = 0, plain = 0, dontSave = 0;
+  bool everythingAliveBefore = false;
+  bool onlyDontSaveAliveAfter = false;
+  int componentsLeavingWithoutTheirGameObject = 0;
+  int componentsLeaving = 0;
+};
+ShutDownWitness* gWitness = nullptr;
+
+bool Alive(int32_t id) { return LookupObjectInMemory(id) != nullptr; }
+
+void WitnessBefore() {
+  gWitness->everythingAliveBefore =
+      Alive(gWitness->hand) && Alive(gWitness->handTransform) && Alive(gWitness->plain) && Alive(gWitness->dontSave);
+}
+void WitnessAfter() {
+  gWitness->onlyDontSaveAliveAfter =
+      !Alive(gWitness->hand) && !Alive(gWitness->handTransform) && !Alive(gWitness->plain) && Alive(gWitness->dontSave);
+}
+void WitnessComponentLeaving(void* userData, Object*, int eventKind) {
+  if (eventKind != kObjectEventDestroy) return;
+  ++gWitness->componentsLeaving;
+  if (!Alive(static_cast<int32_t>(reinterpret_cast<intptr_t>(userData))))
+    ++gWitness->componentsLeavingWithoutTheirGameObject;
+}
+
+TEST_F(SceneManagerTest, ShutDownDestroysGameObjectsWholeBetweenItsCallbacks) {
+  LoadFirst();
+  ShutDownWitness witness;
+  gWitness = &witness;
+  GameObject* hand = FindGameObject("Hand");
+  ASSERT_NE(hand, nullptr);
+  witness.hand = hand->GetInstanceID();
+  witness.handTransform = hand->GetTransform()->GetInstanceID();
+  const int componentCount = hand->GetComponentCount();
+  for (const auto& pair : hand->GetComponentContainer())
+    pair.component->AddEventCallback(&WitnessComponentLeaving,
+                                     reinterpret_cast<void*>(static_cast<intptr_t>(witness.hand)));
+  witness.plain = ProduceObject(kClassIDTextAsset, 0, kMemBaseObject, CreationMode::Register)->GetInstanceID();
+  Object* dontSave = ProduceObject(kClassIDTextAsset, 0, kMemBaseObject, CreationMode::Register);
+  dontSave->SetHideFlags(kHideFlagDontSave);
+  witness.dontSave = dontSave->GetInstanceID();
+  GlobalCallbacks& callbacks = GetGlobalCallbacks();
+  callbacks.BeforeEngineCleanupCallbacks.Register(&WitnessBefore);
+  callbacks.EngineCleanupCallbacks.Register(&WitnessAfter);
+  DestroyPreloadManager();
+  DestroyAllObjects();
+  callbacks.BeforeEngineCleanupCallbacks.Unregister(&WitnessBefore);
+  callbacks.EngineCleanupCallbacks.Unregister(&WitnessAfter);
+  gWitness = nullptr;
+  EXPECT_TRUE(witness.everythingAliveBefore);
+  EXPECT_TRUE(witness.onlyDontSaveAliveAfter);
+  EXPECT_FALSE(Alive(witness.dontSave));
+  EXPECT_EQ(witness.componentsLeaving, componentCount);
+  EXPECT_EQ(witness.componentsLeavingWithoutTheirGameObject, 0);
 }
 
 TEST_F(SceneManagerTest, ThePauseHooksResyncTheClock) {
