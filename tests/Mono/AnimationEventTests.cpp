@@ -109,6 +109,10 @@ TEST(AnimationEventTest, EachMethodGetsTheArgumentItsParameterTakes) {
     }
     EXPECT_FALSE(IsImmediateDestroyForbidden());
   }
+  // The behaviour a reference names, and nothing for other objects or gone ones.
+  EXPECT_EQ(&scene.target, GetMonoBehaviourFromPPtr(PPtr<Object>(targetID)));
+  EXPECT_EQ(nullptr, GetMonoBehaviourFromPPtr(PPtr<Object>(otherID)));
+  EXPECT_EQ(nullptr, GetMonoBehaviourFromPPtr(PPtr<Object>(goneID)));
 }
 
 TEST(AnimationEventTest, AnEventParameterGetsTheWholeEventWithTheAnimatorsInfos) {
