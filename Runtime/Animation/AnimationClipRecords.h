@@ -109,6 +109,7 @@ struct AnimationClipBindingConstant {
   }
 };
 
+class Component;
 namespace kinemo {
 struct AnimatorStateInfo;
 }
@@ -132,6 +133,10 @@ struct AnimationEvent {
   void* animationState = nullptr;
   const kinemo::AnimatorStateInfo* stateInfo = nullptr;
   const AnimatorClipInfo* clipInfo = nullptr;
+
+  // Calls the named method on the script behaviours of the component's game object (AnimationEvents.h).
+  bool Fire(Component* component, void* stateSender, const kinemo::AnimatorStateInfo* stateInfo,
+            const AnimatorClipInfo* clipInfo);
 
   static const char* GetTypeString() { return "AnimationEvent"; }
   template <class TransferFunction>

@@ -163,8 +163,8 @@ void DeliverToBehaviour(MonoBehaviour& behaviour, AnimationEvent& event, const S
 
 }  // namespace
 
-bool FireAnimationEvent(AnimationEvent& event, Component* component, void* stateSender,
-                        const kinemo::AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo) {
+bool AnimationEvent::Fire(Component* component, void* stateSender, const kinemo::AnimatorStateInfo* stateInfo,
+                          const AnimatorClipInfo* clipInfo) {
   GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
   if (gameObject == nullptr || !gameObject->IsActive()) return false;
   ScriptingManager* manager = GetScriptingManagerPtr();
@@ -174,8 +174,8 @@ bool FireAnimationEvent(AnimationEvent& event, Component* component, void* state
     if (!IsDerivedFrom(gameObject->GetComponentClassIDAtIndex(i), kClassIDMonoBehaviour)) continue;
     auto& behaviour = static_cast<MonoBehaviour&>(gameObject->GetComponentAtIndex(i));
     if (behaviour.GetInstance() == nullptr) continue;
-    FiringContext context(event, stateSender, stateInfo, clipInfo);
-    DeliverToBehaviour(behaviour, event, *manager);
+    FiringContext context(*this, stateSender, stateInfo, clipInfo);
+    DeliverToBehaviour(behaviour, *this, *manager);
   }
   return true;
 }
@@ -186,5 +186,10 @@ MonoBehaviour* GetMonoBehaviourFromPPtr(PPtr<Object> reference) {
   return static_cast<MonoBehaviour*>(object);
 }
 
-void InstallAnimationEventDelivery() { SetAnimationEventHandler(&FireAnimationEvent); }
+void InstallAnimationEventDelivery() {
+  SetAnimationEventHandler([](AnimationEvent& event, Component* animator, void* animationState,
+                              const kinemo::AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo) {
+    return event.Fire(animator, animationState, stateInfo, clipInfo);
+  });
+}
 void RemoveAnimationEventDelivery() { SetAnimationEventHandler(nullptr); }

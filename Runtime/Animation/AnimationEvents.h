@@ -10,15 +10,13 @@
 #include "Runtime/Animation/Kinemo/BehaviourMessageRelay.h"
 #include "Runtime/Objects/PPtr.h"
 
-class Component;
 class MonoBehaviour;
 
-// False, calling nothing, when the component has no game object or the game object is inactive; true
-// otherwise, also when no behaviour has the method (a missing receiver is silent). A method whose
-// parameters fit none of the event's arguments is reported per behaviour, and the others still get the
-// event. The event carries the state sender and the infos only while it is being delivered.
-bool FireAnimationEvent(AnimationEvent& event, Component* component, void* stateSender,
-                        const kinemo::AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
+// AnimationEvent::Fire (declared with the event record): false, calling nothing, when the component has
+// no game object or the game object is inactive; true otherwise, also when no behaviour has the method (a
+// missing receiver is silent). A method whose parameters fit none of the event's arguments is reported
+// per behaviour, and the others still get the event. The event carries the state sender and the infos
+// only while it is being delivered.
 
 // The referenced object when it resolves and is a script behaviour, else null.
 MonoBehaviour* GetMonoBehaviourFromPPtr(PPtr<Object> reference);

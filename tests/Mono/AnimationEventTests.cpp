@@ -53,7 +53,7 @@ struct EventScene {
   bool Fire(AnimationEvent& event) {
     g_ScriptCalls.clear();
     g_BehaviourObjects.clear();
-    return FireAnimationEvent(event, Animator(), nullptr, nullptr, nullptr);
+    return event.Fire(Animator(), nullptr, nullptr, nullptr);
   }
 };
 
@@ -148,7 +148,7 @@ TEST(AnimationEventTest, AnEventParameterGetsTheWholeEventWithTheAnimatorsInfos)
   for (const Case& c : cases) {
     g_ScriptCalls.clear();
     g_BehaviourObjects.clear();
-    EXPECT_TRUE(FireAnimationEvent(event, scene.Animator(), nullptr, c.state, c.clip));
+    EXPECT_TRUE(event.Fire(scene.Animator(), nullptr, c.state, c.clip));
     EXPECT_EQ(std::vector<std::string>{c.call}, g_ScriptCalls);
     EXPECT_EQ(std::vector<void*>{GetScriptingWrapperForObject(&scene.other)}, g_BehaviourObjects);
     // The infos belong to the firing alone.
@@ -181,7 +181,7 @@ TEST(AnimationEventTest, ACoroutineStartsAThrowerIsLoggedAndAnInactiveObjectGets
   EXPECT_TRUE(g_ScriptCalls.empty());
   AnimationEvent orphan;
   orphan.functionName = "Bare";
-  EXPECT_FALSE(FireAnimationEvent(orphan, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(orphan.Fire(nullptr, nullptr, nullptr, nullptr));
 }
 
 // With the delivery installed (as the clip class's start-up does), a clip's crossed events reach the
