@@ -2,6 +2,7 @@
 // Motions, clips, avatars and the controller assets are built; of the others what is known is their former
 // field names.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
@@ -25,9 +26,12 @@ constexpr RenamedFieldEntry kAnimatorControllerRenamedFields[] = {
     {"StateConstant", "m_ID", "m_PathID"},
 };
 
-// The clip muscle names are known before any clip is read.
-void InitializeAnimationClipClass() { kinemo::InitClipMuscleNames(); }
-void CleanupAnimationClipClass() {}
+// The clip muscle names are known before any clip is read; the clips' events reach scripts from then on.
+void InitializeAnimationClipClass() {
+  kinemo::InitClipMuscleNames();
+  InstallAnimationEventDelivery();
+}
+void CleanupAnimationClipClass() { RemoveAnimationEventDelivery(); }
 
 constexpr ClassImplementation kAnimationClasses[] = {
     ImplementedClass<Motion>(),

@@ -18,7 +18,7 @@ std::atomic<AnimationEventHandler> gAnimationEventHandler{nullptr};
 
 uint32_t Crc(const char* text, size_t length) { return CRC32End(CRC32Update(CRC32Begin(), text, length)); }
 
-bool FireEvent(AnimationClip& clip, size_t index, Animator* animator, const AnimatorStateInfo* stateInfo,
+bool FireEvent(AnimationClip& clip, size_t index, Component* animator, const kinemo::AnimatorStateInfo* stateInfo,
                const AnimatorClipInfo* clipInfo) {
   const AnimationEventHandler handler = gAnimationEventHandler.load(std::memory_order_acquire);
   if (handler == nullptr) return false;
@@ -98,7 +98,7 @@ dynamic_array<PPtr<AnimationClip>> AnimationClip::CollectClips() {
 
 // Events are in ascending time. A delivery may change the list: the walk reads the list's storage again
 // after each one but keeps the count it started with (and never reads past the list as it is now).
-void AnimationClip::FireAnimationEvents(Animator* animator, const AnimatorStateInfo* stateInfo,
+void AnimationClip::FireAnimationEvents(Component* animator, const kinemo::AnimatorStateInfo* stateInfo,
                                         const AnimatorClipInfo* clipInfo, bool reverse, float from, float to) {
   if (from == to) return;
   const size_t count = m_Events.size();

@@ -13,14 +13,13 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Meshes/MeshRecords.h"
 
-class Animator;
-struct AnimatorStateInfo;
-struct AnimatorClipInfo;
+class Component;
 
-// Delivers one event to the scripts of the animator's game object (false, doing nothing, when that object
-// is inactive). The animator side installs it; without one, events go nowhere.
-using AnimationEventHandler = bool (*)(AnimationEvent& event, Animator* animator, void* animationState,
-                                       const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
+// Delivers one event to the scripts of the game object of a component, the animator (false, doing
+// nothing, when that object is inactive). The event delivery (AnimationEvents.h) installs it with the
+// clip class; without one, events go nowhere.
+using AnimationEventHandler = bool (*)(AnimationEvent& event, Component* animator, void* animationState,
+                                       const kinemo::AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
 void SetAnimationEventHandler(AnimationEventHandler handler);
 
 class AnimationClip final : public Motion {
@@ -58,8 +57,8 @@ class AnimationClip final : public Motion {
     return m_MuscleClip != nullptr && m_MuscleClipSize != 0 ? m_MuscleClip : nullptr;
   }
   // Delivers the events crossed between the two times (see the .cpp for the order).
-  void FireAnimationEvents(Animator* animator, const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo,
-                           bool reverse, float from, float to);
+  void FireAnimationEvents(Component* animator, const kinemo::AnimatorStateInfo* stateInfo,
+                           const AnimatorClipInfo* clipInfo, bool reverse, float from, float to);
   // Drops the compiled clip and its bindings; every allocator block goes.
   void ClearRuntimeData();
 

@@ -109,8 +109,17 @@ struct AnimationClipBindingConstant {
   }
 };
 
+class Component;
+namespace kinemo {
 struct AnimatorStateInfo;
-struct AnimatorClipInfo;
+}
+
+// The clip an animator's event comes from and its weight in the blend, passed to scripts by value.
+struct AnimatorClipInfo {
+  int32_t m_ClipInstanceID = 0;
+  float m_Weight = 0;
+};
+static_assert(sizeof(AnimatorClipInfo) == 8);
 
 struct AnimationEvent {
   float time = 0;
@@ -122,8 +131,12 @@ struct AnimationEvent {
   int32_t messageOptions = 0;
   // Filled by the delivery before each call, never stored. The legacy animation state is always null.
   void* animationState = nullptr;
-  const AnimatorStateInfo* stateInfo = nullptr;
+  const kinemo::AnimatorStateInfo* stateInfo = nullptr;
   const AnimatorClipInfo* clipInfo = nullptr;
+
+  // Calls the named method on the script behaviours of the component's game object (AnimationEvents.h).
+  bool Fire(Component* component, void* stateSender, const kinemo::AnimatorStateInfo* stateInfo,
+            const AnimatorClipInfo* clipInfo);
 
   static const char* GetTypeString() { return "AnimationEvent"; }
   template <class TransferFunction>

@@ -160,7 +160,8 @@ std::vector<float>& Fired() {
   static std::vector<float> fired;
   return fired;
 }
-bool RecordEvent(AnimationEvent& event, Animator*, void* state, const AnimatorStateInfo*, const AnimatorClipInfo*) {
+bool RecordEvent(AnimationEvent& event, Component*, void* state, const kinemo::AnimatorStateInfo*,
+                 const AnimatorClipInfo*) {
   EXPECT_EQ(state, nullptr);
   Fired().push_back(event.time);
   return true;
@@ -204,7 +205,7 @@ TEST(AnimationClipEvents, AnEventThatEmptiesTheListEndsTheWalk) {
     event.time = time;
     clip->m_Events.push_back(event);
   }
-  SetAnimationEventHandler([](AnimationEvent& event, Animator*, void*, const AnimatorStateInfo*,
+  SetAnimationEventHandler([](AnimationEvent& event, Component*, void*, const kinemo::AnimatorStateInfo*,
                               const AnimatorClipInfo*) {
     Fired().push_back(event.time);
     clip->m_Events.clear();
