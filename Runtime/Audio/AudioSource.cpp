@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/BuiltInAudioFilter.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -609,9 +610,15 @@ bool AudioSource::HeldByListener(audiokit::DSP* dsp) {
 bool AudioSource::GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create) {
   GameObject* owner = GetGameObjectPtr();
   if (owner == nullptr) return false;
-  // No built-in filter component exists: only script behaviours carry filter units.
   for (int i = 0; i < owner->GetComponentCount(); ++i) {
     Component& component = owner->GetComponentAtIndex(i);
+    // A built-in filter's unit is made whenever it is asked for.
+    if (BuiltInAudioFilter* builtIn = BuiltInAudioFilter::FromComponent(component)) {
+      if (audiokit::DSP* dsp = builtIn->GetOrCreateDSP()) {
+        filters.push_back(dsp);
+        continue;
+      }
+    }
     if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
     auto& behaviour = static_cast<MonoBehaviour&>(component);
     DSPHandle* dsp = create ? behaviour.GetOrCreateAudioFilterDSP() : behaviour.GetAudioFilterDSP();
@@ -691,10 +698,18 @@ void AudioSource::UpdateEffectActivation(bool force) {
   AudioManager* manager = GetAudioManagerPtr();
   if (manager == nullptr) return;
   if (!force && !manager->m_VirtualizeEffects) return;
-  // Effect units of a source that only plays virtually (or not at all) need not run. Built-in filters
-  // would be switched here too; none exists yet.
+  // Effect units of a source that only plays virtually (or not at all) need not run. Script filters
+  // are left as they are.
   const bool active = (force && !manager->m_VirtualizeEffects) || !AreAllChannelsVirtual();
   if (m_SpatializerDSP != nullptr) Check(m_SpatializerDSP->setActive(active), 1688, "m_SpatializerDSP->setActive (active)");
+  GameObject* owner = GetGameObjectPtr();
+  if (owner == nullptr) return;
+  for (int i = 0; i < owner->GetComponentCount(); ++i) {
+    BuiltInAudioFilter* builtIn = BuiltInAudioFilter::FromComponent(owner->GetComponentAtIndex(i));
+    if (builtIn == nullptr) continue;
+    // Channels bypassing the source's effects never reach its filters: those rest.
+    if (audiokit::DSP* dsp = builtIn->GetOrCreateDSP()) dsp->setActive(active && !m_BypassEffects);
+  }
 }
 
 bool AudioSource::AreAllChannelsVirtual() {
@@ -715,6 +730,7 @@ void AudioSource::CleanupAudio() {
   if (GameObject* owner = GetGameObjectPtr()) {
     for (int i = 0; i < owner->GetComponentCount(); ++i) {
       Component& component = owner->GetComponentAtIndex(i);
+      if (BuiltInAudioFilter* builtIn = BuiltInAudioFilter::FromComponent(component)) builtIn->Cleanup();
       if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
       if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter()) filter->Cleanup();
     }

@@ -81,8 +81,8 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void CreateChannelGroups();
   void ApplyOutputRouting();
   void AttachFilterDSPs();
-  // The filter units of the game object's components, in component order: the script filters' (made
-  // on demand with create). False when there is none.
+  // The filter units of the game object's components, in component order: the built-in filters' (made
+  // on demand) and the script filters' (made on demand with create). False when there is none.
   bool GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create);
   void UpdateEffectActivation(bool force);
   void UpdatePauseState();

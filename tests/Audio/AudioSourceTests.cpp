@@ -15,11 +15,14 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/BuiltInAudioFilter.h"
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace sound_manager_test {
@@ -499,6 +502,121 @@ TEST_F(AudioSourceTest, RoutingHangsTheDryGroupUnderTheWetGroupUnderTheManagersG
     EXPECT_EQ(source.GetDryGroup(), nullptr) << c.name;
     EXPECT_FALSE(source.IsPlaying()) << c.name;
   }
+}
+
+// A built-in filter of the kit's effect type 3, standing in for a concrete one (none is built). It
+// answers the class ID of a behaviour the engine has not built.
+class TestBuiltInFilter : public BuiltInAudioFilter {
+ public:
+  TestBuiltInFilter(MemLabel label, CreationMode mode) : BuiltInAudioFilter(label, mode, 3) {}
+  int GetClassID() const override { return kClassIDFlareLayer; }
+};
+
+TestBuiltInFilter& AddBuiltInFilter(GameObject& object, bool announce) {
+  void* memory = AllocateWithLabel(sizeof(TestBuiltInFilter), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+  auto* filter = new (memory) TestBuiltInFilter(kMemBaseObject, CreationMode::Register);
+  filter->AllocateInstanceID();
+  object.AddComponentInternal(filter);
+  if (announce) {
+    // What adding a component tells the object's components.
+    MessageData data = MessageData::Pointer(kClassIDComponent, filter);
+    object.SendMessageAny(Messages::kOnDidAddComponent, data);
+  }
+  return *filter;
+}
+
+// The unit a filter's unit is mixed for: the group whose chain it heads.
+audiokit::ChannelGroup* GroupOf(audiokit::DSP* dsp) { return dsp != nullptr ? dsp->m_OnTopOf : nullptr; }
+
+constexpr const char* kOnlyCustomFilters =
+    "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).";
+
+// Without a clip a source plays only a script filter: a built-in one first in the chain warns with the
+// object's name, also beside a listener (whose filters are script filters only), and no filter at all
+// plays nothing, silently.
+TEST_F(AudioSourceTest, ASourceWithoutAClipRefusesToPlayABuiltInFilter) {
+  struct Case {
+    const char* name;
+    bool filter, listener;
+  };
+  const Case cases[] = {{"no filter", false, false}, {"a built-in filter", true, false},
+                        {"a built-in filter beside a listener", true, true}};
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource();
+    source.SetClip(nullptr);
+    GameObject& object = source.GetGameObject();
+    object.SetName(c.name);
+    TestBuiltInFilter* filter = c.filter ? &AddBuiltInFilter(object, true) : nullptr;
+    if (c.listener) AddComponent(object, kClassIDAudioListener, nullptr, nullptr);
+    ReportRecorder reports;
+    source.Play(0.0);
+    EXPECT_EQ(Count(reports, FormatString(kOnlyCustomFilters, c.name).c_str()), c.filter ? 1 : 0) << c.name;
+    EXPECT_EQ(reports.Reports().size(), c.filter ? 1u : 0u) << c.name;
+    EXPECT_FALSE(source.IsPlaying()) << c.name;
+    EXPECT_EQ(source.GetPlayingDSP(), nullptr) << c.name;
+    // Made on the way, but neither played nor taken by the listener.
+    if (filter != nullptr) {
+      ASSERT_NE(filter->GetDSP(), nullptr) << c.name;
+      EXPECT_EQ(GroupOf(filter->GetDSP()), nullptr) << c.name;
+    }
+  }
+}
+
+// A source playing its clip puts its object's built-in filters on its wet group, also one added while
+// it plays; the unit passes the clip through, rests whenever the source's channels bypass its effects,
+// and goes with the source's clean-up.
+TEST_F(AudioSourceTest, BuiltInFiltersJoinTheWetGroupSwitchWithTheEffectsAndGoWithTheSource) {
+  // The source's handler, as the engine's start-up registers it.
+  GameObject::InitializeMessageIdentifiers();
+  AudioSource::InitializeClass();
+  GameObject::InitializeMessageHandlers();
+  MakeListener();
+  AudioSource& source = MakeSource();
+  source.SetSpatialBlend(0.0f);
+  GameObject& object = source.GetGameObject();
+  TestBuiltInFilter& first = AddBuiltInFilter(object, false);
+  first.SetEnabled(false);
+  source.Play(0.0);
+  ASSERT_NE(first.GetDSP(), nullptr);
+  EXPECT_EQ(first.GetDSP()->m_Type, 3);
+  EXPECT_EQ(GroupOf(first.GetDSP()), source.GetWetGroup());
+  // A filter made while disabled starts bypassed.
+  bool bypass = false;
+  first.GetDSP()->getBypass(&bypass);
+  EXPECT_TRUE(bypass);
+  UpdateAt(0.1);
+  TestBuiltInFilter& added = AddBuiltInFilter(object, true);
+  ASSERT_NE(added.GetDSP(), nullptr);
+  EXPECT_EQ(GroupOf(added.GetDSP()), source.GetWetGroup());
+  added.GetDSP()->getBypass(&bypass);
+  EXPECT_FALSE(bypass);
+  UpdateAt(0.5);
+  ASSERT_TRUE(source.IsPlaying());
+  bool active = false;
+  for (TestBuiltInFilter* filter : {&first, &added}) {
+    filter->GetDSP()->getActive(&active);
+    EXPECT_TRUE(active);
+  }
+  // Forced activation follows BypassEffects; the script filters would be left alone.
+  source.m_BypassEffects = true;
+  source.UpdateEffectActivation(true);
+  for (TestBuiltInFilter* filter : {&first, &added}) {
+    filter->GetDSP()->getActive(&active);
+    EXPECT_FALSE(active);
+  }
+  source.m_BypassEffects = false;
+  source.UpdateEffectActivation(true);
+  added.GetDSP()->getActive(&active);
+  EXPECT_TRUE(active);
+  UpdateAt(1.0);
+  source.SetEnabled(false);
+  EXPECT_EQ(first.GetDSP(), nullptr);
+  EXPECT_EQ(added.GetDSP(), nullptr);
+  // The clip sounded through both units at its own level from the first update on.
+  const std::vector<double> reading = Capture({4800, 24000, 24000, 48000});
+  ASSERT_EQ(reading.size(), 3u);
+  EXPECT_NEAR(reading[1], 0.5, 1e-3);
+  EXPECT_NEAR(reading[2], 0.5, 1e-3);
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakePlaysWhenTheSourceIsEnabled) {
