@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/BuiltInAudioFilter.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -253,6 +254,7 @@ void AudioSource::Play(double delay) {
   }
   if (manager->GetKitSystem() == nullptr) return;
   CreateChannelGroups();
+  WakeOutputMixer();
   AudioClip* clip = GetClip();
   if (clip != nullptr && !clip->IsAudioDataLoaded()) clip->LoadAudioData();
 
@@ -295,6 +297,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale) {
   }
   if (manager->GetKitSystem() == nullptr) return;
   CreateChannelGroups();
+  WakeOutputMixer();
   if (!clip.IsAudioDataLoaded()) clip.LoadAudioData();
   auto* node = NewObjectWithLabel<OneShotNode>(kMemAudio, __FILE__, __LINE__);
   node->channel = clip.CreateChannel(true, 0);
@@ -583,9 +586,13 @@ void AudioSource::CreateChannelGroups() {
 void AudioSource::ApplyOutputRouting() {
   AudioManager* manager = RunningManager();
   if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr) return;
-  // No mixer class is registered, so a mixer group never resolves: the manager's groups are the target.
-  audiokit::ChannelGroup* target =
-      m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+  // The mixer group's channel group when the group and its mixer resolve and the mixer has one for it;
+  // otherwise the manager's groups.
+  audiokit::ChannelGroup* target = nullptr;
+  const AudioMixerGroupObject* group = nullptr;
+  if (AudioMixerObject* mixer = GetOutputMixer(&group)) target = GetGroupChannelGroup(*mixer, group->identifier);
+  if (target == nullptr)
+    target = m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
   audiokit::ChannelGroup* parentGroup = nullptr;
   if (m_BypassEffects) {
     Check(m_dryGroup->getParentGroup(&parentGroup), 401, "m_dryGroup->getParentGroup(&parentGroup)");
@@ -598,6 +605,17 @@ void AudioSource::ApplyOutputRouting() {
   Check(m_wetGroup->getParentGroup(&parentGroup), 418, "m_wetGroup->getParentGroup(&parentGroup)");
   if (parentGroup != target) Check(target->addGroup(m_wetGroup), 420, "newParentGroup->addGroup(m_wetGroup)");
   UpdateEffectActivation(false);
+}
+
+AudioMixerObject* AudioSource::GetOutputMixer(const AudioMixerGroupObject** group) const {
+  const AudioMixerGroupObject* resolved = ResolveAudioMixerGroup(m_OutputAudioMixerGroup.GetInstanceID());
+  if (group != nullptr) *group = resolved;
+  return resolved != nullptr ? resolved->mixer : nullptr;
+}
+
+void AudioSource::WakeOutputMixer() {
+  // A mixer that fell asleep while nothing played into it must run again before this source sounds.
+  if (AudioMixerObject* mixer = GetOutputMixer(nullptr)) UnsuspendProcessing(*mixer);
 }
 
 bool AudioSource::HeldByListener(audiokit::DSP* dsp) {

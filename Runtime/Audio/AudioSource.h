@@ -16,6 +16,8 @@
 #include "Runtime/Objects/NamedPPtr.h"
 
 class AudioClip;
+class AudioMixerObject;
+struct AudioMixerGroupObject;
 
 // The distance model of a source, apart from any object: what the rolloff, the curves and the reverb
 // send make of a distance. The source and its benchmark share it.
@@ -162,6 +164,9 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   // is a script filter that no listener holds.
   bool PlayFirstScriptFilter(AudioManager& manager);
   static bool HeldByListener(audiokit::DSP* dsp);
+  // The mixer of OutputAudioMixerGroup when the group and its mixer resolve, with the group; else null.
+  AudioMixerObject* GetOutputMixer(const AudioMixerGroupObject** group) const;
+  void WakeOutputMixer();
   // The world position of the game object (the origin without a transform).
   Vector3f GetWorldPosition() const;
   bool IsActive() const { return IsAddedToManager(); }

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Audio/Mixer/MixerTestSupport.h"
 #include "Audio/SoundTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/BuiltInAudioFilter.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -617,6 +619,88 @@ TEST_F(AudioSourceTest, BuiltInFiltersJoinTheWetGroupSwitchWithTheEffectsAndGoWi
   ASSERT_EQ(reading.size(), 3u);
   EXPECT_NEAR(reading[1], 0.5, 1e-3);
   EXPECT_NEAR(reading[2], 0.5, 1e-3);
+}
+
+// The mixer groups the test's references name, as the asset side would answer them.
+constexpr int32_t kVoiceGroupID = 0x7E501;
+constexpr int32_t kStrandedGroupID = 0x7E502;
+AudioMixerGroupObject gVoiceGroup;
+AudioMixerGroupObject gStrandedGroup;
+
+const AudioMixerGroupObject* ResolveTestGroup(int32_t instanceID) {
+  if (instanceID == kVoiceGroupID) return &gVoiceGroup;
+  if (instanceID == kStrandedGroupID) return &gStrandedGroup;
+  return nullptr;
+}
+
+// A source whose mixer group resolves plays into that group's channel group, through the group's fader
+// at the -6 dB its snapshot gives, after waking the mixer that slept while nothing played into it. A
+// reference that names no group, or a group whose mixer cannot run, leaves the source on the manager's
+// group at its own level. Each plays alone in a window of its own.
+TEST_F(AudioSourceTest, ASourceRoutedIntoAMixerGroupSoundsThroughItsFader) {
+  mixer_test::TestMixer mixer(mixer_test::WriteConstant(m_Folder, "source"), "Voices");
+  ASSERT_FALSE(mixer.m_Constant.empty());
+  mixer.m_EnableSuspend = true;
+  mixer_test::TestMixer stranded({}, "Stranded");
+  gVoiceGroup = mixer_test::GroupOf(mixer, 1);
+  gStrandedGroup = mixer_test::GroupOf(stranded, 1);
+  SetAudioMixerGroupResolver(&ResolveTestGroup);
+  struct ResolverReset {
+    ~ResolverReset() { SetAudioMixerGroupResolver(nullptr); }
+  } resetResolver;
+  // The manager's routing rebuild hangs the mixer under "FX_UseVol"; nothing plays, so it sleeps.
+  ASSERT_TRUE(EnsureMixerInitialized(mixer));
+  ReconnectOutput(mixer);
+  auto awake = [&] {
+    audiokit::DSP* head = nullptr;
+    mixer.m_Runtime->groups[0]->getDSPHead(&head);
+    bool active = false;
+    if (head != nullptr) head->getActive(&active);
+    return active;
+  };
+  ASSERT_FALSE(awake());
+
+  struct Case {
+    const char* name;
+    int32_t group;
+    bool intoMixer;
+    int mixerErrors;
+    double peak;
+  };
+  const Case cases[] = {
+      {"into the voice group", kVoiceGroupID, true, 0, 0.5 * std::pow(10.0, -6.0 / 20.0)},
+      {"a reference naming no group", 0x7E5FF, false, 0, 0.5},
+      // Every request says so: the routing of the groups' creation and of the parameters, and the wake.
+      {"a group whose mixer cannot run", kStrandedGroupID, false, 3, 0.5},
+  };
+  std::vector<long> windows;
+  double at = 0.0;
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource();
+    source.m_OutputAudioMixerGroup.SetInstanceID(c.group);
+    ReportRecorder reports;
+    source.Play(0.0);
+    audiokit::ChannelGroup* parent = nullptr;
+    source.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, c.intoMixer ? mixer.m_Runtime->groups[1] : m_Manager.GetChannelGroup_FX_UseVolume()) << c.name;
+    EXPECT_EQ(Count(reports, "Mixer is not initialized"), c.mixerErrors) << c.name;
+    if (c.intoMixer) {
+      EXPECT_TRUE(awake()) << c.name;
+    }
+    UpdateAt(at + 0.1);
+    UpdateAt(at + 0.5);
+    source.SetEnabled(false);
+    windows.push_back(static_cast<long>((at + 0.1) * kRate));
+    windows.push_back(static_cast<long>((at + 0.5) * kRate));
+    at += 0.6;
+    UpdateAt(at);
+  }
+  // The manager's shutdown releases mixers before the kit's groups go.
+  ReleaseMixerMemory(mixer);
+  EXPECT_EQ(mixer.m_Live, 0);
+  const std::vector<double> reading = Capture(windows);
+  ASSERT_EQ(reading.size(), 1 + std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_NEAR(reading[1 + i], cases[i].peak, 2e-3) << cases[i].name;
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakePlaysWhenTheSourceIsEnabled) {
