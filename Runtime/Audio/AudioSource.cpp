@@ -837,10 +837,18 @@ void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& posi
   const SoundChannelInstance::ParameterBuffer::Vector p{position.x, position.y, position.z};
   const SoundChannelInstance::ParameterBuffer::Vector v{velocity.x, velocity.y, velocity.z};
   instance->set3DAttributes(&p, &v);
+  ApplyLowPassCurve(distance);
   ApplySpatialParameters(*instance, distance);
   ApplyReverbMix(*instance, distance);
   UpdateSpatializerMatrices();
   SetVolume(m_Volume);
+}
+
+void AudioSource::ApplyLowPassCurve(float distance) {
+  GameObject* owner = GetGameObjectPtr();
+  BuiltInAudioFilter* lowPass = owner != nullptr ? BuiltInAudioFilter::FindLowPass(*owner) : nullptr;
+  AnimationCurve* curve = lowPass != nullptr ? lowPass->GetDistanceCurve() : nullptr;
+  if (curve != nullptr) lowPass->ApplyCutoff(audio_distance::CurveValue(*curve, m_MaxDistance, distance));
 }
 
 void AudioSource::UpdateSpatializerMatrices() {

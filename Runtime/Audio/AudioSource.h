@@ -177,6 +177,8 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void UpdateSpatializerMatrices();
   void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
   void ApplyReverbMix(SoundChannelInstance& channel, float distance);
+  // The cutoff of the object's low-pass filter from its distance curve at the listener's distance.
+  void ApplyLowPassCurve(float distance);
   void PublishAttenuation(float distance);
   // Every live channel of the source: the main one, then the one-shots.
   template <class Call>

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/BuiltInAudioFilter.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 
 BuiltInAudioFilter::~BuiltInAudioFilter() { Cleanup(); }
 
@@ -30,4 +31,19 @@ void BuiltInAudioFilter::Cleanup() {
 
 BuiltInAudioFilter* BuiltInAudioFilter::FromComponent(Component& component) {
   return dynamic_cast<BuiltInAudioFilter*>(&component);
+}
+
+BuiltInAudioFilter* BuiltInAudioFilter::FindLowPass(GameObject& gameObject) {
+  Component* component = gameObject.QueryComponentByExactClassID(kLowPassClassID);
+  return component != nullptr ? FromComponent(*component) : nullptr;
+}
+
+float BuiltInAudioFilter::CutoffFrequency(float value) {
+  if (value < 0.0f) return 10.0f;
+  if (value > 1.0f) return 22000.0f;
+  return value * 21990.0f + 10.0f;
+}
+
+void BuiltInAudioFilter::ApplyCutoff(float value) {
+  if (m_DSP != nullptr) m_DSP->setParameter(0, CutoffFrequency(value));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Platform/Audio/AudioKit.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 
 class BuiltInAudioFilter : public Behaviour {
@@ -33,6 +34,17 @@ class BuiltInAudioFilter : public Behaviour {
 
   // Whether a component is one of the family, and which.
   static BuiltInAudioFilter* FromComponent(Component& component);
+
+  // The family's low-pass member: its unit's parameter 0 is the cutoff in Hz, which sources and the
+  // listener set from its distance curve (over the source's normalized distance).
+  static constexpr int kLowPassClassID = 169;
+  virtual AnimationCurve* GetDistanceCurve() { return nullptr; }
+  // The low-pass component of the game object (exact class), or null.
+  static BuiltInAudioFilter* FindLowPass(GameObject& gameObject);
+  // The cutoff a distance curve's value gives: below 0 the lowest, above 1 the highest, linear between.
+  static float CutoffFrequency(float value);
+  // Sets the cutoff from the value when the unit exists.
+  void ApplyCutoff(float value);
 
   void AddToManager() override {}
   void RemoveFromManager() override {}

@@ -621,6 +621,65 @@ TEST_F(AudioSourceTest, BuiltInFiltersJoinTheWetGroupSwitchWithTheEffectsAndGoWi
   EXPECT_NEAR(reading[2], 0.5, 1e-3);
 }
 
+// The low-pass member of the family, standing in for one (none is built): its unit's parameter 0 is the
+// cutoff its distance curve gives.
+class TestLowPassFilter : public BuiltInAudioFilter {
+ public:
+  TestLowPassFilter(MemLabel label, CreationMode mode) : BuiltInAudioFilter(label, mode, 4) {}
+  int GetClassID() const override { return kLowPassClassID; }
+  AnimationCurve* GetDistanceCurve() override { return &m_Curve; }
+  AnimationCurve m_Curve;
+};
+
+// The cutoff follows the low-pass filter's curve at the source's distance over MaxDistance (a one-key
+// curve is its key everywhere), clamped to 10 Hz below 0 and 22000 Hz above 1; a listener beside the
+// filter sets it from the curve's first key whatever the distance.
+TEST_F(AudioSourceTest, ALowPassFiltersCutoffFollowsItsCurveOverTheListenersDistance) {
+  AudioListener& listener = MakeListener();
+  struct Case {
+    std::vector<Keyframe> keys;
+    float distance;
+    float cutoff;
+  };
+  // Keys (0, 1) and (1, 0) with the slope between them: a straight line.
+  Keyframe nearKey(0.0f, 1.0f), farKey(1.0f, 0.0f);
+  nearKey.inSlope = nearKey.outSlope = farKey.inSlope = farKey.outSlope = -1.0f;
+  const Case cases[] = {
+      {{nearKey, farKey}, 0.0f, 22000.0f},   {{nearKey, farKey}, 2.5f, 16502.5f}, {{nearKey, farKey}, 5.0f, 11005.0f},
+      {{nearKey, farKey}, 10.0f, 10.0f},     {{Keyframe(0.0f, 1.5f)}, 5.0f, 22000.0f},
+      {{Keyframe(0.0f, -0.2f)}, 1.0f, 10.0f}, {{Keyframe(0.0f, 0.25f)}, 8.0f, 5507.5f},
+  };
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource(Vector3f(c.distance, 0.0f, 0.0f));
+    source.SetMaxDistance(10.0f);
+    void* memory = AllocateWithLabel(sizeof(TestLowPassFilter), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    auto* lowPass = new (memory) TestLowPassFilter(kMemBaseObject, CreationMode::Register);
+    lowPass->AllocateInstanceID();
+    for (const Keyframe& key : c.keys) lowPass->m_Curve.AddKey(key);
+    source.GetGameObject().AddComponentInternal(lowPass);
+    source.Play(0.0);
+    UpdateAt(gClock + 0.05);
+    ASSERT_NE(lowPass->GetDSP(), nullptr) << c.distance;
+    EXPECT_NEAR(lowPass->GetDSP()->m_Parameters[0], c.cutoff, 0.05f) << c.distance;
+    source.SetEnabled(false);
+  }
+  // Beside the listener: its own update gives the first key's cutoff.
+  GameObject& ears = listener.GetGameObject();
+  auto* source = static_cast<AudioSource*>(AddComponent(ears, kClassIDAudioSource, nullptr, nullptr));
+  source->SetClip(&m_Clip);
+  void* memory = AllocateWithLabel(sizeof(TestLowPassFilter), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+  auto* lowPass = new (memory) TestLowPassFilter(kMemBaseObject, CreationMode::Register);
+  lowPass->AllocateInstanceID();
+  lowPass->m_Curve.AddKey(nearKey);
+  lowPass->m_Curve.AddKey(farKey);
+  ears.AddComponentInternal(lowPass);
+  source->Play(0.0);
+  ASSERT_NE(lowPass->GetDSP(), nullptr);
+  lowPass->GetDSP()->setParameter(0, 1234.0f);
+  listener.Update3DAttributes();
+  EXPECT_FLOAT_EQ(lowPass->GetDSP()->m_Parameters[0], 22000.0f);
+}
+
 // The mixer groups the test's references name, as the asset side would answer them.
 constexpr int32_t kVoiceGroupID = 0x7E501;
 constexpr int32_t kStrandedGroupID = 0x7E502;
