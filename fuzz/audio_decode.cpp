@@ -16,8 +16,12 @@ constexpr size_t kFrameCap = 1 << 16;
 void* Allocate(void*, size_t size) { return std::malloc(size); }
 void Release(void*, void* pointer) { std::free(pointer); }
 
+// Kept across inputs as the kit's system keeps it, so every decode may work in a buffer an earlier one
+// (damaged or not) left behind, and the stream below in another than the whole decode's.
+audiokit::DecodeArenaCache gArenas;
+
 void DecodeOne(const uint8_t* data, size_t size, int32_t type) {
-  const audiokit::DecodeAllocator allocator{&Allocate, &Release, nullptr};
+  const audiokit::DecodeAllocator allocator{&Allocate, &Release, nullptr, &gArenas};
   audiokit::DecodedAudio decoded;
   if (audiokit::DecodeSound(data, size, type, 48000, kFrameCap, allocator, &decoded) != audiokit::kOK) {
     FUZZ_CHECK(decoded.samples == nullptr);

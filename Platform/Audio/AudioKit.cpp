@@ -210,6 +210,8 @@ struct System::Registry {
   int streamCapacity = 0;
   Sound* filling = nullptr;
   bool stopLoader = false;
+  // The Vorbis decoders' working buffers between one decode and the next.
+  DecodeArenaCache decodeArenas;
 };
 
 Result System_Create(System** system) {
@@ -660,6 +662,10 @@ Result System::release() {
     m_Registry->loader.join();
   }
   Free(m_Registry->streams, kMemoryTypeNormal);
+  // The cached buffers came from the sample-data hooks, as the decoders' own do.
+  m_Registry->decodeArenas.Release(DecodeAllocator{
+      nullptr, [](void* system, void* buffer) { static_cast<System*>(system)->Free(buffer, kMemoryTypeSampleData); },
+      this});
   m_Registry->~Registry();
   Free(m_Registry, kMemoryTypeNormal);
   this->~System();
@@ -1790,7 +1796,7 @@ void FreeSound(System& system, Sound* sound) {
 // Decodes one sound's bytes into it.
 Result DecodeInto(System& system, const uint8_t* bytes, size_t size, int32_t type, Sound& sound) {
   DecodedAudio decoded;
-  const DecodeAllocator allocator{&SampleAllocate, &SampleFree, &system};
+  const DecodeAllocator allocator{&SampleAllocate, &SampleFree, &system, &system.m_Registry->decodeArenas};
   const Result result = DecodeSound(bytes, size, type, system.m_SampleRate, kMaxSoundFrames, allocator, &decoded);
   if (result != kOK) return result;
   sound.m_Samples = decoded.samples;
@@ -1933,7 +1939,7 @@ Result OpenStream(System& system, Sound& sound, const uint8_t* bytes, size_t siz
   void* memory = system.Allocate(sizeof(StreamDecoder), kMemoryTypeStreamDecode);
   if (memory == nullptr) return kErrMemory;
   auto* decoder = new (memory) StreamDecoder();
-  const DecodeAllocator allocator{&SampleAllocate, &SampleFree, &system};
+  const DecodeAllocator allocator{&SampleAllocate, &SampleFree, &system, &system.m_Registry->decodeArenas};
   const Result opened = decoder->Open(bytes, size, sound.m_PendingType, system.m_SampleRate, allocator);
   if (opened != kOK) {
     decoder->~StreamDecoder();

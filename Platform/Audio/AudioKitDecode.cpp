@@ -143,6 +143,31 @@ int32_t TrackerType(openmpt_module* module) {
 
 }  // namespace
 
+void* DecodeArenaCache::Take(const DecodeAllocator& allocator, size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Count > 0 && m_Size == size) return m_Free[--m_Count];
+  }
+  return allocator.allocate(allocator.context, size);
+}
+
+void DecodeArenaCache::Give(const DecodeAllocator& allocator, void* buffer, size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Count == 0) m_Size = size;
+    if (m_Count < kKept && m_Size == size) {
+      m_Free[m_Count++] = buffer;
+      return;
+    }
+  }
+  allocator.release(allocator.context, buffer);
+}
+
+void DecodeArenaCache::Release(const DecodeAllocator& allocator) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  while (m_Count > 0) allocator.release(allocator.context, m_Free[--m_Count]);
+}
+
 Result StreamDecoder::Open(const uint8_t* bytes, size_t size, int32_t wanted, int trackerRate,
                            const DecodeAllocator& allocator) {
   Close();
@@ -168,18 +193,25 @@ Result StreamDecoder::Open(const uint8_t* bytes, size_t size, int32_t wanted, in
     case kSoundTypeOggVorbis: {
       if (size > static_cast<size_t>(INT32_MAX) || !OggPagesIntact(bytes, size)) return kErrFormat;
       for (int arena = kVorbisFirstArena; arena <= kVorbisLastArena; arena *= 2) {
-        auto* memory = static_cast<char*>(allocator.allocate(allocator.context, static_cast<size_t>(arena)));
+        // The usual size comes from the owner's cache when it keeps one.
+        const bool pooled = arena == kVorbisFirstArena && allocator.arenas != nullptr;
+        auto* memory = static_cast<char*>(pooled ? allocator.arenas->Take(allocator, static_cast<size_t>(arena))
+                                                 : allocator.allocate(allocator.context, static_cast<size_t>(arena)));
         if (memory == nullptr) return kErrMemory;
         stb_vorbis_alloc area{memory, arena};
         int error = 0;
         stb_vorbis* vorbis = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &area);
         if (vorbis == nullptr) {
-          allocator.release(allocator.context, memory);
+          if (pooled)
+            allocator.arenas->Give(allocator, memory, static_cast<size_t>(arena));
+          else
+            allocator.release(allocator.context, memory);
           if (error == VORBIS_outofmem) continue;
           return kErrFormat;
         }
         m_Vorbis = vorbis;
         m_VorbisArena = memory;
+        m_VorbisArenaPooled = pooled;
         const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
         if (info.channels < 1 || info.channels > kMaxChannels || info.sample_rate < 1000 || info.sample_rate > 384000) {
           Close();
@@ -293,7 +325,13 @@ size_t StreamDecoder::Read(float* out, size_t frames) {
 
 void StreamDecoder::Close() {
   if (m_Vorbis != nullptr) stb_vorbis_close(static_cast<stb_vorbis*>(m_Vorbis));
-  if (m_VorbisArena != nullptr) m_Allocator.release(m_Allocator.context, m_VorbisArena);
+  if (m_VorbisArena != nullptr) {
+    if (m_VorbisArenaPooled)
+      m_Allocator.arenas->Give(m_Allocator, m_VorbisArena, kVorbisFirstArena);
+    else
+      m_Allocator.release(m_Allocator.context, m_VorbisArena);
+  }
+  m_VorbisArenaPooled = false;
   if (m_Mpeg != nullptr) mpg123_delete(static_cast<mpg123_handle*>(m_Mpeg));
   if (m_Module != nullptr) openmpt_module_destroy(static_cast<openmpt_module*>(m_Module));
   m_Vorbis = m_VorbisArena = m_Mpeg = m_Module = nullptr;

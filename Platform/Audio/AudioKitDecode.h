@@ -9,6 +9,7 @@
 // first byte. Every range is checked against the bytes given; a sub-sound may not be a bank itself.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "Platform/Audio/AudioKit.h"
 
@@ -40,12 +41,35 @@ bool ParseBank(const uint8_t* bytes, size_t size, BankView* bank);
 // The bytes of sub-sound index; false when its range is not inside the bank.
 bool BankSubSound(const BankView& bank, uint32_t index, const uint8_t** data, size_t* size);
 
+struct DecodeAllocator;
+
+// Working buffers of one size that decoders hand back for the next decode instead of freeing them: freed
+// between two decodes, the C library trims them off the heap's top, and every decode pays for its pages
+// again. The owner keeps the cache as long as the allocator it came from and empties it with Release
+// once no decoder is open. Any thread; a decode does not depend on what a buffer held before.
+class DecodeArenaCache {
+ public:
+  void* Take(const DecodeAllocator& allocator, size_t size);
+  void Give(const DecodeAllocator& allocator, void* buffer, size_t size);
+  void Release(const DecodeAllocator& allocator);
+
+ private:
+  // As many as streams usually decode at once; more go back to the allocator.
+  static constexpr int kKept = 4;
+  std::mutex m_Mutex;
+  void* m_Free[kKept] = {};
+  int m_Count = 0;
+  size_t m_Size = 0;
+};
+
 // Where a decoder's sample buffer comes from; the decoder hands it over in DecodedAudio, or frees it
-// itself on failure.
+// itself on failure. With arenas, the Vorbis decoder's usual working buffer is taken from and handed
+// back to that cache.
 struct DecodeAllocator {
   void* (*allocate)(void* context, size_t size) = nullptr;
   void (*release)(void* context, void* pointer) = nullptr;
   void* context = nullptr;
+  DecodeArenaCache* arenas = nullptr;
 };
 
 struct DecodedAudio {
@@ -58,7 +82,7 @@ struct DecodedAudio {
 
 // One sound (not a bank) decoded a block at a time, for streams that decode as they play; DecodeSound
 // runs one to the end. It reads the bytes given to Open in place until it is closed. Its working memory
-// comes from the allocator.
+// comes from the allocator (or its cache).
 class StreamDecoder {
  public:
   StreamDecoder() = default;
@@ -87,6 +111,7 @@ class StreamDecoder {
   bool m_WaveFloat = false;
   void* m_Vorbis = nullptr;
   void* m_VorbisArena = nullptr;
+  bool m_VorbisArenaPooled = false;  // goes back to the allocator's cache
   void* m_Mpeg = nullptr;
   void* m_Module = nullptr;
   bool m_Ended = false;

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioListener.h"
 
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/BuiltInAudioFilter.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 
@@ -108,7 +109,11 @@ void AudioListener::Update3DAttributes() {
   const Vector3f forward = NormalizedOrZero(transform->TransformDirection(Vector3f{0.0f, 0.0f, 1.0f}));
   if (AudioManager* manager = GetAudioManagerPtr()) manager->SetListenerAttributes(position, velocity, up, forward);
   m_LastPosition = position;
-  // A low-pass filter component on the listener would get its cutoff here; none exists in this build.
+  // A low-pass filter beside the listener hears everything at distance 0: its curve's first key.
+  GameObject* owner = GetGameObjectPtr();
+  BuiltInAudioFilter* lowPass = owner != nullptr ? BuiltInAudioFilter::FindLowPass(*owner) : nullptr;
+  AnimationCurve* curve = lowPass != nullptr ? lowPass->GetDistanceCurve() : nullptr;
+  if (curve != nullptr && curve->GetKeyCount() > 0) lowPass->ApplyCutoff(curve->GetKeys()[0].value);
 }
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(AudioListener)

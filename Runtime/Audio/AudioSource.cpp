@@ -8,6 +8,8 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/BuiltInAudioFilter.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -252,6 +254,7 @@ void AudioSource::Play(double delay) {
   }
   if (manager->GetKitSystem() == nullptr) return;
   CreateChannelGroups();
+  WakeOutputMixer();
   AudioClip* clip = GetClip();
   if (clip != nullptr && !clip->IsAudioDataLoaded()) clip->LoadAudioData();
 
@@ -294,6 +297,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale) {
   }
   if (manager->GetKitSystem() == nullptr) return;
   CreateChannelGroups();
+  WakeOutputMixer();
   if (!clip.IsAudioDataLoaded()) clip.LoadAudioData();
   auto* node = NewObjectWithLabel<OneShotNode>(kMemAudio, __FILE__, __LINE__);
   node->channel = clip.CreateChannel(true, 0);
@@ -582,9 +586,13 @@ void AudioSource::CreateChannelGroups() {
 void AudioSource::ApplyOutputRouting() {
   AudioManager* manager = RunningManager();
   if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr) return;
-  // No mixer class is registered, so a mixer group never resolves: the manager's groups are the target.
-  audiokit::ChannelGroup* target =
-      m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+  // The mixer group's channel group when the group and its mixer resolve and the mixer has one for it;
+  // otherwise the manager's groups.
+  audiokit::ChannelGroup* target = nullptr;
+  const AudioMixerGroupObject* group = nullptr;
+  if (AudioMixerObject* mixer = GetOutputMixer(&group)) target = GetGroupChannelGroup(*mixer, group->identifier);
+  if (target == nullptr)
+    target = m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
   audiokit::ChannelGroup* parentGroup = nullptr;
   if (m_BypassEffects) {
     Check(m_dryGroup->getParentGroup(&parentGroup), 401, "m_dryGroup->getParentGroup(&parentGroup)");
@@ -599,6 +607,17 @@ void AudioSource::ApplyOutputRouting() {
   UpdateEffectActivation(false);
 }
 
+AudioMixerObject* AudioSource::GetOutputMixer(const AudioMixerGroupObject** group) const {
+  const AudioMixerGroupObject* resolved = ResolveAudioMixerGroup(m_OutputAudioMixerGroup.GetInstanceID());
+  if (group != nullptr) *group = resolved;
+  return resolved != nullptr ? resolved->mixer : nullptr;
+}
+
+void AudioSource::WakeOutputMixer() {
+  // A mixer that fell asleep while nothing played into it must run again before this source sounds.
+  if (AudioMixerObject* mixer = GetOutputMixer(nullptr)) UnsuspendProcessing(*mixer);
+}
+
 bool AudioSource::HeldByListener(audiokit::DSP* dsp) {
   // A script filter serves either a source or the listener: one the listener beside the source took
   // stays at the head of the listener's branch.
@@ -609,9 +628,15 @@ bool AudioSource::HeldByListener(audiokit::DSP* dsp) {
 bool AudioSource::GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create) {
   GameObject* owner = GetGameObjectPtr();
   if (owner == nullptr) return false;
-  // No built-in filter component exists: only script behaviours carry filter units.
   for (int i = 0; i < owner->GetComponentCount(); ++i) {
     Component& component = owner->GetComponentAtIndex(i);
+    // A built-in filter's unit is made whenever it is asked for.
+    if (BuiltInAudioFilter* builtIn = BuiltInAudioFilter::FromComponent(component)) {
+      if (audiokit::DSP* dsp = builtIn->GetOrCreateDSP()) {
+        filters.push_back(dsp);
+        continue;
+      }
+    }
     if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
     auto& behaviour = static_cast<MonoBehaviour&>(component);
     DSPHandle* dsp = create ? behaviour.GetOrCreateAudioFilterDSP() : behaviour.GetAudioFilterDSP();
@@ -691,10 +716,18 @@ void AudioSource::UpdateEffectActivation(bool force) {
   AudioManager* manager = GetAudioManagerPtr();
   if (manager == nullptr) return;
   if (!force && !manager->m_VirtualizeEffects) return;
-  // Effect units of a source that only plays virtually (or not at all) need not run. Built-in filters
-  // would be switched here too; none exists yet.
+  // Effect units of a source that only plays virtually (or not at all) need not run. Script filters
+  // are left as they are.
   const bool active = (force && !manager->m_VirtualizeEffects) || !AreAllChannelsVirtual();
   if (m_SpatializerDSP != nullptr) Check(m_SpatializerDSP->setActive(active), 1688, "m_SpatializerDSP->setActive (active)");
+  GameObject* owner = GetGameObjectPtr();
+  if (owner == nullptr) return;
+  for (int i = 0; i < owner->GetComponentCount(); ++i) {
+    BuiltInAudioFilter* builtIn = BuiltInAudioFilter::FromComponent(owner->GetComponentAtIndex(i));
+    if (builtIn == nullptr) continue;
+    // Channels bypassing the source's effects never reach its filters: those rest.
+    if (audiokit::DSP* dsp = builtIn->GetOrCreateDSP()) dsp->setActive(active && !m_BypassEffects);
+  }
 }
 
 bool AudioSource::AreAllChannelsVirtual() {
@@ -715,6 +748,7 @@ void AudioSource::CleanupAudio() {
   if (GameObject* owner = GetGameObjectPtr()) {
     for (int i = 0; i < owner->GetComponentCount(); ++i) {
       Component& component = owner->GetComponentAtIndex(i);
+      if (BuiltInAudioFilter* builtIn = BuiltInAudioFilter::FromComponent(component)) builtIn->Cleanup();
       if (component.GetCachedClassID() != kClassIDMonoBehaviour) continue;
       if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter()) filter->Cleanup();
     }
@@ -803,10 +837,18 @@ void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& posi
   const SoundChannelInstance::ParameterBuffer::Vector p{position.x, position.y, position.z};
   const SoundChannelInstance::ParameterBuffer::Vector v{velocity.x, velocity.y, velocity.z};
   instance->set3DAttributes(&p, &v);
+  ApplyLowPassCurve(distance);
   ApplySpatialParameters(*instance, distance);
   ApplyReverbMix(*instance, distance);
   UpdateSpatializerMatrices();
   SetVolume(m_Volume);
+}
+
+void AudioSource::ApplyLowPassCurve(float distance) {
+  GameObject* owner = GetGameObjectPtr();
+  BuiltInAudioFilter* lowPass = owner != nullptr ? BuiltInAudioFilter::FindLowPass(*owner) : nullptr;
+  AnimationCurve* curve = lowPass != nullptr ? lowPass->GetDistanceCurve() : nullptr;
+  if (curve != nullptr) lowPass->ApplyCutoff(audio_distance::CurveValue(*curve, m_MaxDistance, distance));
 }
 
 void AudioSource::UpdateSpatializerMatrices() {

@@ -16,6 +16,8 @@
 #include "Runtime/Objects/NamedPPtr.h"
 
 class AudioClip;
+class AudioMixerObject;
+struct AudioMixerGroupObject;
 
 // The distance model of a source, apart from any object: what the rolloff, the curves and the reverb
 // send make of a distance. The source and its benchmark share it.
@@ -81,8 +83,8 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void CreateChannelGroups();
   void ApplyOutputRouting();
   void AttachFilterDSPs();
-  // The filter units of the game object's components, in component order: the script filters' (made
-  // on demand with create). False when there is none.
+  // The filter units of the game object's components, in component order: the built-in filters' (made
+  // on demand) and the script filters' (made on demand with create). False when there is none.
   bool GetFilterDSPs(dynamic_array<audiokit::DSP*>& filters, bool create);
   void UpdateEffectActivation(bool force);
   void UpdatePauseState();
@@ -162,6 +164,9 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   // is a script filter that no listener holds.
   bool PlayFirstScriptFilter(AudioManager& manager);
   static bool HeldByListener(audiokit::DSP* dsp);
+  // The mixer of OutputAudioMixerGroup when the group and its mixer resolve, with the group; else null.
+  AudioMixerObject* GetOutputMixer(const AudioMixerGroupObject** group) const;
+  void WakeOutputMixer();
   // The world position of the game object (the origin without a transform).
   Vector3f GetWorldPosition() const;
   bool IsActive() const { return IsAddedToManager(); }
@@ -172,6 +177,8 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   void UpdateSpatializerMatrices();
   void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
   void ApplyReverbMix(SoundChannelInstance& channel, float distance);
+  // The cutoff of the object's low-pass filter from its distance curve at the listener's distance.
+  void ApplyLowPassCurve(float distance);
   void PublishAttenuation(float distance);
   // Every live channel of the source: the main one, then the one-shots.
   template <class Call>

@@ -11,15 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "Audio/Mixer/MixerTestSupport.h"
 #include "Audio/SoundTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/BuiltInAudioFilter.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace sound_manager_test {
@@ -499,6 +504,262 @@ TEST_F(AudioSourceTest, RoutingHangsTheDryGroupUnderTheWetGroupUnderTheManagersG
     EXPECT_EQ(source.GetDryGroup(), nullptr) << c.name;
     EXPECT_FALSE(source.IsPlaying()) << c.name;
   }
+}
+
+// A built-in filter of the kit's effect type 3, standing in for a concrete one (none is built). It
+// answers the class ID of a behaviour the engine has not built.
+class TestBuiltInFilter : public BuiltInAudioFilter {
+ public:
+  TestBuiltInFilter(MemLabel label, CreationMode mode) : BuiltInAudioFilter(label, mode, 3) {}
+  int GetClassID() const override { return kClassIDFlareLayer; }
+};
+
+TestBuiltInFilter& AddBuiltInFilter(GameObject& object, bool announce) {
+  void* memory = AllocateWithLabel(sizeof(TestBuiltInFilter), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+  auto* filter = new (memory) TestBuiltInFilter(kMemBaseObject, CreationMode::Register);
+  filter->AllocateInstanceID();
+  object.AddComponentInternal(filter);
+  if (announce) {
+    // What adding a component tells the object's components.
+    MessageData data = MessageData::Pointer(kClassIDComponent, filter);
+    object.SendMessageAny(Messages::kOnDidAddComponent, data);
+  }
+  return *filter;
+}
+
+// The unit a filter's unit is mixed for: the group whose chain it heads.
+audiokit::ChannelGroup* GroupOf(audiokit::DSP* dsp) { return dsp != nullptr ? dsp->m_OnTopOf : nullptr; }
+
+constexpr const char* kOnlyCustomFilters =
+    "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).";
+
+// Without a clip a source plays only a script filter: a built-in one first in the chain warns with the
+// object's name, also beside a listener (whose filters are script filters only), and no filter at all
+// plays nothing, silently.
+TEST_F(AudioSourceTest, ASourceWithoutAClipRefusesToPlayABuiltInFilter) {
+  struct Case {
+    const char* name;
+    bool filter, listener;
+  };
+  const Case cases[] = {{"no filter", false, false}, {"a built-in filter", true, false},
+                        {"a built-in filter beside a listener", true, true}};
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource();
+    source.SetClip(nullptr);
+    GameObject& object = source.GetGameObject();
+    object.SetName(c.name);
+    TestBuiltInFilter* filter = c.filter ? &AddBuiltInFilter(object, true) : nullptr;
+    if (c.listener) AddComponent(object, kClassIDAudioListener, nullptr, nullptr);
+    ReportRecorder reports;
+    source.Play(0.0);
+    EXPECT_EQ(Count(reports, FormatString(kOnlyCustomFilters, c.name).c_str()), c.filter ? 1 : 0) << c.name;
+    EXPECT_EQ(reports.Reports().size(), c.filter ? 1u : 0u) << c.name;
+    EXPECT_FALSE(source.IsPlaying()) << c.name;
+    EXPECT_EQ(source.GetPlayingDSP(), nullptr) << c.name;
+    // Made on the way, but neither played nor taken by the listener.
+    if (filter != nullptr) {
+      ASSERT_NE(filter->GetDSP(), nullptr) << c.name;
+      EXPECT_EQ(GroupOf(filter->GetDSP()), nullptr) << c.name;
+    }
+  }
+}
+
+// A source playing its clip puts its object's built-in filters on its wet group, also one added while
+// it plays; the unit passes the clip through, rests whenever the source's channels bypass its effects,
+// and goes with the source's clean-up.
+TEST_F(AudioSourceTest, BuiltInFiltersJoinTheWetGroupSwitchWithTheEffectsAndGoWithTheSource) {
+  // The source's handler, as the engine's start-up registers it.
+  GameObject::InitializeMessageIdentifiers();
+  AudioSource::InitializeClass();
+  GameObject::InitializeMessageHandlers();
+  MakeListener();
+  AudioSource& source = MakeSource();
+  source.SetSpatialBlend(0.0f);
+  GameObject& object = source.GetGameObject();
+  TestBuiltInFilter& first = AddBuiltInFilter(object, false);
+  first.SetEnabled(false);
+  source.Play(0.0);
+  ASSERT_NE(first.GetDSP(), nullptr);
+  EXPECT_EQ(first.GetDSP()->m_Type, 3);
+  EXPECT_EQ(GroupOf(first.GetDSP()), source.GetWetGroup());
+  // A filter made while disabled starts bypassed.
+  bool bypass = false;
+  first.GetDSP()->getBypass(&bypass);
+  EXPECT_TRUE(bypass);
+  UpdateAt(0.1);
+  TestBuiltInFilter& added = AddBuiltInFilter(object, true);
+  ASSERT_NE(added.GetDSP(), nullptr);
+  EXPECT_EQ(GroupOf(added.GetDSP()), source.GetWetGroup());
+  added.GetDSP()->getBypass(&bypass);
+  EXPECT_FALSE(bypass);
+  UpdateAt(0.5);
+  ASSERT_TRUE(source.IsPlaying());
+  bool active = false;
+  for (TestBuiltInFilter* filter : {&first, &added}) {
+    filter->GetDSP()->getActive(&active);
+    EXPECT_TRUE(active);
+  }
+  // Forced activation follows BypassEffects; the script filters would be left alone.
+  source.m_BypassEffects = true;
+  source.UpdateEffectActivation(true);
+  for (TestBuiltInFilter* filter : {&first, &added}) {
+    filter->GetDSP()->getActive(&active);
+    EXPECT_FALSE(active);
+  }
+  source.m_BypassEffects = false;
+  source.UpdateEffectActivation(true);
+  added.GetDSP()->getActive(&active);
+  EXPECT_TRUE(active);
+  UpdateAt(1.0);
+  source.SetEnabled(false);
+  EXPECT_EQ(first.GetDSP(), nullptr);
+  EXPECT_EQ(added.GetDSP(), nullptr);
+  // The clip sounded through both units at its own level from the first update on.
+  const std::vector<double> reading = Capture({4800, 24000, 24000, 48000});
+  ASSERT_EQ(reading.size(), 3u);
+  EXPECT_NEAR(reading[1], 0.5, 1e-3);
+  EXPECT_NEAR(reading[2], 0.5, 1e-3);
+}
+
+// The low-pass member of the family, standing in for one (none is built): its unit's parameter 0 is the
+// cutoff its distance curve gives.
+class TestLowPassFilter : public BuiltInAudioFilter {
+ public:
+  TestLowPassFilter(MemLabel label, CreationMode mode) : BuiltInAudioFilter(label, mode, 4) {}
+  int GetClassID() const override { return kLowPassClassID; }
+  AnimationCurve* GetDistanceCurve() override { return &m_Curve; }
+  AnimationCurve m_Curve;
+};
+
+// The cutoff follows the low-pass filter's curve at the source's distance over MaxDistance (a one-key
+// curve is its key everywhere), clamped to 10 Hz below 0 and 22000 Hz above 1; a listener beside the
+// filter sets it from the curve's first key whatever the distance.
+TEST_F(AudioSourceTest, ALowPassFiltersCutoffFollowsItsCurveOverTheListenersDistance) {
+  AudioListener& listener = MakeListener();
+  struct Case {
+    std::vector<Keyframe> keys;
+    float distance;
+    float cutoff;
+  };
+  // Keys (0, 1) and (1, 0) with the slope between them: a straight line.
+  Keyframe nearKey(0.0f, 1.0f), farKey(1.0f, 0.0f);
+  nearKey.inSlope = nearKey.outSlope = farKey.inSlope = farKey.outSlope = -1.0f;
+  const Case cases[] = {
+      {{nearKey, farKey}, 0.0f, 22000.0f},   {{nearKey, farKey}, 2.5f, 16502.5f}, {{nearKey, farKey}, 5.0f, 11005.0f},
+      {{nearKey, farKey}, 10.0f, 10.0f},     {{Keyframe(0.0f, 1.5f)}, 5.0f, 22000.0f},
+      {{Keyframe(0.0f, -0.2f)}, 1.0f, 10.0f}, {{Keyframe(0.0f, 0.25f)}, 8.0f, 5507.5f},
+  };
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource(Vector3f(c.distance, 0.0f, 0.0f));
+    source.SetMaxDistance(10.0f);
+    void* memory = AllocateWithLabel(sizeof(TestLowPassFilter), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    auto* lowPass = new (memory) TestLowPassFilter(kMemBaseObject, CreationMode::Register);
+    lowPass->AllocateInstanceID();
+    for (const Keyframe& key : c.keys) lowPass->m_Curve.AddKey(key);
+    source.GetGameObject().AddComponentInternal(lowPass);
+    source.Play(0.0);
+    UpdateAt(gClock + 0.05);
+    ASSERT_NE(lowPass->GetDSP(), nullptr) << c.distance;
+    EXPECT_NEAR(lowPass->GetDSP()->m_Parameters[0], c.cutoff, 0.05f) << c.distance;
+    source.SetEnabled(false);
+  }
+  // Beside the listener: its own update gives the first key's cutoff.
+  GameObject& ears = listener.GetGameObject();
+  auto* source = static_cast<AudioSource*>(AddComponent(ears, kClassIDAudioSource, nullptr, nullptr));
+  source->SetClip(&m_Clip);
+  void* memory = AllocateWithLabel(sizeof(TestLowPassFilter), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+  auto* lowPass = new (memory) TestLowPassFilter(kMemBaseObject, CreationMode::Register);
+  lowPass->AllocateInstanceID();
+  lowPass->m_Curve.AddKey(nearKey);
+  lowPass->m_Curve.AddKey(farKey);
+  ears.AddComponentInternal(lowPass);
+  source->Play(0.0);
+  ASSERT_NE(lowPass->GetDSP(), nullptr);
+  lowPass->GetDSP()->setParameter(0, 1234.0f);
+  listener.Update3DAttributes();
+  EXPECT_FLOAT_EQ(lowPass->GetDSP()->m_Parameters[0], 22000.0f);
+}
+
+// The mixer groups the test's references name, as the asset side would answer them.
+constexpr int32_t kVoiceGroupID = 0x7E501;
+constexpr int32_t kStrandedGroupID = 0x7E502;
+AudioMixerGroupObject gVoiceGroup;
+AudioMixerGroupObject gStrandedGroup;
+
+const AudioMixerGroupObject* ResolveTestGroup(int32_t instanceID) {
+  if (instanceID == kVoiceGroupID) return &gVoiceGroup;
+  if (instanceID == kStrandedGroupID) return &gStrandedGroup;
+  return nullptr;
+}
+
+// A source whose mixer group resolves plays into that group's channel group, through the group's fader
+// at the -6 dB its snapshot gives, after waking the mixer that slept while nothing played into it. A
+// reference that names no group, or a group whose mixer cannot run, leaves the source on the manager's
+// group at its own level. Each plays alone in a window of its own.
+TEST_F(AudioSourceTest, ASourceRoutedIntoAMixerGroupSoundsThroughItsFader) {
+  mixer_test::TestMixer mixer(mixer_test::WriteConstant(m_Folder, "source"), "Voices");
+  ASSERT_FALSE(mixer.m_Constant.empty());
+  mixer.m_EnableSuspend = true;
+  mixer_test::TestMixer stranded({}, "Stranded");
+  gVoiceGroup = mixer_test::GroupOf(mixer, 1);
+  gStrandedGroup = mixer_test::GroupOf(stranded, 1);
+  SetAudioMixerGroupResolver(&ResolveTestGroup);
+  struct ResolverReset {
+    ~ResolverReset() { SetAudioMixerGroupResolver(nullptr); }
+  } resetResolver;
+  // The manager's routing rebuild hangs the mixer under "FX_UseVol"; nothing plays, so it sleeps.
+  ASSERT_TRUE(EnsureMixerInitialized(mixer));
+  ReconnectOutput(mixer);
+  auto awake = [&] {
+    audiokit::DSP* head = nullptr;
+    mixer.m_Runtime->groups[0]->getDSPHead(&head);
+    bool active = false;
+    if (head != nullptr) head->getActive(&active);
+    return active;
+  };
+  ASSERT_FALSE(awake());
+
+  struct Case {
+    const char* name;
+    int32_t group;
+    bool intoMixer;
+    int mixerErrors;
+    double peak;
+  };
+  const Case cases[] = {
+      {"into the voice group", kVoiceGroupID, true, 0, 0.5 * std::pow(10.0, -6.0 / 20.0)},
+      {"a reference naming no group", 0x7E5FF, false, 0, 0.5},
+      // Every request says so: the routing of the groups' creation and of the parameters, and the wake.
+      {"a group whose mixer cannot run", kStrandedGroupID, false, 3, 0.5},
+  };
+  std::vector<long> windows;
+  double at = 0.0;
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource();
+    source.m_OutputAudioMixerGroup.SetInstanceID(c.group);
+    ReportRecorder reports;
+    source.Play(0.0);
+    audiokit::ChannelGroup* parent = nullptr;
+    source.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, c.intoMixer ? mixer.m_Runtime->groups[1] : m_Manager.GetChannelGroup_FX_UseVolume()) << c.name;
+    EXPECT_EQ(Count(reports, "Mixer is not initialized"), c.mixerErrors) << c.name;
+    if (c.intoMixer) {
+      EXPECT_TRUE(awake()) << c.name;
+    }
+    UpdateAt(at + 0.1);
+    UpdateAt(at + 0.5);
+    source.SetEnabled(false);
+    windows.push_back(static_cast<long>((at + 0.1) * kRate));
+    windows.push_back(static_cast<long>((at + 0.5) * kRate));
+    at += 0.6;
+    UpdateAt(at);
+  }
+  // The manager's shutdown releases mixers before the kit's groups go.
+  ReleaseMixerMemory(mixer);
+  EXPECT_EQ(mixer.m_Live, 0);
+  const std::vector<double> reading = Capture(windows);
+  ASSERT_EQ(reading.size(), 1 + std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_NEAR(reading[1 + i], cases[i].peak, 2e-3) << cases[i].name;
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakePlaysWhenTheSourceIsEnabled) {

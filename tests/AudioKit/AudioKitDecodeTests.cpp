@@ -3,7 +3,10 @@
 // by the note it plays, banks from an independent writer in both byte orders; and opens on the kit's
 // loading thread.
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -253,6 +256,49 @@ TEST_F(KitDecodeTest, VorbisMatchesTheReferenceDecoder) {
     EXPECT_LE(c.difference, 1e-3) << channels;
     sound->release();
   }
+}
+
+// The decoder's working buffer is reused from one decode to the next: a stream decoded after another
+// one comes out byte for byte as it did before, whatever the other left in the buffer.
+TEST_F(KitDecodeTest, VorbisDecodesTheSameBytesWhateverDecodedBefore) {
+  RequireTool("oggenc");
+  auto encode = [&](const char* name, int channels, double frequency) {
+    const std::string tone = m_Folder.File((std::string(name) + ".wav").c_str());
+    const std::string ogg = m_Folder.File((std::string(name) + ".ogg").c_str());
+    EXPECT_TRUE(WriteTone(tone, 22050, channels, 44100, "2", frequency, 0.6));
+    EXPECT_TRUE(Shell("oggenc -Q -q 4 -o " + Quote(ogg) + " " + Quote(tone)));
+    std::ifstream in(ogg, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::vector<uint8_t> first = encode("first", 2, 523.25);
+  const std::vector<uint8_t> other = encode("other", 1, 97.0);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(other.empty());
+  DecodeArenaCache arenas;
+  const DecodeAllocator allocator{[](void*, size_t size) { return std::malloc(size); },
+                                  [](void*, void* pointer) { std::free(pointer); }, nullptr, &arenas};
+  auto decode = [&](const std::vector<uint8_t>& bytes) {
+    DecodedAudio decoded;
+    EXPECT_EQ(DecodeSound(bytes.data(), bytes.size(), kSoundTypeOggVorbis, 48000, size_t{1} << 20, allocator, &decoded),
+              kOK);
+    std::vector<float> samples(decoded.samples, decoded.samples + decoded.frames * static_cast<size_t>(decoded.channels));
+    std::free(decoded.samples);
+    return samples;
+  };
+  const std::vector<float> before = decode(first);
+  ASSERT_EQ(before.size(), 2u * 22050u);
+  // A stream open across the next decode holds its buffer, so that decode works in another.
+  StreamDecoder open;
+  ASSERT_EQ(open.Open(other.data(), other.size(), kSoundTypeOggVorbis, 48000, allocator), kOK);
+  const std::vector<float> alongside = decode(first);
+  open.Close();
+  EXPECT_FALSE(decode(other).empty());
+  const std::vector<float> after = decode(first);
+  ASSERT_EQ(alongside.size(), before.size());
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(std::memcmp(alongside.data(), before.data(), before.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(float)), 0);
+  arenas.Release(allocator);
 }
 
 // MPEG audio from lame decodes within 1e-3 of ffmpeg's decode of the same file.

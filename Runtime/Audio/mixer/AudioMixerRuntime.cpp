@@ -534,6 +534,16 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory) {
 
 // ---- the mixer object's operations ---------------------------------------------------------------
 
+namespace {
+AudioMixerGroupResolver gGroupResolver = nullptr;
+}  // namespace
+
+void SetAudioMixerGroupResolver(AudioMixerGroupResolver resolver) { gGroupResolver = resolver; }
+
+const AudioMixerGroupObject* ResolveAudioMixerGroup(int32_t instanceID) {
+  return instanceID != 0 && gGroupResolver != nullptr ? gGroupResolver(instanceID) : nullptr;
+}
+
 bool EnsureMixerInitialized(AudioMixerObject& mixer) {
   if (mixer.m_Runtime != nullptr) return true;
   AudioManager* manager = RunningMixerAudioManager();

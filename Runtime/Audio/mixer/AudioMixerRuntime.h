@@ -28,6 +28,14 @@ struct AudioMixerGroupObject {
   uint32_t identifier[4] = {};
 };
 
+// How a stored reference reaches a mixer group: the asset side, once it registers the mixer classes,
+// answers the group object an instance ID names (null when it names none). Until then nothing answers,
+// so no reference resolves and sources play into the audio manager's groups. Main thread only.
+using AudioMixerGroupResolver = const AudioMixerGroupObject* (*)(int32_t instanceID);
+void SetAudioMixerGroupResolver(AudioMixerGroupResolver resolver);
+// The group object of an instance ID, or null (0, no resolver, or nothing by that ID).
+const AudioMixerGroupObject* ResolveAudioMixerGroup(int32_t instanceID);
+
 struct AudioMixerMemory;
 
 // What the runtime needs of an AudioMixer object; the asset side answers it.

@@ -66,7 +66,13 @@ def solo():
         snapshots=[snapshot([0.0, 1.0, 0.0])], names=["Test Gain", "Nowhere"], exposed=[0])
 
 
-SCENARIOS = dict(routing=routing, transitions=transitions, solo=solo)
+def source():
+    # Master at 0 dB > Voice at -6 dB, both at pitch 1 (p2); what a source plays into.
+    return dict(groups=[group("Master", -1, 0, 2), group("Voice", 0, 1, 2)], effects=[], send_buffers=0,
+                snapshots=[snapshot([0.0, -6.0, 1.0])], names=[], exposed=[])
+
+
+SCENARIOS = dict(routing=routing, transitions=transitions, solo=solo, source=source)
 
 
 def ident_of(index, g):
