@@ -70,6 +70,9 @@ ORVEX_DEFINE_VIRTUAL_TRANSFERS(GUITexture)
 
 GUITexture::GUITexture(MemLabel label, CreationMode mode) : GUIElement(label, mode) {}
 
+// Also for an element that never went through destruction's release step (a reader's scratch object).
+GUITexture::~GUITexture() { ThreadSharedObject::Release(m_Properties, kMemMaterial); }
+
 void GUITexture::Reset() {
   Super::Reset();
   m_Color = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);

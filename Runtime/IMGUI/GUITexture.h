@@ -19,6 +19,7 @@ class GUITexture : public GUIElement {
   static constexpr int kStaticClassID = kClassIDGUITexture;
 
   GUITexture(MemLabel label, CreationMode mode);
+  ~GUITexture() override;
   int GetClassID() const override { return kClassIDGUITexture; }
   void Reset() override;
   void AfterLoad(int mode) override;
