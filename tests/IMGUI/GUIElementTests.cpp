@@ -1,11 +1,17 @@
 // The cameras' GUI layers and the GUI textures they draw: queued changes applied at the next draw, the
 // depth order and each camera's layer mask, hit tests (layer 2 never hit, nothing outside the viewport,
-// the deepest element on top), where a GUI texture lies, and its always-full grid of vertices.
+// the deepest element on top), where a GUI texture lies, its always-full grid of vertices, and the camera
+// render that draws its enabled layer.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Camera/CameraTestSupport.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -150,6 +156,56 @@ TEST(GUITextureQuad, AlwaysTheFullGridSnappedToPixelsWithBordersInTexturePixels)
     EXPECT_EQ(std::vector<uint16_t>(indices + 18, indices + 24), (std::vector<uint16_t>{4, 8, 5, 5, 8, 9}));
     EXPECT_EQ(std::vector<uint16_t>(indices + 48, indices + 54), (std::vector<uint16_t>{10, 14, 11, 11, 14, 15}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Behaviour*> gLayersDrawn;
+void RecordLayer(Behaviour& layer) { gLayersDrawn.push_back(&layer); }
+
+class CameraGUILayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shaders = std::make_unique<render_pipeline_test::ShaderScope>();
+    BuildRenderingMessageTable();
+    InstallCameraRendering(true);
+    world = std::make_unique<World>();
+    camera = &world->MakeCamera("camera", 0);
+    saved = GetCameraGUILayerHook();
+    SetCameraGUILayerHook(&RecordLayer);
+    gLayersDrawn.clear();
+  }
+  void TearDown() override {
+    SetCameraGUILayerHook(saved);
+    world.reset();
+    shaders.reset();
+  }
+  size_t LayersDrawnByARender(int32_t flags) {
+    gLayersDrawn.clear();
+    CameraCullingResult result;
+    camera->CullDefault(result);
+    camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget | flags);
+    return gLayersDrawn.size();
+  }
+
+  ScopedScreen screen{64, 64};
+  std::unique_ptr<render_pipeline_test::ShaderScope> shaders;
+  std::unique_ptr<World> world;
+  Camera* camera = nullptr;
+  CameraGUILayerHook saved = nullptr;
+};
+
+TEST_F(CameraGUILayerTest, ACamerasEnabledLayerDrawsAfterItRendersUnlessTheRenderRunsNoCallbacks) {
+  EXPECT_EQ(LayersDrawnByARender(0), 0u);  // no layer on the camera
+  GUILayer& layer = world->Add<GUILayer>(*camera->GetGameObjectPtr());
+  EXPECT_EQ(LayersDrawnByARender(0), 1u);
+  EXPECT_EQ(gLayersDrawn[0], &layer);
+  // A replacement-shader render runs no callbacks and draws no layer.
+  EXPECT_EQ(LayersDrawnByARender(Camera::kRenderNoCallbacks), 0u);
+  layer.SetEnabled(false);
+  EXPECT_EQ(LayersDrawnByARender(0), 0u);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Where a GUI text lies on the screen: pixel-correct text at whole pixels from its viewport position,
 // placed by its anchor but not by its alignment (a centred text hit-tests where a left-aligned one does),
-// text that is not pixel correct sized by its transform and the font's pixel scale with y flipped, and an
-// empty text that lies nowhere.
+// text that is not pixel correct sized by its transform and the font's pixel scale with y flipped, an
+// empty text that lies nowhere, and a text whose default font is missing drawing nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Camera/CameraTestSupport.h"
+#include "Foundation/LogCapture.h"
 #include "Runtime/IMGUI/GUIText.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Text/DynamicFontFixture.h"
@@ -86,6 +87,27 @@ TEST_F(GUITextTest, AnEmptyTextLiesNowhere) {
   GUIText& text = Make("", Vector3f(0.5f, 0.5f, 0));
   ExpectRect(text.GetScreenRect(Rectf(0, 0, 200, 100)), 0, 0, 0, 0);
   EXPECT_FALSE(text.HitTest(Vector2f(0, 0), Rectf(0, 0, 200, 100)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GUITextTest, WithoutAFontOrMaterialOfItsOwnAndNoDefaultFontNothingIsDrawnAndTheLogSays) {
+  // The test process loads no built-in resources: the default font is missing.
+  ASSERT_EQ(GetDefaultFont(), nullptr);
+  GUIText& text = Make("Goal", Vector3f(0.5f, 0.5f, 0));
+  text.m_Font.SetInstanceID(0);
+  device.ClearCalls();
+  LogCapture log;
+  text.RenderGUIElement(Rectf(0, 0, 200, 100));
+  EXPECT_TRUE(log.Contains("Couldn't load default font!")) << log.All();
+  EXPECT_TRUE(device.GetCalls().empty());
+  // A font without a default material needs the default font's material: the same message.
+  text.m_Font.SetInstanceID(font->GetInstanceID());
+  LogCapture again;
+  EXPECT_EQ(text.GetFontAndMaterial().font, nullptr);
+  EXPECT_TRUE(again.Contains("Couldn't load default font!")) << again.All();
 }
 
 }  // namespace
