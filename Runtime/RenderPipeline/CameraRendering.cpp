@@ -1,9 +1,8 @@
 // A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
 // the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
-// Flares have no producer yet; a camera with a target texture draws into it. The camera's GUI layer draws
-// through the hook its class fills. Depth
-// textures and image filters come through the render-loop hooks; the camera's command buffers run at its
-// events through the hook this library fills.
+// Flares have no producer yet; a camera with a target texture draws into it, and its GUI layer draws
+// through the hook the layer's class fills. Depth textures and image filters come through the render-loop
+// hooks; the camera's command buffers run at its events through the hook this library fills.
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"

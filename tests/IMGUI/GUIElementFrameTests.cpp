@@ -3,7 +3,7 @@
 // DejaVu Sans at 32 pixels) on llvmpipe and writes its screenshot. An independent numpy model blends the
 // disc's alpha over the clear colour in its 32-pixel square, and places each glyph FreeType renders
 // (python3-freetype) at the pen that the font's own advances (fontTools) move, below the text's upper left
-// corner; every pixel must agree, and the player must leave without fault.
+// corner (tests/Text/text_frame_peer.py); every pixel must agree, and the player must leave without fault.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,12 +24,10 @@ using command_run::RunCommand;
 // the bottom; the text "Ag é" in (255, 200, 0), its upper left corner 44 pixels from the left and 60 from
 // the bottom, the font's ascent 30 and size 32.
 const char* kFrameModel = R"(
-import math
 import sys
-import freetype
 import numpy as np
-from fontTools.ttLib import TTFont
 from PIL import Image
+from text_frame_peer import draw_text
 
 shot, font_path = sys.argv[1], sys.argv[2]
 got = np.asarray(Image.open(shot).convert('RGB'), dtype=np.float64)
@@ -46,30 +44,10 @@ square = image[top_row:top_row + side, left:left + side]
 square[...] = square * (1.0 - alpha[..., None])
 dark = int((alpha > 0.5).sum())
 
-size, ascent = 32, 30
-origin_x, origin_y = 44, height - 60
-text_colour = np.array([255.0, 200.0, 0.0])
-face = freetype.Face(font_path)
-face.set_char_size(0, size * 64, 72, 72)
-table = TTFont(font_path)
-cmap = table.getBestCmap()
-upem = table['head'].unitsPerEm
-pen = 0
-drawn = 0
-for ch in 'Ag \u00e9':
-    face.load_char(ch, freetype.FT_LOAD_NO_HINTING)
-    face.glyph.render(freetype.FT_RENDER_MODE_NORMAL)
-    bitmap = face.glyph.bitmap
-    if bitmap.width * bitmap.rows:
-        cover = np.array(bitmap.buffer, dtype=np.float64).reshape(bitmap.rows, bitmap.pitch)[:, :bitmap.width] / 255.0
-        x0, y0 = origin_x + pen + face.glyph.bitmap_left, origin_y + ascent - face.glyph.bitmap_top
-        region = image[y0:y0 + bitmap.rows, x0:x0 + bitmap.width]
-        region[...] = text_colour * cover[..., None] + region * (1.0 - cover[..., None])
-        drawn += int((cover > 0.5).sum())
-    units = table['hmtx'][cmap[ord(ch)]][0]
-    pen += math.floor((units * size * 64 / upem + 32) // 64)
+drawn = draw_text(image, font_path, 'Ag \u00e9', 32, 30, 44, height - 60, [255.0, 200.0, 0.0])
 wrong = np.abs(got - image).max(axis=-1) > 3
-print(height, width, dark, drawn, int(wrong.sum()), int((got[top_row:top_row + side, left:left + side, 2] < 16).sum()), int((got[..., 0] > 128).sum()))
+print(height, width, dark, drawn, int(wrong.sum()), int((got[top_row:top_row + side, left:left + side, 2] < 16).sum()),
+      int((got[..., 0] > 128).sum()))
 )";
 
 TEST(GUIElementFrame, TheCamerasGUILayerDrawsTheTextureAndTheTextWhereTheirTransformsPutThem) {
@@ -85,7 +63,8 @@ TEST(GUIElementFrame, TheCamerasGUILayerDrawsTheTextureAndTheTextWhereTheirTrans
   ASSERT_NE(output.find("Screenshot written to"), std::string::npos) << output;
   const std::string font = std::string(build_paths::kTestsSourceDir) + "/../Content/TestData/fixture-sans.ttf";
   std::vector<std::string> lines;
-  const std::string script = "import sys\nsys.argv = ['reference', '" + shot + "', '" + font + "']\n" + kFrameModel;
+  const std::string script = "import sys\nsys.argv = ['reference', '" + shot + "', '" + font + "']\nsys.path.insert(0, '" +
+                             build_paths::kTestsSourceDir + "/Text')\n" + kFrameModel;
   ASSERT_TRUE(python_reference::Run(script, "", &lines));
   ASSERT_EQ(lines.size(), 1u);
   int height = 0, width = 0, dark = 0, drawn = 0, wrong = -1, darkSeen = 0, lit = 0;
