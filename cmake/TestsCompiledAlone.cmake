@@ -7,6 +7,7 @@ set(ORVEX_TESTS_COMPILED_ALONE
   tests/EngineApi/CurveBindingTests.cpp
   tests/EngineApi/DisplayListTests.cpp
   tests/EngineApi/GenericFormTests.cpp
+  tests/EngineApi/UIBindingTests.cpp
   tests/EngineApi/ValueFormulaTests.cpp
   tests/EngineApi/ValueTypeTests.cpp
   tests/Files/SerializedFiles/DataBuilderReadBackTests.cpp

@@ -535,6 +535,27 @@ void Fill(AnimationClip& clip) {
   clip.m_MuscleClip = muscle;
   clip.m_MuscleClipSize = 2048;
 }
+void Fill(GUITexture& element) {
+  element.m_Texture.SetInstanceID(6);
+  element.m_Color = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+  element.m_PixelInset = Rectf(-8, 4.5f, 16, -2);
+  element.m_LeftBorder = 3;
+  element.m_RightBorder = 5;
+  element.m_TopBorder = 7;
+  element.m_BottomBorder = -9;
+}
+void Fill(GUIText& text) {
+  text.m_Text = "Seed <i>text</i>";
+  text.m_Anchor = 7;
+  text.m_Alignment = 2;
+  text.m_PixelOffset = Vector2f(1.5f, -3);
+  text.m_LineSpacing = 1.25f;
+  text.m_Font.SetInstanceID(6);
+  text.m_Material.SetInstanceID(8);
+  text.m_FontSize = 18;
+  text.m_Color = ColorRGBA32(10, 20, 30, 40);
+  text.m_PixelCorrect = false;
+}
 void Fill(TextMesh& text) {
   text.m_Text = "Seed <b>text</b>";
   text.m_OffsetZ = -0.5f;
@@ -1075,6 +1096,8 @@ int main(int argc, char** argv) {
   WriteSeeds<AudioListener>(SerializedClass::kAudioListener, "audio-listener");
   WriteSeeds<Cloth>(SerializedClass::kCloth, "cloth");
   WriteSeeds<TrailRenderer>(SerializedClass::kTrailRenderer, "trail-renderer");
+  WriteSeeds<GUITexture>(SerializedClass::kGUITexture, "gui-texture");
+  WriteSeeds<GUIText>(SerializedClass::kGUIText, "gui-text");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -29,6 +29,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/IMGUI/GUIText.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -147,6 +149,8 @@ enum class SerializedClass : uint8_t {
   kAudioListener,
   kCloth,
   kTrailRenderer,
+  kGUITexture,
+  kGUIText,
   kCount
 };
 
@@ -240,6 +244,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioListener: return WithFresh<AudioListener>(visit);
     case SerializedClass::kCloth: return WithFresh<Cloth>(visit);
     case SerializedClass::kTrailRenderer: return WithFresh<TrailRenderer>(visit);
+    case SerializedClass::kGUITexture: return WithFresh<GUITexture>(visit);
+    case SerializedClass::kGUIText: return WithFresh<GUIText>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -67,6 +67,13 @@ struct CameraScriptingHooks {
 void SetCameraScriptingHooks(const CameraScriptingHooks* hooks);
 const CameraScriptingHooks* GetCameraScriptingHooks();
 
+// Draws a camera's enabled GUI layer (a Behaviour of class GUILayer on the camera's game object) after the
+// camera rendered. Filled by the GUI layer's class set-up; null, the default, draws nothing. Main thread
+// only.
+using CameraGUILayerHook = void (*)(Behaviour& layer);
+void SetCameraGUILayerHook(CameraGUILayerHook hook);
+CameraGUILayerHook GetCameraGUILayerHook();
+
 class Camera : public Behaviour {
  public:
   using Super = Behaviour;

@@ -110,6 +110,19 @@ void LoadFullScreenOrthoMatrix(bool noOffset, GfxDevice& device, float nearPlane
   device.SetViewMatrix(Matrix4x4f::identity);
 }
 
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setIdentityWorld) {
+  float dx = 0, dy = 0;
+  if (GetGraphicsCaps().needsHalfTexelOffset) {
+    dx = 0.5f;
+    dy = device.GetActiveRenderColorSurface(0) == device.GetBackBufferColorSurface() ? -0.5f : 0.5f;
+  }
+  Matrix4x4f projection;
+  projection.SetOrtho(rect.x + dx, rect.x + rect.width + dx, rect.y + dy, rect.y + rect.height + dy, -1.0f, 100.0f);
+  device.SetProjectionMatrix(projection);
+  device.SetViewMatrix(Matrix4x4f::identity);
+  if (setIdentityWorld) device.SetWorldMatrix(Matrix4x4f::identity);
+}
+
 DeviceMatricesState::DeviceMatricesState(GfxDevice& device)
     : m_Device(device),
       m_World(device.GetWorldMatrix()),

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 
 class GfxDevice;
@@ -50,6 +51,9 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Orvex::Material* 
 
 // Projection (0..1 in x and y, with the device's half-texel offset unless noOffset) and identity view.
 void LoadFullScreenOrthoMatrix(bool noOffset, GfxDevice& device, float nearPlane, float farPlane);
+// Projection orthographic over the pixel rectangle (y up, near -1, far 100, with the device's half-texel
+// offset), identity view, and an identity world when asked.
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setIdentityWorld);
 
 // Saves the device's world, view and projection matrices; restores projection, view, then world, and
 // the frustum planes from them.

@@ -1,8 +1,8 @@
 // A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
 // the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
-// Flares and GUI layers have no producer yet; a camera with a target texture draws into it. Depth
-// textures and image filters come through the render-loop hooks; the camera's command buffers run at its
-// events through the hook this library fills.
+// Flares have no producer yet; a camera with a target texture draws into it, and its GUI layer draws
+// through the hook the layer's class fills. Depth textures and image filters come through the render-loop
+// hooks; the camera's command buffers run at its events through the hook this library fills.
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
@@ -38,6 +38,15 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message, void (*
   }
   if (const CameraScriptingHooks* hooks = GetCameraScriptingHooks(); hooks != nullptr && hooks->*fire != nullptr)
     (hooks->*fire)(camera);
+}
+
+// The camera's enabled GUI layer, drawn after the camera rendered.
+void DrawGUILayerOf(Camera& camera) {
+  const CameraGUILayerHook hook = GetCameraGUILayerHook();
+  GameObject* gameObject = camera.GetGameObjectPtr();
+  if (hook == nullptr || gameObject == nullptr) return;
+  auto* layer = static_cast<Behaviour*>(gameObject->QueryComponentByExactClassID(kClassIDGUILayer));
+  if (layer != nullptr && layer->GetEnabled()) hook(*layer);
 }
 
 float SRGBToLinear(float x) {
@@ -99,6 +108,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   if (enabled && hooks.runImageFilters != nullptr) hooks.runImageFilters(m_DrawContext, false);
   m_CurrentTarget = GetTargetTexture();
   m_RenderInProgress = false;
+  if (enabled && (flags & kRenderNoCallbacks) == 0) DrawGUILayerOf(*this);
   if (enabled && hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(*this, kCameraEventAfterEverything);
   results.SyncJobs();
   if ((flags & kRenderKeepIntermediates) == 0) ClearIntermediateRenderers(0);

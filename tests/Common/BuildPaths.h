@@ -10,6 +10,7 @@ extern const char kSceneContentDir[];     // Content/SceneData of the checkout: 
 extern const char kBuiltinContentDir[];   // Content/Builtin of the checkout: the built-in resources every folder is baked with
 extern const char kSkyboxDataDir[];       // the data builder's skybox frame folder (six cameras, a six-colour sky)
 extern const char kTextDataDir[];         // the data builder's text frame folder (one TextMesh before an orthographic camera)
+extern const char kGUIElementDataDir[];   // the data builder's GUI element frame folder (a camera's GUI layer, a texture and a text)
 extern const char kLitShaderDir[];        // the lit frame's shader folder (Content/LitData/Shaders)
 extern const char kLitDataDir[];          // the data builder's lit frame folder (a quad, three lights, flat ambient light)
 extern const char kBakedDataDir[];        // the data builder's baked lighting folder (two scenes of lightmaps and probes)
