@@ -57,10 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OrvexKeyboardCreate(type, false, multiline, true, true, initial.c_str(), inserted.c_str());
   OrvexKeyboardShow();
   if (KitTextInput* again = KitFirstResponder()) again->InsertText(keys);
-  if (KitTextField* field = dynamic_cast<KitTextField*>(&KeyboardDelegate::Instance().TextField()))
-    FUZZ_CHECK(multiline || field->Placeholder() == inserted);
-  FUZZ_CHECK(KeyboardDelegate::Instance().FieldToolbar().TapSystemItem(1) || multiline);
-  if (multiline) FUZZ_CHECK(KeyboardDelegate::Instance().ViewToolbar().TapSystemItem(1));
+  KeyboardDelegate& keyboard = KeyboardDelegate::Instance();
+  if (!multiline) FUZZ_CHECK(keyboard.TextField().Placeholder() == inserted);
+  FUZZ_CHECK((multiline ? keyboard.ViewToolbar() : keyboard.FieldToolbar()).TapSystemItem(1));
   FUZZ_CHECK(OrvexKeyboardWasCanceled() && OrvexKeyboardGetText() == initial);
   return 0;
 }

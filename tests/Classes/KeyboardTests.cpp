@@ -81,6 +81,26 @@ TEST_F(KeyboardTest, TheSettingsTableReachesTheFieldAndItsTyping) {
   EXPECT_FALSE(KitTypeHostKey('a', true));
 }
 
+// A key held before the field took the keys goes up in the engine's input; shift gives capitals even
+// where the rule would not, and keys the field took go up there.
+TEST_F(KeyboardTest, KeysHeldAcrossTheFieldsEditGoUpWhereTheyWentDown) {
+  EXPECT_FALSE(KitTypeHostKey('a', true));
+  OrvexKeyboardCreate(3, true, false, false, false, "", "");
+  OrvexKeyboardShow();
+  EXPECT_FALSE(KitTypeHostKey('a', false));
+  EXPECT_TRUE(KitTypeHostKey(304, true));
+  Type("ab");
+  EXPECT_TRUE(KitTypeHostKey(304, false));
+  Type("c");
+  EXPECT_TRUE(KitTypeHostKey('d', true));
+  EXPECT_EQ("ABcd", OrvexKeyboardGetText());
+  OrvexKeyboardHide();
+  EXPECT_TRUE(KitTypeHostKey('d', false));
+  EXPECT_FALSE(KitTypeHostKey('d', false));
+  EXPECT_FALSE(KitTypeHostKey(-1, true));
+  EXPECT_FALSE(KitTypeHostKey(570, true));
+}
+
 TEST_F(KeyboardTest, EmojiAreRefusedInTheOneLineFieldOnly) {
   struct Case {
     const char* text;
