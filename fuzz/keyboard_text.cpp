@@ -1,7 +1,7 @@
 // Text a script or the host hands the on-screen keyboard: the first byte picks the editor (bit 0: many
 // lines) and the keyboard type (bits 1..3); the rest is the initial text up to the first NUL, then
 // text inserted as typed, then, after a second NUL, host key codes (one a byte). Whatever the bytes, the
-// one-line field takes a piece of text whole or not at all, refuses any text led by an emoji of the
+// one-line field takes an inserted text whole or not at all, refuses any text led by an emoji of the
 // supplementary range, while the many-line editor takes everything; text set is read back unchanged and
 // Cancel gives back the initial text.
 #include <cstdint>
