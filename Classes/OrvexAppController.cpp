@@ -6,6 +6,7 @@
 
 #include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/NotificationCenter.h"
@@ -170,7 +171,9 @@ void InstallPlatformLayerHooks(bool rendering) {
   SetPlatformStartupHooks(startup);
   PlatformInputHooks input;
   input.sampleMotionSensors = &OrvexSampleMotionSensors;
+  input.keyboardShow = &OrvexKeyboardShow;
   SetPlatformInputHooks(input);
+  OrvexInstallKeyboard();
   PlatformDeviceHooks device;
   device.deviceModel = &OrvexDeviceModel;
   device.uniqueIdentifier = &OrvexDeviceUniqueIdentifier;
@@ -183,5 +186,6 @@ void InstallPlatformLayerHooks(bool rendering) {
 void RemovePlatformLayerHooks() {
   SetPlatformStartupHooks({});
   SetPlatformInputHooks({});
+  OrvexRemoveKeyboard();
   SetPlatformDeviceHooks({});
 }

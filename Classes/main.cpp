@@ -18,6 +18,7 @@
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Kit/Application.h"
+#include "Platform/Kit/TextInput.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Platform/Host/WindowHost.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
@@ -168,6 +169,8 @@ void RunOneFrame() {
   if (gDisplays->mode != DisplayMode::kNone) {
     RepaintDisplayLink();
   } else if (!IsApplicationInactive()) {
+    // A batch session draws nothing, but its keyboard still rises where a repaint would raise it.
+    OrvexShowKeyboardIfRequested();
     OrvexUpdateDeviceInput();
     OrvexRunPlayerLoopFrame(true);
   }
@@ -241,7 +244,9 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
     }
     case HostEvent::kKeyDown:
     case HostEvent::kKeyUp:
-      OrvexSetKeyState(event.key, event.event == HostEvent::kKeyDown);
+      // Keys type into the kit's text input that is editing; the engine's input hears the rest.
+      if (!KitTypeHostKey(event.key, event.event == HostEvent::kKeyDown))
+        OrvexSetKeyState(event.key, event.event == HostEvent::kKeyDown);
       break;
     case HostEvent::kTouch: {
       TouchRecord touch;

@@ -1,6 +1,8 @@
-// Attributes of the engine assembly and the plain records the engine makes and fills.
+// Attributes of the engine assembly, the layer mask and the plain records the engine makes and fills.
 #include "OrvexEngine.h"
+#include "ValueHelpers.h"
 #include "mscorlib.h"
+#include "mscorlib/System/VirtualCall.h"
 
 void OrvexEngine_PropertyAttribute_ctor(OrvexEngine_PropertyAttribute_o* self, const MethodInfo*) {
   System_Attribute_ctor(self, nullptr);
@@ -78,4 +80,51 @@ void OrvexEngine_HumanBone_set_boneName(OrvexEngine_HumanBone_t* self, TravikStr
 TravikString* OrvexEngine_HumanBone_get_humanName(OrvexEngine_HumanBone_t* self, const MethodInfo*) { return self->m_HumanName; }
 void OrvexEngine_HumanBone_set_humanName(OrvexEngine_HumanBone_t* self, TravikString* value, const MethodInfo*) {
   self->m_HumanName = value;
+}
+
+void OrvexEngine_DefaultValueAttribute_ctor(OrvexEngine_DefaultValueAttribute_o* self, TravikString* value,
+                                            const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+  self->DefaultValue = value;
+}
+
+TravikObject* OrvexEngine_DefaultValueAttribute_get_Value(OrvexEngine_DefaultValueAttribute_o* self, const MethodInfo*) {
+  return self->DefaultValue;
+}
+
+bool OrvexEngine_DefaultValueAttribute_Equals(OrvexEngine_DefaultValueAttribute_o* self, TravikObject* obj,
+                                              const MethodInfo*) {
+  OrvexEngine_DefaultValueAttribute_Equals_ResolveUsages();
+  if (!orvex_engine::IsInstanceOf(obj, OrvexEngine_DefaultValueAttribute_Equals_use_attributeClass)) return false;
+  TravikObject* other = reinterpret_cast<OrvexEngine_DefaultValueAttribute_o*>(obj)->DefaultValue;
+  if (self->DefaultValue == nullptr) return other == nullptr;
+  return classlib::CallVirtual<bool>(self->DefaultValue, OrvexEngine_DefaultValueAttribute_Equals_use_equals, other);
+}
+
+int32_t OrvexEngine_DefaultValueAttribute_GetHashCode(OrvexEngine_DefaultValueAttribute_o* self, const MethodInfo*) {
+  OrvexEngine_DefaultValueAttribute_GetHashCode_ResolveUsages();
+  if (self->DefaultValue == nullptr) return System_Object_GetHashCode(self, nullptr);
+  return classlib::CallVirtual<int32_t>(self->DefaultValue, OrvexEngine_DefaultValueAttribute_GetHashCode_use_hash);
+}
+
+void OrvexEngine_ExcludeFromDocsAttribute_ctor(OrvexEngine_ExcludeFromDocsAttribute_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+}
+
+void OrvexEngine_SharedBetweenAnimatorsAttribute_ctor(OrvexEngine_SharedBetweenAnimatorsAttribute_o* self,
+                                                      const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+}
+
+int32_t OrvexEngine_LayerMask_get_value(OrvexEngine_LayerMask_t* self, const MethodInfo*) { return self->m_Mask; }
+void OrvexEngine_LayerMask_set_value(OrvexEngine_LayerMask_t* self, int32_t value, const MethodInfo*) {
+  self->m_Mask = value;
+}
+int32_t OrvexEngine_LayerMask_op_Implicit(TravikObject*, OrvexEngine_LayerMask_t mask, const MethodInfo*) {
+  return mask.m_Mask;
+}
+OrvexEngine_LayerMask_t OrvexEngine_LayerMask_op_Implicit_FromInt(TravikObject*, int32_t intVal, const MethodInfo*) {
+  OrvexEngine_LayerMask_t mask{};
+  mask.m_Mask = intVal;
+  return mask;
 }

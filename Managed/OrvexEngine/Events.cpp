@@ -615,3 +615,9 @@ System_Reflection_MethodInfo_o* OrvexEngine_DelegateHelpers_GetMethodInfo(Travik
   if (delegate == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   return System_Delegate_get_Method(delegate, nullptr);
 }
+
+// ---- object stack
+
+void OrvexEngine_ObjectStack_ctor(OrvexEngine_ObjectStack_o* self, const MethodInfo*) {
+  System_Collections_Stack_ctor(self, nullptr);
+}

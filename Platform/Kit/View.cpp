@@ -35,6 +35,11 @@ void KitView::SetBounds(KitRect bounds) {
   m_Bounds = bounds;
 }
 
+void KitView::SetFrame(KitRect frame) {
+  m_Origin = {frame.x, frame.y};
+  SetBounds({m_Bounds.x, m_Bounds.y, frame.width, frame.height});
+}
+
 void KitView::AddSubview(KitView* view) {
   if (view == nullptr || view == this) return;
   view->RemoveFromSuperview();

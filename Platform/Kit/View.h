@@ -75,6 +75,10 @@ class KitView {
   void SetAutoresizingMask(uint32_t mask) { m_AutoresizingMask = mask; }
   KitColor BackgroundColor() const { return m_BackgroundColor; }
   void SetBackgroundColor(const KitColor& color) { m_BackgroundColor = color; }
+  void SetFrame(KitRect frame);
+  // A hidden view is not drawn and takes no touches; its subviews are hidden with it.
+  bool IsHidden() const { return m_Hidden; }
+  void SetHidden(bool hidden) { m_Hidden = hidden; }
 
   KitView* Superview() const { return m_Superview; }
   const std::vector<KitView*>& Subviews() const { return m_Subviews; }
@@ -102,6 +106,7 @@ class KitView {
   KitView* m_Superview = nullptr;
   std::vector<KitView*> m_Subviews;
   bool m_NeedsLayout = true;
+  bool m_Hidden = false;
 };
 
 class KitViewController {

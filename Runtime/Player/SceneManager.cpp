@@ -21,6 +21,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/Settings/ManagerTable.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/PreloadManager.h"
 
 namespace {
@@ -186,6 +187,8 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const SceneLoadNames& na
   m_LoadedScenes.push_back(scene);
   if (outScene != nullptr) *outScene = scene;
 
+  // A scene load closes an edit the player had open in the platform's keyboard.
+  OnScreenKeyboard::Hide();
   LoadSceneOperation* operation = new LoadSceneOperation();
   ExchangeLoadBuffers(operation->m_Buffers);
   operation->m_Scene = scene;

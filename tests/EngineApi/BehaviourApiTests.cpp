@@ -636,6 +636,81 @@ TEST_F(BehaviourApiTest, AttributesHoldTheirDefaults) {
   EXPECT_EQ("UI/Button", Text(menu->m_AddComponentMenu));
 }
 
+// A default value's attribute equals another when both hold null or the values are equal by their own
+// Equals; anything that is no such attribute differs. Its hash is the value's, or the object's for null.
+TEST(ApiAttributeTest, DefaultValuesCompareByTheirValues) {
+  EnsureStarted();
+  auto make = [](const char* value) {
+    auto* attribute = reinterpret_cast<OrvexEngine_DefaultValueAttribute_o*>(
+        travik::vm::Object::New(Class("OrvexEngine", "DefaultValueAttribute")));
+    OrvexEngine_DefaultValueAttribute_ctor(attribute, value != nullptr ? travik::vm::String::New(value) : nullptr, nullptr);
+    return attribute;
+  };
+  struct Case {
+    const char* left;
+    const char* right;
+    bool equal;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true}, {nullptr, "true", false}, {"true", nullptr, false},
+      {"true", "true", true},   {"true", "false", false},
+  };
+  for (const Case& c : cases) {
+    OrvexEngine_DefaultValueAttribute_o* left = make(c.left);
+    OrvexEngine_DefaultValueAttribute_o* right = make(c.right);
+    EXPECT_EQ(c.equal, OrvexEngine_DefaultValueAttribute_Equals(left, right, nullptr))
+        << (c.left ? c.left : "null") << " " << (c.right ? c.right : "null");
+    if (c.equal && c.left != nullptr)
+      EXPECT_EQ(OrvexEngine_DefaultValueAttribute_GetHashCode(left, nullptr),
+                OrvexEngine_DefaultValueAttribute_GetHashCode(right, nullptr));
+  }
+  OrvexEngine_DefaultValueAttribute_o* named = make("true");
+  EXPECT_EQ(named->DefaultValue, OrvexEngine_DefaultValueAttribute_get_Value(named, nullptr));
+  EXPECT_FALSE(OrvexEngine_DefaultValueAttribute_Equals(named, named->DefaultValue, nullptr));
+  EXPECT_FALSE(OrvexEngine_DefaultValueAttribute_Equals(make(nullptr), nullptr, nullptr));
+  OrvexEngine_DefaultValueAttribute_o* empty = make(nullptr);
+  EXPECT_EQ(System_Object_GetHashCode(empty, nullptr), OrvexEngine_DefaultValueAttribute_GetHashCode(empty, nullptr));
+}
+
+TEST(ApiAttributeTest, LayerMasksKeyframesAndTheObjectStack) {
+  EnsureStarted();
+  OrvexEngine_LayerMask_t mask = OrvexEngine_LayerMask_op_Implicit_FromInt(nullptr, 5, nullptr);
+  EXPECT_EQ(5, OrvexEngine_LayerMask_get_value(&mask, nullptr));
+  EXPECT_EQ(5, OrvexEngine_LayerMask_op_Implicit(nullptr, mask, nullptr));
+  OrvexEngine_LayerMask_set_value(&mask, INT32_MIN, nullptr);
+  EXPECT_EQ(INT32_MIN, OrvexEngine_LayerMask_op_Implicit(nullptr, mask, nullptr));
+
+  OrvexEngine_Keyframe_t key{};
+  OrvexEngine_Keyframe_ctor(&key, 1.0f, 2.0f, nullptr);
+  EXPECT_EQ(0.0f, OrvexEngine_Keyframe_get_inTangent(&key, nullptr));
+  EXPECT_EQ(0.0f, OrvexEngine_Keyframe_get_outTangent(&key, nullptr));
+  OrvexEngine_Keyframe_set_tangentMode(&key, 3, nullptr);
+  EXPECT_EQ(0, OrvexEngine_Keyframe_get_tangentMode(&key, nullptr));
+
+  TravikClass* stackClass = Class("OrvexEngine", "ObjectStack");
+  EXPECT_EQ(ClassIn("mscorlib", "System.Collections", "Stack"), stackClass->parent);
+  auto* stack = reinterpret_cast<OrvexEngine_ObjectStack_o*>(travik::vm::Object::New(stackClass));
+  OrvexEngine_ObjectStack_ctor(stack, nullptr);
+  auto* base = reinterpret_cast<System_Collections_Stack_o*>(stack);
+  EXPECT_EQ(0, System_Collections_Stack_get_Count(base, nullptr));
+  // Past the first array's ten items.
+  std::vector<TravikObject*> pushed;
+  for (int i = 0; i < 25; ++i) {
+    pushed.push_back(reinterpret_cast<TravikObject*>(travik::vm::String::New(std::to_string(i).c_str())));
+    System_Collections_Stack_Push(base, pushed.back(), nullptr);
+  }
+  System_Collections_Stack_Push(base, nullptr, nullptr);
+  EXPECT_EQ(26, System_Collections_Stack_get_Count(base, nullptr));
+  EXPECT_EQ(nullptr, System_Collections_Stack_Pop(base, nullptr));
+  EXPECT_EQ(pushed.back(), System_Collections_Stack_Peek(base, nullptr));
+  for (int i = 24; i >= 0; --i) EXPECT_EQ(pushed[i], System_Collections_Stack_Pop(base, nullptr)) << i;
+  EXPECT_EQ("System.InvalidOperationException: Stack empty.", Raised([&] { System_Collections_Stack_Pop(base, nullptr); }));
+  EXPECT_EQ("System.InvalidOperationException: Stack empty.", Raised([&] { System_Collections_Stack_Peek(base, nullptr); }));
+  System_Collections_Stack_Push(base, pushed[0], nullptr);
+  System_Collections_Stack_Clear(base, nullptr);
+  EXPECT_EQ(0, System_Collections_Stack_get_Count(base, nullptr));
+}
+
 // What no code caught: registered on the domain, the handler logs the exception and each inner one,
 // outermost first, then hands over to the engine, which ends the process only on the main thread.
 class UnhandledExceptionTest : public BehaviourApiTest {

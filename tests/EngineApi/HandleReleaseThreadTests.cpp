@@ -1,9 +1,10 @@
 // Native records behind managed handles released from two threads at once: compute buffers disposed on
-// the main thread while the finalizer's thread frees others, and playable unique IDs drawn on four
-// threads.
+// the main thread while the finalizer's thread frees others, on-screen keyboard handles finalized while
+// the main thread opens and reads others, and playable unique IDs drawn on four threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/Bindings/SceneBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 
 using namespace engine_api_test;
 
@@ -80,6 +82,57 @@ TEST(HandleReleaseThreadTest, UniqueIdsOnFourThreadsNeverRepeat) {
   EXPECT_EQ(4u * kPerThread, all.size());
   EXPECT_EQ(1, *all.begin());
   EXPECT_EQ(4 * kPerThread, *all.rbegin());
+}
+
+// Each keyboard finalizer frees its own record, and none of them reaches the platform's keyboard, which
+// only the main thread may touch.
+std::atomic<std::thread::id> gMainThread;
+std::atomic<int> gCallsOffMain{0};
+std::atomic<int> gCalls{0};
+
+void Count() {
+  gCalls.fetch_add(1);
+  if (std::this_thread::get_id() != gMainThread.load()) gCallsOffMain.fetch_add(1);
+}
+
+TEST(HandleReleaseThreadTest, FinalizersFreeTheirRecordsAndLeaveThePlatformToTheMainThread) {
+  EnsureStarted();
+  gMainThread = std::this_thread::get_id();
+  OnScreenKeyboardPlatform platform;
+  platform.create = [](int, bool, bool, bool, bool, const char*, const char*) { Count(); };
+  platform.show = platform.hide = [] { Count(); };
+  platform.isDone = [] {
+    Count();
+    return true;
+  };
+  SetOnScreenKeyboardPlatform(platform);
+  constexpr int kCount = 200;
+  std::vector<OrvexEngine_TouchScreenKeyboard_o*> finalized;
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < kCount; ++i) {
+    OrvexEngine_TouchScreenKeyboard_o* keyboard =
+        OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, ScriptingStringNew("x"), 0, true, false, nullptr);
+    handles.push_back(ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(keyboard)));
+    finalized.push_back(keyboard);
+  }
+  std::thread finalizer([&] {
+    for (OrvexEngine_TouchScreenKeyboard_o* keyboard : finalized)
+      OrvexEngine_TouchScreenKeyboard_Finalize(keyboard, nullptr);
+  });
+  for (int i = 0; i < kCount; ++i) {
+    OrvexEngine_TouchScreenKeyboard_o* keyboard =
+        OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, ScriptingStringNew("y"), 0, true, false, nullptr);
+    EXPECT_TRUE(OrvexEngine_TouchScreenKeyboard_get_done(keyboard, nullptr));
+    OrvexEngine_TouchScreenKeyboard_set_active(keyboard, i % 2 == 0, nullptr);
+    OrvexEngine_TouchScreenKeyboard_Destroy(keyboard, nullptr);
+  }
+  finalizer.join();
+  for (OrvexEngine_TouchScreenKeyboard_o* keyboard : finalized) EXPECT_EQ(0, keyboard->m_Ptr);
+  EXPECT_EQ(2 * kCount + 2 * kCount, gCalls.load());
+  EXPECT_EQ(0, gCallsOffMain.load());
+  for (uint32_t handle : handles) ScriptingGCHandleFree(handle);
+  SetOnScreenKeyboardPlatform({});
+  TakeKeyboardShowRequest();
 }
 
 }  // namespace

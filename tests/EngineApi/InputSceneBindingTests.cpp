@@ -1,19 +1,23 @@
-// The input, playable and scene natives, called through the engine assembly's wrappers the way
+// The input, on-screen keyboard, playable and scene natives, called through the engine assembly's wrappers the way
 // compiled scripts call them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "EngineApiTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "KeyboardPlatforms.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Director/DirectorManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/Director/Playable.h"
 #include "Runtime/Player/SceneManager.h"
 #include "Runtime/Player/Settings/PlayerScriptingCalls.h"
@@ -159,6 +163,66 @@ TEST_F(InputBindingTest, PointerAndCompositionStateReadsAndWritesTheManager) {
 }
 
 // A director with a scripting manager: managed playables made as scripts make them.
+// The scripts' forms over the natives: the key and touch refusals pass through unchanged, touches are
+// read once into a new array, and the vector properties copy what the natives wrote.
+TEST_F(InputBindingTest, TheManagedFormsForwardToTheNativesAndTheirRefusals) {
+  m_Input->SetKeyState(97, true);
+  struct KeyCase {
+    int32_t key;
+    std::string raised;
+    bool held;
+  };
+  const KeyCase keys[] = {{0, "", false}, {97, "", true}, {570, "System.ArgumentException: Invalid KeyCode enum.", false}};
+  for (const KeyCase& c : keys) {
+    bool held = false, down = false;
+    EXPECT_EQ(c.raised, Raised([&] { held = OrvexEngine_Input_GetKey(nullptr, c.key, nullptr); })) << c.key;
+    EXPECT_EQ(c.raised, Raised([&] { down = OrvexEngine_Input_GetKeyDown(nullptr, c.key, nullptr); })) << c.key;
+    EXPECT_EQ(c.held, held) << c.key;
+    EXPECT_EQ(c.held, down) << c.key;
+  }
+  m_Input->EndFrame();
+  EXPECT_TRUE(OrvexEngine_Input_GetKey(nullptr, 97, nullptr));
+  EXPECT_FALSE(OrvexEngine_Input_GetKeyDown(nullptr, 97, nullptr));
+
+  TravikArray* none = OrvexEngine_Input_get_touches(nullptr, nullptr);
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(0u, ScriptingArrayLength(none));
+  EXPECT_TRUE(OrvexEngine_Input_get_touchSupported(nullptr, nullptr));
+  for (int32_t finger : {4, 9}) {
+    TouchRecord touch;
+    touch.fingerId = finger;
+    touch.position[0] = static_cast<float>(finger * 10);
+    touch.tapCount = 2;
+    touch.phase = 1;
+    touch.type = 2;
+    AddTouch(touch);
+  }
+  TravikArray* touches = OrvexEngine_Input_get_touches(nullptr, nullptr);
+  ASSERT_EQ(2u, ScriptingArrayLength(touches));
+  auto* elements = static_cast<OrvexEngine_Touch_t*>(TravikArrayElements(touches));
+  EXPECT_NE(touches, OrvexEngine_Input_get_touches(nullptr, nullptr));
+  for (int32_t i = 0; i < 2; ++i) {
+    OrvexEngine_Touch_t touch = OrvexEngine_Input_GetTouch(nullptr, i, nullptr);
+    EXPECT_EQ(0, std::memcmp(&touch, &elements[i], sizeof(touch))) << i;
+    EXPECT_EQ(i == 0 ? 4 : 9, OrvexEngine_Touch_get_fingerId(&touch, nullptr));
+    EXPECT_EQ(i == 0 ? 40.0f : 90.0f, OrvexEngine_Touch_get_position(&touch, nullptr).x);
+    EXPECT_EQ(2, OrvexEngine_Touch_get_tapCount(&touch, nullptr));
+    EXPECT_EQ(1, OrvexEngine_Touch_get_phase(&touch, nullptr));
+    EXPECT_EQ(2, OrvexEngine_Touch_get_type(&touch, nullptr));
+  }
+  EXPECT_EQ("System.ArgumentException: Index out of bounds.",
+            Raised([] { OrvexEngine_Input_GetTouch(nullptr, OrvexEngine_Input_get_touchCount(nullptr, nullptr), nullptr); }));
+
+  m_Input->mousePosition = {4.0f, 5.0f};
+  const OrvexEngine_Vector3_t position = OrvexEngine_Input_get_mousePosition(nullptr, nullptr);
+  EXPECT_EQ(4.0f, position.x);
+  EXPECT_EQ(5.0f, position.y);
+  EXPECT_EQ(0.0f, position.z);
+  OrvexEngine_Input_set_compositionCursorPos(nullptr, OrvexEngine_Vector2_t{7.0f, 8.0f}, nullptr);
+  EXPECT_EQ(7.0f, m_Input->compositionCursorPos.x);
+  EXPECT_EQ(8.0f, m_Input->compositionCursorPos.y);
+}
+
 class PlayableBindingTest : public ::testing::Test {
  protected:
   using P = OrvexEngine_Experimental_Director_Playable_o;
@@ -409,6 +473,141 @@ TEST(ApplicationLoadLevelTest, LoadsTheNamedSceneInPlaceOfTheOpenOnesByTheNextFr
   EXPECT_EQ(-1, gSceneLoad.buildIndex);
   EXPECT_FALSE(gSceneLoad.additive);
   EXPECT_TRUE(gSceneLoad.mustCompleteNextFrame);
+}
+
+}  // namespace
+
+// The on-screen keyboard's handle, through the engine assembly's bodies and the natives, over a platform
+// keyboard that records what it is asked and answers from its fields.
+namespace {
+
+struct Created {
+  int type;
+  bool autocorrection, multiline, secure, alert;
+  std::string text, placeholder;
+  bool operator==(const Created&) const = default;
+};
+
+struct FakeKeyboard {
+  std::vector<Created> created;
+  std::vector<std::string> calls;
+  std::string text = "typed";
+  bool active = true, done = true, canceled = true;
+};
+FakeKeyboard* gFake = nullptr;
+
+OnScreenKeyboardPlatform FakePlatform() {
+  OnScreenKeyboardPlatform platform;
+  platform.create = [](int type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
+                       const char* placeholder) {
+    gFake->created.push_back({type, autocorrection, multiline, secure, alert, text, placeholder});
+  };
+  platform.show = [] { gFake->calls.push_back("show"); };
+  platform.hide = [] { gFake->calls.push_back("hide"); };
+  platform.setText = [](const char* text) { gFake->calls.push_back(std::string("set ") + text); };
+  platform.getText = [] { return gFake->text; };
+  platform.isActive = [] { return gFake->active; };
+  platform.isDone = [] { return gFake->done; };
+  platform.wasCanceled = [] { return gFake->canceled; };
+  platform.setInputHidden = [](bool hidden) { gFake->calls.push_back(hidden ? "hide input" : "show input"); };
+  return platform;
+}
+
+class KeyboardBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureStarted();
+    gFake = &m_Fake;
+    SetOnScreenKeyboardPlatform(FakePlatform());
+    TakeKeyboardShowRequest();
+  }
+  void TearDown() override {
+    SetOnScreenKeyboardPlatform({});
+    TakeKeyboardShowRequest();
+    gFake = nullptr;
+  }
+  static TravikString* Text(const char* text) { return ScriptingStringNew(text); }
+  static std::string Utf8(TravikString* text) { return ScriptingStringToStdString(text).c_str(); }
+
+  FakeKeyboard m_Fake;
+};
+
+TEST_F(KeyboardBindingTest, TheOpenFormsFillTheirDefaultsAndAskForTheNextRepaint) {
+  using Open = OrvexEngine_TouchScreenKeyboard_o* (*)();
+  struct Case {
+    const char* form;
+    Open open;
+    Created created;
+  };
+  const Case cases[] = {
+      {"four", [] { return OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, Text("a"), 3, true, false, nullptr); },
+       {3, true, false, false, false, "a", ""}},
+      {"five", [] { return OrvexEngine_TouchScreenKeyboard_Open_NoAlert(nullptr, Text("b"), 7, false, true, true, nullptr); },
+       {7, false, true, true, false, "b", ""}},
+      {"seven",
+       [] { return OrvexEngine_TouchScreenKeyboard_Open(nullptr, Text("c\xe2\x9a\xbd"), 4, true, true, false, true, Text("name"), nullptr); },
+       {4, true, true, false, true, "c\xe2\x9a\xbd", "name"}},
+  };
+  for (const Case& c : cases) {
+    m_Fake.created.clear();
+    OrvexEngine_TouchScreenKeyboard_o* keyboard = c.open();
+    ASSERT_NE(nullptr, keyboard) << c.form;
+    EXPECT_NE(0, keyboard->m_Ptr) << c.form;
+    EXPECT_EQ(std::vector<Created>{c.created}, m_Fake.created) << c.form;
+    EXPECT_TRUE(TakeKeyboardShowRequest()) << c.form;
+    EXPECT_FALSE(TakeKeyboardShowRequest()) << c.form;
+    OrvexEngine_TouchScreenKeyboard_Destroy(keyboard, nullptr);
+  }
+}
+
+TEST_F(KeyboardBindingTest, AHandleForwardsUntilItsKeyboardIsDestroyed) {
+  OrvexEngine_TouchScreenKeyboard_o* keyboard =
+      OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, Text(""), 0, true, false, nullptr);
+  EXPECT_EQ("typed", Utf8(OrvexEngine_TouchScreenKeyboard_get_text(keyboard, nullptr)));
+  EXPECT_TRUE(OrvexEngine_TouchScreenKeyboard_get_active(keyboard, nullptr));
+  EXPECT_TRUE(OrvexEngine_TouchScreenKeyboard_get_done(keyboard, nullptr));
+  EXPECT_TRUE(OrvexEngine_TouchScreenKeyboard_get_wasCanceled(keyboard, nullptr));
+  OrvexEngine_TouchScreenKeyboard_set_text(keyboard, Text("new"), nullptr);
+  OrvexEngine_TouchScreenKeyboard_set_active(keyboard, false, nullptr);
+  OrvexEngine_TouchScreenKeyboard_set_active(keyboard, true, nullptr);
+  OrvexEngine_TouchScreenKeyboard_set_hideInput(nullptr, true, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"set new", "hide", "show", "hide input"}), m_Fake.calls);
+
+  m_Fake.calls.clear();
+  OrvexEngine_TouchScreenKeyboard_Destroy(keyboard, nullptr);
+  EXPECT_EQ(0, keyboard->m_Ptr);
+  OrvexEngine_TouchScreenKeyboard_Destroy(keyboard, nullptr);
+  EXPECT_EQ("", Utf8(OrvexEngine_TouchScreenKeyboard_get_text(keyboard, nullptr)));
+  EXPECT_FALSE(OrvexEngine_TouchScreenKeyboard_get_active(keyboard, nullptr));
+  EXPECT_FALSE(OrvexEngine_TouchScreenKeyboard_get_done(keyboard, nullptr));
+  EXPECT_FALSE(OrvexEngine_TouchScreenKeyboard_get_wasCanceled(keyboard, nullptr));
+  OrvexEngine_TouchScreenKeyboard_set_text(keyboard, Text("ignored"), nullptr);
+  OrvexEngine_TouchScreenKeyboard_set_active(keyboard, true, nullptr);
+  // Neither the destruction nor the calls after it reached the platform's keyboard.
+  EXPECT_TRUE(m_Fake.calls.empty());
+}
+
+TEST_F(KeyboardBindingTest, WithoutAPlatformKeyboardReadsAreNeutral) {
+  SetOnScreenKeyboardPlatform({});
+  OrvexEngine_TouchScreenKeyboard_o* keyboard =
+      OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, Text("x"), 0, true, false, nullptr);
+  EXPECT_EQ("", Utf8(OrvexEngine_TouchScreenKeyboard_get_text(keyboard, nullptr)));
+  EXPECT_FALSE(OrvexEngine_TouchScreenKeyboard_get_active(keyboard, nullptr));
+  EXPECT_FALSE(OrvexEngine_TouchScreenKeyboard_get_done(keyboard, nullptr));
+  OrvexEngine_TouchScreenKeyboard_set_active(keyboard, true, nullptr);
+  OrvexEngine_TouchScreenKeyboard_Destroy(keyboard, nullptr);
+}
+
+TEST(KeyboardPlatforms, OnlyTheListedPlatformsHaveAKeyboard) {
+  EnsureStarted();
+  const std::vector<int32_t> listed = {8, 11, 21, 22, 23, 26, 30, 31};
+  for (int32_t platform = -1; platform <= 40; ++platform) {
+    const bool expected = std::find(listed.begin(), listed.end(), platform) != listed.end();
+    EXPECT_EQ(expected, orvex_engine::IsKeyboardPlatform(platform)) << platform;
+  }
+  // This player's platform is 8.
+  EXPECT_EQ(8, OrvexEngine_Application_get_platform(nullptr, nullptr));
+  EXPECT_TRUE(OrvexEngine_TouchScreenKeyboard_get_isSupported(nullptr, nullptr));
 }
 
 }  // namespace

@@ -100,7 +100,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
     "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find method AuthenticateCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
@@ -694,6 +693,35 @@ TEST(PlayerProcess, APreferenceStoredInOneRunReadsBackInTheNext) {
   EXPECT_EQ((std::vector<std::string>{"previous ''", "previous 'run;'"}), seen);
 }
 
+// The keyboard probe opens the on-screen keyboard in its first frame; it rises at the next frame's
+// repaint, after that frame's keys went to the engine ('h' in frame 1). From then on the host's keys type
+// into the keyboard's field instead of reaching the scripts' input: "hi" in frame 2, capitalised as a
+// sentence's start, and return in frame 3 ends the edit, which the script reads as done with the text
+// kept. Once the keyboard is down, 'j' in frame 4 reaches the input again. The keyboard handle's record
+// goes with its finalizer, which no collection runs before the process ends.
+TEST(PlayerProcess, HostKeysTypeIntoTheOnScreenKeyboardAndScriptsReadTheText) {
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='" + home.Path() + "' " +
+          build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kKeyboardDataDir +
+          "' -frames 6 -unpaced -virtual-clock -batchmode -event 1:key-down:104 -event 1:key-up:104"
+          " -event 2:key-down:104 -event 2:key-up:104 -event 2:key-down:105 -event 2:key-up:105"
+          " -event 3:key-down:13 -event 4:key-up:13 -event 4:key-down:106");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ((std::vector<std::string>{
+                "opened, supported 1",
+                "update 0 text '' active 1 done 0 canceled 0 keys 00",
+                "update 1 text '' active 1 done 0 canceled 0 keys 10",
+                "update 2 text 'Hi' active 1 done 0 canceled 0 keys 00",
+                "update 3 text 'Hi' active 0 done 1 canceled 0 keys 00",
+                "update 4 text 'Hi' active 0 done 1 canceled 0 keys 01",
+                "update 5 text 'Hi' active 0 done 1 canceled 0 keys 01",
+            }),
+            LinesOf(run.output, "keyboard: "))
+      << run.output;
+}
+
 // The spinner's coroutine handle frees its engine record in its finalizer, which no collection runs
 // before the process ends: the sanitizer builds would report that record as leaked, so they do not look
 // for leaks in these runs.
@@ -825,6 +853,7 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
       {build_paths::kScriptedPlayerExecutable, build_paths::kInputSceneDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kSpinDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kFieldDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kKeyboardDataDir},
   };
   for (const Folder& folder : folders) {
     for (const char* mode : {"", " -batchmode"}) {

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/LevelManagers.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/Settings/PreloadData.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Textures/TempRenderTextureTestSupport.h"
@@ -177,6 +178,22 @@ TEST_F(SceneManagerTest, AdditiveLoadsAndUnloadsKeepEachScenesRootsApart) {
   LogCapture log;
   EXPECT_FALSE(Scenes().UnloadScene(first));
   EXPECT_TRUE(log.Contains("Unloading the last scene Assets/Scenes/Menu.scene(build index: 0), is not supported."));
+}
+
+// Every load, single or additive, closes the edit the platform's keyboard had open as it starts.
+TEST_F(SceneManagerTest, EachSceneLoadHidesTheOnScreenKeyboardAsItStarts) {
+  static int s_Hides = 0;
+  s_Hides = 0;
+  OnScreenKeyboardPlatform platform;
+  platform.hide = [] { ++s_Hides; };
+  SetOnScreenKeyboardPlatform(platform);
+  LoadFirst();
+  EXPECT_EQ(1, s_Hides);
+  ASSERT_NE(nullptr, Scenes().LoadScene(NamesOf(1), kLoadSceneAdditive));
+  EXPECT_EQ(2, s_Hides);
+  ASSERT_NE(nullptr, Scenes().LoadScene(NamesOf(2), kLoadSceneSingle));
+  EXPECT_EQ(3, s_Hides);
+  SetOnScreenKeyboardPlatform({});
 }
 
 TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheNextLoadedOne) {

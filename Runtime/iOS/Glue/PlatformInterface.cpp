@@ -181,7 +181,6 @@ void OrvexSetDisplayList(void* const* screens, size_t count) {
 
 namespace {
 
-bool s_KeyboardShowRequested = false;
 PlatformInputHooks s_InputHooks{};
 PlatformDeviceHooks s_DeviceHooks{};
 void FlagAdEvent(OrvexAdEvent event) { s_AdEventFlags[static_cast<size_t>(event)] = true; }
@@ -212,11 +211,8 @@ void OrvexUpdateDeviceInput() {
   UpdateTouchesAndJoysticks();
 }
 
-void RequestKeyboardShow() { s_KeyboardShowRequested = true; }
-
 void OrvexShowKeyboardIfRequested() {
-  if (!s_KeyboardShowRequested) return;
-  s_KeyboardShowRequested = false;
+  if (!TakeKeyboardShowRequest()) return;
   if (s_InputHooks.keyboardShow != nullptr) s_InputHooks.keyboardShow();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 
 struct TouchRecord;
@@ -94,8 +95,8 @@ void OrvexCaptureScreenshot();
 // touches delivered since the last frame become this frame's (with the controllers, none here). While
 // paused nothing is published and delivered touches wait.
 void OrvexUpdateDeviceInput();
-// A keyboard the engine asked for (RequestKeyboardShow) is shown at the next repaint, once.
-void RequestKeyboardShow();
+// A keyboard the engine asked for (RequestKeyboardShow of the engine's keyboard) is shown at the next
+// repaint, once.
 void OrvexShowKeyboardIfRequested();
 
 // What the frame's input step and the keyboard request need of the platform layer: its motion-sensor
