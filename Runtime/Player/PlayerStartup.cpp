@@ -32,6 +32,8 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -151,7 +153,7 @@ const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
   // the classes' custom bindings find it.
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
       &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
-      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks};
+      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks, &RegisterIMGUIModule};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }
@@ -191,6 +193,9 @@ bool InitializeEngine() {
   GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = &PrepareWorldSpaceCanvasesHook;
   GetPlayerLoopCallbacks().prepareCameraCanvases = &PrepareCameraCanvasesHook;
   GetPlayerLoopCallbacks().renderOverlayCanvases = &RenderOverlayCanvasesHook;
+  // The GUI manager exists from the GUI module's start-up; the loop feeds it events and repaints.
+  GetPlayerLoopCallbacks().guiInputEvents = &GUIInputEventsHook;
+  GetPlayerLoopCallbacks().guiRepaint = &GUIRepaintHook;
   return true;
 }
 
@@ -371,6 +376,8 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = nullptr;
   GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;
   GetPlayerLoopCallbacks().renderOverlayCanvases = nullptr;
+  GetPlayerLoopCallbacks().guiInputEvents = nullptr;
+  GetPlayerLoopCallbacks().guiRepaint = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();
