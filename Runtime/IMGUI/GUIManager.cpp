@@ -152,7 +152,9 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
       for (; j > 0 && m_Sorted[j - 1].depth > entry.depth; --j) m_Sorted[j] = m_Sorted[j - 1];
       m_Sorted[j] = entry;
     }
-    event.type = incoming;
+    // An event a plain behaviour used stays used: restoring its incoming type would report it unused
+    // and leave it queued.
+    event.type = used ? kInputEventUsed : incoming;
   }
 
   if (frontToBack) {

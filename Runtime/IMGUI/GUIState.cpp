@@ -329,6 +329,12 @@ void GUIState::SetEvent(InputEvent& event) {
   m_OwnsEvent = false;
 }
 
+void GUIState::ForgetEvent(const InputEvent& event) {
+  if (&event != m_Event || m_OwnsEvent) return;
+  m_Event = new InputEvent(event);
+  m_OwnsEvent = true;
+}
+
 // Keyboard state between events.
 
 void GUIKeyboardState::LoadIntoState(GUIState& state) {
@@ -361,6 +367,11 @@ void DestroyGUIStates() {
     delete state;
     state = nullptr;
   }
+}
+
+void ForgetGUIEvent(const InputEvent& event) {
+  for (GUIState* state : gStates)
+    if (state != nullptr) state->ForgetEvent(event);
 }
 
 bool HasGUIStates() { return gStates[0] != nullptr; }

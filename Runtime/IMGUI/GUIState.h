@@ -112,6 +112,8 @@ class GUIState {
 
   // Uses the caller's record from now on (the state frees its own one first).
   void SetEvent(InputEvent& event);
+  // The caller's record is about to go: a state using it gets an owned record of its own again.
+  void ForgetEvent(const InputEvent& event);
   InputEvent& GetEvent() { return *m_Event; }
   GUIClipState& GetClipState() { return m_Clip; }
 
@@ -159,6 +161,9 @@ void DestroyGUIStates();
 bool HasGUIStates();
 // Displays outside 0 to 7 count as display 0.
 GUIState& GetGUIState(int32_t display);
+
+// Every state that uses the record lets go of it.
+void ForgetGUIEvent(const InputEvent& event);
 
 // The display stack: the display whose event is being processed (0 when none is).
 void PushGUIDisplay(int32_t display);

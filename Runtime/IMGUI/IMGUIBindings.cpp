@@ -5,6 +5,9 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -109,6 +112,117 @@ void RectOffset_CUSTOM_INTERNAL_CALL_Remove(ScriptingObjectPtr self, const Rectf
   const float left = static_cast<float>(o.left), right = static_cast<float>(o.right);
   const float top = static_cast<float>(o.top), bottom = static_cast<float>(o.bottom);
   *out = Rectf(rect->x + left, rect->y + top, rect->width - left - right, rect->height - top - bottom);
+}
+
+// Event.
+
+namespace {
+
+InputEvent*& EventField(ScriptingObjectPtr self) {
+  return reinterpret_cast<InputEvent*&>(reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle);
+}
+
+InputEvent& EventRef(ScriptingObjectPtr self) {
+  InputEvent* event = self != nullptr ? EventField(self) : nullptr;
+  if (event == nullptr) RaiseNullException("GetRef");
+  return *event;
+}
+
+GUIState& StateOf(const InputEvent& event) { return GetGUIState(ClampGUIDisplay(event.targetIndex)); }
+
+EngineString StringArgument(ScriptingStringPtr value) {
+  return value != nullptr ? ScriptingStringToStdString(value) : EngineString();
+}
+
+}  // namespace
+
+void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex) {
+  if (self == nullptr) RaiseNullException("GetRef");
+  EventField(self) = new InputEvent(displayIndex);
+}
+
+void Event_CUSTOM_Cleanup(ScriptingObjectPtr self) {
+  if (self == nullptr || EventField(self) == nullptr) return;
+  ForgetGUIEvent(*EventField(self));
+  delete EventField(self);
+  EventField(self) = nullptr;
+}
+
+int32_t Event_Get_Custom_PropRawType(ScriptingObjectPtr self) { return static_cast<int32_t>(EventRef(self).type); }
+
+int32_t Event_Get_Custom_PropType(ScriptingObjectPtr self) {
+  const InputEvent& event = EventRef(self);
+  return static_cast<int32_t>(StateOf(event).GetEventType(event));
+}
+
+void Event_Set_Custom_PropType(ScriptingObjectPtr self, int32_t type) {
+  EventRef(self).type = static_cast<uint64_t>(static_cast<uint32_t>(type));
+}
+
+int32_t Event_CUSTOM_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID) {
+  const InputEvent& event = EventRef(self);
+  return static_cast<int32_t>(StateOf(event).GetEventTypeForControl(event, controlID));
+}
+
+void Event_CUSTOM_Internal_GetMousePosition(ScriptingObjectPtr self, Vector2f* out) { *out = EventRef(self).mousePosition; }
+void Event_CUSTOM_Internal_GetMouseDelta(ScriptingObjectPtr self, Vector2f* out) { *out = EventRef(self).delta; }
+int32_t Event_Get_Custom_PropModifiers(ScriptingObjectPtr self) { return EventRef(self).modifiers; }
+void Event_Set_Custom_PropModifiers(ScriptingObjectPtr self, int32_t modifiers) { EventRef(self).modifiers = modifiers; }
+int32_t Event_Get_Custom_PropClickCount(ScriptingObjectPtr self) { return EventRef(self).clickCount; }
+uint16_t Event_Get_Custom_PropCharacter(ScriptingObjectPtr self) { return EventRef(self).character; }
+void Event_Set_Custom_PropCharacter(ScriptingObjectPtr self, uint16_t character) { EventRef(self).character = character; }
+
+ScriptingStringPtr Event_Get_Custom_PropCommandName(ScriptingObjectPtr self) {
+  const InputEvent& event = EventRef(self);
+  return ScriptingStringNew(event.text != nullptr ? event.text : "");
+}
+
+int32_t Event_Get_Custom_PropKeyCode(ScriptingObjectPtr self) { return EventRef(self).keyCode; }
+
+void Event_Set_Custom_PropKeyCode(ScriptingObjectPtr self, int32_t keyCode) {
+  EventRef(self).keyCode = static_cast<uint16_t>(keyCode);
+}
+
+void Event_CUSTOM_Internal_SetNativeEvent(ScriptingObjectPtr, void* nativeEvent) {
+  if (nativeEvent == nullptr || !HasGUIStates()) return;
+  auto* event = static_cast<InputEvent*>(nativeEvent);
+  StateOf(*event).SetEvent(*event);
+}
+
+void Event_Set_Custom_PropDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex) {
+  EventRef(self).targetIndex = displayIndex;
+}
+
+void Event_CUSTOM_Use(ScriptingObjectPtr self) { EventRef(self).type = kInputEventUsed; }
+
+bool Event_CUSTOM_PopEvent(ScriptingObjectPtr self) {
+  InputEvent& event = EventRef(self);
+  GUIEventManager* queue = GetGUIEventManager();
+  if (queue == nullptr || queue->GetEventCount() == 0) return false;
+  event = queue->GetEventAt(0);
+  queue->RemoveEventAt(0);
+  return true;
+}
+
+// GUI.
+
+void GUI_CUSTOM_INTERNAL_get_color(ColorRGBAf* out) { *out = State().color; }
+void GUI_CUSTOM_INTERNAL_set_color(const ColorRGBAf* value) { State().color = *value; }
+void GUI_CUSTOM_INTERNAL_set_contentColor(const ColorRGBAf* value) { State().contentColor = *value; }
+bool GUI_Get_Custom_PropChanged() { return State().changed != 0; }
+void GUI_Set_Custom_PropChanged(bool value) { State().changed = value ? 1 : 0; }
+bool GUI_Get_Custom_PropEnabled() { return State().enabled != 0; }
+void GUI_Set_Custom_PropEnabled(bool value) { State().enabled = value ? 1 : 0; }
+void GUI_CUSTOM_Internal_SetTooltip(ScriptingStringPtr) {}
+void GUI_CUSTOM_SetNextControlName(ScriptingStringPtr name) { State().SetNameOfNextControl(StringArgument(name).c_str()); }
+void GUI_CUSTOM_FocusControl(ScriptingStringPtr name) { State().FocusKeyboardControl(StringArgument(name).c_str()); }
+bool GUI_Get_Custom_PropUsePageScrollbars() { return true; }
+void GUI_CUSTOM_InternalRepaintEditorWindow() {}
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed() { return 2.0f; }
+
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset() {
+  GUIManager* manager = GetGUIManagerPtr();
+  return manager != nullptr ? static_cast<float>(manager->GetLastInputTime(GetCurrentGUIDisplay())) : 0.0f;
 }
 
 namespace {

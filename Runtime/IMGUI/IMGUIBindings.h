@@ -7,6 +7,7 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
+struct ColorRGBAf;
 struct Matrix4x4f;
 struct Rectf;
 struct Vector2f;
@@ -48,3 +49,45 @@ int32_t RectOffset_Get_Custom_PropVertical(ScriptingObjectPtr self);
 // The rectangle grown by the offsets, and shrunk by them; in float.
 void RectOffset_CUSTOM_INTERNAL_CALL_Add(ScriptingObjectPtr self, const Rectf* rect, Rectf* out);
 void RectOffset_CUSTOM_INTERNAL_CALL_Remove(ScriptingObjectPtr self, const Rectf* rect, Rectf* out);
+
+// Event: the managed event holds its InputEvent's address in its first field. Calls that need a GUI
+// state take the one of the event's own display (out of range: display 0).
+void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex);
+void Event_CUSTOM_Cleanup(ScriptingObjectPtr self);
+int32_t Event_Get_Custom_PropRawType(ScriptingObjectPtr self);
+int32_t Event_Get_Custom_PropType(ScriptingObjectPtr self);
+void Event_Set_Custom_PropType(ScriptingObjectPtr self, int32_t type);
+int32_t Event_CUSTOM_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID);
+void Event_CUSTOM_Internal_GetMousePosition(ScriptingObjectPtr self, Vector2f* out);
+void Event_CUSTOM_Internal_GetMouseDelta(ScriptingObjectPtr self, Vector2f* out);
+int32_t Event_Get_Custom_PropModifiers(ScriptingObjectPtr self);
+void Event_Set_Custom_PropModifiers(ScriptingObjectPtr self, int32_t modifiers);
+int32_t Event_Get_Custom_PropClickCount(ScriptingObjectPtr self);
+uint16_t Event_Get_Custom_PropCharacter(ScriptingObjectPtr self);
+void Event_Set_Custom_PropCharacter(ScriptingObjectPtr self, uint16_t character);
+ScriptingStringPtr Event_Get_Custom_PropCommandName(ScriptingObjectPtr self);
+int32_t Event_Get_Custom_PropKeyCode(ScriptingObjectPtr self);
+void Event_Set_Custom_PropKeyCode(ScriptingObjectPtr self, int32_t keyCode);
+// The record becomes the GUI state's current event (of the record's own display); null does nothing.
+void Event_CUSTOM_Internal_SetNativeEvent(ScriptingObjectPtr self, void* nativeEvent);
+void Event_Set_Custom_PropDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex);
+void Event_CUSTOM_Use(ScriptingObjectPtr self);
+// The front of the GUI event queue into this event; false, and the event unchanged, when it is empty.
+bool Event_CUSTOM_PopEvent(ScriptingObjectPtr self);
+
+// GUI: the current GUI state's tints and flags, named controls.
+void GUI_CUSTOM_INTERNAL_get_color(ColorRGBAf* out);
+void GUI_CUSTOM_INTERNAL_set_color(const ColorRGBAf* value);
+void GUI_CUSTOM_INTERNAL_set_contentColor(const ColorRGBAf* value);
+bool GUI_Get_Custom_PropChanged();
+void GUI_Set_Custom_PropChanged(bool value);
+bool GUI_Get_Custom_PropEnabled();
+void GUI_Set_Custom_PropEnabled(bool value);
+void GUI_CUSTOM_Internal_SetTooltip(ScriptingStringPtr tooltip);
+void GUI_CUSTOM_SetNextControlName(ScriptingStringPtr name);
+void GUI_CUSTOM_FocusControl(ScriptingStringPtr name);
+bool GUI_Get_Custom_PropUsePageScrollbars();
+void GUI_CUSTOM_InternalRepaintEditorWindow();
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed();
+// Seconds of real time at the current display's last press, release or key.
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset();
