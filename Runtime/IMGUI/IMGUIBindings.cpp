@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -223,6 +224,78 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed() { return 2.0f; }
 float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset() {
   GUIManager* manager = GetGUIManagerPtr();
   return manager != nullptr ? static_cast<float>(manager->GetLastInputTime(GetCurrentGUIDisplay())) : 0.0f;
+}
+
+// GUIStyle.
+
+namespace {
+
+GUIStyle& StyleRef(ScriptingObjectPtr self) {
+  void* native = self != nullptr ? reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle : nullptr;
+  if (native == nullptr) RaiseNullException("GetRef");
+  return *static_cast<GUIStyle*>(native);
+}
+
+}  // namespace
+
+#define ORVEX_GUISTYLE_ACCESSORS(Name, Type, field)                                                          \
+  Type GUIStyle_Get_Custom_Prop##Name(ScriptingObjectPtr self) { return StyleRef(self).field; }              \
+  void GUIStyle_Set_Custom_Prop##Name(ScriptingObjectPtr self, Type value) { StyleRef(self).field = value; }
+ORVEX_GUISTYLE_ACCESSORS(ImagePosition, int32_t, imagePosition)
+ORVEX_GUISTYLE_ACCESSORS(Alignment, int32_t, alignment)
+ORVEX_GUISTYLE_ACCESSORS(WordWrap, bool, wordWrap)
+ORVEX_GUISTYLE_ACCESSORS(Clipping, int32_t, textClipping)
+ORVEX_GUISTYLE_ACCESSORS(FixedWidth, float, fixedWidth)
+ORVEX_GUISTYLE_ACCESSORS(FixedHeight, float, fixedHeight)
+ORVEX_GUISTYLE_ACCESSORS(StretchWidth, bool, stretchWidth)
+ORVEX_GUISTYLE_ACCESSORS(StretchHeight, bool, stretchHeight)
+ORVEX_GUISTYLE_ACCESSORS(FontSize, int32_t, fontSize)
+ORVEX_GUISTYLE_ACCESSORS(FontStyle, int32_t, fontStyle)
+ORVEX_GUISTYLE_ACCESSORS(RichText, bool, richText)
+#undef ORVEX_GUISTYLE_ACCESSORS
+
+void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(ScriptingObjectPtr self, Vector2f* out) {
+  *out = StyleRef(self).contentOffset;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(ScriptingObjectPtr self, const Vector2f* value) {
+  StyleRef(self).contentOffset = *value;
+}
+
+ScriptingStringPtr GUIStyle_Get_Custom_PropName(ScriptingObjectPtr self) {
+  return ScriptingStringNew(StyleRef(self).name.c_str());
+}
+
+void GUIStyle_Set_Custom_PropName(ScriptingObjectPtr self, ScriptingStringPtr value) {
+  StyleRef(self).name = StringArgument(value);
+}
+
+void GUIStyle_CUSTOM_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other) {
+  if (self == nullptr) RaiseNullException("GetRef");
+  const GUIStyle& source = StyleRef(other);
+  reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle =
+      NewObjectWithLabel<GUIStyle>(kMemDefault, __FILE__, __LINE__, source);
+}
+
+void* GUIStyle_CUSTOM_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index) {
+  GUIStyle& style = StyleRef(self);
+  GUIStyleState* states[] = {&style.normal,   &style.hover,   &style.active,   &style.focused,
+                             &style.onNormal, &style.onHover, &style.onActive, &style.onFocused};
+  if (index < 0 || index >= 8) RaiseArgumentException("Style state index out of range");
+  return states[index];
+}
+
+void* GUIStyle_CUSTOM_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index) {
+  GUIStyle& style = StyleRef(self);
+  RectOffset* offsets[] = {&style.border, &style.margin, &style.padding, &style.overflow};
+  if (index < 0 || index >= 4) RaiseArgumentException("Rect offset index out of range");
+  return offsets[index];
+}
+
+void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, void* offset) {
+  auto* target = static_cast<RectOffset*>(GUIStyle_CUSTOM_GetRectOffsetPtr(self, index));
+  if (offset == nullptr) RaiseNullException("GetRef");
+  *target = *static_cast<const RectOffset*>(offset);
 }
 
 namespace {

@@ -91,3 +91,33 @@ void GUI_CUSTOM_InternalRepaintEditorWindow();
 float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed();
 // Seconds of real time at the current display's last press, release or key.
 float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset();
+
+// GUIStyle: the managed style holds its native style's address in its first field; a null object or
+// record raises "GetRef". Booleans are stored as 0 or 1.
+#define ORVEX_GUISTYLE_ACCESSORS(Name, Type)                    \
+  Type GUIStyle_Get_Custom_Prop##Name(ScriptingObjectPtr self); \
+  void GUIStyle_Set_Custom_Prop##Name(ScriptingObjectPtr self, Type value);
+ORVEX_GUISTYLE_ACCESSORS(ImagePosition, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(Alignment, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(WordWrap, bool)
+ORVEX_GUISTYLE_ACCESSORS(Clipping, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(FixedWidth, float)
+ORVEX_GUISTYLE_ACCESSORS(FixedHeight, float)
+ORVEX_GUISTYLE_ACCESSORS(StretchWidth, bool)
+ORVEX_GUISTYLE_ACCESSORS(StretchHeight, bool)
+ORVEX_GUISTYLE_ACCESSORS(FontSize, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(FontStyle, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(RichText, bool)
+#undef ORVEX_GUISTYLE_ACCESSORS
+void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(ScriptingObjectPtr self, Vector2f* out);
+void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(ScriptingObjectPtr self, const Vector2f* value);
+ScriptingStringPtr GUIStyle_Get_Custom_PropName(ScriptingObjectPtr self);
+void GUIStyle_Set_Custom_PropName(ScriptingObjectPtr self, ScriptingStringPtr value);
+// A copy of the other style's record as this style's.
+void GUIStyle_CUSTOM_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other);
+// Addresses inside the style: state 0 normal to 7 on focused; offset 0 border, 1 margin, 2 padding, 3
+// overflow. An index out of range raises an argument exception.
+void* GUIStyle_CUSTOM_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index);
+void* GUIStyle_CUSTOM_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index);
+// Copies the four values of the record at the address into offset i.
+void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, void* offset);

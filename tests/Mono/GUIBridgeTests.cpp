@@ -23,6 +23,7 @@
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Bindings/GUIStyleBindings.h"
+#include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -365,6 +366,79 @@ TEST_F(GUIBridgeTest, RectOffsetsAddAndRemoveInFloat) {
   RectOffset_CUSTOM_Cleanup(nullptr);
   EXPECT_EQ(Raised([&] { RectOffset_Get_Custom_PropLeft(offsets); }), "System.NullReferenceException: GetRef");
   EXPECT_EQ(Raised([&] { RectOffset_Set_Custom_PropTop(nullptr, 1); }), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(GUIBridgeTest, StyleFieldsAndAddressesInsideTheStyle) {
+  ScriptingObjectPtr style = ScriptingObjectNew(bridge_test::Class("OrvexEngine", "GUIStyle"));
+  GUIStyle_CUSTOM_Init(style);
+  const auto& native = *static_cast<GUIStyle*>(reinterpret_cast<ScriptingHandleObject*>(style)->nativeHandle);
+  struct IntRow {
+    void (*set)(ScriptingObjectPtr, int32_t);
+    int32_t (*get)(ScriptingObjectPtr);
+    const int32_t* field;
+  };
+  const IntRow ints[] = {
+      {&GUIStyle_Set_Custom_PropImagePosition, &GUIStyle_Get_Custom_PropImagePosition, &native.imagePosition},
+      {&GUIStyle_Set_Custom_PropAlignment, &GUIStyle_Get_Custom_PropAlignment, &native.alignment},
+      {&GUIStyle_Set_Custom_PropClipping, &GUIStyle_Get_Custom_PropClipping, &native.textClipping},
+      {&GUIStyle_Set_Custom_PropFontSize, &GUIStyle_Get_Custom_PropFontSize, &native.fontSize},
+      {&GUIStyle_Set_Custom_PropFontStyle, &GUIStyle_Get_Custom_PropFontStyle, &native.fontStyle},
+  };
+  int32_t value = 3;
+  for (const IntRow& row : ints) {
+    row.set(style, ++value);
+    EXPECT_EQ(*row.field, value);
+    EXPECT_EQ(row.get(style), value);
+  }
+  struct BoolRow {
+    void (*set)(ScriptingObjectPtr, bool);
+    bool (*get)(ScriptingObjectPtr);
+    const bool* field;
+  };
+  const BoolRow bools[] = {
+      {&GUIStyle_Set_Custom_PropWordWrap, &GUIStyle_Get_Custom_PropWordWrap, &native.wordWrap},
+      {&GUIStyle_Set_Custom_PropStretchWidth, &GUIStyle_Get_Custom_PropStretchWidth, &native.stretchWidth},
+      {&GUIStyle_Set_Custom_PropStretchHeight, &GUIStyle_Get_Custom_PropStretchHeight, &native.stretchHeight},
+      {&GUIStyle_Set_Custom_PropRichText, &GUIStyle_Get_Custom_PropRichText, &native.richText},
+  };
+  for (const BoolRow& row : bools) {
+    for (bool flag : {true, false}) {
+      row.set(style, flag);
+      EXPECT_EQ(*row.field, flag);
+      EXPECT_EQ(row.get(style), flag);
+    }
+  }
+  GUIStyle_Set_Custom_PropFixedWidth(style, 12.5f);
+  GUIStyle_Set_Custom_PropFixedHeight(style, 7.25f);
+  EXPECT_EQ(native.fixedWidth, 12.5f);
+  EXPECT_EQ(GUIStyle_Get_Custom_PropFixedHeight(style), 7.25f);
+  const Vector2f offset(3, -4);
+  GUIStyle_CUSTOM_INTERNAL_set_contentOffset(style, &offset);
+  Vector2f read;
+  GUIStyle_CUSTOM_INTERNAL_get_contentOffset(style, &read);
+  EXPECT_EQ(read.x, 3);
+  EXPECT_EQ(read.y, -4);
+  GUIStyle_Set_Custom_PropName(style, ScriptingStringNew("box"));
+  EXPECT_STREQ(ScriptingStringToStdString(GUIStyle_Get_Custom_PropName(style)).c_str(), "box");
+  // Writing through the addresses changes the style; the offsets are copied in by value.
+  static_cast<GUIStyleState*>(GUIStyle_CUSTOM_GetStyleStatePtr(style, 5))->textColor = ColorRGBAf(1, 0, 0, 1);
+  EXPECT_EQ(native.onHover.textColor.r, 1);
+  RectOffset padding{1, 2, 3, 4};
+  GUIStyle_CUSTOM_AssignRectOffset(style, 2, &padding);
+  EXPECT_EQ(native.padding.bottom, 4);
+  EXPECT_EQ(GUIStyle_CUSTOM_GetRectOffsetPtr(style, 3), &native.overflow);
+  EXPECT_EQ(Raised([&] { GUIStyle_CUSTOM_GetStyleStatePtr(style, 8); }).substr(0, 24), "System.ArgumentException");
+  EXPECT_EQ(Raised([&] { GUIStyle_CUSTOM_GetRectOffsetPtr(style, -1); }).substr(0, 24), "System.ArgumentException");
+  // A copy is a record of its own.
+  ScriptingObjectPtr copy = ScriptingObjectNew(bridge_test::Class("OrvexEngine", "GUIStyle"));
+  const int32_t size = GUIStyle_Get_Custom_PropFontSize(style);
+  GUIStyle_CUSTOM_InitCopy(copy, style);
+  GUIStyle_Set_Custom_PropFontSize(copy, 99);
+  EXPECT_EQ(GUIStyle_Get_Custom_PropFontSize(style), size);
+  EXPECT_STREQ(ScriptingStringToStdString(GUIStyle_Get_Custom_PropName(copy)).c_str(), "box");
+  GUIStyle_CUSTOM_Cleanup(copy);
+  GUIStyle_CUSTOM_Cleanup(style);
+  EXPECT_EQ(Raised([&] { GUIStyle_Get_Custom_PropAlignment(style); }), "System.NullReferenceException: GetRef");
 }
 
 TEST_F(GUIBridgeTest, CopyBufferGivesTheTextBack) {
