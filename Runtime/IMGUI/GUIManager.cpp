@@ -122,6 +122,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
   if (incoming == kInputEventKeyDown && (event.character == 9 || event.character == 25))
     tabDirection = (event.modifiers & kInputEventShift) != 0 ? -1 : 1;
 
+  // From here on scripts run, and one may hand the state another record: it is read afresh each time.
   // Collect: the list is walked through a temporary head, so that behaviours leaving it during the walk
   // are skipped and behaviours joining it are left for the next event.
   bool used = false;
@@ -140,7 +141,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
 
   m_Sorted.clear();
   if (!m_LayoutSet.empty()) {
-    event.type = kInputEventLayout;
+    state.GetEvent().type = kInputEventLayout;
     for (int32_t id : m_LayoutSet) {
       CallDoGUI(id, 1, d);
       m_Sorted.push_back({state.depth, id});
@@ -154,7 +155,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
     }
     // An event a plain behaviour used stays used: restoring its incoming type would report it unused
     // and leave it queued.
-    event.type = used ? kInputEventUsed : incoming;
+    state.GetEvent().type = used ? kInputEventUsed : incoming;
   }
 
   if (frontToBack) {
@@ -191,7 +192,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
       invocation.Invoke(&exception);
     }
   }
-  callerEvent.type = event.type;
+  callerEvent.type = state.GetEvent().type;
   PopGUIDisplay();
 }
 
