@@ -14,6 +14,7 @@
 namespace {
 
 GUIManager* gManager = nullptr;
+GUISingleReceiverHook gSingleReceiver = nullptr;
 
 // Behaviours are held by instance ID across the calls of one event: any OnGUI may destroy any of them.
 MonoBehaviour* ResolveBehaviour(int32_t instanceID) { return dynamic_cast<MonoBehaviour*>(LookupObjectInMemory(instanceID)); }
@@ -108,7 +109,8 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
   keyboard.LoadIntoState(state);
   state.pixelsPerPoint = 1.0f;
 
-  if (m_Behaviours.empty()) {
+  MonoBehaviour* single = gSingleReceiver != nullptr ? gSingleReceiver() : nullptr;
+  if (single == nullptr && m_Behaviours.empty()) {
     keyboard.SaveFromState(state);
     m_MouseUsed = false;
     PopGUIDisplay();
@@ -128,7 +130,11 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
   bool used = false;
   m_LayoutSet.clear();
   IntrusiveList<MonoBehaviour> walk;
-  while (m_Behaviours.move_front_to_back_of(walk) != nullptr) {}
+  if (single != nullptr) {
+    m_LayoutSet.push_back(single->GetInstanceID());
+  } else {
+    while (m_Behaviours.move_front_to_back_of(walk) != nullptr) {}
+  }
   while (IntrusiveListNode<MonoBehaviour>* node = walk.move_front_to_back_of(m_Behaviours)) {
     MonoBehaviour& behaviour = *node->owner;
     if ((behaviour.GetGUIDisplayMask() & (1 << d)) == 0) continue;
@@ -212,6 +218,8 @@ void CleanupGUIManager() {
 }
 
 GUIManager* GetGUIManagerPtr() { return gManager; }
+
+void SetGUISingleReceiverHook(GUISingleReceiverHook hook) { gSingleReceiver = hook; }
 
 void GUIInputEventsHook() {
   if (gManager != nullptr) gManager->DispatchQueuedEvents();

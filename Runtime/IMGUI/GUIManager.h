@@ -56,6 +56,12 @@ class GUIManager {
   GUIKeyboardState m_Keyboard[kGUIDisplayCount];
 };
 
+// While it answers a behaviour, that behaviour alone receives every GUI event and the list is not
+// consulted: the user-authorization dialog of a pending request, which the player owns and fills this
+// slot with. Null (the default) or a null answer: the listed behaviours receive the events.
+using GUISingleReceiverHook = MonoBehaviour* (*)();
+void SetGUISingleReceiverHook(GUISingleReceiverHook hook);
+
 // The manager and the eight GUI states, from the GUI module's start-up to its shut-down; null outside.
 void InitializeGUIManager();
 void CleanupGUIManager();

@@ -34,6 +34,8 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/UserAuthorizationDialog.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -73,6 +75,13 @@ void RemovePhysicsLoopHooks() {
   callbacks.physicsLateFrame = nullptr;
 }
 
+}  // namespace
+
+namespace {
+// A pending user-authorization request shows its dialog, which alone hears the GUI meanwhile.
+MonoBehaviour* UserAuthorizationDialogBehaviour() {
+  return dynamic_cast<MonoBehaviour*>(GetUserAuthorizationDialog(GetUserAuthorizationDialogState()));
+}
 }  // namespace
 
 namespace {
@@ -196,6 +205,7 @@ bool InitializeEngine() {
   // The GUI manager exists from the GUI module's start-up; the loop feeds it events and repaints.
   GetPlayerLoopCallbacks().guiInputEvents = &GUIInputEventsHook;
   GetPlayerLoopCallbacks().guiRepaint = &GUIRepaintHook;
+  SetGUISingleReceiverHook(&UserAuthorizationDialogBehaviour);
   return true;
 }
 
@@ -378,6 +388,7 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().renderOverlayCanvases = nullptr;
   GetPlayerLoopCallbacks().guiInputEvents = nullptr;
   GetPlayerLoopCallbacks().guiRepaint = nullptr;
+  SetGUISingleReceiverHook(nullptr);
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

@@ -260,6 +260,28 @@ TEST_F(GUIBridgeTest, PlainBehavioursGetTheEventFirstAndAUsedEventStopsTheOthers
   EXPECT_EQ(Queue().GetEventAt(0).type, kInputEventMouseDown);
 }
 
+MonoBehaviour* gSingle = nullptr;
+
+TEST_F(GUIBridgeTest, ASingleReceiverAloneHearsTheGUI) {
+  std::vector<int> heard;
+  gui_test::g_OnGUI[0] = [&](int slot) { heard.push_back(slot); };
+  gui_test::g_OnGUI[1] = [&](int slot) { heard.push_back(slot); };
+  Behaviour("FirstGUI");
+  MonoBehaviour& dialog = Behaviour("SecondGUI");
+  // The receiver needs no place in the list.
+  dialog.GetGUINode().RemoveFromList();
+  gSingle = &dialog;
+  SetGUISingleReceiverHook([] { return gSingle; });
+  GUIRepaintHook(0);
+  EXPECT_EQ(heard, (std::vector<int>{1, 1}));
+  // Answering none gives the list back.
+  heard.clear();
+  gSingle = nullptr;
+  GUIRepaintHook(0);
+  SetGUISingleReceiverHook(nullptr);
+  EXPECT_EQ(heard, (std::vector<int>{0, 0}));
+}
+
 TEST_F(GUIBridgeTest, DisplayMaskSelectsTheDisplaysAnOnGUIRuns) {
   std::vector<int> displays;
   gui_test::g_OnGUI[0] = [&](int) { displays.push_back(GetCurrentGUIDisplay()); };
