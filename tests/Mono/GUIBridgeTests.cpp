@@ -4,6 +4,8 @@
 // copy buffer behave as scripts expect.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "GUIScriptState.h"
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -258,6 +261,54 @@ TEST_F(GUIBridgeTest, PlainBehavioursGetTheEventFirstAndAUsedEventStopsTheOthers
   EXPECT_EQ(order, expected);
   ASSERT_EQ(Queue().GetEventCount(), 1u) << "only the used key left the queue";
   EXPECT_EQ(Queue().GetEventAt(0).type, kInputEventMouseDown);
+}
+
+// What every allocator of the engine holds (bytes, blocks), and the C library's heap in use.
+struct HeapUse {
+  size_t bytes;
+  long blocks;
+  size_t library;
+  bool operator==(const HeapUse&) const = default;
+};
+
+HeapUse Heap() {
+  MemoryManager& manager = GetMemoryManager();
+  HeapUse use{manager.GetFallbackAllocator()->GetAllocatedMemorySize(),
+              manager.GetFallbackAllocator()->GetNumberOfAllocations(), mallinfo2().uordblks};
+  for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
+    use.bytes += manager.GetAllocatorAt(i)->GetAllocatedMemorySize();
+    use.blocks += manager.GetAllocatorAt(i)->GetNumberOfAllocations();
+  }
+  return use;
+}
+
+TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
+  gui_test::g_OnGUI[0] = [](int) {
+    for (int32_t hint : {1, 2, 3}) OrvexEngine_GUIUtility_GetControlID(nullptr, hint, 1, nullptr);
+    OrvexEngine_Rect_t group{10, 10, 100, 100};
+    OrvexEngine_Vector2_t none{0, 0};
+    OrvexEngine_GUIClip_INTERNAL_CALL_Push(nullptr, &group, &none, &none, false, nullptr);
+    OrvexEngine_GUIClip_Pop(nullptr, nullptr);
+  };
+  Behaviour("FirstGUI");
+  Behaviour("SecondGUI", false);
+  // Nothing uses these, so the queue stays as it is from one dispatch to the next.
+  for (uint64_t type : {kInputEventMouseDown, kInputEventMouseUp, kInputEventKeyDown})
+    Queue().QueueEvent(Event(type, 20, 20));
+  auto frame = [] {
+    GUIInputEventsHook();
+    GUIRepaintHook(0);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  gui_test::g_Calls.clear();
+  gui_test::g_Calls.reserve(4096);
+  const HeapUse before = Heap();
+  for (int i = 0; i < 20; ++i) frame();
+  const HeapUse after = Heap();
+  EXPECT_EQ(before.bytes, after.bytes);
+  EXPECT_EQ(before.blocks, after.blocks);
+  EXPECT_EQ(before.library, after.library);
+  EXPECT_EQ(Queue().GetEventCount(), 3u);
 }
 
 MonoBehaviour* gSingle = nullptr;
