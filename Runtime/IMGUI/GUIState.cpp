@@ -17,11 +17,10 @@ Vector2f TransformPoint(const Matrix4x4f& m, Vector2f p) {
 }
 
 GUIControlIDState* gControlIDs = nullptr;
-GUIState* gStates[kGUIDisplayCount] = {};
-
-constexpr int kDisplayStackSize = 128;
-int32_t gDisplayStack[kDisplayStackSize];
-int32_t gDisplayTop = -1;
+using gui_state_detail::gDisplayStack;
+using gui_state_detail::gDisplayTop;
+using gui_state_detail::gStates;
+using gui_state_detail::kDisplayStackSize;
 
 }  // namespace
 
@@ -374,9 +373,6 @@ void ForgetGUIEvent(const InputEvent& event) {
     if (state != nullptr) state->ForgetEvent(event);
 }
 
-bool HasGUIStates() { return gStates[0] != nullptr; }
-
-GUIState& GetGUIState(int32_t display) { return *gStates[ClampGUIDisplay(display)]; }
 
 void PushGUIDisplay(int32_t display) {
   if (gDisplayTop + 1 >= kDisplayStackSize) return;
@@ -388,6 +384,3 @@ int32_t PopGUIDisplay() {
   return gDisplayStack[gDisplayTop--];
 }
 
-int32_t GetCurrentGUIDisplay() { return gDisplayTop < 0 ? 0 : gDisplayStack[gDisplayTop]; }
-
-GUIState& GetCurrentGUIState() { return GetGUIState(GetCurrentGUIDisplay()); }

@@ -155,12 +155,23 @@ struct GUIKeyboardState {
   void Release();
 };
 
+// Clamps a display index from outside (an event record, a script) to the states' range.
+inline int32_t ClampGUIDisplay(int32_t display) { return display >= 0 && display < kGUIDisplayCount ? display : 0; }
+
+namespace gui_state_detail {
+// Inline storage: every GUI native looks the current state up.
+inline GUIState* gStates[kGUIDisplayCount] = {};
+constexpr int kDisplayStackSize = 128;
+inline int32_t gDisplayStack[kDisplayStackSize];
+inline int32_t gDisplayTop = -1;
+}  // namespace gui_state_detail
+
 // The eight states, made by the GUI manager's start-up.
 void CreateGUIStates();
 void DestroyGUIStates();
-bool HasGUIStates();
+inline bool HasGUIStates() { return gui_state_detail::gStates[0] != nullptr; }
 // Displays outside 0 to 7 count as display 0.
-GUIState& GetGUIState(int32_t display);
+inline GUIState& GetGUIState(int32_t display) { return *gui_state_detail::gStates[ClampGUIDisplay(display)]; }
 
 // Every state that uses the record lets go of it.
 void ForgetGUIEvent(const InputEvent& event);
@@ -168,8 +179,7 @@ void ForgetGUIEvent(const InputEvent& event);
 // The display stack: the display whose event is being processed (0 when none is).
 void PushGUIDisplay(int32_t display);
 int32_t PopGUIDisplay();
-int32_t GetCurrentGUIDisplay();
-GUIState& GetCurrentGUIState();
-
-// Clamps a display index from outside (an event record, a script) to the states' range.
-inline int32_t ClampGUIDisplay(int32_t display) { return display >= 0 && display < kGUIDisplayCount ? display : 0; }
+inline int32_t GetCurrentGUIDisplay() {
+  return gui_state_detail::gDisplayTop < 0 ? 0 : gui_state_detail::gDisplayStack[gui_state_detail::gDisplayTop];
+}
+inline GUIState& GetCurrentGUIState() { return GetGUIState(GetCurrentGUIDisplay()); }
