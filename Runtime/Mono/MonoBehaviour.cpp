@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ObjectGUIState.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -40,7 +41,7 @@ inline void CallDirectLogged(ScriptingMethodPtr method, ScriptingObjectPtr insta
 }  // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabel label, CreationMode mode)
-    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this) {}
+    : Behaviour(label, mode), m_GUINode(this), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this) {}
 
 MonoBehaviour::~MonoBehaviour() {
   // Normally left by the release step; a behaviour destroyed without it must not leave its nodes linked.
@@ -51,6 +52,7 @@ MonoBehaviour::~MonoBehaviour() {
     coroutine->owner = nullptr;
   }
   if (m_ScriptCache != nullptr) m_ScriptCache->Release();
+  DeleteObjectWithLabel(m_ObjectGUIState, kMemScriptManager);
 }
 
 // Queries.
@@ -467,8 +469,8 @@ void MonoBehaviour::JoinCallbackLists() {
   RefreshDirectCalls();
   if (GetMethod(kScriptMethodGUI) != nullptr) {
     if (IIMGUI* gui = GetIIMGUI()) {
-      gui->AddGUIScript(*this);
-      m_InGUIList = true;
+      m_GUIDisplayMask = gui->GetGUITargetDisplays(GetClass());
+      gui->AddGUIScript(m_GUINode);
     } else {
       ConsolePrintf("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     }
@@ -479,6 +481,30 @@ void MonoBehaviour::LeaveCallbackLists() {
   m_UpdateNode.RemoveFromList();
   m_FixedUpdateNode.RemoveFromList();
   m_LateUpdateNode.RemoveFromList();
+  m_GUINode.RemoveFromList();
+}
+
+bool MonoBehaviour::DoGUI(int32_t layoutType, int32_t skinMode, int32_t display) {
+  IIMGUI* gui = GetIIMGUI();
+  ScriptingMethodPtr onGUI = GetMethod(kScriptMethodGUI);
+  if (gui == nullptr || onGUI == nullptr || GetInstance() == nullptr || !IsGameObjectActiveNow() || !GetEnabled())
+    return false;
+  const int32_t instanceID = GetInstanceID();
+  if (!m_AwakeCalled) {
+    CallAwake();
+    if (LookupObjectInMemory(instanceID) != this || !GetEnabled()) return false;
+  }
+  if (!m_StartCalled) {
+    CallStartMethods();
+    if (LookupObjectInMemory(instanceID) != this || !GetEnabled()) return false;
+  }
+  return gui->DoGUI(display, GetObjectGUIState(), layoutType, skinMode, onGUI, instanceID);
+}
+
+ObjectGUIState& MonoBehaviour::GetObjectGUIState() {
+  if (m_ObjectGUIState == nullptr)
+    m_ObjectGUIState = NewObjectWithLabel<ObjectGUIState>(kMemScriptManager, __FILE__, __LINE__);
+  return *m_ObjectGUIState;
 }
 
 void MonoBehaviour::Deactivate(int mode) {

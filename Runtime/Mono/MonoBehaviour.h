@@ -23,6 +23,7 @@ class AudioCustomFilter;
 struct Coroutine;
 struct DSPHandle;
 struct MessageData;
+struct ObjectGUIState;
 
 // Aligned to a cache line so that the per-frame call's fields (the object's first 64 bytes) are one line.
 class alignas(64) MonoBehaviour : public Behaviour {
@@ -98,6 +99,17 @@ class alignas(64) MonoBehaviour : public Behaviour {
   bool GetUseGUILayout() const { return m_UseGUILayout; }
   void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
+  // The GUI pass. DoGUI runs the script's OnGUI through the GUI module for the display's current event
+  // (the pending Awake and Start first); false, without calling anything, when the behaviour is not
+  // active and enabled, its script has no OnGUI or there is no GUI module. True when OnGUI used the event.
+  bool DoGUI(int32_t layoutType, int32_t skinMode, int32_t display);
+  // Made empty on first use; kept until the behaviour goes.
+  ObjectGUIState& GetObjectGUIState();
+  // The displays (bit per display) on which OnGUI runs, read from the script class when it joins the
+  // GUI's list.
+  int32_t GetGUIDisplayMask() const { return m_GUIDisplayMask; }
+  IntrusiveListNode<MonoBehaviour>& GetGUINode() { return m_GUINode; }
+
   // Calls.
   // A logged invocation on the instance; true when nothing was thrown.
   bool CallMethodChecked(ScriptingMethodPtr method);
@@ -164,7 +176,9 @@ class alignas(64) MonoBehaviour : public Behaviour {
   ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
   // Past the line: only the GUI pass reads these.
   bool m_UseGUILayout = true;
-  bool m_InGUIList = false;
+  int32_t m_GUIDisplayMask = 1;
+  IntrusiveListNode<MonoBehaviour> m_GUINode;
+  ObjectGUIState* m_ObjectGUIState = nullptr;
   BehaviourListNode m_UpdateNode;
   BehaviourListNode m_FixedUpdateNode;
   BehaviourListNode m_LateUpdateNode;

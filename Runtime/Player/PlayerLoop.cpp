@@ -1,3 +1,4 @@
+#include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 #include <cmath>
@@ -322,6 +323,8 @@ void RunFrame() {
     input->EndFrame();
     if (!textFieldInputBefore && input->textFieldInput) input->ResetInput();
   }
+  // GUI events no OnGUI used were there for scripts to pop during this frame only.
+  if (GUIEventManager* guiEvents = GetGUIEventManager()) guiEvents->Clear();
   if (device != nullptr) {
     device->BeginDynamicVBOFrame(gDeviceFrameIndex++);
     if (renderingAllowed) device->ResetFrameStats();

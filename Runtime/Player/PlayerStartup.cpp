@@ -32,6 +32,10 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/UserAuthorizationDialog.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -72,6 +76,13 @@ void RemovePhysicsLoopHooks() {
   callbacks.physicsLateFrame = nullptr;
 }
 
+}  // namespace
+
+namespace {
+// A pending user-authorization request shows its dialog, which alone hears the GUI meanwhile.
+MonoBehaviour* UserAuthorizationDialogBehaviour() {
+  return dynamic_cast<MonoBehaviour*>(GetUserAuthorizationDialog(GetUserAuthorizationDialogState()));
+}
 }  // namespace
 
 namespace {
@@ -171,7 +182,7 @@ const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
   // the classes' custom bindings find it.
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
       &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
-      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks};
+      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks, &RegisterIMGUIModule};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }
@@ -211,6 +222,10 @@ bool InitializeEngine() {
   GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = &PrepareWorldSpaceCanvasesHook;
   GetPlayerLoopCallbacks().prepareCameraCanvases = &PrepareCameraCanvasesHook;
   GetPlayerLoopCallbacks().renderOverlayCanvases = &RenderOverlayCanvasesHook;
+  // The GUI manager exists from the GUI module's start-up; the loop feeds it events and repaints.
+  GetPlayerLoopCallbacks().guiInputEvents = &GUIInputEventsHook;
+  GetPlayerLoopCallbacks().guiRepaint = &GUIRepaintHook;
+  SetGUISingleReceiverHook(&UserAuthorizationDialogBehaviour);
   return true;
 }
 
@@ -399,6 +414,9 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = nullptr;
   GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;
   GetPlayerLoopCallbacks().renderOverlayCanvases = nullptr;
+  GetPlayerLoopCallbacks().guiInputEvents = nullptr;
+  GetPlayerLoopCallbacks().guiRepaint = nullptr;
+  SetGUISingleReceiverHook(nullptr);
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Objects/ObjectTestHelpers.h"
+#include "TravikApi.h"
 
 namespace bridge_test {
 
@@ -70,6 +71,15 @@ std::string ClassNameOf(ScriptingObjectPtr object) {
   if (object == nullptr) return "";
   ScriptingClassPtr klass = ScriptingObjectGetClass(object);
   return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
+}
+
+std::string RaisedWithMessage(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    return ClassNameOf(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception)) + ": " + MessageOf(wrapper.exception);
+  }
+  return "";
 }
 
 }  // namespace bridge_test

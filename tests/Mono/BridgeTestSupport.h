@@ -3,6 +3,7 @@
 // thread, and a scripting manager over the two test assemblies for the tests that need one.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,7 @@ ScriptingMethodPtr Method(const char* namespaceName, const char* className, cons
 // The message of a managed exception, as UTF-8.
 std::string MessageOf(ScriptingExceptionPtr exception);
 std::string ClassNameOf(ScriptingObjectPtr object);
+// "Namespace.Class: message" of the managed exception the call raised, or empty when it raised none.
+std::string RaisedWithMessage(const std::function<void()>& call);
 
 }  // namespace bridge_test

@@ -52,13 +52,13 @@ class StyleModule final : public IIMGUI {
  public:
   explicit StyleModule(ScriptingClassPtr style) : m_Style(style) { SetIIMGUI(this); }
   ~StyleModule() { SetIIMGUI(nullptr); }
-  void DoGUI(MonoBehaviour&, int32_t, int32_t) override {}
-  void AddGUIScript(MonoBehaviour&) override {}
-  int32_t GetGUIStateValue(GUIState&) override { return 0; }
+  bool DoGUI(int32_t, ObjectGUIState&, int32_t, int32_t, const MethodInfo*, int32_t) override { return false; }
+  void AddGUIScript(IntrusiveListNode<MonoBehaviour>&) override {}
   TravikClass* GetGUIStyleClass() override { return m_Style; }
   void Unused1() override {}
-  bool Unused2() override { return false; }
-  bool HasOnGUIMethod(MonoBehaviour&) override { return false; }
+  void Unused2() override {}
+  int32_t Unused3() override { return 0; }
+  int32_t GetGUITargetDisplays(TravikClass*) override { return 1; }
 
  private:
   ScriptingClassPtr m_Style;

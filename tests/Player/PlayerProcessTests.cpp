@@ -127,6 +127,15 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
+    // The GUI's managed classes, looked up at the first repaint; only GUIStyle exists yet.
+    "Unable to find method Internal_MakeMasterEventCurrent in [OrvexEngine.dll]OrvexEngine.Event",
+    "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
+    "Unable to find method GetGUITargetAttrValue in [OrvexEngine.dll]OrvexEngine.GUITargetAttribute",
+    "Unable to find method EndGUIFromException in [OrvexEngine.dll]OrvexEngine.GUIUtility",
+    "Unable to find method BeginGUI in [OrvexEngine.dll]OrvexEngine.GUIUtility",
+    "Unable to find method EndGUI in [OrvexEngine.dll]OrvexEngine.GUIUtility",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SliderState",
 };
 
 // The entries of the output, without those look-ups.

@@ -23,7 +23,6 @@ class Collider;
 struct CollisionPair2D;
 class Font;
 class GameObject;
-class GUIState;
 class IAnimationBinding;
 class Mesh;
 class MeshCollider;
@@ -32,6 +31,10 @@ class Renderer;
 class Rigidbody;
 class Scene;
 struct TravikClass;
+struct MethodInfo;
+struct ObjectGUIState;
+template <class T>
+struct IntrusiveListNode;
 class TextMeshGenerator;
 class WWW;
 struct ColorRGBA32;
@@ -79,14 +82,18 @@ class IEnlighten {
 
 class IIMGUI : public NonCopyable {
  public:
-  virtual void DoGUI(MonoBehaviour& behaviour, int32_t layoutType, int32_t skinMode) = 0;
-  virtual void AddGUIScript(MonoBehaviour& behaviour) = 0;
-  virtual int32_t GetGUIStateValue(GUIState& state) = 0;
+  // Runs one behaviour's OnGUI for the current event of the display; true when the event ended up used.
+  virtual bool DoGUI(int32_t display, ObjectGUIState& objectState, int32_t layoutType, int32_t skinMode,
+                     const MethodInfo* method, int32_t instanceID) = 0;
+  // Appends the behaviour's node to the GUI's list of behaviours with OnGUI (out of any list it was in).
+  virtual void AddGUIScript(IntrusiveListNode<MonoBehaviour>& node) = 0;
   // The managed GUI style class; script fields of exactly this class serialize as styles.
   virtual TravikClass* GetGUIStyleClass() = 0;
   virtual void Unused1() = 0;
-  virtual bool Unused2() = 0;
-  virtual bool HasOnGUIMethod(MonoBehaviour& behaviour) = 0;
+  virtual void Unused2() = 0;
+  virtual int32_t Unused3() = 0;
+  // The bit mask of the displays on which the class's OnGUI runs (1: display 0 only).
+  virtual int32_t GetGUITargetDisplays(TravikClass* scriptClass) = 0;
 
  protected:
   ~IIMGUI() = default;

@@ -1,0 +1,308 @@
+#include "Runtime/IMGUI/IMGUIBindings.h"
+
+#include <string>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Mono/Fields/GUIStyle.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Player/Settings/InputManager.h"
+
+namespace {
+
+// The engine's copy buffer: scripts copy and paste through it, never through a system pasteboard.
+std::string& CopyBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+RectOffset& GetRef(ScriptingObjectPtr self) {
+  void* native = self != nullptr ? reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle : nullptr;
+  if (native == nullptr) RaiseNullException("GetRef");
+  return *static_cast<RectOffset*>(native);
+}
+
+GUIState& State() { return GetCurrentGUIState(); }
+
+}  // namespace
+
+float GUIUtility_CUSTOM_Internal_GetPixelsPerPoint() { return State().pixelsPerPoint; }
+
+int32_t GUIUtility_CUSTOM_GetControlID(int32_t hint, int32_t focusType) {
+  return State().GetControlID(hint, focusType, nullptr);
+}
+
+int32_t GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2(int32_t hint, int32_t focusType, const Rectf* rect) {
+  return State().GetControlID(hint, focusType, rect);
+}
+
+int32_t GUIUtility_CUSTOM_Internal_GetHotControl() { return GetGUIControlIDState().hotControl; }
+void GUIUtility_CUSTOM_Internal_SetHotControl(int32_t value) { GetGUIControlIDState().hotControl = value; }
+int32_t GUIUtility_Get_Custom_PropKeyboardControl() { return State().keyboardControl; }
+void GUIUtility_Set_Custom_PropKeyboardControl(int32_t value) { State().keyboardControl = value; }
+
+ScriptingStringPtr GUIUtility_Get_Custom_PropSystemCopyBuffer() { return ScriptingStringNew(CopyBuffer().c_str()); }
+
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(ScriptingStringPtr value) {
+  CopyBuffer() = value != nullptr ? ScriptingStringToStdString(value).c_str() : "";
+}
+
+void GUIUtility_CUSTOM_Internal_ExitGUI() {}
+int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth() { return State().onGUIDepth; }
+bool GUIUtility_Get_Custom_PropMouseUsed() { return State().mouseUsed != 0; }
+void GUIUtility_Set_Custom_PropMouseUsed(bool value) { State().mouseUsed = value ? 1 : 0; }
+
+void GUIUtility_Set_Custom_PropTextFieldInput(bool value) {
+  if (InputManager* input = GetInputManagerPtr()) input->textFieldInput = value;
+}
+
+void GUIClip_CUSTOM_INTERNAL_CALL_Push(const Rectf* screenRect, const Vector2f* scrollOffset,
+                                       const Vector2f* renderOffset, bool resetOffset) {
+  GUIState& state = State();
+  state.GetClipState().Push(state.GetEvent(), *screenRect, *scrollOffset, *renderOffset, resetOffset);
+}
+
+void GUIClip_CUSTOM_Pop() {
+  GUIState& state = State();
+  state.GetClipState().Pop(state.GetEvent());
+}
+
+void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Vector2(Vector2f* point) { *point = State().GetClipState().Unclip(*point); }
+void GUIClip_CUSTOM_INTERNAL_CALL_GetMatrix(Matrix4x4f* matrix) { *matrix = State().GetClipState().GetMatrix(); }
+
+void GUIClip_CUSTOM_INTERNAL_CALL_SetMatrix(const Matrix4x4f* matrix) {
+  GUIState& state = State();
+  state.GetClipState().SetMatrix(state.GetEvent(), *matrix);
+}
+
+int32_t RectOffset_Get_Custom_PropLeft(ScriptingObjectPtr self) { return GetRef(self).left; }
+void RectOffset_Set_Custom_PropLeft(ScriptingObjectPtr self, int32_t value) { GetRef(self).left = value; }
+int32_t RectOffset_Get_Custom_PropRight(ScriptingObjectPtr self) { return GetRef(self).right; }
+void RectOffset_Set_Custom_PropRight(ScriptingObjectPtr self, int32_t value) { GetRef(self).right = value; }
+int32_t RectOffset_Get_Custom_PropTop(ScriptingObjectPtr self) { return GetRef(self).top; }
+void RectOffset_Set_Custom_PropTop(ScriptingObjectPtr self, int32_t value) { GetRef(self).top = value; }
+int32_t RectOffset_Get_Custom_PropBottom(ScriptingObjectPtr self) { return GetRef(self).bottom; }
+void RectOffset_Set_Custom_PropBottom(ScriptingObjectPtr self, int32_t value) { GetRef(self).bottom = value; }
+
+int32_t RectOffset_Get_Custom_PropHorizontal(ScriptingObjectPtr self) {
+  const RectOffset& offsets = GetRef(self);
+  return offsets.left + offsets.right;
+}
+
+int32_t RectOffset_Get_Custom_PropVertical(ScriptingObjectPtr self) {
+  const RectOffset& offsets = GetRef(self);
+  return offsets.top + offsets.bottom;
+}
+
+void RectOffset_CUSTOM_INTERNAL_CALL_Add(ScriptingObjectPtr self, const Rectf* rect, Rectf* out) {
+  const RectOffset& o = GetRef(self);
+  const float left = static_cast<float>(o.left), right = static_cast<float>(o.right);
+  const float top = static_cast<float>(o.top), bottom = static_cast<float>(o.bottom);
+  *out = Rectf(rect->x - left, rect->y - top, rect->width + left + right, rect->height + top + bottom);
+}
+
+void RectOffset_CUSTOM_INTERNAL_CALL_Remove(ScriptingObjectPtr self, const Rectf* rect, Rectf* out) {
+  const RectOffset& o = GetRef(self);
+  const float left = static_cast<float>(o.left), right = static_cast<float>(o.right);
+  const float top = static_cast<float>(o.top), bottom = static_cast<float>(o.bottom);
+  *out = Rectf(rect->x + left, rect->y + top, rect->width - left - right, rect->height - top - bottom);
+}
+
+// Event.
+
+namespace {
+
+InputEvent*& EventField(ScriptingObjectPtr self) {
+  return reinterpret_cast<InputEvent*&>(reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle);
+}
+
+InputEvent& EventRef(ScriptingObjectPtr self) {
+  InputEvent* event = self != nullptr ? EventField(self) : nullptr;
+  if (event == nullptr) RaiseNullException("GetRef");
+  return *event;
+}
+
+GUIState& StateOf(const InputEvent& event) { return GetGUIState(ClampGUIDisplay(event.targetIndex)); }
+
+EngineString StringArgument(ScriptingStringPtr value) {
+  return value != nullptr ? ScriptingStringToStdString(value) : EngineString();
+}
+
+}  // namespace
+
+void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex) {
+  if (self == nullptr) RaiseNullException("GetRef");
+  EventField(self) = new InputEvent(displayIndex);
+}
+
+void Event_CUSTOM_Cleanup(ScriptingObjectPtr self) {
+  if (self == nullptr || EventField(self) == nullptr) return;
+  ForgetGUIEvent(*EventField(self));
+  delete EventField(self);
+  EventField(self) = nullptr;
+}
+
+int32_t Event_Get_Custom_PropRawType(ScriptingObjectPtr self) { return static_cast<int32_t>(EventRef(self).type); }
+
+int32_t Event_Get_Custom_PropType(ScriptingObjectPtr self) {
+  const InputEvent& event = EventRef(self);
+  return static_cast<int32_t>(StateOf(event).GetEventType(event));
+}
+
+void Event_Set_Custom_PropType(ScriptingObjectPtr self, int32_t type) {
+  EventRef(self).type = static_cast<uint64_t>(static_cast<uint32_t>(type));
+}
+
+int32_t Event_CUSTOM_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID) {
+  const InputEvent& event = EventRef(self);
+  return static_cast<int32_t>(StateOf(event).GetEventTypeForControl(event, controlID));
+}
+
+void Event_CUSTOM_Internal_GetMousePosition(ScriptingObjectPtr self, Vector2f* out) { *out = EventRef(self).mousePosition; }
+void Event_CUSTOM_Internal_GetMouseDelta(ScriptingObjectPtr self, Vector2f* out) { *out = EventRef(self).delta; }
+int32_t Event_Get_Custom_PropModifiers(ScriptingObjectPtr self) { return EventRef(self).modifiers; }
+void Event_Set_Custom_PropModifiers(ScriptingObjectPtr self, int32_t modifiers) { EventRef(self).modifiers = modifiers; }
+int32_t Event_Get_Custom_PropClickCount(ScriptingObjectPtr self) { return EventRef(self).clickCount; }
+uint16_t Event_Get_Custom_PropCharacter(ScriptingObjectPtr self) { return EventRef(self).character; }
+void Event_Set_Custom_PropCharacter(ScriptingObjectPtr self, uint16_t character) { EventRef(self).character = character; }
+
+ScriptingStringPtr Event_Get_Custom_PropCommandName(ScriptingObjectPtr self) {
+  const InputEvent& event = EventRef(self);
+  return ScriptingStringNew(event.text != nullptr ? event.text : "");
+}
+
+int32_t Event_Get_Custom_PropKeyCode(ScriptingObjectPtr self) { return EventRef(self).keyCode; }
+
+void Event_Set_Custom_PropKeyCode(ScriptingObjectPtr self, int32_t keyCode) {
+  EventRef(self).keyCode = static_cast<uint16_t>(keyCode);
+}
+
+void Event_CUSTOM_Internal_SetNativeEvent(ScriptingObjectPtr, void* nativeEvent) {
+  if (nativeEvent == nullptr || !HasGUIStates()) return;
+  auto* event = static_cast<InputEvent*>(nativeEvent);
+  StateOf(*event).SetEvent(*event);
+}
+
+void Event_Set_Custom_PropDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex) {
+  EventRef(self).targetIndex = displayIndex;
+}
+
+void Event_CUSTOM_Use(ScriptingObjectPtr self) { EventRef(self).type = kInputEventUsed; }
+
+bool Event_CUSTOM_PopEvent(ScriptingObjectPtr self) {
+  InputEvent& event = EventRef(self);
+  GUIEventManager* queue = GetGUIEventManager();
+  if (queue == nullptr || queue->GetEventCount() == 0) return false;
+  event = queue->GetEventAt(0);
+  queue->RemoveEventAt(0);
+  return true;
+}
+
+// GUI.
+
+void GUI_CUSTOM_INTERNAL_get_color(ColorRGBAf* out) { *out = State().color; }
+void GUI_CUSTOM_INTERNAL_set_color(const ColorRGBAf* value) { State().color = *value; }
+void GUI_CUSTOM_INTERNAL_set_contentColor(const ColorRGBAf* value) { State().contentColor = *value; }
+bool GUI_Get_Custom_PropChanged() { return State().changed != 0; }
+void GUI_Set_Custom_PropChanged(bool value) { State().changed = value ? 1 : 0; }
+bool GUI_Get_Custom_PropEnabled() { return State().enabled != 0; }
+void GUI_Set_Custom_PropEnabled(bool value) { State().enabled = value ? 1 : 0; }
+void GUI_CUSTOM_Internal_SetTooltip(ScriptingStringPtr) {}
+void GUI_CUSTOM_SetNextControlName(ScriptingStringPtr name) { State().SetNameOfNextControl(StringArgument(name).c_str()); }
+void GUI_CUSTOM_FocusControl(ScriptingStringPtr name) { State().FocusKeyboardControl(StringArgument(name).c_str()); }
+bool GUI_Get_Custom_PropUsePageScrollbars() { return true; }
+void GUI_CUSTOM_InternalRepaintEditorWindow() {}
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed() { return 2.0f; }
+
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset() {
+  GUIManager* manager = GetGUIManagerPtr();
+  return manager != nullptr ? static_cast<float>(manager->GetLastInputTime(GetCurrentGUIDisplay())) : 0.0f;
+}
+
+// GUIStyle.
+
+namespace {
+
+GUIStyle& StyleRef(ScriptingObjectPtr self) {
+  void* native = self != nullptr ? reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle : nullptr;
+  if (native == nullptr) RaiseNullException("GetRef");
+  return *static_cast<GUIStyle*>(native);
+}
+
+}  // namespace
+
+#define ORVEX_GUISTYLE_ACCESSORS(Name, Type, field)                                                          \
+  Type GUIStyle_Get_Custom_Prop##Name(ScriptingObjectPtr self) { return StyleRef(self).field; }              \
+  void GUIStyle_Set_Custom_Prop##Name(ScriptingObjectPtr self, Type value) { StyleRef(self).field = value; }
+ORVEX_GUISTYLE_ACCESSORS(ImagePosition, int32_t, imagePosition)
+ORVEX_GUISTYLE_ACCESSORS(Alignment, int32_t, alignment)
+ORVEX_GUISTYLE_ACCESSORS(WordWrap, bool, wordWrap)
+ORVEX_GUISTYLE_ACCESSORS(Clipping, int32_t, textClipping)
+ORVEX_GUISTYLE_ACCESSORS(FixedWidth, float, fixedWidth)
+ORVEX_GUISTYLE_ACCESSORS(FixedHeight, float, fixedHeight)
+ORVEX_GUISTYLE_ACCESSORS(StretchWidth, bool, stretchWidth)
+ORVEX_GUISTYLE_ACCESSORS(StretchHeight, bool, stretchHeight)
+ORVEX_GUISTYLE_ACCESSORS(FontSize, int32_t, fontSize)
+ORVEX_GUISTYLE_ACCESSORS(FontStyle, int32_t, fontStyle)
+ORVEX_GUISTYLE_ACCESSORS(RichText, bool, richText)
+#undef ORVEX_GUISTYLE_ACCESSORS
+
+void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(ScriptingObjectPtr self, Vector2f* out) {
+  *out = StyleRef(self).contentOffset;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(ScriptingObjectPtr self, const Vector2f* value) {
+  StyleRef(self).contentOffset = *value;
+}
+
+ScriptingStringPtr GUIStyle_Get_Custom_PropName(ScriptingObjectPtr self) {
+  return ScriptingStringNew(StyleRef(self).name.c_str());
+}
+
+void GUIStyle_Set_Custom_PropName(ScriptingObjectPtr self, ScriptingStringPtr value) {
+  StyleRef(self).name = StringArgument(value);
+}
+
+void GUIStyle_CUSTOM_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other) {
+  if (self == nullptr) RaiseNullException("GetRef");
+  const GUIStyle& source = StyleRef(other);
+  reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle =
+      NewObjectWithLabel<GUIStyle>(kMemDefault, __FILE__, __LINE__, source);
+}
+
+void* GUIStyle_CUSTOM_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index) {
+  GUIStyle& style = StyleRef(self);
+  GUIStyleState* states[] = {&style.normal,   &style.hover,   &style.active,   &style.focused,
+                             &style.onNormal, &style.onHover, &style.onActive, &style.onFocused};
+  if (index < 0 || index >= 8) RaiseArgumentException("Style state index out of range");
+  return states[index];
+}
+
+void* GUIStyle_CUSTOM_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index) {
+  GUIStyle& style = StyleRef(self);
+  RectOffset* offsets[] = {&style.border, &style.margin, &style.padding, &style.overflow};
+  if (index < 0 || index >= 4) RaiseArgumentException("Rect offset index out of range");
+  return offsets[index];
+}
+
+void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, void* offset) {
+  auto* target = static_cast<RectOffset*>(GUIStyle_CUSTOM_GetRectOffsetPtr(self, index));
+  if (offset == nullptr) RaiseNullException("GetRef");
+  *target = *static_cast<const RectOffset*>(offset);
+}
+
+namespace {
+
+const InternalCallEntry kIMGUICalls[] = {
+#include "Runtime/IMGUI/IMGUIBindings.inc"
+};
+const InternalCallRegistrationUnit gIMGUICalls(kIMGUICalls);
+
+}  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// The natives of the GUI's utility classes: control IDs, hot and keyboard control, the copy buffer and
+// the flags of the current GUI state (GUIUtility), its clip stack and matrix (GUIClip), and the fields
+// of rectangle offsets (RectOffset). Registered by IMGUIBindings.inc; they work on the GUI state of the
+// display whose event is being processed. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+struct ColorRGBAf;
+struct Matrix4x4f;
+struct Rectf;
+struct Vector2f;
+
+float GUIUtility_CUSTOM_Internal_GetPixelsPerPoint();
+int32_t GUIUtility_CUSTOM_GetControlID(int32_t hint, int32_t focusType);
+int32_t GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2(int32_t hint, int32_t focusType, const Rectf* rect);
+int32_t GUIUtility_CUSTOM_Internal_GetHotControl();
+void GUIUtility_CUSTOM_Internal_SetHotControl(int32_t value);
+int32_t GUIUtility_Get_Custom_PropKeyboardControl();
+void GUIUtility_Set_Custom_PropKeyboardControl(int32_t value);
+// A process-wide text; no system pasteboard is involved.
+ScriptingStringPtr GUIUtility_Get_Custom_PropSystemCopyBuffer();
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(ScriptingStringPtr value);
+void GUIUtility_CUSTOM_Internal_ExitGUI();
+int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth();
+bool GUIUtility_Get_Custom_PropMouseUsed();
+void GUIUtility_Set_Custom_PropMouseUsed(bool value);
+void GUIUtility_Set_Custom_PropTextFieldInput(bool value);
+
+void GUIClip_CUSTOM_INTERNAL_CALL_Push(const Rectf* screenRect, const Vector2f* scrollOffset,
+                                       const Vector2f* renderOffset, bool resetOffset);
+void GUIClip_CUSTOM_Pop();
+void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Vector2(Vector2f* point);
+void GUIClip_CUSTOM_INTERNAL_CALL_GetMatrix(Matrix4x4f* matrix);
+void GUIClip_CUSTOM_INTERNAL_CALL_SetMatrix(const Matrix4x4f* matrix);
+
+// A null object or an unbound (disposed) one raises a null-reference exception "GetRef".
+int32_t RectOffset_Get_Custom_PropLeft(ScriptingObjectPtr self);
+void RectOffset_Set_Custom_PropLeft(ScriptingObjectPtr self, int32_t value);
+int32_t RectOffset_Get_Custom_PropRight(ScriptingObjectPtr self);
+void RectOffset_Set_Custom_PropRight(ScriptingObjectPtr self, int32_t value);
+int32_t RectOffset_Get_Custom_PropTop(ScriptingObjectPtr self);
+void RectOffset_Set_Custom_PropTop(ScriptingObjectPtr self, int32_t value);
+int32_t RectOffset_Get_Custom_PropBottom(ScriptingObjectPtr self);
+void RectOffset_Set_Custom_PropBottom(ScriptingObjectPtr self, int32_t value);
+int32_t RectOffset_Get_Custom_PropHorizontal(ScriptingObjectPtr self);
+int32_t RectOffset_Get_Custom_PropVertical(ScriptingObjectPtr self);
+// The rectangle grown by the offsets, and shrunk by them; in float.
+void RectOffset_CUSTOM_INTERNAL_CALL_Add(ScriptingObjectPtr self, const Rectf* rect, Rectf* out);
+void RectOffset_CUSTOM_INTERNAL_CALL_Remove(ScriptingObjectPtr self, const Rectf* rect, Rectf* out);
+
+// Event: the managed event holds its InputEvent's address in its first field. Calls that need a GUI
+// state take the one of the event's own display (out of range: display 0).
+void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex);
+void Event_CUSTOM_Cleanup(ScriptingObjectPtr self);
+int32_t Event_Get_Custom_PropRawType(ScriptingObjectPtr self);
+int32_t Event_Get_Custom_PropType(ScriptingObjectPtr self);
+void Event_Set_Custom_PropType(ScriptingObjectPtr self, int32_t type);
+int32_t Event_CUSTOM_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID);
+void Event_CUSTOM_Internal_GetMousePosition(ScriptingObjectPtr self, Vector2f* out);
+void Event_CUSTOM_Internal_GetMouseDelta(ScriptingObjectPtr self, Vector2f* out);
+int32_t Event_Get_Custom_PropModifiers(ScriptingObjectPtr self);
+void Event_Set_Custom_PropModifiers(ScriptingObjectPtr self, int32_t modifiers);
+int32_t Event_Get_Custom_PropClickCount(ScriptingObjectPtr self);
+uint16_t Event_Get_Custom_PropCharacter(ScriptingObjectPtr self);
+void Event_Set_Custom_PropCharacter(ScriptingObjectPtr self, uint16_t character);
+ScriptingStringPtr Event_Get_Custom_PropCommandName(ScriptingObjectPtr self);
+int32_t Event_Get_Custom_PropKeyCode(ScriptingObjectPtr self);
+void Event_Set_Custom_PropKeyCode(ScriptingObjectPtr self, int32_t keyCode);
+// The record becomes the GUI state's current event (of the record's own display); null does nothing.
+void Event_CUSTOM_Internal_SetNativeEvent(ScriptingObjectPtr self, void* nativeEvent);
+void Event_Set_Custom_PropDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex);
+void Event_CUSTOM_Use(ScriptingObjectPtr self);
+// The front of the GUI event queue into this event; false, and the event unchanged, when it is empty.
+bool Event_CUSTOM_PopEvent(ScriptingObjectPtr self);
+
+// GUI: the current GUI state's tints and flags, named controls.
+void GUI_CUSTOM_INTERNAL_get_color(ColorRGBAf* out);
+void GUI_CUSTOM_INTERNAL_set_color(const ColorRGBAf* value);
+void GUI_CUSTOM_INTERNAL_set_contentColor(const ColorRGBAf* value);
+bool GUI_Get_Custom_PropChanged();
+void GUI_Set_Custom_PropChanged(bool value);
+bool GUI_Get_Custom_PropEnabled();
+void GUI_Set_Custom_PropEnabled(bool value);
+void GUI_CUSTOM_Internal_SetTooltip(ScriptingStringPtr tooltip);
+void GUI_CUSTOM_SetNextControlName(ScriptingStringPtr name);
+void GUI_CUSTOM_FocusControl(ScriptingStringPtr name);
+bool GUI_Get_Custom_PropUsePageScrollbars();
+void GUI_CUSTOM_InternalRepaintEditorWindow();
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed();
+// Seconds of real time at the current display's last press, release or key.
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset();
+
+// GUIStyle: the managed style holds its native style's address in its first field; a null object or
+// record raises "GetRef". Booleans are stored as 0 or 1.
+#define ORVEX_GUISTYLE_ACCESSORS(Name, Type)                    \
+  Type GUIStyle_Get_Custom_Prop##Name(ScriptingObjectPtr self); \
+  void GUIStyle_Set_Custom_Prop##Name(ScriptingObjectPtr self, Type value);
+ORVEX_GUISTYLE_ACCESSORS(ImagePosition, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(Alignment, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(WordWrap, bool)
+ORVEX_GUISTYLE_ACCESSORS(Clipping, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(FixedWidth, float)
+ORVEX_GUISTYLE_ACCESSORS(FixedHeight, float)
+ORVEX_GUISTYLE_ACCESSORS(StretchWidth, bool)
+ORVEX_GUISTYLE_ACCESSORS(StretchHeight, bool)
+ORVEX_GUISTYLE_ACCESSORS(FontSize, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(FontStyle, int32_t)
+ORVEX_GUISTYLE_ACCESSORS(RichText, bool)
+#undef ORVEX_GUISTYLE_ACCESSORS
+void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(ScriptingObjectPtr self, Vector2f* out);
+void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(ScriptingObjectPtr self, const Vector2f* value);
+ScriptingStringPtr GUIStyle_Get_Custom_PropName(ScriptingObjectPtr self);
+void GUIStyle_Set_Custom_PropName(ScriptingObjectPtr self, ScriptingStringPtr value);
+// A copy of the other style's record as this style's.
+void GUIStyle_CUSTOM_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other);
+// Addresses inside the style: state 0 normal to 7 on focused; offset 0 border, 1 margin, 2 padding, 3
+// overflow. An index out of range raises an argument exception.
+void* GUIStyle_CUSTOM_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index);
+void* GUIStyle_CUSTOM_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index);
+// Copies the four values of the record at the address into offset i.
+void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, void* offset);

@@ -1,0 +1,516 @@
+// The immediate-mode GUI over the managed runtime: OnGUI behaviours run through the GUI module with the
+// managed begin and end of a pass around them, their calls of GUIUtility and GUIClip reach the module's
+// state, queued presses and releases make clicks, and the natives of events, rectangle offsets and the
+// copy buffer behave as scripts expect.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BridgeEngine.h"
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "GUIScriptState.h"
+#include "OrvexEngine.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIScriptingClasses.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIBindings.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/Bindings/GUIStyleBindings.h"
+#include "Runtime/Mono/Fields/GUIStyle.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "ScriptComponentSupport.h"
+#include "TravikApi.h"
+
+namespace {
+
+
+InputEvent Event(uint64_t type, float x, float y, int32_t display = 0) {
+  InputEvent event(display);
+  event.type = type;
+  event.mousePosition = Vector2f(x, y);
+  event.pressure = 1;
+  event.clickCount = 1;
+  return event;
+}
+
+// A world with the GUI module started (as the engine's start-up does) and an empty GUI event queue.
+class GUIBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_test::Reset();
+    ASSERT_EQ(GetIIMGUI(), nullptr);
+    InitializeIMGUIModule(nullptr);
+    Queue().Clear();
+  }
+  void TearDown() override {
+    Queue().Clear();
+    CleanupIMGUIModule(nullptr);
+    CleanupGUIScriptingClasses();
+    gui_test::Reset();
+  }
+  static GUIEventManager& Queue() { return *GetGUIEventManager(); }
+
+  // An active game object with the script; useGUILayout as given.
+  MonoBehaviour& Behaviour(const char* className, bool useGUILayout = true) {
+    GameObject& gameObject = world.Object(className);
+    MonoBehaviour& behaviour = world.Attach(gameObject, world.Script("Bridge.GUI", className));
+    behaviour.SetUseGUILayout(useGUILayout);
+    gameObject.Activate();
+    return behaviour;
+  }
+
+  bridge_test::ScriptWorld world;
+};
+
+TEST_F(GUIBridgeTest, ClassCacheIsBuiltOnceAndAgainAfterAReload) {
+  GUIScriptingClasses* classes = GetGUIScriptingClasses();
+  ASSERT_NE(classes, nullptr);
+  EXPECT_EQ(GetIMGUIScriptingClasses(), classes);
+  const void* entries[] = {classes->makeMasterEventCurrent, classes->callWindowDelegate, classes->guiSkin,
+                           classes->guiStyle, classes->getGUITargetAttrValue, classes->endGUIFromException,
+                           classes->beginGUI, classes->endGUI, classes->sliderState};
+  for (const void* entry : entries) EXPECT_NE(entry, nullptr);
+  EXPECT_EQ(classes->guiStyle, bridge_test::Class("OrvexEngine", "GUIStyle"));
+  EXPECT_EQ(GetIIMGUI()->GetGUIStyleClass(), classes->guiStyle);
+  // The domain's class caches are rebuilt: the record is made anew and finds the same entries.
+  GetScriptingManager().RebuildClassCache();
+  GUIScriptingClasses* rebuilt = GetGUIScriptingClasses();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->beginGUI, entries[6]);
+  EXPECT_EQ(rebuilt->sliderState, entries[8]);
+}
+
+TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatrices) {
+  struct Seen {
+    std::vector<int32_t> ids;
+    Vector2f corner;
+    Matrix4x4f matrix;
+    int32_t depth;
+  };
+  std::vector<Seen> passes;
+  gui_test::g_OnGUI[0] = [&](int) {
+    Seen seen;
+    seen.ids.push_back(OrvexEngine_GUIUtility_GetControlID(nullptr, 31, 0, nullptr));
+    OrvexEngine_Rect_t group{100, 50, 200, 100};
+    OrvexEngine_Vector2_t none{0, 0};
+    OrvexEngine_GUIClip_INTERNAL_CALL_Push(nullptr, &group, &none, &none, false, nullptr);
+    OrvexEngine_Rect_t button{10, 10, 50, 20};
+    seen.ids.push_back(OrvexEngine_GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(nullptr, 32, 1, &button, nullptr));
+    OrvexEngine_Vector2_t corner{0, 0};
+    OrvexEngine_GUIClip_INTERNAL_CALL_Unclip_Vector2(nullptr, &corner, nullptr);
+    seen.corner = Vector2f(corner.x, corner.y);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 1));
+    OrvexEngine_GUIClip_INTERNAL_CALL_SetMatrix(nullptr, reinterpret_cast<OrvexEngine_Matrix4x4_t*>(&scale), nullptr);
+    OrvexEngine_GUIClip_INTERNAL_CALL_GetMatrix(nullptr, reinterpret_cast<OrvexEngine_Matrix4x4_t*>(&seen.matrix), nullptr);
+    OrvexEngine_GUIClip_Pop(nullptr, nullptr);
+    seen.depth = GetCurrentGUIState().onGUIDepth;
+    passes.push_back(seen);
+  };
+  MonoBehaviour& behaviour = Behaviour("FirstGUI");
+  gui_test::g_Calls.clear();
+  LogCapture log;
+  GUIRepaintHook(0);
+  // A layout pass, then the repaint, each inside the managed begin and end.
+  const std::vector<std::string> calls = {"MakeCurrent 0", "BeginGUI 0 1 1", "EndGUI 1", "BeginGUI 0 1 1", "EndGUI 1"};
+  EXPECT_EQ(gui_test::g_Calls, calls);
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0].ids, passes[1].ids) << "a control keeps its ID from the layout pass to the repaint";
+  EXPECT_NE(passes[0].ids[0], passes[0].ids[1]);
+  EXPECT_EQ(passes[1].corner.x, 100);
+  EXPECT_EQ(passes[1].corner.y, 50);
+  EXPECT_EQ(passes[1].matrix.Get(0, 0), 2);
+  EXPECT_EQ(passes[1].matrix.Get(1, 1), 2);
+  EXPECT_EQ(passes[1].depth, 1);
+  EXPECT_EQ(log.All().find("GUI Error"), std::string::npos) << log.All();
+  // The control's rectangle is remembered for the repaint, not the layout pass.
+  const ObjectGUIState& object = behaviour.GetObjectGUIState();
+  ASSERT_EQ(object.ids.size(), 2u);
+  EXPECT_EQ(object.ids[1].rect, Rectf(10, 10, 50, 20));
+  EXPECT_EQ(object.ids[0].rect, Rectf(-1, -1, -1, -1));
+  EXPECT_EQ(GetCurrentGUIState().onGUIDepth, 0);
+}
+
+// A button at (100, 50, 80, 20) made of the control-ID and hot-control natives: a press inside takes
+// the mouse, a release clicks when it is inside.
+struct TestButton {
+  int clicks = 0;
+  void OnGUI() {
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 2001, 0, nullptr);
+    GUIState& state = GetCurrentGUIState();
+    InputEvent& event = state.GetEvent();
+    const Vector2f p = event.mousePosition;
+    const bool inside = p.x >= 100 && p.x < 180 && p.y >= 50 && p.y < 70;
+    switch (state.GetEventTypeForControl(event, id)) {
+      case kInputEventMouseDown:
+        if (inside) {
+          OrvexEngine_GUIUtility_Internal_SetHotControl(nullptr, id, nullptr);
+          event.type = kInputEventUsed;
+        }
+        break;
+      case kInputEventMouseUp:
+        if (OrvexEngine_GUIUtility_Internal_GetHotControl(nullptr, nullptr) == id) {
+          OrvexEngine_GUIUtility_Internal_SetHotControl(nullptr, 0, nullptr);
+          event.type = kInputEventUsed;
+          if (inside) ++clicks;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+TEST_F(GUIBridgeTest, QueuedPressAndReleaseClickOnlyWhenReleasedInside) {
+  struct Row {
+    const char* name;
+    Vector2f press, release;
+    int clicks;
+    size_t leftInQueue;  // the events no OnGUI used
+  };
+  const Row rows[] = {
+      {"inside", {110, 60}, {120, 62}, 1, 0},
+      {"released outside", {110, 60}, {300, 62}, 0, 0},
+      {"pressed outside", {10, 10}, {120, 62}, 0, 2},
+  };
+  TestButton button;
+  gui_test::g_OnGUI[0] = [&](int) { button.OnGUI(); };
+  Behaviour("FirstGUI");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    button.clicks = 0;
+    Queue().Clear();
+    Queue().QueueEvent(Event(kInputEventMouseDown, row.press.x, row.press.y));
+    Queue().QueueEvent(Event(kInputEventMouseUp, row.release.x, row.release.y));
+    GUIInputEventsHook();
+    EXPECT_EQ(button.clicks, row.clicks);
+    EXPECT_EQ(Queue().GetEventCount(), row.leftInQueue);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+TEST_F(GUIBridgeTest, UnusedPressClearsKeyboardFocusAndTabCyclesFocus) {
+  std::vector<int32_t> ids;
+  gui_test::g_OnGUI[0] = [&](int) {
+    ids.clear();
+    for (int32_t hint : {1, 2}) ids.push_back(OrvexEngine_GUIUtility_GetControlID(nullptr, hint, 1, nullptr));
+  };
+  Behaviour("FirstGUI");
+  GUIRepaintHook(0);
+  ASSERT_EQ(ids.size(), 2u);
+  const std::vector<int32_t> controls = ids;
+  const GUIKeyboardState& keyboard = GetGUIManagerPtr()->GetKeyboardState(0);
+  struct Row {
+    uint16_t character;
+    int32_t modifiers;
+    int expected;  // index into the controls
+  };
+  // From nothing, forward to the first; on to the second; around to the first; Shift goes back.
+  const Row rows[] = {{9, 0, 0}, {25, 0, 1}, {9, 0, 0}, {9, kInputEventShift, 1}};
+  for (const Row& row : rows) {
+    InputEvent tab = Event(kInputEventKeyDown, 0, 0);
+    tab.character = row.character;
+    tab.modifiers = row.modifiers;
+    Queue().QueueEvent(tab);
+    GUIInputEventsHook();
+    Queue().Clear();
+    EXPECT_EQ(keyboard.keyboardControl, controls[row.expected]) << row.character << " " << row.modifiers;
+  }
+  Queue().QueueEvent(Event(kInputEventMouseDown, 5, 5));
+  GUIInputEventsHook();
+  EXPECT_EQ(keyboard.keyboardControl, 0);
+  EXPECT_EQ(Queue().GetEventCount(), 1u) << "nothing used the press";
+}
+
+TEST_F(GUIBridgeTest, PlainBehavioursGetTheEventFirstAndAUsedEventStopsTheOthers) {
+  std::vector<std::string> order;
+  gui_test::g_OnGUI[0] = [&](int) { order.push_back("layout " + std::to_string(GetCurrentGUIState().GetEvent().type)); };
+  gui_test::g_OnGUI[1] = [&](int) {
+    InputEvent& event = GetCurrentGUIState().GetEvent();
+    order.push_back("plain " + std::to_string(event.type));
+    if (event.type == kInputEventKeyDown) event.type = kInputEventUsed;
+  };
+  Behaviour("FirstGUI");
+  Behaviour("SecondGUI", false);
+  Queue().QueueEvent(Event(kInputEventKeyDown, 0, 0));
+  Queue().QueueEvent(Event(kInputEventMouseDown, 0, 0));
+  GUIInputEventsHook();
+  const std::vector<std::string> expected = {"plain 4", "layout 8", "plain 0", "layout 8", "layout 0"};
+  EXPECT_EQ(order, expected);
+  ASSERT_EQ(Queue().GetEventCount(), 1u) << "only the used key left the queue";
+  EXPECT_EQ(Queue().GetEventAt(0).type, kInputEventMouseDown);
+}
+
+// What every allocator of the engine holds (bytes, blocks), and the C library's heap in use.
+struct HeapUse {
+  size_t bytes;
+  long blocks;
+  size_t library;
+  bool operator==(const HeapUse&) const = default;
+};
+
+HeapUse Heap() {
+  MemoryManager& manager = GetMemoryManager();
+  HeapUse use{manager.GetFallbackAllocator()->GetAllocatedMemorySize(),
+              manager.GetFallbackAllocator()->GetNumberOfAllocations(), mallinfo2().uordblks};
+  for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
+    use.bytes += manager.GetAllocatorAt(i)->GetAllocatedMemorySize();
+    use.blocks += manager.GetAllocatorAt(i)->GetNumberOfAllocations();
+  }
+  return use;
+}
+
+TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
+  gui_test::g_OnGUI[0] = [](int) {
+    for (int32_t hint : {1, 2, 3}) OrvexEngine_GUIUtility_GetControlID(nullptr, hint, 1, nullptr);
+    OrvexEngine_Rect_t group{10, 10, 100, 100};
+    OrvexEngine_Vector2_t none{0, 0};
+    OrvexEngine_GUIClip_INTERNAL_CALL_Push(nullptr, &group, &none, &none, false, nullptr);
+    OrvexEngine_GUIClip_Pop(nullptr, nullptr);
+  };
+  Behaviour("FirstGUI");
+  Behaviour("SecondGUI", false);
+  // Nothing uses these, so the queue stays as it is from one dispatch to the next.
+  for (uint64_t type : {kInputEventMouseDown, kInputEventMouseUp, kInputEventKeyDown})
+    Queue().QueueEvent(Event(type, 20, 20));
+  auto frame = [] {
+    GUIInputEventsHook();
+    GUIRepaintHook(0);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  gui_test::g_Calls.clear();
+  gui_test::g_Calls.reserve(4096);
+  const HeapUse before = Heap();
+  for (int i = 0; i < 20; ++i) frame();
+  const HeapUse after = Heap();
+  EXPECT_EQ(before.bytes, after.bytes);
+  EXPECT_EQ(before.blocks, after.blocks);
+  EXPECT_EQ(before.library, after.library);
+  EXPECT_EQ(Queue().GetEventCount(), 3u);
+}
+
+MonoBehaviour* gSingle = nullptr;
+
+TEST_F(GUIBridgeTest, ASingleReceiverAloneHearsTheGUI) {
+  std::vector<int> heard;
+  gui_test::g_OnGUI[0] = [&](int slot) { heard.push_back(slot); };
+  gui_test::g_OnGUI[1] = [&](int slot) { heard.push_back(slot); };
+  Behaviour("FirstGUI");
+  MonoBehaviour& dialog = Behaviour("SecondGUI");
+  // The receiver needs no place in the list.
+  dialog.GetGUINode().RemoveFromList();
+  gSingle = &dialog;
+  SetGUISingleReceiverHook([] { return gSingle; });
+  GUIRepaintHook(0);
+  EXPECT_EQ(heard, (std::vector<int>{1, 1}));
+  // Answering none gives the list back.
+  heard.clear();
+  gSingle = nullptr;
+  GUIRepaintHook(0);
+  SetGUISingleReceiverHook(nullptr);
+  EXPECT_EQ(heard, (std::vector<int>{0, 0}));
+}
+
+TEST_F(GUIBridgeTest, DisplayMaskSelectsTheDisplaysAnOnGUIRuns) {
+  std::vector<int> displays;
+  gui_test::g_OnGUI[0] = [&](int) { displays.push_back(GetCurrentGUIDisplay()); };
+  gui_test::g_TargetDisplays = 2;  // display 1 only
+  MonoBehaviour& behaviour = Behaviour("FirstGUI");
+  EXPECT_EQ(behaviour.GetGUIDisplayMask(), 2);
+  GUIRepaintHook(0);
+  EXPECT_TRUE(displays.empty());
+  GUIRepaintHook(1);
+  EXPECT_EQ(displays, (std::vector<int>{1, 1}));
+  // No attribute: display 0 only.
+  gui_test::g_TargetDisplays = -1;
+  EXPECT_EQ(Behaviour("SecondGUI").GetGUIDisplayMask(), 1);
+}
+
+TEST_F(GUIBridgeTest, ThrowingOnGUIIsLoggedUnlessTheGUIClaimsItAndLeavesNoClipBehind) {
+  gui_test::g_OnGUI[0] = [](int) {
+    OrvexEngine_Rect_t group{1, 1, 5, 5};
+    OrvexEngine_Vector2_t none{0, 0};
+    OrvexEngine_GUIClip_INTERNAL_CALL_Push(nullptr, &group, &none, &none, false, nullptr);
+    travik_raise_exception(travik_exception_from_name_msg(travik_get_corlib(), "System", "InvalidOperationException", "gui broke"));
+  };
+  Behaviour("FirstGUI");
+  for (bool claim : {false, true}) {
+    gui_test::g_ClaimExceptions = claim;
+    gui_test::g_Calls.clear();
+    bridge_test::ExceptionLog exceptions;
+    GUIRepaintHook(0);
+    EXPECT_EQ(gui_test::g_Calls.back(), "EndGUIFromException");
+    EXPECT_EQ(exceptions.Entries().size(), claim ? 0u : 2u) << "both passes throw";
+    EXPECT_EQ(GetGUIState(0).GetClipState().GetCount(), 0u);
+    EXPECT_EQ(GetGUIState(0).onGUIDepth, 0);
+  }
+}
+
+// A managed event with its native record, made as scripts make one.
+OrvexEngine_Event_o* NewEvent(int32_t display) {
+  auto* event = reinterpret_cast<OrvexEngine_Event_o*>(ScriptingObjectNew(FindScriptingClass("BridgeEngine.dll", "OrvexEngine", "Event")));
+  OrvexEngine_Event_Init(event, display, nullptr);
+  return event;
+}
+
+TEST_F(GUIBridgeTest, EventNatives) {
+  OrvexEngine_Event_o* event = NewEvent(0);
+  OrvexEngine_Event_set_type(event, kInputEventKeyDown, nullptr);
+  OrvexEngine_Event_Use(event, nullptr);
+  EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 12);
+  EXPECT_EQ(OrvexEngine_Event_get_type(event, nullptr), 12);
+  // With the GUI disabled a key press reads as ignored; its raw type stays.
+  OrvexEngine_Event_set_type(event, kInputEventKeyDown, nullptr);
+  GetGUIState(0).enabled = 0;
+  EXPECT_EQ(OrvexEngine_Event_get_type(event, nullptr), 11);
+  EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 4);
+  GetGUIState(0).enabled = 1;
+  // A display index outside the eight states reads display 0's state instead of past the end.
+  OrvexEngine_Event_set_displayIndex(event, 9, nullptr);
+  GetGUIState(0).enabled = 0;
+  EXPECT_EQ(OrvexEngine_Event_get_type(event, nullptr), 11);
+  GetGUIState(0).enabled = 1;
+  // Popping: false and unchanged on an empty queue, else the front event moves into the record.
+  EXPECT_FALSE(OrvexEngine_Event_PopEvent(event, nullptr));
+  EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 4);
+  InputEvent queued = Event(kInputEventMouseUp, 3, 4);
+  Queue().QueueEvent(queued);
+  EXPECT_TRUE(OrvexEngine_Event_PopEvent(event, nullptr));
+  EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 1);
+  EXPECT_EQ(Queue().GetEventCount(), 0u);
+  // The record becomes a state's current event, which the state lets go of when the event is freed.
+  auto* native = static_cast<InputEvent*>(reinterpret_cast<ScriptingHandleObject*>(event)->nativeHandle);
+  native->targetIndex = 2;
+  OrvexEngine_Event_Internal_SetNativeEvent(event, reinterpret_cast<intptr_t>(native), nullptr);
+  EXPECT_EQ(&GetGUIState(2).GetEvent(), native);
+  OrvexEngine_Event_Cleanup(event, nullptr);
+  EXPECT_NE(&GetGUIState(2).GetEvent(), native);
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_Event_get_rawType(event, nullptr); }), "System.NullReferenceException: GetRef");
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_Event_Use(nullptr, nullptr); }), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(GUIBridgeTest, RectOffsetsAddAndRemoveInFloat) {
+  ScriptingObjectPtr offsets = ScriptingObjectNew(bridge_test::Class("OrvexEngine", "RectOffset"));
+  RectOffset_CUSTOM_Init(offsets);
+  RectOffset_Set_Custom_PropLeft(offsets, 2);
+  RectOffset_Set_Custom_PropRight(offsets, 3);
+  RectOffset_Set_Custom_PropTop(offsets, 4);
+  RectOffset_Set_Custom_PropBottom(offsets, 5);
+  EXPECT_EQ(RectOffset_Get_Custom_PropHorizontal(offsets), 5);
+  EXPECT_EQ(RectOffset_Get_Custom_PropVertical(offsets), 9);
+  struct Row {
+    void (*call)(ScriptingObjectPtr, const Rectf*, Rectf*);
+    Rectf in, out;
+  };
+  const Row rows[] = {
+      {&RectOffset_CUSTOM_INTERNAL_CALL_Add, {10, 10, 100, 50}, {8, 6, 105, 59}},
+      {&RectOffset_CUSTOM_INTERNAL_CALL_Remove, {10, 10, 100, 50}, {12, 14, 95, 41}},
+      {&RectOffset_CUSTOM_INTERNAL_CALL_Add, {0.5f, 0.25f, 1, 1}, {-1.5f, -3.75f, 6, 10}},
+  };
+  for (const Row& row : rows) {
+    Rectf out;
+    row.call(offsets, &row.in, &out);
+    EXPECT_EQ(out, row.out) << out.x << " " << out.y << " " << out.width << " " << out.height;
+  }
+  RectOffset_CUSTOM_Cleanup(offsets);
+  RectOffset_CUSTOM_Cleanup(offsets);
+  RectOffset_CUSTOM_Cleanup(nullptr);
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { RectOffset_Get_Custom_PropLeft(offsets); }), "System.NullReferenceException: GetRef");
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { RectOffset_Set_Custom_PropTop(nullptr, 1); }), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(GUIBridgeTest, StyleFieldsAndAddressesInsideTheStyle) {
+  ScriptingObjectPtr style = ScriptingObjectNew(bridge_test::Class("OrvexEngine", "GUIStyle"));
+  GUIStyle_CUSTOM_Init(style);
+  const auto& native = *static_cast<GUIStyle*>(reinterpret_cast<ScriptingHandleObject*>(style)->nativeHandle);
+  struct IntRow {
+    void (*set)(ScriptingObjectPtr, int32_t);
+    int32_t (*get)(ScriptingObjectPtr);
+    const int32_t* field;
+  };
+  const IntRow ints[] = {
+      {&GUIStyle_Set_Custom_PropImagePosition, &GUIStyle_Get_Custom_PropImagePosition, &native.imagePosition},
+      {&GUIStyle_Set_Custom_PropAlignment, &GUIStyle_Get_Custom_PropAlignment, &native.alignment},
+      {&GUIStyle_Set_Custom_PropClipping, &GUIStyle_Get_Custom_PropClipping, &native.textClipping},
+      {&GUIStyle_Set_Custom_PropFontSize, &GUIStyle_Get_Custom_PropFontSize, &native.fontSize},
+      {&GUIStyle_Set_Custom_PropFontStyle, &GUIStyle_Get_Custom_PropFontStyle, &native.fontStyle},
+  };
+  int32_t value = 3;
+  for (const IntRow& row : ints) {
+    row.set(style, ++value);
+    EXPECT_EQ(*row.field, value);
+    EXPECT_EQ(row.get(style), value);
+  }
+  struct BoolRow {
+    void (*set)(ScriptingObjectPtr, bool);
+    bool (*get)(ScriptingObjectPtr);
+    const bool* field;
+  };
+  const BoolRow bools[] = {
+      {&GUIStyle_Set_Custom_PropWordWrap, &GUIStyle_Get_Custom_PropWordWrap, &native.wordWrap},
+      {&GUIStyle_Set_Custom_PropStretchWidth, &GUIStyle_Get_Custom_PropStretchWidth, &native.stretchWidth},
+      {&GUIStyle_Set_Custom_PropStretchHeight, &GUIStyle_Get_Custom_PropStretchHeight, &native.stretchHeight},
+      {&GUIStyle_Set_Custom_PropRichText, &GUIStyle_Get_Custom_PropRichText, &native.richText},
+  };
+  for (const BoolRow& row : bools) {
+    for (bool flag : {true, false}) {
+      row.set(style, flag);
+      EXPECT_EQ(*row.field, flag);
+      EXPECT_EQ(row.get(style), flag);
+    }
+  }
+  GUIStyle_Set_Custom_PropFixedWidth(style, 12.5f);
+  GUIStyle_Set_Custom_PropFixedHeight(style, 7.25f);
+  EXPECT_EQ(native.fixedWidth, 12.5f);
+  EXPECT_EQ(GUIStyle_Get_Custom_PropFixedHeight(style), 7.25f);
+  const Vector2f offset(3, -4);
+  GUIStyle_CUSTOM_INTERNAL_set_contentOffset(style, &offset);
+  Vector2f read;
+  GUIStyle_CUSTOM_INTERNAL_get_contentOffset(style, &read);
+  EXPECT_EQ(read.x, 3);
+  EXPECT_EQ(read.y, -4);
+  GUIStyle_Set_Custom_PropName(style, ScriptingStringNew("box"));
+  EXPECT_STREQ(ScriptingStringToStdString(GUIStyle_Get_Custom_PropName(style)).c_str(), "box");
+  // Writing through the addresses changes the style; the offsets are copied in by value.
+  static_cast<GUIStyleState*>(GUIStyle_CUSTOM_GetStyleStatePtr(style, 5))->textColor = ColorRGBAf(1, 0, 0, 1);
+  EXPECT_EQ(native.onHover.textColor.r, 1);
+  RectOffset padding{1, 2, 3, 4};
+  GUIStyle_CUSTOM_AssignRectOffset(style, 2, &padding);
+  EXPECT_EQ(native.padding.bottom, 4);
+  EXPECT_EQ(GUIStyle_CUSTOM_GetRectOffsetPtr(style, 3), &native.overflow);
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { GUIStyle_CUSTOM_GetStyleStatePtr(style, 8); }).substr(0, 24), "System.ArgumentException");
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { GUIStyle_CUSTOM_GetRectOffsetPtr(style, -1); }).substr(0, 24), "System.ArgumentException");
+  // A copy is a record of its own.
+  ScriptingObjectPtr copy = ScriptingObjectNew(bridge_test::Class("OrvexEngine", "GUIStyle"));
+  const int32_t size = GUIStyle_Get_Custom_PropFontSize(style);
+  GUIStyle_CUSTOM_InitCopy(copy, style);
+  GUIStyle_Set_Custom_PropFontSize(copy, 99);
+  EXPECT_EQ(GUIStyle_Get_Custom_PropFontSize(style), size);
+  EXPECT_STREQ(ScriptingStringToStdString(GUIStyle_Get_Custom_PropName(copy)).c_str(), "box");
+  GUIStyle_CUSTOM_Cleanup(copy);
+  GUIStyle_CUSTOM_Cleanup(style);
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { GUIStyle_Get_Custom_PropAlignment(style); }), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(GUIBridgeTest, CopyBufferGivesTheTextBack) {
+  for (const char* text : {"hello", "", "zwei Zeilen\nund ümlaute"}) {
+    OrvexEngine_GUIUtility_set_systemCopyBuffer(nullptr, ScriptingStringNew(text), nullptr);
+    EXPECT_EQ(ScriptingStringToStdString(OrvexEngine_GUIUtility_get_systemCopyBuffer(nullptr, nullptr)).c_str(),
+              std::string(text));
+  }
+}
+
+}  // namespace
