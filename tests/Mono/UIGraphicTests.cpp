@@ -1,0 +1,359 @@
+// The UI's graphics on a canvas of game objects: the behaviour base's liveness tests, the vertex
+// builder's mesh, the canvas update registry's stages and refusals, the graphic's marks and base quad,
+// the stencil depths under nested masks, the stencil material cache's pass-throughs and rect-mask clipping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BridgeScripts.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "ScriptComponentSupport.h"
+#include "TravikApi.h"
+#include "UIGraphicScriptState.h"
+#include "vm/Class.h"
+#include "vm/String.h"
+
+using namespace bridge_test;
+
+namespace ui_graphic_test {
+
+using Element = Bridge_UI_RecordingElement_o;
+using Helper = OrvexEngine_UI_VertexHelper_o;
+
+template <class T>
+T* Managed(Object& object) {
+  return reinterpret_cast<T*>(GetScriptingWrapperForObject(&object));
+}
+
+TravikClass* GenericOf(TravikClass* definition, TravikClass* argument) {
+  const TravikType* type = travik_class_get_type(argument);
+  return travik::vm::Class::GetGenericInstance(definition, &type, 1);
+}
+
+std::string RaisedBy(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    return ClassNameOf(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception));
+  }
+  return "";
+}
+
+class UIGraphics : public ::testing::Test {
+ protected:
+  void SetUp() override { g_ElementCalls.clear(); }
+  void TearDown() override {
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+  }
+
+  // An inactive game object with a rect transform and the given engine components, under parent.
+  GameObject& Make(const char* name, GameObject* parent = nullptr, const char* first = nullptr, const char* second = nullptr) {
+    GameObject* g = CreateGameObjectWithHideFlags(name, false, 0, "RectTransform", first, second, nullptr);
+    if (parent != nullptr) g->GetTransform()->SetParent(parent->GetTransform(), false);
+    m_Objects.push_back(g);
+    return *g;
+  }
+  GameObject& MakeCanvas(const char* name) { return Make(name, nullptr, "Canvas"); }
+  // Every object made, children before their parents, so that the whole hierarchy wakes at once.
+  void ActivateAll() {
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) (*it)->Activate();
+  }
+  // A bare graphic (with its canvas renderer) on a new object under parent.
+  MonoBehaviour& MakeGraphic(const char* name, GameObject& parent, float width = 100.0f, float height = 50.0f) {
+    GameObject& g = Make(name, &parent, "CanvasRenderer");
+    static_cast<RectTransform*>(g.GetTransform())->SetSizeDelta(Vector2f(width, height));
+    return world.Attach(g, world.Script("Bridge.UI", "BareGraphic"));
+  }
+  MonoBehaviour& AddScript(GameObject& g, const char* space, const char* name) { return world.Attach(g, world.Script(space, name)); }
+
+  Element* NewElement(int id, GameObject* object, bool destroyed = false) {
+    auto* e = reinterpret_cast<Element*>(travik_object_new(Class("Bridge.UI", "RecordingElement")));
+    Bridge_UI_RecordingElement_ctor(e, nullptr);
+    e->m_Id = id;
+    e->m_Destroyed = destroyed;
+    if (object != nullptr) e->m_Transform = Managed<OrvexEngine_Transform_o>(*object->GetTransform());
+    return e;
+  }
+  static void Update() { OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr); }
+
+  ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
+  std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(UIGraphics, TheBehaviourBaseAnswersActiveAndDestroyed) {
+  GameObject& g = Make("plain");
+  MonoBehaviour& behaviour = AddScript(g, "Bridge.UI", "PlainBehaviour");
+  auto* managed = reinterpret_cast<OrvexEngine_EventSystems_UIBehaviour_o*>(behaviour.GetInstance());
+  EXPECT_FALSE(OrvexEngine_EventSystems_UIBehaviour_IsActive(managed, nullptr));
+  g.Activate();
+  EXPECT_TRUE(OrvexEngine_EventSystems_UIBehaviour_IsActive(managed, nullptr));
+  EXPECT_FALSE(OrvexEngine_EventSystems_UIBehaviour_IsDestroyed(managed, nullptr));
+  DestroyObjectImmediate(&behaviour, true);
+  EXPECT_TRUE(OrvexEngine_EventSystems_UIBehaviour_IsDestroyed(managed, nullptr));
+}
+
+class VertexBuilder : public UIGraphics {
+ protected:
+  Helper* NewHelper() {
+    auto* h = reinterpret_cast<Helper*>(travik_object_new(Class("OrvexEngine.UI", "VertexHelper")));
+    OrvexEngine_UI_VertexHelper_ctor(h, nullptr);
+    return h;
+  }
+  OrvexEngine_Mesh_o* NewMesh() {
+    auto* m = reinterpret_cast<OrvexEngine_Mesh_o*>(travik_object_new(Class("OrvexEngine", "Mesh")));
+    OrvexEngine_Mesh_ctor(m, nullptr);
+    return m;
+  }
+  static OrvexEngine_UIVertex_t Vertex(float x, float y) {
+    OrvexEngine_UIVertex_t v{};
+    v.position = {x, y, 0.0f};
+    v.color = {255, 255, 255, 255};
+    return v;
+  }
+  static std::vector<int32_t> Indices(Helper* h) {
+    const auto* items = static_cast<const int32_t*>(TravikArrayElements(h->m_Indices->_items));
+    return std::vector<int32_t>(items, items + h->m_Indices->_size);
+  }
+  static int32_t Length(TravikArray* array) { return array == nullptr ? 0 : static_cast<int32_t>(array->length); }
+};
+
+TEST_F(VertexBuilder, AQuadAfterFourVerticesIndexesFromFour) {
+  Helper* h = NewHelper();
+  TravikArray* quad = travik_array_new(Class("OrvexEngine", "UIVertex"), 4);
+  auto* v = static_cast<OrvexEngine_UIVertex_t*>(TravikArrayElements(quad));
+  for (int i = 0; i < 4; ++i) v[i] = Vertex(static_cast<float>(i), 0.0f);
+  OrvexEngine_UI_VertexHelper_AddUIVertexQuad(h, quad, nullptr);
+  OrvexEngine_UI_VertexHelper_AddUIVertexQuad(h, quad, nullptr);
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}), Indices(h));
+  EXPECT_EQ(8, OrvexEngine_UI_VertexHelper_get_currentVertCount(h, nullptr));
+  // The short form fills the second texture channel, the normal and the tangent with their defaults.
+  OrvexEngine_UI_VertexHelper_AddVert_Short(h, {1, 2, 3}, {1, 2, 3, 4}, {5, 6}, nullptr);
+  OrvexEngine_UIVertex_t read{};
+  OrvexEngine_UI_VertexHelper_PopulateUIVertex(h, &read, 8, nullptr);
+  EXPECT_EQ(-1.0f, read.normal.z);
+  EXPECT_EQ(1.0f, read.tangent.x);
+  EXPECT_EQ(-1.0f, read.tangent.w);
+  EXPECT_EQ(0.0f, read.uv1.x);
+  EXPECT_EQ(4, read.color.a);
+  EXPECT_EQ("System.ArgumentOutOfRangeException",
+            RaisedBy([&] { OrvexEngine_UI_VertexHelper_PopulateUIVertex(h, &read, 9, nullptr); }));
+}
+
+// The limit is 65000 vertices: one fewer fills the mesh, that many leave it empty with an argument error.
+TEST_F(VertexBuilder, FillMeshTakesAtMost64999Vertices) {
+  struct Case {
+    int32_t vertices;
+    const char* raised;
+    int32_t meshVertices;
+  };
+  for (const Case& c : {Case{64999, "", 64999}, Case{65000, "System.ArgumentException", 0}}) {
+    SCOPED_TRACE(c.vertices);
+    Helper* h = NewHelper();
+    for (int32_t i = 0; i < c.vertices; ++i) OrvexEngine_UI_VertexHelper_AddVert_Vertex(h, Vertex(static_cast<float>(i % 100), 0.0f), nullptr);
+    OrvexEngine_UI_VertexHelper_AddTriangle(h, 0, 1, 2, nullptr);
+    OrvexEngine_Mesh_o* mesh = NewMesh();
+    EXPECT_EQ(c.raised, RaisedBy([&] { OrvexEngine_UI_VertexHelper_FillMesh(h, mesh, nullptr); }));
+    EXPECT_EQ(c.meshVertices, Length(OrvexEngine_Mesh_get_vertices(mesh, nullptr)));
+  }
+}
+
+TEST_F(VertexBuilder, TriangleStreamsGoInAndComeOutWithSharedVerticesRepeated) {
+  TravikClass* listClass = GenericOf(Class("System.Collections.Generic", "List`1"), Class("OrvexEngine", "UIVertex"));
+  auto* stream = reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_UIVertex_o*>(travik_object_new(listClass));
+  stream->_items = travik_array_new(Class("OrvexEngine", "UIVertex"), 8);
+  for (int i = 0; i < 6; ++i) static_cast<OrvexEngine_UIVertex_t*>(TravikArrayElements(stream->_items))[i] = Vertex(static_cast<float>(i), 1.0f);
+  stream->_size = 6;
+  Helper* h = NewHelper();
+  OrvexEngine_UI_VertexHelper_AddUIVertexTriangleStream(h, stream, nullptr);
+  EXPECT_EQ(6, OrvexEngine_UI_VertexHelper_get_currentVertCount(h, nullptr));
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), Indices(h));
+
+  Helper* q = NewHelper();
+  for (int i = 0; i < 4; ++i) OrvexEngine_UI_VertexHelper_AddVert_Vertex(q, Vertex(static_cast<float>(i), 2.0f), nullptr);
+  OrvexEngine_UI_VertexHelper_AddTriangle(q, 0, 1, 2, nullptr);
+  OrvexEngine_UI_VertexHelper_AddTriangle(q, 2, 3, 0, nullptr);
+  OrvexEngine_UI_VertexHelper_GetUIVertexStream(q, stream, nullptr);
+  ASSERT_EQ(6, stream->_size);
+  const auto* out = static_cast<const OrvexEngine_UIVertex_t*>(TravikArrayElements(stream->_items));
+  std::vector<float> xs;
+  for (int i = 0; i < 6; ++i) xs.push_back(out[i].position.x);
+  EXPECT_EQ((std::vector<float>{0, 1, 2, 2, 3, 0}), xs);
+}
+
+class UpdateRegistry : public UIGraphics {
+ protected:
+  static void Layout(Element* e) { OrvexEngine_UI_CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(nullptr, reinterpret_cast<TravikObject*>(e), nullptr); }
+  static void Graphic(Element* e) { OrvexEngine_UI_CanvasUpdateRegistry_RegisterCanvasElementForGraphicRebuild(nullptr, reinterpret_cast<TravikObject*>(e), nullptr); }
+};
+
+// Stage-major, parents first in the layout queue, each element once a stage however often it was
+// queued, the rect masks' clipping between, and the completion notices after each queue.
+TEST_F(UpdateRegistry, StagesRunStageMajorWithParentsFirst) {
+  GameObject& root = Make("root");
+  GameObject& child = Make("child", &root);
+  GameObject& grandchild = Make("grandchild", &child);
+  Element* deep = NewElement(3, &grandchild);
+  Element* top = NewElement(1, &root);
+  Element* painted = NewElement(7, &child);
+  Layout(deep);
+  Layout(top);
+  Layout(deep);
+  EXPECT_FALSE(OrvexEngine_UI_CanvasUpdateRegistry_TryRegisterCanvasElementForLayoutRebuild(nullptr, reinterpret_cast<TravikObject*>(top), nullptr));
+  Graphic(painted);
+  Graphic(painted);
+  Update();
+  EXPECT_EQ((std::vector<std::string>{"1 rebuild 0", "3 rebuild 0", "1 rebuild 1", "3 rebuild 1", "1 rebuild 2", "3 rebuild 2", "1 layout done",
+                                      "3 layout done", "7 rebuild 3", "7 rebuild 4", "7 graphic done"}),
+            g_ElementCalls);
+  // The queues are empty after the pass.
+  g_ElementCalls.clear();
+  Update();
+  EXPECT_TRUE(g_ElementCalls.empty());
+}
+
+TEST_F(UpdateRegistry, ErrorsAreLoggedAndRefusalsLeaveTheQueuesAsTheyWere) {
+  Element* thrower = NewElement(1, &Make("thrower"));
+  thrower->m_Throw = true;
+  Element* after = NewElement(2, &Make("after"));
+  Element* requeuer = NewElement(3, &Make("requeuer"));
+  requeuer->m_RequeueInRebuild = true;
+  Element* destroyed = NewElement(4, nullptr, true);
+  Graphic(thrower);
+  Graphic(after);
+  Graphic(requeuer);
+  Graphic(destroyed);
+  LogCapture log;
+  Update();
+  // The destroyed element is dropped first with its notice; a throwing rebuild does not stop the stage;
+  // queueing for graphics during the graphic stages is refused with an error.
+  EXPECT_EQ((std::vector<std::string>{"4 graphic done", "1 rebuild 3", "2 rebuild 3", "3 rebuild 3", "3 refused", "1 rebuild 4", "2 rebuild 4",
+                                      "3 rebuild 4", "3 refused", "1 graphic done", "2 graphic done", "3 graphic done"}),
+            g_ElementCalls);
+  EXPECT_NE(std::string::npos, log.All().find("a rebuild went wrong")) << log.All();
+  EXPECT_NE(std::string::npos, log.All().find("inside a graphic rebuild loop")) << log.All();
+
+  // Unqueuing an element that was never queued still sends both notices.
+  g_ElementCalls.clear();
+  OrvexEngine_UI_CanvasUpdateRegistry_UnRegisterCanvasElementForRebuild(nullptr, reinterpret_cast<TravikObject*>(after), nullptr);
+  EXPECT_EQ((std::vector<std::string>{"2 layout done", "2 graphic done"}), g_ElementCalls);
+}
+
+class Graphics : public UIGraphics {
+ protected:
+  using Bare = OrvexEngine_UI_Graphic_o;
+  static Bare* AsGraphic(MonoBehaviour& b) { return reinterpret_cast<Bare*>(b.GetInstance()); }
+};
+
+// The base quad of a centred 100 x 50 rectangle, and setters that mark only on a change.
+TEST_F(Graphics, TheBaseQuadAndTheMarks) {
+  GameObject& canvas = MakeCanvas("canvas");
+  MonoBehaviour& behaviour = MakeGraphic("graphic", canvas);
+  ActivateAll();
+  Bare* graphic = AsGraphic(behaviour);
+  Update();
+  EXPECT_FALSE(graphic->m_VertsDirty);
+  EXPECT_FALSE(graphic->m_MaterialDirty);
+
+  auto* helper = reinterpret_cast<Helper*>(travik_object_new(Class("OrvexEngine.UI", "VertexHelper")));
+  OrvexEngine_UI_VertexHelper_ctor(helper, nullptr);
+  OrvexEngine_UI_Graphic_OnPopulateMesh(graphic, helper, nullptr);
+  const float expected[4][4] = {{-50, -25, 0, 0}, {-50, 25, 0, 1}, {50, 25, 1, 1}, {50, -25, 1, 0}};
+  ASSERT_EQ(4, OrvexEngine_UI_VertexHelper_get_currentVertCount(helper, nullptr));
+  for (int i = 0; i < 4; ++i) {
+    OrvexEngine_UIVertex_t v{};
+    OrvexEngine_UI_VertexHelper_PopulateUIVertex(helper, &v, i, nullptr);
+    EXPECT_EQ(expected[i][0], v.position.x) << i;
+    EXPECT_EQ(expected[i][1], v.position.y) << i;
+    EXPECT_EQ(expected[i][2], v.uv0.x) << i;
+    EXPECT_EQ(expected[i][3], v.uv0.y) << i;
+  }
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 2, 3, 0}),
+            std::vector<int32_t>(static_cast<int32_t*>(TravikArrayElements(helper->m_Indices->_items)),
+                                 static_cast<int32_t*>(TravikArrayElements(helper->m_Indices->_items)) + 6));
+
+  struct Case {
+    const char* name;
+    OrvexEngine_Color_t color;
+    bool verts;
+  };
+  for (const Case& c : {Case{"same colour", {1, 1, 1, 1}, false}, Case{"one channel", {1, 1, 0.5f, 1}, true}}) {
+    SCOPED_TRACE(c.name);
+    OrvexEngine_UI_Graphic_set_color(graphic, c.color, nullptr);
+    EXPECT_EQ(c.verts, graphic->m_VertsDirty);
+    EXPECT_FALSE(graphic->m_MaterialDirty);
+    Update();
+  }
+  // No material assigned: the default UI material; assigning it again marks nothing.
+  OrvexEngine_Material_o* material = OrvexEngine_UI_Graphic_get_material(graphic, nullptr);
+  ASSERT_NE(nullptr, material);
+  EXPECT_EQ(std::string("Default UI Material"), std::string(ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(OrvexEngine_Object_get_name(reinterpret_cast<OrvexEngine_Object_o*>(material), nullptr))).c_str()));
+  OrvexEngine_UI_Graphic_set_material(graphic, nullptr, nullptr);
+  EXPECT_FALSE(graphic->m_MaterialDirty);
+  OrvexEngine_UI_Graphic_set_material(graphic, material, nullptr);
+  EXPECT_TRUE(graphic->m_MaterialDirty);
+}
+
+// The stencil depth of a graphic is the number of active masks with active graphics above it, up to a
+// canvas that overrides sorting.
+TEST_F(Graphics, StencilDepthCountsTheActiveMasksAbove) {
+  GameObject& canvas = MakeCanvas("canvas");
+  GameObject* parent = &canvas;
+  std::vector<GameObject*> levels;
+  std::vector<MonoBehaviour*> masks;
+  for (int i = 0; i < 9; ++i) {
+    MonoBehaviour& g = MakeGraphic(("mask" + std::to_string(i)).c_str(), *parent);
+    masks.push_back(&AddScript(*g.GetGameObjectPtr(), "OrvexEngine.UI", "Mask"));
+    levels.push_back(g.GetGameObjectPtr());
+    parent = g.GetGameObjectPtr();
+  }
+  ActivateAll();
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    auto* t = Managed<OrvexEngine_Transform_o>(*levels[i]->GetTransform());
+    EXPECT_EQ(i, OrvexEngine_UI_MaskUtilities_GetStencilDepth(nullptr, t, nullptr, nullptr));
+  }
+  // Stopping after the third mask's object counts only up to there.
+  auto* last = Managed<OrvexEngine_Transform_o>(*levels[8]->GetTransform());
+  EXPECT_EQ(6, OrvexEngine_UI_MaskUtilities_GetStencilDepth(nullptr, last, Managed<OrvexEngine_Transform_o>(*levels[2]->GetTransform()), nullptr));
+  // A disabled mask no longer counts.
+  masks[3]->SetEnabled(false);
+  EXPECT_EQ(7, OrvexEngine_UI_MaskUtilities_GetStencilDepth(nullptr, last, nullptr, nullptr));
+}
+
+TEST_F(Graphics, StencilCopiesPassTheBaseThroughWhenTheyNeedNone) {
+  GameObject& canvas = MakeCanvas("canvas");
+  MonoBehaviour& behaviour = MakeGraphic("graphic", canvas);
+  ActivateAll();
+  OrvexEngine_Material_o* base = OrvexEngine_UI_Graphic_get_material(AsGraphic(behaviour), nullptr);
+  EXPECT_EQ(base, OrvexEngine_UI_StencilMaterial_Add(nullptr, base, 0, 0, 8, 15, 255, 255, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_UI_StencilMaterial_Add(nullptr, nullptr, 1, 2, 8, 15, 255, 255, nullptr));
+  // A base without the stencil properties is drawn unmasked, with a warning.
+  LogCapture log;
+  EXPECT_EQ(base, OrvexEngine_UI_StencilMaterial_Add(nullptr, base, 1, 2, 8, 15, 255, 255, nullptr));
+  EXPECT_NE(std::string::npos, log.All().find("no stencil property")) << log.All();
+}
+
+TEST_F(Graphics, NestedRectMasksIntersectAndDisjointOnesClipNothing) {
+  const OrvexEngine_Rect_t a{0, 0, 100, 100}, b{50, 50, 100, 100}, apart{200, 200, 10, 10};
+  struct Case {
+    OrvexEngine_Rect_t first, second, expected;
+  };
+  for (const Case& c : {Case{a, b, {50, 50, 50, 50}}, Case{a, apart, {0, 0, 0, 0}}, Case{a, {100, 0, 10, 10}, {100, 0, 0, 10}}}) {
+    const OrvexEngine_Rect_t r = OrvexEngine_UI_Clipping_RectIntersect(nullptr, c.first, c.second, nullptr);
+    EXPECT_EQ(c.expected.m_XMin, r.m_XMin);
+    EXPECT_EQ(c.expected.m_YMin, r.m_YMin);
+    EXPECT_EQ(c.expected.m_Width, r.m_Width);
+    EXPECT_EQ(c.expected.m_Height, r.m_Height);
+  }
+}
+
+}  // namespace ui_graphic_test
