@@ -37,5 +37,6 @@ bool Bridge_UI_RecordingElement_IsDestroyed(Bridge_UI_RecordingElement_o* self, 
 void Bridge_UI_BareGraphic_ctor(Bridge_UI_BareGraphic_o* self, const MethodInfo*) { OrvexEngine_UI_MaskableGraphic_ctor(self, nullptr); }
 void Bridge_UI_PlainBehaviour_ctor(Bridge_UI_PlainBehaviour_o* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr); }
 
-void Bridge_UI_TweenSink_OnColor(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) { bridge_test::g_TweenColors.push_back(value); }
-void Bridge_UI_TweenSink_OnFloat(TravikObject*, float value, const MethodInfo*) { bridge_test::g_TweenFloats.push_back(value); }
+void Bridge_UI_Sinks_OnColor(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) { bridge_test::g_TweenColors.push_back(value); }
+void Bridge_UI_Sinks_OnFloat(TravikObject*, float value, const MethodInfo*) { bridge_test::g_TweenFloats.push_back(value); }
+void Bridge_UI_Sinks_OnCull(TravikObject*, bool value, const MethodInfo*) { bridge_test::g_CullChanges.push_back(value); }

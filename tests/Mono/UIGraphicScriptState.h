@@ -11,5 +11,6 @@ namespace bridge_test {
 inline std::vector<std::string> g_ElementCalls;
 inline std::vector<OrvexEngine_Color_t> g_TweenColors;
 inline std::vector<float> g_TweenFloats;
+inline std::vector<bool> g_CullChanges;
 
 }  // namespace bridge_test

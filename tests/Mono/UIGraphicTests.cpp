@@ -9,6 +9,7 @@
 #include "BridgeScripts.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -16,6 +17,9 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 #include "UIGraphicScriptState.h"
@@ -84,6 +88,19 @@ class UIGraphics : public ::testing::Test {
     return e;
   }
   static void Update() { OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr); }
+  // A delegate of the class over a static method of the tests' sinks.
+  template <class D>
+  static D* SinkDelegate(TravikClass* delegateClass, const char* method) {
+    const MethodInfo* m = Method("Bridge.UI", "Sinks", method, 1);
+    auto* d = reinterpret_cast<D*>(travik_object_new(delegateClass));
+    d->methodPointer = reinterpret_cast<void*>(m->methodPointer);
+    d->invokeEntry = reinterpret_cast<void*>(m->invoker);
+    d->method_ = const_cast<void*>(static_cast<const void*>(m));
+    return d;
+  }
+  static TravikClass* ActionOf(const char* space, const char* name) {
+    return GenericOf(Class("OrvexEngine.Events", "OrvexAction`1"), Class(space, name));
+  }
 
   ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
   std::vector<GameObject*> m_Objects;
@@ -354,6 +371,182 @@ TEST_F(Graphics, NestedRectMasksIntersectAndDisjointOnesClipNothing) {
     EXPECT_EQ(c.expected.m_Width, r.m_Width);
     EXPECT_EQ(c.expected.m_Height, r.m_Height);
   }
+}
+
+
+// Two nested rect masks meet in their intersection, which reaches the graphic's renderer; moving the
+// graphic out of it culls it, and back un-culls it, the cull event firing once each way.
+TEST_F(Graphics, RectMasksClipToTheirIntersectionAndCullWhatLeavesIt) {
+  g_CullChanges.clear();
+  GameObject& canvas = MakeCanvas("canvas");
+  GameObject& outer = Make("outer", &canvas);
+  static_cast<RectTransform*>(outer.GetTransform())->SetSizeDelta(Vector2f(100, 100));
+  static_cast<RectTransform*>(outer.GetTransform())->SetAnchoredPosition(Vector2f(50, 50));
+  MonoBehaviour& outerMask = AddScript(outer, "OrvexEngine.UI", "RectMask2D");
+  GameObject& inner = Make("inner", &outer);
+  static_cast<RectTransform*>(inner.GetTransform())->SetSizeDelta(Vector2f(100, 100));
+  static_cast<RectTransform*>(inner.GetTransform())->SetAnchoredPosition(Vector2f(50, 50));
+  MonoBehaviour& innerMask = AddScript(inner, "OrvexEngine.UI", "RectMask2D");
+  MonoBehaviour& behaviour = MakeGraphic("graphic", inner, 10, 10);
+  ActivateAll();
+  auto* graphic = reinterpret_cast<OrvexEngine_UI_MaskableGraphic_o*>(behaviour.GetInstance());
+  OrvexEngine_Events_OrvexEvent_1_AddListener_System_Boolean(
+      graphic->m_OnCullStateChanged, SinkDelegate<OrvexEngine_Events_OrvexAction_1_System_Boolean_o>(ActionOf("System", "Boolean"), "OnCull"),
+      nullptr);
+  Update();
+  auto* mask = reinterpret_cast<OrvexEngine_UI_RectMask2D_o*>(innerMask.GetInstance());
+  EXPECT_EQ(reinterpret_cast<OrvexEngine_UI_RectMask2D_o*>(innerMask.GetInstance()), graphic->m_ParentMask);
+  EXPECT_TRUE(mask->m_LastValidClipRect);
+  EXPECT_EQ(50.0f, mask->m_LastClipRectCanvasSpace.m_XMin);
+  EXPECT_EQ(50.0f, mask->m_LastClipRectCanvasSpace.m_YMin);
+  EXPECT_EQ(50.0f, mask->m_LastClipRectCanvasSpace.m_Width);
+  EXPECT_EQ(50.0f, mask->m_LastClipRectCanvasSpace.m_Height);
+  auto* renderer = static_cast<CanvasRenderer*>(behaviour.GetGameObjectPtr()->QueryComponentByExactClassID(kClassIDCanvasRenderer));
+  ASSERT_NE(nullptr, renderer);
+  EXPECT_FALSE(renderer->GetCull());
+
+  struct Step {
+    Vector2f position;
+    bool culled;
+    std::vector<bool> events;
+  };
+  // The graphic is centred in the inner mask (canvas (100, 100)); 100 to the right lies outside.
+  for (const Step& step : {Step{{100, 0}, true, {true}}, Step{{120, 0}, true, {}}, Step{{0, 0}, false, {false}}}) {
+    g_CullChanges.clear();
+    static_cast<RectTransform*>(behaviour.GetGameObjectPtr()->GetTransform())->SetAnchoredPosition(step.position);
+    Update();
+    EXPECT_EQ(step.culled, renderer->GetCull());
+    EXPECT_EQ(step.events, g_CullChanges);
+  }
+
+  // Masks that do not overlap clip nothing: the targets stop clipping and are culled.
+  static_cast<RectTransform*>(inner.GetTransform())->SetAnchoredPosition(Vector2f(500, 500));
+  g_CullChanges.clear();
+  Update();
+  EXPECT_FALSE(mask->m_LastValidClipRect);
+  EXPECT_TRUE(renderer->GetCull());
+  EXPECT_EQ((std::vector<bool>{true}), g_CullChanges);
+
+  // Disabling the inner mask hands the graphic to the outer one.
+  innerMask.SetEnabled(false);
+  EXPECT_EQ(reinterpret_cast<OrvexEngine_UI_RectMask2D_o*>(outerMask.GetInstance()), graphic->m_ParentMask);
+}
+
+class Tweens : public Graphics {
+ protected:
+  static double Clock() { return s_Clock; }
+  void SetUp() override {
+    Graphics::SetUp();
+    g_TweenColors.clear();
+    g_TweenFloats.clear();
+    s_Clock = 0.0;
+    time.SetClock(&Clock);
+    time.ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, &time);
+    for (int i = 0; i < 3; ++i) Frame();
+  }
+  void TearDown() override {
+    for (MonoBehaviour* b : m_Runners) StopAllCoroutines(*b);
+    SetManagerInContext(kManagerSlotTimeManager, nullptr);
+    Graphics::TearDown();
+  }
+  void Frame() {
+    s_Clock += 0.25;
+    time.Update();
+    world.RunFrame(0.25);
+  }
+  OrvexEngine_MonoBehaviour_o* Container(GameObject& g) {
+    MonoBehaviour& b = AddScript(g, "Bridge.UI", "PlainBehaviour");
+    m_Runners.push_back(&b);
+    return reinterpret_cast<OrvexEngine_MonoBehaviour_o*>(b.GetInstance());
+  }
+  template <class Runner>
+  Runner* NewRunner(const char* record, OrvexEngine_MonoBehaviour_o* container) {
+    auto* r = reinterpret_cast<Runner*>(travik_object_new(GenericOf(Class("OrvexEngine.UI", "TweenRunner`1"), Class("OrvexEngine.UI", record))));
+    r->m_CoroutineContainer = container;
+    return r;
+  }
+
+  TimeManager time{kMemBaseObject, CreationMode::Register};
+  std::vector<MonoBehaviour*> m_Runners;
+  static inline double s_Clock = 0.0;
+};
+
+// The alpha mode keeps the start's colour; a float tween ends exactly at its target; on an inactive
+// object the end value comes at once; an unscaled tween runs at time scale 0, a scaled one does not.
+TEST_F(Tweens, ColourAndFloatTweensStepByFrame) {
+  GameObject& g = Make("tweener");
+  g.Activate();
+  OrvexEngine_MonoBehaviour_o* container = Container(g);
+  auto* colours = NewRunner<OrvexEngine_UI_TweenRunner_1_OrvexEngine_UI_ColorTween_o>("ColorTween", container);
+  OrvexEngine_UI_ColorTween_t colour{};
+  colour.m_StartColor = {1, 0, 0, 0};
+  colour.m_TargetColor = {0, 1, 0, 1};
+  colour.m_TweenMode = 2;
+  colour.m_Duration = 1.0f;
+  OrvexEngine_UI_ColorTween_AddOnChangedCallback(
+      &colour, SinkDelegate<OrvexEngine_Events_OrvexAction_1_OrvexEngine_Color_o>(ActionOf("OrvexEngine", "Color"), "OnColor"), nullptr);
+  OrvexEngine_UI_TweenRunner_1_StartTween_OrvexEngine_UI_ColorTween(colours, colour, nullptr);
+  for (int i = 0; i < 4; ++i) Frame();
+  std::vector<float> alphas;
+  for (const OrvexEngine_Color_t& c : g_TweenColors) {
+    EXPECT_EQ(1.0f, c.r);
+    EXPECT_EQ(0.0f, c.g);
+    EXPECT_EQ(0.0f, c.b);
+    alphas.push_back(c.a);
+  }
+  EXPECT_EQ((std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f, 1.0f}), alphas);
+
+  auto* floats = NewRunner<OrvexEngine_UI_TweenRunner_1_OrvexEngine_UI_FloatTween_o>("FloatTween", container);
+  OrvexEngine_UI_FloatTween_t value{};
+  value.m_StartValue = 0.0f;
+  value.m_TargetValue = 10.0f;
+  value.m_Duration = 1.0f;
+  OrvexEngine_UI_FloatTween_AddOnChangedCallback(
+      &value, SinkDelegate<OrvexEngine_Events_OrvexAction_1_System_Single_o>(ActionOf("System", "Single"), "OnFloat"), nullptr);
+  struct Case {
+    const char* name;
+    float timeScale;
+    bool ignoreTimeScale;
+    std::vector<float> sent;
+  };
+  for (const Case& c : {Case{"scaled", 1.0f, false, {2.5f, 5.0f, 7.5f, 10.0f, 10.0f}}, Case{"paused", 0.0f, false, {0, 0, 0, 0, 0}},
+                        Case{"unscaled while paused", 0.0f, true, {2.5f, 5.0f, 7.5f, 10.0f, 10.0f}}}) {
+    SCOPED_TRACE(c.name);
+    time.SetTimeScale(c.timeScale);
+    Frame();
+    g_TweenFloats.clear();
+    value.m_IgnoreTimeScale = c.ignoreTimeScale;
+    OrvexEngine_UI_TweenRunner_1_StartTween_OrvexEngine_UI_FloatTween(floats, value, nullptr);
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(c.sent, g_TweenFloats);
+  }
+  time.SetTimeScale(1.0f);
+
+  g_TweenFloats.clear();
+  g.SetActive(false);
+  OrvexEngine_UI_TweenRunner_1_StartTween_OrvexEngine_UI_FloatTween(floats, value, nullptr);
+  EXPECT_EQ((std::vector<float>{10.0f}), g_TweenFloats);
+}
+
+// A cross-fade moves the canvas renderer's colour only; at the target already it does nothing.
+TEST_F(Tweens, CrossFadesMoveTheRenderersColour) {
+  GameObject& canvas = MakeCanvas("canvas");
+  MonoBehaviour& behaviour = MakeGraphic("graphic", canvas);
+  ActivateAll();
+  auto* graphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(behaviour.GetInstance());
+  m_Runners.push_back(&behaviour);
+  OrvexEngine_CanvasRenderer_o* renderer = OrvexEngine_UI_Graphic_get_canvasRenderer(graphic, nullptr);
+  OrvexEngine_UI_Graphic_CrossFadeAlpha(graphic, 0.0f, 0.5f, true, nullptr);
+  Frame();
+  Frame();
+  const OrvexEngine_Color_t faded = OrvexEngine_CanvasRenderer_GetColor(renderer, nullptr);
+  EXPECT_EQ(1.0f, faded.r);
+  EXPECT_EQ(0.0f, faded.a);
+  EXPECT_EQ(1.0f, graphic->m_Color.a);
+  OrvexEngine_UI_Graphic_CrossFadeColor(graphic, {0.5f, 0.5f, 0.5f, 0.0f}, 0.5f, true, false, false, nullptr);
+  Frame();
+  EXPECT_EQ(1.0f, OrvexEngine_CanvasRenderer_GetColor(renderer, nullptr).r);
 }
 
 }  // namespace ui_graphic_test

@@ -43,6 +43,12 @@ void RemoveFirst(orvex_engine::ObjectList* list, TravikObject* item) {
   }
 }
 
+// The engine's lookup also finds disabled components; a disabled rect mask clips nothing, so the
+// targets below it go on to the next one up and the masks above leave it out of their intersection.
+bool EnabledMask(TravikObject* mask) {
+  return Alive(mask) && OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(mask), nullptr);
+}
+
 Set* Clippers(OrvexEngine_UI_ClipperRegistry_o* registry) { return reinterpret_cast<Set*>(Checked(registry)->m_Clippers); }
 
 }  // namespace
@@ -255,14 +261,20 @@ RectMask* OrvexEngine_UI_MaskUtilities_GetRectMaskForClippable(TravikObject*, Tr
   auto* rect = CallInterface<OrvexEngine_RectTransform_o*>(clippable, OrvexEngine_UI_MaskUtilities_GetRectMaskForClippable_use_getRectTransform);
   PooledComponents masks;
   ComponentsInParent(GameObjectOf(rect), OrvexEngine_UI_MaskUtilities_GetRectMaskForClippable_use_rectMaskClass, masks.list());
-  return masks.size() > 0 ? reinterpret_cast<RectMask*>(masks[0]) : nullptr;
+  for (int32_t i = 0; i < masks.size(); ++i)
+    if (EnabledMask(masks[i])) return reinterpret_cast<RectMask*>(masks[i]);
+  return nullptr;
 }
 
 void OrvexEngine_UI_MaskUtilities_GetRectMasksForClip(TravikObject*, RectMask* clipper, System_Collections_Generic_List_1_OrvexEngine_UI_RectMask2D_o* masks,
                                                       const MethodInfo*) {
   OrvexEngine_UI_MaskUtilities_GetRectMasksForClip_ResolveUsages();
-  orvex_engine::Clear(ListOf(Checked(masks)));
-  ComponentsInParent(GameObjectOf(clipper), OrvexEngine_UI_MaskUtilities_GetRectMasksForClip_use_rectMaskClass, ListOf(masks));
+  orvex_engine::ObjectList* list = ListOf(Checked(masks));
+  orvex_engine::Clear(list);
+  PooledComponents found;
+  ComponentsInParent(GameObjectOf(clipper), OrvexEngine_UI_MaskUtilities_GetRectMasksForClip_use_rectMaskClass, found.list());
+  for (int32_t i = 0; i < found.size(); ++i)
+    if (EnabledMask(found[i])) orvex_engine::Add(list, found[i]);
 }
 
 // The maskable graphic's clip side.
