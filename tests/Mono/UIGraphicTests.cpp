@@ -549,4 +549,32 @@ TEST_F(Tweens, CrossFadesMoveTheRenderersColour) {
   EXPECT_EQ(1.0f, OrvexEngine_CanvasRenderer_GetColor(renderer, nullptr).r);
 }
 
+
+// Nine nested masks: the ninth is past what the stencil holds, logs that and draws its base, while the
+// eight below it ask the cache for copies (which a base without the stencil properties refuses, with a
+// warning, leaving it unmasked).
+TEST_F(Graphics, ANinthNestedMaskLogsAndDrawsItsBase) {
+  GameObject& canvas = MakeCanvas("canvas");
+  GameObject* parent = &canvas;
+  std::vector<MonoBehaviour*> maskGraphics, masks;
+  for (int i = 0; i < 9; ++i) {
+    MonoBehaviour& g = MakeGraphic(("mask" + std::to_string(i)).c_str(), *parent);
+    maskGraphics.push_back(&g);
+    masks.push_back(&AddScript(*g.GetGameObjectPtr(), "OrvexEngine.UI", "Mask"));
+    parent = g.GetGameObjectPtr();
+  }
+  ActivateAll();
+  LogCapture log;
+  Update();
+  const std::string all = log.All();
+  size_t deep = 0;
+  for (size_t at = all.find("at most eight deep"); at != std::string::npos; at = all.find("at most eight deep", at + 1)) ++deep;
+  EXPECT_EQ(1u, deep) << all;
+  EXPECT_NE(std::string::npos, all.find("no stencil property")) << all;
+  auto* ninth = reinterpret_cast<OrvexEngine_UI_Mask_o*>(masks[8]->GetInstance());
+  auto* ninthGraphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(maskGraphics[8]->GetInstance());
+  EXPECT_EQ(nullptr, ninth->m_MaskMaterial);
+  EXPECT_EQ(OrvexEngine_UI_Graphic_get_material(ninthGraphic, nullptr), OrvexEngine_UI_Graphic_get_materialForRendering(ninthGraphic, nullptr));
+}
+
 }  // namespace ui_graphic_test
