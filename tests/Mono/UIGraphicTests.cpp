@@ -20,6 +20,7 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 #include "UIGraphicScriptState.h"
@@ -57,6 +58,21 @@ class UIGraphics : public ::testing::Test {
   void SetUp() override { g_ElementCalls.clear(); }
   void TearDown() override {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+    for (Object* made : m_Made) DestroySingleObject(made);
+    // The graphics' shared work mesh and default material live as long as the process; the tests' world
+    // goes before it does, so they go with it.
+    auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields);
+    if (statics == nullptr) return;
+    if (statics->s_Mesh != nullptr) {
+      if (Object* mesh = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_Mesh))) DestroySingleObject(mesh);
+      statics->s_Mesh = nullptr;
+    }
+    if (statics->s_DefaultUI != nullptr) {
+      if (Object* material = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_DefaultUI)))
+        DestroySingleObject(material);
+      statics->s_DefaultUI = nullptr;
+      ForgetDefaultCanvasMaterial();
+    }
   }
 
   // An inactive game object with a rect transform and the given engine components, under parent.
@@ -104,6 +120,7 @@ class UIGraphics : public ::testing::Test {
 
   ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
   std::vector<GameObject*> m_Objects;
+  std::vector<Object*> m_Made;
 };
 
 TEST_F(UIGraphics, TheBehaviourBaseAnswersActiveAndDestroyed) {
@@ -128,6 +145,7 @@ class VertexBuilder : public UIGraphics {
   OrvexEngine_Mesh_o* NewMesh() {
     auto* m = reinterpret_cast<OrvexEngine_Mesh_o*>(travik_object_new(Class("OrvexEngine", "Mesh")));
     OrvexEngine_Mesh_ctor(m, nullptr);
+    m_Made.push_back(ScriptingObjectToNative<Object>(reinterpret_cast<ScriptingObjectPtr>(m)));
     return m;
   }
   static OrvexEngine_UIVertex_t Vertex(float x, float y) {
