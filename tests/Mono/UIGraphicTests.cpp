@@ -337,6 +337,34 @@ TEST_F(Graphics, TheBaseQuadAndTheMarks) {
   EXPECT_TRUE(graphic->m_MaterialDirty);
 }
 
+// Every graphic refills the one hidden work mesh, and each renderer keeps what the mesh held when it was
+// handed over.
+TEST_F(Graphics, GraphicsShareTheWorkMeshAndRenderersKeepTheirOwnData) {
+  GameObject& canvas = MakeCanvas("canvas");
+  MonoBehaviour& wide = MakeGraphic("wide", canvas, 100, 50);
+  MonoBehaviour& small = MakeGraphic("small", canvas, 20, 10);
+  ActivateAll();
+  Update();
+  auto renderer = [](MonoBehaviour& b) {
+    return static_cast<CanvasRenderer*>(b.GetGameObjectPtr()->QueryComponentByExactClassID(kClassIDCanvasRenderer));
+  };
+  struct Case {
+    MonoBehaviour* graphic;
+    float halfWidth, halfHeight;
+  };
+  for (const Case& c : {Case{&wide, 50, 25}, Case{&small, 10, 5}}) {
+    const CanvasRenderer* r = renderer(*c.graphic);
+    EXPECT_EQ(-c.halfWidth, r->GetLocalBoundsMin().x);
+    EXPECT_EQ(-c.halfHeight, r->GetLocalBoundsMin().y);
+    EXPECT_EQ(c.halfWidth, r->GetLocalBoundsMax().x);
+    EXPECT_EQ(c.halfHeight, r->GetLocalBoundsMax().y);
+    ASSERT_NE(nullptr, r->GetMeshData());
+  }
+  EXPECT_NE(renderer(wide)->GetMeshData(), renderer(small)->GetMeshData());
+  auto* mesh = OrvexEngine_UI_Graphic_get_workerMesh(nullptr, nullptr);
+  EXPECT_EQ(61, OrvexEngine_Object_get_hideFlags(reinterpret_cast<OrvexEngine_Object_o*>(mesh), nullptr));
+}
+
 // The stencil depth of a graphic is the number of active masks with active graphics above it, up to a
 // canvas that overrides sorting.
 TEST_F(Graphics, StencilDepthCountsTheActiveMasksAbove) {
