@@ -3,10 +3,15 @@
 // the stencil depths under nested masks, the stencil material cache's pass-throughs and rect-mask clipping.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BridgeScripts.h"
+#include "BuildPaths.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -103,7 +108,11 @@ class UIGraphics : public ::testing::Test {
     if (object != nullptr) e->m_Transform = Managed<OrvexEngine_Transform_o>(*object->GetTransform());
     return e;
   }
-  static void Update() { OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr); }
+  // The canvases' update; the registry, which the first graphic makes, is made here for scenes without one.
+  static void Update() {
+    OrvexEngine_UI_CanvasUpdateRegistry_get_instance(nullptr, nullptr);
+    OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr);
+  }
   // A delegate of the class over a static method of the tests' sinks.
   template <class D>
   static D* SinkDelegate(TravikClass* delegateClass, const char* method) {
@@ -476,6 +485,72 @@ TEST_F(Graphics, RectMasksClipToTheirIntersectionAndCullWhatLeavesIt) {
   // Disabling the inner mask hands the graphic to the outer one.
   innerMask.SetEnabled(false);
   EXPECT_EQ(reinterpret_cast<OrvexEngine_UI_RectMask2D_o*>(outerMask.GetInstance()), graphic->m_ParentMask);
+}
+
+// Random nested rect masks: the innermost one's clip rectangle is what numpy finds all of them share.
+TEST_F(Graphics, RandomNestedRectMasksClipToWhatNumpyFindsTheyShare) {
+  constexpr int kCases = 12;
+  constexpr int kDepth = 3;
+  std::mt19937 random(115);
+  std::uniform_int_distribution<int> position(0, 150), extent(5, 60);
+  std::vector<std::vector<std::array<int, 4>>> cases;
+  std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/clip_rects.py " + std::to_string(kDepth);
+  for (int c = 0; c < kCases; ++c) {
+    std::vector<std::array<int, 4>> masks;
+    for (int d = 0; d < kDepth; ++d) {
+      // Even sizes and whole centres keep every corner exact in floats.
+      const std::array<int, 4> r{position(random), position(random), 2 * extent(random), 2 * extent(random)};
+      masks.push_back(r);
+      for (int v : r) line += " " + std::to_string(v);
+    }
+    cases.push_back(masks);
+  }
+  std::vector<std::vector<float>> expected;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(nullptr, pipe) << line;
+  char text[256];
+  while (std::fgets(text, sizeof(text), pipe) != nullptr) {
+    std::istringstream fields(text);
+    std::vector<float> row;
+    for (float v; fields >> v;) row.push_back(v);
+    expected.push_back(row);
+  }
+  ASSERT_EQ(0, pclose(pipe)) << line;
+  ASSERT_EQ(static_cast<size_t>(kCases), expected.size());
+  // The cases hold both masks that share a rectangle and masks that share none.
+  int shared = 0;
+  for (const std::vector<float>& row : expected) shared += row.at(0) > 0.0f ? 1 : 0;
+  ASSERT_GT(shared, 0);
+  ASSERT_LT(shared, kCases);
+
+  GameObject& canvas = MakeCanvas("canvas");
+  std::vector<MonoBehaviour*> innermost;
+  for (const auto& masks : cases) {
+    GameObject* parent = &canvas;
+    float parentX = 0.0f, parentY = 0.0f;
+    MonoBehaviour* last = nullptr;
+    for (const auto& r : masks) {
+      GameObject& g = Make("mask", parent);
+      const float cx = r[0] + r[2] / 2.0f, cy = r[1] + r[3] / 2.0f;
+      static_cast<RectTransform*>(g.GetTransform())->SetSizeDelta(Vector2f(static_cast<float>(r[2]), static_cast<float>(r[3])));
+      static_cast<RectTransform*>(g.GetTransform())->SetAnchoredPosition(Vector2f(cx - parentX, cy - parentY));
+      last = &AddScript(g, "OrvexEngine.UI", "RectMask2D");
+      parent = &g;
+      parentX = cx;
+      parentY = cy;
+    }
+    innermost.push_back(last);
+  }
+  ActivateAll();
+  Update();
+  for (int c = 0; c < kCases; ++c) {
+    SCOPED_TRACE(c);
+    auto* mask = reinterpret_cast<OrvexEngine_UI_RectMask2D_o*>(innermost[c]->GetInstance());
+    bool valid = false;
+    const OrvexEngine_Rect_t clip = OrvexEngine_UI_Clipping_FindCullAndClipWorldRect(nullptr, mask->m_Clippers, &valid, nullptr);
+    EXPECT_EQ(kDepth, mask->m_Clippers->_size);
+    EXPECT_EQ(expected[c], (std::vector<float>{valid ? 1.0f : 0.0f, clip.m_XMin, clip.m_YMin, clip.m_Width, clip.m_Height}));
+  }
 }
 
 class Tweens : public Graphics {
