@@ -24,6 +24,7 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
@@ -63,6 +64,16 @@ class UIGraphics : public ::testing::Test {
   void SetUp() override { g_ElementCalls.clear(); }
   void TearDown() override {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+    // The cache's copies go at once: the tests' world destroys nothing later.
+    TravikClass* stencilClass = Class("OrvexEngine.UI", "StencilMaterial");
+    if (auto* cache = static_cast<OrvexEngine_UI_StencilMaterial_StaticFields*>(stencilClass->staticFields); cache != nullptr && cache->m_List != nullptr) {
+      auto* list = reinterpret_cast<System_Collections_Generic_List_1_System_Object_o*>(cache->m_List);
+      for (int32_t i = 0; i < list->_size; ++i) {
+        auto* entry = static_cast<OrvexEngine_UI_StencilMaterial_MatEntry_o**>(TravikArrayElements(list->_items))[i];
+        if (Object* copy = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(entry->customMat))) DestroySingleObject(copy);
+      }
+      list->_size = 0;
+    }
     for (Object* made : m_Made) DestroySingleObject(made);
     // The graphics' shared work mesh and default material live as long as the process; the tests' world
     // goes before it does, so they go with it.
@@ -670,6 +681,92 @@ TEST_F(Tweens, CrossFadesMoveTheRenderersColour) {
   EXPECT_EQ(1.0f, OrvexEngine_CanvasRenderer_GetColor(renderer, nullptr).r);
 }
 
+
+// The peer's table: one line per mask depth.
+std::vector<std::vector<int>> PeerStencilTable() {
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/stencil_table.py";
+  std::vector<std::vector<int>> rows;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "no peer: " << line;
+    return rows;
+  }
+  char text[512];
+  while (std::fgets(text, sizeof(text), pipe) != nullptr) {
+    std::istringstream fields(text);
+    std::vector<int> row;
+    for (int value; fields >> value;) row.push_back(value);
+    rows.push_back(row);
+  }
+  EXPECT_EQ(0, pclose(pipe)) << line;
+  return rows;
+}
+
+// Eight nested masks, each with a plain graphic right below it, over a base material that carries the
+// stencil properties: the copies they draw with hold the peer's states; hiding a mask graphic writes no
+// colour; equal settings share one counted copy.
+TEST_F(Graphics, NestedMasksDrawWithTheStencilStatesOfTheirDepth) {
+  const char* const names[] = {"_StencilRef", "_StencilPass", "_StencilTest", "_ColorWrite", "_StencilReadBits", "_StencilWriteBits"};
+  OrvexEngine_Material_o* defaultMaterial = OrvexEngine_UI_Graphic_get_defaultGraphicMaterial(nullptr, nullptr);
+  Material* native = Material::CreateMaterialCopy(*ScriptingObjectToNative<Material>(reinterpret_cast<ScriptingObjectPtr>(defaultMaterial)), 0);
+  m_Made.push_back(native);
+  for (const char* name : names) native->SetFloat(OrvexEngine_Shader_PropertyToID(nullptr, travik::vm::String::New(name), nullptr), 0.0f);
+  auto* base = Managed<OrvexEngine_Material_o>(*native);
+
+  GameObject& canvas = MakeCanvas("canvas");
+  GameObject* parent = &canvas;
+  std::vector<MonoBehaviour*> maskGraphics, masks, children;
+  for (int i = 0; i < 8; ++i) {
+    MonoBehaviour& g = MakeGraphic(("mask" + std::to_string(i)).c_str(), *parent);
+    reinterpret_cast<OrvexEngine_UI_Graphic_o*>(g.GetInstance())->m_Material = base;
+    maskGraphics.push_back(&g);
+    masks.push_back(&AddScript(*g.GetGameObjectPtr(), "OrvexEngine.UI", "Mask"));
+    MonoBehaviour& child = MakeGraphic(("child" + std::to_string(i)).c_str(), *g.GetGameObjectPtr());
+    reinterpret_cast<OrvexEngine_UI_Graphic_o*>(child.GetInstance())->m_Material = base;
+    children.push_back(&child);
+    parent = g.GetGameObjectPtr();
+  }
+  ActivateAll();
+  Update();
+
+  auto values = [&](OrvexEngine_Material_o* m) {
+    std::vector<int> v;
+    Material* mat = ScriptingObjectToNativeOrNull<Material>(reinterpret_cast<ScriptingObjectPtr>(m));
+    for (const char* name : names)
+      v.push_back(mat == nullptr ? -1 : static_cast<int>(mat->GetFloat(OrvexEngine_Shader_PropertyToID(nullptr, travik::vm::String::New(name), nullptr))));
+    return v;
+  };
+  const std::vector<std::vector<int>> table = PeerStencilTable();
+  ASSERT_EQ(8u, table.size());
+  for (int d = 0; d < 8; ++d) {
+    SCOPED_TRACE(d);
+    auto* mask = reinterpret_cast<OrvexEngine_UI_Mask_o*>(masks[d]->GetInstance());
+    auto* child = reinterpret_cast<OrvexEngine_UI_MaskableGraphic_o*>(children[d]->GetInstance());
+    std::vector<int> got = {d};
+    for (OrvexEngine_Material_o* m : {mask->m_MaskMaterial, mask->m_UnmaskMaterial, child->m_MaskMaterial}) {
+      const std::vector<int> v = values(m);
+      got.insert(got.end(), v.begin(), v.end());
+    }
+    EXPECT_EQ(table[d], got);
+    EXPECT_EQ(mask->m_MaskMaterial,
+              OrvexEngine_UI_Graphic_get_materialForRendering(reinterpret_cast<OrvexEngine_UI_Graphic_o*>(maskGraphics[d]->GetInstance()), nullptr));
+    EXPECT_EQ(61, OrvexEngine_Object_get_hideFlags(reinterpret_cast<OrvexEngine_Object_o*>(mask->m_MaskMaterial), nullptr));
+  }
+  auto* first = reinterpret_cast<OrvexEngine_UI_Mask_o*>(masks[0]->GetInstance());
+  OrvexEngine_UI_Mask_set_showMaskGraphic(first, false, nullptr);
+  Update();
+  EXPECT_EQ(0, values(first->m_MaskMaterial)[3]);
+  EXPECT_EQ(1, values(first->m_MaskMaterial)[0]);
+
+  // The child at depth 1 holds the copy for (3, keep, equal, 15, 3, 0): asking for it again shares it,
+  // and handing back the extra holds leaves it to the child.
+  auto* second = reinterpret_cast<OrvexEngine_UI_MaskableGraphic_o*>(children[1]->GetInstance());
+  OrvexEngine_Material_o* shared = OrvexEngine_UI_StencilMaterial_Add(nullptr, base, 3, 0, 3, 15, 3, 0, nullptr);
+  EXPECT_EQ(second->m_MaskMaterial, shared);
+  OrvexEngine_UI_StencilMaterial_Remove(nullptr, shared, nullptr);
+  EXPECT_EQ(shared, OrvexEngine_UI_StencilMaterial_Add(nullptr, base, 3, 0, 3, 15, 3, 0, nullptr));
+  OrvexEngine_UI_StencilMaterial_Remove(nullptr, shared, nullptr);
+}
 
 // Nine nested masks: the ninth is past what the stencil holds, logs that and draws its base, while the
 // eight below it ask the cache for copies (which a base without the stencil properties refuses, with a
