@@ -661,6 +661,66 @@ TEST_F(Tweens, ColourAndFloatTweensStepByFrame) {
   EXPECT_EQ((std::vector<float>{10.0f}), g_TweenFloats);
 }
 
+// Random float tweens, scaled and unscaled, under random time scales: every value sent, frame by frame,
+// is the one numpy's float32 arithmetic gives.
+TEST_F(Tweens, RandomFloatTweensSendWhatNumpyWorksOut) {
+  constexpr int kTweens = 8;
+  constexpr int kFrames = 12;
+  GameObject& g = Make("tweener");
+  g.Activate();
+  OrvexEngine_MonoBehaviour_o* container = Container(g);
+  auto* runner = NewRunner<OrvexEngine_UI_TweenRunner_1_OrvexEngine_UI_FloatTween_o>("FloatTween", container);
+  std::mt19937 random(1150);
+  std::uniform_int_distribution<int> value(-400, 400), tenths(1, 20), scaleIndex(0, 3), coin(0, 1);
+  const float scales[] = {0.0f, 0.5f, 1.0f, 2.0f};
+  struct Tween {
+    float start, target, duration, scale;
+    bool unscaled;
+  };
+  std::vector<Tween> tweens;
+  std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/tween_steps.py 0.25 " +
+                     std::to_string(kFrames);
+  char number[64];
+  for (int i = 0; i < kTweens; ++i) {
+    const Tween t{value(random) / 4.0f, value(random) / 4.0f, tenths(random) / 10.0f, scales[scaleIndex(random)], coin(random) == 1};
+    tweens.push_back(t);
+    for (float v : {t.start, t.target, t.duration, t.scale, t.unscaled ? 1.0f : 0.0f}) {
+      std::snprintf(number, sizeof(number), " %.9g", static_cast<double>(v));
+      line += number;
+    }
+  }
+  std::vector<std::vector<float>> expected;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(nullptr, pipe) << line;
+  char text[4096];
+  while (std::fgets(text, sizeof(text), pipe) != nullptr) {
+    std::istringstream fields(text);
+    std::vector<float> row;
+    for (double v; fields >> v;) row.push_back(static_cast<float>(v));
+    expected.push_back(row);
+  }
+  ASSERT_EQ(0, pclose(pipe)) << line;
+  ASSERT_EQ(static_cast<size_t>(kTweens), expected.size());
+
+  OrvexEngine_UI_FloatTween_t record{};
+  OrvexEngine_UI_FloatTween_AddOnChangedCallback(
+      &record, SinkDelegate<OrvexEngine_Events_OrvexAction_1_System_Single_o>(ActionOf("System", "Single"), "OnFloat"), nullptr);
+  for (int i = 0; i < kTweens; ++i) {
+    SCOPED_TRACE(i);
+    time.SetTimeScale(tweens[i].scale);
+    Frame();
+    g_TweenFloats.clear();
+    record.m_StartValue = tweens[i].start;
+    record.m_TargetValue = tweens[i].target;
+    record.m_Duration = tweens[i].duration;
+    record.m_IgnoreTimeScale = tweens[i].unscaled;
+    OrvexEngine_UI_TweenRunner_1_StartTween_OrvexEngine_UI_FloatTween(runner, record, nullptr);
+    for (int f = 0; f < kFrames; ++f) Frame();
+    EXPECT_EQ(expected[i], g_TweenFloats);
+  }
+  time.SetTimeScale(1.0f);
+}
+
 // A cross-fade moves the canvas renderer's colour only; at the target already it does nothing.
 TEST_F(Tweens, CrossFadesMoveTheRenderersColour) {
   GameObject& canvas = MakeCanvas("canvas");
