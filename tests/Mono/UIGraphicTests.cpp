@@ -25,6 +25,8 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
@@ -355,6 +357,32 @@ TEST_F(Graphics, TheBaseQuadAndTheMarks) {
   EXPECT_FALSE(graphic->m_MaterialDirty);
   OrvexEngine_UI_Graphic_set_material(graphic, material, nullptr);
   EXPECT_TRUE(graphic->m_MaterialDirty);
+}
+
+// The raycast filters above a graphic decide its hits: a group that blocks nothing refuses them, unless
+// a canvas that overrides sorting ends the walk below it or a group below it ignores its parents.
+TEST_F(Graphics, TheRaycastFilterWalkStopsAtACanvasThatOverridesSorting) {
+  GameObject& root = MakeCanvas("root");
+  GameObject& outer = Make("outer group", &root, "CanvasGroup");
+  GameObject& nested = Make("nested canvas", &outer, "Canvas");
+  GameObject& inner = Make("inner group", &nested, "CanvasGroup");
+  MonoBehaviour& behaviour = MakeGraphic("graphic", inner);
+  ActivateAll();
+  outer.QueryComponent<CanvasGroup>()->SetBlocksRaycasts(false);
+  auto* graphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(behaviour.GetInstance());
+  struct Case {
+    const char* name;
+    bool overrideSorting, ignoreParents, enabled, hit;
+  };
+  for (const Case& c : {Case{"blocked by the outer group", false, false, true, false}, Case{"walk ends at the nested canvas", true, false, true, true},
+                        Case{"the inner group ignores its parents", false, true, true, true}, Case{"a disabled graphic", true, false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    // Stored straight: the question here is only what the managed walk reads.
+    nested.QueryComponent<Canvas>()->m_OverrideSorting = c.overrideSorting;
+    inner.QueryComponent<CanvasGroup>()->m_IgnoreParentGroups = c.ignoreParents;
+    behaviour.SetEnabled(c.enabled);
+    EXPECT_EQ(c.hit, OrvexEngine_UI_Graphic_Raycast(graphic, {0, 0}, nullptr, nullptr));
+  }
 }
 
 // Every graphic refills the one hidden work mesh, and each renderer keeps what the mesh held when it was
