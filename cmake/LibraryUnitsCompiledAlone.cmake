@@ -11,8 +11,15 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Libraries/libtravik/vm/MetadataRecords.cpp
   Libraries/libtravik/vm/Reflection.cpp
   Libraries/libtravik/vm/StaticConstructors.cpp
+  Managed/OrvexEngine.UI/UI/CanvasUpdateRegistry.cpp
+  Managed/OrvexEngine.UI/UI/Clipping.cpp
+  Managed/OrvexEngine.UI/UI/Graphic.cpp
+  Managed/OrvexEngine.UI/UI/GraphicRegistry.cpp
   Managed/OrvexEngine.UI/UI/IndexedSet.cpp
+  Managed/OrvexEngine.UI/UI/Masking.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
+  Managed/OrvexEngine.UI/UI/Tweens.cpp
+  Managed/OrvexEngine.UI/UI/VertexHelper.cpp
   Managed/OrvexEngine/Color.cpp
   Managed/OrvexEngine/Components.cpp
   Managed/OrvexEngine/Curves.cpp

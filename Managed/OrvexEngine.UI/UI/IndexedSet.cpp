@@ -37,7 +37,28 @@ void CheckSetIndex(const ObjectList* list, int32_t index) {
     classlib::RaiseOutOfRange("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
 }
 
-TravikObject* BoxedIndex(TravikClass* indexClass, int32_t index) { return travik_value_box(indexClass, &index); }
+// A boxed index never changes, so every set shares one box per index: queuing an element each frame
+// then takes no heap. The boxes sit in one object array that a handle keeps alive.
+TravikObject* BoxedIndex(TravikClass* indexClass, int32_t index) {
+  static uint32_t s_Handle = 0;
+  TravikArray* boxes = s_Handle != 0 ? reinterpret_cast<TravikArray*>(travik_gchandle_get_target(s_Handle)) : nullptr;
+  const int32_t length = boxes != nullptr ? static_cast<int32_t>(boxes->length) : 0;
+  if (index >= length) {
+    int32_t grown = length == 0 ? 64 : length;
+    while (grown <= index) grown *= 2;
+    // Held as objects: Int32's base's base.
+    TravikArray* bigger = travik_array_new(travik_class_get_parent(travik_class_get_parent(indexClass)), grown);
+    for (int32_t i = 0; i < length; ++i)
+      static_cast<TravikObject**>(TravikArrayElements(bigger))[i] = static_cast<TravikObject**>(TravikArrayElements(boxes))[i];
+    const uint32_t handle = travik_gchandle_new(reinterpret_cast<TravikObject*>(bigger), 0);
+    if (s_Handle != 0) travik_gchandle_free(s_Handle);
+    s_Handle = handle;
+    boxes = bigger;
+  }
+  TravikObject*& box = static_cast<TravikObject**>(TravikArrayElements(boxes))[index];
+  if (box == nullptr) box = travik_value_box(indexClass, &index);
+  return box;
+}
 
 // Maps the item to the index, replacing what it was mapped to.
 void MapItemTo(Set* self, TravikObject* item, int32_t index, TravikClass* indexClass) {
