@@ -170,6 +170,7 @@ void InstallPlatformLayerHooks(bool rendering) {
   SetPlatformStartupHooks(startup);
   PlatformInputHooks input;
   input.sampleMotionSensors = &OrvexSampleMotionSensors;
+  input.updateJoysticks = &OrvexUpdateJoysticks;
   SetPlatformInputHooks(input);
   PlatformDeviceHooks device;
   device.deviceModel = &OrvexDeviceModel;

@@ -17,7 +17,14 @@ char* DuplicateText(const char* text) {
 InputEvent::InputEvent(int32_t target) : type(kInputEventTypeNone), targetIndex(target), text(nullptr) {}
 
 InputEvent::InputEvent(const InputEvent& other)
-    : type(other.type), targetIndex(other.targetIndex), text(DuplicateText(other.text)) {}
+    : type(other.type),
+      targetIndex(other.targetIndex),
+      text(DuplicateText(other.text)),
+      mousePosition{other.mousePosition[0], other.mousePosition[1]},
+      delta{other.delta[0], other.delta[1]},
+      button(other.button),
+      pressure(other.pressure),
+      clickCount(other.clickCount) {}
 
 InputEvent& InputEvent::operator=(const InputEvent& other) {
   // Duplicate before freeing: assigning a record to itself must not read the buffer it just freed.
@@ -26,6 +33,13 @@ InputEvent& InputEvent::operator=(const InputEvent& other) {
   type = other.type;
   targetIndex = other.targetIndex;
   text = copy;
+  mousePosition[0] = other.mousePosition[0];
+  mousePosition[1] = other.mousePosition[1];
+  delta[0] = other.delta[0];
+  delta[1] = other.delta[1];
+  button = other.button;
+  pressure = other.pressure;
+  clickCount = other.clickCount;
   return *this;
 }
 

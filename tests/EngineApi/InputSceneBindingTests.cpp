@@ -17,7 +17,7 @@
 #include "Runtime/Player/Director/Playable.h"
 #include "Runtime/Player/SceneManager.h"
 #include "Runtime/Player/Settings/PlayerScriptingCalls.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/DeviceInput.h"
 #include "TravikApi.h"
 
 using namespace engine_api_test;
@@ -42,10 +42,10 @@ class InputBindingTest : public ::testing::Test {
     fire.positiveButton = 122;
     m_Input->GetAxes().push_back(fire);
     SetManagerInContext(kManagerSlotInputManager, m_Input);
-    ClearTouches();
+    SetPublishedTouches(nullptr, 0);
   }
   void TearDown() override {
-    ClearTouches();
+    SetPublishedTouches(nullptr, 0);
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
   }
@@ -119,7 +119,7 @@ TEST_F(InputBindingTest, TouchesAreCopiedWholeAndIndexedWithinTheFrame) {
   touch.position[1] = 20.0f;
   touch.phase = 3;
   touch.azimuthAngle = 1.5f;
-  AddTouch(touch);
+  SetPublishedTouches(&touch, 1);
   EXPECT_EQ(1, OrvexEngine_Input_get_touchCount(nullptr, nullptr));
   OrvexEngine_Touch_t copied{};
   OrvexEngine_Input_INTERNAL_CALL_GetTouch(nullptr, 0, &copied, nullptr);

@@ -1,0 +1,80 @@
+#include "Runtime/iOS/Glue/SendMessageQueue.h"
+
+#include <cstring>
+
+
+OwnedCString::OwnedCString(const char* text) {
+  if (text != nullptr) Assign(text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+OwnedCString::OwnedCString(const OwnedCString& other) { Assign(other.m_Data, other.m_Length); }
+
+OwnedCString::OwnedCString(OwnedCString&& other) noexcept : m_Length(other.m_Length), m_Data(other.m_Data) {
+  other.m_Length = 0;
+  other.m_Data = nullptr;
+}
+
+OwnedCString& OwnedCString::operator=(const OwnedCString& other) {
+  if (this != &other) {
+    delete[] m_Data;
+    m_Data = nullptr;
+    m_Length = 0;
+    Assign(other.m_Data, other.m_Length);
+  }
+  return *this;
+}
+
+OwnedCString& OwnedCString::operator=(OwnedCString&& other) noexcept {
+  if (this != &other) {
+    delete[] m_Data;
+    m_Length = other.m_Length;
+    m_Data = other.m_Data;
+    other.m_Length = 0;
+    other.m_Data = nullptr;
+  }
+  return *this;
+}
+
+OwnedCString::~OwnedCString() { delete[] m_Data; }
+
+void OwnedCString::Assign(const char* text, uint32_t length) {
+  if (text == nullptr || length == 0) return;
+  m_Data = new char[length + 1];
+  std::memcpy(m_Data, text, length);
+  m_Data[length] = '\0';
+  m_Length = length;
+}
+
+void SendMessageQueue::Queue(const QueuedMessage& message) {
+  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  m_Messages.push_back(message);
+}
+
+void SendMessageQueue::Deliver(Receiver receiver, void* context) {
+  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  // The count is read again after every message, and each message is reached through its index: the
+  // receiver may queue more, which may move the storage.
+  for (size_t i = 0; i < m_Messages.size(); ++i) receiver(m_Messages[i], context);
+  while (!m_Messages.empty()) m_Messages.pop_back();
+}
+
+size_t SendMessageQueue::Count() {
+  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  return m_Messages.size();
+}
+
+SendMessageQueue& GetSendMessageQueue() {
+  // A function-local static: made once even when several threads make the first call together, and
+  // never destroyed, so a plug-in thread still sending at exit finds it.
+  static SendMessageQueue* queue = new SendMessageQueue();
+  return *queue;
+}
+
+extern "C" void OrvexSendMessage(const char* objectName, const char* methodName, const char* message) {
+  QueuedMessage queued;
+  queued.objectName = OwnedCString(objectName);
+  queued.methodName = OwnedCString(methodName);
+  queued.argument.type = MessageArgument::kString;
+  queued.argument.string = OwnedCString(message);
+  GetSendMessageQueue().Queue(queued);
+}
