@@ -1,6 +1,7 @@
 #include "Runtime/Player/Settings/DeviceInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -8,10 +9,11 @@ namespace {
 TouchRecord gPublished[kMaxTouches];
 size_t gPublishedCount = 0;
 
-// One recursive lock for the acceleration state and the frame counter it compares with: the motion
-// sensors' thread appends while the main thread publishes and reads.
+// One recursive lock for the acceleration state: the motion sensors' thread appends while the main
+// thread publishes and reads. The frame counter the append compares with is written by the main thread
+// alone, once a frame; an atomic lets the append read it without the publication taking the lock.
 std::recursive_mutex gAccelerationMutex;
-uint32_t gTouchFrame = 1;
+std::atomic<uint32_t> gTouchFrame{1};
 AccelerationSample gAcceleration;
 std::vector<AccelerationEvent> gAccelerationEvents;
 uint32_t gAccelerationFrame = 0;
@@ -39,17 +41,13 @@ void SetPublishedTouches(const TouchRecord* touches, size_t count) {
   gPublishedCount = count;
 }
 
+TouchRecord* GetPublishedTouchStorage() { return gPublished; }
+void SetPublishedTouchCount(size_t count) { gPublishedCount = std::min(count, kMaxTouches); }
 const TouchRecord* GetPublishedTouches() { return gPublished; }
 
-uint32_t GetTouchFrame() {
-  std::lock_guard<std::recursive_mutex> lock(gAccelerationMutex);
-  return gTouchFrame;
-}
+uint32_t GetTouchFrame() { return gTouchFrame.load(std::memory_order_relaxed); }
 
-void SetTouchFrame(uint32_t frame) {
-  std::lock_guard<std::recursive_mutex> lock(gAccelerationMutex);
-  gTouchFrame = frame;
-}
+void SetTouchFrame(uint32_t frame) { gTouchFrame.store(frame, std::memory_order_relaxed); }
 
 AccelerationSample GetAcceleration() {
   std::lock_guard<std::recursive_mutex> lock(gAccelerationMutex);
@@ -58,7 +56,8 @@ AccelerationSample GetAcceleration() {
 
 void AppendAccelerationEvent(float x, float y, float z, double timestamp) {
   std::lock_guard<std::recursive_mutex> lock(gAccelerationMutex);
-  if (gAccelerationFrame != gTouchFrame) ClearAccelerationEvents();
+  const uint32_t frame = gTouchFrame.load(std::memory_order_relaxed);
+  if (gAccelerationFrame != frame) ClearAccelerationEvents();
   const double delta = gPreviousAccelerationTime > 0.0 ? timestamp - gPreviousAccelerationTime : 0.0;
   // The buffer keeps its capacity frame to frame: after the first frames this never allocates.
   if (gAccelerationEvents.size() < kMaxAccelerationEvents) {
@@ -67,7 +66,7 @@ void AppendAccelerationEvent(float x, float y, float z, double timestamp) {
   }
   gAcceleration = {x, y, z};
   gPreviousAccelerationTime = timestamp;
-  gAccelerationFrame = gTouchFrame;
+  gAccelerationFrame = frame;
 }
 
 void GetAccelerationEvents(std::vector<AccelerationEvent>& events) {

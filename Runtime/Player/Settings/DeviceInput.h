@@ -41,8 +41,11 @@ constexpr size_t kMaxTouches = 128;
 int32_t GetTouchCount();
 // False, copying nothing, unless the index is below the published count.
 bool GetTouch(int32_t index, TouchRecord& out);
-// The frame's published list, replaced whole by the touch table's publication (at most 128 records).
+// The frame's published list, replaced whole by the touch table's publication (at most 128 records):
+// copied in, or written in place into its storage of 128 records and then counted.
 void SetPublishedTouches(const TouchRecord* touches, size_t count);
+TouchRecord* GetPublishedTouchStorage();
+void SetPublishedTouchCount(size_t count);
 const TouchRecord* GetPublishedTouches();
 
 // The touch frame counter: 1 after a reset, one more at every publication. The acceleration buffer

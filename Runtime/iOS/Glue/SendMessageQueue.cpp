@@ -1,6 +1,7 @@
 #include "Runtime/iOS/Glue/SendMessageQueue.h"
 
 #include <cstring>
+#include <utility>
 
 
 OwnedCString::OwnedCString(const char* text) {
@@ -58,6 +59,11 @@ void SendMessageQueue::Deliver(Receiver receiver, void* context) {
   while (!m_Messages.empty()) m_Messages.pop_back();
 }
 
+void SendMessageQueue::Queue(QueuedMessage&& message) {
+  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  m_Messages.push_back(std::move(message));
+}
+
 size_t SendMessageQueue::Count() {
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
   return m_Messages.size();
@@ -76,5 +82,6 @@ extern "C" void OrvexSendMessage(const char* objectName, const char* methodName,
   queued.methodName = OwnedCString(methodName);
   queued.argument.type = MessageArgument::kString;
   queued.argument.string = OwnedCString(message);
-  GetSendMessageQueue().Queue(queued);
+  // The texts are copied once, here; the queue takes the copies over.
+  GetSendMessageQueue().Queue(std::move(queued));
 }

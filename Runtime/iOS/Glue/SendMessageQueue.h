@@ -52,8 +52,9 @@ struct QueuedMessage {
 
 class SendMessageQueue {
  public:
-  // Any thread: appends a deep copy.
+  // Any thread: appends a deep copy, or takes the message over.
   void Queue(const QueuedMessage& message);
+  void Queue(QueuedMessage&& message);
   // Main thread: hands every message to the receiver in order, the lock held for the whole pass (a
   // message the receiver queues on this thread joins the pass), then empties the queue.
   using Receiver = void (*)(const QueuedMessage& message, void* context);

@@ -25,8 +25,8 @@ bool Finished(int32_t phase) { return phase == kTouchEnded || phase == kTouchCan
 // Static and fixed: no allocation per touch or per frame.
 TouchSlot s_Live[kMaxTouches];
 uint32_t s_LiveCount = 0;
-TouchSlot s_Published[kMaxTouches];
-TouchRecord s_PublishedRecords[kMaxTouches];
+// The published records live in the device input's list, which scripts read; every one of them came
+// from a slot that held a touch, so the list itself says which touches are published.
 uint32_t s_PublishedCount = 0;
 
 std::vector<TouchView> s_MainViewCoordinateViews;
@@ -140,37 +140,37 @@ void MergeTouch(const KitTouchRef& ref, uint32_t frame) {
   slot.lastTimestamp = std::max(slot.lastTimestamp, 0.0f);
 }
 
+// One pass over the live slots: a slot without an event since the last publication is published with
+// its waiting end or as stationary, every slot holding a touch is copied in slot order, and a slot
+// published as ended or cancelled is freed; each step concerns its own slot alone.
 void PublishTouches() {
   const uint32_t frame = GetTouchFrame();
-  for (uint32_t i = 0; i < s_LiveCount; ++i) {
-    TouchSlot& slot = s_Live[i];
-    if (slot.ref == nullptr || slot.updateFrame >= frame || Finished(slot.touch.phase)) continue;
-    if (Finished(slot.deferredPhase)) {
-      slot.touch.phase = slot.deferredPhase;
-      slot.deferredPhase = 0;
-    } else {
-      slot.touch.phase = kTouchStationary;
-    }
-    slot.touch.positionDelta[0] = slot.touch.positionDelta[1] = 0.0f;
-    slot.updateFrame = frame;
-  }
+  TouchRecord* records = GetPublishedTouchStorage();
   uint32_t published = 0;
-  for (uint32_t i = 0; i < s_LiveCount; ++i) {
-    if (s_Live[i].ref == nullptr) continue;
-    s_Published[published] = s_Live[i];
-    s_PublishedRecords[published] = s_Live[i].touch;
-    ++published;
-  }
-  for (uint32_t i = published; i < s_PublishedCount; ++i) s_Published[i].ref.reset();
-  s_PublishedCount = published;
-  SetPublishedTouches(s_PublishedRecords, published);
-  SetTouchFrame(frame + 1);
   uint32_t live = 0;
   for (uint32_t i = 0; i < s_LiveCount; ++i) {
     TouchSlot& slot = s_Live[i];
-    if (slot.ref != nullptr && Finished(slot.touch.phase)) slot.ref.reset();
-    if (slot.ref != nullptr) live = i + 1;
+    if (slot.ref == nullptr) continue;
+    if (slot.updateFrame < frame && !Finished(slot.touch.phase)) {
+      TouchRecord& t = slot.touch;
+      if (Finished(slot.deferredPhase)) {
+        t.phase = slot.deferredPhase;
+        slot.deferredPhase = 0;
+      } else if (t.phase != kTouchStationary) {
+        t.phase = kTouchStationary;
+      }
+      // Stored only when they change: a touch resting frame after frame is copied right after, and
+      // narrow stores into what a wide load then reads stall it.
+      if (t.positionDelta[0] != 0.0f || t.positionDelta[1] != 0.0f) t.positionDelta[0] = t.positionDelta[1] = 0.0f;
+      slot.updateFrame = frame;
+    }
+    records[published++] = slot.touch;
+    if (Finished(slot.touch.phase)) slot.ref.reset();
+    else live = i + 1;
   }
+  s_PublishedCount = published;
+  SetPublishedTouchCount(published);
+  SetTouchFrame(frame + 1);
   s_LiveCount = live;
 }
 
@@ -184,8 +184,9 @@ InputEvent MakeSimulatedMouseEvent(int display, const InputManager& input, uint3
   event.delta[1] = input.mouseDelta.y;
   event.pressure = 1.0f;
   event.clickCount = 1;
+  const TouchRecord* published = GetPublishedTouches();
   for (uint32_t i = 0; i < activeTouches && i < s_PublishedCount; ++i)
-    event.clickCount = std::max(event.clickCount, s_Published[i].touch.tapCount);
+    event.clickCount = std::max(event.clickCount, published[i].tapCount);
   return event;
 }
 
@@ -211,7 +212,17 @@ void PostSimulatedMouseButton(int display, const InputManager& input, uint32_t a
 void UpdateMouseFromTouches(int display) {
   InputManager* input = GetInputManagerPtr();
   if (input == nullptr) return;
-  const uint32_t active = CountActiveDirectTouches();
+  // The active direct touches and the sum of the positions of all but the indirect ones, in one pass.
+  const TouchRecord* published = GetPublishedTouches();
+  uint32_t active = 0;
+  float sum[2] = {0.0f, 0.0f};
+  for (uint32_t i = 0; i < s_PublishedCount; ++i) {
+    const TouchRecord& t = published[i];
+    if (t.type == kTouchTypeIndirect) continue;
+    if (!Finished(t.phase)) ++active;
+    sum[0] += t.position[0];
+    sum[1] += t.position[1];
+  }
   bool held[3];
   for (uint32_t b = 0; b < 3; ++b) {
     held[b] = b < active;
@@ -220,13 +231,6 @@ void UpdateMouseFromTouches(int display) {
   }
   s_PreviousActiveTouches = active;
   if (s_PublishedCount > 0) {
-    float sum[2] = {0.0f, 0.0f};
-    for (uint32_t i = 0; i < s_PublishedCount; ++i) {
-      const TouchRecord& t = s_Published[i].touch;
-      if (t.type == kTouchTypeIndirect) continue;
-      sum[0] += t.position[0];
-      sum[1] += t.position[1];
-    }
     const float scale = 1.0f / static_cast<float>(s_PublishedCount);
     const float average[2] = {sum[0] * scale, sum[1] * scale};
     input->mousePosition = {average[0], average[1]};
@@ -278,11 +282,10 @@ void UpdateTouchesAndJoysticks() {
 }
 
 uint32_t CountActiveDirectTouches() {
+  const TouchRecord* published = GetPublishedTouches();
   uint32_t count = 0;
-  for (uint32_t i = 0; i < s_PublishedCount; ++i) {
-    const TouchSlot& slot = s_Published[i];
-    if (slot.ref != nullptr && !Finished(slot.touch.phase) && slot.touch.type != kTouchTypeIndirect) ++count;
-  }
+  for (uint32_t i = 0; i < s_PublishedCount; ++i)
+    if (!Finished(published[i].phase) && published[i].type != kTouchTypeIndirect) ++count;
   return count;
 }
 
@@ -294,11 +297,10 @@ void ClearTouchTable() {
     slot.updateFrame = 0;
     slot.touch.phase = kTouchCancelled;
     slot.deferredPhase = 0;
-    s_Published[i].ref.reset();
   }
   s_LiveCount = 0;
   s_PublishedCount = 0;
-  SetPublishedTouches(s_PublishedRecords, 0);
+  SetPublishedTouchCount(0);
 }
 
 void ResetTouchInput() {
