@@ -6,23 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Classes/OrvexView.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/GameControllers.h"
-#include "Platform/Host/HeadlessHost.h"
-#include "Platform/Host/HeadlessScreenManager.h"
 #include "Platform/Host/WindowHost.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Settings/DeviceInput.h"
 #include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
+#include "tests/iOS/TouchInputWorld.h"
 // Last: Xlib's macros (None, Status, Bool) would clash with the declarations above.
 #include <X11/Xlib.h>
 
@@ -34,30 +29,10 @@ constexpr int kHeight = 240;
 // An input manager in its slot and a screen manager of the window's size, for the test's length.
 class InputFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    HostConfig config;
-    config.screenWidth = kWidth;
-    config.screenHeight = kHeight;
-    m_Host = std::make_unique<HeadlessHost>(config);
-    m_Screen = std::make_unique<HeadlessScreenManager>(*m_Host);
-    m_SavedScreen = gScreenManager;
-    gScreenManager = m_Screen.get();
-    m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
-    SetManagerInContext(kManagerSlotInputManager, m_Input);
-    ResetTouchInput();
-  }
-  void TearDown() override {
-    ResetTouchInput();
-    OrvexViewForgetTouches();
-    SetManagerInContext(kManagerSlotInputManager, nullptr);
-    DestroySingleObject(m_Input);
-    gScreenManager = m_SavedScreen;
-  }
+  void TearDown() override { OrvexViewForgetTouches(); }
 
-  std::unique_ptr<HeadlessHost> m_Host;
-  std::unique_ptr<HeadlessScreenManager> m_Screen;
-  ScreenManager* m_SavedScreen = nullptr;
-  InputManager* m_Input = nullptr;
+  TouchInputWorld m_World{kWidth, kHeight};
+  InputManager* m_Input = &m_World.Input();
 };
 
 using WindowMouse = InputFixture;
@@ -157,15 +132,21 @@ using VirtualController = InputFixture;
 
 int ButtonKey(const char* name) { return OrvexStringToKey(name); }
 
-TEST_F(VirtualController, APressOfAAndTheLeftStickUpAreJoystickOnesButton14AndAxis1) {
-  ASSERT_TRUE(HostGameControllers::Instance().Enable()) << SDL_GetError();
+// A virtual game controller of the windowing library with every button and axis of its profile; its
+// device index, or a negative value.
+int AttachVirtualPad(const char* name) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Test Pad";
-  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  desc.name = name;
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+TEST_F(VirtualController, APressOfAAndTheLeftStickUpAreJoystickOnesButton14AndAxis1) {
+  ASSERT_TRUE(HostGameControllers::Instance().Enable()) << SDL_GetError();
+  const int device = AttachVirtualPad("Test Pad");
   ASSERT_GE(device, 0) << SDL_GetError();
   SDL_Joystick* joystick = SDL_JoystickOpen(device);
   ASSERT_NE(joystick, nullptr) << SDL_GetError();
@@ -225,13 +206,7 @@ TEST_F(VirtualController, APressOfAAndTheLeftStickUpAreJoystickOnesButton14AndAx
 // A controller whose vendor name says it is forwarded has no known attachment.
 TEST_F(VirtualController, AForwardedControllersAttachmentIsUnknown) {
   ASSERT_TRUE(HostGameControllers::Instance().Enable()) << SDL_GetError();
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Forwarded Pad";
-  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  const int device = AttachVirtualPad("Forwarded Pad");
   ASSERT_GE(device, 0) << SDL_GetError();
   ResetJoysticksForTesting();
   OrvexUpdateJoysticks();

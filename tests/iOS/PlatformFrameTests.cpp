@@ -128,7 +128,7 @@ TEST_F(PlatformFrameTest, APausedPlayerPublishesNothingAndTouchesWait) {
   EXPECT_EQ(PublishedFingers(), (std::vector<int32_t>{0, 1}));
   TouchRecord second;
   ASSERT_TRUE(GetTouch(1, second));
-  EXPECT_EQ(second.phase, kTouchBegan);
+  EXPECT_EQ(second.phase, kKitTouchPhaseBegan);
 }
 
 TEST_F(PlatformFrameTest, ARequestedKeyboardIsShownOnceAtTheNextRepaint) {

@@ -13,6 +13,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "TouchInputWorld.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
@@ -51,28 +52,9 @@ const std::map<std::string, int32_t> kPhases = {
 // with an input manager and the GUI queue, and prints the model's line for every frame.
 class TouchTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    HostConfig config;
-    config.screenWidth = 200;
-    config.screenHeight = 100;
-    m_Host = std::make_unique<HeadlessHost>(config);
-    m_Screen = std::make_unique<HeadlessScreenManager>(*m_Host);
-    m_SavedScreen = gScreenManager;
-    gScreenManager = m_Screen.get();
-    m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
-    SetManagerInContext(kManagerSlotInputManager, m_Input);
-    ResetTouchInput();
-    ResetTouchMouseEmulation();
-    if (GUIEventManager* queue = GetGUIEventManager()) queue->Clear();
-  }
-  void TearDown() override {
-    ResetTouchInput();
-    ResetTouchMouseEmulation();
-    if (GUIEventManager* queue = GetGUIEventManager()) queue->Clear();
-    SetManagerInContext(kManagerSlotInputManager, nullptr);
-    DestroySingleObject(m_Input);
-    gScreenManager = m_SavedScreen;
-  }
+  TouchInputWorld m_World{200, 100};
+  HeadlessHost* m_Host = &m_World.Host();
+  InputManager* m_Input = &m_World.Input();
 
   std::vector<std::string> Run(const std::string& scenario) {
     std::vector<std::string> lines;
@@ -182,10 +164,6 @@ class TouchTableTest : public ::testing::Test {
     return line + "]";
   }
 
-  std::unique_ptr<HeadlessHost> m_Host;
-  std::unique_ptr<HeadlessScreenManager> m_Screen;
-  ScreenManager* m_SavedScreen = nullptr;
-  InputManager* m_Input = nullptr;
 };
 
 std::vector<std::string> ModelLines(const std::string& scenario) {
@@ -246,8 +224,7 @@ TEST_F(TouchTableTest, PublishedTouchesAndTheirMouseEqualTheModelFrameByFrame) {
     const std::vector<std::string> seen = Run(c.scenario);
     ASSERT_EQ(expected.size(), seen.size());
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(expected[i], seen[i]) << "frame " << i;
-    ResetTouchInput();
-    ResetTouchMouseEmulation();
+    m_World.Reset();
     m_Input->ResetInput();
     m_Input->mousePosition = {};
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Kit/Touch.h"
+
 // The touch record as scripts receive it, copied whole (68 bytes).
 struct TouchRecord {
   int32_t fingerId = 0;
@@ -17,8 +19,8 @@ struct TouchRecord {
   float positionDelta[2] = {0.0f, 0.0f};
   float timeDelta = 0.0f;
   int32_t tapCount = 0;
-  int32_t phase = 0;  // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
-  int32_t type = 0;
+  int32_t phase = 0;  // kKitTouchPhase*: 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
+  int32_t type = 0;   // kKitTouchType*
   float pressure = 0.0f;
   float maximumPossiblePressure = 0.0f;
   float radius = 0.0f;
@@ -28,14 +30,7 @@ struct TouchRecord {
 };
 static_assert(sizeof(TouchRecord) == 68, "scripts copy the touch record whole");
 
-enum : int32_t {
-  kTouchBegan = 0,
-  kTouchMoved = 1,
-  kTouchStationary = 2,
-  kTouchEnded = 3,
-  kTouchCancelled = 4,
-};
-enum : int32_t { kTouchTypeDirect = 0, kTouchTypeIndirect = 1, kTouchTypeStylus = 2 };
+// A record's phase and type number them as the kit's touches do (Platform/Kit/Touch.h).
 constexpr size_t kMaxTouches = 128;
 
 int32_t GetTouchCount();

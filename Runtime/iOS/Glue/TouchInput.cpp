@@ -20,7 +20,7 @@ struct TouchSlot {
   int32_t deferredPhase = 0;  // 0, or an end or cancel seen in the frame the touch began
 };
 
-bool Finished(int32_t phase) { return phase == kTouchEnded || phase == kTouchCancelled; }
+bool Finished(int32_t phase) { return phase == kKitTouchPhaseEnded || phase == kKitTouchPhaseCancelled; }
 
 // Static and fixed: no allocation per touch or per frame.
 TouchSlot s_Live[kMaxTouches];
@@ -91,15 +91,15 @@ void MergeTouch(const KitTouchRef& ref, uint32_t frame) {
   TouchSlot& slot = s_Live[index];
   TouchRecord& record = slot.touch;
   const int32_t p = t.phase;
-  if (p == kTouchBegan) {
+  if (p == kKitTouchPhaseBegan) {
     slot.lastTimestamp = static_cast<float>(t.timestamp);
-    ResetSlot(slot, kTouchBegan);
+    ResetSlot(slot, kKitTouchPhaseBegan);
   } else if (slot.updateFrame < frame) {
     ResetSlot(slot, p);
-  } else if (p == kTouchMoved) {
-    if (record.phase == kTouchStationary) record.phase = kTouchMoved;
+  } else if (p == kKitTouchPhaseMoved) {
+    if (record.phase == kKitTouchPhaseStationary) record.phase = kKitTouchPhaseMoved;
   } else if (Finished(p)) {
-    if (record.phase == kTouchBegan) slot.deferredPhase = p;
+    if (record.phase == kKitTouchPhaseBegan) slot.deferredPhase = p;
     else record.phase = p;
   }
 
@@ -112,7 +112,7 @@ void MergeTouch(const KitTouchRef& ref, uint32_t frame) {
     size = s_MainViewSize;
   }
   record.type = t.type;
-  if (t.type == kTouchTypeStylus) {
+  if (t.type == kKitTouchTypeStylus) {
     record.azimuthAngle = static_cast<float>(t.azimuthAngle);
     record.altitudeAngle = static_cast<float>(t.altitudeAngle);
   }
@@ -132,7 +132,7 @@ void MergeTouch(const KitTouchRef& ref, uint32_t frame) {
   record.timeDelta += static_cast<float>(elapsed > 0.0 ? elapsed : 0.0);
   slot.lastTimestamp = static_cast<float>(t.timestamp);
   slot.updateFrame = frame;
-  if (t.type == kTouchTypeStylus || kForceTouchAvailable) {
+  if (t.type == kKitTouchTypeStylus || kForceTouchAvailable) {
     record.pressure = static_cast<float>(t.force);
     record.maximumPossiblePressure = static_cast<float>(t.maximumPossibleForce);
   }
@@ -156,8 +156,8 @@ void PublishTouches() {
       if (Finished(slot.deferredPhase)) {
         t.phase = slot.deferredPhase;
         slot.deferredPhase = 0;
-      } else if (t.phase != kTouchStationary) {
-        t.phase = kTouchStationary;
+      } else if (t.phase != kKitTouchPhaseStationary) {
+        t.phase = kKitTouchPhaseStationary;
       }
       // Stored only when they change: a touch resting frame after frame is copied right after, and
       // narrow stores into what a wide load then reads stall it.
@@ -218,7 +218,7 @@ void UpdateMouseFromTouches(int display) {
   float sum[2] = {0.0f, 0.0f};
   for (uint32_t i = 0; i < s_PublishedCount; ++i) {
     const TouchRecord& t = published[i];
-    if (t.type == kTouchTypeIndirect) continue;
+    if (t.type == kKitTouchTypeIndirect) continue;
     if (!Finished(t.phase)) ++active;
     sum[0] += t.position[0];
     sum[1] += t.position[1];
@@ -270,7 +270,7 @@ void UpdateTouchTable(const KitTouchRef* changed, size_t changedCount, const Kit
     TouchSlot& slot = s_Live[i];
     if (slot.ref == nullptr || Finished(slot.touch.phase) || Finished(slot.deferredPhase)) continue;
     if (std::find(allTouches, allTouches + allCount, slot.ref) != allTouches + allCount) continue;
-    slot.touch.phase = kTouchCancelled;
+    slot.touch.phase = kKitTouchPhaseCancelled;
     ORVEX_LOG_ERROR("Stale touch detected!");
   }
 }
@@ -285,7 +285,7 @@ uint32_t CountActiveDirectTouches() {
   const TouchRecord* published = GetPublishedTouches();
   uint32_t count = 0;
   for (uint32_t i = 0; i < s_PublishedCount; ++i)
-    if (!Finished(published[i].phase) && published[i].type != kTouchTypeIndirect) ++count;
+    if (!Finished(published[i].phase) && published[i].type != kKitTouchTypeIndirect) ++count;
   return count;
 }
 
@@ -295,7 +295,7 @@ void ClearTouchTable() {
     slot.touch.fingerId = static_cast<int32_t>(i);
     slot.ref.reset();
     slot.updateFrame = 0;
-    slot.touch.phase = kTouchCancelled;
+    slot.touch.phase = kKitTouchPhaseCancelled;
     slot.deferredPhase = 0;
   }
   s_LiveCount = 0;
