@@ -3,6 +3,21 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace {
+
+// The texts live under the string label: its heap serves small blocks from any thread without the
+// bookkeeping the global new keeps for each block.
+char* AllocateText(size_t size) {
+  return static_cast<char*>(GetMemoryManager().Allocate(size, 16, kMemString, 0, __FILE__, __LINE__));
+}
+void FreeText(char* text) {
+  if (text != nullptr) GetMemoryManager().Deallocate(text, kMemString);
+}
+
+}  // namespace
+
 
 OwnedCString::OwnedCString(const char* text) {
   if (text != nullptr) Assign(text, static_cast<uint32_t>(std::strlen(text)));
@@ -17,7 +32,7 @@ OwnedCString::OwnedCString(OwnedCString&& other) noexcept : m_Length(other.m_Len
 
 OwnedCString& OwnedCString::operator=(const OwnedCString& other) {
   if (this != &other) {
-    delete[] m_Data;
+    FreeText(m_Data);
     m_Data = nullptr;
     m_Length = 0;
     Assign(other.m_Data, other.m_Length);
@@ -27,7 +42,7 @@ OwnedCString& OwnedCString::operator=(const OwnedCString& other) {
 
 OwnedCString& OwnedCString::operator=(OwnedCString&& other) noexcept {
   if (this != &other) {
-    delete[] m_Data;
+    FreeText(m_Data);
     m_Length = other.m_Length;
     m_Data = other.m_Data;
     other.m_Length = 0;
@@ -36,11 +51,12 @@ OwnedCString& OwnedCString::operator=(OwnedCString&& other) noexcept {
   return *this;
 }
 
-OwnedCString::~OwnedCString() { delete[] m_Data; }
+OwnedCString::~OwnedCString() { FreeText(m_Data); }
 
 void OwnedCString::Assign(const char* text, uint32_t length) {
   if (text == nullptr || length == 0) return;
-  m_Data = new char[length + 1];
+  m_Data = AllocateText(length + 1);
+  if (m_Data == nullptr) return;  // reported by the memory manager; the text stays empty
   std::memcpy(m_Data, text, length);
   m_Data[length] = '\0';
   m_Length = length;
