@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/DisplayManager.h"
@@ -13,6 +14,7 @@
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 
 namespace {
@@ -123,4 +125,66 @@ void Repaint() {
 
 void RepaintDisplayLink() {
   if (!IsApplicationInactive()) Repaint();
+}
+
+namespace {
+
+// Characters that join the sequence before them rather than start one of their own: combining marks,
+// variation selectors, the enclosing keycap, the zero-width joiner (with the character after it) and
+// the skin-tone modifiers.
+bool ExtendsSequence(uint32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+         c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool SequenceIsEmoji(const UTF16* units, size_t count) {
+  const uint32_t u = units[0];
+  if (u >= 0xD800 && u <= 0xDBFF) {
+    if (count < 2) return false;
+    const uint32_t v = units[1];
+    const uint32_t c = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    return c >= 0x1D000 && c <= 0x1F9FF;
+  }
+  if (count >= 2) return units[1] == 0x20E3 || (u >= 0x270A && u <= 0x270D);
+  return (u >= 0x2100 && u <= 0x27FF) || (u >= 0x2900 && u <= 0x297F) || (u >= 0x2B05 && u <= 0x2BFF);
+}
+
+}  // namespace
+
+bool OrvexStringContainsEmoji(const char* utf8, size_t byteCount) {
+  if (utf8 == nullptr || byteCount == 0) return false;
+  // Every code point takes at least as many UTF-8 bytes as UTF-16 units.
+  std::vector<UTF16> units(byteCount);
+  int length = 0;
+  ConvertUTF8toUTF16(utf8, byteCount, units.data(), length);
+  bool found = false;
+  size_t at = 0;
+  const size_t total = static_cast<size_t>(length);
+  const auto codePointAt = [&](size_t i, size_t* size) {
+    const uint32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < total && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      *size = 2;
+      return 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+    }
+    *size = 1;
+    return u;
+  };
+  // The whole text is walked: no early stop.
+  while (at < total) {
+    size_t size = 0;
+    codePointAt(at, &size);
+    size_t end = at + size;
+    bool joined = false;
+    while (end < total) {
+      size_t next = 0;
+      const uint32_t c = codePointAt(end, &next);
+      if (!joined && !ExtendsSequence(c)) break;
+      joined = c == 0x200D;
+      end += next;
+    }
+    found = SequenceIsEmoji(units.data() + at, end - at) || found;
+    at = end;
+  }
+  return found;
 }

@@ -5,6 +5,7 @@
 // interval; the host's frame clock paces the frames.
 //
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 class HostDisplay;
@@ -52,3 +53,11 @@ void OrvexDrawFrame();
 void Repaint();
 // The display link's tick: a repaint unless the application is inactive (resigned, or quit).
 void RepaintDisplayLink();
+
+// Whether a text (UTF-8, ill-formed bytes read as U+FFFD) holds an emoji, by the test the keyboard
+// refuses replacement text with: over every composed character sequence of the whole text (a character
+// with the combining marks, variation selectors and joined characters that follow it), with first
+// UTF-16 unit u and second v: a surrogate pair whose character lies in U+1D000..U+1F9FF; for a sequence
+// of two or more units, v the combining enclosing keycap (U+20E3) or u in U+270A..U+270D; for a single
+// unit, u in U+2100..U+27FF, U+2900..U+297F or U+2B05..U+2BFF.
+bool OrvexStringContainsEmoji(const char* utf8, size_t byteCount);

@@ -172,6 +172,7 @@ void InstallPlatformLayerHooks(bool rendering) {
   PlatformInputHooks input;
   input.sampleMotionSensors = &OrvexSampleMotionSensors;
   input.keyboardShow = &OrvexKeyboardShow;
+  input.updateJoysticks = &OrvexUpdateJoysticks;
   SetPlatformInputHooks(input);
   OrvexInstallKeyboard();
   PlatformDeviceHooks device;

@@ -1,5 +1,9 @@
 #include "Classes/OrvexView.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesHelper.h"
@@ -8,6 +12,7 @@
 #include "Classes/PluginBase/LifeCycleListener.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/Host/HostDisplay.h"
+#include "Platform/Kit/Touch.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
@@ -16,6 +21,32 @@ namespace {
 
 bool s_RecreateView = false;
 int s_ContentOrientation = 0;
+// The pointers that are down, and the touches of the event being handed on (kept for their storage).
+std::map<int64_t, KitTouchRef> s_Touches;
+std::vector<KitTouchRef> s_AllTouches;
+// The view is the touches' view; nothing registers it for touch processing.
+const int s_ViewHandle = 0;
+
+void SendTouch(const KitTouchRef& touch, int32_t phase, double x, double y, double timestamp, KitSize viewSize) {
+  KitTouch& t = *touch;
+  t.previousLocation = phase == kKitTouchPhaseBegan ? KitPoint{x, y} : t.location;
+  t.location = {x, y};
+  t.phase = phase;
+  t.tapCount = 1;
+  t.timestamp = timestamp;
+  t.view = &s_ViewHandle;
+  t.viewSize = viewSize;
+  s_AllTouches.clear();
+  for (const auto& [pointer, down] : s_Touches) s_AllTouches.push_back(down);
+  if (std::find(s_AllTouches.begin(), s_AllTouches.end(), touch) == s_AllTouches.end()) s_AllTouches.push_back(touch);
+  using Entry = void (*)(const KitTouchRef*, size_t, const KitTouchRef*, size_t);
+  const Entry entry = phase == kKitTouchPhaseBegan   ? &OrvexSendTouchesBegin
+                      : phase == kKitTouchPhaseMoved ? &OrvexSendTouchesMoved
+                      : phase == kKitTouchPhaseEnded ? &OrvexSendTouchesEnded
+                                                     : &OrvexSendTouchesCancelled;
+  entry(&touch, 1, s_AllTouches.data(), s_AllTouches.size());
+  s_AllTouches.clear();
+}
 
 RenderingSurfaceParams WantedParams() {
   RenderingSurfaceParams params{};
@@ -105,4 +136,24 @@ void OrvexViewWillRotate(int toOrientation, int fromOrientation) {
 void OrvexViewDidRotate() {
   if (s_RecreateView) RecreateGLESSurface();
   if (IsAppReady() && !OrvexIsPaused()) OrvexDrawFrame();
+}
+
+void OrvexViewPointer(int64_t pointer, int32_t phase, double x, double y, double timestamp, KitSize viewSize) {
+  const auto found = s_Touches.find(pointer);
+  if ((found == s_Touches.end()) != (phase == kKitTouchPhaseBegan)) return;
+  const KitTouchRef touch = found != s_Touches.end() ? found->second : std::make_shared<KitTouch>();
+  if (phase == kKitTouchPhaseBegan) s_Touches[pointer] = touch;
+  SendTouch(touch, phase, x, y, timestamp, viewSize);
+  if (phase == kKitTouchPhaseEnded || phase == kKitTouchPhaseCancelled) s_Touches.erase(pointer);
+}
+
+void OrvexViewTap(double x, double y, double timestamp, KitSize viewSize) {
+  const KitTouchRef tap = std::make_shared<KitTouch>();
+  SendTouch(tap, kKitTouchPhaseBegan, x, y, timestamp, viewSize);
+  SendTouch(tap, kKitTouchPhaseEnded, x, y, timestamp, viewSize);
+}
+
+void OrvexViewForgetTouches() {
+  s_Touches.clear();
+  s_AllTouches.clear();
 }

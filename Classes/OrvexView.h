@@ -4,6 +4,9 @@
 // headless host's screen).
 //
 // Main thread only.
+#include <cstdint>
+
+#include "Platform/Kit/View.h"
 
 // The view's size changed (a window resize): the surface is rebuilt at the next check.
 void OrvexViewLayoutSubviews();
@@ -24,3 +27,14 @@ int OrvexViewContentOrientation();
 void OrvexViewWillRotate(int toOrientation, int fromOrientation);
 // After a rotation: the pending rebuild, then one frame at once once the app is ready and not paused.
 void OrvexViewDidRotate();
+
+// The view's touches: a pointer of the host (a finger by its number, the mouse, a scripted finger) going
+// down, moving, lifting or cancelled at (x, y) points of the view from its top-left, at the host's time.
+// The view keeps one kit touch per pointer that is down and hands every event to the touch table with all
+// the touches down, unchanged: no filtering and no conversion here. An event for a pointer that is not
+// down starts nothing but its down; a down for one that is down is dropped.
+void OrvexViewPointer(int64_t pointer, int32_t phase, double x, double y, double timestamp, KitSize viewSize);
+// A touch that goes down and lifts at once at (x, y): a pointer of its own.
+void OrvexViewTap(double x, double y, double timestamp, KitSize viewSize);
+// Forgets the view's touches (the table keeps its own references).
+void OrvexViewForgetTouches();

@@ -7,3 +7,7 @@
 ManagedRuntimeHooks PlayerManagedRuntimeHooks();
 // Safe when the runtime never started.
 void StopPlayerManagedRuntime();
+// The player loop's delivery of native plug-ins' messages to scripts; null when the runtime runs no
+// scripts.
+using PluginMessageDelivery = void (*)();
+PluginMessageDelivery PlayerPluginMessageDelivery();

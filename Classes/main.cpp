@@ -16,6 +16,7 @@
 #include "Classes/OrvexView.h"
 #include "Classes/PlayerManagedRuntime.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/Host/GameControllers.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/TextInput.h"
@@ -42,7 +43,7 @@
 #include "Runtime/iOS/BundleInfo.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Platform/Kit/Touch.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 
 namespace {
@@ -61,8 +62,14 @@ struct PlayerDisplays {
 };
 PlayerDisplays* gDisplays = nullptr;
 HeadlessHost* gHost = nullptr;
-// Touches delivered for the coming frame: their finger ids.
-int32_t gTouchesThisFrame = 0;
+// The host's pointers as the engine view numbers them: scripted fingers by their number, the window's
+// mouse and its touch screen's fingers after them.
+constexpr int64_t kWindowMousePointer = 1 << 20;
+constexpr int64_t kWindowFingerPointers = kWindowMousePointer + 1;
+
+KitSize HostScreenPoints() {
+  return {static_cast<double>(gHost->GetScreenWidth()), static_cast<double>(gHost->GetScreenHeight())};
+}
 
 ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
 ScreenManager* MakeDisplayScreenManager() { return new DisplayScreenManager(); }
@@ -99,6 +106,8 @@ void PrepareDisplays(const HostArguments& arguments) {
       return;
     }
     screen = &gDisplays->window;
+    // The window's library also stands in for the device's game controllers.
+    HostGameControllers::Instance().Enable();
   } else {
     gDisplays->headless = new HeadlessDisplay(GetHostGLContext(), config.screenWidth, config.screenHeight);
     screen = gDisplays->headless;
@@ -248,13 +257,18 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
       if (!KitTypeHostKey(event.key, event.event == HostEvent::kKeyDown))
         OrvexSetKeyState(event.key, event.event == HostEvent::kKeyDown);
       break;
-    case HostEvent::kTouch: {
-      TouchRecord touch;
-      touch.fingerId = gTouchesThisFrame++;
-      touch.position[0] = touch.rawPosition[0] = static_cast<float>(event.x);
-      touch.position[1] = touch.rawPosition[1] = static_cast<float>(event.y);
-      touch.tapCount = 1;
-      OrvexSendTouchesBegin(&touch, 1, &touch, 1);
+    case HostEvent::kTouch:
+      OrvexViewTap(event.x, event.y, gHost->Now(), HostScreenPoints());
+      break;
+    case HostEvent::kTouchBegan:
+    case HostEvent::kTouchMoved:
+    case HostEvent::kTouchEnded:
+    case HostEvent::kTouchCancelled: {
+      const int32_t phase = event.event == HostEvent::kTouchBegan   ? kKitTouchPhaseBegan
+                            : event.event == HostEvent::kTouchMoved ? kKitTouchPhaseMoved
+                            : event.event == HostEvent::kTouchEnded ? kKitTouchPhaseEnded
+                                                                    : kKitTouchPhaseCancelled;
+      OrvexViewPointer(event.finger, phase, event.x, event.y, gHost->Now(), HostScreenPoints());
       break;
     }
     case HostEvent::kQuit:
@@ -315,6 +329,7 @@ int main(int argc, char** argv) {
     SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());
     SetPresentHook(&Present);
     GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
+    GetPlayerLoopCallbacks().pluginMessages = PlayerPluginMessageDelivery();
     SetManagedRuntimeHooks(PlayerManagedRuntimeHooks());
     // The displays add the graphics-ready callback when the session draws.
     InstallPlatformLayerHooks(false);
@@ -329,9 +344,12 @@ int main(int argc, char** argv) {
           if (events.quit) host.RequestQuit();
           if (events.resized) OrvexViewLayoutSubviews();
           for (KitApplicationEvent application : events.application) DeliverWindowEvent(application);
+          int width = 0, height = 0;
+          displays.window.GetPointSize(&width, &height);
+          for (const WindowPointer& pointer : events.pointers)
+            OrvexViewPointer(pointer.finger < 0 ? kWindowMousePointer : kWindowFingerPointers + pointer.finger, pointer.phase,
+                             pointer.x, pointer.y, host.Now(), {static_cast<double>(width), static_cast<double>(height)});
         }
-        // A frame's touches are the ones delivered before it: its input step publishes them.
-        gTouchesThisFrame = 0;
         if (host.QuitRequested()) break;
         HostScriptedEvent event{};
         while (host.PollEvent(event)) DeliverHostEvent(event);
@@ -342,6 +360,8 @@ int main(int argc, char** argv) {
         RunOneFrame();
         host.EndFrame();
       }
+      // The controllers go before the window, whose close ends the library they stand on.
+      HostGameControllers::Instance().Disable();
       if (!arguments.screenshotPath.empty()) {
         WaitForScreenshotWrites();
         if (std::filesystem::exists(arguments.screenshotPath.c_str()))
@@ -372,6 +392,8 @@ int main(int argc, char** argv) {
     RemoveCameraDisplayHooks();
     RemovePlatformDisplayHooks();
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
+    GetPlayerLoopCallbacks().pluginMessages = nullptr;
+    OrvexViewForgetTouches();
     SetScreenCaptureHooks(ScreenCaptureHooks{});
     RemovePlatformLayerHooks();
     SetQuitHandler(nullptr);

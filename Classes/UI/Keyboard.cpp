@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Classes/Orvex/DeviceInfo.h"
+#include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController+ViewHandling.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/NotificationCenter.h"
@@ -53,65 +54,6 @@ bool FrameOf(const KitNotification& notification, KitRect& rect) {
   };
   rect = ToMainView({real("x"), real("y"), real("width"), real("height")});
   return true;
-}
-
-// The UTF-16 units of a UTF-8 text, grouped by composed character sequence: a character with the marks,
-// selectors and joined characters that extend it. Bytes that are no UTF-8 count as U+FFFD.
-std::vector<std::vector<uint16_t>> ComposedSequences(const std::string& text) {
-  std::vector<uint32_t> points;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    uint32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      point = (point << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))) valid = false;
-    points.push_back(valid ? point : 0xFFFD);
-    i += valid ? length : 1;
-  }
-  auto extends = [](uint32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
-           c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
-  };
-  std::vector<std::vector<uint16_t>> sequences;
-  bool joined = false;
-  for (uint32_t c : points) {
-    if (sequences.empty() || !(joined || extends(c))) sequences.emplace_back();
-    if (c >= 0x10000) {
-      sequences.back().push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      sequences.back().push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      sequences.back().push_back(static_cast<uint16_t>(c));
-    }
-    joined = c == 0x200D;
-  }
-  return sequences;
-}
-
-// Whether a text holds a character the edit field refuses: a supplementary character U+1D000..U+1F9FF;
-// alone, a character of the letter-like, arrow, symbol and dingbat blocks; or a sequence made a key
-// cap (U+20E3) or a raised hand U+270A..U+270D with a modifier.
-bool ContainsEmoji(const std::string& text) {
-  for (const std::vector<uint16_t>& units : ComposedSequences(text)) {
-    const uint16_t first = units[0];
-    if (first >= 0xD800 && first <= 0xDBFF && units.size() > 1) {
-      const uint32_t point = 0x10000 + ((static_cast<uint32_t>(first) - 0xD800) << 10) + (units[1] - 0xDC00);
-      if (point >= 0x1D000 && point <= 0x1F9FF) return true;
-    } else if (units.size() == 1) {
-      if ((first >= 0x2100 && first <= 0x27FF) || (first >= 0x2900 && first <= 0x297F) ||
-          (first >= 0x2B05 && first <= 0x2BFF))
-        return true;
-    } else if (units[1] == 0x20E3 || (first >= 0x270A && first <= 0x270D)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -256,7 +198,7 @@ bool KeyboardDelegate::ShouldBeginEditing(KitTextInput& input) {
 
 // Only the one-line field filters; the many-line editor takes whatever is typed.
 bool KeyboardDelegate::ShouldChangeCharacters(KitTextInput& input, size_t, size_t, const std::string& replacement) {
-  return &input != &m_TextField || !ContainsEmoji(replacement);
+  return &input != &m_TextField || !OrvexStringContainsEmoji(replacement.data(), replacement.size());
 }
 
 void KeyboardDelegate::KeyboardDidShow(const KitNotification& notification) {

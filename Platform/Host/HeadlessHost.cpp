@@ -106,10 +106,24 @@ bool ParseScreen(const char* text, int32_t& width, int32_t& height) {
   return true;
 }
 
-// "key-down:<code>" and "key-up:<code>" with a code of 1..569; "touch:<x>,<y>" inside the largest screen.
+// Two or three counts separated by commas, each at most its limit.
+bool ParseCounts(const char* text, const int64_t* limits, int64_t* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const char* end = i + 1 < count ? std::strchr(text, ',') : text + std::strlen(text);
+    if (end == nullptr) return false;
+    const EngineString part(text, static_cast<size_t>(end - text));
+    if (!ParseCount(part.c_str(), limits[i], values[i])) return false;
+    text = end + 1;
+  }
+  return true;
+}
+
+// "key-down:<code>" and "key-up:<code>" with a code of 1..569; "touch:<x>,<y>" inside the largest screen,
+// and the finger events "touch-<phase>:<finger>,<x>,<y>" with a finger of 0..1023.
 bool ParseInputEvent(const char* text, HostScriptedEvent& event) {
   constexpr int64_t kMaxKeyCode = 569;
   constexpr int64_t kMaxSide = 16384;
+  constexpr int64_t kMaxFinger = 1023;
   int64_t value = 0;
   for (const auto& [prefix, kind] : {std::pair{"key-down:", HostEvent::kKeyDown}, std::pair{"key-up:", HostEvent::kKeyUp}}) {
     const size_t length = std::strlen(prefix);
@@ -119,17 +133,28 @@ bool ParseInputEvent(const char* text, HostScriptedEvent& event) {
     event.key = static_cast<int32_t>(value);
     return true;
   }
+  for (const auto& [prefix, kind] :
+       {std::pair{"touch-began:", HostEvent::kTouchBegan}, std::pair{"touch-moved:", HostEvent::kTouchMoved},
+        std::pair{"touch-ended:", HostEvent::kTouchEnded}, std::pair{"touch-cancelled:", HostEvent::kTouchCancelled}}) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(text, prefix, length) != 0) continue;
+    const int64_t limits[] = {kMaxFinger, kMaxSide, kMaxSide};
+    int64_t values[3] = {};
+    if (!ParseCounts(text + length, limits, values, 3)) return false;
+    event.event = kind;
+    event.finger = static_cast<int32_t>(values[0]);
+    event.x = static_cast<int32_t>(values[1]);
+    event.y = static_cast<int32_t>(values[2]);
+    return true;
+  }
   constexpr const char* kTouch = "touch:";
   if (std::strncmp(text, kTouch, std::strlen(kTouch)) != 0) return false;
-  const char* position = text + std::strlen(kTouch);
-  const char* comma = std::strchr(position, ',');
-  if (comma == nullptr) return false;
-  const EngineString first(position, static_cast<size_t>(comma - position));
-  int64_t y = 0;
-  if (!ParseCount(first.c_str(), kMaxSide, value) || !ParseCount(comma + 1, kMaxSide, y)) return false;
+  const int64_t limits[] = {kMaxSide, kMaxSide};
+  int64_t values[2] = {};
+  if (!ParseCounts(text + std::strlen(kTouch), limits, values, 2)) return false;
   event.event = HostEvent::kTouch;
-  event.x = static_cast<int32_t>(value);
-  event.y = static_cast<int32_t>(y);
+  event.x = static_cast<int32_t>(values[0]);
+  event.y = static_cast<int32_t>(values[1]);
   return true;
 }
 
@@ -241,7 +266,9 @@ EngineString HostUsageText() {
       "  -event <frame>:<event>   deliver activate, resign, quit, background, foreground, memory-warning,\n"
       "                           local-notification, remote-notification or open-url:<address> before\n"
       "                           that frame; test input:\n"
-      "                           key-down:<code>, key-up:<code> (1..569) or touch:<x>,<y> (pixels)\n"
+      "                           key-down:<code>, key-up:<code> (1..569), touch:<x>,<y> (a tap, in\n"
+      "                           points from the top-left) or touch-began, touch-moved, touch-ended,\n"
+      "                           touch-cancelled:<finger>,<x>,<y> (finger 0..1023)\n"
       "  -help, --help            print this text\n"
       "engine flags (any letter case):\n"
       "  -batchmode               not an interactive session\n"

@@ -37,14 +37,23 @@ enum class HostEvent : uint8_t {
   kLocalNotification,
   kRemoteNotification,
   kOpenURL,
+  // One finger of the host's screen, by its number: goes down, moves, lifts, or is taken away by the
+  // system.
+  kTouchBegan,
+  kTouchMoved,
+  kTouchEnded,
+  kTouchCancelled,
 };
 
 struct HostScriptedEvent {
   int64_t frame;  // delivered before that frame runs (frames count from 0)
   HostEvent event;
   int32_t key = 0;  // key events: the key code, 1..569
-  int32_t x = 0;    // touches: the position in screen pixels
+  // Touches: the position in points of the screen from its top-left (a tap, kTouch, goes down and lifts
+  // there within the frame), and the finger's number (0..1023) for the four finger events.
+  int32_t x = 0;
   int32_t y = 0;
+  int32_t finger = 0;
   EngineString url{};  // opened addresses: the address, never empty
 };
 
@@ -133,7 +142,7 @@ struct HostArguments {
 };
 
 // The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-audio-capture <path>", "-unpaced", "-virtual-clock", "-gl-core",
-// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit|background|foreground|memory-warning|local-notification|remote-notification|open-url:<address>|key-down:<code>|key-up:<code>|touch:<x>,<y>>", and "-help". Every other argument belongs to the engine
+// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit|background|foreground|memory-warning|local-notification|remote-notification|open-url:<address>|key-down:<code>|key-up:<code>|touch:<x>,<y>|touch-began:<finger>,<x>,<y>|touch-moved:<finger>,<x>,<y>|touch-ended:<finger>,<x>,<y>|touch-cancelled:<finger>,<x>,<y>>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.
 HostArguments ParseHostArguments(int argc, const char* const* argv);

@@ -1,5 +1,7 @@
 #include "Platform/Host/WindowHost.h"
 
+#include "Platform/Kit/Touch.h"
+
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
@@ -151,8 +153,36 @@ WindowEvents WindowHost::PollEvents() {
       KitApplicationEvent application;
       if (ApplicationEventOfWindowEvent(event.window.event, &application)) events.application.push_back(application);
     }
+    // The windowing library's mouse events made from touches are left out: the fingers come on their own.
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+        !m_MouseDown) {
+      m_MouseDown = true;
+      events.pointers.push_back({-1, kKitTouchPhaseBegan, static_cast<double>(event.button.x), static_cast<double>(event.button.y)});
+    }
+    if (event.type == SDL_MOUSEMOTION && m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
+      events.pointers.push_back({-1, kKitTouchPhaseMoved, static_cast<double>(event.motion.x), static_cast<double>(event.motion.y)});
+    if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+        m_MouseDown) {
+      m_MouseDown = false;
+      events.pointers.push_back({-1, kKitTouchPhaseEnded, static_cast<double>(event.button.x), static_cast<double>(event.button.y)});
+    }
+    if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERMOTION || event.type == SDL_FINGERUP) {
+      int width = 0, height = 0;
+      GetPointSize(&width, &height);
+      const int32_t phase = event.type == SDL_FINGERDOWN     ? kKitTouchPhaseBegan
+                            : event.type == SDL_FINGERMOTION ? kKitTouchPhaseMoved
+                                                             : kKitTouchPhaseEnded;
+      // Finger numbers are the library's, never negative in practice; the mouse keeps -1 to itself.
+      events.pointers.push_back({event.tfinger.fingerId < 0 ? 0 : static_cast<int64_t>(event.tfinger.fingerId), phase,
+                                 event.tfinger.x * width, event.tfinger.y * height});
+    }
   }
   return events;
+}
+
+void WindowHost::GetPointSize(int* width, int* height) const {
+  *width = *height = 0;
+  if (m_Window != nullptr) SDL_GetWindowSize(AsWindow(m_Window), width, height);
 }
 
 uint64_t WindowHost::NativeWindowId() const {

@@ -23,12 +23,24 @@ struct WindowHostConfig {
   const char* title = "orvex";
 };
 
+// The left mouse button held (as one finger, -1) or a finger of a touch screen (its number from the
+// windowing library) going down, moving while down, or lifting; at (x, y) points of the window from its
+// top-left. Phases are the kit's touch phases.
+struct WindowPointer {
+  int64_t finger = -1;
+  int32_t phase = 0;
+  double x = 0.0;
+  double y = 0.0;
+};
+
 struct WindowEvents {
   bool quit = false;     // the window was closed (or the session asked to end)
   bool resized = false;  // the window's size changed
   // What the window's focus, minimising and the system's memory pressure mean to the application, in
   // the order they came.
   std::vector<KitApplicationEvent> application;
+  // The pointers' events, in the order they came.
+  std::vector<WindowPointer> pointers;
 };
 
 // The application event of a window event of the window system (its SDL window-event code): focus
@@ -119,6 +131,8 @@ class WindowHost : public HostDisplay {
   const std::vector<std::unique_ptr<SecondaryWindowDisplay>>& SecondaryDisplays() const { return m_Secondary; }
 
   void GetPixelSize(int* width, int* height) const override;
+  // The window's size in points (the pointers' coordinates); 0 x 0 without a window.
+  void GetPointSize(int* width, int* height) const;
   bool MakeCurrent() override;
   bool AttachLayer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) override;
   void DetachLayer(uint32_t framebuffer, uint32_t colorRenderbuffer) override;
@@ -133,6 +147,7 @@ class WindowHost : public HostDisplay {
   void* m_Context = nullptr;
   bool m_DepthAndStencil = true;
   bool m_VideoStarted = false;
+  bool m_MouseDown = false;
   std::vector<std::unique_ptr<SecondaryWindowDisplay>> m_Secondary;
   std::string m_Error;
 };

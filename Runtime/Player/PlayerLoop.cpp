@@ -272,6 +272,7 @@ void RunFrame() {
     Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
   }
+  Call(gCallbacks.pluginMessages);
   Call(gCallbacks.deferredPlatformEvents);
   // Bundles streamed from downloads whose data are complete become ready (their requests done) here.
   ProcessAssetBundleLoadsFromWWW();

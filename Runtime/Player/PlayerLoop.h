@@ -24,6 +24,8 @@ struct PlayerLoopCallbacks {
   Hook guiInputEvents;
   Hook speedTreeWindUpdate;
   Hook particleSystemBeginUpdateAll;
+  // The native plug-ins' queued messages to scripts, delivered just before the platform's deferred events.
+  Hook pluginMessages;
   // The platform's deferred events (pause and resume announced by the platform), after the scripts and
   // animation and before the cameras.
   Hook deferredPlatformEvents;

@@ -37,7 +37,8 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/Player/Settings/ApplicationInfo.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/DeviceInput.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 #include "Foundation/Files/TemporaryFolder.h"
 
 #include <sys/utsname.h>

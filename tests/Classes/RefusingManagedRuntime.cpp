@@ -18,3 +18,5 @@ bool RefuseToStart(const char* managedFolder, const char* dataFolder, int argc, 
 ManagedRuntimeHooks PlayerManagedRuntimeHooks() { return {&RefuseToStart}; }
 
 void StopPlayerManagedRuntime() { std::printf("managed runtime stopped\n"); }
+
+PluginMessageDelivery PlayerPluginMessageDelivery() { return nullptr; }

@@ -21,7 +21,7 @@
 #include "Runtime/Player/Director/Playable.h"
 #include "Runtime/Player/SceneManager.h"
 #include "Runtime/Player/Settings/PlayerScriptingCalls.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/DeviceInput.h"
 #include "TravikApi.h"
 
 using namespace engine_api_test;
@@ -46,10 +46,10 @@ class InputBindingTest : public ::testing::Test {
     fire.positiveButton = 122;
     m_Input->GetAxes().push_back(fire);
     SetManagerInContext(kManagerSlotInputManager, m_Input);
-    ClearTouches();
+    SetPublishedTouches(nullptr, 0);
   }
   void TearDown() override {
-    ClearTouches();
+    SetPublishedTouches(nullptr, 0);
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
   }
@@ -123,7 +123,7 @@ TEST_F(InputBindingTest, TouchesAreCopiedWholeAndIndexedWithinTheFrame) {
   touch.position[1] = 20.0f;
   touch.phase = 3;
   touch.azimuthAngle = 1.5f;
-  AddTouch(touch);
+  SetPublishedTouches(&touch, 1);
   EXPECT_EQ(1, OrvexEngine_Input_get_touchCount(nullptr, nullptr));
   OrvexEngine_Touch_t copied{};
   OrvexEngine_Input_INTERNAL_CALL_GetTouch(nullptr, 0, &copied, nullptr);
@@ -188,15 +188,17 @@ TEST_F(InputBindingTest, TheManagedFormsForwardToTheNativesAndTheirRefusals) {
   ASSERT_NE(nullptr, none);
   EXPECT_EQ(0u, ScriptingArrayLength(none));
   EXPECT_TRUE(OrvexEngine_Input_get_touchSupported(nullptr, nullptr));
-  for (int32_t finger : {4, 9}) {
-    TouchRecord touch;
+  TouchRecord published[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t finger = i == 0 ? 4 : 9;
+    TouchRecord& touch = published[i];
     touch.fingerId = finger;
     touch.position[0] = static_cast<float>(finger * 10);
     touch.tapCount = 2;
     touch.phase = 1;
     touch.type = 2;
-    AddTouch(touch);
   }
+  SetPublishedTouches(published, 2);
   TravikArray* touches = OrvexEngine_Input_get_touches(nullptr, nullptr);
   ASSERT_EQ(2u, ScriptingArrayLength(touches));
   auto* elements = static_cast<OrvexEngine_Touch_t*>(TravikArrayElements(touches));

@@ -30,6 +30,8 @@ inline std::vector<std::string> g_Steps;
 inline void (*g_UpdateHook)(void* instance) = nullptr;
 // Run by Bridge.Scripts.Listener's Ping with the script instance.
 inline void (*g_PingHook)(void* instance) = nullptr;
+// The same with Ping's argument.
+inline void (*g_PingValueHook)(void* instance, void* value) = nullptr;
 // What Events.Tests.Listener's asynchronous-call listeners got, and the thread they ran on.
 struct AsyncCall {
   std::string text;

@@ -191,8 +191,9 @@ void Bridge_Scripts_Invoker_Boom(Bridge_Scripts_Invoker_o*, const MethodInfo*) {
   Throw("boom");
 }
 
-void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject*, const MethodInfo*) {
+void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject* value, const MethodInfo*) {
   if (bridge_test::g_PingHook != nullptr) bridge_test::g_PingHook(self);
+  if (bridge_test::g_PingValueHook != nullptr) bridge_test::g_PingValueHook(self, value);
 }
 
 // Event execution: the receivers note the event; the throwing one then refuses it. The kind's function

@@ -30,6 +30,7 @@ ScriptWorld::ScriptWorld(std::vector<const char*> assemblies) : m_Manager(std::m
   g_Steps.clear();
   g_UpdateHook = nullptr;
   g_PingHook = nullptr;
+  g_PingValueHook = nullptr;
   g_EventHook = nullptr;
   if (gBehaviourManager == nullptr) {
     CreateBehaviourManagers();
@@ -42,6 +43,7 @@ ScriptWorld::ScriptWorld(std::vector<const char*> assemblies) : m_Manager(std::m
 ScriptWorld::~ScriptWorld() {
   g_UpdateHook = nullptr;
   g_PingHook = nullptr;
+  g_PingValueHook = nullptr;
   g_EventHook = nullptr;
   for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) {
     ::Object* found = nullptr;

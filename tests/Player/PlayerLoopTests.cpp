@@ -48,6 +48,7 @@ RECORDER(physics2DAfterFixedLoop)
 RECORDER(guiInputEvents)
 RECORDER(speedTreeWindUpdate)
 RECORDER(particleSystemBeginUpdateAll)
+RECORDER(pluginMessages)
 RECORDER(deferredPlatformEvents)
 RECORDER(updateCanvasScales)
 RECORDER(willRenderCanvases)
@@ -90,7 +91,7 @@ PlayerLoopCallbacks RecordingCallbacks() {
 #define FILL(slot) c.slot = &slot##Hook;
   FILL(cloudWebServicesUpdate) FILL(textGeneratorCacheCleanup) FILL(updateCanvasRectTransforms)
   FILL(physicsFirstFixedStep) FILL(physics2DFixedUpdate) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
-  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(deferredPlatformEvents)
+  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(pluginMessages) FILL(deferredPlatformEvents)
   FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
   FILL(physicsFixedUpdate)
@@ -177,7 +178,7 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
   for (const char* name :
        {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2",
         "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
-        "deferredPlatformEvents",
+        "pluginMessages", "deferredPlatformEvents",
         "updateCanvasRectTransforms",
         "updateCanvasScales", "willRenderCanvases", "particleSystemEndUpdateAll", "globalIlluminationUpdate",
         "directorStage6", "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)",
@@ -212,8 +213,8 @@ TEST_F(PlayerLoopTest, TheAudioModuleRunsAtTheStartOfEachFixedStepAndBeforeThePa
   for (const char* name :
        {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2",
         "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
-        "deferredPlatformEvents", "updateCanvasRectTransforms", "updateCanvasScales", "willRenderCanvases",
-        "audioUpdate", "particleSystemEndUpdateAll", "globalIlluminationUpdate", "directorStage6",
+        "pluginMessages", "deferredPlatformEvents", "updateCanvasRectTransforms", "updateCanvasScales",
+        "willRenderCanvases", "audioUpdate", "particleSystemEndUpdateAll", "globalIlluminationUpdate", "directorStage6",
         "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)", "guiRepaint(0)", "present"})
     expected.push_back(name);
   EXPECT_EQ(Recorded(), expected);

@@ -633,7 +633,8 @@ std::vector<std::string> LinesOf(const std::string& output, const std::string& p
 // The host's key and touch test events reach the input bindings on their frames: 'a' (97) pressed and
 // released within frame 2 counts for that frame only (and is the Horizontal axis's negative key), mouse
 // button 0 (key 323) is held over frames 3 and 4 and goes up in 5, button 6 (key 329) from frame 4, two
-// touches in frame 5 only, 'd' (100) held from frame 6 on. The second scene loads additively by name and
+// taps in frame 5, published as began there (at bottom-left positions, pressing mouse button 0 again
+// after its key went up) and as ended in frame 6 (releasing it), 'd' (100) held from frame 6 on. The second scene loads additively by name and
 // then by build index, and the probe ends the run once both have completed.
 //
 // A script's load operation is released by its managed handle's finalizer, which no collection runs before
@@ -665,8 +666,8 @@ TEST(PlayerProcess, HostInputEventsAndSceneLoadsReachTheScripts) {
                 "update 2 key97 11 mouse0 000 mouse6 0 raw -1 z 0 touches 0",
                 "update 3 key97 00 mouse0 110 mouse6 0 raw 0 z 0 touches 0",
                 "update 4 key97 00 mouse0 100 mouse6 1 raw 0 z 0 touches 0",
-                "update 5 key97 00 mouse0 001 mouse6 1 raw 0 z 0 touches 2 100,200 7,8 past 'Index out of bounds.'",
-                "update 6 key97 00 mouse0 000 mouse6 1 raw 1 z 0 touches 0",
+                "update 5 key97 00 mouse0 111 mouse6 1 raw 0 z 0 touches 2 100,440 7,632 past 'Index out of bounds.'",
+                "update 6 key97 00 mouse0 001 mouse6 1 raw 1 z 0 touches 2 100,440 7,632 past 'Index out of bounds.'",
             }),
             frames)
       << run.output;
@@ -683,6 +684,54 @@ TEST(PlayerProcess, HostInputEventsAndSceneLoadsReachTheScripts) {
       << run.output;
   // The refused loads go by build index: they fail without a message.
   EXPECT_EQ(0u, CountOf(run.output, "couldn't be loaded")) << run.output;
+}
+
+// The host's finger events, as the probe script sees them frame by frame (touches, mouse buttons 0 to 2
+// and the mouse position the touches drive), equal the Python model of the touch table given the same
+// events: a finger that moves and then rests, a second one that goes down and lifts in one frame, a
+// third that is cancelled, and all three buttons held at once.
+TEST(PlayerProcess, ScriptedFingersReachTheScriptsAsTheTouchModelPublishesThem) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  struct Finger {
+    int frame;
+    const char* phase;
+    int finger, x, y;
+  };
+  const Finger events[] = {
+      {1, "began", 0, 100, 200}, {2, "moved", 0, 150, 260}, {2, "began", 1, 500, 100}, {2, "ended", 1, 500, 100},
+      {3, "began", 2, 900, 600}, {3, "began", 3, 10, 20},   {4, "moved", 2, 910, 590}, {5, "cancelled", 2, 910, 590},
+      {5, "moved", 0, 160, 250}, {6, "ended", 0, 170, 250}, {6, "ended", 3, 10, 20},
+  };
+  std::string arguments, scenario = "probe\nscreen 1136 640\n";
+  for (int frame = 0; frame < 9; ++frame) {
+    for (const Finger& e : events) {
+      if (e.frame != frame) continue;
+      const std::string place = std::to_string(e.finger) + "," + std::to_string(e.x) + "," + std::to_string(e.y);
+      arguments += " -event " + std::to_string(frame) + ":touch-" + e.phase + ":" + place;
+      // The model's time is unused by the probe's line.
+      scenario += "ev " + std::to_string(e.finger) + " " + e.phase + " " + std::to_string(e.x) + " " +
+                  std::to_string(e.y) + " " + std::to_string(frame) + "\n";
+    }
+    scenario += "frame\n";
+  }
+  std::string script;
+  {
+    std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/iOS/touch_table_model.py");
+    script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> expected;
+  ASSERT_TRUE(python_reference::Run(script, scenario, &expected));
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='" + home.Path() + "' " +
+          build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kInputSceneDataDir + "' -frames 100000 -unpaced -virtual-clock -batchmode" +
+          arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> seen = LinesOf(run.output, "touch: ");
+  ASSERT_GE(seen.size(), expected.size()) << run.output;
+  seen.resize(expected.size());
+  EXPECT_EQ(expected, seen) << run.output;
 }
 
 // A preference the probe stores through the scripts' forms is there for the next run of the player, in

@@ -238,14 +238,14 @@ TEST(HeadlessHost, ApplicationEvents) {
   }
 }
 
-// Key and touch test events: codes of 1..569 and positions inside the largest screen, polled whole on
-// their frame.
+// Key and touch test events: codes of 1..569, positions inside the largest screen and finger numbers
+// of 0..1023, polled whole on their frame.
 TEST(HeadlessHost, InputTestEvents) {
   struct Case {
     const char* text;
     bool ok;
     HostEvent event = HostEvent::kKeyDown;
-    int32_t key = 0, x = 0, y = 0;
+    int32_t key = 0, x = 0, y = 0, finger = 0;
   };
   const Case cases[] = {
       {"2:key-down:97", true, HostEvent::kKeyDown, 97, 0, 0},
@@ -260,6 +260,15 @@ TEST(HeadlessHost, InputTestEvents) {
       {"3:touch:100", false},
       {"3:touch:16385,1", false},
       {"3:touch:-1,1", false},
+      {"4:touch-began:0,10,20", true, HostEvent::kTouchBegan, 0, 10, 20, 0},
+      {"4:touch-moved:7,16384,0", true, HostEvent::kTouchMoved, 0, 16384, 0, 7},
+      {"4:touch-ended:1023,1,2", true, HostEvent::kTouchEnded, 0, 1, 2, 1023},
+      {"4:touch-cancelled:5,3,4", true, HostEvent::kTouchCancelled, 0, 3, 4, 5},
+      {"4:touch-began:1024,1,1", false},
+      {"4:touch-began:1,1", false},
+      {"4:touch-began:1,1,2,3", false},
+      {"4:touch-began:,1,2", false},
+      {"4:touch-lifted:1,1,2", false},
   };
   for (const Case& c : cases) {
     const char* line[] = {"p", "-event", c.text};
@@ -272,6 +281,7 @@ TEST(HeadlessHost, InputTestEvents) {
     EXPECT_EQ(c.key, event.key) << c.text;
     EXPECT_EQ(c.x, event.x) << c.text;
     EXPECT_EQ(c.y, event.y) << c.text;
+    EXPECT_EQ(c.finger, event.finger) << c.text;
   }
   HostConfig config;
   config.clock = HostClockMode::kVirtual;

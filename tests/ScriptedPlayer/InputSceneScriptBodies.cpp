@@ -4,7 +4,8 @@
 // the second scene's loads, by name and then by build index, complete; the run ends after both. The
 // by-index load and the scene list go through the scripts' own forms (LoadScene with the additive mode,
 // GetSceneAt and the scene's name and build index). A "prefs: ..." line gives what the previous run
-// stored, and this run stores its own.
+// stored, and this run stores its own. A "touch: ..." line per frame gives every touch's finger, phase,
+// position and delta with mouse buttons 0 to 2 and the mouse position, as the touches drive them.
 #include <cstdio>
 #include <string>
 
@@ -111,6 +112,26 @@ void Match_InputProbe_Update(Match_InputProbe_o*, const MethodInfo*) {
     line += " past '" + RaisedBy([&] { OrvexEngine_Input_INTERNAL_CALL_GetTouch(nullptr, touches, &touch, nullptr); }) + "'";
   }
   Say("input", line);
+  std::string touchLine = "update " + std::to_string(update) + " [";
+  char number[64];
+  const auto fixed = [&number](float value) {
+    std::snprintf(number, sizeof(number), "%.4f", value);
+    return std::string(number);
+  };
+  for (int32_t i = 0; i < touches; ++i) {
+    OrvexEngine_Touch_t touch{};
+    OrvexEngine_Input_INTERNAL_CALL_GetTouch(nullptr, i, &touch, nullptr);
+    touchLine += (i > 0 ? " " : "") + std::to_string(touch.m_FingerId) + ":" + std::to_string(touch.m_Phase) + ":" +
+                 fixed(touch.m_Position.x) + "," + fixed(touch.m_Position.y) + ":" + fixed(touch.m_PositionDelta.x) + "," +
+                 fixed(touch.m_PositionDelta.y) + ":" + std::to_string(touch.m_TapCount);
+  }
+  touchLine += "] keys";
+  for (int32_t button = 0; button < 3; ++button)
+    touchLine += " " + Bit(OrvexEngine_Input_GetMouseButton(nullptr, button, nullptr)) +
+                 Bit(OrvexEngine_Input_GetMouseButtonDown(nullptr, button, nullptr)) +
+                 Bit(OrvexEngine_Input_GetMouseButtonUp(nullptr, button, nullptr));
+  touchLine += " mouse " + fixed(mouse.x) + "," + fixed(mouse.y);
+  Say("touch", touchLine);
 
   if (update == 1) {
     Say("scene", "build " + std::to_string(OrvexEngine_SceneManagement_SceneManager_get_sceneCountInBuildSettings(nullptr, nullptr)) +

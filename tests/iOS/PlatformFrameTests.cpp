@@ -23,7 +23,8 @@
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/DeviceInput.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 #include "tests/Common/TestChildJob.h"
 
 namespace {
@@ -31,11 +32,12 @@ namespace {
 int gFrameMotionSamples = 0;
 int gFrameKeyboardShows = 0;
 
-TouchRecord FrameTouch(int32_t finger, float x, int32_t phase) {
-  TouchRecord touch;
-  touch.fingerId = finger;
-  touch.position[0] = x;
-  touch.phase = phase;
+// A touch on a view of 100 x 100 points (the screen's size without a screen manager).
+KitTouchRef FrameTouch(float x, int32_t phase) {
+  KitTouchRef touch = std::make_shared<KitTouch>();
+  touch->viewSize = {100.0, 100.0};
+  touch->location = touch->previousLocation = {x, 0.0};
+  touch->phase = phase;
   return touch;
 }
 
@@ -66,36 +68,37 @@ class PlatformFrameTest : public ::testing::Test {
   }
 };
 
-// The four touch entries hand their touches on alike; a finger's later event replaces its earlier one
-// within a frame, and a frame publishes exactly what was delivered since the last.
+// The four touch entries hand their touches on alike: nothing reaches scripts before the frame's input
+// step, which publishes the touches in their slots (the finger ids) with the phase of their event; the
+// next step publishes a touch still down as stationary and no longer lists a finished one.
 TEST_F(PlatformFrameTest, TouchEventsArePublishedOnceByTheFramesInputStep) {
-  using Entry = void (*)(const TouchRecord*, size_t, const TouchRecord*, size_t);
+  using Entry = void (*)(const KitTouchRef*, size_t, const KitTouchRef*, size_t);
   struct Case {
     const char* name;
     Entry entry;
     int32_t phase;
+    int32_t countAfter;
   };
   const Case cases[] = {
-      {"began", &OrvexSendTouchesBegin, 0},
-      {"moved", &OrvexSendTouchesMoved, 1},
-      {"ended", &OrvexSendTouchesEnded, 3},
-      {"cancelled", &OrvexSendTouchesCancelled, 4},
+      {"began", &OrvexSendTouchesBegin, 0, 2},
+      {"moved", &OrvexSendTouchesMoved, 1, 2},
+      {"ended", &OrvexSendTouchesEnded, 3, 0},
+      {"cancelled", &OrvexSendTouchesCancelled, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TouchRecord touches[] = {FrameTouch(0, 1.0f, c.phase), FrameTouch(2, 2.0f, c.phase)};
+    const KitTouchRef touches[] = {FrameTouch(1.0f, c.phase), FrameTouch(2.0f, c.phase)};
     c.entry(touches, 2, touches, 2);
-    const TouchRecord again = FrameTouch(2, 5.0f, c.phase);
-    c.entry(&again, 1, touches, 2);
-    EXPECT_EQ(GetTouchCount(), 0);  // nothing reaches scripts before the frame's input step
+    EXPECT_EQ(GetTouchCount(), 0);
     OrvexUpdateDeviceInput();
-    EXPECT_EQ(PublishedFingers(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(PublishedFingers(), (std::vector<int32_t>{0, 1}));
     TouchRecord second;
     ASSERT_TRUE(GetTouch(1, second));
-    EXPECT_EQ(second.position[0], 5.0f);
+    EXPECT_EQ(second.position[0], 2.0f);
     EXPECT_EQ(second.phase, c.phase);
     OrvexUpdateDeviceInput();
-    EXPECT_EQ(GetTouchCount(), 0);
+    EXPECT_EQ(GetTouchCount(), c.countAfter);
+    ResetTouchInput();
   }
   EXPECT_EQ(gFrameMotionSamples, 8);
 }
@@ -103,12 +106,13 @@ TEST_F(PlatformFrameTest, TouchEventsArePublishedOnceByTheFramesInputStep) {
 // While paused the step does nothing: the motion sensors are not sampled and delivered touches wait for
 // the first frame after the resume.
 TEST_F(PlatformFrameTest, APausedPlayerPublishesNothingAndTouchesWait) {
-  const TouchRecord touch = FrameTouch(0, 1.0f, 0);
+  const KitTouchRef touch = FrameTouch(1.0f, 0);
   OrvexSendTouchesBegin(&touch, 1, &touch, 1);
   OrvexUpdateDeviceInput();
   ASSERT_EQ(GetTouchCount(), 1);
-  const TouchRecord later = FrameTouch(1, 3.0f, 0);
-  OrvexSendTouchesBegin(&later, 1, &later, 1);
+  const KitTouchRef later = FrameTouch(3.0f, 0);
+  const KitTouchRef both[] = {touch, later};
+  OrvexSendTouchesBegin(&later, 1, both, 2);
   // Pausing takes loaded build settings.
   BuildSettings build(kMemBaseObject, CreationMode::Register);
   SetManagerInContext(kManagerSlotBuildSettings, &build);
@@ -121,7 +125,10 @@ TEST_F(PlatformFrameTest, APausedPlayerPublishesNothingAndTouchesWait) {
   SetManagerInContext(kManagerSlotBuildSettings, nullptr);
   OrvexUpdateDeviceInput();
   EXPECT_EQ(gFrameMotionSamples, 2);
-  EXPECT_EQ(PublishedFingers(), (std::vector<int32_t>{1}));
+  EXPECT_EQ(PublishedFingers(), (std::vector<int32_t>{0, 1}));
+  TouchRecord second;
+  ASSERT_TRUE(GetTouch(1, second));
+  EXPECT_EQ(second.phase, kKitTouchPhaseBegan);
 }
 
 TEST_F(PlatformFrameTest, ARequestedKeyboardIsShownOnceAtTheNextRepaint) {

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/DeviceInput.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
 namespace {

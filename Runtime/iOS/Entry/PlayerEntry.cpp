@@ -17,7 +17,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 
 namespace {
 
@@ -94,6 +94,8 @@ void OrvexCleanup() {
   if (s_CleanedUp) return;
   s_CleanedUp = true;
   PlayerCleanup(true);
+  // The touches' records are the platform's: the table lets them go with the player.
+  ShutdownInput();
 }
 
 void OrvexPlayerLoop() { OrvexRunPlayerLoopFrame(false); }

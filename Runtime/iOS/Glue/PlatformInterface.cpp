@@ -11,13 +11,14 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/DeviceInput.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Player/Settings/TargetFrameRate.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 
 namespace {
 
@@ -205,6 +206,10 @@ void OrvexADInterstitialWillBegin() { FlagAdEvent(OrvexAdEvent::kInterstitialWil
 
 void SetPlatformInputHooks(const PlatformInputHooks& hooks) { s_InputHooks = hooks; }
 
+void RunPlatformJoystickUpdate() {
+  if (s_InputHooks.updateJoysticks != nullptr) s_InputHooks.updateJoysticks();
+}
+
 void OrvexUpdateDeviceInput() {
   if (GetPlayerPause() != kPlayerRunning) return;
   if (s_InputHooks.sampleMotionSensors != nullptr) s_InputHooks.sampleMotionSensors();
@@ -216,17 +221,17 @@ void OrvexShowKeyboardIfRequested() {
   if (s_InputHooks.keyboardShow != nullptr) s_InputHooks.keyboardShow();
 }
 
-void OrvexSendTouchesBegin(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount) {
+void OrvexSendTouchesBegin(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches, size_t allCount) {
   UpdateTouchTable(touches, count, allTouches, allCount);
 }
-void OrvexSendTouchesEnded(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount) {
+void OrvexSendTouchesEnded(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches, size_t allCount) {
   UpdateTouchTable(touches, count, allTouches, allCount);
 }
-void OrvexSendTouchesCancelled(const TouchRecord* touches, size_t count, const TouchRecord* allTouches,
+void OrvexSendTouchesCancelled(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches,
                                size_t allCount) {
   UpdateTouchTable(touches, count, allTouches, allCount);
 }
-void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount) {
+void OrvexSendTouchesMoved(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches, size_t allCount) {
   UpdateTouchTable(touches, count, allTouches, allCount);
 }
 
@@ -244,6 +249,14 @@ void OrvexSetAttitude(float x, float y, float z, float w) {
   StoreMotionReading(MotionReading::kAttitude, values);
 }
 void OrvexDidAccelerate(float x, float y, float z, double timestamp) { AppendAccelerationEvent(x, y, z, timestamp); }
+void OrvexSetLastLocation(double timestamp, float latitude, float longitude, float altitude,
+                          float horizontalAccuracy, float verticalAccuracy) {
+  SetLastLocation({timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy});
+}
+void OrvexSetLastHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ,
+                         double timestamp) {
+  SetLastHeading({magneticHeading, trueHeading, {rawX, rawY, rawZ}, timestamp});
+}
 
 void SetPlatformDeviceHooks(const PlatformDeviceHooks& hooks) { s_DeviceHooks = hooks; }
 EngineString GetDeviceModel() { return DeviceText(s_DeviceHooks.deviceModel); }

@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/Kit/Touch.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 
-struct TouchRecord;
 
 // The renderer numbers the build settings list ("m_GraphicsAPIs": 8 OpenGL ES 2, 11 OpenGL ES 3, 16
 // Metal) as the platform's interface values (2, 3, 4): the first min(maxCount, listSize) entries in order,
@@ -91,30 +91,33 @@ int OrvexStringToKey(const char* name);
 bool OrvexIsScreenshotRequested();
 void OrvexCaptureScreenshot();
 
-// The frame-start input step: unless the player is paused, the motion sensors are sampled and the
-// touches delivered since the last frame become this frame's (with the controllers, none here). While
-// paused nothing is published and delivered touches wait.
+// The frame-start input step: unless the player is paused, the motion sensors are sampled, the touch
+// table publishes the touches delivered since the last frame and the game controllers are polled. While
+// paused nothing is published and delivered touches wait in the table.
 void OrvexUpdateDeviceInput();
 // A keyboard the engine asked for (RequestKeyboardShow of the engine's keyboard) is shown at the next
 // repaint, once.
 void OrvexShowKeyboardIfRequested();
 
 // What the frame's input step and the keyboard request need of the platform layer: its motion-sensor
-// sample and its keyboard's show. The platform layer installs them when it starts; null functions do
-// nothing.
+// sample, its game controllers' poll and its keyboard's show. The platform layer installs them when it
+// starts; null functions do nothing.
 struct PlatformInputHooks {
   void (*sampleMotionSensors)() = nullptr;
   void (*keyboardShow)() = nullptr;
+  void (*updateJoysticks)() = nullptr;
 };
 void SetPlatformInputHooks(const PlatformInputHooks& hooks);
+// The platform layer's game-controller poll (OrvexUpdateJoysticks), at the end of the touch publication.
+void RunPlatformJoystickUpdate();
 
 // The platform's touch events: each hands the changed touches and the event's complete set to the touch
 // table; the phase comes from each touch, so the four behave alike.
-void OrvexSendTouchesBegin(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
-void OrvexSendTouchesEnded(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
-void OrvexSendTouchesCancelled(const TouchRecord* touches, size_t count, const TouchRecord* allTouches,
+void OrvexSendTouchesBegin(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches, size_t allCount);
+void OrvexSendTouchesEnded(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches, size_t allCount);
+void OrvexSendTouchesCancelled(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches,
                                size_t allCount);
-void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
+void OrvexSendTouchesMoved(const KitTouchRef* touches, size_t count, const KitTouchRef* allTouches, size_t allCount);
 
 // Views overlaying the main view, for the touch input: touches on a view registered with mode 1 are
 // reported in the main view's coordinates, with mode 0 ignored; any other mode, like the drop, takes the
@@ -129,6 +132,11 @@ void OrvexSetGravity(float x, float y, float z);
 void OrvexSetUserAcceleration(float x, float y, float z);
 void OrvexSetAttitude(float x, float y, float z, float w);
 void OrvexDidAccelerate(float x, float y, float z, double timestamp);
+// The last location and heading of a location service (main thread).
+void OrvexSetLastLocation(double timestamp, float latitude, float longitude, float altitude,
+                          float horizontalAccuracy, float verticalAccuracy);
+void OrvexSetLastHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ,
+                         double timestamp);
 
 // The engine's system-information queries, answered by the platform layer's device functions through
 // the hooks below; without them (or when the platform cannot tell) empty texts. (The processor count is

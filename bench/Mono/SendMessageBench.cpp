@@ -1,0 +1,91 @@
+// Native plug-ins' messages against the script calls they end in, in the same run:
+//   100 messages queued with OrvexSendMessage and delivered (the queue's copies, the path look-up of
+//   the game object, the text's managed string, the script call) vs 100 direct calls of the same script
+//   method on the same game object with a managed string of the same text (aim: at most 1.3x).
+// Prints the ratio (median and spread over the repetitions) and records it in the aims table.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "BridgeScriptState.h"
+#include "BuildPaths.h"
+#include "HierarchyTestSupport.h"
+#include "Runtime/Mono/Bindings/ComponentSearchBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/iOS/Glue/SendMessageQueue.h"
+#include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
+
+namespace {
+
+constexpr int kMessages = 100;
+GameObject* gTarget = nullptr;
+int gPings = 0;
+
+void CountPing(void*) { ++gPings; }
+
+void SendAndDeliver(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kMessages; ++i) OrvexSendMessage("target", "Ping", "score 42");
+    DeliverPluginMessages();
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void DirectCalls(benchmark::State& state) {
+  for (auto _ : state)
+    for (int i = 0; i < kMessages; ++i)
+      SendMessageToGameObject(*gTarget, "Ping", reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("score 42")));
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nTime per message, ours as a ratio of the peer's (below 1: ours is faster)\n");
+  PrintRatioSpreadLine(reporter, "100 queued messages vs 100 direct script calls (aim <= 1.3)", "SendAndDeliver100",
+                       "DirectCalls100");
+  RecordAim(reporter, "plug-in messages, 100 a frame", "<= 1.3", "SendAndDeliver100", "DirectCalls100",
+            "100 direct script calls");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineBenchmarkScope engine;
+  static const char* const args[] = {"send_message_bench"};
+  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
+  MonoManager* manager =
+      NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
+  manager->AllocateInstanceID();
+  for (const char* name : {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
+    manager->m_AssemblyNames.push_back(EngineString(name));
+  manager->AfterLoad(0);
+  MonoScript* script = CreateMonoScriptForClass(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "Listener"));
+  if (script == nullptr || script->GetClass() == nullptr) {
+    std::fprintf(stderr, "send_message_bench: the bridge test assemblies did not load\n");
+    return 1;
+  }
+  gTarget = &bridge_test::MakeGameObject("target");
+  auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+  gTarget->AddComponentInternal(behaviour);
+  behaviour->SetScript(PPtr<MonoScript>(script));
+  gTarget->Activate();
+  bridge_test::g_PingHook = &CountPing;
+  OrvexSendMessage("target", "Ping", "check");
+  DeliverPluginMessages();
+  if (gPings != 1) {
+    std::fprintf(stderr, "send_message_bench: the message did not reach the script\n");
+    return 1;
+  }
+  for (auto* b : {benchmark::RegisterBenchmark("SendAndDeliver100", SendAndDeliver),
+                  benchmark::RegisterBenchmark("DirectCalls100", DirectCalls)})
+    b->Repetitions(20);
+  const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  bridge_test::g_PingHook = nullptr;
+  DestroySingleObject(manager);
+  return result;
+}
