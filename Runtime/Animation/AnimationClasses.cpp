@@ -2,6 +2,7 @@
 // Motions, clips, avatars and the controller assets are built; of the others what is known is their former
 // field names.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
@@ -38,6 +39,7 @@ constexpr ClassImplementation kAnimationClasses[] = {
     ImplementedClass<RuntimeAnimatorController>(),
     ImplementedClass<AnimatorController>(kAnimatorControllerRenamedFields,
                                          {.initialization = &AnimatorController::InitializeClass}),
+    ImplementedClass<Animator>({}, {.initialization = &Animator::InitializeClass, .cleanup = &Animator::CleanupClass}),
 };
 
 const ClassRegistrationUnit gAnimationClasses(kAnimationClasses);

@@ -105,6 +105,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   // The mixer of a layer, null outside the layers.
   AnimationMixerPlayable* GetLayerMotionMixer(int32_t layer) const;
   const kinemo::BehaviourMessageRelay& GetBehaviourRelay() const { return m_Relay; }
+  kinemo::BehaviourMessageRelay& GetBehaviourRelay() { return m_Relay; }
 
  private:
   class MachineGraph;
