@@ -54,7 +54,7 @@ Animator::Animator(MemLabel label, CreationMode mode) : DirectorPlayer(label, mo
 
 Animator::~Animator() = default;
 
-void Animator::InitializeClass() {
+void Animator::RegisterMessageHandlers() {
   GameObject::RegisterMessageHandler(kClassIDAnimator, Messages::kOnTransformChanged, &OnTransformChangedMessage,
                                      kMessageParamInt);
   GameObject::RegisterMessageHandler(kClassIDAnimator, Messages::kOnDidModifyAnimatorController, &ReleaseOnChange,
@@ -67,6 +67,10 @@ void Animator::InitializeClass() {
                                      kMessageParamNone);
   GameObject::RegisterMessageHandler(kClassIDAnimator, Messages::kOnDidAddComponent, &OnDidAddComponentMessage,
                                      Messages::kOnDidAddComponent.parameterType);
+}
+
+void Animator::InitializeClass() {
+  RegisterMessageHandlers();
   GetGlobalCallbacks().UninvokedCallbacksA.Register(&ClearAllAnimators);
 }
 
@@ -420,7 +424,10 @@ void Animator::FreeBindings() {
 }
 
 void Animator::ReleaseControllerPlayables() {
-  if (m_ControllerPlayable != nullptr) m_ControllerPlayable->ReleaseBindings();
+  if (m_ControllerPlayable != nullptr) {
+    m_ControllerPlayable->ReleaseBindings();
+    m_ControllerPlayable->SetController(nullptr);
+  }
   if (m_BoundPlayable != nullptr) ForEachNode(*m_BoundPlayable, [](AnimationPlayable& node, void*) { node.ReleaseBindings(); }, nullptr);
   m_ControllerPlayables = dynamic_array<AnimatorControllerPlayable*>(kMemAnimation);
 }

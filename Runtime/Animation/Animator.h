@@ -70,6 +70,7 @@ class Animator final : public DirectorPlayer {
   void Reset() override;
   void Deactivate(int mode) override;
   static void InitializeClass();
+  static void RegisterMessageHandlers();
   static void CleanupClass();
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
@@ -193,7 +194,8 @@ class Animator final : public DirectorPlayer {
   Vector3f m_AngularVelocity;
   UserListNode m_AvatarUser{this};
   UserList m_ClipUsers{this, kMemDynamicArray};
-  dynamic_array<AnimationClipEventRange> m_PendingEvents{kMemTempJobAlloc};
+  // Filled on a worker and emptied on the main thread; its storage stays for the next frame.
+  dynamic_array<AnimationClipEventRange> m_PendingEvents{kMemAnimation};
   dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
   dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
   dynamic_array<int32_t> m_VisibilityRenderers{kMemDynamicArray};

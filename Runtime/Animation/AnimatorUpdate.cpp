@@ -193,7 +193,7 @@ struct Animator::Passes {
                                       range.speed < 0.0f, range.previousTime, range.time);
     }
     animator.m_BusyFlags &= ~uint32_t{kBusyEvents};
-    animator.m_PendingEvents = dynamic_array<AnimationClipEventRange>(kMemTempJobAlloc);
+    animator.m_PendingEvents.clear();
   }
 
   static void ApplyBuiltinRootMotion(Animator& animator) {
