@@ -1,0 +1,84 @@
+// Stored Animators as files: older layouts from the independent Python writer (tests/Animation/Animator/
+// animator_writer.py) load in both byte orders, the former physics flag deciding the update mode; the
+// data builder's Animator (Content/TestData/animator.desc) has the writer's bytes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Files/FilesTestSupport.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Objects/PPtr.h"
+
+namespace {
+
+std::string Writer() {
+  return std::string(python_reference::kInterpreter) + " " + build_paths::kTestsSourceDir +
+         "/Animation/Animator/animator_writer.py";
+}
+
+class AnimatorFixtureFiles : public files_test::PersistentManagerTest {
+ protected:
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
+  }
+  Animator* Load(const std::string& name) {
+    return PPtr<Animator>(GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf(name.c_str()).c_str(), 1)).Get();
+  }
+};
+
+TEST_F(AnimatorFixtureFiles, OlderLayoutsTakeTheirUpdateModeFromTheFormerPhysicsFlag) {
+  ASSERT_EQ(std::system((Writer() + " versions '" + m_Folder + "'").c_str()), 0);
+  struct Case {
+    const char* version;
+    int32_t culling, update;
+    bool rootMotion, velocityBlending, hierarchy, constantSampling;
+  };
+  const Case cases[] = {
+      // Version 1 knew no update mode: the flag gives the fixed step; the fields it lacks keep their defaults.
+      {"v1", 1, Animator::kUpdateAnimatePhysics, true, false, true, true},
+      // No flag stored: the normal mode, whatever "m_UpdateMode" held.
+      {"v2", 2, Animator::kUpdateNormal, false, true, false, false},
+      {"v2physics", 2, Animator::kUpdateAnimatePhysics, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* order : {"le", "be"}) {
+      const std::string name = std::string("animator-") + c.version + "-" + order;
+      SCOPED_TRACE(name);
+      Animator* animator = Load(name);
+      ASSERT_NE(animator, nullptr);
+      EXPECT_EQ(animator->m_CullingMode, c.culling);
+      EXPECT_EQ(animator->m_UpdateMode, c.update);
+      EXPECT_EQ(animator->m_ApplyRootMotion, c.rootMotion);
+      EXPECT_EQ(animator->m_LinearVelocityBlending, c.velocityBlending);
+      EXPECT_EQ(animator->m_HasTransformHierarchy, c.hierarchy);
+      EXPECT_EQ(animator->m_AllowConstantClipSamplingOptimization, c.constantSampling);
+      EXPECT_EQ(animator->m_Controller.GetInstanceID(), 0);
+      EXPECT_EQ(animator->m_Avatar.GetInstanceID(), 0);
+      EXPECT_TRUE(animator->GetEnabled());
+    }
+  }
+}
+
+TEST_F(AnimatorFixtureFiles, TheDataBuildersAnimatorHasTheWritersBytes) {
+  const std::string hexPath = PathOf("built.hex");
+  ASSERT_EQ(std::system((Writer() + " built > '" + hexPath + "'").c_str()), 0);
+  std::ifstream in(hexPath);
+  std::string hex;
+  in >> hex;
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    expected.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  ASSERT_FALSE(expected.empty());
+  const std::string built = std::string(build_paths::kTestDataDir) + "/animator.assets";
+  const auto actual = files_test::ObjectDataByLocalID(built);
+  ASSERT_TRUE(actual.count(3)) << "run the build: it writes " << built;
+  EXPECT_EQ(actual.at(3), expected);
+}
+
+}  // namespace
