@@ -3,6 +3,7 @@
 // interface, the skin-matrix hook and the type-tree map made and taken back.
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AnimationModuleStartup.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -141,11 +142,15 @@ TEST(EngineModules, TheAnimationModuleStartsBeforeTheAudioModule) {
   EXPECT_EQ(registry.cleanup[1], &CleanupAudioModule);
   EXPECT_EQ(registry.alongside[0], &AnimationModuleSecondListEntry);
   EXPECT_NE(GetIAudio(), nullptr);
+  // The player's list hands the animation subsystem's interface object; no skin-matrix computation yet.
+  EXPECT_NE(dynamic_cast<animation::KinemoAnimation*>(GetIAnimation()), nullptr);
+  EXPECT_EQ(GetSkinMatrixHook(), nullptr);
   RunModuleCleanupCallbacks();
   EXPECT_EQ(GetIAudio(), nullptr);
   EXPECT_EQ(GetIAnimation(), nullptr);
   EXPECT_EQ(GetSkinMatrixHook(), nullptr);
   SetModuleRegistrationFunctions(nullptr, 0);
+  SetAnimationModuleFactory({});
 }
 
 }  // namespace
