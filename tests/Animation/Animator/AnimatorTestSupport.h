@@ -70,8 +70,8 @@ class AnimatorScene : public files_test::PersistentManagerTest {
     director.RunStage(4);
   }
 
-  // Two workers beside the main thread: the passes' jobs run on them.
-  ScopedJobSystem m_Jobs{3};
+  // Three workers beside the main thread: the passes' jobs run on them.
+  ScopedJobSystem m_Jobs{4};
   TimeManager m_Time{kMemBaseObject, CreationMode::Register};
   std::unique_ptr<animation_test::Hierarchy> m_Hierarchy;
   Transform* m_Hips = nullptr;
