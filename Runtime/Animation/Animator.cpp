@@ -101,7 +101,7 @@ void Animator::ReleaseBeforeDestroy() {
 
 void Animator::AfterLoad(int mode) {
   Super::AfterLoad(mode);
-  m_BoundPlayable = m_BoundPlayable == m_ControllerPlayable ? m_BoundPlayable : nullptr;
+  m_BoundPlayable = nullptr;
   Initialise();
   RefreshVisibility();
 }

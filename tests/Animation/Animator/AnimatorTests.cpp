@@ -12,6 +12,8 @@
 #include "Foundation/LogCapture.h"
 #include "ObjectTestHelpers.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 
 namespace animator_test {
@@ -278,6 +280,87 @@ TEST_F(AnimatorScene, AnOutsideClipWritesItsCurvesToTheBoundTransformsEveryFrame
   DestroyAnimationTree(playable);
   clip->m_MuscleClip = nullptr;  // the test's motion owns it
   DestroySingleObject(clip);
+}
+
+// Culling mode 1 with a renderer on Spine: invisible, the clip advances but nothing is written; the
+// renderer's becoming visible lets the next frame write; a destroyed renderer leaves the watched list.
+TEST_F(AnimatorScene, CullingTransformUpdatesWaitsForAWatchedRendererToBecomeVisible) {
+  motion_test::MotionClip motion({[](float t) { return t; }, [](float) { return 0.0f; }, [](float) { return 0.0f; }},
+                                 0.0f, 4.0f, 8.0f);
+  auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+  clip->m_MuscleClip = motion.muscle;
+  clip->m_MuscleClipSize = 1;
+  GenericBinding hips;
+  hips.path = animation_test::Crc("Hips");
+  hips.attribute = kBindTransformPosition;
+  hips.classID = kClassIDTransform;
+  clip->m_ClipBindingConstant.genericBindings.push_back(hips);
+  auto* renderer = static_cast<Renderer*>(AddComponent(*m_Spine->GetGameObjectPtr(), kClassIDMeshRenderer, nullptr, nullptr));
+  ASSERT_NE(renderer, nullptr);
+
+  Animator& animator = AddAnimator(nullptr);
+  animator.m_CullingMode = Animator::kCullUpdateTransforms;
+  animator.RefreshVisibility();
+  ASSERT_EQ(animator.GetVisibilityRenderers().size(), 1u);
+  EXPECT_EQ(animator.GetVisibilityRenderers()[0], renderer->GetInstanceID());
+  EXPECT_FALSE(animator.IsVisible());
+  auto* playable = NewPlayable<AnimationClipPlayable>();
+  playable->SetClip(clip);
+  animator.Play(playable, nullptr);
+  Step();
+  Step();
+  EXPECT_GT(playable->m_Time, 0.0f);
+  EXPECT_EQ(m_Hips->GetLocalPosition().x, 0.0f) << "invisible: nothing written";
+  EXPECT_TRUE(animator.GetAvatarSet().memory->m_FirstEval);
+
+  renderer->InvokeEvent(kObjectEventBecameVisible);
+  EXPECT_TRUE(animator.IsVisible());
+  Step();
+  EXPECT_NEAR(m_Hips->GetLocalPosition().x, playable->m_Time, 1e-5f);
+  EXPECT_FALSE(animator.GetAvatarSet().memory->m_FirstEval);
+
+  renderer->InvokeEvent(kObjectEventBecameInvisible);
+  EXPECT_FALSE(animator.IsVisible()) << "the renderer is in no scene, so none watched is visible";
+  DestroyObjectImmediate(renderer, false);
+  EXPECT_TRUE(animator.GetVisibilityRenderers().empty());
+  EXPECT_FALSE(animator.IsVisible());
+
+  animator.Stop();
+  animator.ReleaseControllerPlayable();
+  DestroyAnimationTree(playable);
+  clip->m_MuscleClip = nullptr;
+  DestroySingleObject(clip);
+}
+
+TEST_F(AnimatorScene, ItsTransformsChangesReachTheAvatarRootAndAvatarsRebuildOnlyWhenTheyDiffer) {
+  Animator& animator = AddAnimator(Controller(kStriker));
+  ASSERT_TRUE(animator.IsInitialised());
+  Transform& root = m_Hierarchy->Root();
+  root.SetLocalScale(Vector3f{2.0f, 3.0f, 4.0f});
+  animator.OnTransformChanged(8);
+  const kinemo::xform& avatarX = animator.GetAvatarSet().memory->m_AvatarX;
+  EXPECT_FLOAT_EQ(avatarX.s.x, 2.0f);
+  EXPECT_FLOAT_EQ(avatarX.s.z, 4.0f);
+  EXPECT_EQ(avatarX.s.w, 1.0f);
+  root.SetPosition(Vector3f{5.0f, 6.0f, 7.0f});
+  animator.OnTransformChanged(1);
+  EXPECT_FLOAT_EQ(avatarX.t.x, 5.0f);
+  EXPECT_FLOAT_EQ(avatarX.t.z, 7.0f);
+  EXPECT_EQ(avatarX.t.w, 0.0f);
+
+  const kinemo::AvatarMemory* memory = animator.GetAvatarSet().memory;
+  animator.SetAvatar(nullptr);
+  EXPECT_EQ(animator.GetAvatarSet().memory, memory) << "the same (no) avatar changes nothing";
+  Avatar* crate = PPtr<Avatar>(GetPersistentManager().InstanceIDFromPathAndLocalID("avatars.assets", 2)).Get();
+  ASSERT_NE(crate, nullptr);
+  animator.SetAvatar(crate);
+  EXPECT_EQ(animator.m_Avatar.GetInstanceID(), crate->GetInstanceID());
+  EXPECT_TRUE(animator.IsInitialised());
+  EXPECT_EQ(animator.GetAvatarSet().avatarConstant, crate->GetAvatarConstant());
+  animator.SetAvatar(nullptr);
+  EXPECT_EQ(animator.m_Avatar.GetInstanceID(), 0);
+  EXPECT_TRUE(animator.IsInitialised());
+  EXPECT_TRUE(animator.GetAvatarSet().ownsConstant) << "no avatar: a default constant of its own";
 }
 
 TEST_F(AnimatorScene, PlayingAnOutsidePlayableDropsTheControllerPlayable) {
