@@ -13,6 +13,7 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Objects/PPtr.h"
+#include "SerializeTestSupport.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ TEST_F(AnimatorFixtureFiles, TheDataBuildersAnimatorHasTheWritersBytes) {
   std::ifstream in(hexPath);
   std::string hex;
   in >> hex;
-  std::vector<uint8_t> expected;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    expected.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  const std::vector<uint8_t> expected = serialize_test::FromHex(hex);
   ASSERT_FALSE(expected.empty());
   const std::string built = std::string(build_paths::kTestDataDir) + "/animator.assets";
   const auto actual = files_test::ObjectDataByLocalID(built);
