@@ -143,8 +143,8 @@ void Animator::ReleaseControllerPlayable() {
 }
 
 dynamic_array<int32_t>* Animator::GetStateMachineBehaviours() {
-  // The controller playable keeps the behaviour copies; the list is its own.
-  return nullptr;
+  if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr) return nullptr;
+  return &m_ControllerPlayable->GetBehaviourInstances();
 }
 
 // --- references ----------------------------------------------------------------------------------------

@@ -76,6 +76,8 @@ TEST_F(AnimatorScene, PlaysItsControllerOnTheHierarchyFrameByFrame) {
   EXPECT_EQ(animator.GetBoundPlayable(), animator.GetControllerPlayable());
   ASSERT_NE(animator.GetGraphPlayer(), nullptr);
   EXPECT_EQ(animator.GetGraphPlayer()->GetUpdateStage(), 3u);
+  ASSERT_NE(animator.GetStateMachineBehaviours(), nullptr);
+  EXPECT_TRUE(animator.GetStateMachineBehaviours()->empty()) << "the controller lists no behaviours";
   float lastTime = 0.0f;
   for (int frame = 1; frame <= 6; ++frame) {
     Step();
@@ -166,6 +168,7 @@ TEST_F(AnimatorScene, WithoutABoundGraphEveryRequestFailsQuietly) {
   animator.SetLayerWeight(0, 0.5f);
   animator.PlayState(Hash("Idle"), 0, 0.0f);
   EXPECT_EQ(animator.GetCurrentAnimatorStateInfo(0).m_Name, 0);
+  EXPECT_EQ(animator.GetStateMachineBehaviours(), nullptr);
   Step();  // nothing bound: the passes skip it
   EXPECT_FALSE(animator.IsInitialised());
 }
