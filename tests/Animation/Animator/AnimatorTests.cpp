@@ -99,8 +99,10 @@ TEST_F(AnimatorScene, AModificationMessageReleasesAndTheNextUpdateRebuilds) {
   MessageData none;
   animator.SendMessageAny(Messages::kOnDidModifyAvatar, none);
   EXPECT_FALSE(animator.IsInitialised());
-  // Before the rebuild the controller playable has no memory: the request answers "no controller".
+  // Before the rebuild the controller playable has no memory: the request answers "no controller", silently.
+  LogCapture log;
   EXPECT_EQ(animator.SetFloat(Hash("Speed"), 0.75f), kParameterNoController);
+  EXPECT_TRUE(log.All().empty()) << log.All();
   Step();
   EXPECT_TRUE(animator.IsInitialised());
   float speed = -1.0f;
@@ -146,6 +148,37 @@ TEST_F(AnimatorScene, ParameterRequestsAnswerTheirStatusCodes) {
   animator.PlayState(Hash("Kick"), 0, 0.5f);
   Step();
   EXPECT_EQ(animator.GetCurrentAnimatorStateInfo(0).m_Name, Hash("Kick"));
+}
+
+// An outside graph mixing two controller playables: setters reach both, triggers and getters the first.
+TEST_F(AnimatorScene, SettersReachEveryControllerPlayableOfTheGraphAndTriggersTheFirst) {
+  Animator& animator = AddAnimator(nullptr);
+  auto* mixer = NewPlayable<AnimationMixerPlayable>();
+  AnimatorControllerPlayable* playables[2] = {NewPlayable<AnimatorControllerPlayable>(),
+                                              NewPlayable<AnimatorControllerPlayable>()};
+  for (AnimatorControllerPlayable* playable : playables) {
+    playable->SetController(Controller(kStriker));
+    AnimationPlayable::ConnectAnimation(playable, mixer, -1);
+  }
+  animator.Play(mixer, nullptr);
+  EXPECT_EQ(animator.SetFloat(Hash("Speed"), 0.75f), kParameterDone);
+  EXPECT_EQ(animator.SetTrigger(Hash("Shoot")), kParameterDone);
+  EXPECT_EQ(animator.SetInteger(Hash("Speed"), 2), kParameterWrongType) << "both answer 2: OR-ed, still 2";
+  for (int i = 0; i < 2; ++i) {
+    float speed = 0;
+    bool shoot = false;
+    EXPECT_EQ(playables[i]->GetFloat(static_cast<uint32_t>(Hash("Speed")), speed), kParameterDone);
+    EXPECT_EQ(speed, 0.75f) << "playable " << i;
+    EXPECT_EQ(playables[i]->GetBool(static_cast<uint32_t>(Hash("Shoot")), shoot), kParameterDone);
+    EXPECT_EQ(shoot, i == 0) << "playable " << i;
+  }
+  playables[0]->SetFloat(static_cast<uint32_t>(Hash("Speed")), 0.25f);
+  float first = 0;
+  EXPECT_EQ(animator.GetFloat(Hash("Speed"), first), kParameterDone);
+  EXPECT_EQ(first, 0.25f);
+  animator.Stop();
+  animator.ReleaseControllerPlayable();
+  DestroyAnimationTree(mixer);
 }
 
 TEST_F(AnimatorScene, WithoutABoundGraphEveryRequestFailsQuietly) {
