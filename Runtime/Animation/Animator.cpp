@@ -297,6 +297,13 @@ void Animator::CreateBindingSet() {
   if (controller != nullptr) {
     controllerConstant = controller->GetControllerConstant();
     if (auto* asset = dynamic_cast<AnimatorController*>(controller)) clipSet = asset->GetControllerBindings();
+    if (clipSet == nullptr && controllerConstant != nullptr) {
+      // A controller that keeps no binding set of its own: one of its clips, held here.
+      animation::DestroyControllerBindings(m_BindingSet.ownedClipSet, m_BindingSet.allocator);
+      m_BindingSet.ownedClipSet =
+          animation::BuildControllerBindingsFromClips(controllerConstant, m_Clips, m_BindingSet.allocator);
+      clipSet = m_BindingSet.ownedClipSet;
+    }
     controller->GetUsers().AddUser(m_ClipUsers);
   } else if (m_BoundPlayable != nullptr) {
     if (m_Clips.empty()) m_BoundPlayable->CollectClips(m_Clips);
