@@ -11,6 +11,7 @@
 #include "Animation/MotionTestSupport.h"
 #include "Animation/StateMachineSupport.h"
 #include "ObjectTestHelpers.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace animator_test {
 namespace {
@@ -19,7 +20,8 @@ constexpr uint32_t kRunning = 7;
 
 TEST_F(AnimatorScene, AControllerWithoutABindingSetIsBoundByTheAnimatorAndFollowsItsParameters) {
   kinemo::memory::ChainedAllocator constants;
-  controller_playable_test::ControllerStandIn controller;
+  // Made as engine objects are: the fixture's tear-down destroys it after the Animator.
+  auto& controller = *NewObjectWithLabel<controller_playable_test::ControllerStandIn>(kMemAnimation, __FILE__, __LINE__);
   kinemo_test::MachineSpec machine;
   machine.states.resize(2);
   machine.states[0].id = animation_test::Crc("Walk");
