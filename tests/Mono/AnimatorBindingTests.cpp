@@ -8,6 +8,7 @@
 #include "Animation/Assets/AnimationTestSupport.h"
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Mono/Bindings/AnimatorBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -81,6 +82,29 @@ TEST(AnimatorBindings, HashesNamesAndFailsQuietlyOnAnAnimatorThatWasNeverBound) 
   EXPECT_TRUE(animator->m_ApplyRootMotion);
   Animator_CUSTOM_set_avatar(self, nullptr);
   EXPECT_EQ(animator->m_Avatar.GetInstanceID(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The animation class record over the engine assembly: the classes it declares are found; a required one
+// it lacks is reported once with the assembly and left null; an optional one is left null silently.
+TEST(AnimationScriptingClasses, FindsTheDeclaredClassesAndReportsOnlyTheMissingRequiredOnes) {
+  LogCapture capture;
+  ScriptWorld world;
+  const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+  EXPECT_EQ(classes.animator, Class("OrvexEngine", "Animator"));
+  EXPECT_EQ(classes.animatorStateInfo, Class("OrvexEngine", "AnimatorStateInfo"));
+  EXPECT_EQ(classes.humanBone, Class("OrvexEngine", "HumanBone"));
+  EXPECT_NE(classes.humanBone, nullptr);
+  EXPECT_EQ(classes.animationState, nullptr);
+  EXPECT_EQ(classes.skeletonBone, nullptr);
+  const std::string all = capture.All();
+  for (const char* missing : {"OrvexEngine.AnimationEvent", "OrvexEngine.AnimatorTransitionInfo", "OrvexEngine.SkeletonBone"})
+    EXPECT_NE(all.find(std::string("Unable to find type [OrvexEngine.dll]") + missing), std::string::npos) << missing;
+  for (const char* optional : {"OrvexEngine.AnimationState", "OrvexEngine.AnimatorClipInfo", "AnimatorControllerPlayable"})
+    EXPECT_EQ(all.find(std::string("Unable to find type [OrvexEngine.dll]") + optional), std::string::npos) << optional;
 }
 
 }  // namespace
