@@ -29,18 +29,15 @@ void Clear() {
   gClasses = nullptr;
 }
 
-void Rebuild() {
-  Clear();
-  Build();
-}
-
 }  // namespace
 
 const AnimationScriptingClasses& GetAnimationScriptingClasses() {
   if (gClasses == nullptr) {
     static bool registered = false;
     if (!registered) {
-      RegisterScriptingClassCacheCallbacks(&Rebuild, &Clear);
+      // A reload only forgets the record: the next request looks the classes up in the new domain, so a
+      // domain that never asks reports nothing.
+      RegisterScriptingClassCacheCallbacks(&Clear, &Clear);
       registered = true;
     }
     Build();

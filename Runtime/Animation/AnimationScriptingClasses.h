@@ -1,6 +1,6 @@
 #pragma once
 // The managed animation classes the animation code looks up once per scripting domain: made on first
-// request, made again when the scripts are reloaded and forgotten when they go. A required class that
+// request in a domain and forgotten when the scripts are reloaded or go. A required class that
 // the engine assembly lacks is reported once per build of the record and left null; an optional one is
 // left null silently. Main thread only.
 #include "Runtime/Mono/ScriptingTypes.h"
