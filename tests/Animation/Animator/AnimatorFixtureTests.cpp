@@ -12,6 +12,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/PPtr.h"
 #include "SerializeTestSupport.h"
 
@@ -78,6 +79,17 @@ TEST_F(AnimatorFixtureFiles, TheDataBuildersAnimatorHasTheWritersBytes) {
   const auto actual = files_test::ObjectDataByLocalID(built);
   ASSERT_TRUE(actual.count(3)) << "run the build: it writes " << built;
   EXPECT_EQ(actual.at(3), expected);
+
+  // Loaded, it names the controller of controllers.assets and keeps the described modes.
+  GetPersistentManager().SetDataFolder(build_paths::kTestDataDir);
+  auto* animator = PPtr<Animator>(GetPersistentManager().InstanceIDFromPathAndLocalID("animator.assets", 3)).Get();
+  ASSERT_NE(animator, nullptr);
+  ASSERT_NE(animator->GetController(), nullptr);
+  EXPECT_STREQ(animator->GetController()->GetName(), "Striker");
+  EXPECT_EQ(animator->m_CullingMode, 1);
+  EXPECT_EQ(animator->GetTimeMode(), 2u) << "unscaled time";
+  EXPECT_TRUE(animator->m_ApplyRootMotion);
+  EXPECT_FALSE(animator->m_AllowConstantClipSamplingOptimization);
 }
 
 }  // namespace
