@@ -159,6 +159,13 @@ void Fill(Physics2DSettings& settings) {
 // The constant's records come from the independent Python writer's controllers (committed beside these
 // seeds); the project's writer seeds the name and the default constant.
 void Fill(AnimatorController& controller) { controller.SetName("Locomotion"); }
+void Fill(Animator& animator) {
+  animator.m_CullingMode = 1;
+  animator.m_UpdateMode = 2;
+  animator.m_ApplyRootMotion = true;
+  animator.m_HasTransformHierarchy = false;
+  animator.m_Controller.SetInstanceID(0);
+}
 void Fill(PhysicsMaterial2D& material) {
   material.SetName("ice");
   material.m_Friction = 0.05f;
@@ -1098,6 +1105,7 @@ int main(int argc, char** argv) {
   WriteSeeds<TrailRenderer>(SerializedClass::kTrailRenderer, "trail-renderer");
   WriteSeeds<GUITexture>(SerializedClass::kGUITexture, "gui-texture");
   WriteSeeds<GUIText>(SerializedClass::kGUIText, "gui-text");
+  WriteSeeds<Animator>(SerializedClass::kAnimator, "animator");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

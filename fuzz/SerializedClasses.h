@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -151,6 +152,7 @@ enum class SerializedClass : uint8_t {
   kTrailRenderer,
   kGUITexture,
   kGUIText,
+  kAnimator,
   kCount
 };
 
@@ -188,6 +190,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
   switch (which) {
     case SerializedClass::kTagManager: return WithFresh<TagManager>(visit);
     case SerializedClass::kAnimatorController: return WithFresh<AnimatorController>(visit);
+    case SerializedClass::kAnimator: return WithFresh<Animator>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);

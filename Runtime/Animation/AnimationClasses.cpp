@@ -3,6 +3,7 @@
 // field names.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
@@ -42,6 +43,7 @@ constexpr ClassImplementation kAnimationClasses[] = {
     ImplementedClass<RuntimeAnimatorController>(),
     ImplementedClass<AnimatorController>(kAnimatorControllerRenamedFields,
                                          {.initialization = &AnimatorController::InitializeClass}),
+    ImplementedClass<Animator>({}, {.initialization = &Animator::InitializeClass, .cleanup = &Animator::CleanupClass}),
 };
 
 const ClassRegistrationUnit gAnimationClasses(kAnimationClasses);

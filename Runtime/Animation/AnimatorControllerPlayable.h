@@ -72,6 +72,8 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   void StartBehaviours(Object* owner);
   // The clones go at once; the shared ones stay.
   void ReleaseBehaviours();
+  // The instance IDs of this animator's behaviours (clones, or the shared originals), in list order.
+  dynamic_array<int32_t>& GetBehaviourInstances() { return m_Behaviours; }
 
   void SetController(RuntimeAnimatorController* controller);
   RuntimeAnimatorController* GetController() const { return m_Controller; }
@@ -105,6 +107,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   // The mixer of a layer, null outside the layers.
   AnimationMixerPlayable* GetLayerMotionMixer(int32_t layer) const;
   const kinemo::BehaviourMessageRelay& GetBehaviourRelay() const { return m_Relay; }
+  kinemo::BehaviourMessageRelay& GetBehaviourRelay() { return m_Relay; }
 
  private:
   class MachineGraph;

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/SkinMatrixJob.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AnimationModuleStartup.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
@@ -177,11 +179,22 @@ void ConnectGraphicsDeviceToPlugins() {
   hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
+namespace {
+
+// The animation module publishes the animation subsystem's interface object and its skin-matrix
+// computation, which the skinned mesh renderer's jobs run.
+void RegisterAnimationModuleWithInterface() {
+  SetAnimationModuleFactory({&animation::CreateAnimationModuleInterface, &CalculateAnimatorSkinMatrices});
+  RegisterAnimationModule();
+}
+
+}  // namespace
+
 const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
   // The property binding cache's start-up runs after the modules' and before any class initialises, so
   // the classes' custom bindings find it.
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
-      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
+      &RegisterAnimationModuleWithInterface, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
       &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks, &RegisterIMGUIModule};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;

@@ -3,6 +3,8 @@
 // interface, the skin-matrix hook and the type-tree map made and taken back.
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Audio/AnimationModuleStartup.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -141,11 +143,15 @@ TEST(EngineModules, TheAnimationModuleStartsBeforeTheAudioModule) {
   EXPECT_EQ(registry.cleanup[1], &CleanupAudioModule);
   EXPECT_EQ(registry.alongside[0], &AnimationModuleSecondListEntry);
   EXPECT_NE(GetIAudio(), nullptr);
+  // The player's list hands the animation subsystem's interface object and its skin-matrix computation.
+  EXPECT_NE(dynamic_cast<animation::KinemoAnimation*>(GetIAnimation()), nullptr);
+  EXPECT_EQ(GetSkinMatrixHook(), &CalculateAnimatorSkinMatrices);
   RunModuleCleanupCallbacks();
   EXPECT_EQ(GetIAudio(), nullptr);
   EXPECT_EQ(GetIAnimation(), nullptr);
   EXPECT_EQ(GetSkinMatrixHook(), nullptr);
   SetModuleRegistrationFunctions(nullptr, 0);
+  SetAnimationModuleFactory({});
 }
 
 }  // namespace

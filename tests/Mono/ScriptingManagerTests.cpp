@@ -164,7 +164,7 @@ TEST(ScriptingManagerTest, TheCoreTableLogsExactlyTheEntriesNotDeclared) {
   EXPECT_EQ(Class("OrvexEngine", "Object"), core.object);
   EXPECT_EQ(Class("OrvexEngine", "MonoBehaviour"), core.monoBehaviour);
   EXPECT_NE(nullptr, core.stackTraceUtility_ExtractStringFromExceptionInternal);
-  EXPECT_EQ(nullptr, core.animator);  // optional: looked up without a message
+  EXPECT_EQ(Class("OrvexEngine", "Animator"), core.animator);  // optional, and declared
   EXPECT_EQ(Class("OrvexEngine", "Camera"), core.camera);
 }
 

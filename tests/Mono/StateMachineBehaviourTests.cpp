@@ -77,12 +77,11 @@ TEST(StateMachineBehaviourTest, TheBehaviourEntriesHoldTheSevenMethodsAndRefuseM
   }
   EXPECT_EQ(nullptr, misshapen.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine));
   EXPECT_EQ(nullptr, misshapen.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine + 5));
-  // (The engine assembly has no Animator class yet, so its name in the list is empty.)
   EXPECT_EQ(1, EntriesWith(capture, "Script error(StateMisshapen): OnStateEnter.\nThe function parameters have to be of "
-                                   "type:  and AnimatorStateInfo and Int32.\nThe function will be ignored."))
+                                   "type: Animator and AnimatorStateInfo and Int32.\nThe function will be ignored."))
       << capture.All();
   EXPECT_EQ(1, EntriesWith(capture, "Script error(StateMisshapen): OnStateMachineEnter.\nThe function parameters have "
-                                   "to be of type:  and Int32.\nThe function will be ignored."))
+                                   "to be of type: Animator and Int32.\nThe function will be ignored."))
       << capture.All();
 }
 

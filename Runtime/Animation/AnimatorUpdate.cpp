@@ -1,0 +1,641 @@
+// The Animator's two passes a frame, its catch-up when it becomes visible, the following of its own
+// transform and the skeleton pose the skinning reads.
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Kinemo/AvatarConstant.h"
+#include "Runtime/Animation/Kinemo/AvatarIKPass.h"
+#include "Runtime/Animation/Kinemo/AvatarMotion.h"
+#include "Runtime/Animation/Kinemo/HumanPose.h"
+#include "Runtime/Animation/Kinemo/RootMotion.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
+#include "Runtime/Animation/Kinemo/ValueArrayOps.h"
+#include "Runtime/Animation/StateMachineBehaviourScripting.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/GameObjects/RootMotion.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+
+namespace {
+
+constexpr size_t kJobListStackBytes = 1999;
+bool gLastJobListOnStack = true;
+
+// The full-body mask every evaluation starts from.
+const kinemo::HumanPoseMask& FullBodyMask() {
+  static const kinemo::HumanPoseMask mask = [] {
+    kinemo::HumanPoseMask all;
+    all.word0 = all.word1 = all.word2 = ~uint32_t{0};
+    return all;
+  }();
+  return mask;
+}
+
+Vector3f ToVector3(const kinemo::float4& v) { return {v.x, v.y, v.z}; }
+
+// Immediate destruction held off while script callbacks run; the earlier setting comes back.
+class DestroyForbiddenScope {
+ public:
+  DestroyForbiddenScope() : m_Previous(IsImmediateDestroyForbidden()) { SetImmediateDestroyForbidden(true); }
+  ~DestroyForbiddenScope() { SetImmediateDestroyForbidden(m_Previous); }
+  DestroyForbiddenScope(const DestroyForbiddenScope&) = delete;
+  DestroyForbiddenScope& operator=(const DestroyForbiddenScope&) = delete;
+
+ private:
+  bool m_Previous;
+};
+
+}  // namespace
+
+struct Animator::Passes {
+  // One job per Animator that is bound, over a list of (job, Animator) pairs sized for the batch.
+  class JobList {
+   public:
+    explicit JobList(size_t entries) {
+      const size_t bytes = entries * sizeof(JobFunctionAndData) + 15;
+      m_OnStack = bytes <= kJobListStackBytes;
+      void* storage = m_OnStack ? static_cast<void*>(m_Stack)
+                                : AllocateWithLabel(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+      m_Heap = m_OnStack ? nullptr : storage;
+      m_Jobs = reinterpret_cast<JobFunctionAndData*>((reinterpret_cast<uintptr_t>(storage) + 15) & ~uintptr_t{15});
+      gLastJobListOnStack = m_OnStack;
+    }
+    ~JobList() { FreeWithLabel(m_Heap, kMemTempAlloc); }
+    JobList(const JobList&) = delete;
+    JobList& operator=(const JobList&) = delete;
+
+    void Run(const dynamic_array<Animator*>& animators, JobFunction function) {
+      int32_t count = 0;
+      for (Animator* animator : animators)
+        if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
+          m_Jobs[count++] = {function, animator};
+      JobFence fence;
+      ScheduleMultipleJobsNoDepends(fence, m_Jobs, count);
+      SyncFence(fence);
+    }
+
+   private:
+    alignas(16) unsigned char m_Stack[kJobListStackBytes];
+    void* m_Heap = nullptr;
+    JobFunctionAndData* m_Jobs = nullptr;
+    bool m_OnStack = true;
+  };
+
+  static bool IsHuman(const Animator& animator) { return kinemo::AvatarConstantIsHuman(animator.m_AvatarSet.avatarConstant); }
+
+  static void UpdateController(Animator& animator, float deltaTime) {
+    AnimatorControllerPlayable* playable = animator.m_ControllerPlayable;
+    if (playable == nullptr) return;
+    kinemo::ControllerMemory* memory = playable->GetMemory().memory;
+    if (memory != nullptr && memory->m_FirstEval == 0 && (deltaTime != 0.0f || !animator.GetEnabled()))
+      memory->m_FirstEval = 1;
+    playable->StepStateMachines(deltaTime);
+    PrepareAnimationBindings(*playable, animator.m_EvaluationContext);
+  }
+
+  static void Evaluate(void* data) {
+    Animator& animator = *static_cast<Animator*>(data);
+    AnimatorAvatarSet& set = animator.m_AvatarSet;
+    kinemo::AvatarInput& input = *set.input;
+    kinemo::AvatarOutput& avatarOutput = *set.output;
+    const kinemo::AvatarConstant& constant = *set.avatarConstant;
+    animator.m_DeltaPosition = animator.m_Velocity = animator.m_AngularVelocity = Vector3f{0, 0, 0};
+    const kinemo::ControllerWorkspace* workspace =
+        animator.m_Controller.GetInstanceID() != 0 && animator.m_ControllerPlayable != nullptr
+            ? animator.m_ControllerPlayable->GetMemory().workspace
+            : nullptr;
+    input.m_IKOnFeet = workspace != nullptr && workspace->m_IKOnFeet;
+
+    AnimationEvaluationInput evaluationInput;
+    evaluationInput.avatarInput = &input;
+    evaluationInput.humanPoseMask = &FullBodyMask();
+    kinemo::AnimationEvaluationOutput output;
+    output.m_Values = avatarOutput.m_Values;
+    output.m_ValueMask = avatarOutput.m_ValueMask;
+    output.m_Motion = avatarOutput.m_Motion;
+    output.m_Pose = avatarOutput.m_IKPose;
+    output.m_IKPose = input.m_NoIK ? nullptr : avatarOutput.m_Pose;
+
+    AnimationPlayable* root = animator.EvaluationRoot();
+    const AnimationEvaluationContext& context = animator.m_EvaluationContext;
+    if (root != nullptr && output.m_Values != nullptr) {
+      PrepareAnimationBindings(*root, context);
+      root->PrepareEvaluation(context, nullptr);
+      kinemo::SetValueArrayMask(output.m_ValueMask, 0);
+      const bool motion = (context.hasRootMotion || context.isHumanoid) && output.m_Motion != nullptr;
+      if (motion) kinemo::RootMotionOutputReset(*output.m_Motion);
+      if (context.isHumanoid) {
+        if (output.m_Pose != nullptr) kinemo::HumanPoseReset(*output.m_Pose);
+        if (output.m_IKPose != nullptr) kinemo::HumanPoseReset(*output.m_IKPose);
+      }
+      root->Evaluate(context, evaluationInput, output);
+      kinemo::ValueArrayMaskInvert(output.m_ValueMask);
+      kinemo::ValueArrayMaskedCopy(context.defaultValues, output.m_Values, output.m_ValueMask);
+      if (motion) {
+        kinemo::RootMotionOutput& rootMotion = *output.m_Motion;
+        rootMotion.m_DeltaTime = input.m_DeltaTime;
+        if (!input.m_LinearVelocityBlending) {
+          if (input.m_DeltaTime != 0.0f) {
+            const float inverse = 1.0f / input.m_DeltaTime;
+            rootMotion.m_Velocity = inverse * rootMotion.m_Velocity;
+            rootMotion.m_AngularVelocity = inverse * rootMotion.m_AngularVelocity;
+          } else {
+            rootMotion.m_Velocity = {0, 0, 0, 0};
+            rootMotion.m_AngularVelocity = {0, 0, 0, 0};
+          }
+        }
+      }
+    }
+
+    kinemo::AvatarPivotMotion(constant, input, *set.memory, *set.workspace, avatarOutput);
+
+    const kinemo::AnimationSet* animationSet =
+        animator.m_BindingSet.clipSet != nullptr ? animator.m_BindingSet.clipSet->animationSet : nullptr;
+    const bool human = kinemo::AvatarConstantIsHuman(&constant);
+    const bool generic = constant.m_RootMotionBoneIndex != -1 || (animationSet != nullptr && animationSet->m_Flags != 0);
+    if ((human || generic) && avatarOutput.m_Motion != nullptr) {
+      const kinemo::float4 q = kinemo::Normalize(set.memory->m_AvatarX.q);
+      const kinemo::float4 s = set.memory->m_AvatarX.s;
+      const float h = human ? constant.m_Human.Get()->m_Scale : 1.0f;
+      const kinemo::RootMotionOutput& motion = *avatarOutput.m_Motion;
+      const kinemo::float4 delta = kinemo::RootMotionDeltaTranslation(motion);
+      const kinemo::float4 scaledDelta{delta.x * s.x * h, delta.y * s.y * h, delta.z * s.z * h, 0};
+      const kinemo::float4 scaledVelocity{motion.m_Velocity.x * s.x * h, motion.m_Velocity.y * s.y * h,
+                                          motion.m_Velocity.z * s.z * h, 0};
+      animator.m_DeltaPosition = ToVector3(kinemo::QuaternionRotate(q, scaledDelta));
+      animator.m_Velocity = ToVector3(kinemo::QuaternionRotate(q, scaledVelocity));
+      animator.m_AngularVelocity = ToVector3(kinemo::QuaternionRotate(q, motion.m_AngularVelocity));
+      kinemo::AvatarApplyMotion(constant, input, avatarOutput, *set.memory, *set.workspace);
+    }
+
+    if ((animator.m_BusyFlags & kBusyEvents) == 0 && animator.m_BoundPlayable != nullptr)
+      animator.m_BoundPlayable->CollectEvents(animator.m_PendingEvents, 1.0f);
+  }
+
+  static void FireEvents(Animator& animator) {
+    if (animator.m_BoundPlayable == nullptr || (animator.m_BusyFlags & kBusyEvents) != 0) return;
+    animator.m_BusyFlags |= kBusyEvents;
+    for (size_t i = 0; i < animator.m_PendingEvents.size() && animator.IsInitialised(); ++i) {
+      const AnimationClipEventRange& range = animator.m_PendingEvents[i];
+      if (range.clip == nullptr) continue;
+      // The state record is the nine words scripts receive; the clip record is the (instance ID, weight)
+      // pair the range keeps.
+      const AnimatorClipInfo clipInfo{range.clipInstanceID, range.weight};
+      range.clip->FireAnimationEvents(&animator, &range.stateInfo, &clipInfo, range.speed < 0.0f, range.previousTime,
+                                      range.time);
+    }
+    animator.m_BusyFlags &= ~uint32_t{kBusyEvents};
+    animator.m_PendingEvents.clear();
+  }
+
+  static void ApplyBuiltinRootMotion(Animator& animator) {
+    kinemo::AvatarMemory& memory = *animator.m_AvatarSet.memory;
+    const kinemo::float4 q = kinemo::Normalize(memory.m_AvatarX.q);
+    RootMotionData move;
+    move.deltaPosition = animator.m_DeltaPosition;
+    move.targetRotation = Quaternionf(q.x, q.y, q.z, q.w);
+    move.gravityWeight =
+        animator.m_AvatarSet.output->m_Motion != nullptr ? animator.m_AvatarSet.output->m_Motion->m_GravityWeight : 0.0f;
+    MessageData data = MessageData::Pointer(kMessageParamRootMotion, &move);
+    animator.SendMessageAny(Messages::kOnAnimatorMoveBuiltin, data);
+    if (move.didApply) return;
+    const animation::AnimatorPropertyBindings* bindings = animator.m_BindingSet.genericBindings;
+    if (bindings != nullptr && bindings->usesRectTransforms && animator.m_Velocity == Vector3f{0, 0, 0} &&
+        animator.m_AngularVelocity == Vector3f{0, 0, 0})
+      return;
+    Transform* transform = animator.GetGameObject().GetTransform();
+    if (transform == nullptr) return;
+    const kinemo::float4 t = memory.m_AvatarX.t;
+    transform->SetPositionAndRotation(Vector3f{t.x, t.y, t.z}, Quaternionf(q.x, q.y, q.z, q.w));
+  }
+
+  static void ApplyRootMotion(Animator& animator) {
+    animator.m_BusyFlags |= kBusyRootMotion;
+    GameObject& gameObject = animator.GetGameObject();
+    bool moved = false;
+    if ((gameObject.GetSupportedMessages() & kSupportsAnimatorMove) != 0) {
+      MessageData none;
+      animator.SendMessageAny(Messages::kOnAnimatorMove, none);
+      moved = true;
+    }
+    bool handled = false;
+    {
+      DestroyForbiddenScope forbid;
+      handled = animator.IsInitialised() && animator.SendBehaviourMessages(kinemo::kOnStateMove);
+    }
+    Transform* transform = gameObject.GetTransform();
+    if (!moved && !handled && animator.IsInitialised()) {
+      if (animator.m_ApplyRootMotion) ApplyBuiltinRootMotion(animator);
+      const animation::AnimatorPropertyBindings* bindings = animator.m_BindingSet.genericBindings;
+      if (transform != nullptr && bindings != nullptr && animation::RootNeedsWrite(*bindings, animator.m_ApplyRootMotion))
+        animation::WriteRootTransformValues(*bindings, *animator.m_AvatarSet.output->m_Values, *transform,
+                                            animator.m_ApplyRootMotion);
+    }
+    if (transform != nullptr && animator.IsInitialised()) {
+      Vector3f position;
+      Quaternionf rotation;
+      transform->GetPositionAndRotation(position, rotation);
+      kinemo::xform& avatarX = animator.m_AvatarSet.memory->m_AvatarX;
+      avatarX.t = {position.x, position.y, position.z, 0};
+      avatarX.q = {rotation.x, rotation.y, rotation.z, rotation.w};
+    }
+    animator.m_BusyFlags &= ~uint32_t{kBusyRootMotion};
+  }
+
+  static bool SingleLayer(const Animator& animator) {
+    if (animator.m_AvatarSet.input->m_NoIK || animator.m_Controller.GetInstanceID() == 0 ||
+        animator.m_ControllerPlayable == nullptr)
+      return true;
+    const kinemo::ControllerConstant* constant = animator.m_ControllerPlayable->GetMemory().constant;
+    return constant == nullptr || constant->m_LayerCount == 1;
+  }
+
+  static void IKPrepare(void* data) {
+    Animator& animator = *static_cast<Animator*>(data);
+    AnimatorAvatarSet& set = animator.m_AvatarSet;
+    kinemo::AvatarHumanPoseToSkeleton(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace,
+                                      SingleLayer(animator));
+  }
+
+  static void IKSolve(void* data) {
+    Animator& animator = *static_cast<Animator*>(data);
+    AnimatorAvatarSet& set = animator.m_AvatarSet;
+    if (!set.workspace->m_IKPassRequested) return;
+    kinemo::AvatarIKPass(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace,
+                         set.workspace->m_IKNeeded);
+    kinemo::AvatarSkeletonPoseOutput(*set.avatarConstant, *set.input, *set.output, set.memory->m_AvatarX,
+                                     *set.workspace);
+  }
+
+  static void WriteBoundTransformsFromGlobal(Animator& animator, const kinemo::SkeletonMatrixPose& global) {
+    const animation::AvatarTransformBinding* binding = animator.m_AvatarSet.transformBindings;
+    const animation::AnimatorPropertyBindings* bindings = animator.m_BindingSet.genericBindings;
+    if (binding == nullptr || global.m_Count == 0) return;
+    const kinemo::AffineX& root = global.m_X.Get()[0];
+    // The inverse of the root's 3 x 3 part by cofactors; a singular root takes the identity.
+    const kinemo::float4 a = root.c0, b = root.c1, c = root.c2;
+    const kinemo::float4 bc = kinemo::Cross(b, c), ca = kinemo::Cross(c, a), ab = kinemo::Cross(a, b);
+    const float determinant = a.x * bc.x + a.y * bc.y + a.z * bc.z;
+    kinemo::float4 rows[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    if (std::fabs(determinant) >= 1e-6f) {
+      const float inverse = 1.0f / determinant;
+      rows[0] = inverse * bc;
+      rows[1] = inverse * ca;
+      rows[2] = inverse * ab;
+    }
+    auto apply = [&rows](const kinemo::float4& v) {
+      return kinemo::float4{rows[0].x * v.x + rows[0].y * v.y + rows[0].z * v.z,
+                            rows[1].x * v.x + rows[1].y * v.y + rows[1].z * v.z,
+                            rows[2].x * v.x + rows[2].y * v.y + rows[2].z * v.z, 0};
+    };
+    for (uint64_t slot = 0; slot < binding->exposedCount; ++slot) {
+      const animation::ExposedTransform& exposed = binding->exposed[slot];
+      if (exposed.transform == nullptr || exposed.driverNode < 0 ||
+          static_cast<uint32_t>(exposed.driverNode) >= global.m_Count)
+        continue;
+      const kinemo::AffineX& node = global.m_X.Get()[exposed.driverNode];
+      const kinemo::float4 translation = apply(node.c3 - root.c3);
+      const kinemo::float4 axisX = apply(node.c0), axisY = apply(node.c1), axisZ = apply(node.c2);
+      kinemo::float4 x = axisX;
+      kinemo::float4 y = axisY - (kinemo::Dot(axisY, x) / std::max(kinemo::Dot(x, x), 1e-30f)) * x;
+      const float lengthX = std::sqrt(kinemo::Dot(x, x)), lengthY = std::sqrt(kinemo::Dot(y, y));
+      if (lengthX > 1e-6f && lengthY > 1e-6f) {
+        x = (1.0f / lengthX) * x;
+        y = (1.0f / lengthY) * y;
+      } else {
+        x = {1, 0, 0, 0};
+        y = {0, 1, 0, 0};
+      }
+      const kinemo::float4 z = kinemo::Cross(x, y);
+      Matrix3x3f basis;
+      basis.Get(0, 0) = x.x, basis.Get(1, 0) = x.y, basis.Get(2, 0) = x.z;
+      basis.Get(0, 1) = y.x, basis.Get(1, 1) = y.y, basis.Get(2, 1) = y.z;
+      basis.Get(0, 2) = z.x, basis.Get(1, 2) = z.y, basis.Get(2, 2) = z.z;
+      Quaternionf rotation;
+      Matrix3x3ToQuaternion(basis, rotation);
+      exposed.transform->SetLocalPositionDeferred(Vector3f{translation.x, translation.y, translation.z});
+      exposed.transform->SetLocalRotationDeferred(NormalizeSafe(rotation));
+      if (bindings != nullptr && slot < bindings->exposedCount && bindings->exposedScaleAnimated[slot]) {
+        exposed.transform->SetLocalScaleDeferred(
+            Vector3f{kinemo::Dot(x, axisX), kinemo::Dot(y, axisY), kinemo::Dot(z, axisZ)});
+        exposed.transform->UpdateScaleBits();
+      }
+    }
+  }
+
+  static void BuildOptimizedPose(Animator& animator) {
+    AnimatorAvatarSet& set = animator.m_AvatarSet;
+    const kinemo::AvatarConstant& constant = *set.avatarConstant;
+    const kinemo::Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
+    const kinemo::SkeletonPose* defaults = constant.m_DefaultPose.Get();
+    kinemo::SkeletonMatrixPose* global = set.output->m_AvatarMatrixPose;
+    if (skeleton == nullptr || defaults == nullptr || global == nullptr || skeleton->m_Count == 0) return;
+    kinemo::memory::KinemoAllocator scratch(kMemTempAlloc);
+    kinemo::SkeletonPose* local = kinemo::CreateSkeletonPose(*skeleton, scratch);
+    kinemo::SkeletonMatrixPose* matrices = kinemo::CreateSkeletonMatrixPose(*skeleton, scratch);
+    if (local == nullptr || matrices == nullptr) {
+      kinemo::DestroySkeletonPose(local, scratch);
+      kinemo::DestroySkeletonMatrixPose(matrices, scratch);
+      return;
+    }
+    kinemo::SkeletonPoseCopy(*defaults, *local);
+    const bool human = kinemo::AvatarConstantIsHuman(&constant);
+    const kinemo::SkeletonPose* avatarPose = set.output->m_AvatarPose;
+    const animation::AnimatorPropertyBindings* bindings = animator.m_BindingSet.genericBindings;
+    const kinemo::ValueArray& values = *set.output->m_Values;
+    const int32_t* reverse = constant.m_HumanSkeletonReverseIndexArray.Get();
+    for (uint32_t i = 1; i < local->m_Count; ++i) {
+      const bool humanBone = human && reverse != nullptr && i < constant.m_HumanSkeletonReverseIndexCount && reverse[i] != -1;
+      if (humanBone) {
+        if (avatarPose != nullptr && i < avatarPose->m_Count) local->m_X.Get()[i] = avatarPose->m_X.Get()[i];
+        continue;
+      }
+      if (bindings == nullptr || i >= bindings->values.nodeCount) continue;
+      const animation::NodeValueIndices& index = bindings->values.nodeValueIndices[i];
+      kinemo::xform& x = local->m_X.Get()[i];
+      if (index.position >= 0 && static_cast<uint32_t>(index.position) < values.m_PositionCount)
+        x.t = values.m_PositionValues.Get()[index.position];
+      if (index.rotation >= 0 && static_cast<uint32_t>(index.rotation) < values.m_QuaternionCount)
+        x.q = values.m_QuaternionValues.Get()[index.rotation];
+      if (index.scale >= 0 && static_cast<uint32_t>(index.scale) < values.m_ScaleCount)
+        x.s = values.m_ScaleValues.Get()[index.scale];
+    }
+    if (!human) local->m_X.Get()[0] = set.memory->m_AvatarX;
+    kinemo::SkeletonPoseToMatrixPose(*local, *matrices);
+    kinemo::SkeletonMatrixPoseLocalToGlobal(*skeleton, *matrices, *global);
+    kinemo::DestroySkeletonPose(local, scratch);
+    kinemo::DestroySkeletonMatrixPose(matrices, scratch);
+    WriteBoundTransformsFromGlobal(animator, *global);
+    set.memory->m_SkeletonPoseOutputReady = true;
+  }
+
+  static void WritePose(void* data) {
+    Animator& animator = *static_cast<Animator*>(data);
+    AnimatorAvatarSet& set = animator.m_AvatarSet;
+    if (!set.workspace->m_WriteBackRequested) return;
+    set.workspace->m_WriteBackRequested = false;
+    if (animator.m_HasTransformHierarchy) {
+      if (IsHuman(animator) && set.transformBindings != nullptr && set.output->m_AvatarPose != nullptr)
+        animation::WriteSkeletonPoseToTransforms(*set.transformBindings, *set.output->m_AvatarPose, 1);
+      Transform* own = animator.GetGameObject().GetTransform();
+      animation::WriteTransformValues(*animator.m_BindingSet.genericBindings, *set.output->m_Values, own);
+    } else {
+      BuildOptimizedPose(animator);
+    }
+  }
+
+  static void SendIKCallbacks(Animator& animator, int32_t layer) {
+    animator.m_BusyFlags |= kBusyIK;
+    if ((animator.GetGameObject().GetSupportedMessages() & kSupportsAnimatorIK) != 0) {
+      MessageData data = MessageData::Int(layer);
+      animator.SendMessageAny(Messages::kOnAnimatorIK, data);
+    }
+    {
+      DestroyForbiddenScope forbid;
+      animator.SendBehaviourMessages(kinemo::kOnStateIK);
+    }
+    animator.m_BusyFlags &= ~uint32_t{kBusyIK};
+  }
+
+  static bool LayerWantsIK(Animator& animator, int32_t layer) {
+    for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables) {
+      const kinemo::ControllerConstant* constant = playable->GetMemory().constant;
+      if (constant == nullptr || layer < 0 || static_cast<uint32_t>(layer) >= constant->m_LayerCount) continue;
+      const kinemo::LayerConstant* entry =
+          kinemo::ElementOf(constant->m_LayerArray, constant->m_LayerCount, static_cast<uint32_t>(layer));
+      if (entry != nullptr && entry->m_IKPass) return true;
+    }
+    return false;
+  }
+};
+
+bool Animator::LastJobListOnStack() { return gLastJobListOnStack; }
+
+void Animator::FirstUpdatePass(dynamic_array<DirectorRootEntry>& entries) { UpdateBatch(entries, true, false, false); }
+
+void Animator::SecondUpdatePass(dynamic_array<DirectorRootEntry>& entries) { UpdateBatch(entries, false, true, false); }
+
+void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool firstPass, bool secondPass, bool force) {
+  float batchDelta = 0.0f;
+  if (!entries.empty() && entries[0].graph != nullptr) {
+    const FrameData& frame = entries[0].graph->GetFrameData();
+    batchDelta = static_cast<float>(frame.time - frame.lastTime);
+  }
+  Passes::JobList jobs(entries.size());
+  const TimeManager* time = GetTimeManagerPtr();
+
+  if (firstPass) {
+    dynamic_array<Animator*> kept(kMemTempAlloc);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      auto* animator = static_cast<Animator*>(entries[i].player);
+      if (animator == nullptr) continue;
+      if (entries[i].root != nullptr) animator->BindPlayable(static_cast<AnimationPlayable*>(entries[i].root));
+      if (!animator->GetEnabled() && !force) continue;
+      if (!animator->EnsureInitialised()) continue;
+      if (animator->m_CullingMode != kCullCompletely || animator->m_AvatarSet.memory->m_FirstEval || animator->m_Visible)
+        kept.push_back(animator);
+    }
+    for (Animator* animator : kept) {
+      kinemo::AvatarInput& input = *animator->m_AvatarSet.input;
+      input.m_DeltaTime = animator->m_UpdateMode == kUpdateUnscaledTime && time != nullptr && IsPlaying()
+                              ? static_cast<float>(time->GetUnscaledDeltaTime())
+                              : batchDelta;
+      input.m_LinearVelocityBlending = animator->m_LinearVelocityBlending;
+      if (IsFenceArmed(animator->m_JobFence)) SyncFence(animator->m_JobFence);
+      animator->m_AvatarSet.memory->m_SkeletonPoseOutputReady = false;
+      if (force) Passes::UpdateController(*animator, input.m_DeltaTime);
+    }
+    jobs.Run(kept, &Passes::Evaluate);
+    {
+      DestroyForbiddenScope forbid;
+      for (Animator* animator : kept) {
+        if (!animator->IsInitialised()) continue;
+        Passes::FireEvents(*animator);
+        if (animator->IsInitialised())
+          animator->SendBehaviourMessages(kinemo::kOnStateEnter | kinemo::kOnStateExit | kinemo::kOnStateUpdate);
+      }
+    }
+    for (Animator* animator : kept) {
+      if (!animator->IsInitialised()) continue;
+      Passes::ApplyRootMotion(*animator);
+      for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables) playable->AdvanceFirstEval();
+    }
+  }
+
+  if (!secondPass) return;
+  dynamic_array<Animator*> writeBack(kMemTempAlloc);
+  dynamic_array<Animator*> ik(kMemTempAlloc);
+  int32_t layerCount = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto* animator = static_cast<Animator*>(entries[i].player);
+    if (animator == nullptr) continue;
+    if (!animator->GetEnabled() && !force) continue;
+    if (!animator->EnsureInitialised() || !animator->m_Visible) continue;
+    writeBack.push_back(animator);
+    for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+      if (playable->GetMemory().memory != nullptr) layerCount = std::max(layerCount, playable->GetLayerCount());
+    kinemo::AvatarWorkspace& workspace = *animator->m_AvatarSet.workspace;
+    if (Passes::IsHuman(*animator)) {
+      ik.push_back(animator);
+      workspace.m_IKNeeded = true;
+      workspace.m_IKPassRequested = true;
+    }
+    workspace.m_WriteBackRequested = true;
+  }
+  if (!ik.empty()) {
+    jobs.Run(ik, &Passes::IKPrepare);
+    jobs.Run(ik, &Passes::IKSolve);
+    jobs.Run(ik, &Passes::WritePose);
+    for (int32_t layer = 0; layer < layerCount; ++layer) {
+      for (Animator* animator : ik) {
+        const bool active = animator->IsInitialised() && Passes::LayerWantsIK(*animator, layer);
+        if (active) Passes::SendIKCallbacks(*animator, layer);
+        if (!animator->IsInitialised()) continue;
+        kinemo::AvatarWorkspace& workspace = *animator->m_AvatarSet.workspace;
+        workspace.m_IKNeeded = false;
+        workspace.m_IKPassRequested = active;
+        workspace.m_WriteBackRequested = active;
+      }
+      jobs.Run(ik, &Passes::IKSolve);
+      jobs.Run(ik, &Passes::WritePose);
+    }
+  }
+  jobs.Run(writeBack, &Passes::WritePose);
+  DestroyForbiddenScope forbid;
+  for (Animator* animator : writeBack) {
+    GameObject* gameObject = animator->GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || !animator->IsInitialised()) continue;
+    const animation::AnimatorPropertyBindings& bindings = *animator->m_BindingSet.genericBindings;
+    animation::WriteFloatProperties(bindings, *animator->m_AvatarSet.output->m_Values);
+    animation::WriteObjectReferenceProperties(bindings, *animator->m_AvatarSet.output->m_Values);
+    if (animator->m_HasTransformHierarchy || animator->m_AvatarSet.avatarConstant != nullptr)
+      if (Transform* transform = gameObject->GetTransform()) animation::SendTransformChanges(*transform);
+    kinemo::AvatarMemory& memory = *animator->m_AvatarSet.memory;
+    memory.m_FirstEval = memory.m_FirstEval && batchDelta == 0.0f;
+  }
+}
+
+// --- visibility, transform changes and the skinning pose ------------------------------------------------
+
+void Animator::SetVisible(bool visible) {
+  const bool was = m_Visible;
+  m_Visible = visible;
+  if (was || !visible || !IsPlaying()) return;
+  const TimeManager* time = GetTimeManagerPtr();
+  if (time == nullptr || time->GetDeltaTime() == 0.0f || GetGraphPlayer() == nullptr) return;
+  if (!EnsureInitialised()) return;
+  const bool firstPass = m_CullingMode == kCullCompletely || m_AvatarSet.memory->m_FirstEval;
+  m_AvatarSet.memory->m_FirstEval = true;
+  m_AvatarSet.memory->m_SkeletonPoseOutputReady = false;
+  if (m_ControllerPlayable == nullptr) return;
+  PlayableGraphPlayer* graph = GetGraphPlayer();
+  graph->Advance(time->GetDeltaTime());
+  dynamic_array<DirectorRootEntry> entries(kMemTempAlloc);
+  entries.push_back(DirectorRootEntry{graph, this, 0, m_ControllerPlayable, 0});
+  UpdateBatch(entries, firstPass, true, true);
+}
+
+void Animator::OnTransformChanged(int32_t flags) {
+  if (!m_AvatarSet.initialised) return;
+  Transform* transform = GetGameObject().GetTransform();
+  if (transform == nullptr) return;
+  kinemo::xform& avatarX = m_AvatarSet.memory->m_AvatarX;
+  constexpr int32_t kPosition = 1, kRotation = 2, kScale = 8;
+  if ((flags & (kPosition | kRotation)) == (kPosition | kRotation)) {
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    avatarX.t = {position.x, position.y, position.z, 0};
+    avatarX.q = {rotation.x, rotation.y, rotation.z, rotation.w};
+  } else if ((flags & kPosition) != 0) {
+    const Vector3f position = transform->GetPosition();
+    avatarX.t = {position.x, position.y, position.z, 0};
+  } else if ((flags & kRotation) != 0) {
+    const Quaternionf rotation = transform->GetRotation();
+    avatarX.q = {rotation.x, rotation.y, rotation.z, rotation.w};
+  }
+  if ((flags & kScale) != 0) {
+    const Vector3f scale = transform->GetLossyScale();
+    avatarX.s = {scale.x, scale.y, scale.z, 1};
+  }
+}
+
+const kinemo::SkeletonMatrixPose* Animator::GetSkinningPose(kinemo::SkeletonMatrixPose*& temporary) {
+  temporary = nullptr;
+  const kinemo::AvatarOutput* output = m_AvatarSet.output;
+  if (output == nullptr || output->m_AvatarMatrixPose == nullptr) return nullptr;
+  if (m_AvatarSet.memory->m_SkeletonPoseOutputReady) return output->m_AvatarMatrixPose;
+  const kinemo::AvatarConstant& constant = *m_AvatarSet.avatarConstant;
+  const kinemo::Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
+  const kinemo::SkeletonPose* defaults = constant.m_DefaultPose.Get();
+  if (skeleton == nullptr || defaults == nullptr) return nullptr;
+  kinemo::memory::KinemoAllocator scratch(kMemTempAlloc);
+  kinemo::SkeletonPose* local = kinemo::CreateSkeletonPose(*skeleton, scratch);
+  kinemo::SkeletonMatrixPose* matrices = kinemo::CreateSkeletonMatrixPose(*skeleton, scratch);
+  temporary = kinemo::CreateSkeletonMatrixPose(*skeleton, scratch);
+  kinemo::SkeletonPoseCopy(*defaults, *local);
+  if (local->m_Count > 0) local->m_X.Get()[0] = m_AvatarSet.memory->m_AvatarX;
+  kinemo::SkeletonPoseToMatrixPose(*local, *matrices);
+  kinemo::SkeletonMatrixPoseLocalToGlobal(*skeleton, *matrices, *temporary);
+  kinemo::DestroySkeletonPose(local, scratch);
+  kinemo::DestroySkeletonMatrixPose(matrices, scratch);
+  return temporary;
+}
+
+void Animator::ReleaseTemporaryPose(kinemo::SkeletonMatrixPose* pose) {
+  kinemo::memory::KinemoAllocator scratch(kMemTempAlloc);
+  kinemo::DestroySkeletonMatrixPose(pose, scratch);
+}
+
+// --- state machine behaviour messages -----------------------------------------------------------------
+
+bool Animator::SendBehaviourMessages(uint32_t mask) {
+  if (m_BoundPlayable == nullptr) return false;
+  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+  playables.assign(m_ControllerPlayables.begin(), m_ControllerPlayables.end());
+  bool handled = false;
+  for (AnimatorControllerPlayable* playable : playables) {
+    const AnimatorControllerPlayable::Memory& memory = playable->GetMemory();
+    const kinemo::ControllerConstant* constant = memory.constant;
+    if (constant == nullptr || !playable->IsReady() || memory.memory == nullptr || memory.memory->m_FirstEval == 0)
+      continue;
+    for (uint32_t machine = 0; machine < constant->m_StateMachineCount; ++machine) {
+      for (uint32_t layer = 0; layer < constant->m_LayerCount && IsInitialised(); ++layer) {
+        const kinemo::LayerConstant* entry = kinemo::ElementOf(constant->m_LayerArray, constant->m_LayerCount, layer);
+        if (entry == nullptr || entry->m_StateMachineIndex != machine || memory.workspace == nullptr ||
+            machine >= static_cast<uint32_t>(memory.workspace->m_StateMachineCount) ||
+            machine >= memory.memory->m_StateMachineCount)
+          continue;
+        // A callback may have destroyed the playable's records: read them afresh for every layer.
+        const kinemo::StateMachineOutput* output = memory.workspace->m_StateMachineOutputs[machine];
+        const kinemo::StateMachineMemory* machineMemory = memory.memory->m_StateMachineMemory[machine].Get();
+        if (output == nullptr || machineMemory == nullptr) continue;
+        const int32_t currentFlags = output->m_CurrentEventFlags, nextFlags = output->m_NextEventFlags;
+        const bool exiting = (currentFlags & kinemo::kOnStateExit) != 0;
+        const int32_t currentState = exiting ? machineMemory->m_ExitStateIndex : machineMemory->m_CurrentStateIndex;
+        const int32_t nextState = exiting ? machineMemory->m_CurrentStateIndex : machineMemory->m_NextStateIndex;
+        const auto send = [&](int32_t flags, int32_t state) {
+          const uint32_t message = static_cast<uint32_t>(flags) & mask;
+          if (message == 0) return;
+          kinemo::AnimatorStateInfo info{};
+          if (!playable->FillStateInfo(static_cast<int32_t>(layer), state, info)) return;
+          handled |= kinemo::SendStateMessage(playable->GetBehaviourRelay(), GetScriptBehaviourAccess(), info,
+                                              static_cast<int32_t>(layer), message);
+        };
+        send(currentFlags, currentState);
+        if (IsInitialised() && playable->IsReady()) send(nextFlags, nextState);
+        if (!playable->IsReady()) break;
+      }
+    }
+  }
+  return handled;
+}

@@ -1,0 +1,215 @@
+// Both passes of 25 Animators through the director's two stages (one worker beside the main thread)
+// against the same 25 clip graphs stepped and evaluated in a plain loop on one thread, measured in the
+// same run. Each character is a three-bone hierarchy playing one clip of nine dense position curves.
+// Ours: the graphs' frame pass, the first pass (evaluation jobs, events, behaviour messages, root motion)
+// and the second (write-back jobs, property writes, transform changes). The plain loop: per character
+// the frame pass, the bindings walk, the clip's evaluation into a record made once, the defaults of what
+// it did not write, and the transform writes. Aim: at most 0.7 (the jobs spread over two cores). Before
+// the runs the program checks, with the jobs on the main thread, that both give the same transforms and
+// that warm frames keep no heap bytes or blocks, and fails otherwise.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Animation/MotionTestSupport.h"
+#include "Common/RatioReporter.h"
+#include "Foundation/Jobs/JobTestSupport.h"
+#include "Objects/GameObjectTestHelpers.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Kinemo/ValueArrayOps.h"
+#include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
+
+namespace {
+
+constexpr int kCharacters = 25;
+constexpr float kDelta = 1.0f / 60;
+const char* const kBones[] = {"Hips", "Spine", "Head"};
+
+double gClock = 0.0;
+double Clock() { return gClock; }
+
+struct Character {
+  GameObject* root = nullptr;
+  Transform* bones[3] = {};
+  Animator* animator = nullptr;
+  AnimationClipPlayable* playable = nullptr;
+  kinemo::AnimationEvaluationOutput* output = nullptr;  // the plain loop's
+};
+
+struct BenchScene {
+  std::unique_ptr<motion_test::MotionClip> motion;
+  AnimationClip* clip = nullptr;
+  TimeManager time{kMemBaseObject, CreationMode::Register};
+  std::vector<Character> ours, plain;
+  kinemo::memory::KinemoAllocator allocator{kMemAnimation};
+  AnimationEvaluationInput input;
+  kinemo::AvatarInput avatar;
+  int32_t frame = 0;
+
+  Character Make(bool play) {
+    Character c;
+    c.root = CreateGameObject("Character");
+    Transform* parent = c.root->GetTransform();
+    for (int b = 0; b < 3; ++b) {
+      c.bones[b] = CreateGameObject(kBones[b])->GetTransform();
+      c.bones[b]->SetParent(parent, false);
+      parent = c.bones[b];
+    }
+    c.animator = static_cast<Animator*>(AddComponent(*c.root, kClassIDAnimator, nullptr, nullptr));
+    c.playable = NewPlayable<AnimationClipPlayable>();
+    c.playable->SetClip(clip);
+    if (play) {
+      c.animator->Play(c.playable, nullptr);
+    } else {
+      c.animator->BindPlayable(c.playable);
+      c.animator->EnsureInitialised();
+      const AnimationEvaluationContext& context = c.animator->GetEvaluationContext();
+      c.output = kinemo::CreateAnimationEvaluationOutput(context.valueArrayConstant, false, false, true, allocator);
+    }
+    return c;
+  }
+
+  BenchScene() {
+    std::vector<motion_test::Curve> curves;
+    for (int k = 0; k < 9; ++k) curves.push_back([k](float t) { return std::sin(t * float(k + 1)); });
+    motion = std::make_unique<motion_test::MotionClip>(curves, 0.0f, 4.0f, 30.0f);
+    motion->muscle->m_LoopTime = true;
+    clip = static_cast<AnimationClip*>(ProduceObject(kClassIDAnimationClip, 0, kMemAnimation, CreationMode::Register));
+    clip->m_MuscleClip = motion->muscle;
+    clip->m_MuscleClipSize = 1;
+    const char* paths[] = {"Hips", "Hips/Spine", "Hips/Spine/Head"};
+    for (const char* path : paths) {
+      GenericBinding binding;
+      binding.path = CRC32End(CRC32Update(CRC32Begin(), path, std::strlen(path)));
+      binding.attribute = kBindTransformPosition;
+      binding.classID = kClassIDTransform;
+      clip->m_ClipBindingConstant.genericBindings.push_back(binding);
+    }
+    time.SetClock(&Clock);
+    time.ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, &time);
+    input.avatarInput = &avatar;
+    for (int i = 0; i < kCharacters; ++i) {
+      ours.push_back(Make(true));
+      plain.push_back(Make(false));
+    }
+  }
+};
+
+BenchScene* gScene = nullptr;
+
+void OurFrame(BenchScene& scene) {
+  gClock += kDelta;
+  scene.time.Update();
+  DirectorManager& director = GetDirectorManager();
+  director.AdvanceFrameTime();
+  director.RunStage(3);
+  director.RunStage(4);
+}
+
+// The frame's times are ours (the time manager's) when given, else steps of kDelta.
+void PlainFrame(BenchScene& scene, const FrameData* times = nullptr) {
+  FrameData frame;
+  frame.updateID = ++scene.frame;
+  frame.lastTime = times != nullptr ? times->lastTime : double(scene.frame - 1) * kDelta;
+  frame.time = times != nullptr ? times->time : double(scene.frame) * kDelta;
+  for (Character& c : scene.plain) {
+    const AnimationEvaluationContext& context = c.animator->GetEvaluationContext();
+    RunPrepareFramePass(c.playable, frame);
+    PrepareAnimationBindings(*c.playable, context);
+    kinemo::AnimationEvaluationOutput& output = *c.output;
+    kinemo::SetValueArrayMask(output.m_ValueMask, 0);
+    c.playable->Evaluate(context, scene.input, output);
+    kinemo::ValueArrayMaskInvert(output.m_ValueMask);
+    kinemo::ValueArrayMaskedCopy(context.defaultValues, output.m_Values, output.m_ValueMask);
+    animation::WriteTransformValues(*c.animator->GetBindingSet().genericBindings, *output.m_Values,
+                                    c.root->GetTransform());
+    animation::SendTransformChanges(*c.root->GetTransform());
+  }
+}
+
+void BM_Animators(benchmark::State& state) {
+  for (auto _ : state) {
+    OurFrame(*gScene);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+  for (auto _ : state) {
+    PlainFrame(*gScene);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+int64_t HeapHeld() {
+  MemoryManager& memory = GetMemoryManager();
+  int64_t total = 0;
+  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
+             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
+  return total;
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nTime per frame of 25 Animators (both passes), ours as a ratio of the plain loop's (aim: at most "
+              "0.7 on two cores)\n");
+  PrintRatioSpreadLine(reporter, "Animators vs graphs in a plain loop", "animator/passes", "animator/plain_loop");
+  RecordAim(reporter, "Animator passes, 25 generic characters", "<= 0.7", "animator/passes", "animator/plain_loop",
+            "the same clip graphs stepped, evaluated and written back in a plain loop on one thread");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineBenchmarkScope engine;
+  // The checks run the jobs on the main thread: with workers the job system's own records keep growing
+  // the default allocator now and then, which is not the Animators' doing.
+  auto checks = std::make_unique<ScopedJobSystem>(1);
+  game_object_tests::BuildMessageTable([] { Animator::RegisterMessageHandlers(); });
+  gScene = new BenchScene();
+  for (int f = 0; f < 30; ++f) {
+    OurFrame(*gScene);
+    PlainFrame(*gScene, &gScene->ours[0].animator->GetGraphPlayer()->GetFrameData());
+  }
+  double largest = 0;
+  for (int i = 0; i < kCharacters; ++i)
+    for (int b = 0; b < 3; ++b) {
+      const Vector3f a = gScene->ours[size_t(i)].bones[b]->GetLocalPosition();
+      const Vector3f p = gScene->plain[size_t(i)].bones[b]->GetLocalPosition();
+      largest = std::fmax(largest, std::fabs(double(a.x - p.x)) + std::fabs(double(a.y - p.y)) +
+                                       std::fabs(double(a.z - p.z)));
+    }
+  std::printf("largest difference of ours from the plain loop after 30 frames: %g\n", largest);
+  if (largest > 1e-5) return 1;
+  const int64_t before = HeapHeld();
+  for (int f = 0; f < 100; ++f) OurFrame(*gScene);
+  const int64_t kept = HeapHeld() - before;
+  std::printf("heap bytes and blocks kept by 100 warm frames of %d Animators: %lld\n", kCharacters,
+              static_cast<long long>(kept));
+  if (kept != 0) return 1;
+  checks.reset();
+  ScopedJobSystem jobs(2);
+  const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
+  for (auto* b : {benchmark::RegisterBenchmark("animator/passes", BM_Animators),
+                  benchmark::RegisterBenchmark("animator/plain_loop", BM_PlainLoop)}) {
+    b->Unit(benchmark::kMicrosecond);
+    if (repetitions > 0) b->Repetitions(repetitions);
+  }
+  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+}
