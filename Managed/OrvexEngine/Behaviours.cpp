@@ -39,6 +39,34 @@ void OrvexEngine_ScriptableObject_ctor(OrvexEngine_ScriptableObject_o* self, con
   OrvexEngine_ScriptableObject_Internal_CreateScriptableObject(nullptr, self, nullptr);
 }
 
+void OrvexEngine_StateMachineBehaviour_ctor(OrvexEngine_StateMachineBehaviour_o* self, const MethodInfo*) {
+  OrvexEngine_ScriptableObject_ctor(self, nullptr);
+}
+
+// The base callbacks do nothing; the animation system never calls them (only a game script's overrides).
+#define ORVEX_STATE_CALLBACKS(name)                                                                            \
+  void OrvexEngine_StateMachineBehaviour_##name(OrvexEngine_StateMachineBehaviour_o*, OrvexEngine_Animator_o*, \
+                                                OrvexEngine_AnimatorStateInfo_t, int32_t, const MethodInfo*) {} \
+  void OrvexEngine_StateMachineBehaviour_##name##_Controller(                                                  \
+      OrvexEngine_StateMachineBehaviour_o*, OrvexEngine_Animator_o*, OrvexEngine_AnimatorStateInfo_t, int32_t,  \
+      OrvexEngine_AnimatorControllerPlayable_o*, const MethodInfo*) {}
+ORVEX_STATE_CALLBACKS(OnStateEnter)
+ORVEX_STATE_CALLBACKS(OnStateUpdate)
+ORVEX_STATE_CALLBACKS(OnStateExit)
+ORVEX_STATE_CALLBACKS(OnStateMove)
+ORVEX_STATE_CALLBACKS(OnStateIK)
+#undef ORVEX_STATE_CALLBACKS
+
+#define ORVEX_STATE_MACHINE_CALLBACKS(name)                                                                      \
+  void OrvexEngine_StateMachineBehaviour_##name(OrvexEngine_StateMachineBehaviour_o*, OrvexEngine_Animator_o*,   \
+                                                int32_t, const MethodInfo*) {}                                    \
+  void OrvexEngine_StateMachineBehaviour_##name##_Controller(OrvexEngine_StateMachineBehaviour_o*,              \
+                                                             OrvexEngine_Animator_o*, int32_t,                  \
+                                                             OrvexEngine_AnimatorControllerPlayable_o*, const MethodInfo*) {}
+ORVEX_STATE_MACHINE_CALLBACKS(OnStateMachineEnter)
+ORVEX_STATE_MACHINE_CALLBACKS(OnStateMachineExit)
+#undef ORVEX_STATE_MACHINE_CALLBACKS
+
 OrvexEngine_ScriptableObject_o* OrvexEngine_ScriptableObject_CreateInstance_Type(TravikObject*, System_Type_o* type,
                                                                                  const MethodInfo*) {
   return OrvexEngine_ScriptableObject_CreateInstanceFromType(nullptr, type, nullptr);

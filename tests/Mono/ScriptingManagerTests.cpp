@@ -61,7 +61,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
 };
 
 std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {

@@ -59,6 +59,11 @@ void Bridge_Scripts_StateWithController_OnStateMachineEnter(Bridge_Scripts_State
   bridge_test::g_BehaviourObjects.push_back(controller);
 }
 
+void Bridge_Scripts_StateDerived_OnStateEnter(Bridge_Scripts_StateDerived_o*, OrvexEngine_Animator_o* animator,
+                                              OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {
+  RecordState("StateDerived.OnStateEnter", animator, info, layer);
+}
+
 void Bridge_Scripts_StateThrowing_OnStateEnter(Bridge_Scripts_StateThrowing_o*, TravikObject* animator,
                                                OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {
   RecordState("StateThrowing.OnStateEnter", animator, info, layer);

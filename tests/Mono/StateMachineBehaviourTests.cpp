@@ -75,6 +75,12 @@ TEST(StateMachineBehaviourTest, TheBehaviourEntriesHoldTheSevenMethodsAndRefuseM
     ASSERT_NE(nullptr, method) << names[i];
     EXPECT_STREQ(names[i], ScriptingMethodGetName(method));
   }
+  // A behaviour of the engine's base class holds only what it overrides.
+  MonoBehaviour& derived = scene.Add("StateDerived");
+  ASSERT_NE(nullptr, derived.GetScriptCache());
+  ASSERT_NE(nullptr, derived.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine));
+  EXPECT_STREQ("OnStateEnter", ScriptingMethodGetName(derived.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine)));
+  for (int i = 1; i < 7; ++i) EXPECT_EQ(nullptr, derived.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine + i)) << names[i];
   EXPECT_EQ(nullptr, misshapen.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine));
   EXPECT_EQ(nullptr, misshapen.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine + 5));
   EXPECT_EQ(1, EntriesWith(capture, "Script error(StateMisshapen): OnStateEnter.\nThe function parameters have to be of "
