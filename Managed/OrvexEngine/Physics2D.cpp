@@ -1,4 +1,6 @@
 // Physics2D and Rigidbody2D: the by-value members copy through the by-reference internal calls.
+#include <limits>
+
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 
@@ -17,14 +19,32 @@ void OrvexEngine_Rigidbody2D_AddForce(OrvexEngine_Rigidbody2D_o* self, OrvexEngi
   OrvexEngine_Rigidbody2D_INTERNAL_CALL_AddForce(nullptr, self, &force, mode, nullptr);
 }
 
+void OrvexEngine_Rigidbody2D_AddForce_Continuous(OrvexEngine_Rigidbody2D_o* self, OrvexEngine_Vector2_t force,
+                                                 const MethodInfo*) {
+  OrvexEngine_Rigidbody2D_INTERNAL_CALL_AddForce(nullptr, self, &force, 0, nullptr);
+}
+
+void OrvexEngine_Physics2D_Internal_Raycast(TravikObject*, OrvexEngine_Vector2_t origin, OrvexEngine_Vector2_t direction,
+                                            float distance, int32_t layerMask, float minDepth, float maxDepth,
+                                            OrvexEngine_RaycastHit2D_t* raycastHit, const MethodInfo*) {
+  OrvexEngine_Physics2D_INTERNAL_CALL_Internal_Raycast(nullptr, &origin, &direction, distance, layerMask, minDepth, maxDepth,
+                                                       raycastHit, nullptr);
+}
+
 // Nothing hit: the zeroed record, whose collider is null.
 OrvexEngine_RaycastHit2D_t OrvexEngine_Physics2D_Raycast(TravikObject*, OrvexEngine_Vector2_t origin,
                                                          OrvexEngine_Vector2_t direction, float distance, int32_t layerMask,
                                                          float minDepth, float maxDepth, const MethodInfo*) {
   OrvexEngine_RaycastHit2D_t hit{};
-  OrvexEngine_Physics2D_INTERNAL_CALL_Internal_Raycast(nullptr, &origin, &direction, distance, layerMask, minDepth, maxDepth,
-                                                       &hit, nullptr);
+  OrvexEngine_Physics2D_Internal_Raycast(nullptr, origin, direction, distance, layerMask, minDepth, maxDepth, &hit, nullptr);
   return hit;
+}
+// Every depth counts.
+OrvexEngine_RaycastHit2D_t OrvexEngine_Physics2D_Raycast_AllDepths(TravikObject*, OrvexEngine_Vector2_t origin,
+                                                                   OrvexEngine_Vector2_t direction, float distance,
+                                                                   int32_t layerMask, const MethodInfo*) {
+  return OrvexEngine_Physics2D_Raycast(nullptr, origin, direction, distance, layerMask, -std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::infinity(), nullptr);
 }
 
 TravikArray* OrvexEngine_Physics2D_GetRayIntersectionAll(TravikObject*, OrvexEngine_Ray_t ray, float distance,

@@ -123,6 +123,155 @@ TEST_F(PhysicsBindingTest, RaycastAllGivesEveryHitWithItsWrapperAndAnEmptyArrayF
   EXPECT_EQ(0u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(hits)));
 }
 
+// The ray overloads' defaults: an endless ray, every layer but layer 2, the global trigger choice (which
+// reports triggers here). Nearest first along +z: a box on layer 2, a trigger, a box on layer 1.
+TEST_F(PhysicsBindingTest, TheRayOverloadsPassTheirDefaultsAndTheirArgumentsUnchanged) {
+  GameObject& ignoredObject = Make("ignored", Vector3f(0.0f, 0.0f, 3.0f));
+  ignoredObject.SetLayer(2);
+  BoxCollider& ignored = Add<BoxCollider>(ignoredObject);
+  BoxCollider& trigger = Add<BoxCollider>(Make("trigger", Vector3f(0.0f, 0.0f, 6.0f)));
+  trigger.SetIsTrigger(true);
+  GameObject& solidObject = Make("solid", Vector3f(0.0f, 0.0f, 9.0f));
+  solidObject.SetLayer(1);
+  BoxCollider& solid = Add<BoxCollider>(solidObject);
+  // Far beyond any finite distance a script would pass, along +x.
+  BoxCollider& far = Add<BoxCollider>(Make("far", Vector3f(1.0e6f, 0.0f, 0.0f)));
+  const OrvexEngine_Ray_t ahead{{0, 0, 0}, {0, 0, 1}};
+  const OrvexEngine_Ray_t aside{{0, 0, 0}, {1, 0, 0}};
+  using Cast = bool (*)(const OrvexEngine_Ray_t&, OrvexEngine_RaycastHit_t*);
+  struct Case {
+    const char* name;
+    Cast cast;
+    Collider* expected;
+  };
+  const Case cases[] = {
+      {"ray", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) { return OrvexEngine_Physics_Raycast_Ray(nullptr, r, h, nullptr); },
+       &trigger},
+      {"ray, distance short of the trigger",
+       [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast_RayDistance(nullptr, r, h, 5.4f, nullptr);
+       },
+       nullptr},
+      {"ray, distance", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast_RayDistance(nullptr, r, h, 5.6f, nullptr);
+       },
+       &trigger},
+      {"ray, every layer", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast_RayMask(nullptr, r, h, 100.0f, -1, nullptr);
+       },
+       &ignored},
+      {"ray, layer 1", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast_RayMask(nullptr, r, h, 100.0f, 1 << 1, nullptr);
+       },
+       &solid},
+      {"ray, no triggers", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast_RayTriggers(nullptr, r, h, 100.0f, -5, 1, nullptr);
+       },
+       &solid},
+      {"ray, triggers always", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast_RayTriggers(nullptr, r, h, 100.0f, -5, 2, nullptr);
+       },
+       &trigger},
+      {"vectors, no triggers", [](const OrvexEngine_Ray_t& r, OrvexEngine_RaycastHit_t* h) {
+         return OrvexEngine_Physics_Raycast(nullptr, r.m_Origin, r.m_Direction, h, 100.0f, -5, 1, nullptr);
+       },
+       &solid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrvexEngine_RaycastHit_t hit{};
+    EXPECT_EQ(c.expected != nullptr, c.cast(ahead, &hit));
+    EXPECT_EQ(c.expected != nullptr ? W<OrvexEngine_Collider_o>(c.expected) : nullptr, hit.m_Collider);
+  }
+  OrvexEngine_RaycastHit_t hit{};
+  ASSERT_TRUE(OrvexEngine_Physics_Raycast_Ray(nullptr, aside, &hit, nullptr)) << "the default ray is endless";
+  EXPECT_EQ(W<OrvexEngine_Collider_o>(&far), hit.m_Collider);
+  EXPECT_FLOAT_EQ(1.0e6f - 0.5f, hit.m_Distance);
+  const OrvexEngine_Ray_t none{{0, 0, 0}, {0, 0, 0}};
+  hit.m_Collider = W<OrvexEngine_Collider_o>(&far);
+  EXPECT_FALSE(OrvexEngine_Physics_Raycast_Ray(nullptr, none, &hit, nullptr));
+  EXPECT_EQ(nullptr, hit.m_Collider);
+
+  // The ray forms of the all-hits query: the same defaults, the same arguments.
+  struct AllCase {
+    const char* name;
+    TravikArray* hits;
+    std::vector<Collider*> expected;
+  };
+  const AllCase allCases[] = {
+      {"ray, every layer", OrvexEngine_Physics_RaycastAll_RayMask(nullptr, ahead, 100.0f, -1, nullptr),
+       {&ignored, &trigger, &solid}},
+      {"ray, short", OrvexEngine_Physics_RaycastAll_RayMask(nullptr, ahead, 5.6f, -5, nullptr), {&trigger}},
+      {"ray, no triggers", OrvexEngine_Physics_RaycastAll_RayTriggers(nullptr, ahead, 100.0f, -1, 1, nullptr),
+       {&ignored, &solid}},
+      {"ray, no direction", OrvexEngine_Physics_RaycastAll_RayMask(nullptr, none, 100.0f, -1, nullptr), {}},
+  };
+  for (const AllCase& c : allCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, c.hits);
+    const size_t count = ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(c.hits));
+    ASSERT_EQ(c.expected.size(), count);
+    std::vector<OrvexEngine_Collider_o*> found;
+    for (size_t i = 0; i < count; ++i)
+      found.push_back(static_cast<OrvexEngine_RaycastHit_t*>(ScriptingArrayElementAddress(
+                          reinterpret_cast<ScriptingArrayPtr>(c.hits), i, sizeof(OrvexEngine_RaycastHit_t)))
+                          ->m_Collider);
+    for (Collider* expected : c.expected)
+      EXPECT_NE(found.end(), std::find(found.begin(), found.end(), W<OrvexEngine_Collider_o>(expected)));
+  }
+}
+
+// Each force overload against the two-argument form: the same velocity after one step for the continuous
+// forms, the exact change for an impulse (J / m) and a velocity change.
+TEST_F(PhysicsBindingTest, TheForceOverloadsPassTheSameVectorAndMode) {
+  GameObject& object = Make("pushed", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody& body = Add<Rigidbody>(object);
+  Add<SphereCollider>(object);
+  body.SetUseGravity(false);
+  body.SetMass(2.0f);
+  auto* self = W<OrvexEngine_Rigidbody_o>(&body);
+  using Push = void (*)(OrvexEngine_Rigidbody_o*);
+  auto velocityAfter = [&](Push push, bool step) {
+    body.SetVelocity(Vector3f(0, 0, 0));
+    body.SetAngularVelocity(Vector3f(0, 0, 0));
+    push(self);
+    if (step) m_Physics.manager->FixedUpdate();
+    return std::make_pair(body.GetVelocity(), body.GetAngularVelocity());
+  };
+  const auto reference = velocityAfter([](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce(b, {1, 2, 3}, 0, nullptr); }, true);
+  ASSERT_GT(reference.first.z, 0.0f);
+  struct Case {
+    const char* name;
+    Push push;
+    bool step;
+    Vector3f velocity, angular;
+  };
+  const Case cases[] = {
+      {"vector", [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce_Continuous(b, {1, 2, 3}, nullptr); }, true,
+       reference.first, Vector3f(0, 0, 0)},
+      {"floats", [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce_Floats(b, 1, 2, 3, nullptr); }, true,
+       reference.first, Vector3f(0, 0, 0)},
+      {"floats, force", [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce_FloatsMode(b, 1, 2, 3, 0, nullptr); },
+       true, reference.first, Vector3f(0, 0, 0)},
+      {"floats, impulse", [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce_FloatsMode(b, 1, 2, 3, 1, nullptr); },
+       false, Vector3f(0.5f, 1.0f, 1.5f), Vector3f(0, 0, 0)},
+      {"floats, velocity change",
+       [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce_FloatsMode(b, 1, 2, 3, 2, nullptr); }, false,
+       Vector3f(1, 2, 3), Vector3f(0, 0, 0)},
+      {"torque floats, velocity change",
+       [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddTorque_Floats(b, 0, 0.5f, 0, 2, nullptr); }, false,
+       Vector3f(0, 0, 0), Vector3f(0, 0.5f, 0)},
+      {"zero floats", [](OrvexEngine_Rigidbody_o* b) { OrvexEngine_Rigidbody_AddForce_Floats(b, 0, 0, 0, nullptr); }, true,
+       Vector3f(0, 0, 0), Vector3f(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto after = velocityAfter(c.push, c.step);
+    EXPECT_EQ(Floats({c.velocity.x, c.velocity.y, c.velocity.z}), Floats({after.first.x, after.first.y, after.first.z}));
+    EXPECT_EQ(Floats({c.angular.x, c.angular.y, c.angular.z}), Floats({after.second.x, after.second.y, after.second.z}));
+  }
+}
+
 TEST_F(PhysicsBindingTest, RigidbodyMembersReachTheBody) {
   GameObject& object = Make("ball", Vector3f(1.0f, 2.0f, 3.0f));
   Rigidbody& body = Add<Rigidbody>(object);
