@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "OrvexEngine.h"
+#include "mscorlib.h"
 #include "TravikApi.h"
 
 OrvexEngine_Vector3_t OrvexEngine_Rigidbody_get_velocity(OrvexEngine_Rigidbody_o* self, const MethodInfo*) {
@@ -137,4 +138,33 @@ TravikArray* OrvexEngine_Collision_get_contacts(OrvexEngine_Collision_o* self, c
 }
 OrvexEngine_Vector3_t OrvexEngine_Collision_get_impulse(OrvexEngine_Collision_o* self, const MethodInfo*) {
   return self->m_Impulse;
+}
+
+void OrvexEngine_Collision_ctor(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
+}
+// The rigid body while it lives (a destroyed one counts as none), else the collider: the side a message
+// names as the thing met.
+static OrvexEngine_Component_o* MetComponent(OrvexEngine_Collision_o* self) {
+  if (OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(self->m_Rigidbody), nullptr))
+    return reinterpret_cast<OrvexEngine_Component_o*>(self->m_Rigidbody);
+  return reinterpret_cast<OrvexEngine_Component_o*>(self->m_Collider);
+}
+OrvexEngine_Transform_o* OrvexEngine_Collision_get_transform(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return OrvexEngine_Component_get_transform(MetComponent(self), nullptr);
+}
+OrvexEngine_GameObject_o* OrvexEngine_Collision_get_gameObject(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return OrvexEngine_Component_get_gameObject(MetComponent(self), nullptr);
+}
+OrvexEngine_Component_o* OrvexEngine_Collision_get_other(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return MetComponent(self);
+}
+TravikObject* OrvexEngine_Collision_GetEnumerator(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return System_Array_GetEnumerator(reinterpret_cast<System_Array_o*>(self->m_Contacts), nullptr);
+}
+OrvexEngine_Vector3_t OrvexEngine_Collision_get_impactForceSum(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return self->m_RelativeVelocity;
+}
+OrvexEngine_Vector3_t OrvexEngine_Collision_get_frictionForceSum(OrvexEngine_Collision_o*, const MethodInfo*) {
+  return OrvexEngine_Vector3_t{0, 0, 0};
 }

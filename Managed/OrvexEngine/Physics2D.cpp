@@ -79,3 +79,19 @@ OrvexEngine_Vector2_t OrvexEngine_Collision2D_get_relativeVelocity(OrvexEngine_C
   return self->m_RelativeVelocity;
 }
 bool OrvexEngine_Collision2D_get_enabled(OrvexEngine_Collision2D_o* self, const MethodInfo*) { return self->m_Enabled; }
+
+void OrvexEngine_Collision2D_ctor(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
+}
+// The rigid body while it lives (a destroyed one counts as none), else the collider.
+static OrvexEngine_Component_o* MetComponent(OrvexEngine_Collision2D_o* self) {
+  if (OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(self->m_Rigidbody), nullptr))
+    return reinterpret_cast<OrvexEngine_Component_o*>(self->m_Rigidbody);
+  return reinterpret_cast<OrvexEngine_Component_o*>(self->m_Collider);
+}
+OrvexEngine_Transform_o* OrvexEngine_Collision2D_get_transform(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return OrvexEngine_Component_get_transform(MetComponent(self), nullptr);
+}
+OrvexEngine_GameObject_o* OrvexEngine_Collision2D_get_gameObject(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return OrvexEngine_Component_get_gameObject(MetComponent(self), nullptr);
+}

@@ -12,6 +12,7 @@
 #include "EngineApiTestSupport.h"
 #include "Objects/ObjectTestHelpers.h"
 #include "OrvexEngine.h"
+#include "TravikApi.h"
 #include "Physics2D/TestCollider2D.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -204,6 +205,44 @@ TEST_F(Physics2DBindingTest, VelocitiesRoundTripInDegreesAndForcesMoveTheBody) {
   EXPECT_FLOAT_EQ(6.0f, body.GetVelocity().x);
   EXPECT_EQ("System.NullReferenceException",
             Raised([] { OrvexEngine_Rigidbody2D_get_velocity(nullptr, nullptr); }));
+}
+
+// A 2D collision names the live rigid body's object and transform, else the collider's.
+TEST_F(Physics2DBindingTest, ACollisionNamesTheLiveRigidbodyElseTheCollider) {
+  GameObject& mover = Make("mover", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody2D& body = AddBody(mover);
+  GameObject& part = Make("part", Vector3f(0.0f, 1.0f, 0.0f), mover.GetTransform());
+  TestBoxCollider2D& collider = AddBox(part);
+  GameObject& gone = Make("gone", Vector3f(5.0f, 0.0f, 0.0f));
+  Rigidbody2D& goneBody = AddBody(gone);
+  auto* deadBody = W<OrvexEngine_Rigidbody2D_o>(&goneBody);
+  DestroyObjectImmediate(&goneBody, false);
+  struct Case {
+    const char* name;
+    OrvexEngine_Rigidbody2D_o* rigidbody;
+    OrvexEngine_Collider2D_o* collider;
+    GameObject* expected;
+  };
+  const Case cases[] = {
+      {"live body", W<OrvexEngine_Rigidbody2D_o>(&body), W<OrvexEngine_Collider2D_o>(&collider), &mover},
+      {"destroyed body", deadBody, W<OrvexEngine_Collider2D_o>(&collider), &part},
+      {"no body", nullptr, W<OrvexEngine_Collider2D_o>(&collider), &part},
+      {"nothing", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* collision = reinterpret_cast<OrvexEngine_Collision2D_o*>(travik_object_new(Class("OrvexEngine", "Collision2D")));
+    OrvexEngine_Collision2D_ctor(collision, nullptr);
+    collision->m_Rigidbody = c.rigidbody;
+    collision->m_Collider = c.collider;
+    if (c.expected != nullptr) {
+      EXPECT_EQ(W<OrvexEngine_Transform_o>(c.expected->GetTransform()), OrvexEngine_Collision2D_get_transform(collision, nullptr));
+      EXPECT_EQ(W<OrvexEngine_GameObject_o>(c.expected), OrvexEngine_Collision2D_get_gameObject(collision, nullptr));
+    } else {
+      EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision2D_get_transform(collision, nullptr); }));
+      EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision2D_get_gameObject(collision, nullptr); }));
+    }
+  }
 }
 
 TEST_F(Physics2DBindingTest, ACollisionRecordDescribesTheSideItIsDeliveredTo) {

@@ -12,6 +12,7 @@
 
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
+#include "mscorlib.h"
 #include "TravikApi.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Camera/Camera.h"
@@ -441,6 +442,80 @@ TEST_F(PhysicsBindingTest, TheCollisionValueDescribesTheOtherSide) {
   }
   CleanupPhysicsModule(nullptr);
   EXPECT_EQ(nullptr, GetIPhysics());
+}
+
+// What a script's collision handler reads of the side it met: the live rigid body, else the collider.
+TEST_F(PhysicsBindingTest, TheCollisionNamesTheLiveRigidbodyElseTheCollider) {
+  GameObject& mover = Make("mover", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody& body = Add<Rigidbody>(mover);
+  GameObject& part = Make("part", Vector3f(0.0f, 1.0f, 0.0f), mover.GetTransform());
+  BoxCollider& collider = Add<BoxCollider>(part);
+  Rigidbody& gone = Add<Rigidbody>(Make("gone", Vector3f(5.0f, 0.0f, 0.0f)));
+  auto* deadBody = W<OrvexEngine_Rigidbody_o>(&gone);
+  DestroyObjectImmediate(&gone, false);
+  struct Case {
+    const char* name;
+    OrvexEngine_Rigidbody_o* rigidbody;
+    OrvexEngine_Collider_o* collider;
+    GameObject* expected;
+    Object* other;
+  };
+  const Case cases[] = {
+      {"live body", W<OrvexEngine_Rigidbody_o>(&body), W<OrvexEngine_Collider_o>(&collider), &mover, &body},
+      {"destroyed body", deadBody, W<OrvexEngine_Collider_o>(&collider), &part, &collider},
+      {"no body", nullptr, W<OrvexEngine_Collider_o>(&collider), &part, &collider},
+      {"nothing", nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* collision = reinterpret_cast<OrvexEngine_Collision_o*>(travik_object_new(Class("OrvexEngine", "Collision")));
+    OrvexEngine_Collision_ctor(collision, nullptr);
+    collision->m_Rigidbody = c.rigidbody;
+    collision->m_Collider = c.collider;
+    collision->m_RelativeVelocity = {1.5f, -2.0f, 3.0f};
+    collision->m_Impulse = {7.0f, 8.0f, 9.0f};
+    EXPECT_EQ(W<OrvexEngine_Component_o>(c.other), OrvexEngine_Collision_get_other(collision, nullptr));
+    if (c.expected != nullptr) {
+      EXPECT_EQ(W<OrvexEngine_Transform_o>(c.expected->GetTransform()), OrvexEngine_Collision_get_transform(collision, nullptr));
+      EXPECT_EQ(W<OrvexEngine_GameObject_o>(c.expected), OrvexEngine_Collision_get_gameObject(collision, nullptr));
+    } else {
+      EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision_get_transform(collision, nullptr); }));
+      EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision_get_gameObject(collision, nullptr); }));
+    }
+    const OrvexEngine_Vector3_t impact = OrvexEngine_Collision_get_impactForceSum(collision, nullptr);
+    EXPECT_EQ(Floats({1.5f, -2.0f, 3.0f}), Floats({impact.x, impact.y, impact.z}));
+    const OrvexEngine_Vector3_t friction = OrvexEngine_Collision_get_frictionForceSum(collision, nullptr);
+    EXPECT_EQ(Floats({0, 0, 0}), Floats({friction.x, friction.y, friction.z}));
+  }
+}
+
+// The contacts' enumerator: each contact boxed in order, reset to the start, the current of no step refused.
+TEST_F(PhysicsBindingTest, TheCollisionEnumeratesItsContacts) {
+  auto* collision = reinterpret_cast<OrvexEngine_Collision_o*>(travik_object_new(Class("OrvexEngine", "Collision")));
+  OrvexEngine_Collision_ctor(collision, nullptr);
+  TravikClass* contactClass = Class("OrvexEngine", "ContactPoint");
+  collision->m_Contacts = travik_array_new(contactClass, 3);
+  auto* contacts = static_cast<OrvexEngine_ContactPoint_t*>(ScriptingArrayElementAddress(
+      reinterpret_cast<ScriptingArrayPtr>(collision->m_Contacts), 0, sizeof(OrvexEngine_ContactPoint_t)));
+  for (int i = 0; i < 3; ++i) contacts[i].m_Point = {static_cast<float>(i), 0, 0};
+  auto* enumerator = OrvexEngine_Collision_GetEnumerator(collision, nullptr);
+  ASSERT_NE(nullptr, enumerator);
+  auto* typed = reinterpret_cast<System_Array_SimpleEnumerator_o*>(enumerator);
+  auto current = [&] { return System_Array_SimpleEnumerator_get_Current(typed, nullptr); };
+  EXPECT_EQ("System.InvalidOperationException: Enumeration has not started. Call MoveNext.", Raised(current));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::vector<float> seen;
+    while (System_Array_SimpleEnumerator_MoveNext(typed, nullptr)) {
+      TravikObject* boxed = current();
+      ASSERT_EQ(contactClass, travik_object_get_class(boxed));
+      seen.push_back(static_cast<OrvexEngine_ContactPoint_t*>(travik_object_unbox(boxed))->m_Point.x);
+    }
+    EXPECT_EQ(Floats({0, 1, 2}), seen);
+    EXPECT_FALSE(System_Array_SimpleEnumerator_MoveNext(typed, nullptr));
+    EXPECT_EQ("System.InvalidOperationException: Enumeration already finished.", Raised(current));
+    System_Array_SimpleEnumerator_Reset(typed, nullptr);
+  }
 }
 
 TEST_F(PhysicsBindingTest, TheClassTableHoldsTheEngineAssemblysPhysicsClasses) {
