@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "mscorlib.h"
@@ -220,6 +224,87 @@ TEST_F(PhysicsBindingTest, TheRayOverloadsPassTheirDefaultsAndTheirArgumentsUnch
     for (Collider* expected : c.expected)
       EXPECT_NE(found.end(), std::find(found.begin(), found.end(), W<OrvexEngine_Collider_o>(expected)));
   }
+}
+
+// Rays onto a turned box standing over a floor, cast the way a script casts them, against a numpy model
+// of the same boxes: which is hit, the point, the normal and the distance.
+TEST_F(PhysicsBindingTest, RaysOntoABoxOverAFloorMatchAnIndependentModel) {
+  const Vector3f boxCentre(0.3f, 1.2f, 5.0f), boxSize(2.0f, 1.0f, 1.5f);
+  const Quaternionf turn = NormalizeSafe(Quaternionf(0.08f, 0.25f, 0.0f, 0.96f));
+  const Vector3f floorCentre(0.0f, -0.5f, 0.0f), floorSize(40.0f, 1.0f, 40.0f);
+  GameObject& boxObject = Make("box", boxCentre);
+  boxObject.GetTransform()->SetRotation(turn);
+  BoxCollider& box = Add<BoxCollider>(boxObject);
+  box.SetSize(boxSize);
+  BoxCollider& floor = Add<BoxCollider>(Make("floor", floorCentre));
+  floor.SetSize(floorSize);
+
+  uint32_t seed = 12345u;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  struct Cast {
+    OrvexEngine_Ray_t ray;
+    bool found;
+    OrvexEngine_RaycastHit_t hit;
+  };
+  std::vector<Cast> casts;
+  std::ostringstream command;
+  command << build_paths::kPython << " -B '" << build_paths::kRayBoxModel << "'";
+  auto put = [&](const Vector3f& v) { command << ' ' << std::setprecision(9) << v.x << ' ' << v.y << ' ' << v.z; };
+  put(boxCentre);
+  put(boxSize * 0.5f);
+  command << ' ' << turn.x << ' ' << turn.y << ' ' << turn.z << ' ' << turn.w;
+  put(floorCentre);
+  put(floorSize * 0.5f);
+  for (int i = 0; i < 64; ++i) {
+    const Vector3f origin(next() * 6.0f - 3.0f, next() * 4.0f + 2.0f, -5.0f);
+    const Vector3f aim(boxCentre.x + next() * 5.0f - 2.5f, next() * 3.0f - 1.0f, boxCentre.z + next() * 4.0f - 2.0f);
+    const Vector3f direction = aim - origin;
+    Cast cast{};
+    cast.ray = {{origin.x, origin.y, origin.z}, {direction.x, direction.y, direction.z}};
+    cast.found = OrvexEngine_Physics_Raycast_Ray(nullptr, cast.ray, &cast.hit, nullptr);
+    casts.push_back(cast);
+    put(origin);
+    put(direction);
+  }
+  command << " 2>&1";
+  FILE* pipe = popen(command.str().c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
+  ASSERT_EQ(0, pclose(pipe)) << output;
+  std::istringstream lines(output);
+  int boxHits = 0, floorHits = 0;
+  for (size_t i = 0; i < casts.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string name;
+    ASSERT_TRUE(static_cast<bool>(lines >> name)) << output;
+    const Cast& c = casts[i];
+    if (name == "miss") {
+      EXPECT_FALSE(c.found);
+      continue;
+    }
+    float point[3], normal[3], distance;
+    lines >> point[0] >> point[1] >> point[2] >> normal[0] >> normal[1] >> normal[2] >> distance;
+    ASSERT_TRUE(c.found);
+    BoxCollider* expected = name == "box" ? &box : &floor;
+    (name == "box" ? boxHits : floorHits)++;
+    EXPECT_EQ(W<OrvexEngine_Collider_o>(expected), c.hit.m_Collider);
+    EXPECT_NEAR(point[0], c.hit.m_Point.x, 1e-5f);
+    EXPECT_NEAR(point[1], c.hit.m_Point.y, 1e-5f);
+    EXPECT_NEAR(point[2], c.hit.m_Point.z, 1e-5f);
+    EXPECT_NEAR(normal[0], c.hit.m_Normal.x, 1e-5f);
+    EXPECT_NEAR(normal[1], c.hit.m_Normal.y, 1e-5f);
+    EXPECT_NEAR(normal[2], c.hit.m_Normal.z, 1e-5f);
+    EXPECT_NEAR(distance, c.hit.m_Distance, 1e-5f);
+  }
+  // The rays were aimed so that both boxes take a share.
+  EXPECT_GT(boxHits, 8);
+  EXPECT_GT(floorHits, 8);
 }
 
 // Each force overload against the two-argument form: the same velocity after one step for the continuous
