@@ -513,6 +513,12 @@ TEST_F(PhysicsBindingTest, TheCollisionValueDescribesTheOtherSide) {
     EXPECT_EQ(reinterpret_cast<OrvexEngine_Collider_o*>(GetScriptingWrapperForObject(c.collider)),
               OrvexEngine_Collision_get_collider(value, nullptr));
     EXPECT_EQ(c.relativeY, OrvexEngine_Collision_get_relativeVelocity(value, nullptr).y);
+    // What a handler names as the thing met: the body when there is one, else the collider.
+    GameObject* met = static_cast<Component*>(c.rigidbody != nullptr ? c.rigidbody : c.collider)->GetGameObjectPtr();
+    EXPECT_EQ(reinterpret_cast<OrvexEngine_Transform_o*>(GetScriptingWrapperForObject(met->GetTransform())),
+              OrvexEngine_Collision_get_transform(value, nullptr));
+    EXPECT_EQ(reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(met)),
+              OrvexEngine_Collision_get_gameObject(value, nullptr));
     EXPECT_EQ(3.0f, OrvexEngine_Collision_get_impulse(value, nullptr).y);
     TravikArray* contacts = OrvexEngine_Collision_get_contacts(value, nullptr);
     ASSERT_EQ(2u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(contacts)));
