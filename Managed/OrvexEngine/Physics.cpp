@@ -4,6 +4,7 @@
 
 #include "OrvexEngine.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 #include "TravikApi.h"
 
 OrvexEngine_Vector3_t OrvexEngine_Rigidbody_get_velocity(OrvexEngine_Rigidbody_o* self, const MethodInfo*) {
@@ -159,7 +160,9 @@ OrvexEngine_GameObject_o* OrvexEngine_Collision_get_gameObject(OrvexEngine_Colli
 OrvexEngine_Component_o* OrvexEngine_Collision_get_other(OrvexEngine_Collision_o* self, const MethodInfo*) {
   return MetComponent(self);
 }
+// A record made by a script has no contacts: asking them for an enumerator is a null reference.
 TravikObject* OrvexEngine_Collision_GetEnumerator(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  if (self->m_Contacts == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   return System_Array_GetEnumerator(reinterpret_cast<System_Array_o*>(self->m_Contacts), nullptr);
 }
 OrvexEngine_Vector3_t OrvexEngine_Collision_get_impactForceSum(OrvexEngine_Collision_o* self, const MethodInfo*) {

@@ -584,6 +584,7 @@ TEST_F(PhysicsBindingTest, TheCollisionNamesTheLiveRigidbodyElseTheCollider) {
 TEST_F(PhysicsBindingTest, TheCollisionEnumeratesItsContacts) {
   auto* collision = reinterpret_cast<OrvexEngine_Collision_o*>(travik_object_new(Class("OrvexEngine", "Collision")));
   OrvexEngine_Collision_ctor(collision, nullptr);
+  EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision_GetEnumerator(collision, nullptr); }));
   TravikClass* contactClass = Class("OrvexEngine", "ContactPoint");
   collision->m_Contacts = travik_array_new(contactClass, 3);
   auto* contacts = static_cast<OrvexEngine_ContactPoint_t*>(ScriptingArrayElementAddress(
