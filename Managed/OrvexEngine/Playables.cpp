@@ -48,9 +48,11 @@ int32_t OrvexEngine_Experimental_Director_Playable_GetHashCode(PlayableObject* s
 void OrvexEngine_Experimental_Director_Playable_CheckPlayableValidity(TravikObject*, PlayableObject* playable,
                                                                       TravikString* name, const MethodInfo*) {
   if (!IsNullLike(playable)) return;
-  RaiseWithMessage("NullReferenceException",
-                   "Playable " + (name != nullptr ? travik::utils::StringUtils::Utf16ToUtf8(TravikStringChars(name), static_cast<size_t>(name->length)) : std::string()) +
-                       " is null or has been released");
+  const std::string role =
+      name != nullptr
+          ? travik::utils::StringUtils::Utf16ToUtf8(TravikStringChars(name), static_cast<size_t>(name->length))
+          : std::string();
+  RaiseWithMessage("NullReferenceException", "Playable " + role + " is null or has been released");
 }
 
 // -1 stands for any port where the caller allows it; otherwise the index must name an existing input.
