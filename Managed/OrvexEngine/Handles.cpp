@@ -3,8 +3,10 @@
 // release raises, then let it propagate.
 #include "OrvexEngine.h"
 #include "HandleFinalizer.h"
+#include "ManagedLists.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 using orvex_engine::ReleaseThenFinalize;
 
@@ -48,27 +50,47 @@ void OrvexEngine_AsyncOperation_Finalize(OrvexEngine_AsyncOperation_o* self, con
 
 void OrvexEngine_Experimental_Director_Playable_ctor(OrvexEngine_Experimental_Director_Playable_o* self,
                                                      const MethodInfo*) {
+  OrvexEngine_Experimental_Director_Playable_ctor_Create(self, true, nullptr);
+}
+
+void OrvexEngine_Experimental_Director_Playable_ctor_Create(OrvexEngine_Experimental_Director_Playable_o* self,
+                                                            bool createNativePlayable, const MethodInfo*) {
   System_Object_ctor(self, nullptr);
   self->m_Ptr = 0;
   self->m_UniqueId = OrvexEngine_Experimental_Director_Playable_GenerateUniqueId(nullptr, nullptr);
-  OrvexEngine_Experimental_Director_Playable_InstantiateEnginePlayable(self, nullptr);
+  if (createNativePlayable) OrvexEngine_Experimental_Director_Playable_InstantiateEnginePlayable(self, nullptr);
 }
 
 void OrvexEngine_Experimental_Director_Playable_Dispose(OrvexEngine_Experimental_Director_Playable_o* self,
                                                         const MethodInfo*) {
+  OrvexEngine_Experimental_Director_Playable_Dispose_Flag(self, true, nullptr);
+  System_GC_SuppressFinalize(nullptr, self, nullptr);
+}
+
+// Released the same way whoever asks; the native release finds nothing the second time.
+void OrvexEngine_Experimental_Director_Playable_Dispose_Flag(OrvexEngine_Experimental_Director_Playable_o* self, bool,
+                                                             const MethodInfo*) {
   OrvexEngine_Experimental_Director_Playable_ReleaseEnginePlayable(self, nullptr);
   self->m_Ptr = 0;
-  System_GC_SuppressFinalize(nullptr, self, nullptr);
+}
+
+void OrvexEngine_Experimental_Director_Playable_Finalize(OrvexEngine_Experimental_Director_Playable_o* self,
+                                                         const MethodInfo*) {
+  ReleaseThenFinalize(self, [self] { OrvexEngine_Experimental_Director_Playable_Dispose_Flag(self, false, nullptr); });
 }
 
 void OrvexEngine_Experimental_Director_Playable_GetInputs_List(
     OrvexEngine_Experimental_Director_Playable_o* self,
     System_Collections_Generic_List_1_OrvexEngine_Experimental_Director_Playable_o* inputList, const MethodInfo*) {
+  if (inputList == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  orvex_engine::Clear(orvex_engine::AsObjectList(inputList));
   OrvexEngine_Experimental_Director_Playable_GetInputsInternal(self, inputList, nullptr);
 }
 
 void OrvexEngine_Experimental_Director_Playable_GetOutputs_List(
     OrvexEngine_Experimental_Director_Playable_o* self,
     System_Collections_Generic_List_1_OrvexEngine_Experimental_Director_Playable_o* outputList, const MethodInfo*) {
+  if (outputList == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  orvex_engine::Clear(orvex_engine::AsObjectList(outputList));
   OrvexEngine_Experimental_Director_Playable_GetOutputsInternal(self, outputList, nullptr);
 }

@@ -46,6 +46,7 @@ extern const char kScriptedPlayerManagedDir[];       // that code's managed fold
 extern const char kPython[];              // Debian's Python interpreter, with its numpy
 extern const char kWebServer[];           // the web request tests' own server (tests/Web/web_server.py)
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
+extern const char kRayBoxModel[];         // the numpy model of rays on boxes the script ray casts are held to
 extern const char kTextWidthPeer[];       // a text's one-line width from the font alone, by fontTools and FreeType
 extern const char kRandomModel[];         // the float32 model of the script API's random functions
 extern const char kReachabilityPeer[];    // the independent reading of the network interfaces' reachability

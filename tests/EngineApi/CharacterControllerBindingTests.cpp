@@ -17,6 +17,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 using namespace engine_api_test;
 
@@ -27,7 +28,10 @@ struct HeardHit {
   OrvexEngine_Collider_o* collider;
   OrvexEngine_Vector3_t point, normal, direction;
   float length;
-  int32_t push;
+  bool push;
+  OrvexEngine_Rigidbody_o* rigidbody;
+  OrvexEngine_GameObject_o* gameObject;
+  OrvexEngine_Transform_o* transform;
 };
 std::vector<HeardHit> gHits;
 
@@ -35,8 +39,17 @@ void HearHit(Object*, int32_t, MessageData* data) {
   auto* hit = static_cast<OrvexEngine_ControllerColliderHit_o*>(data->scriptObject);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(Class("OrvexEngine", "ControllerColliderHit"), ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(hit)));
-  gHits.push_back({hit->m_Controller, hit->m_Collider, hit->m_Point, hit->m_Normal, hit->m_MoveDirection, hit->m_MoveLength,
-                   hit->m_Push});
+  // Read as a script reads it.
+  gHits.push_back({OrvexEngine_ControllerColliderHit_get_controller(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_collider(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_point(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_normal(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_moveDirection(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_moveLength(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_push(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_rigidbody(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_gameObject(hit, nullptr),
+                   OrvexEngine_ControllerColliderHit_get_transform(hit, nullptr)});
 }
 
 void RegisterHitHandler() {
@@ -98,7 +111,10 @@ TEST_F(CharacterControllerBindingTest, MoveAnswersTheFlagsAndSendsManagedHits) {
   EXPECT_NEAR(gHits[0].point.y, 0.0f, 1e-3f);
   EXPECT_NEAR(gHits[0].direction.y, -1.0f, 1e-5f);
   EXPECT_GT(gHits[0].length, 0.0f);
-  EXPECT_EQ(gHits[0].push, 0);
+  EXPECT_FALSE(gHits[0].push);
+  EXPECT_EQ(gHits[0].rigidbody, nullptr);
+  EXPECT_EQ(gHits[0].gameObject, W<OrvexEngine_GameObject_o>(ground.GetGameObjectPtr()));
+  EXPECT_EQ(gHits[0].transform, W<OrvexEngine_Transform_o>(ground.GetGameObjectPtr()->GetTransform()));
 
   // Into the wall: sides and below, the wall among the hits with its face's normal.
   gHits.clear();
@@ -122,6 +138,35 @@ TEST_F(CharacterControllerBindingTest, ADeadReceiverRaisesTheEmptyNullReference)
   EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_CharacterController_Move(dead, {1, 0, 0}, nullptr); }));
   EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_CharacterController_Move(nullptr, {1, 0, 0}, nullptr); }));
   EXPECT_EQ(before, character.GetTransform()->GetPosition());
+}
+
+// A hit names the collider's attached body, object and transform; push is the script's to set; without a
+// collider the derived members raise the null reference.
+TEST_F(CharacterControllerBindingTest, AHitRecordDerivesFromItsColliderAndKeepsTheScriptsPush) {
+  GameObject& crate = Make("crate", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody& body = Add<Rigidbody>(crate);
+  BoxCollider& box = Add<BoxCollider>(crate);
+  auto* hit = reinterpret_cast<OrvexEngine_ControllerColliderHit_o*>(
+      travik_object_new(Class("OrvexEngine", "ControllerColliderHit")));
+  OrvexEngine_ControllerColliderHit_ctor(hit, nullptr);
+  EXPECT_FALSE(OrvexEngine_ControllerColliderHit_get_push(hit, nullptr));
+  for (const char* name : {"rigidbody", "gameObject", "transform"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ("System.NullReferenceException", Raised([&] {
+                if (name[0] == 'r') OrvexEngine_ControllerColliderHit_get_rigidbody(hit, nullptr);
+                if (name[0] == 'g') OrvexEngine_ControllerColliderHit_get_gameObject(hit, nullptr);
+                if (name[0] == 't') OrvexEngine_ControllerColliderHit_get_transform(hit, nullptr);
+              }));
+  }
+  hit->m_Collider = W<OrvexEngine_Collider_o>(&box);
+  EXPECT_EQ(W<OrvexEngine_Rigidbody_o>(&body), OrvexEngine_ControllerColliderHit_get_rigidbody(hit, nullptr));
+  EXPECT_EQ(W<OrvexEngine_GameObject_o>(&crate), OrvexEngine_ControllerColliderHit_get_gameObject(hit, nullptr));
+  EXPECT_EQ(W<OrvexEngine_Transform_o>(crate.GetTransform()), OrvexEngine_ControllerColliderHit_get_transform(hit, nullptr));
+  for (bool push : {true, false, true}) {
+    OrvexEngine_ControllerColliderHit_set_push(hit, push, nullptr);
+    EXPECT_EQ(push, OrvexEngine_ControllerColliderHit_get_push(hit, nullptr));
+    EXPECT_EQ(push ? 1 : 0, hit->m_Push);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,127 @@ TEST_F(PlayableBindingTest, AReleasedPlayableRaisesGetRef) {
             Raised([&] { OrvexEngine_Experimental_Director_Playable_get_inputCount(playable, nullptr); }));
   EXPECT_EQ("System.NullReferenceException: GetRef",
             Raised([&] { OrvexEngine_Experimental_Director_Playable_GetInputWeightInternal(playable, 0, nullptr); }));
+}
+
+// Equal by unique ID while alive; released, a playable equals null and every other released one.
+TEST_F(PlayableBindingTest, PlayablesCompareByUniqueIdAndAReleasedOneIsNull) {
+  P* a = Make();
+  P* b = Make();
+  P* releasedA = Make();
+  P* releasedB = Make();
+  OrvexEngine_Experimental_Director_Playable_Dispose(releasedA, nullptr);
+  OrvexEngine_Experimental_Director_Playable_Dispose(releasedB, nullptr);
+  struct Case {
+    const char* name;
+    P* x;
+    P* y;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"same", a, a, true},           {"two live", a, b, false},           {"live and released", a, releasedA, false},
+      {"two released", releasedA, releasedB, true}, {"released and null", releasedA, nullptr, true},
+      {"live and null", a, nullptr, false},         {"null and null", nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.equal, OrvexEngine_Experimental_Director_Playable_op_Equality(nullptr, c.x, c.y, nullptr));
+    EXPECT_EQ(c.equal, OrvexEngine_Experimental_Director_Playable_op_Equality(nullptr, c.y, c.x, nullptr));
+    EXPECT_EQ(!c.equal, OrvexEngine_Experimental_Director_Playable_op_Inequality(nullptr, c.x, c.y, nullptr));
+    if (c.x != nullptr)
+      EXPECT_EQ(c.equal, OrvexEngine_Experimental_Director_Playable_Equals(c.x, reinterpret_cast<TravikObject*>(c.y), nullptr));
+  }
+  EXPECT_FALSE(OrvexEngine_Experimental_Director_Playable_Equals(a, ScriptingStringNew("a"), nullptr));
+  EXPECT_TRUE(OrvexEngine_Experimental_Director_Playable_op_Implicit(nullptr, a, nullptr));
+  EXPECT_FALSE(OrvexEngine_Experimental_Director_Playable_op_Implicit(nullptr, releasedA, nullptr));
+  EXPECT_NE(a->m_UniqueId, b->m_UniqueId);
+  EXPECT_EQ(a->m_UniqueId, OrvexEngine_Experimental_Director_Playable_GetHashCode(a, nullptr));
+  EXPECT_EQ(releasedA->m_UniqueId, OrvexEngine_Experimental_Director_Playable_GetHashCode(releasedA, nullptr));
+}
+
+// The ports a script names are checked before the graph sees them: -1 only where any port will do, and
+// the life of the playable whose role the message names.
+TEST_F(PlayableBindingTest, PortsAndRolesAreCheckedBeforeTheGraph) {
+  P* mixer = Make();
+  P* clip = Make();
+  P* released = Make();
+  OrvexEngine_Experimental_Director_Playable_Dispose(released, nullptr);
+  ASSERT_TRUE(OrvexEngine_Experimental_Director_Playable_Connect_AnyPorts(nullptr, clip, mixer, nullptr));
+  ASSERT_EQ(1, OrvexEngine_Experimental_Director_Playable_get_inputCount(mixer, nullptr));
+  EXPECT_TRUE(OrvexEngine_Experimental_Director_Playable_SetInputWeight(mixer, 0, 0.25f, nullptr));
+  EXPECT_EQ(0.25f, OrvexEngine_Experimental_Director_Playable_GetInputWeight(mixer, 0, nullptr));
+  const char* kNegative = "System.IndexOutOfRangeException: Index must be greater than 0";
+  const char* kBeyond = "System.IndexOutOfRangeException: inputIndex 1 is greater than the number of available inputs (1).";
+  const char* kSource = "System.NullReferenceException: Playable source is null or has been released";
+  const char* kTarget = "System.NullReferenceException: Playable target is null or has been released";
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string raised;
+  };
+  const Case cases[] = {
+      {"weight of -1", [&] { OrvexEngine_Experimental_Director_Playable_GetInputWeight(mixer, -1, nullptr); }, kNegative},
+      {"weight of the count", [&] { OrvexEngine_Experimental_Director_Playable_GetInputWeight(mixer, 1, nullptr); }, kBeyond},
+      {"set weight of the count", [&] { OrvexEngine_Experimental_Director_Playable_SetInputWeight(mixer, 1, 1.0f, nullptr); },
+       kBeyond},
+      {"released source", [&] { OrvexEngine_Experimental_Director_Playable_Connect(nullptr, released, mixer, -1, -1, nullptr); },
+       kSource},
+      {"null source", [&] { OrvexEngine_Experimental_Director_Playable_Connect_AnyPorts(nullptr, nullptr, mixer, nullptr); },
+       kSource},
+      {"null target", [&] { OrvexEngine_Experimental_Director_Playable_Connect_AnyPorts(nullptr, clip, nullptr, nullptr); },
+       "System.NullReferenceException"},
+      {"target port beyond", [&] { OrvexEngine_Experimental_Director_Playable_Connect(nullptr, clip, mixer, -1, 1, nullptr); },
+       kBeyond},
+      {"source port below -1", [&] { OrvexEngine_Experimental_Director_Playable_Connect(nullptr, clip, mixer, -2, -1, nullptr); },
+       kNegative},
+      {"disconnect released", [&] { OrvexEngine_Experimental_Director_Playable_Disconnect(nullptr, released, 0, nullptr); },
+       kTarget},
+      {"disconnect any", [&] { OrvexEngine_Experimental_Director_Playable_Disconnect(nullptr, mixer, -1, nullptr); }, kNegative},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.raised, Raised(c.call)) << c.name;
+  EXPECT_EQ(1, OrvexEngine_Experimental_Director_Playable_get_inputCount(mixer, nullptr)) << "a refused call changed the graph";
+  OrvexEngine_Experimental_Director_Playable_Disconnect(nullptr, mixer, 0, nullptr);
+  EXPECT_EQ(nullptr, OrvexEngine_Experimental_Director_Playable_GetInput(mixer, 0, nullptr));
+}
+
+// One release whoever asks: Dispose, again, or the finalizer; a playable made without a node has an ID but
+// no node. The list forms clear what the list held.
+TEST_F(PlayableBindingTest, ReleaseHappensOnceAndListFormsStartEmpty) {
+  auto* bare = reinterpret_cast<P*>(ScriptingObjectNew(Class("OrvexEngine.Experimental.Director", "Playable")));
+  OrvexEngine_Experimental_Director_Playable_ctor_Create(bare, false, nullptr);
+  EXPECT_EQ(0, bare->m_Ptr);
+  EXPECT_NE(0, bare->m_UniqueId);
+  P* disposed = Make();
+  OrvexEngine_Experimental_Director_Playable_Dispose(disposed, nullptr);
+  EXPECT_EQ(0, disposed->m_Ptr);
+  EXPECT_EQ("", Raised([&] { OrvexEngine_Experimental_Director_Playable_Dispose(disposed, nullptr); }));
+  P* finalized = Make();
+  ASSERT_NE(0, finalized->m_Ptr);
+  OrvexEngine_Experimental_Director_Playable_Finalize(finalized, nullptr);
+  EXPECT_EQ(0, finalized->m_Ptr);
+
+  P* mixer = Make();
+  P* a = Make();
+  ASSERT_TRUE(OrvexEngine_Experimental_Director_Playable_Connect_AnyPorts(nullptr, a, mixer, nullptr));
+  TravikClass* playableClass = Class("OrvexEngine.Experimental.Director", "Playable");
+  ScriptingClassPtr listClass =
+      ScriptingClassFromType(ScriptingMethodGetParamType(ScriptingClassFindMethod(playableClass, "GetInputs", 1), 0));
+  auto* list = reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Experimental_Director_Playable_o*>(
+      ScriptingObjectNew(listClass));
+  list->_items = ScriptingArrayNew(playableClass, sizeof(void*), 4);
+  static_cast<P**>(TravikArrayElements(list->_items))[0] = mixer;
+  static_cast<P**>(TravikArrayElements(list->_items))[1] = mixer;
+  list->_size = 2;
+  OrvexEngine_Experimental_Director_Playable_GetInputs_List(mixer, list, nullptr);
+  ASSERT_EQ(1, list->_size);
+  EXPECT_EQ(a, static_cast<P**>(TravikArrayElements(list->_items))[0]);
+  // The mixer's one output port leads nowhere: the list holds just that, not the input left from before.
+  OrvexEngine_Experimental_Director_Playable_GetOutputs_List(mixer, list, nullptr);
+  TravikArray* outputs = OrvexEngine_Experimental_Director_Playable_GetOutputs(mixer, nullptr);
+  ASSERT_EQ(static_cast<int32_t>(ScriptingArrayLength(outputs)), list->_size);
+  for (int32_t i = 0; i < list->_size; ++i)
+    EXPECT_EQ(static_cast<P**>(TravikArrayElements(outputs))[i], static_cast<P**>(TravikArrayElements(list->_items))[i]);
+  EXPECT_EQ("System.NullReferenceException",
+            Raised([&] { OrvexEngine_Experimental_Director_Playable_GetInputs_List(mixer, nullptr, nullptr); }));
 }
 
 // Build settings naming two scenes, the scene manager with one loaded scene.

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "EngineApiTestSupport.h"
 #include "Objects/ObjectTestHelpers.h"
 #include "OrvexEngine.h"
+#include "TravikApi.h"
 #include "Physics2D/TestCollider2D.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -119,6 +121,54 @@ TEST_F(Physics2DBindingTest, RaycastReturnsTheNearestHitWithItsColliderAndNamesI
   EXPECT_EQ(nullptr, OrvexEngine_RaycastHit2D_get_transform(&none, nullptr));
 }
 
+// The four-argument cast takes every depth; the full form keeps to the range it is given.
+TEST_F(Physics2DBindingTest, TheShortRaycastTakesEveryDepth) {
+  struct Case {
+    float depth;
+    bool inUnitRange;
+  };
+  for (const Case& c : {Case{-50.0f, false}, Case{0.5f, true}, Case{1.0e30f, false}}) {
+    SCOPED_TRACE(c.depth);
+    GameObject& wall = Make("deep", Vector3f(3.0f, 0.0f, c.depth));
+    TestBoxCollider2D& collider = AddBox(wall);
+    OrvexEngine_RaycastHit2D_t hit =
+        OrvexEngine_Physics2D_Raycast_AllDepths(nullptr, {0.0f, 0.0f}, {1.0f, 0.0f}, 20.0f, -1, nullptr);
+    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(&collider), OrvexEngine_RaycastHit2D_get_collider(&hit, nullptr));
+    EXPECT_FLOAT_EQ(2.5f, OrvexEngine_RaycastHit2D_get_point(&hit, nullptr).x);
+    hit = OrvexEngine_Physics2D_Raycast(nullptr, {0.0f, 0.0f}, {1.0f, 0.0f}, 20.0f, -1, 0.0f, 1.0f, nullptr);
+    EXPECT_EQ(c.inUnitRange ? W<OrvexEngine_Collider2D_o>(&collider) : nullptr,
+              OrvexEngine_RaycastHit2D_get_collider(&hit, nullptr));
+    m_Made.pop_back();
+    DestroyObjectImmediate(&wall, false);
+  }
+  // Nothing in the way: the zero record.
+  const OrvexEngine_RaycastHit2D_t none =
+      OrvexEngine_Physics2D_Raycast_AllDepths(nullptr, {0.0f, 0.0f}, {1.0f, 0.0f}, 20.0f, -1, nullptr);
+  const OrvexEngine_RaycastHit2D_t zero{};
+  EXPECT_EQ(0, std::memcmp(&zero, &none, sizeof zero));
+}
+
+// The one-argument force is the continuous one: after a step the body moves as under mode 0.
+TEST_F(Physics2DBindingTest, TheOneArgumentForceIsTheContinuousForce) {
+  GameObject& object = Make("body", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody2D& body = AddBody(object);
+  auto* wrapper = W<OrvexEngine_Rigidbody2D_o>(&body);
+  auto velocityAfter = [&](bool shortForm) {
+    OrvexEngine_Rigidbody2D_set_velocity(wrapper, {0.0f, 0.0f}, nullptr);
+    if (shortForm)
+      OrvexEngine_Rigidbody2D_AddForce_Continuous(wrapper, {3.0f, -1.0f}, nullptr);
+    else
+      OrvexEngine_Rigidbody2D_AddForce(wrapper, {3.0f, -1.0f}, 0, nullptr);
+    GetPhysics2DWorld()->GetWorld()->Step(0.02f, 8, 3);
+    return body.GetVelocity();
+  };
+  const Vector2f reference = velocityAfter(false);
+  ASSERT_GT(reference.x, 0.0f);
+  const Vector2f shortForm = velocityAfter(true);
+  EXPECT_EQ(reference.x, shortForm.x);
+  EXPECT_EQ(reference.y, shortForm.y);
+}
+
 TEST_F(Physics2DBindingTest, TheRayIntersectionArrayHoldsEveryHitInOrderAndIsEmptyRatherThanNull) {
   GameObject& nearer = Make("nearer", Vector3f(0.0f, 0.0f, 2.0f));
   TestBoxCollider2D& first = AddBox(nearer);
@@ -155,6 +205,44 @@ TEST_F(Physics2DBindingTest, VelocitiesRoundTripInDegreesAndForcesMoveTheBody) {
   EXPECT_FLOAT_EQ(6.0f, body.GetVelocity().x);
   EXPECT_EQ("System.NullReferenceException",
             Raised([] { OrvexEngine_Rigidbody2D_get_velocity(nullptr, nullptr); }));
+}
+
+// A 2D collision names the live rigid body's object and transform, else the collider's.
+TEST_F(Physics2DBindingTest, ACollisionNamesTheLiveRigidbodyElseTheCollider) {
+  GameObject& mover = Make("mover", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody2D& body = AddBody(mover);
+  GameObject& part = Make("part", Vector3f(0.0f, 1.0f, 0.0f), mover.GetTransform());
+  TestBoxCollider2D& collider = AddBox(part);
+  GameObject& gone = Make("gone", Vector3f(5.0f, 0.0f, 0.0f));
+  Rigidbody2D& goneBody = AddBody(gone);
+  auto* deadBody = W<OrvexEngine_Rigidbody2D_o>(&goneBody);
+  DestroyObjectImmediate(&goneBody, false);
+  struct Case {
+    const char* name;
+    OrvexEngine_Rigidbody2D_o* rigidbody;
+    OrvexEngine_Collider2D_o* collider;
+    GameObject* expected;
+  };
+  const Case cases[] = {
+      {"live body", W<OrvexEngine_Rigidbody2D_o>(&body), W<OrvexEngine_Collider2D_o>(&collider), &mover},
+      {"destroyed body", deadBody, W<OrvexEngine_Collider2D_o>(&collider), &part},
+      {"no body", nullptr, W<OrvexEngine_Collider2D_o>(&collider), &part},
+      {"nothing", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* collision = reinterpret_cast<OrvexEngine_Collision2D_o*>(travik_object_new(Class("OrvexEngine", "Collision2D")));
+    OrvexEngine_Collision2D_ctor(collision, nullptr);
+    collision->m_Rigidbody = c.rigidbody;
+    collision->m_Collider = c.collider;
+    if (c.expected != nullptr) {
+      EXPECT_EQ(W<OrvexEngine_Transform_o>(c.expected->GetTransform()), OrvexEngine_Collision2D_get_transform(collision, nullptr));
+      EXPECT_EQ(W<OrvexEngine_GameObject_o>(c.expected), OrvexEngine_Collision2D_get_gameObject(collision, nullptr));
+    } else {
+      EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision2D_get_transform(collision, nullptr); }));
+      EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_Collision2D_get_gameObject(collision, nullptr); }));
+    }
+  }
 }
 
 TEST_F(Physics2DBindingTest, ACollisionRecordDescribesTheSideItIsDeliveredTo) {

@@ -27,7 +27,14 @@
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "gc/GarbageCollector.h"
+#include "vm/Class.h"
+#include "mscorlib.h"
+#include "vm/Object.h"
 
 namespace audio_binding_test {
 namespace {
@@ -266,6 +273,144 @@ TEST_F(AudioBindingTest, TheAudioScriptingClassesFindTheConfigurationNotice) {
   EXPECT_NE(classes.invokePCMSetPositionCallback, nullptr);
   // The test assemblies declare no web-cam device: looked up silently.
   EXPECT_EQ(classes.webCamDevice, nullptr);
+}
+
+TEST_F(AudioBindingTest, TheShortFormsPlayAtOnceAndAtFullVolume) {
+  OrvexEngine_AudioSource_set_clip(Source(), Clip(), nullptr);
+  LogCapture log;
+  OrvexEngine_AudioSource_Play_Now(Source(), nullptr);
+  EXPECT_TRUE(OrvexEngine_AudioSource_get_isPlaying(Source(), nullptr));
+  m_Manager.Update();
+  EXPECT_FALSE(m_Source->HasScheduledStart());
+  EXPECT_FALSE(log.Contains("deprecated"));
+  OrvexEngine_AudioSource_PlayOneShot_FullVolume(Source(), Clip(), nullptr);
+  EXPECT_EQ(m_Source->GetOneShotCount(), 1);
+}
+
+// The clip at a point: an object of its own there, a fully spatial source playing the clip at the volume,
+// freed after the clip's length in scaled time (a hundredth of it when the clock is nearly stopped).
+GameObject* FindGameObject(const char* name) {
+  auto* wrapper = OrvexEngine_GameObject_Find(nullptr, travik_string_new(name), nullptr);
+  return ScriptingObjectToNativeOrNull<GameObject>(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+}
+Object* Alive(int32_t id) { return PPtr<Object>(id).Get(); }
+
+TEST_F(AudioBindingTest, AClipPlayedAtAPointIsFreedAfterItsScaledLength) {
+  TimeManager time(kMemBaseObject, CreationMode::Register);
+  SetManagerInContext(kManagerSlotTimeManager, &time);
+  auto* delayed = static_cast<DelayedCallManager*>(
+      ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
+  Object* previousDelayed = ManagerPtrByIndex(kManagerSlotDelayedCallManager);
+  SetManagerInContext(kManagerSlotDelayedCallManager, delayed);
+  const FrameClock savedClock = GetFrameClock();
+  auto runFrameAt = [&](double seconds) {
+    GetFrameClock().frameTime = seconds;
+    GetFrameClock().fixedStepTime = seconds;
+    GetFrameClock().frameCount++;
+    delayed->Update(kDelayedCallFrame);
+  };
+  struct Case {
+    float timeScale;
+    double life;  // seconds of the clip's 1.5
+  };
+  for (const Case& c : {Case{0.0f, 0.015}, Case{2.0f, 3.0}, Case{0.005f, 0.015}, Case{1.0f, 1.5}}) {
+    SCOPED_TRACE(c.timeScale);
+    time.SetTimeScale(c.timeScale);
+    ASSERT_EQ(OrvexEngine_Time_get_timeScale(nullptr, nullptr), c.timeScale);
+    runFrameAt(100.0);
+    OrvexEngine_AudioSource_PlayClipAtPoint(nullptr, Clip(), {1.0f, 2.0f, 3.0f}, 0.5f, nullptr);
+    GameObject* object = FindGameObject("One shot audio");
+    ASSERT_NE(object, nullptr);
+    const int32_t id = object->GetInstanceID();
+    EXPECT_EQ(object->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    AudioSource* source = object->QueryComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetClip(), m_Clip);
+    EXPECT_EQ(source->GetVolume(), 0.5f);
+    ASSERT_EQ(source->m_PanLevelCustomCurve.GetKeyCount(), 1);
+    EXPECT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 1.0f);
+    EXPECT_TRUE(source->IsPlaying());
+    runFrameAt(100.0 + c.life * 0.99);
+    EXPECT_EQ(Alive(id), object) << "freed early";
+    runFrameAt(100.0 + c.life * 1.01);
+    EXPECT_EQ(Alive(id), nullptr) << "not freed";
+  }
+  // The short form plays at full volume.
+  OrvexEngine_AudioSource_PlayClipAtPoint_FullVolume(nullptr, Clip(), {0.0f, 0.0f, 0.0f}, nullptr);
+  GameObject* full = FindGameObject("One shot audio");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->QueryComponent<AudioSource>()->GetVolume(), 1.0f);
+  DestroyObjectImmediate(full, true);
+  // No clip: the object is made and its source told to play, then reading the length raises; nothing frees it.
+  EXPECT_EQ(Raised([] { OrvexEngine_AudioSource_PlayClipAtPoint(nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 1.0f, nullptr); }),
+            "System.NullReferenceException");
+  GameObject* kept = FindGameObject("One shot audio");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept->QueryComponent<AudioSource>(), nullptr);
+  const int32_t keptId = kept->GetInstanceID();
+  runFrameAt(1.0e6);
+  EXPECT_EQ(Alive(keptId), kept);
+  DestroyObjectImmediate(kept, true);
+
+  GetFrameClock() = savedClock;
+  SetManagerInContext(kManagerSlotDelayedCallManager, previousDelayed);
+  DestroySingleObject(delayed);
+  SetManagerInContext(kManagerSlotTimeManager, nullptr);
+}
+
+// The engine-called callbacks: every subscriber in subscription order, and nothing without one.
+std::vector<std::string> gHeard;
+void ReaderA(TravikObject*, TravikArray* data, const MethodInfo*) { gHeard.push_back("A" + std::to_string(data->length)); }
+void ReaderB(TravikObject*, TravikArray* data, const MethodInfo*) { gHeard.push_back("B" + std::to_string(data->length)); }
+void PositionA(TravikObject*, int32_t position, const MethodInfo*) { gHeard.push_back("A" + std::to_string(position)); }
+void PositionB(TravikObject*, int32_t position, const MethodInfo*) { gHeard.push_back("B" + std::to_string(position)); }
+void ChangedA(TravikObject*, bool changed, const MethodInfo*) { gHeard.push_back(changed ? "A changed" : "A same"); }
+void ChangedB(TravikObject*, bool changed, const MethodInfo*) { gHeard.push_back(changed ? "B changed" : "B same"); }
+
+TEST_F(AudioBindingTest, TheEngineCalledCallbacksRunTheirChainsInOrder) {
+  auto classOfField = [](TravikClass* owner, const char* field) {
+    return ScriptingClassFromType(ScriptingFieldGetType(ScriptingClassGetFieldFromName(owner, field)));
+  };
+  TravikClass* clipClass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(Clip()));
+  TravikClass* settingsClass = Class("OrvexEngine", "AudioSettings");
+  travik::vm::Class::Init(settingsClass);
+  void** roots = static_cast<void**>(travik::gc::GarbageCollector::AllocateFixed(3 * sizeof(void*), nullptr));
+  auto chain = [&](TravikClass* delegateClass, void* first, void* second, int slot) {
+    auto make = [&](void* body) {
+      auto* entry = reinterpret_cast<System_Delegate_o*>(travik::vm::Object::New(delegateClass));
+      reinterpret_cast<System_MulticastDelegate_o*>(entry)->methodPointer = body;
+      return entry;
+    };
+    System_Delegate_o* combined = System_Delegate_Combine(nullptr, make(first), make(second), nullptr);
+    roots[slot] = combined;
+    return combined;
+  };
+  OrvexEngine_AudioClip_o* clip = Clip();
+  TravikArray* samples = travik_array_new(Class("System", "Single"), 4);
+  gHeard.clear();
+  OrvexEngine_AudioClip_InvokePCMReaderCallback_Internal(clip, samples, nullptr);
+  OrvexEngine_AudioClip_InvokePCMSetPositionCallback_Internal(clip, 7, nullptr);
+  OrvexEngine_AudioSettings_InvokeOnAudioConfigurationChanged(nullptr, true, nullptr);
+  EXPECT_TRUE(gHeard.empty());
+
+  clip->m_PCMReaderCallback = reinterpret_cast<OrvexEngine_AudioClip_PCMReaderCallback_o*>(chain(
+      classOfField(clipClass, "m_PCMReaderCallback"), reinterpret_cast<void*>(&ReaderA), reinterpret_cast<void*>(&ReaderB), 0));
+  clip->m_PCMSetPositionCallback = reinterpret_cast<OrvexEngine_AudioClip_PCMSetPositionCallback_o*>(
+      chain(classOfField(clipClass, "m_PCMSetPositionCallback"), reinterpret_cast<void*>(&PositionA),
+            reinterpret_cast<void*>(&PositionB), 1));
+  auto* statics = static_cast<OrvexEngine_AudioSettings_StaticFields*>(settingsClass->staticFields);
+  statics->OnAudioConfigurationChanged = reinterpret_cast<OrvexEngine_AudioSettings_AudioConfigurationChangeHandler_o*>(
+      chain(classOfField(settingsClass, "OnAudioConfigurationChanged"), reinterpret_cast<void*>(&ChangedA),
+            reinterpret_cast<void*>(&ChangedB), 2));
+  OrvexEngine_AudioClip_InvokePCMReaderCallback_Internal(clip, samples, nullptr);
+  OrvexEngine_AudioClip_InvokePCMSetPositionCallback_Internal(clip, 7, nullptr);
+  OrvexEngine_AudioSettings_InvokeOnAudioConfigurationChanged(nullptr, true, nullptr);
+  OrvexEngine_AudioSettings_InvokeOnAudioConfigurationChanged(nullptr, false, nullptr);
+  EXPECT_EQ(gHeard, (std::vector<std::string>{"A4", "B4", "A7", "B7", "A changed", "B changed", "A same", "B same"}));
+  clip->m_PCMReaderCallback = nullptr;
+  clip->m_PCMSetPositionCallback = nullptr;
+  statics->OnAudioConfigurationChanged = nullptr;
+  travik::gc::GarbageCollector::FreeFixed(roots);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // System.Array: bounds and bulk copies are native; the argument checks are the managed side's.
 #include "icalls/mscorlib/System/Array.h"
 #include "mscorlib.h"
+#include "mscorlib/System.Collections/CollectionChecks.h"
 #include "vm/Exception.h"
+#include "vm/Object.h"
 
 using travik::icalls::mscorlib::System::Array;
 
@@ -77,4 +79,36 @@ TravikObject* System_Array_GetValueImpl(System_Array_o* self, int32_t pos, const
 }
 void System_Array_SetValueImpl(System_Array_o* self, TravikObject* value, int32_t pos, const MethodInfo*) {
   Array::SetValueImpl(Raw(self), value, pos);
+}
+
+// The enumerator reads the element at each step, so it sees writes made to the array while it runs.
+TravikObject* System_Array_GetEnumerator(System_Array_o* self, const MethodInfo*) {
+  System_Array_GetEnumerator_ResolveUsages();
+  auto* enumerator = reinterpret_cast<System_Array_SimpleEnumerator_o*>(
+      travik::vm::Object::New(System_Array_GetEnumerator_use_enumeratorClass));
+  enumerator->array = self;
+  enumerator->index = classlib::kNotStarted;
+  return enumerator;
+}
+
+TravikObject* System_Array_SimpleEnumerator_get_Current(System_Array_SimpleEnumerator_o* self, const MethodInfo*) {
+  if (self->index == classlib::kNotStarted)
+    travik::vm::Exception::RaiseInvalidOperationException("Enumeration has not started. Call MoveNext.");
+  if (self->index == classlib::kFinished)
+    travik::vm::Exception::RaiseInvalidOperationException("Enumeration already finished.");
+  return Array::GetValueImpl(Raw(self->array), self->index);
+}
+
+bool System_Array_SimpleEnumerator_MoveNext(System_Array_SimpleEnumerator_o* self, const MethodInfo*) {
+  if (self->index == classlib::kFinished) return false;
+  if (self->index + 1 < static_cast<int32_t>(Raw(self->array)->length)) {
+    ++self->index;
+    return true;
+  }
+  self->index = classlib::kFinished;
+  return false;
+}
+
+void System_Array_SimpleEnumerator_Reset(System_Array_SimpleEnumerator_o* self, const MethodInfo*) {
+  self->index = classlib::kNotStarted;
 }
