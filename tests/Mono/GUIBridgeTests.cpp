@@ -514,3 +514,162 @@ TEST_F(GUIBridgeTest, CopyBufferGivesTheTextBack) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename T>
+T* New(const char* className) {
+  return reinterpret_cast<T*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", className)));
+}
+
+OrvexEngine_RectOffset_o* NewOffset(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  auto* offset = New<OrvexEngine_RectOffset_o>("RectOffset");
+  OrvexEngine_RectOffset_ctor_Values(offset, left, right, top, bottom, nullptr);
+  return offset;
+}
+
+OrvexEngine_GUIStyle_o* NewStyle() {
+  auto* style = New<OrvexEngine_GUIStyle_o>("GUIStyle");
+  OrvexEngine_GUIStyle_ctor(style, nullptr);
+  return style;
+}
+
+const GUIStyle& NativeStyle(OrvexEngine_GUIStyle_o* style) { return *reinterpret_cast<const GUIStyle*>(style->m_Ptr); }
+
+std::string Text(TravikString* text) { return ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(text)).c_str(); }
+
+}  // namespace
+
+TEST_F(GUIBridgeTest, ManagedRectOffsetsGrowAndShrinkRectangles) {
+  struct Row {
+    const char* name;
+    int32_t left, right, top, bottom;
+    OrvexEngine_Rect_t in, added, removed;
+    int32_t horizontal, vertical;
+  };
+  const Row rows[] = {
+      {"positive", 1, 2, 3, 4, {10, 20, 100, 50}, {9, 17, 103, 57}, {11, 23, 97, 43}, 3, 7},
+      {"negative left", -2, 0, 0, 0, {10, 20, 100, 50}, {12, 20, 98, 50}, {8, 20, 102, 50}, -2, 0},
+      {"none", 0, 0, 0, 0, {0.5f, 0.25f, 3, 4}, {0.5f, 0.25f, 3, 4}, {0.5f, 0.25f, 3, 4}, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_RectOffset_o* offset = NewOffset(row.left, row.right, row.top, row.bottom);
+    const OrvexEngine_Rect_t added = OrvexEngine_RectOffset_Add(offset, row.in, nullptr);
+    const OrvexEngine_Rect_t removed = OrvexEngine_RectOffset_Remove(offset, row.in, nullptr);
+    EXPECT_EQ(std::memcmp(&added, &row.added, sizeof added), 0) << added.m_XMin << " " << added.m_YMin << " " << added.m_Width << " " << added.m_Height;
+    EXPECT_EQ(std::memcmp(&removed, &row.removed, sizeof removed), 0) << removed.m_XMin << " " << removed.m_Width;
+    EXPECT_EQ(OrvexEngine_RectOffset_get_horizontal(offset, nullptr), row.horizontal);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_vertical(offset, nullptr), row.vertical);
+    OrvexEngine_RectOffset_Finalize(offset, nullptr);
+    EXPECT_EQ(offset->m_Ptr, 0) << "an owned record is freed by its finalizer";
+  }
+  auto* fresh = New<OrvexEngine_RectOffset_o>("RectOffset");
+  OrvexEngine_RectOffset_ctor(fresh, nullptr);
+  EXPECT_EQ(Text(OrvexEngine_RectOffset_ToString(fresh, nullptr)), "RectOffset (l:0 r:0 t:0 b:0)");
+  EXPECT_EQ(Text(OrvexEngine_RectOffset_ToString(NewOffset(1, -2, 3, 4), nullptr)), "RectOffset (l:1 r:-2 t:3 b:4)");
+  OrvexEngine_RectOffset_Finalize(fresh, nullptr);
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_RectOffset_get_left(fresh, nullptr); }), "System.NullReferenceException: GetRef");
+}
+
+// Each offset accessor pairs its slot with its own native index (the slots and the indices are ordered
+// differently); a borrowed offset writes into its style and its finalizer leaves the style's record alone.
+TEST_F(GUIBridgeTest, StyleOffsetsAreBorrowedFromTheStylesRecord) {
+  using Getter = OrvexEngine_RectOffset_o* (*)(OrvexEngine_GUIStyle_o*, const MethodInfo*);
+  using Setter = void (*)(OrvexEngine_GUIStyle_o*, OrvexEngine_RectOffset_o*, const MethodInfo*);
+  struct Row {
+    const char* name;
+    Getter get;
+    Setter set;
+    const RectOffset GUIStyle::*native;
+  };
+  const Row rows[] = {
+      {"border", &OrvexEngine_GUIStyle_get_border, &OrvexEngine_GUIStyle_set_border, &GUIStyle::border},
+      {"margin", &OrvexEngine_GUIStyle_get_margin, &OrvexEngine_GUIStyle_set_margin, &GUIStyle::margin},
+      {"padding", &OrvexEngine_GUIStyle_get_padding, &OrvexEngine_GUIStyle_set_padding, &GUIStyle::padding},
+      {"overflow", &OrvexEngine_GUIStyle_get_overflow, &OrvexEngine_GUIStyle_set_overflow, &GUIStyle::overflow},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* style = NewStyle();
+    const RectOffset& native = NativeStyle(style).*row.native;
+    OrvexEngine_RectOffset_o* borrowed = row.get(style, nullptr);
+    EXPECT_EQ(row.get(style, nullptr), borrowed) << "the wrapper is made once";
+    EXPECT_EQ(reinterpret_cast<const void*>(borrowed->m_Ptr), &native);
+    EXPECT_EQ(borrowed->m_SourceStyle, style);
+    OrvexEngine_RectOffset_set_top(borrowed, 7, nullptr);
+    EXPECT_EQ(native.top, 7);
+    row.set(style, NewOffset(1, 2, 3, 4), nullptr);
+    EXPECT_EQ(native.left, 1);
+    EXPECT_EQ(native.right, 2);
+    EXPECT_EQ(native.top, 3);
+    EXPECT_EQ(native.bottom, 4);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_bottom(borrowed, nullptr), 4) << "the cached wrapper shows the copied values";
+    OrvexEngine_RectOffset_Finalize(borrowed, nullptr);
+    EXPECT_EQ(borrowed->m_Ptr, reinterpret_cast<intptr_t>(&native)) << "a borrowed record is never freed";
+    EXPECT_EQ(native.left, 1);
+    EXPECT_EQ(bridge_test::RaisedWithMessage([&] { row.set(style, nullptr, nullptr); }).substr(0, 30), "System.NullReferenceException:");
+    OrvexEngine_GUIStyle_Finalize(style, nullptr);
+    EXPECT_EQ(style->m_Ptr, 0);
+  }
+}
+
+TEST_F(GUIBridgeTest, StyleScreenSizesHeightDependenceAndTheSharedNoneStyle) {
+  struct Row {
+    const char* name;
+    float fixedWidth, fixedHeight;
+    OrvexEngine_Vector2_t content, size;
+  };
+  const Row rows[] = {
+      {"content and padding rounded up", 0, 0, {10.2f, 5}, {16, 7}},
+      {"fixed width", 40, 0, {10.2f, 5}, {40, 7}},
+      {"fixed height", 0, 3.5f, {10.2f, 5}, {16, 3.5f}},
+      {"whole sums stay", 0, 0, {11, 6}, {16, 8}},
+  };
+  OrvexEngine_GUIStyle_o* style = NewStyle();
+  OrvexEngine_GUIStyle_set_padding(style, NewOffset(2, 3, 1, 1), nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_set_fixedWidth(style, row.fixedWidth, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(style, row.fixedHeight, nullptr);
+    const OrvexEngine_Vector2_t size = OrvexEngine_GUIStyle_CalcScreenSize(style, row.content, nullptr);
+    EXPECT_EQ(size.x, row.size.x);
+    EXPECT_EQ(size.y, row.size.y);
+  }
+  struct HeightRow {
+    float fixedHeight;
+    bool wordWrap;
+    int32_t imagePosition;
+    bool dependent;
+  };
+  const HeightRow heights[] = {{0, true, 0, true}, {0, true, 2, false}, {0, false, 0, false}, {10, true, 0, false}, {0, true, 3, true}};
+  for (const HeightRow& row : heights) {
+    OrvexEngine_GUIStyle_set_fixedHeight(style, row.fixedHeight, nullptr);
+    OrvexEngine_GUIStyle_set_wordWrap(style, row.wordWrap, nullptr);
+    OrvexEngine_GUIStyle_set_imagePosition(style, row.imagePosition, nullptr);
+    EXPECT_EQ(OrvexEngine_GUIStyle_get_isHeightDependantOnWidth(style, nullptr), row.dependent)
+        << row.fixedHeight << " " << row.wordWrap << " " << row.imagePosition;
+  }
+  // A copy has its own record with the same values.
+  OrvexEngine_GUIStyle_set_name(style, reinterpret_cast<TravikString*>(ScriptingStringNew("box")), nullptr);
+  auto* copy = New<OrvexEngine_GUIStyle_o>("GUIStyle");
+  OrvexEngine_GUIStyle_ctor_Copy(copy, style, nullptr);
+  EXPECT_NE(copy->m_Ptr, style->m_Ptr);
+  EXPECT_EQ(Text(OrvexEngine_GUIStyle_ToString(copy, nullptr)), "GUIStyle 'box'");
+  EXPECT_EQ(NativeStyle(copy).padding.right, 3);
+  auto* orphan = New<OrvexEngine_GUIStyle_o>("GUIStyle");
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_GUIStyle_ctor_Copy(orphan, nullptr, nullptr); }).substr(0, 30),
+            "System.NullReferenceException:");
+  // The none style is made once, with the defaults of a new style.
+  OrvexEngine_GUIStyle_o* none = OrvexEngine_GUIStyle_get_none(nullptr, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(OrvexEngine_GUIStyle_get_none(nullptr, nullptr), none);
+  EXPECT_TRUE(OrvexEngine_GUIStyle_get_stretchWidth(none, nullptr));
+  EXPECT_FALSE(OrvexEngine_GUIStyle_get_stretchHeight(none, nullptr));
+  EXPECT_TRUE(OrvexEngine_GUIStyle_get_richText(none, nullptr));
+  auto* statics = static_cast<OrvexEngine_GUIStyle_StaticFields*>(
+      reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "GUIStyle"))->staticFields);
+  EXPECT_TRUE(statics->showKeyboardFocus);
+  OrvexEngine_GUIStyle_Finalize(copy, nullptr);
+  OrvexEngine_GUIStyle_Finalize(style, nullptr);
+}
