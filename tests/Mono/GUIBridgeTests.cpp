@@ -99,6 +99,7 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
     Vector2f corner;
     Matrix4x4f matrix;
     int32_t depth;
+    bool currentIsTheStatesEvent;
   };
   std::vector<Seen> passes;
   gui_test::g_OnGUI[0] = [&](int) {
@@ -118,6 +119,9 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
     OrvexEngine_GUIClip_INTERNAL_CALL_GetMatrix(nullptr, reinterpret_cast<OrvexEngine_Matrix4x4_t*>(&seen.matrix), nullptr);
     OrvexEngine_GUIClip_Pop(nullptr, nullptr);
     seen.depth = GetCurrentGUIState().onGUIDepth;
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    seen.currentIsTheStatesEvent =
+        current != nullptr && reinterpret_cast<InputEvent*>(current->m_Ptr) == &GetCurrentGUIState().GetEvent();
     passes.push_back(seen);
   };
   MonoBehaviour& behaviour = Behaviour("FirstGUI");
@@ -125,7 +129,7 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
   LogCapture log;
   GUIRepaintHook(0);
   // A layout pass, then the repaint, each inside the managed begin and end.
-  const std::vector<std::string> calls = {"MakeCurrent 0", "BeginGUI 0 1 1", "EndGUI 1", "BeginGUI 0 1 1", "EndGUI 1"};
+  const std::vector<std::string> calls = {"BeginGUI 0 1 1", "EndGUI 1", "BeginGUI 0 1 1", "EndGUI 1"};
   EXPECT_EQ(gui_test::g_Calls, calls);
   ASSERT_EQ(passes.size(), 2u);
   EXPECT_EQ(passes[0].ids, passes[1].ids) << "a control keeps its ID from the layout pass to the repaint";
@@ -135,6 +139,8 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
   EXPECT_EQ(passes[1].matrix.Get(0, 0), 2);
   EXPECT_EQ(passes[1].matrix.Get(1, 1), 2);
   EXPECT_EQ(passes[1].depth, 1);
+  EXPECT_TRUE(passes[0].currentIsTheStatesEvent) << "the master event shares the module's record";
+  EXPECT_TRUE(passes[1].currentIsTheStatesEvent);
   EXPECT_EQ(log.All().find("GUI Error"), std::string::npos) << log.All();
   // The control's rectangle is remembered for the repaint, not the layout pass.
   const ObjectGUIState& object = behaviour.GetObjectGUIState();
@@ -361,7 +367,7 @@ TEST_F(GUIBridgeTest, ThrowingOnGUIIsLoggedUnlessTheGUIClaimsItAndLeavesNoClipBe
 
 // A managed event with its native record, made as scripts make one.
 OrvexEngine_Event_o* NewEvent(int32_t display) {
-  auto* event = reinterpret_cast<OrvexEngine_Event_o*>(ScriptingObjectNew(FindScriptingClass("BridgeEngine.dll", "OrvexEngine", "Event")));
+  auto* event = reinterpret_cast<OrvexEngine_Event_o*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", "Event")));
   OrvexEngine_Event_Init(event, display, nullptr);
   return event;
 }
@@ -384,11 +390,11 @@ TEST_F(GUIBridgeTest, EventNatives) {
   EXPECT_EQ(OrvexEngine_Event_get_type(event, nullptr), 11);
   GetGUIState(0).enabled = 1;
   // Popping: false and unchanged on an empty queue, else the front event moves into the record.
-  EXPECT_FALSE(OrvexEngine_Event_PopEvent(event, nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_PopEvent(nullptr, event, nullptr));
   EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 4);
   InputEvent queued = Event(kInputEventMouseUp, 3, 4);
   Queue().QueueEvent(queued);
-  EXPECT_TRUE(OrvexEngine_Event_PopEvent(event, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_PopEvent(nullptr, event, nullptr));
   EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 1);
   EXPECT_EQ(Queue().GetEventCount(), 0u);
   // The record becomes a state's current event, which the state lets go of when the event is freed.
@@ -672,4 +678,144 @@ TEST_F(GUIBridgeTest, StyleScreenSizesHeightDependenceAndTheSharedNoneStyle) {
   EXPECT_TRUE(statics->showKeyboardFocus);
   OrvexEngine_GUIStyle_Finalize(copy, nullptr);
   OrvexEngine_GUIStyle_Finalize(style, nullptr);
+}
+
+TEST_F(GUIBridgeTest, KeyDescriptionsMakeKeyDownEvents) {
+  constexpr int32_t kShift = 1, kControl = 2, kAlt = 4, kCommand = 8, kFunction = 64;
+  struct Row {
+    const char* text;
+    int32_t keyCode;
+    uint16_t character;
+    int32_t modifiers;
+    const char* logged;  // a part of the error logged, or null for none
+  };
+  const Row rows[] = {
+      {"", 0, 0, 0, nullptr},
+      {"#", 0, 0, kShift, "''"},
+      {"a", 97, 'a', 0, nullptr},
+      {"A", 97, 'a', 0, nullptr},
+      {"#a", 97, 0, kShift, nullptr},
+      {"%#X", 120, 0, kCommand | kShift, nullptr},
+      {"[3]", 259, '3', 0, nullptr},
+      {"[-]", 269, '-', 0, nullptr},
+      {"[equals]", 272, '=', 0, nullptr},
+      {"[enter]", 271, '\n', 0, nullptr},
+      {"UP", 273, 0, kFunction, nullptr},
+      {"left", 276, 0, kFunction, nullptr},
+      {"right", 275, 0, kFunction, nullptr},
+      {"pgdown", 281, 0, kFunction, nullptr},
+      {"page up", 280, 0, kFunction, nullptr},
+      {"backspace", 8, 0, kFunction, nullptr},
+      {"tab", 9, 0, 0, nullptr},
+      {"^f1", 282, 0, kControl | kFunction, nullptr},
+      {"F15", 296, 0, kFunction, nullptr},
+      {"[esc]", 27, 0, 0, nullptr},
+      {"&return", 13, '\n', kAlt, nullptr},
+      {"space", 32, ' ', 0, nullptr},
+      {"escape", 27, 0, 0, nullptr},
+      {"&Mouse2", 325, 0, kAlt, nullptr},
+      {"nosuchkey", 0, 0, 0, "'nosuchkey'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    LogCapture log;
+    OrvexEngine_Event_o* event =
+        OrvexEngine_Event_KeyboardEvent(nullptr, reinterpret_cast<TravikString*>(ScriptingStringNew(row.text)), nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), kInputEventKeyDown);
+    EXPECT_EQ(OrvexEngine_Event_get_keyCode(event, nullptr), row.keyCode);
+    EXPECT_EQ(OrvexEngine_Event_get_character(event, nullptr), row.character);
+    EXPECT_EQ(OrvexEngine_Event_get_modifiers(event, nullptr), row.modifiers);
+    if (row.logged == nullptr)
+      EXPECT_EQ(log.All(), "");
+    else
+      EXPECT_NE(log.All().find(row.logged), std::string::npos) << log.All();
+  }
+  // The one-letter rule clears the character under any modifier, so a function key set before stays.
+  OrvexEngine_Event_o* nullText = OrvexEngine_Event_KeyboardEvent(nullptr, nullptr, nullptr);
+  EXPECT_EQ(OrvexEngine_Event_get_keyCode(nullText, nullptr), 0);
+}
+
+namespace {
+
+OrvexEngine_Event_o* RecordedEvent(uint64_t type, float x, float y, int32_t modifiers, uint16_t keyCode = 0) {
+  OrvexEngine_Event_o* event = NewEvent(0);
+  auto* native = reinterpret_cast<InputEvent*>(event->m_Ptr);
+  native->type = type;
+  native->mousePosition = Vector2f(x, y);
+  native->modifiers = modifiers;
+  native->keyCode = keyCode;
+  return event;
+}
+
+}  // namespace
+
+// Outside a GUI pass a press or release reads as ignored (the mouse is in no clip), so the mouse rows move.
+TEST_F(GUIBridgeTest, EventsCompareByKindIgnoringCapsLockAndHashWithEveryModifier) {
+  struct Row {
+    const char* name;
+    OrvexEngine_Event_o* a;
+    OrvexEngine_Event_o* b;
+    bool equal;
+  };
+  OrvexEngine_Event_o* repaint = RecordedEvent(kInputEventRepaint, 0, 0, 0);
+  const Row rows[] = {
+      {"mouse, caps lock apart", RecordedEvent(kInputEventMouseMove, 3, 4, 1), RecordedEvent(kInputEventMouseMove, 3, 4, 1 | 32), true},
+      {"mouse, other position", RecordedEvent(kInputEventMouseMove, 3, 4, 0), RecordedEvent(kInputEventMouseMove, 3, 4.5f, 0), false},
+      {"mouse, shift apart", RecordedEvent(kInputEventMouseDrag, 3, 4, 0), RecordedEvent(kInputEventMouseDrag, 3, 4, 1), false},
+      {"key, same code", RecordedEvent(kInputEventKeyDown, 1, 1, 2, 97), RecordedEvent(kInputEventKeyDown, 9, 9, 2, 97), true},
+      {"key, other code", RecordedEvent(kInputEventKeyDown, 0, 0, 0, 97), RecordedEvent(kInputEventKeyDown, 0, 0, 0, 98), false},
+      {"key down and up", RecordedEvent(kInputEventKeyDown, 0, 0, 0, 97), RecordedEvent(5 /* key up */, 0, 0, 0, 97), false},
+      {"two repaints", repaint, RecordedEvent(kInputEventRepaint, 0, 0, 0), false},
+      {"itself", repaint, repaint, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(OrvexEngine_Event_Equals(row.a, reinterpret_cast<TravikObject*>(row.b), nullptr), row.equal);
+  }
+  EXPECT_FALSE(OrvexEngine_Event_Equals(repaint, nullptr, nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_Equals(repaint, reinterpret_cast<TravikObject*>(ScriptingStringNew("Repaint")), nullptr));
+  // 37 times the key code, or the position's hash, or 1; then OR-ed with every modifier bit.
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(RecordedEvent(kInputEventKeyDown, 0, 0, 2, 97), nullptr), (97 * 37) | 2);
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(RecordedEvent(5 /* key up */, 0, 0, 32 | 64, 0xFFFF), nullptr),
+            static_cast<int32_t>(0xFFFFu * 37u) | 96);
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(repaint, nullptr), 37);
+  OrvexEngine_Vector2_t position{3, 4};
+  const int32_t positionHash = OrvexEngine_Vector2_GetHashCode(&position, nullptr);
+  const int32_t plain = OrvexEngine_Event_GetHashCode(RecordedEvent(kInputEventMouseDrag, 3, 4, 0), nullptr);
+  EXPECT_EQ(plain, static_cast<int32_t>(static_cast<uint32_t>(positionHash) * 37u));
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(RecordedEvent(kInputEventMouseDrag, 3, 4, 32), nullptr), plain | 32);
+  // The flags derived from the record.
+  OrvexEngine_Event_o* key = RecordedEvent(5 /* key up */, 0, 0, 1 | 4, 13);
+  EXPECT_TRUE(OrvexEngine_Event_get_isKey(key, nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_get_isMouse(key, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_get_shift(key, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_get_alt(key, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_get_isMouse(RecordedEvent(kInputEventMouseDrag, 0, 0, 0), nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_get_isMouse(repaint, nullptr));
+}
+
+TEST_F(GUIBridgeTest, EventTextsNameTheirKindsValues) {
+  OrvexEngine_Event_o* key = RecordedEvent(kInputEventKeyDown, 0, 0, 1, 27);
+  EXPECT_EQ(Text(OrvexEngine_Event_ToString(key, nullptr)), "Event:KeyDown   Modifiers:Shift   KeyCode:Escape");
+  reinterpret_cast<InputEvent*>(key->m_Ptr)->character = 'a';
+  reinterpret_cast<InputEvent*>(key->m_Ptr)->keyCode = 97;
+  EXPECT_EQ(Text(OrvexEngine_Event_ToString(key, nullptr)), "Event:KeyDown   Character:97   Modifiers:Shift   KeyCode:97");
+  EXPECT_EQ(Text(OrvexEngine_Event_ToString(RecordedEvent(kInputEventRepaint, 0, 0, 0), nullptr)), "Repaint");
+  const std::string mouse = Text(OrvexEngine_Event_ToString(RecordedEvent(kInputEventMouseMove, 3, 4, 0), nullptr));
+  EXPECT_EQ(mouse.rfind("Event:MouseMove   Position:(3", 0), 0u) << mouse;
+  EXPECT_NE(mouse.find("Modifiers:None"), std::string::npos) << mouse;
+}
+
+// The module's entry point makes one master event, moves it to the given display and shares its record
+// with that display's GUI state.
+TEST_F(GUIBridgeTest, TheMasterEventIsMadeOnceAndSharesItsRecord) {
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 0, nullptr);
+  OrvexEngine_Event_o* master = OrvexEngine_Event_get_current(nullptr, nullptr);
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(master->m_Ptr), &GetGUIState(0).GetEvent());
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 3, nullptr);
+  EXPECT_EQ(OrvexEngine_Event_get_current(nullptr, nullptr), master);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(master->m_Ptr)->targetIndex, 3);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(master->m_Ptr), &GetGUIState(3).GetEvent());
 }

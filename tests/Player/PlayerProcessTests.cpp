@@ -127,8 +127,7 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
-    // The GUI's managed classes, looked up at the first repaint; only GUIStyle exists yet.
-    "Unable to find method Internal_MakeMasterEventCurrent in [OrvexEngine.dll]OrvexEngine.Event",
+    // The GUI's managed classes, looked up at the first repaint; only GUIStyle and Event exist yet.
     "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
     "Unable to find method GetGUITargetAttrValue in [OrvexEngine.dll]OrvexEngine.GUITargetAttribute",
