@@ -731,7 +731,7 @@ TEST_F(GUIBridgeTest, KeyDescriptionsMakeKeyDownEvents) {
     else
       EXPECT_NE(log.All().find(row.logged), std::string::npos) << log.All();
   }
-  // The one-letter rule clears the character under any modifier, so a function key set before stays.
+  // No text is an empty description.
   OrvexEngine_Event_o* nullText = OrvexEngine_Event_KeyboardEvent(nullptr, nullptr, nullptr);
   EXPECT_EQ(OrvexEngine_Event_get_keyCode(nullText, nullptr), 0);
 }
