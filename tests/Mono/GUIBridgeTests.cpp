@@ -46,6 +46,10 @@ InputEvent Event(uint64_t type, float x, float y, int32_t display = 0) {
   return event;
 }
 
+// Frees the native records of the managed GUI objects the tests made, and of the master event and the
+// none style, which live as long as the program does.
+void ReleaseManagedGUIObjects();
+
 // A world with the GUI module started (as the engine's start-up does) and an empty GUI event queue.
 class GUIBridgeTest : public ::testing::Test {
  protected:
@@ -57,6 +61,7 @@ class GUIBridgeTest : public ::testing::Test {
   }
   void TearDown() override {
     Queue().Clear();
+    ReleaseManagedGUIObjects();
     CleanupIMGUIModule(nullptr);
     CleanupGUIScriptingClasses();
     gui_test::Reset();
@@ -365,11 +370,47 @@ TEST_F(GUIBridgeTest, ThrowingOnGUIIsLoggedUnlessTheGUIClaimsItAndLeavesNoClipBe
   }
 }
 
+// The managed GUI objects a test made, pinned until the fixture frees their records.
+std::vector<uint32_t>& Made() {
+  static std::vector<uint32_t> handles;
+  return handles;
+}
+
+template <typename T>
+T* Keep(T* object) {
+  Made().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(object), 1));
+  return object;
+}
+
+void ReleaseManagedGUIObjects() {
+  TravikClass* eventClass = reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "Event"));
+  TravikClass* styleClass = reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "GUIStyle"));
+  auto* events = static_cast<OrvexEngine_Event_StaticFields*>(eventClass->staticFields);
+  auto* styles = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields);
+  if (events->s_MasterEvent != nullptr) Keep(events->s_MasterEvent);
+  if (styles->s_None != nullptr) Keep(styles->s_None);
+  events->s_MasterEvent = events->s_Current = nullptr;
+  styles->s_None = nullptr;
+  for (uint32_t handle : Made()) {
+    TravikObject* object = travik_gchandle_get_target(handle);
+    if (object->klass == eventClass) {
+      OrvexEngine_Event_Cleanup(reinterpret_cast<OrvexEngine_Event_o*>(object), nullptr);
+    } else if (object->klass == styleClass) {
+      OrvexEngine_GUIStyle_Cleanup(reinterpret_cast<OrvexEngine_GUIStyle_o*>(object), nullptr);
+    } else {
+      auto* offset = reinterpret_cast<OrvexEngine_RectOffset_o*>(object);
+      if (offset->m_SourceStyle == nullptr) OrvexEngine_RectOffset_Cleanup(offset, nullptr);
+    }
+    travik_gchandle_free(handle);
+  }
+  Made().clear();
+}
+
 // A managed event with its native record, made as scripts make one.
 OrvexEngine_Event_o* NewEvent(int32_t display) {
   auto* event = reinterpret_cast<OrvexEngine_Event_o*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", "Event")));
   OrvexEngine_Event_Init(event, display, nullptr);
-  return event;
+  return Keep(event);
 }
 
 TEST_F(GUIBridgeTest, EventNatives) {
@@ -525,7 +566,7 @@ namespace {
 
 template <typename T>
 T* New(const char* className) {
-  return reinterpret_cast<T*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", className)));
+  return Keep(reinterpret_cast<T*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", className))));
 }
 
 OrvexEngine_RectOffset_o* NewOffset(int32_t left, int32_t right, int32_t top, int32_t bottom) {
@@ -719,8 +760,8 @@ TEST_F(GUIBridgeTest, KeyDescriptionsMakeKeyDownEvents) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     LogCapture log;
-    OrvexEngine_Event_o* event =
-        OrvexEngine_Event_KeyboardEvent(nullptr, reinterpret_cast<TravikString*>(ScriptingStringNew(row.text)), nullptr);
+    OrvexEngine_Event_o* event = Keep(
+        OrvexEngine_Event_KeyboardEvent(nullptr, reinterpret_cast<TravikString*>(ScriptingStringNew(row.text)), nullptr));
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), kInputEventKeyDown);
     EXPECT_EQ(OrvexEngine_Event_get_keyCode(event, nullptr), row.keyCode);
@@ -732,7 +773,7 @@ TEST_F(GUIBridgeTest, KeyDescriptionsMakeKeyDownEvents) {
       EXPECT_NE(log.All().find(row.logged), std::string::npos) << log.All();
   }
   // No text is an empty description.
-  OrvexEngine_Event_o* nullText = OrvexEngine_Event_KeyboardEvent(nullptr, nullptr, nullptr);
+  OrvexEngine_Event_o* nullText = Keep(OrvexEngine_Event_KeyboardEvent(nullptr, nullptr, nullptr));
   EXPECT_EQ(OrvexEngine_Event_get_keyCode(nullText, nullptr), 0);
 }
 
