@@ -46,6 +46,10 @@ InputEvent Event(uint64_t type, float x, float y, int32_t display = 0) {
   return event;
 }
 
+// Frees the native records of the managed GUI objects the tests made, and of the master event and the
+// none style, which live as long as the program does.
+void ReleaseManagedGUIObjects();
+
 // A world with the GUI module started (as the engine's start-up does) and an empty GUI event queue.
 class GUIBridgeTest : public ::testing::Test {
  protected:
@@ -57,6 +61,7 @@ class GUIBridgeTest : public ::testing::Test {
   }
   void TearDown() override {
     Queue().Clear();
+    ReleaseManagedGUIObjects();
     CleanupIMGUIModule(nullptr);
     CleanupGUIScriptingClasses();
     gui_test::Reset();
@@ -99,6 +104,7 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
     Vector2f corner;
     Matrix4x4f matrix;
     int32_t depth;
+    bool currentIsTheStatesEvent;
   };
   std::vector<Seen> passes;
   gui_test::g_OnGUI[0] = [&](int) {
@@ -118,6 +124,9 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
     OrvexEngine_GUIClip_INTERNAL_CALL_GetMatrix(nullptr, reinterpret_cast<OrvexEngine_Matrix4x4_t*>(&seen.matrix), nullptr);
     OrvexEngine_GUIClip_Pop(nullptr, nullptr);
     seen.depth = GetCurrentGUIState().onGUIDepth;
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    seen.currentIsTheStatesEvent =
+        current != nullptr && reinterpret_cast<InputEvent*>(current->m_Ptr) == &GetCurrentGUIState().GetEvent();
     passes.push_back(seen);
   };
   MonoBehaviour& behaviour = Behaviour("FirstGUI");
@@ -125,7 +134,7 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
   LogCapture log;
   GUIRepaintHook(0);
   // A layout pass, then the repaint, each inside the managed begin and end.
-  const std::vector<std::string> calls = {"MakeCurrent 0", "BeginGUI 0 1 1", "EndGUI 1", "BeginGUI 0 1 1", "EndGUI 1"};
+  const std::vector<std::string> calls = {"BeginGUI 0 1 1", "EndGUI 1", "BeginGUI 0 1 1", "EndGUI 1"};
   EXPECT_EQ(gui_test::g_Calls, calls);
   ASSERT_EQ(passes.size(), 2u);
   EXPECT_EQ(passes[0].ids, passes[1].ids) << "a control keeps its ID from the layout pass to the repaint";
@@ -135,6 +144,8 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
   EXPECT_EQ(passes[1].matrix.Get(0, 0), 2);
   EXPECT_EQ(passes[1].matrix.Get(1, 1), 2);
   EXPECT_EQ(passes[1].depth, 1);
+  EXPECT_TRUE(passes[0].currentIsTheStatesEvent) << "the master event shares the module's record";
+  EXPECT_TRUE(passes[1].currentIsTheStatesEvent);
   EXPECT_EQ(log.All().find("GUI Error"), std::string::npos) << log.All();
   // The control's rectangle is remembered for the repaint, not the layout pass.
   const ObjectGUIState& object = behaviour.GetObjectGUIState();
@@ -359,11 +370,47 @@ TEST_F(GUIBridgeTest, ThrowingOnGUIIsLoggedUnlessTheGUIClaimsItAndLeavesNoClipBe
   }
 }
 
+// The managed GUI objects a test made, pinned until the fixture frees their records.
+std::vector<uint32_t>& Made() {
+  static std::vector<uint32_t> handles;
+  return handles;
+}
+
+template <typename T>
+T* Keep(T* object) {
+  Made().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(object), 1));
+  return object;
+}
+
+void ReleaseManagedGUIObjects() {
+  TravikClass* eventClass = reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "Event"));
+  TravikClass* styleClass = reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "GUIStyle"));
+  auto* events = static_cast<OrvexEngine_Event_StaticFields*>(eventClass->staticFields);
+  auto* styles = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields);
+  if (events->s_MasterEvent != nullptr) Keep(events->s_MasterEvent);
+  if (styles->s_None != nullptr) Keep(styles->s_None);
+  events->s_MasterEvent = events->s_Current = nullptr;
+  styles->s_None = nullptr;
+  for (uint32_t handle : Made()) {
+    TravikObject* object = travik_gchandle_get_target(handle);
+    if (object->klass == eventClass) {
+      OrvexEngine_Event_Cleanup(reinterpret_cast<OrvexEngine_Event_o*>(object), nullptr);
+    } else if (object->klass == styleClass) {
+      OrvexEngine_GUIStyle_Cleanup(reinterpret_cast<OrvexEngine_GUIStyle_o*>(object), nullptr);
+    } else {
+      auto* offset = reinterpret_cast<OrvexEngine_RectOffset_o*>(object);
+      if (offset->m_SourceStyle == nullptr) OrvexEngine_RectOffset_Cleanup(offset, nullptr);
+    }
+    travik_gchandle_free(handle);
+  }
+  Made().clear();
+}
+
 // A managed event with its native record, made as scripts make one.
 OrvexEngine_Event_o* NewEvent(int32_t display) {
-  auto* event = reinterpret_cast<OrvexEngine_Event_o*>(ScriptingObjectNew(FindScriptingClass("BridgeEngine.dll", "OrvexEngine", "Event")));
+  auto* event = reinterpret_cast<OrvexEngine_Event_o*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", "Event")));
   OrvexEngine_Event_Init(event, display, nullptr);
-  return event;
+  return Keep(event);
 }
 
 TEST_F(GUIBridgeTest, EventNatives) {
@@ -384,11 +431,11 @@ TEST_F(GUIBridgeTest, EventNatives) {
   EXPECT_EQ(OrvexEngine_Event_get_type(event, nullptr), 11);
   GetGUIState(0).enabled = 1;
   // Popping: false and unchanged on an empty queue, else the front event moves into the record.
-  EXPECT_FALSE(OrvexEngine_Event_PopEvent(event, nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_PopEvent(nullptr, event, nullptr));
   EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 4);
   InputEvent queued = Event(kInputEventMouseUp, 3, 4);
   Queue().QueueEvent(queued);
-  EXPECT_TRUE(OrvexEngine_Event_PopEvent(event, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_PopEvent(nullptr, event, nullptr));
   EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), 1);
   EXPECT_EQ(Queue().GetEventCount(), 0u);
   // The record becomes a state's current event, which the state lets go of when the event is freed.
@@ -514,3 +561,302 @@ TEST_F(GUIBridgeTest, CopyBufferGivesTheTextBack) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename T>
+T* New(const char* className) {
+  return Keep(reinterpret_cast<T*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", className))));
+}
+
+OrvexEngine_RectOffset_o* NewOffset(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  auto* offset = New<OrvexEngine_RectOffset_o>("RectOffset");
+  OrvexEngine_RectOffset_ctor_Values(offset, left, right, top, bottom, nullptr);
+  return offset;
+}
+
+OrvexEngine_GUIStyle_o* NewStyle() {
+  auto* style = New<OrvexEngine_GUIStyle_o>("GUIStyle");
+  OrvexEngine_GUIStyle_ctor(style, nullptr);
+  return style;
+}
+
+const GUIStyle& NativeStyle(OrvexEngine_GUIStyle_o* style) { return *reinterpret_cast<const GUIStyle*>(style->m_Ptr); }
+
+std::string Text(TravikString* text) { return ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(text)).c_str(); }
+
+}  // namespace
+
+TEST_F(GUIBridgeTest, ManagedRectOffsetsGrowAndShrinkRectangles) {
+  struct Row {
+    const char* name;
+    int32_t left, right, top, bottom;
+    OrvexEngine_Rect_t in, added, removed;
+    int32_t horizontal, vertical;
+  };
+  const Row rows[] = {
+      {"positive", 1, 2, 3, 4, {10, 20, 100, 50}, {9, 17, 103, 57}, {11, 23, 97, 43}, 3, 7},
+      {"negative left", -2, 0, 0, 0, {10, 20, 100, 50}, {12, 20, 98, 50}, {8, 20, 102, 50}, -2, 0},
+      {"none", 0, 0, 0, 0, {0.5f, 0.25f, 3, 4}, {0.5f, 0.25f, 3, 4}, {0.5f, 0.25f, 3, 4}, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_RectOffset_o* offset = NewOffset(row.left, row.right, row.top, row.bottom);
+    const OrvexEngine_Rect_t added = OrvexEngine_RectOffset_Add(offset, row.in, nullptr);
+    const OrvexEngine_Rect_t removed = OrvexEngine_RectOffset_Remove(offset, row.in, nullptr);
+    EXPECT_EQ(std::memcmp(&added, &row.added, sizeof added), 0) << added.m_XMin << " " << added.m_YMin << " " << added.m_Width << " " << added.m_Height;
+    EXPECT_EQ(std::memcmp(&removed, &row.removed, sizeof removed), 0) << removed.m_XMin << " " << removed.m_Width;
+    EXPECT_EQ(OrvexEngine_RectOffset_get_horizontal(offset, nullptr), row.horizontal);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_vertical(offset, nullptr), row.vertical);
+    OrvexEngine_RectOffset_Finalize(offset, nullptr);
+    EXPECT_EQ(offset->m_Ptr, 0) << "an owned record is freed by its finalizer";
+  }
+  auto* fresh = New<OrvexEngine_RectOffset_o>("RectOffset");
+  OrvexEngine_RectOffset_ctor(fresh, nullptr);
+  EXPECT_EQ(Text(OrvexEngine_RectOffset_ToString(fresh, nullptr)), "RectOffset (l:0 r:0 t:0 b:0)");
+  EXPECT_EQ(Text(OrvexEngine_RectOffset_ToString(NewOffset(1, -2, 3, 4), nullptr)), "RectOffset (l:1 r:-2 t:3 b:4)");
+  OrvexEngine_RectOffset_Finalize(fresh, nullptr);
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_RectOffset_get_left(fresh, nullptr); }), "System.NullReferenceException: GetRef");
+}
+
+// Each offset accessor pairs its slot with its own native index (the slots and the indices are ordered
+// differently); a borrowed offset writes into its style and its finalizer leaves the style's record alone.
+TEST_F(GUIBridgeTest, StyleOffsetsAreBorrowedFromTheStylesRecord) {
+  using Getter = OrvexEngine_RectOffset_o* (*)(OrvexEngine_GUIStyle_o*, const MethodInfo*);
+  using Setter = void (*)(OrvexEngine_GUIStyle_o*, OrvexEngine_RectOffset_o*, const MethodInfo*);
+  struct Row {
+    const char* name;
+    Getter get;
+    Setter set;
+    const RectOffset GUIStyle::*native;
+  };
+  const Row rows[] = {
+      {"border", &OrvexEngine_GUIStyle_get_border, &OrvexEngine_GUIStyle_set_border, &GUIStyle::border},
+      {"margin", &OrvexEngine_GUIStyle_get_margin, &OrvexEngine_GUIStyle_set_margin, &GUIStyle::margin},
+      {"padding", &OrvexEngine_GUIStyle_get_padding, &OrvexEngine_GUIStyle_set_padding, &GUIStyle::padding},
+      {"overflow", &OrvexEngine_GUIStyle_get_overflow, &OrvexEngine_GUIStyle_set_overflow, &GUIStyle::overflow},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* style = NewStyle();
+    const RectOffset& native = NativeStyle(style).*row.native;
+    OrvexEngine_RectOffset_o* borrowed = row.get(style, nullptr);
+    EXPECT_EQ(row.get(style, nullptr), borrowed) << "the wrapper is made once";
+    EXPECT_EQ(reinterpret_cast<const void*>(borrowed->m_Ptr), &native);
+    EXPECT_EQ(borrowed->m_SourceStyle, style);
+    OrvexEngine_RectOffset_set_top(borrowed, 7, nullptr);
+    EXPECT_EQ(native.top, 7);
+    row.set(style, NewOffset(1, 2, 3, 4), nullptr);
+    EXPECT_EQ(native.left, 1);
+    EXPECT_EQ(native.right, 2);
+    EXPECT_EQ(native.top, 3);
+    EXPECT_EQ(native.bottom, 4);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_bottom(borrowed, nullptr), 4) << "the cached wrapper shows the copied values";
+    OrvexEngine_RectOffset_Finalize(borrowed, nullptr);
+    EXPECT_EQ(borrowed->m_Ptr, reinterpret_cast<intptr_t>(&native)) << "a borrowed record is never freed";
+    EXPECT_EQ(native.left, 1);
+    EXPECT_EQ(bridge_test::RaisedWithMessage([&] { row.set(style, nullptr, nullptr); }).substr(0, 30), "System.NullReferenceException:");
+    OrvexEngine_GUIStyle_Finalize(style, nullptr);
+    EXPECT_EQ(style->m_Ptr, 0);
+  }
+}
+
+TEST_F(GUIBridgeTest, StyleScreenSizesHeightDependenceAndTheSharedNoneStyle) {
+  struct Row {
+    const char* name;
+    float fixedWidth, fixedHeight;
+    OrvexEngine_Vector2_t content, size;
+  };
+  const Row rows[] = {
+      {"content and padding rounded up", 0, 0, {10.2f, 5}, {16, 7}},
+      {"fixed width", 40, 0, {10.2f, 5}, {40, 7}},
+      {"fixed height", 0, 3.5f, {10.2f, 5}, {16, 3.5f}},
+      {"whole sums stay", 0, 0, {11, 6}, {16, 8}},
+  };
+  OrvexEngine_GUIStyle_o* style = NewStyle();
+  OrvexEngine_GUIStyle_set_padding(style, NewOffset(2, 3, 1, 1), nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_set_fixedWidth(style, row.fixedWidth, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(style, row.fixedHeight, nullptr);
+    const OrvexEngine_Vector2_t size = OrvexEngine_GUIStyle_CalcScreenSize(style, row.content, nullptr);
+    EXPECT_EQ(size.x, row.size.x);
+    EXPECT_EQ(size.y, row.size.y);
+  }
+  struct HeightRow {
+    float fixedHeight;
+    bool wordWrap;
+    int32_t imagePosition;
+    bool dependent;
+  };
+  const HeightRow heights[] = {{0, true, 0, true}, {0, true, 2, false}, {0, false, 0, false}, {10, true, 0, false}, {0, true, 3, true}};
+  for (const HeightRow& row : heights) {
+    OrvexEngine_GUIStyle_set_fixedHeight(style, row.fixedHeight, nullptr);
+    OrvexEngine_GUIStyle_set_wordWrap(style, row.wordWrap, nullptr);
+    OrvexEngine_GUIStyle_set_imagePosition(style, row.imagePosition, nullptr);
+    EXPECT_EQ(OrvexEngine_GUIStyle_get_isHeightDependantOnWidth(style, nullptr), row.dependent)
+        << row.fixedHeight << " " << row.wordWrap << " " << row.imagePosition;
+  }
+  // A copy has its own record with the same values.
+  OrvexEngine_GUIStyle_set_name(style, reinterpret_cast<TravikString*>(ScriptingStringNew("box")), nullptr);
+  auto* copy = New<OrvexEngine_GUIStyle_o>("GUIStyle");
+  OrvexEngine_GUIStyle_ctor_Copy(copy, style, nullptr);
+  EXPECT_NE(copy->m_Ptr, style->m_Ptr);
+  EXPECT_EQ(Text(OrvexEngine_GUIStyle_ToString(copy, nullptr)), "GUIStyle 'box'");
+  EXPECT_EQ(NativeStyle(copy).padding.right, 3);
+  auto* orphan = New<OrvexEngine_GUIStyle_o>("GUIStyle");
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_GUIStyle_ctor_Copy(orphan, nullptr, nullptr); }).substr(0, 30),
+            "System.NullReferenceException:");
+  // The none style is made once, with the defaults of a new style.
+  OrvexEngine_GUIStyle_o* none = OrvexEngine_GUIStyle_get_none(nullptr, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(OrvexEngine_GUIStyle_get_none(nullptr, nullptr), none);
+  EXPECT_TRUE(OrvexEngine_GUIStyle_get_stretchWidth(none, nullptr));
+  EXPECT_FALSE(OrvexEngine_GUIStyle_get_stretchHeight(none, nullptr));
+  EXPECT_TRUE(OrvexEngine_GUIStyle_get_richText(none, nullptr));
+  auto* statics = static_cast<OrvexEngine_GUIStyle_StaticFields*>(
+      reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "GUIStyle"))->staticFields);
+  EXPECT_TRUE(statics->showKeyboardFocus);
+  OrvexEngine_GUIStyle_Finalize(copy, nullptr);
+  OrvexEngine_GUIStyle_Finalize(style, nullptr);
+}
+
+TEST_F(GUIBridgeTest, KeyDescriptionsMakeKeyDownEvents) {
+  constexpr int32_t kShift = 1, kControl = 2, kAlt = 4, kCommand = 8, kFunction = 64;
+  struct Row {
+    const char* text;
+    int32_t keyCode;
+    uint16_t character;
+    int32_t modifiers;
+    const char* logged;  // a part of the error logged, or null for none
+  };
+  const Row rows[] = {
+      {"", 0, 0, 0, nullptr},
+      {"#", 0, 0, kShift, "''"},
+      {"a", 97, 'a', 0, nullptr},
+      {"A", 97, 'a', 0, nullptr},
+      {"#a", 97, 0, kShift, nullptr},
+      {"%#X", 120, 0, kCommand | kShift, nullptr},
+      {"[3]", 259, '3', 0, nullptr},
+      {"[-]", 269, '-', 0, nullptr},
+      {"[equals]", 272, '=', 0, nullptr},
+      {"[enter]", 271, '\n', 0, nullptr},
+      {"UP", 273, 0, kFunction, nullptr},
+      {"left", 276, 0, kFunction, nullptr},
+      {"right", 275, 0, kFunction, nullptr},
+      {"pgdown", 281, 0, kFunction, nullptr},
+      {"page up", 280, 0, kFunction, nullptr},
+      {"backspace", 8, 0, kFunction, nullptr},
+      {"tab", 9, 0, 0, nullptr},
+      {"^f1", 282, 0, kControl | kFunction, nullptr},
+      {"F15", 296, 0, kFunction, nullptr},
+      {"[esc]", 27, 0, 0, nullptr},
+      {"&return", 13, '\n', kAlt, nullptr},
+      {"space", 32, ' ', 0, nullptr},
+      {"escape", 27, 0, 0, nullptr},
+      {"&Mouse2", 325, 0, kAlt, nullptr},
+      {"nosuchkey", 0, 0, 0, "'nosuchkey'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    LogCapture log;
+    OrvexEngine_Event_o* event = Keep(
+        OrvexEngine_Event_KeyboardEvent(nullptr, reinterpret_cast<TravikString*>(ScriptingStringNew(row.text)), nullptr));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(OrvexEngine_Event_get_rawType(event, nullptr), kInputEventKeyDown);
+    EXPECT_EQ(OrvexEngine_Event_get_keyCode(event, nullptr), row.keyCode);
+    EXPECT_EQ(OrvexEngine_Event_get_character(event, nullptr), row.character);
+    EXPECT_EQ(OrvexEngine_Event_get_modifiers(event, nullptr), row.modifiers);
+    if (row.logged == nullptr)
+      EXPECT_EQ(log.All(), "");
+    else
+      EXPECT_NE(log.All().find(row.logged), std::string::npos) << log.All();
+  }
+  // No text is an empty description.
+  OrvexEngine_Event_o* nullText = Keep(OrvexEngine_Event_KeyboardEvent(nullptr, nullptr, nullptr));
+  EXPECT_EQ(OrvexEngine_Event_get_keyCode(nullText, nullptr), 0);
+}
+
+namespace {
+
+OrvexEngine_Event_o* RecordedEvent(uint64_t type, float x, float y, int32_t modifiers, uint16_t keyCode = 0) {
+  OrvexEngine_Event_o* event = NewEvent(0);
+  auto* native = reinterpret_cast<InputEvent*>(event->m_Ptr);
+  native->type = type;
+  native->mousePosition = Vector2f(x, y);
+  native->modifiers = modifiers;
+  native->keyCode = keyCode;
+  return event;
+}
+
+}  // namespace
+
+// Outside a GUI pass a press or release reads as ignored (the mouse is in no clip), so the mouse rows move.
+TEST_F(GUIBridgeTest, EventsCompareByKindIgnoringCapsLockAndHashWithEveryModifier) {
+  struct Row {
+    const char* name;
+    OrvexEngine_Event_o* a;
+    OrvexEngine_Event_o* b;
+    bool equal;
+  };
+  OrvexEngine_Event_o* repaint = RecordedEvent(kInputEventRepaint, 0, 0, 0);
+  const Row rows[] = {
+      {"mouse, caps lock apart", RecordedEvent(kInputEventMouseMove, 3, 4, 1), RecordedEvent(kInputEventMouseMove, 3, 4, 1 | 32), true},
+      {"mouse, other position", RecordedEvent(kInputEventMouseMove, 3, 4, 0), RecordedEvent(kInputEventMouseMove, 3, 4.5f, 0), false},
+      {"mouse, shift apart", RecordedEvent(kInputEventMouseDrag, 3, 4, 0), RecordedEvent(kInputEventMouseDrag, 3, 4, 1), false},
+      {"key, same code", RecordedEvent(kInputEventKeyDown, 1, 1, 2, 97), RecordedEvent(kInputEventKeyDown, 9, 9, 2, 97), true},
+      {"key, other code", RecordedEvent(kInputEventKeyDown, 0, 0, 0, 97), RecordedEvent(kInputEventKeyDown, 0, 0, 0, 98), false},
+      {"key down and up", RecordedEvent(kInputEventKeyDown, 0, 0, 0, 97), RecordedEvent(5 /* key up */, 0, 0, 0, 97), false},
+      {"two repaints", repaint, RecordedEvent(kInputEventRepaint, 0, 0, 0), false},
+      {"itself", repaint, repaint, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(OrvexEngine_Event_Equals(row.a, reinterpret_cast<TravikObject*>(row.b), nullptr), row.equal);
+  }
+  EXPECT_FALSE(OrvexEngine_Event_Equals(repaint, nullptr, nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_Equals(repaint, reinterpret_cast<TravikObject*>(ScriptingStringNew("Repaint")), nullptr));
+  // 37 times the key code, or the position's hash, or 1; then OR-ed with every modifier bit.
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(RecordedEvent(kInputEventKeyDown, 0, 0, 2, 97), nullptr), (97 * 37) | 2);
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(RecordedEvent(5 /* key up */, 0, 0, 32 | 64, 0xFFFF), nullptr),
+            static_cast<int32_t>(0xFFFFu * 37u) | 96);
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(repaint, nullptr), 37);
+  OrvexEngine_Vector2_t position{3, 4};
+  const int32_t positionHash = OrvexEngine_Vector2_GetHashCode(&position, nullptr);
+  const int32_t plain = OrvexEngine_Event_GetHashCode(RecordedEvent(kInputEventMouseDrag, 3, 4, 0), nullptr);
+  EXPECT_EQ(plain, static_cast<int32_t>(static_cast<uint32_t>(positionHash) * 37u));
+  EXPECT_EQ(OrvexEngine_Event_GetHashCode(RecordedEvent(kInputEventMouseDrag, 3, 4, 32), nullptr), plain | 32);
+  // The flags derived from the record.
+  OrvexEngine_Event_o* key = RecordedEvent(5 /* key up */, 0, 0, 1 | 4, 13);
+  EXPECT_TRUE(OrvexEngine_Event_get_isKey(key, nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_get_isMouse(key, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_get_shift(key, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_get_alt(key, nullptr));
+  EXPECT_TRUE(OrvexEngine_Event_get_isMouse(RecordedEvent(kInputEventMouseDrag, 0, 0, 0), nullptr));
+  EXPECT_FALSE(OrvexEngine_Event_get_isMouse(repaint, nullptr));
+}
+
+TEST_F(GUIBridgeTest, EventTextsNameTheirKindsValues) {
+  OrvexEngine_Event_o* key = RecordedEvent(kInputEventKeyDown, 0, 0, 1, 27);
+  EXPECT_EQ(Text(OrvexEngine_Event_ToString(key, nullptr)), "Event:KeyDown   Modifiers:Shift   KeyCode:Escape");
+  reinterpret_cast<InputEvent*>(key->m_Ptr)->character = 'a';
+  reinterpret_cast<InputEvent*>(key->m_Ptr)->keyCode = 97;
+  EXPECT_EQ(Text(OrvexEngine_Event_ToString(key, nullptr)), "Event:KeyDown   Character:97   Modifiers:Shift   KeyCode:97");
+  EXPECT_EQ(Text(OrvexEngine_Event_ToString(RecordedEvent(kInputEventRepaint, 0, 0, 0), nullptr)), "Repaint");
+  const std::string mouse = Text(OrvexEngine_Event_ToString(RecordedEvent(kInputEventMouseMove, 3, 4, 0), nullptr));
+  EXPECT_EQ(mouse.rfind("Event:MouseMove   Position:(3", 0), 0u) << mouse;
+  EXPECT_NE(mouse.find("Modifiers:None"), std::string::npos) << mouse;
+}
+
+// The module's entry point makes one master event, moves it to the given display and shares its record
+// with that display's GUI state.
+TEST_F(GUIBridgeTest, TheMasterEventIsMadeOnceAndSharesItsRecord) {
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 0, nullptr);
+  OrvexEngine_Event_o* master = OrvexEngine_Event_get_current(nullptr, nullptr);
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(master->m_Ptr), &GetGUIState(0).GetEvent());
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 3, nullptr);
+  EXPECT_EQ(OrvexEngine_Event_get_current(nullptr, nullptr), master);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(master->m_Ptr)->targetIndex, 3);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(master->m_Ptr), &GetGUIState(3).GetEvent());
+}

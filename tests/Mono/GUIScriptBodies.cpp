@@ -10,10 +10,6 @@
 #include "TravikApi.h"
 #include "TravikCodegen.h"
 
-void OrvexEngine_Event_Internal_MakeMasterEventCurrent(TravikObject*, int32_t displayIndex, const MethodInfo*) {
-  gui_test::g_Calls.push_back("MakeCurrent " + std::to_string(displayIndex));
-}
-
 void OrvexEngine_GUI_CallWindowDelegate(TravikObject*, int32_t, const MethodInfo*) {}
 
 int32_t OrvexEngine_GUITargetAttribute_GetGUITargetAttrValue(TravikObject*, System_Type_o*, TravikString*,

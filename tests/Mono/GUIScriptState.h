@@ -10,7 +10,7 @@ namespace gui_test {
 
 // Slot 0: Bridge.GUI.FirstGUI, slot 1: Bridge.GUI.SecondGUI. Called with the slot; empty does nothing.
 inline std::function<void(int)> g_OnGUI[2];
-// "BeginGUI s i l", "EndGUI l", "EndGUIFromException", "MakeCurrent d": the managed GUI calls in order.
+// "BeginGUI s i l", "EndGUI l", "EndGUIFromException": the managed GUI calls in order.
 inline std::vector<std::string> g_Calls;
 // What GetGUITargetAttrValue answers (-1: no attribute).
 inline int32_t g_TargetDisplays = -1;

@@ -125,8 +125,7 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
-    // The GUI's managed classes, looked up at the first repaint; only GUIStyle exists yet.
-    "Unable to find method Internal_MakeMasterEventCurrent in [OrvexEngine.dll]OrvexEngine.Event",
+    // The GUI's managed classes, looked up at the first repaint; only GUIStyle and Event exist yet.
     "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
     "Unable to find method GetGUITargetAttrValue in [OrvexEngine.dll]OrvexEngine.GUITargetAttribute",

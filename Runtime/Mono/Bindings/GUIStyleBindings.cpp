@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Bindings/GUIStyleBindings.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/Fields/ScriptFieldValues.h"
 #include "Runtime/Mono/InternalCallRegistration.h"

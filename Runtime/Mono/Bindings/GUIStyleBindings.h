@@ -1,6 +1,7 @@
 #pragma once
 // The natives that make and free the records behind the managed GUI style and rectangle offsets,
-// registered by GUIStyleBindings.inc. Each managed object holds its record's address in its first field.
+// registered by GUIStyleBindings.inc with the GUI module's natives of their fields (Runtime/IMGUI/IMGUIBindings.h).
+// Each managed object holds its record's address in its first field.
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // A zero rectangle offset.
