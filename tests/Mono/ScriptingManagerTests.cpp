@@ -28,8 +28,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
     "Unable to find method FireInterstitialWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
     "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
