@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Classes/OrvexAds.h"
+#include "Classes/PlatformBindings.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/NotificationCenter.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -190,6 +191,19 @@ TEST_F(AdsTest, InterstitialDestroyedBeforeItsReloadRuns) {
   OrvexDestroyInterstitialAd(ad);
   EXPECT_EQ(1, KitApplication::RunMainLoop());
   OrvexDestroyInterstitialAd(nullptr);
+}
+
+// The scripts' releases of the wrappers they hold as pointers; a zero pointer is nothing to release.
+TEST_F(AdsTest, ScriptsReleaseTheWrappersTheyHold) {
+  ADBannerView_CUSTOM_Native_DestroyBanner(nullptr);
+  ADInterstitialAd_CUSTOM_Native_DestroyInterstitial(nullptr);
+  KitView parent({0, 0, 320, 480});
+  ADBannerView_CUSTOM_Native_DestroyBanner(new OrvexADBanner(&parent, 0));
+  EXPECT_EQ(1, KitApplication::RunMainLoop());
+  EXPECT_TRUE(parent.Subviews().empty());
+  KitViewController controller;
+  ADInterstitialAd_CUSTOM_Native_DestroyInterstitial(new OrvexInterstitialAd(&controller, true));
+  EXPECT_EQ(0, KitApplication::PendingMainLoopWork());
 }
 
 }  // namespace
