@@ -40,6 +40,7 @@
 #include "Runtime/Player/Settings/ApplicationInfo.h"
 #include "Runtime/iOS/BundleInfo.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
+#include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/Player/Settings/InputGlueStandIn.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
@@ -310,6 +311,7 @@ int main(int argc, char** argv) {
     SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());
     SetPresentHook(&Present);
     GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
+    GetPlayerLoopCallbacks().gameCenterCallbacks = &GameCenter::ProcessCallbacks;
     SetManagedRuntimeHooks(PlayerManagedRuntimeHooks());
     // The displays add the graphics-ready callback when the session draws.
     InstallPlatformLayerHooks(false);
@@ -367,6 +369,7 @@ int main(int argc, char** argv) {
     RemoveCameraDisplayHooks();
     RemovePlatformDisplayHooks();
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
+    GetPlayerLoopCallbacks().gameCenterCallbacks = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
     RemovePlatformLayerHooks();
     SetQuitHandler(nullptr);

@@ -327,6 +327,7 @@ void RunFrame() {
     if (renderingAllowed) device->ResetFrameStats();
   }
   GetMemoryManager().FrameMaintenance(false);
+  Call(gCallbacks.gameCenterCallbacks);
 }
 
 }  // namespace

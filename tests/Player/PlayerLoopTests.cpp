@@ -49,6 +49,7 @@ RECORDER(guiInputEvents)
 RECORDER(speedTreeWindUpdate)
 RECORDER(particleSystemBeginUpdateAll)
 RECORDER(deferredPlatformEvents)
+RECORDER(gameCenterCallbacks)
 RECORDER(updateCanvasScales)
 RECORDER(willRenderCanvases)
 RECORDER(particleSystemEndUpdateAll)
@@ -90,7 +91,7 @@ PlayerLoopCallbacks RecordingCallbacks() {
 #define FILL(slot) c.slot = &slot##Hook;
   FILL(cloudWebServicesUpdate) FILL(textGeneratorCacheCleanup) FILL(updateCanvasRectTransforms)
   FILL(physicsFirstFixedStep) FILL(physics2DFixedUpdate) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
-  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(deferredPlatformEvents)
+  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(deferredPlatformEvents) FILL(gameCenterCallbacks)
   FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
   FILL(physicsFixedUpdate)
@@ -181,7 +182,7 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
         "updateCanvasRectTransforms",
         "updateCanvasScales", "willRenderCanvases", "particleSystemEndUpdateAll", "globalIlluminationUpdate",
         "directorStage6", "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)",
-        "guiRepaint(0)", "present"})
+        "guiRepaint(0)", "present", "gameCenterCallbacks"})
     expected.push_back(name);
   EXPECT_EQ(Recorded(), expected);
   EXPECT_EQ(gPresentedFixedCount, 2);
@@ -214,7 +215,8 @@ TEST_F(PlayerLoopTest, TheAudioModuleRunsAtTheStartOfEachFixedStepAndBeforeThePa
         "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
         "deferredPlatformEvents", "updateCanvasRectTransforms", "updateCanvasScales", "willRenderCanvases",
         "audioUpdate", "particleSystemEndUpdateAll", "globalIlluminationUpdate", "directorStage6",
-        "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)", "guiRepaint(0)", "present"})
+        "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)", "guiRepaint(0)", "present",
+        "gameCenterCallbacks"})
     expected.push_back(name);
   EXPECT_EQ(Recorded(), expected);
 }
@@ -294,7 +296,7 @@ TEST_F(PlayerLoopTest, ARecursiveCallIsRefusedBeforeItChangesAnything) {
   int cloudCalls = 0;
   for (const std::string& name : recorded) cloudCalls += name == "cloudWebServicesUpdate";
   EXPECT_EQ(cloudCalls, 1);
-  EXPECT_EQ(recorded.back(), "present");
+  EXPECT_EQ(recorded.back(), "gameCenterCallbacks");
   EXPECT_FALSE(IsInPlayerLoop());
 }
 
