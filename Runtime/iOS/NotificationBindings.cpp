@@ -232,20 +232,17 @@ ScriptingObjectPtr PlistValueToManagedObject(const PlistValue& value) {
 ScriptingObjectPtr PlistDictionaryToManagedDictionary(const PlistValue& dictionary) {
   ScriptingObjectPtr table = NewInitialised(Common().hashtable);
   if (table == nullptr) return nullptr;
+  // Found once for the table: a user info may hold many entries.
+  ScriptingMethodPtr add = ScriptingClassFindMethod(ScriptingObjectGetClass(table), "Add", 2);
+  if (add == nullptr) return table;
   for (const auto& [key, value] : dictionary.Entries()) {
     ScriptingObjectPtr converted = PlistValueToManagedObject(value);
     if (converted == nullptr) continue;
-    struct Pair {
-      const std::string* key;
-      ScriptingObjectPtr value;
-    } pair{&key, converted};
-    const CallArguments arguments{[](ScriptingArguments& a, const void* p) {
-                                    const Pair* entry = static_cast<const Pair*>(p);
-                                    a.AddString(entry->key->c_str());
-                                    a.AddObject(entry->value);
-                                  },
-                                  &pair};
-    Call(table, "Add", 2, &arguments);
+    ScriptingArguments arguments;
+    arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNewLen(key.data(), key.size())));
+    arguments.AddObject(converted);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvokeMethodNoConvert(add, table, arguments, &exception);
   }
   return table;
 }
