@@ -16,6 +16,7 @@
 
 #include "BridgeTestSupport.h"
 #include "Common/BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -127,24 +128,9 @@ class NotificationBindingTest : public ::testing::Test {
   ScopedMonoManager m_Scripting;
 };
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/orvex_notify_binding_XXXXXX";
-    if (mkdtemp(name) != nullptr) m_Path = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ignored);
-  }
-  const std::string& Path() const { return m_Path; }
-
- private:
-  std::string m_Path;
-};
 
 TEST_F(NotificationBindingTest, PayloadsFromPlistlibReachScriptsAsDictionaries) {
-  TempFolder folder;
+  TemporaryFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
                               "/Notifications/payload_peer.py write '" + folder.Path() + "'";

@@ -13,25 +13,11 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "Runtime/iOS/Notifications.h"
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/orvex_notify_XXXXXX";
-    if (mkdtemp(name) != nullptr) m_Path = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ignored);
-  }
-  const std::string& Path() const { return m_Path; }
-
- private:
-  std::string m_Path;
-};
 
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path);
@@ -41,7 +27,7 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 TEST(RemoteNotification, PayloadsFromPlistlibBecomeRecords) {
-  TempFolder folder;
+  TemporaryFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
                               "/Notifications/payload_peer.py write '" + folder.Path() + "'";
