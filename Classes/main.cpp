@@ -42,6 +42,7 @@
 #include "Runtime/Player/Settings/ApplicationInfo.h"
 #include "Runtime/iOS/BundleInfo.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
+#include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Platform/Kit/Touch.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
@@ -330,6 +331,7 @@ int main(int argc, char** argv) {
     SetPresentHook(&Present);
     GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
     GetPlayerLoopCallbacks().pluginMessages = PlayerPluginMessageDelivery();
+    GetPlayerLoopCallbacks().gameCenterCallbacks = &GameCenter::ProcessCallbacks;
     SetManagedRuntimeHooks(PlayerManagedRuntimeHooks());
     // The displays add the graphics-ready callback when the session draws.
     InstallPlatformLayerHooks(false);
@@ -394,6 +396,7 @@ int main(int argc, char** argv) {
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
     GetPlayerLoopCallbacks().pluginMessages = nullptr;
     OrvexViewForgetTouches();
+    GetPlayerLoopCallbacks().gameCenterCallbacks = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
     RemovePlatformLayerHooks();
     SetQuitHandler(nullptr);

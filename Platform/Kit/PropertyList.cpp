@@ -174,6 +174,7 @@ plist_t ToNode(const PlistValue& value) {
 PlistValue PlistValue::Bool(bool value) {
   PlistValue result;
   result.m_Kind = Kind::kBool;
+  result.m_Encoding = 'c';
   result.m_Bool = value;
   return result;
 }
@@ -181,13 +182,27 @@ PlistValue PlistValue::Bool(bool value) {
 PlistValue PlistValue::Integer(int64_t value) {
   PlistValue result;
   result.m_Kind = Kind::kInteger;
+  result.m_Encoding = 'q';
   result.m_Integer = value;
+  return result;
+}
+
+PlistValue PlistValue::Number(int64_t value, char encoding) {
+  PlistValue result = Integer(value);
+  result.m_Encoding = encoding;
+  return result;
+}
+
+PlistValue PlistValue::Number(double value, char encoding) {
+  PlistValue result = Real(value);
+  result.m_Encoding = encoding;
   return result;
 }
 
 PlistValue PlistValue::Real(double value) {
   PlistValue result;
   result.m_Kind = Kind::kReal;
+  result.m_Encoding = 'd';
   result.m_Real = value;
   return result;
 }

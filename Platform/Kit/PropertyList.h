@@ -24,6 +24,12 @@ class PlistValue {
   static PlistValue Date(double seconds);
   static PlistValue Array();
   static PlistValue Dictionary();
+  // A number as the platform's number objects keep it, with the one-letter type encoding it was made
+  // with ("c" a boolean, "i" 32-bit, "q" 64-bit, "Q" unsigned 64-bit, "f" single, "d" double; the values
+  // above carry "c", "q" and "d"). The encoding does not take part in comparisons or files.
+  static PlistValue Number(int64_t value, char encoding);
+  static PlistValue Number(double value, char encoding);
+  char NumberEncoding() const { return m_Encoding; }
 
   Kind GetKind() const { return m_Kind; }
   bool IsNone() const { return m_Kind == Kind::kNone; }
@@ -55,6 +61,7 @@ class PlistValue {
 
  private:
   Kind m_Kind = Kind::kNone;
+  char m_Encoding = 0;
   bool m_Bool = false;
   int64_t m_Integer = 0;
   double m_Real = 0.0;

@@ -331,6 +331,7 @@ void RunFrame() {
     if (renderingAllowed) device->ResetFrameStats();
   }
   GetMemoryManager().FrameMaintenance(false);
+  Call(gCallbacks.gameCenterCallbacks);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ struct PlayerLoopCallbacks {
   Hook globalIlluminationUpdate;
   Hook prepareWorldSpaceCanvases;
   Hook prepareCameraCanvases;
+  // The platform's queued Game Center notices (one a frame), after the end-of-frame input and memory steps.
+  Hook gameCenterCallbacks;
   DisplayHook renderOverlayCanvases;
   DisplayHook guiRepaint;
 };

@@ -50,6 +50,7 @@ RECORDER(speedTreeWindUpdate)
 RECORDER(particleSystemBeginUpdateAll)
 RECORDER(pluginMessages)
 RECORDER(deferredPlatformEvents)
+RECORDER(gameCenterCallbacks)
 RECORDER(updateCanvasScales)
 RECORDER(willRenderCanvases)
 RECORDER(particleSystemEndUpdateAll)
@@ -91,7 +92,7 @@ PlayerLoopCallbacks RecordingCallbacks() {
 #define FILL(slot) c.slot = &slot##Hook;
   FILL(cloudWebServicesUpdate) FILL(textGeneratorCacheCleanup) FILL(updateCanvasRectTransforms)
   FILL(physicsFirstFixedStep) FILL(physics2DFixedUpdate) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
-  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(pluginMessages) FILL(deferredPlatformEvents)
+  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(pluginMessages) FILL(deferredPlatformEvents) FILL(gameCenterCallbacks)
   FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
   FILL(physicsFixedUpdate)
@@ -182,7 +183,7 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
         "updateCanvasRectTransforms",
         "updateCanvasScales", "willRenderCanvases", "particleSystemEndUpdateAll", "globalIlluminationUpdate",
         "directorStage6", "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)",
-        "guiRepaint(0)", "present"})
+        "guiRepaint(0)", "present", "gameCenterCallbacks"})
     expected.push_back(name);
   EXPECT_EQ(Recorded(), expected);
   EXPECT_EQ(gPresentedFixedCount, 2);
@@ -215,7 +216,8 @@ TEST_F(PlayerLoopTest, TheAudioModuleRunsAtTheStartOfEachFixedStepAndBeforeThePa
         "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
         "pluginMessages", "deferredPlatformEvents", "updateCanvasRectTransforms", "updateCanvasScales",
         "willRenderCanvases", "audioUpdate", "particleSystemEndUpdateAll", "globalIlluminationUpdate", "directorStage6",
-        "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)", "guiRepaint(0)", "present"})
+        "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)", "guiRepaint(0)", "present",
+        "gameCenterCallbacks"})
     expected.push_back(name);
   EXPECT_EQ(Recorded(), expected);
 }
@@ -295,7 +297,7 @@ TEST_F(PlayerLoopTest, ARecursiveCallIsRefusedBeforeItChangesAnything) {
   int cloudCalls = 0;
   for (const std::string& name : recorded) cloudCalls += name == "cloudWebServicesUpdate";
   EXPECT_EQ(cloudCalls, 1);
-  EXPECT_EQ(recorded.back(), "present");
+  EXPECT_EQ(recorded.back(), "gameCenterCallbacks");
   EXPECT_FALSE(IsInPlayerLoop());
 }
 
