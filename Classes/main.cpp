@@ -17,6 +17,7 @@
 #include "Classes/PlayerManagedRuntime.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Kit/Media.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Platform/Host/WindowHost.h"
@@ -289,6 +290,8 @@ int main(int argc, char** argv) {
     gHost = &host;
     // The audio kit's clocked outputs (no sound, the capture) mix in step with the host's clock.
     audiokit::SetOutputClock(&HeadlessHost::CurrentHostTime);
+    // Movies play on the same clock.
+    KitSetMediaClock(&HeadlessHost::CurrentHostTime);
     if (!arguments.audioCapturePath.empty()) audiokit::SetCaptureOutput(arguments.audioCapturePath.c_str());
     PlayerDisplays displays;
     gDisplays = &displays;
@@ -331,6 +334,7 @@ int main(int argc, char** argv) {
         HostScriptedEvent event{};
         while (host.PollEvent(event)) DeliverHostEvent(event);
         KitApplication::RunMainLoop();
+        KitPlayer::PollAll();
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
