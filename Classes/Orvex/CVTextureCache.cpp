@@ -9,7 +9,7 @@
 #include "Classes/Orvex/DisplayManager.h"
 
 namespace {
-[[noreturn]] void Fail(const char* message) {
+[[noreturn]] void FailTextureCache(const char* message) {
   std::fprintf(stderr, "%s\n", message);
   std::abort();
 }
@@ -56,13 +56,13 @@ CVTextureRef CreateTextureFromCVTextureCache(CVTextureCacheRef cache, const KitP
 }
 
 uint32_t GetGLTextureFromCVTextureCache(CVTextureRef texture) {
-  if (OrvexSelectedRenderingAPI() == apiMetal) Fail("OrvexSelectedRenderingAPI() != apiMetal");
+  if (OrvexSelectedRenderingAPI() == apiMetal) FailTextureCache("OrvexSelectedRenderingAPI() != apiMetal");
   return texture != nullptr && texture->gl != nullptr ? texture->gl->Name() : 0;
 }
 
 void* GetMetalTextureFromCVTextureCache(CVTextureRef texture) {
   (void)texture;
-  if (OrvexSelectedRenderingAPI() != apiMetal) Fail("OrvexSelectedRenderingAPI() == apiMetal");
+  if (OrvexSelectedRenderingAPI() != apiMetal) FailTextureCache("OrvexSelectedRenderingAPI() == apiMetal");
   return nullptr;
 }
 
