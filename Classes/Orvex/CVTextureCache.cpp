@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Classes/Orvex/DisplayManager.h"
 
@@ -73,7 +74,10 @@ uintptr_t GetTextureFromCVTextureCache(CVTextureRef texture) {
 }
 
 std::shared_ptr<KitPixelBuffer> CreatePixelBufferForTextureCache(int width, int height) {
-  return std::make_shared<KitPixelBuffer>(width, height, kKitPixelFormat32BGRA);
+  auto buffer = std::make_shared<KitPixelBuffer>(width, height, kKitPixelFormat32BGRA);
+  // A target starts transparent black, as a new buffer of the platform does.
+  std::memset(buffer->BaseAddress(), 0, buffer->BytesPerRow() * static_cast<size_t>(buffer->Height()));
+  return buffer;
 }
 
 CVTextureRef CreateReadableTextureFromCVTextureCache(CVTextureCacheRef cache, int width, int height,

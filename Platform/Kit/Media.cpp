@@ -52,7 +52,7 @@ KitPixelBuffer::KitPixelBuffer(int width, int height, uint32_t pixelFormat)
       m_Height(std::max(height, 0)),
       m_Format(pixelFormat),
       m_BytesPerRow(static_cast<size_t>(m_Width) * 4),
-      m_Pixels(m_BytesPerRow * static_cast<size_t>(m_Height)) {}
+      m_Pixels(new uint8_t[std::max<size_t>(m_BytesPerRow * static_cast<size_t>(m_Height), 1)]) {}
 
 // Addresses.
 
@@ -411,7 +411,41 @@ void KitPlayer::PollAll() {
 
 // Readers.
 
+namespace {
+// The reader's frame buffers, reused once every holder let go of a frame: a new 1280x720 buffer per
+// frame costs the decoder more than the frame's copy.
+struct FramePool {
+  std::mutex lock;
+  std::vector<std::unique_ptr<KitPixelBuffer>> free;
+  static constexpr size_t kKept = KitAssetReader::kFramesAhead + 3;
+
+  static std::shared_ptr<KitPixelBuffer> Take(const std::shared_ptr<FramePool>& pool, int width, int height) {
+    std::unique_ptr<KitPixelBuffer> buffer;
+    {
+      std::lock_guard<std::mutex> guard(pool->lock);
+      for (auto it = pool->free.begin(); it != pool->free.end(); ++it) {
+        if ((*it)->Width() == width && (*it)->Height() == height) {
+          buffer = std::move(*it);
+          pool->free.erase(it);
+          break;
+        }
+      }
+    }
+    if (buffer == nullptr) buffer = std::make_unique<KitPixelBuffer>(width, height, kKitPixelFormat32BGRA);
+    std::weak_ptr<FramePool> owner = pool;
+    return std::shared_ptr<KitPixelBuffer>(buffer.release(), [owner](KitPixelBuffer* released) {
+      std::unique_ptr<KitPixelBuffer> kept(released);
+      if (const std::shared_ptr<FramePool> alive = owner.lock()) {
+        std::lock_guard<std::mutex> guard(alive->lock);
+        if (alive->free.size() < kKept) alive->free.push_back(std::move(kept));
+      }
+    });
+  }
+};
+}  // namespace
+
 struct KitAssetReader::Decoder {
+  std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   SwsContext* scaler = nullptr;
@@ -459,19 +493,27 @@ struct KitAssetReader::Decoder {
     if (KitTimeCompare(time, rangeStart) < 0) return true;
     if ((rangeEnd.flags & kKitTimeFlagValid) != 0 && KitTimeCompare(time, rangeEnd) >= 0) return false;
     if (frame->width <= 0 || frame->height <= 0) return true;
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                  frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                                  nullptr);
-    if (scaler == nullptr) {
-      Fail(KitError{AVERROR(EINVAL), "The frame's pixel format cannot be converted.", ""});
-      return false;
-    }
     auto sample = std::make_unique<KitSampleBuffer>();
-    sample->imageBuffer = std::make_shared<KitPixelBuffer>(frame->width, frame->height, kKitPixelFormat32BGRA);
+    sample->imageBuffer = FramePool::Take(pool, frame->width, frame->height);
     sample->presentationTime = time;
     uint8_t* planes[4] = {sample->imageBuffer->BaseAddress(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(sample->imageBuffer->BytesPerRow()), 0, 0, 0};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (frame->format == AV_PIX_FMT_BGRA) {
+      // Already the reader's format: the rows are copied as they are.
+      av_image_copy_plane(planes[0], strides[0], frame->data[0], frame->linesize[0], strides[0], frame->height);
+    } else {
+      scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                                    nullptr);
+      if (scaler == nullptr) {
+        Fail(KitError{AVERROR(EINVAL), "The frame's pixel format cannot be converted.", ""});
+        return false;
+      }
+      if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height) {
+        Fail(KitError{AVERROR(EINVAL), "The frame could not be converted.", ""});
+        return false;
+      }
+    }
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [&] { return cancel || frames.size() < kFramesAhead; });
     if (cancel) return false;

@@ -52,15 +52,16 @@ class KitPixelBuffer {
   int Height() const { return m_Height; }
   uint32_t PixelFormat() const { return m_Format; }
   size_t BytesPerRow() const { return m_BytesPerRow; }
-  uint8_t* BaseAddress() { return m_Pixels.data(); }
-  const uint8_t* BaseAddress() const { return m_Pixels.data(); }
+  uint8_t* BaseAddress() { return m_Pixels.get(); }
+  const uint8_t* BaseAddress() const { return m_Pixels.get(); }
 
  private:
   int m_Width;
   int m_Height;
   uint32_t m_Format;
   size_t m_BytesPerRow;
-  std::vector<uint8_t> m_Pixels;
+  // Not cleared: every maker writes all of it (a decoded frame, a camera frame, a render target).
+  std::unique_ptr<uint8_t[]> m_Pixels;
 };
 
 // A decoded frame: its image and its presentation time.

@@ -34,10 +34,14 @@ KitMoviePlayerController::~KitMoviePlayerController() {
 
 void KitMoviePlayerController::Opened() {
   KitNotificationCenter& center = KitNotificationCenter::Default();
+  // Observers may finish, and destroy, the controller while it posts.
+  const std::weak_ptr<KitMoviePlayerController*> alive = m_Anchor;
+  auto post = [&](const char* name) {
+    center.Post(name, this);
+    return !alive.expired() && !m_Finished;
+  };
   if (m_Asset->StatusOfValue("tracks", nullptr) != KitKeyStatus::kLoaded || !m_Asset->IsPlayable()) {
-    center.Post(kKitMovieSourceTypeAvailableNotification, this);
-    center.Post(kKitMovieMediaTypesAvailableNotification, this);
-    Finish(1);
+    if (post(kKitMovieSourceTypeAvailableNotification) && post(kKitMovieMediaTypesAvailableNotification)) Finish(1);
     return;
   }
   m_SourceType = KitURLIsFile(m_URL) ? kKitMovieSourceTypeFile : kKitMovieSourceTypeStreaming;
@@ -48,12 +52,9 @@ void KitMoviePlayerController::Opened() {
   m_Item = std::make_shared<KitPlayerItem>(m_Asset);
   m_Player = std::make_unique<KitPlayer>(m_Item);
   center.AddObserver(this, &KitMoviePlayerController::ItemEnded, kKitPlayerItemDidPlayToEndTimeNotification);
-  center.Post(kKitMovieSourceTypeAvailableNotification, this);
-  if (m_Finished) return;
-  center.Post(kKitMovieMediaTypesAvailableNotification, this);
-  if (m_Finished) return;
-  if (!tracks.empty()) center.Post(kKitMovieNaturalSizeAvailableNotification, this);
-  if (!m_Finished && m_PlayWanted) m_Player->Play();
+  if (!post(kKitMovieSourceTypeAvailableNotification) || !post(kKitMovieMediaTypesAvailableNotification)) return;
+  if (!tracks.empty() && !post(kKitMovieNaturalSizeAvailableNotification)) return;
+  if (m_PlayWanted) m_Player->Play();
 }
 
 void KitMoviePlayerController::ItemEnded(void* observer, const KitNotification& notification) {
