@@ -38,7 +38,9 @@ void KitMoviePlayerController::Opened() {
   const std::weak_ptr<KitMoviePlayerController*> alive = m_Anchor;
   auto post = [&](const char* name) {
     center.Post(name, this);
-    return !alive.expired() && !m_Finished;
+    // The load's completion holds the anchor while this runs; the destructor empties it.
+    const std::shared_ptr<KitMoviePlayerController*> self = alive.lock();
+    return self != nullptr && *self != nullptr && !m_Finished;
   };
   if (m_Asset->StatusOfValue("tracks", nullptr) != KitKeyStatus::kLoaded || !m_Asset->IsPlayable()) {
     if (post(kKitMovieSourceTypeAvailableNotification) && post(kKitMovieMediaTypesAvailableNotification)) Finish(1);
