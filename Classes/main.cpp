@@ -17,6 +17,7 @@
 #include "Classes/PlayerManagedRuntime.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Kit/Capture.h"
 #include "Platform/Kit/Media.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Host/HostGLContext.h"
@@ -334,7 +335,9 @@ int main(int argc, char** argv) {
         HostScriptedEvent event{};
         while (host.PollEvent(event)) DeliverHostEvent(event);
         KitApplication::RunMainLoop();
+        // Movies that reached their end and camera frames that are due reach their observers here.
         KitPlayer::PollAll();
+        KitCaptureSession::PollAll();
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
