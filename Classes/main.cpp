@@ -18,6 +18,8 @@
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/GameControllers.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Kit/Capture.h"
+#include "Platform/Kit/Media.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/TextInput.h"
 #include "Platform/Host/HostGLContext.h"
@@ -309,6 +311,8 @@ int main(int argc, char** argv) {
     gHost = &host;
     // The audio kit's clocked outputs (no sound, the capture) mix in step with the host's clock.
     audiokit::SetOutputClock(&HeadlessHost::CurrentHostTime);
+    // Movies play on the same clock.
+    KitSetMediaClock(&HeadlessHost::CurrentHostTime);
     if (!arguments.audioCapturePath.empty()) audiokit::SetCaptureOutput(arguments.audioCapturePath.c_str());
     PlayerDisplays displays;
     gDisplays = &displays;
@@ -356,6 +360,9 @@ int main(int argc, char** argv) {
         HostScriptedEvent event{};
         while (host.PollEvent(event)) DeliverHostEvent(event);
         KitApplication::RunMainLoop();
+        // Movies that reached their end and camera frames that are due reach their observers here.
+        KitPlayer::PollAll();
+        KitCaptureSession::PollAll();
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);

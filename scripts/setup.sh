@@ -51,6 +51,8 @@ packages=(
   libfreetype-dev fontconfig libfontconfig-dev fonts-dejavu-core python3-fonttools python3-freetype
   # Web requests: transfers over HTTP, HTTPS and file URLs; openssl makes the tests' self-signed server.
   libcurl4-openssl-dev openssl
+  # The media kit's movie files: demuxing, decoding and the conversion of frames to BGRA.
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # Profiling the hot paths.
   linux-perf
   # Box2D is built from Debian's source package with our patch applied by the build.

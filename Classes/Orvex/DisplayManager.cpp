@@ -216,6 +216,12 @@ OrvexDisplaySurfaceGLES* OrvexMainDisplaySurfaceGLES() {
   return s_Manager->mainDisplay()->surfaceGLES();
 }
 
+void* OrvexMainDisplayEAGLContext() {
+  const OrvexDisplaySurfaceGLES* surface = OrvexMainDisplaySurfaceGLES();
+  if (surface != nullptr && surface->eaglContext != nullptr) return surface->eaglContext;
+  return eglGetCurrentContext() != EGL_NO_CONTEXT ? eglGetCurrentContext() : nullptr;
+}
+
 uint32_t OrvexGetDisplayCount() { return s_Manager != nullptr ? static_cast<uint32_t>(s_Manager->displayCount()) : 0; }
 
 bool OrvexIsDisplayAvailable(const HostDisplay& screen) { return s_Manager != nullptr && s_Manager->displayAvailable(screen); }

@@ -156,6 +156,9 @@ void SetOrvexSelectedRenderingAPI(int32_t api);
 
 // The main display's surface, null before it is created.
 OrvexDisplaySurfaceGLES* OrvexMainDisplaySurfaceGLES();
+// The main display's GL context; before a display exists, the context current on this thread (null
+// for none).
+void* OrvexMainDisplayEAGLContext();
 
 // The display list the engine sees. A screen's display record: 22 integers, of which the 7th and 8th are
 // the rendering width and height of the screen's surface; the rest stay zero.

@@ -144,6 +144,7 @@ void InitRenderingGLES(int32_t api, bool (*hasExtension)(const char* name)) {
 
 bool IsDiscardSupportedGLES() { return s_Discard; }
 bool IsMultisamplingSupportedGLES() { return s_Multisample; }
+void SetMultisamplingSupported(bool supported) { s_Multisample = supported; }
 bool IsPackedDepthStencilSupportedGLES() { return s_PackedDepthStencil; }
 void ResetRenderingGLES() { s_Discard = s_Multisample = s_PackedDepthStencil = false; }
 

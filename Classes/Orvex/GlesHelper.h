@@ -20,6 +20,8 @@ struct OrvexDisplaySurfaceGLES;
 void InitRenderingGLES(int32_t api, bool (*hasExtension)(const char* name));
 bool IsDiscardSupportedGLES();
 bool IsMultisamplingSupportedGLES();
+// The multisampling flag is the displays' one, whichever interface draws: Metal always has it.
+void SetMultisamplingSupported(bool supported);
 bool IsPackedDepthStencilSupportedGLES();
 // Back to false (tests).
 void ResetRenderingGLES();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 const char* const kKitDidFinishLaunchingNotification = "KitApplicationDidFinishLaunching";
@@ -31,6 +32,8 @@ struct DeferredWork {
 struct ApplicationState {
   std::map<std::string, KitDelegateFactory> classes;
   std::unique_ptr<KitApplicationDelegate> delegate;
+  // The kit's worker threads (the media kit's loads) post here too, so the queue has its own lock.
+  std::mutex deferredLock;
   std::vector<DeferredWork> deferred;
   bool idleTimerDisabled = false;
   bool statusBarHidden = false;
@@ -137,6 +140,7 @@ void Deliver(KitApplicationEvent event, const PlistValue* payload) {
 
 void Finish() {
   State().delegate.reset();
+  std::lock_guard<std::mutex> lock(State().deferredLock);
   State().deferred.clear();
 }
 
@@ -147,16 +151,24 @@ void SetStatusBarHidden(bool hidden) { State().statusBarHidden = hidden; }
 bool IsStatusBarHidden() { return State().statusBarHidden; }
 
 void PerformOnMainLoop(void (*work)(void*), void* argument) {
-  if (work != nullptr) State().deferred.push_back(DeferredWork{work, argument});
+  if (work == nullptr) return;
+  std::lock_guard<std::mutex> lock(State().deferredLock);
+  State().deferred.push_back(DeferredWork{work, argument});
 }
 
 int RunMainLoop() {
   std::vector<DeferredWork> batch;
-  batch.swap(State().deferred);
+  {
+    std::lock_guard<std::mutex> lock(State().deferredLock);
+    batch.swap(State().deferred);
+  }
   for (const DeferredWork& item : batch) item.work(item.argument);
   return static_cast<int>(batch.size());
 }
 
-int PendingMainLoopWork() { return static_cast<int>(State().deferred.size()); }
+int PendingMainLoopWork() {
+  std::lock_guard<std::mutex> lock(State().deferredLock);
+  return static_cast<int>(State().deferred.size());
+}
 
 }  // namespace KitApplication

@@ -95,6 +95,7 @@ void SetStatusBarHidden(bool hidden);
 bool IsStatusBarHidden();
 
 // Deferred work on the main loop: it runs, in order, on the next RunMainLoop after the current event.
+// Any thread may queue work (the main queue of the kit's workers); only the main thread runs it.
 void PerformOnMainLoop(void (*work)(void* argument), void* argument);
 // Runs the work queued before this call (work queued while running waits for the next call); the number
 // of items run.

@@ -69,8 +69,6 @@ class KitView {
   // The frame's middle in the superview; setting it moves the view and keeps its size.
   KitPoint Center() const { return {m_Origin.x + m_Bounds.width / 2, m_Origin.y + m_Bounds.height / 2}; }
   void SetCenter(KitPoint center) { m_Origin = {center.x - m_Bounds.width / 2, center.y - m_Bounds.height / 2}; }
-  bool IsHidden() const { return m_Hidden; }
-  void SetHidden(bool hidden) { m_Hidden = hidden; }
   KitAffineTransform Transform() const { return m_Transform; }
   void SetTransform(const KitAffineTransform& transform) { m_Transform = transform; }
   double ContentScaleFactor() const { return m_ContentScale; }

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 #include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 

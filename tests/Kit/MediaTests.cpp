@@ -1,0 +1,127 @@
+// The media kit on its own threads: an asset's values load on the worker while the main loop runs, and
+// a reader's decoder runs ahead of the reads, stops at its time range and can be cancelled while it
+// waits for room. The clips are ffmpeg's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/Utilities/CommandRun.h"
+#include "Platform/Kit/Application.h"
+#include "Platform/Kit/Media.h"
+
+namespace {
+
+constexpr int kFrames = 12;
+constexpr int kFps = 10;
+
+class MediaKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.IsValid());
+    clip = folder / "clip.mkv";
+    int exitCode = -1;
+    const std::string output = command_run::RunCommand(std::string(build_paths::kPython) + " -B " +
+                                                           build_paths::kTestsSourceDir + "/Classes/video_clip.py make " +
+                                                           clip + " 16 8 " + std::to_string(kFrames) + " " +
+                                                           std::to_string(kFps),
+                                                       &exitCode);
+    ASSERT_EQ(exitCode, 0) << output;
+  }
+  void TearDown() override { KitApplication::RunMainLoop(); }
+
+  // Loads on the worker and runs the main loop until the completion ran there.
+  std::shared_ptr<KitAsset> Load(const std::string& path) {
+    std::shared_ptr<KitAsset> asset = KitAsset::Create(KitFileURL(path));
+    EXPECT_NE(asset, nullptr);
+    if (asset == nullptr) return nullptr;
+    bool done = false;
+    const std::thread::id main = std::this_thread::get_id();
+    EXPECT_TRUE(asset->LoadValuesAsynchronously({"tracks", "playable"}, [&] {
+      EXPECT_EQ(std::this_thread::get_id(), main);
+      done = true;
+    }));
+    EXPECT_FALSE(asset->LoadValuesAsynchronously({"tracks"}, nullptr));  // one load at a time
+    while (!done) {
+      if (KitApplication::RunMainLoop() == 0) std::this_thread::yield();
+    }
+    return asset;
+  }
+
+  TemporaryFolder folder;
+  std::string clip;
+};
+
+TEST_F(MediaKitTest, FramesComeInOrderAtTheirTimesUntilTheRangeEnds) {
+  std::shared_ptr<KitAsset> asset = Load(clip);
+  ASSERT_EQ(asset->StatusOfValue("tracks", nullptr), KitKeyStatus::kLoaded);
+  ASSERT_TRUE(asset->IsPlayable());
+  ASSERT_EQ(asset->VideoTracks().size(), 1u);
+  struct Case {
+    KitTime start;
+    KitTime duration;
+    int first;
+    int count;
+  };
+  const Case cases[] = {
+      {KitTimeZero(), asset->Duration(), 0, kFrames},
+      {KitTimeMake(3, 10), KitTimeMake(1, 2), 3, 5},  // 0.3 up to, not including, 0.8
+      {KitTimeZero(), KitTime{}, 0, kFrames},          // no end
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<KitAssetReader> reader = KitAssetReader::Create(asset, nullptr);
+    ASSERT_NE(reader, nullptr);
+    reader->SetTimeRange(c.start, c.duration);
+    KitAssetReaderTrackOutput output(asset->VideoTracks()[0], kKitPixelFormat32BGRA);
+    EXPECT_FALSE(reader->CanAddOutput(KitAssetReaderTrackOutput(asset->VideoTracks()[0], 0x34323076)));
+    ASSERT_TRUE(reader->CanAddOutput(output));
+    reader->AddOutput(&output);
+    ASSERT_TRUE(reader->StartReading());
+    int index = c.first;
+    while (std::unique_ptr<KitSampleBuffer> sample = output.CopyNextSampleBuffer()) {
+      EXPECT_EQ(KitTimeCompare(sample->presentationTime, KitTimeMake(index, kFps)), 0) << index;
+      EXPECT_EQ(sample->imageBuffer->Width(), 16);
+      EXPECT_EQ(sample->imageBuffer->Height(), 8);
+      // Frame k's red, written by the clip's writer as (20k + 10) mod 256, is the third byte of BGRA.
+      EXPECT_EQ(sample->imageBuffer->BaseAddress()[2], (index * 20 + 10) % 256) << index;
+      ++index;
+    }
+    EXPECT_EQ(index - c.first, c.count);
+    EXPECT_EQ(reader->Status(), KitAssetReaderStatus::kCompleted);
+    EXPECT_EQ(output.CopyNextSampleBuffer(), nullptr);
+  }
+}
+
+TEST_F(MediaKitTest, CancellingStopsADecoderWaitingForRoom) {
+  std::shared_ptr<KitAsset> asset = Load(clip);
+  for (int reads = 0; reads < 4; ++reads) {
+    std::unique_ptr<KitAssetReader> reader = KitAssetReader::Create(asset, nullptr);
+    KitAssetReaderTrackOutput output(asset->VideoTracks()[0], kKitPixelFormat32BGRA);
+    reader->AddOutput(&output);
+    ASSERT_TRUE(reader->StartReading());
+    for (int i = 0; i < reads; ++i) EXPECT_NE(output.CopyNextSampleBuffer(), nullptr);
+    if (reads % 2 == 0) {
+      reader->CancelReading();
+      EXPECT_EQ(reader->Status(), KitAssetReaderStatus::kCancelled);
+      EXPECT_EQ(output.CopyNextSampleBuffer(), nullptr);
+    }
+    // Odd rounds: the reader's destruction cancels it.
+  }
+}
+
+TEST_F(MediaKitTest, AddressesAndTimes) {
+  EXPECT_EQ(KitURLFilePath(KitFileURL("/a b/c%d?#.mkv")), "/a b/c%d?#.mkv");
+  EXPECT_EQ(KitURLFilePath("file://localhost/x"), "/x");
+  EXPECT_EQ(KitURLFilePath("file://other/x"), "");  // another machine's file
+  EXPECT_EQ(KitURLFilePath("file:///x%00y"), "");
+  EXPECT_EQ(KitURLFilePath("http://a/x"), "");
+  EXPECT_TRUE(KitURLIsFile("FILE:///x"));
+  EXPECT_EQ(KitTimeCompare(KitTimeMake(1, 3), KitTimeMake(333333, 1000000)), 1);
+  EXPECT_EQ(KitTimeCompare(KitTimeMake(2, 4), KitTimeMake(1, 2)), 0);
+  EXPECT_EQ(KitTimeCompare(KitTime{}, KitTimeZero()), -1);
+}
+
+}  // namespace
