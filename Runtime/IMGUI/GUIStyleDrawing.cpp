@@ -19,7 +19,9 @@
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace gui_style {
 namespace {
@@ -381,10 +383,7 @@ void DrawContent(const GUIStyle& style, GUIState& state, const Rectf& rect, cons
   const Rectf visible = state.GetClipState().GetVisibleRect();
   bool clipped = false;
   if (style.textClipping != 0 && (rects.width > contentRect.width || rects.height > contentRect.height)) {
-    // The runtime-only clip offset text fields scroll their text by: two floats in the record's spare words.
-    float clipOffsetXY[2];
-    std::memcpy(clipOffsetXY, style.unserialized, sizeof(clipOffsetXY));
-    const Vector2f clipOffset(clipOffsetXY[0], clipOffsetXY[1]);
+    const Vector2f clipOffset = GetClipOffset(style);
     const Rectf moved(contentRect.x + style.contentOffset.x + clipOffset.x,
                       contentRect.y + style.contentOffset.y + clipOffset.y, contentRect.width, contentRect.height);
     Rectf clip;
@@ -425,6 +424,169 @@ void DrawControl(const GUIStyle& style, GUIState& state, const Rectf& position, 
   }
   const bool focus = controlID == state.keyboardControl && state.enabled != 0 && state.keyboardFocusShown != 0;
   Draw(style, state, position, content, isHover, controlID == hot && mouseOver && state.enabled != 0, on, focus);
+}
+
+Vector2f GetClipOffset(const GUIStyle& style) {
+  float xy[2];
+  std::memcpy(xy, style.unserialized, sizeof(xy));
+  return Vector2f(xy[0], xy[1]);
+}
+
+void SetClipOffset(GUIStyle& style, Vector2f offset) {
+  const float xy[2] = {offset.x, offset.y};
+  std::memcpy(style.unserialized, xy, sizeof(xy));
+}
+
+Vector2f GetCursorPixelPosition(const GUIStyle& style, const Rectf& rect, const GUIContent& content, int32_t index) {
+  TextMeshGenerator* generator = GetGeneratedText(style, rect, content, MeasuringColor(style));
+  if (generator == nullptr) return Vector2f(0, 0);
+  const Vector2f p = GetITextRendering()->GetCursorPosition(*generator, Padded(style, rect), index);
+  const Vector2f clip = GetClipOffset(style);
+  return Vector2f(p.x + style.contentOffset.x + clip.x, p.y + style.contentOffset.y + clip.y);
+}
+
+int32_t GetCursorStringIndex(const GUIStyle& style, const Rectf& rect, const GUIContent& content, Vector2f point) {
+  TextMeshGenerator* generator = GetGeneratedText(style, rect, content, MeasuringColor(style));
+  if (generator == nullptr) return 0;
+  const Vector2f clip = GetClipOffset(style);
+  const Vector2f local(point.x - style.contentOffset.x - clip.x, point.y - style.contentOffset.y - clip.y);
+  return GetITextRendering()->GetCursorIndexAtPosition(*generator, Padded(style, rect), local);
+}
+
+int32_t GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const UTF16String& text, float width) {
+  TextRendering::ITextRendering* module = GetITextRendering();
+  Font* font = module != nullptr ? GetCurrentFont(style) : nullptr;
+  if (font == nullptr) return 0;
+  const float room = width - static_cast<float>(style.padding.left + style.padding.right);
+  return module->GetCharactersThatFit(*font, text.data, text.length, style.fontSize,
+                                      static_cast<uint32_t>(style.fontStyle), room);
+}
+
+namespace detail {
+
+int CursorOrSelectionQuads(Vector2f s, Vector2f e, bool cursorAtTextEnd, const Rectf& rect, const Rectf& padded,
+                           float lineHeight, bool isCursor, Rectf* quads) {
+  if (isCursor) {
+    // A cursor after the last character of a text that fills the field stays one pixel inside it.
+    if (cursorAtTextEnd && s.x >= rect.GetXMax()) s.x -= 1;
+    quads[0] = Rectf(s.x, s.y, 1, lineHeight);
+    return 1;
+  }
+  if (s.y == e.y) {
+    quads[0] = Rectf(s.x, s.y, e.x - s.x + 1, lineHeight);
+    return 1;
+  }
+  int n = 0;
+  quads[n++] = Rectf(s.x, s.y, padded.GetXMax() - s.x, lineHeight);
+  quads[n++] = Rectf(padded.x, s.y + lineHeight, padded.width, e.y - s.y - lineHeight);
+  if (e.x != padded.x) quads[n++] = Rectf(padded.x, e.y, e.x - padded.x + 1, lineHeight);
+  return n;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Sets the clip of cursor, selection and underline quads; true when it narrowed it (to be restored).
+bool ClipForTextQuads(const GUIStyle& style, GUIState& state, const Rectf& rect) {
+  const Rectf& visible = state.GetClipState().GetVisibleRect();
+  SetGUIClipRect(visible);
+  if (style.textClipping == 0) return false;
+  const Rectf padded = Padded(style, rect);
+  Rectf clip;
+  Intersect(padded, visible, &clip);
+  const Vector2f offset = GetClipOffset(style);
+  clip.x += style.contentOffset.x + offset.x;
+  clip.y += style.contentOffset.y + offset.y;
+  SetGUIClipRect(clip);
+  return true;
+}
+
+void DrawQuads(const Rectf* quads, int count, const ColorRGBAf& color) {
+  Texture* white = GetBuiltinWhiteTexture();
+  for (int i = 0; i < count; ++i) DrawGUITexture(quads[i], white, Pack(color), GetGUIClipMaterial());
+}
+
+void DrawCursorOrSelection(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
+                           int32_t a, int32_t b, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) {
+  if (state.enabled == 0) return;
+  const bool clipped = ClipForTextQuads(style, state, rect);
+  const Vector2f clip = GetClipOffset(style);
+  auto position = [&](int32_t index) {
+    const Vector2f p = GetCursorPixelPosition(style, rect, content, index);
+    return Vector2f(p.x - clip.x, p.y - clip.y);
+  };
+  Rectf quads[3];
+  int count;
+  if (a == b) {
+    const Vector2f p = position(a);
+    count = detail::CursorOrSelectionQuads(p, p, a == content.text.length, rect, Padded(style, rect),
+                                           GetLineHeight(style), true, quads);
+    DrawQuads(quads, count, Multiply(cursorColor, state.color));
+  } else {
+    count = detail::CursorOrSelectionQuads(position(std::min(a, b)), position(std::max(a, b)), false, rect,
+                                           Padded(style, rect), GetLineHeight(style), false, quads);
+    DrawQuads(quads, count, Multiply(selectionColor, state.color));
+  }
+  if (clipped) SetGUIClipRect(state.GetClipState().GetVisibleRect());
+}
+
+void DrawCompositionUnderline(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
+                              int32_t a, int32_t b, const GUIStyleState& styleState) {
+  if (state.enabled == 0) return;
+  const float lineHeight = GetLineHeight(style);
+  const float thickness = std::max(1.0f, 0.03f * lineHeight);
+  const ColorRGBAf color = Multiply(Multiply(styleState.textColor, state.color), state.contentColor);
+  const bool clipped = ClipForTextQuads(style, state, rect);
+  const Rectf padded = Padded(style, rect);
+  const Vector2f clip = GetClipOffset(style);
+  Vector2f start = GetCursorPixelPosition(style, rect, content, std::min(a, b));
+  Vector2f end = GetCursorPixelPosition(style, rect, content, std::max(a, b));
+  start = Vector2f(start.x - clip.x, start.y - clip.y);
+  end = Vector2f(end.x - clip.x, end.y - clip.y);
+  const float step = lineHeight > 0 ? lineHeight : 1;
+  float lineTop = start.y;
+  bool firstLine = true;
+  for (;;) {
+    const bool lastLine = !(end.y - 0.01f > lineTop);
+    const float x0 = firstLine ? start.x : padded.x;
+    const float x1 = lastLine ? end.x + 1 : padded.GetXMax();
+    const Rectf bar(x0, lineTop + 0.95f * lineHeight - thickness, x1 - x0, thickness);
+    DrawQuads(&bar, 1, color);
+    if (lastLine) break;
+    lineTop += std::ceil(step);
+    firstLine = false;
+  }
+  if (clipped) SetGUIClipRect(state.GetClipState().GetVisibleRect());
+}
+
+}  // namespace
+
+void DrawWithTextSelection(const GUIStyle& style, GUIState& state, const Rectf& position, const GUIContent& content,
+                           bool isHover, bool isActive, bool on, bool hasKeyboardFocus, bool drawAsComposition,
+                           int32_t first, int32_t last, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) {
+  const float width = style.fixedWidth != 0 ? style.fixedWidth : position.width;
+  const float height = style.fixedHeight != 0 ? style.fixedHeight : position.height;
+  const Rectf rect(Snap(position.x), Snap(position.y), Snap(width), Snap(height));
+  const GUIStyleState& styleState = GetStyleState(style, state, isHover, isActive, on, hasKeyboardFocus);
+  DrawBackground(style, state, rect, styleState);
+  if (hasKeyboardFocus) {
+    if (drawAsComposition) {
+      DrawCompositionUnderline(style, state, rect, content, first, last, styleState);
+      first = last;
+    }
+    DrawCursorOrSelection(style, state, rect, content, first, last, cursorColor, selectionColor);
+  }
+  DrawContent(style, state, rect, content, styleState);
+}
+
+void DrawCursor(const GUIStyle& style, GUIState& state, const Rectf& position, const GUIContent& content, int32_t index,
+                const ColorRGBAf& cursorColor) {
+  if (state.enabled == 0) return;
+  const Vector2f p = GetCursorPixelPosition(style, position, content, index);
+  const Vector2f clip = GetClipOffset(style);
+  const Rectf quad(p.x - clip.x, p.y - clip.y, 1, GetLineHeight(style));
+  DrawQuads(&quad, 1, Multiply(cursorColor, state.color));
 }
 
 void DoLabel(GUIState& state, const Rectf& position, const GUIContent& content, const GUIStyle& style) {

@@ -92,6 +92,30 @@ void Draw(const GUIStyle& style, GUIState& state, const Rectf& position, const G
 void DrawControl(const GUIStyle& style, GUIState& state, const Rectf& position, const GUIContent& content,
                  int32_t controlID, bool on);
 
+// Text queries in laid-out content: where a character index lies, which index lies under a point, and
+// how many leading characters fit a width inside the padding (0 without a text module).
+Vector2f GetCursorPixelPosition(const GUIStyle& style, const Rectf& rect, const GUIContent& content, int32_t index);
+int32_t GetCursorStringIndex(const GUIStyle& style, const Rectf& rect, const GUIContent& content, Vector2f point);
+int32_t GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const UTF16String& text, float width);
+// The clip offset text fields scroll their text by (runtime only, in the record's spare words).
+Vector2f GetClipOffset(const GUIStyle& style);
+void SetClipOffset(GUIStyle& style, Vector2f offset);
+
+// A text field: background, then (with keyboard focus) the cursor or the selection from first to last,
+// under an input-method composition underline when asked, then the content.
+void DrawWithTextSelection(const GUIStyle& style, GUIState& state, const Rectf& position, const GUIContent& content,
+                           bool isHover, bool isActive, bool on, bool hasKeyboardFocus, bool drawAsComposition,
+                           int32_t first, int32_t last, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor);
+void DrawCursor(const GUIStyle& style, GUIState& state, const Rectf& position, const GUIContent& content, int32_t index,
+                const ColorRGBAf& cursorColor);
+
+namespace detail {
+// The quads of a cursor (first == last) or a selection, from the cursor positions of both ends (clip
+// offset already taken off), the padded rectangle and the line height; returns the count (at most 3).
+int CursorOrSelectionQuads(Vector2f start, Vector2f end, bool cursorAtTextEnd, const Rectf& rect, const Rectf& padded,
+                           float lineHeight, bool isCursor, Rectf* quads);
+}  // namespace detail
+
 void DoLabel(GUIState& state, const Rectf& position, const GUIContent& content, const GUIStyle& style);
 // True on the release inside a button pressed inside it, or on space while it has keyboard focus.
 bool DoButton(GUIState& state, const Rectf& position, const GUIContent& content, const GUIStyle& style);

@@ -153,3 +153,33 @@ TEST(GUIStyleControls, RepaintMarksTheMouseUsedOnlyOverTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GUIStyleText, CursorAndSelectionQuads) {
+  // Field (10, 10, 100, 20) padded by 4 on every side, lines 12 high.
+  const Rectf field(10, 10, 100, 20), padded(14, 14, 92, 12);
+  struct Row {
+    const char* name;
+    Vector2f start, end;
+    bool atEnd, cursor;
+    std::vector<Rectf> quads;
+  };
+  const Row rows[] = {
+      {"cursor inside", {30, 14}, {30, 14}, false, true, {{30, 14, 1, 12}}},
+      {"cursor at the end of a full field", {110, 14}, {110, 14}, true, true, {{109, 14, 1, 12}}},
+      {"cursor at the right edge mid text", {110, 14}, {110, 14}, false, true, {{110, 14, 1, 12}}},
+      {"one line", {20, 14}, {50, 14}, false, false, {{20, 14, 31, 12}}},
+      {"two lines", {20, 14}, {40, 26}, false, false, {{20, 14, 86, 12}, {14, 26, 92, 0}, {14, 26, 27, 12}}},
+      {"three lines ending at the left edge", {20, 14}, {14, 38}, false, false, {{20, 14, 86, 12}, {14, 26, 92, 12}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rectf quads[3];
+    const int n = gui_style::detail::CursorOrSelectionQuads(row.start, row.end, row.atEnd, field, padded, 12, row.cursor,
+                                                             quads);
+    EXPECT_EQ(std::vector<Rectf>(quads, quads + n), row.quads);
+  }
+}
+
+}  // namespace
