@@ -23,6 +23,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyleDrawing.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Bindings/GUIStyleBindings.h"
@@ -198,6 +199,34 @@ TEST_F(GUIBridgeTest, QueuedPressAndReleaseClickOnlyWhenReleasedInside) {
     GUIInputEventsHook();
     EXPECT_EQ(button.clicks, row.clicks);
     EXPECT_EQ(Queue().GetEventCount(), row.leftInQueue);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+TEST_F(GUIBridgeTest, QueuedPressAndReleaseOverTheNativeButtonClickOnce) {
+  // The module's own button, with the IDs its OnGUI pass hands out; a release outside only lets go.
+  struct Row {
+    const char* name;
+    Vector2f press, release;
+    int clicks;
+  };
+  const Row rows[] = {{"inside", {110, 60}, {120, 62}, 1}, {"released outside", {110, 60}, {300, 62}, 0}};
+  int clicks = 0;
+  const GUIStyle style;
+  const GUIContent content;
+  gui_test::g_OnGUI[0] = [&](int) {
+    if (gui_style::DoButton(GetCurrentGUIState(), Rectf(100, 50, 80, 20), content, style)) ++clicks;
+  };
+  Behaviour("FirstGUI");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    clicks = 0;
+    Queue().Clear();
+    Queue().QueueEvent(Event(kInputEventMouseDown, row.press.x, row.press.y));
+    Queue().QueueEvent(Event(kInputEventMouseUp, row.release.x, row.release.y));
+    GUIInputEventsHook();
+    EXPECT_EQ(clicks, row.clicks);
+    EXPECT_EQ(Queue().GetEventCount(), 0u) << "the button used both events";
     EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
   }
 }
