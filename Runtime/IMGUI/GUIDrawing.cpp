@@ -26,6 +26,7 @@ constexpr int kHiddenAndDontSave = 61;
 
 int32_t gGUITextureMaterial = 0;
 int32_t gGUIClipMaterial = 0;
+int32_t gGUIBlitMaterial = 0;
 int32_t gGUIClipTextMaterial = 0;
 Rectf gGUIClipRect{0, 0, 0, 0};
 
@@ -111,6 +112,7 @@ int BuildGUITextureMesh(const Rectf& screenRect, const Rectf& sourceRect, int le
 
 Orvex::Material* GetGUITextureMaterial() { return BuiltinMaterial(gGUITextureMaterial, "Internal-GUITexture.shader"); }
 Orvex::Material* GetGUIClipMaterial() { return BuiltinMaterial(gGUIClipMaterial, "Internal-GUITextureClip.shader"); }
+Orvex::Material* GetGUIBlitMaterial() { return BuiltinMaterial(gGUIBlitMaterial, "Internal-GUITextureBlit.shader"); }
 Orvex::Material* GetGUIClipTextMaterial() {
   return BuiltinMaterial(gGUIClipTextMaterial, "Internal-GUITextureClipText.shader");
 }

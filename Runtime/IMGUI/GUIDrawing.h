@@ -30,6 +30,8 @@ Orvex::Material* GetGUITextureMaterial();
 // made (hidden) on first use, null while their shader cannot be had (the quads then draw unclipped
 // through the GUI texture material).
 Orvex::Material* GetGUIClipMaterial();
+// The material of the built-in "Internal-GUITextureBlit.shader", for scripts that blit; null without it.
+Orvex::Material* GetGUIBlitMaterial();
 Orvex::Material* GetGUIClipTextMaterial();
 
 // Makes the rectangle the GUI clip rectangle: the clip shaders' texture matrix maps it onto texels 1 to

@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyleDrawing.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Bindings/GUIStyleBindings.h"
@@ -229,6 +231,49 @@ TEST_F(GUIBridgeTest, QueuedPressAndReleaseOverTheNativeButtonClickOnce) {
     EXPECT_EQ(Queue().GetEventCount(), 0u) << "the button used both events";
     EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
   }
+}
+
+TEST_F(GUIBridgeTest, DraggedWindowMovesAndKeepsItsRectangleAcrossDeclarations) {
+  // Window 5 declared at (10, 10, 100, 50) in every pass, dragged by its top 20 pixels.
+  ScriptingGCHandle function = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("window")));
+  const GUIStyle frame;
+  std::vector<Rectf> declared;
+  gui_test::g_OnGUI[0] = [&](int) {
+    GUIState& state = GetCurrentGUIState();
+    if (state.GetEvent().type != kInputEventLayout) return;
+    declared.push_back(GUIWindowList::DoWindow(state, 5, Rectf(10, 10, 100, 50), ScriptingGCHandleGetTarget(function),
+                                               GUIContent(), nullptr, &frame, nullptr, false, false));
+  };
+  gui_test::g_Window = [](int) { GUIWindowList::DragWindow(GetCurrentGUIState(), Rectf(0, 0, 100, 20)); };
+  Behaviour("FirstGUI");
+  Queue().QueueEvent(Event(kInputEventMouseDown, 20, 15));
+  Queue().QueueEvent(Event(kInputEventMouseDrag, 70, 45));
+  Queue().QueueEvent(Event(kInputEventMouseUp, 70, 45));
+  GUIInputEventsHook();
+  EXPECT_EQ(Queue().GetEventCount(), 0u) << "the window's drag used every event";
+  EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  GUIWindowList* windows = GetGUIManagerPtr()->GetKeyboardState(0).windows;
+  ASSERT_NE(windows, nullptr);
+  ASSERT_NE(windows->FindWindow(5), nullptr);
+  EXPECT_EQ(windows->FindWindow(5)->rect, Rectf(60, 40, 100, 50));
+  EXPECT_EQ(windows->focusedWindow, 5);
+  // The release's layout pass still passed the old rectangle; the window kept the dragged one.
+  ASSERT_EQ(declared.size(), 3u);
+  EXPECT_EQ(declared[2], Rectf(60, 40, 100, 50));
+  EXPECT_NE(std::find(gui_test::g_Calls.begin(), gui_test::g_Calls.end(), "Window 5 100x50"), gui_test::g_Calls.end());
+  ScriptingGCHandleFree(function);
+}
+
+TEST_F(GUIBridgeTest, NullContentIsReportedAndReadsAsEmpty) {
+  LogCapture log;
+  GUIStyle style;
+  const Rectf rect(0, 0, 10, 10);
+  PushGUIDisplay(0);
+  GetCurrentGUIState().GetEvent().type = kInputEventRepaint;
+  EXPECT_FALSE(GUI_CUSTOM_INTERNAL_CALL_DoButton(&rect, nullptr, &style));
+  PopGUIDisplay();
+  EXPECT_NE(log.All().find("GUIContent is null. Use GUIContent.none."), std::string::npos);
+  EXPECT_EQ(GUIContentFromManaged(nullptr).text.length, 0);
 }
 
 TEST_F(GUIBridgeTest, UnusedPressClearsKeyboardFocusAndTabCyclesFocus) {
