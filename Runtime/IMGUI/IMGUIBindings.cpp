@@ -15,6 +15,11 @@
 #include "Runtime/IMGUI/GUIStyleDrawing.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/GUIDrawing.h"
+#include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -565,6 +570,57 @@ ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization
 
 void GUIStyleState_CUSTOM_INTERNAL_set_textColor(ScriptingObjectPtr self, const ColorRGBAf* value) {
   if (GUIStyleState* state = StyleStateField(self)) state->textColor = *value;
+}
+
+// The legacy elements.
+
+namespace {
+
+template <class T>
+T& ComponentRef(ScriptingObjectPtr self) {
+  auto* native = dynamic_cast<T*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self)));
+  if (native == nullptr) RaiseNullException("GetRef");
+  return *native;
+}
+
+}  // namespace
+
+bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition,
+                                             ScriptingObjectPtr camera) {
+  GUIElement& element = ComponentRef<GUIElement>(self);
+  const auto* view = dynamic_cast<const Camera*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(camera)));
+  return element.HitTest(Vector2f(screenPosition->x, screenPosition->y), GetCameraOrScreenPixelRect(view));
+}
+
+void GUITexture_CUSTOM_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out) {
+  *out = ComponentRef<GUITexture>(self).GetColor();
+}
+
+void GUITexture_CUSTOM_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value) {
+  ComponentRef<GUITexture>(self).SetColor(*value);
+}
+
+ScriptingObjectPtr GUITexture_Get_Custom_PropTexture(ScriptingObjectPtr self) {
+  Texture* texture = ComponentRef<GUITexture>(self).GetTexture();
+  return texture != nullptr ? GetScriptingWrapperForObject(texture) : nullptr;
+}
+
+void GUITexture_Set_Custom_PropTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture) {
+  GUITexture& element = ComponentRef<GUITexture>(self);
+  element.SetTexture(dynamic_cast<Texture*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(texture))));
+}
+
+void GUITexture_CUSTOM_INTERNAL_get_pixelInset(ScriptingObjectPtr self, Rectf* out) {
+  *out = ComponentRef<GUITexture>(self).m_PixelInset;
+}
+
+void GUITexture_CUSTOM_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* value) {
+  ComponentRef<GUITexture>(self).m_PixelInset = *value;
+}
+
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition) {
+  GUIElement* hit = ComponentRef<GUILayer>(self).HitTest(Vector2f(screenPosition->x, screenPosition->y));
+  return hit != nullptr ? GetScriptingWrapperForObject(hit) : nullptr;
 }
 
 namespace {
