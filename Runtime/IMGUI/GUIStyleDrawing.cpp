@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Files/SerializedFiles/BuiltinResourceTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIDrawing.h"
@@ -644,6 +645,18 @@ bool DoToggle(GUIState& state, const Rectf& position, int32_t controlID, bool va
 }
 
 }  // namespace gui_style
+
+Object* GetDefaultGUISkin() {
+  static bool looked = false;
+  static int32_t skinID = 0;
+  if (!looked) {
+    looked = true;
+    constexpr int32_t kScriptObjectClassID = 114;
+    Object* skin = GetBuiltinResourceTable().GetResource(kScriptObjectClassID, "GameSkin/GameSkin.guiskin");
+    skinID = skin != nullptr ? skin->GetInstanceID() : 0;
+  }
+  return skinID != 0 ? PPtr<Object>(skinID).Get() : nullptr;
+}
 
 Font* LoadDefaultGUIFont() {
   Font* font = GetDefaultFont();

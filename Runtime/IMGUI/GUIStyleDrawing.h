@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Fields/GUIStyle.h"
 
 class Font;
+class Object;
 class GUIState;
 class TextMeshGenerator;
 
@@ -30,6 +31,10 @@ constexpr int32_t kGUIButtonHint = 2001146706;
 // Once, the built-in GUI font; null (with "Couldn't load default font or font material!") while it is
 // missing.
 Font* LoadDefaultGUIFont();
+
+// The built-in skin object ("GameSkin/GameSkin.guiskin", a script object holding a skin), looked up
+// once; null while the built-in file has none.
+Object* GetDefaultGUISkin();
 
 namespace gui_style {
 

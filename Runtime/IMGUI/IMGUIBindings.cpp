@@ -70,6 +70,11 @@ void GUIUtility_Set_Custom_PropSystemCopyBuffer(ScriptingStringPtr value) {
 }
 
 void GUIUtility_CUSTOM_Internal_ExitGUI() {}
+
+ScriptingObjectPtr GUIUtility_CUSTOM_Internal_GetDefaultSkin(int32_t) {
+  Object* skin = GetDefaultGUISkin();
+  return skin != nullptr ? GetScriptingWrapperForObject(skin) : nullptr;
+}
 int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth() { return State().onGUIDepth; }
 bool GUIUtility_Get_Custom_PropMouseUsed() { return State().mouseUsed != 0; }
 void GUIUtility_Set_Custom_PropMouseUsed(bool value) { State().mouseUsed = value ? 1 : 0; }

@@ -23,6 +23,8 @@ void GUIUtility_Set_Custom_PropKeyboardControl(int32_t value);
 ScriptingStringPtr GUIUtility_Get_Custom_PropSystemCopyBuffer();
 void GUIUtility_Set_Custom_PropSystemCopyBuffer(ScriptingStringPtr value);
 void GUIUtility_CUSTOM_Internal_ExitGUI();
+// The built-in skin whatever the skin mode; null when the built-in file has none.
+ScriptingObjectPtr GUIUtility_CUSTOM_Internal_GetDefaultSkin(int32_t skinMode);
 int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth();
 bool GUIUtility_Get_Custom_PropMouseUsed();
 void GUIUtility_Set_Custom_PropMouseUsed(bool value);

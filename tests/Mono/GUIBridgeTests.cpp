@@ -276,6 +276,15 @@ TEST_F(GUIBridgeTest, NullContentIsReportedAndReadsAsEmpty) {
   EXPECT_EQ(GUIContentFromManaged(nullptr).text.length, 0);
 }
 
+TEST_F(GUIBridgeTest, DefaultSkinIgnoresTheModeAndIsNullWithoutTheBuiltinFile) {
+  // These tests load no built-in file: both modes answer the same null, and asking again changes nothing.
+  LogCapture log;
+  EXPECT_EQ(GUIUtility_CUSTOM_Internal_GetDefaultSkin(0), nullptr);
+  EXPECT_EQ(GUIUtility_CUSTOM_Internal_GetDefaultSkin(1), nullptr);
+  EXPECT_EQ(GUIUtility_CUSTOM_Internal_GetDefaultSkin(0), nullptr);
+  EXPECT_TRUE(log.Entries().empty()) << log.All();
+}
+
 TEST_F(GUIBridgeTest, UnusedPressClearsKeyboardFocusAndTabCyclesFocus) {
   std::vector<int32_t> ids;
   gui_test::g_OnGUI[0] = [&](int) {
