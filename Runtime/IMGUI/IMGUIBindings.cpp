@@ -340,9 +340,15 @@ T ReadField(ScriptingObjectPtr object, int offset) {
   return value;
 }
 
+// The record borrows the managed string's own characters for the length of the call: converting them
+// would take heap on every control of every repaint.
 void ReadText(ScriptingObjectPtr object, int offset, UTF16String& out) {
   const auto string = ReadField<ScriptingStringPtr>(object, offset);
-  out = string != nullptr ? UTF16String(ScriptingStringToStdString(string).c_str()) : UTF16String();
+  out = UTF16String();
+  if (string == nullptr || string->length <= 0) return;
+  out.data = reinterpret_cast<UTF16*>(TravikStringChars(string));
+  out.length = string->length;
+  out.owns = false;
 }
 
 const GUIStyle* NativeStyle(void* style) {

@@ -129,7 +129,8 @@ void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, vo
 // "GUIContent is null. Use GUIContent.none." and reads as empty. IntPtr arguments are native styles.
 struct GUIContent;
 struct GUIStyleState;
-// The shared record filled from the managed content (fields m_Text, m_Image, m_Tooltip).
+// The shared record filled from the managed content (fields m_Text, m_Image, m_Tooltip); its texts borrow
+// the managed strings' characters and are valid only during the call that converted them.
 GUIContent& GUIContentFromManaged(ScriptingObjectPtr content, bool prefixLabel = false);
 
 // The blocks the managed drawing calls pass by reference.

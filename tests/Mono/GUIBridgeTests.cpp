@@ -385,6 +385,53 @@ TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
   EXPECT_EQ(Queue().GetEventCount(), 3u);
 }
 
+TEST_F(GUIBridgeTest, ManagedContentIsReadInPlaceAndButtonsTakeNoHeapOnceWarm) {
+  ScriptingClassPtr klass = FindScriptingClass("BridgeEngine.dll", "OrvexEngine", "GUIContent");
+  ASSERT_NE(klass, nullptr);
+  ScriptingObjectPtr content = ScriptingObjectNew(klass);
+  ASSERT_NE(content, nullptr);
+  const ScriptingGCHandle keep = ScriptingGCHandleNew(content);
+  auto store = [&](const char* field, ScriptingStringPtr value) {
+    const int offset = ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(klass, field));
+    std::memcpy(reinterpret_cast<char*>(content) + offset, &value, sizeof(value));
+  };
+  store("m_Text", ScriptingStringNew("OK \xc3\xa9"));
+  store("m_Tooltip", ScriptingStringNew("tip"));
+  const GUIContent& read = GUIContentFromManaged(content);
+  ASSERT_EQ(read.text.length, 4);
+  EXPECT_EQ(read.text.data[0], u'O');
+  EXPECT_EQ(read.text.data[3], 0xE9);
+  EXPECT_EQ(read.tooltip.length, 3);
+  EXPECT_EQ(read.image, 0);
+  // The prefix label's record is apart: filling it leaves the first one as it was.
+  GUIContentFromManaged(nullptr, true);
+  EXPECT_EQ(GUIContentFromManaged(content).text.length, 4);
+
+  GUIStyle style;
+  int clicks = 0;
+  gui_test::g_OnGUI[0] = [&](int) {
+    const Rectf rect(10, 10, 50, 20);
+    if (GUI_CUSTOM_INTERNAL_CALL_DoButton(&rect, ScriptingGCHandleGetTarget(keep), &style)) ++clicks;
+  };
+  Behaviour("FirstGUI");
+  auto frame = [] {
+    Queue().QueueEvent(Event(kInputEventMouseDown, 20, 20));
+    Queue().QueueEvent(Event(kInputEventMouseUp, 20, 20));
+    GUIInputEventsHook();
+    GUIRepaintHook(0);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  gui_test::g_Calls.clear();
+  gui_test::g_Calls.reserve(4096);
+  const HeapUse before = Heap();
+  for (int i = 0; i < 20; ++i) frame();
+  const HeapUse after = Heap();
+  EXPECT_EQ(before.bytes, after.bytes);
+  EXPECT_EQ(before.blocks, after.blocks);
+  EXPECT_EQ(clicks, 23);
+  ScriptingGCHandleFree(keep);
+}
+
 MonoBehaviour* gSingle = nullptr;
 
 TEST_F(GUIBridgeTest, ASingleReceiverAloneHearsTheGUI) {
