@@ -264,6 +264,46 @@ TEST_F(GUIBridgeTest, DraggedWindowMovesAndKeepsItsRectangleAcrossDeclarations) 
   ScriptingGCHandleFree(function);
 }
 
+TEST_F(GUIBridgeTest, OnlyTheWindowUnderTheMouseShowsHoverAndWindowsDrawBackToFront) {
+  // Window 1 at (0, 0, 100, 100) declared first lies in front of window 2 at (50, 50, 100, 100).
+  ScriptingGCHandle function = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("window")));
+  gui_test::g_OnGUI[0] = [&](int) {
+    GUIState& state = GetCurrentGUIState();
+    if (state.GetEvent().type != kInputEventLayout) return;
+    for (int32_t id : {1, 2})
+      GUIWindowList::DoWindow(state, id, Rectf(id == 1 ? 0.0f : 50.0f, id == 1 ? 0.0f : 50.0f, 100, 100),
+                              ScriptingGCHandleGetTarget(function), GUIContent(), nullptr, nullptr, nullptr, false, false);
+  };
+  std::vector<std::string> seen;
+  gui_test::g_Window = [&](int id) {
+    GUIState& state = GetCurrentGUIState();
+    if (state.GetEvent().type == kInputEventRepaint)
+      seen.push_back(std::to_string(id) + (GetGUIControlIDState().hoverAllowed != 0 ? " hover" : " -"));
+  };
+  Behaviour("FirstGUI");
+  struct Row {
+    Vector2f mouse;
+    std::vector<std::string> drawn;
+  };
+  const Row rows[] = {
+      {{70, 70}, {"2 -", "1 hover"}},   // the shared area belongs to the front window
+      {{120, 120}, {"2 hover", "1 -"}},
+      {{300, 300}, {"2 -", "1 -"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mouse.x);
+    seen.clear();
+    // The latest event of the display carries the mouse into the repaint.
+    Queue().QueueEvent(Event(kInputEventMouseMove, row.mouse.x, row.mouse.y));
+    GUIInputEventsHook();
+    Queue().Clear();
+    GUIRepaintHook(0);
+    EXPECT_EQ(seen, row.drawn);
+    EXPECT_EQ(GetGUIControlIDState().hoverAllowed, 1) << "after the windows every control may show hover again";
+  }
+  ScriptingGCHandleFree(function);
+}
+
 TEST_F(GUIBridgeTest, NullContentIsReportedAndReadsAsEmpty) {
   LogCapture log;
   GUIStyle style;
