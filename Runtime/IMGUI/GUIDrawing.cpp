@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -24,6 +25,20 @@ constexpr uint32_t kGUIChannels = 0x0D;
 constexpr int kHiddenAndDontSave = 61;
 
 int32_t gGUITextureMaterial = 0;
+int32_t gGUIClipMaterial = 0;
+int32_t gGUIBlitMaterial = 0;
+int32_t gGUIClipTextMaterial = 0;
+Rectf gGUIClipRect{0, 0, 0, 0};
+
+Orvex::Material* BuiltinMaterial(int32_t& remembered, const char* shaderName) {
+  Object* existing = remembered != 0 ? ResolvePPtr(&remembered) : nullptr;
+  if (existing != nullptr && existing->GetClassID() == kClassIDMaterial) return static_cast<Orvex::Material*>(existing);
+  auto* shader = static_cast<Shader*>(GetBuiltinResourceTable().GetResource(kClassIDShader, shaderName));
+  if (shader == nullptr) return nullptr;
+  Orvex::Material* material = Orvex::Material::CreateMaterial(shader, kHiddenAndDontSave);
+  remembered = material != nullptr ? material->GetInstanceID() : 0;
+  return material;
+}
 
 int32_t MainTexID() {
   static const int32_t id = [] {
@@ -39,6 +54,19 @@ float Snap(float value) { return std::floor(value + 0.5f); }
 }  // namespace
 
 namespace gui_drawing {
+
+void GUIClipTextureMatrix(const Rectf& rect, float* m) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  const float sx = rect.width > 0 ? 0.875f / rect.width : infinity;
+  const float sy = rect.height > 0 ? 0.875f / rect.height : infinity;
+  for (int i = 0; i < 16; ++i) m[i] = 0;
+  m[0] = sx;
+  m[5] = sy;
+  m[12] = 0.0625f - rect.x * sx;
+  m[13] = 0.0625f - rect.y * sy;
+  m[14] = 1;
+  m[15] = 1;
+}
 
 int BuildGUITextureMesh(const Rectf& screenRect, const Rectf& sourceRect, int left, int right, int top, int bottom,
                         float textureWidth, float textureHeight, ColorRGBA32 color, GUIVertex* vertices,
@@ -82,15 +110,21 @@ int BuildGUITextureMesh(const Rectf& screenRect, const Rectf& sourceRect, int le
 
 }  // namespace gui_drawing
 
-Orvex::Material* GetGUITextureMaterial() {
-  Object* existing = gGUITextureMaterial != 0 ? ResolvePPtr(&gGUITextureMaterial) : nullptr;
-  if (existing != nullptr && existing->GetClassID() == kClassIDMaterial) return static_cast<Orvex::Material*>(existing);
-  auto* shader = static_cast<Shader*>(GetBuiltinResourceTable().GetResource(kClassIDShader, "Internal-GUITexture.shader"));
-  if (shader == nullptr) return nullptr;
-  Orvex::Material* material = Orvex::Material::CreateMaterial(shader, kHiddenAndDontSave);
-  gGUITextureMaterial = material != nullptr ? material->GetInstanceID() : 0;
-  return material;
+Orvex::Material* GetGUITextureMaterial() { return BuiltinMaterial(gGUITextureMaterial, "Internal-GUITexture.shader"); }
+Orvex::Material* GetGUIClipMaterial() { return BuiltinMaterial(gGUIClipMaterial, "Internal-GUITextureClip.shader"); }
+Orvex::Material* GetGUIBlitMaterial() { return BuiltinMaterial(gGUIBlitMaterial, "Internal-GUITextureBlit.shader"); }
+Orvex::Material* GetGUIClipTextMaterial() {
+  return BuiltinMaterial(gGUIClipTextMaterial, "Internal-GUITextureClipText.shader");
 }
+
+void SetGUIClipRect(const Rectf& rect) {
+  gGUIClipRect = rect;
+  if (!HasGfxDevice()) return;
+  Matrix4x4f& matrix = GetGfxDevice().GetBuiltinParamValues().matrices[kBuiltinMatrixGUIClipTextureMatrix];
+  gui_drawing::GUIClipTextureMatrix(rect, matrix.GetPtr());
+}
+
+const Rectf& GetGUIClipRect() { return gGUIClipRect; }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
                     int topBorder, int bottomBorder, ColorRGBA32 color, Orvex::Material* material) {

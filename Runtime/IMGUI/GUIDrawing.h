@@ -26,8 +26,23 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, i
 // The material of the built-in "Internal-GUITexture.shader", made (hidden) on first use; null while the
 // built-in shader cannot be had.
 Orvex::Material* GetGUITextureMaterial();
+// The materials of the built-in clip shaders, for style backgrounds and images, and for style text;
+// made (hidden) on first use, null while their shader cannot be had (the quads then draw unclipped
+// through the GUI texture material).
+Orvex::Material* GetGUIClipMaterial();
+// The material of the built-in "Internal-GUITextureBlit.shader", for scripts that blit; null without it.
+Orvex::Material* GetGUIBlitMaterial();
+Orvex::Material* GetGUIClipTextMaterial();
+
+// Makes the rectangle the GUI clip rectangle: the clip shaders' texture matrix maps it onto texels 1 to
+// 14 of the 16-texel clip texture, whose one-texel border is transparent.
+void SetGUIClipRect(const Rectf& rect);
+const Rectf& GetGUIClipRect();
 
 namespace gui_drawing {
+// The clip texture matrix of a clip rectangle (column-major); a width or height of 0 or less scales by
+// infinity.
+void GUIClipTextureMatrix(const Rectf& rect, float* columnMajor16);
 // The 24-byte vertex the quads are made of: position (z 0), colour bytes, texture coordinate.
 struct GUIVertex {
   float x, y, z;

@@ -2,6 +2,7 @@
 
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -111,6 +112,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
 
   MonoBehaviour* single = gSingleReceiver != nullptr ? gSingleReceiver() : nullptr;
   if (single == nullptr && m_Behaviours.empty()) {
+    if (state.windows != nullptr) state.windows->ReleaseWindowHandles();
     keyboard.SaveFromState(state);
     m_MouseUsed = false;
     PopGUIDisplay();
@@ -145,13 +147,18 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
     }
   }
 
+  const bool modal = HasModalWindow(state);
   m_Sorted.clear();
   if (!m_LayoutSet.empty()) {
     state.GetEvent().type = kInputEventLayout;
+    BeginWindows(state, true, !modal);
     for (int32_t id : m_LayoutSet) {
       CallDoGUI(id, 1, d);
       m_Sorted.push_back({state.depth, id});
     }
+    state.GetClipState().BeginOnScreen(state.GetEvent());
+    EndWindows(state, !modal);
+    state.GetClipState().End(state.GetEvent());
     // Stable by depth, ascending, in place: the list is short and must not allocate.
     for (size_t i = 1; i < m_Sorted.size(); ++i) {
       const SortedEntry entry = m_Sorted[i];
@@ -167,8 +174,17 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
   if (frontToBack) {
     state.mouseUsed = m_MouseUsed ? 1 : 0;
     if (!used) {
-      for (const SortedEntry& entry : m_Sorted) {
-        used = CallDoGUI(entry.instanceID, 1, d);
+      bool windowsDone = false;
+      for (size_t i = 0; i < m_Sorted.size(); ++i) {
+        // Windows lie in front of every behaviour of depth 1 and more: they see the event first.
+        const bool windowsHere =
+            !windowsDone && (modal || i + 1 == m_Sorted.size() || m_Sorted[i].depth >= 1);
+        if (windowsHere) BeginWindows(state, true, !modal);
+        used = CallDoGUI(m_Sorted[i].instanceID, 1, d);
+        if (windowsHere) {
+          EndWindows(state, !modal);
+          windowsDone = true;
+        }
         if (used) break;
       }
     }
@@ -178,17 +194,38 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack) {
   } else {
     state.mouseUsed = 0;
     m_MouseUsed = false;
-    for (size_t i = m_Sorted.size(); i-- > 0;) CallDoGUI(m_Sorted[i].instanceID, 1, d);
+    BeginWindows(state, true, !modal);
+    bool windowsDrawn = false;
+    for (size_t i = m_Sorted.size(); i-- > 0;) {
+      CallDoGUI(m_Sorted[i].instanceID, 1, d);
+      if (!windowsDrawn && (i == 0 || m_Sorted[i - 1].depth < 1)) {
+        state.GetClipState().BeginOnScreen(state.GetEvent());
+        EndWindows(state, !modal);
+        state.GetClipState().End(state.GetEvent());
+        windowsDrawn = true;
+      }
+    }
+    if (modal) {
+      state.GetClipState().BeginOnScreen(state.GetEvent());
+      RepaintModalWindow(state);
+      state.GetClipState().End(state.GetEvent());
+    }
   }
 
   if (tabDirection != 0 && !used && !m_Sorted.empty()) {
     m_TabLists.clear();
-    for (const SortedEntry& entry : m_Sorted)
-      if (MonoBehaviour* behaviour = ResolveBehaviour(entry.instanceID))
-        m_TabLists.push_back(&behaviour->GetObjectGUIState());
+    GUIWindow* focusedWindow = state.windows != nullptr ? state.windows->GetFocusedWindow() : nullptr;
+    if (focusedWindow != nullptr) {
+      m_TabLists.push_back(&focusedWindow->objectState);
+    } else {
+      for (const SortedEntry& entry : m_Sorted)
+        if (MonoBehaviour* behaviour = ResolveBehaviour(entry.instanceID))
+          m_TabLists.push_back(&behaviour->GetObjectGUIState());
+    }
     state.CycleKeyboardFocus(m_TabLists.data(), m_TabLists.size(), tabDirection > 0);
   }
 
+  if (state.windows != nullptr) state.windows->ReleaseWindowHandles();
   keyboard.SaveFromState(state);
   m_MouseUsed = state.mouseUsed != 0;
   if (m_MouseUsed) {

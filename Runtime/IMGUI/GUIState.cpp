@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ GUIState::GUIState(int32_t display)
 GUIState::~GUIState() {
   if (m_OwnsEvent) delete m_Event;
   delete namedControls;
+  delete windows;
 }
 
 void GUIState::BeginOnGUI(ObjectGUIState& state) {
@@ -340,6 +342,7 @@ void GUIKeyboardState::LoadIntoState(GUIState& state) {
   state.keyboardControl = keyboardControl;
   state.keyboardFocusShown = keyboardFocusShown;
   state.namedControls = namedControls;
+  state.windows = windows;
 }
 
 void GUIKeyboardState::SaveFromState(GUIState& state) {
@@ -347,11 +350,15 @@ void GUIKeyboardState::SaveFromState(GUIState& state) {
   keyboardFocusShown = state.keyboardFocusShown;
   namedControls = state.namedControls;
   state.namedControls = nullptr;
+  windows = state.windows;
+  state.windows = nullptr;
 }
 
 void GUIKeyboardState::Release() {
   delete namedControls;
   namedControls = nullptr;
+  delete windows;
+  windows = nullptr;
 }
 
 // The per-display states and the display stack.

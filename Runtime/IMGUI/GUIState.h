@@ -82,6 +82,8 @@ struct GUIControlIDState {
 GUIControlIDState& GetGUIControlIDState();
 void CleanupGUIControlIDState();
 
+class GUIWindowList;
+
 struct GUINamedControl {
   int32_t id;
   int32_t windowID;
@@ -119,6 +121,7 @@ class GUIState {
 
   int32_t keyboardControl = 0;
   GUINamedControls* namedControls = nullptr;  // owned; made on first use
+  GUIWindowList* windows = nullptr;           // owned; made by the first window declared
   ColorRGBAf color{1, 1, 1, 1};
   ColorRGBAf backgroundColor{1, 1, 1, 1};
   ColorRGBAf contentColor{1, 1, 1, 1};
@@ -148,10 +151,11 @@ struct GUIKeyboardState {
   int32_t keyboardControl = 0;
   int32_t keyboardFocusShown = 1;
   GUINamedControls* namedControls = nullptr;
+  GUIWindowList* windows = nullptr;
 
   void LoadIntoState(GUIState& state);
   void SaveFromState(GUIState& state);
-  // Frees the map.
+  // Frees the map and the window list.
   void Release();
 };
 

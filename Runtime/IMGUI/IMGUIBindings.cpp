@@ -1,15 +1,30 @@
 #include "Runtime/IMGUI/IMGUIBindings.h"
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyleDrawing.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/GUIDrawing.h"
+#include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -55,6 +70,11 @@ void GUIUtility_Set_Custom_PropSystemCopyBuffer(ScriptingStringPtr value) {
 }
 
 void GUIUtility_CUSTOM_Internal_ExitGUI() {}
+
+ScriptingObjectPtr GUIUtility_CUSTOM_Internal_GetDefaultSkin(int32_t) {
+  Object* skin = GetDefaultGUISkin();
+  return skin != nullptr ? GetScriptingWrapperForObject(skin) : nullptr;
+}
 int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth() { return State().onGUIDepth; }
 bool GUIUtility_Get_Custom_PropMouseUsed() { return State().mouseUsed != 0; }
 void GUIUtility_Set_Custom_PropMouseUsed(bool value) { State().mouseUsed = value ? 1 : 0; }
@@ -296,6 +316,322 @@ void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, vo
   auto* target = static_cast<RectOffset*>(GUIStyle_CUSTOM_GetRectOffsetPtr(self, index));
   if (offset == nullptr) RaiseNullException("GetRef");
   *target = *static_cast<const RectOffset*>(offset);
+}
+
+// Contents, controls and measures.
+
+namespace {
+
+// Where the managed content keeps its three fields, found once per class.
+struct ContentLayout {
+  ScriptingClassPtr klass = nullptr;
+  int text = -1, image = -1, tooltip = -1;
+};
+
+int FieldOffset(ScriptingClassPtr klass, const char* name) {
+  ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name);
+  return field != nullptr ? ScriptingFieldGetOffset(field) : -1;
+}
+
+template <class T>
+T ReadField(ScriptingObjectPtr object, int offset) {
+  T value{};
+  if (offset >= 0) std::memcpy(&value, reinterpret_cast<const char*>(object) + offset, sizeof(T));
+  return value;
+}
+
+// The record borrows the managed string's own characters for the length of the call: converting them
+// would take heap on every control of every repaint.
+void ReadText(ScriptingObjectPtr object, int offset, UTF16String& out) {
+  const auto string = ReadField<ScriptingStringPtr>(object, offset);
+  out = UTF16String();
+  if (string == nullptr || string->length <= 0) return;
+  out.data = reinterpret_cast<UTF16*>(TravikStringChars(string));
+  out.length = string->length;
+  out.owns = false;
+}
+
+const GUIStyle* NativeStyle(void* style) {
+  if (style == nullptr) RaiseNullException("GetRef");
+  return static_cast<const GUIStyle*>(style);
+}
+
+const GUIStyle* StyleOfObject(ScriptingObjectPtr style) {
+  return style != nullptr ? static_cast<const GUIStyle*>(reinterpret_cast<ScriptingHandleObject*>(style)->nativeHandle)
+                          : nullptr;
+}
+
+GUIStyleState* StyleStateField(ScriptingObjectPtr self) {
+  return self != nullptr ? static_cast<GUIStyleState*>(reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle)
+                         : nullptr;
+}
+
+ScriptingObjectPtr WrapperOf(int32_t instanceID) {
+  return instanceID != 0 ? GetScriptingWrapperForInstanceID(instanceID) : nullptr;
+}
+
+// Only what is already in memory, for the loading threads.
+ScriptingObjectPtr WrapperInMemory(int32_t instanceID) {
+  Object* object = instanceID != 0 ? LookupObjectInMemory(instanceID) : nullptr;
+  return object != nullptr ? GetScriptingWrapperForObject(object) : nullptr;
+}
+
+}  // namespace
+
+GUIContent& GUIContentFromManaged(ScriptingObjectPtr content, bool prefixLabel) {
+  static GUIContent records[2];
+  static ContentLayout layout;
+  GUIContent& out = records[prefixLabel ? 1 : 0];
+  if (content == nullptr) {
+    ORVEX_LOG_ERROR("GUIContent is null. Use GUIContent.none.");
+    out.text = UTF16String();
+    out.tooltip = UTF16String();
+    out.image = 0;
+    return out;
+  }
+  ScriptingClassPtr klass = ScriptingObjectGetClass(content);
+  if (klass != layout.klass) {
+    layout.klass = klass;
+    layout.text = FieldOffset(klass, "m_Text");
+    layout.image = FieldOffset(klass, "m_Image");
+    layout.tooltip = FieldOffset(klass, "m_Tooltip");
+  }
+  ReadText(content, layout.text, out.text);
+  ReadText(content, layout.tooltip, out.tooltip);
+  out.image = ScriptingObjectGetInstanceID(ReadField<ScriptingObjectPtr>(content, layout.image));
+  return out;
+}
+
+void GUI_CUSTOM_INTERNAL_CALL_DoLabel(const Rectf* position, ScriptingObjectPtr content, void* style) {
+  gui_style::DoLabel(State(), *position, GUIContentFromManaged(content), *NativeStyle(style));
+}
+
+bool GUI_CUSTOM_INTERNAL_CALL_DoButton(const Rectf* position, ScriptingObjectPtr content, void* style) {
+  return gui_style::DoButton(State(), *position, GUIContentFromManaged(content), *NativeStyle(style));
+}
+
+bool GUI_CUSTOM_INTERNAL_CALL_DoToggle(const Rectf* position, int32_t id, bool value, ScriptingObjectPtr content,
+                                       void* style) {
+  return gui_style::DoToggle(State(), *position, id, value, GUIContentFromManaged(content), *NativeStyle(style));
+}
+
+ScriptingObjectPtr GUI_Get_Custom_PropBlendMaterial() {
+  Orvex::Material* material = GetGUIClipMaterial();
+  return material != nullptr ? GetScriptingWrapperForObject(material) : nullptr;
+}
+
+ScriptingObjectPtr GUI_Get_Custom_PropBlitMaterial() {
+  Orvex::Material* material = GetGUIBlitMaterial();
+  return material != nullptr ? GetScriptingWrapperForObject(material) : nullptr;
+}
+
+void GUI_CUSTOM_INTERNAL_CALL_DoWindow(int32_t id, const Rectf* clientRect, ScriptingObjectPtr function,
+                                       ScriptingObjectPtr title, ScriptingObjectPtr style, ScriptingObjectPtr skin,
+                                       bool forceRectOnLayout, Rectf* out) {
+  *out = GUIWindowList::DoWindow(State(), id, *clientRect, function, GUIContentFromManaged(title), style,
+                                 StyleOfObject(style), skin, forceRectOnLayout, false);
+}
+
+void GUI_CUSTOM_INTERNAL_CALL_DragWindow(const Rectf* position) { GUIWindowList::DragWindow(State(), *position); }
+void GUI_CUSTOM_FocusWindow(int32_t id) { GUIWindowList::FocusWindow(State(), id); }
+
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect(int32_t id, Rectf* out) {
+  *out = GUIWindowList::GetWindowRect(State(), id);
+}
+
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow(int32_t id, const Rectf* rect) {
+  GUIWindowList::MoveWindow(State(), id, *rect);
+}
+
+void GUIStyle_CUSTOM_AssignStyleState(ScriptingObjectPtr self, int32_t index, void* state) {
+  auto* target = static_cast<GUIStyleState*>(GUIStyle_CUSTOM_GetStyleStatePtr(self, index));
+  if (state == nullptr) RaiseNullException("GetRef");
+  *target = *static_cast<const GUIStyleState*>(state);
+}
+
+void GUIStyle_CUSTOM_SetFontInternal(ScriptingObjectPtr self, ScriptingObjectPtr font) {
+  void* native = self != nullptr ? reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle : nullptr;
+  if (native == nullptr) return;
+  static_cast<GUIStyle*>(native)->font.instanceID = ScriptingObjectGetInstanceID(font);
+}
+
+ScriptingObjectPtr GUIStyle_CUSTOM_GetFontInternal(ScriptingObjectPtr self) { return WrapperOf(StyleRef(self).font.instanceID); }
+
+ScriptingObjectPtr GUIStyle_CUSTOM_GetFontInternalDuringLoadingThread(ScriptingObjectPtr self) {
+  return WrapperInMemory(StyleRef(self).font.instanceID);
+}
+
+float GUIStyle_CUSTOM_Internal_GetLineHeight(void* style) { return gui_style::GetLineHeight(*NativeStyle(style)); }
+
+void GUIStyle_CUSTOM_Internal_Draw(ScriptingObjectPtr content, const GUIDrawArguments* a) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  gui_style::Draw(*NativeStyle(a->style), State(), Rectf(a->x, a->y, a->width, a->height), converted, a->isHover != 0,
+                  a->isActive != 0, a->on != 0, a->hasKeyboardFocus != 0);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(void* style, const Rectf* position, ScriptingObjectPtr content,
+                                                  int32_t controlID, bool on) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  gui_style::DrawControl(*NativeStyle(style), State(), *position, converted, controlID, on);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(void* style, const Rectf* position,
+                                                            ScriptingObjectPtr content, int32_t controlID, bool on) {
+  const GUIContent& converted = GUIContentFromManaged(content, true);
+  gui_style::DrawControl(*NativeStyle(style), State(), *position, converted, controlID, on);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(void* style, const Rectf* position, ScriptingObjectPtr content,
+                                                       int32_t index, const ColorRGBAf* cursorColor) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  gui_style::DrawCursor(*NativeStyle(style), State(), *position, converted, index, *cursorColor);
+}
+
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(ScriptingObjectPtr content,
+                                                    const GUIDrawWithTextSelectionArguments* a) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  const ColorRGBAf cursor(a->cursorColor[0], a->cursorColor[1], a->cursorColor[2], a->cursorColor[3]);
+  const ColorRGBAf selection(a->selectionColor[0], a->selectionColor[1], a->selectionColor[2], a->selectionColor[3]);
+  gui_style::DrawWithTextSelection(*NativeStyle(a->style), State(), Rectf(a->x, a->y, a->width, a->height), converted,
+                                   a->isHover != 0, a->isActive != 0, a->on != 0, a->hasKeyboardFocus != 0,
+                                   a->drawSelectionAsComposition != 0, a->firstSelectedCharacter,
+                                   a->lastSelectedCharacter, cursor, selection);
+}
+
+void GUIStyle_CUSTOM_SetDefaultFont(ScriptingObjectPtr font) { gui_style::SetDefaultFont(ScriptingObjectGetInstanceID(font)); }
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* style, const Rectf* position,
+                                                                   ScriptingObjectPtr content, int32_t index,
+                                                                   Vector2f* out) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  *out = gui_style::GetCursorPixelPosition(*NativeStyle(style), *position, converted, index);
+}
+
+int32_t GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(void* style, const Rectf* position,
+                                                                    ScriptingObjectPtr content, const Vector2f* point) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  return gui_style::GetCursorStringIndex(*NativeStyle(style), *position, converted, *point);
+}
+
+int32_t GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(void* style, ScriptingStringPtr text, float width) {
+  const UTF16String converted(StringArgument(text).c_str());
+  return gui_style::GetNumCharactersThatFitWithinWidth(*NativeStyle(style), converted, width);
+}
+
+void GUIStyle_CUSTOM_Internal_CalcSize(void* style, ScriptingObjectPtr content, Vector2f* out) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  *out = gui_style::CalcSize(*NativeStyle(style), converted);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints(void* style, ScriptingObjectPtr content,
+                                                                    const Vector2f* maximum, Vector2f* out) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  *out = gui_style::CalcSizeWithConstraints(*NativeStyle(style), converted, *maximum);
+}
+
+float GUIStyle_CUSTOM_Internal_CalcHeight(void* style, ScriptingObjectPtr content, float width) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  return gui_style::CalcHeight(*NativeStyle(style), converted, width);
+}
+
+void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(void* style, ScriptingObjectPtr content, float* minWidth,
+                                              float* maxWidth) {
+  const GUIContent& converted = GUIContentFromManaged(content);
+  gui_style::CalcMinMaxWidth(*NativeStyle(style), converted, minWidth, maxWidth);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset(ScriptingObjectPtr self, Vector2f* out) {
+  *out = gui_style::GetClipOffset(StyleRef(self));
+}
+
+void GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset(ScriptingObjectPtr self, const Vector2f* value) {
+  gui_style::SetClipOffset(StyleRef(self), *value);
+}
+
+void GUIStyleState_CUSTOM_Init(ScriptingObjectPtr self) {
+  if (self == nullptr) RaiseNullException("GetRef");
+  auto* state = NewObjectWithLabel<GUIStyleState>(kMemDefault, __FILE__, __LINE__);
+  state->textColor = ColorRGBAf(0, 0, 0, 1);
+  reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle = state;
+}
+
+void GUIStyleState_CUSTOM_Cleanup(ScriptingObjectPtr self) {
+  GUIStyleState* state = StyleStateField(self);
+  if (state == nullptr) return;
+  reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle = nullptr;
+  DeleteObjectWithLabel(state, kMemDefault);
+}
+
+void GUIStyleState_CUSTOM_SetBackgroundInternal(ScriptingObjectPtr self, ScriptingObjectPtr texture) {
+  if (GUIStyleState* state = StyleStateField(self))
+    state->background.instanceID = ScriptingObjectGetCachedPtr(texture) != nullptr ? ScriptingObjectGetInstanceID(texture) : 0;
+}
+
+ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternal(ScriptingObjectPtr self) {
+  GUIStyleState* state = StyleStateField(self);
+  if (state == nullptr) RaiseNullException("GetRef");
+  return WrapperOf(state->background.instanceID);
+}
+
+ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization(ScriptingObjectPtr self) {
+  GUIStyleState* state = StyleStateField(self);
+  if (state == nullptr) RaiseNullException("GetRef");
+  return WrapperInMemory(state->background.instanceID);
+}
+
+void GUIStyleState_CUSTOM_INTERNAL_set_textColor(ScriptingObjectPtr self, const ColorRGBAf* value) {
+  if (GUIStyleState* state = StyleStateField(self)) state->textColor = *value;
+}
+
+// The legacy elements.
+
+namespace {
+
+template <class T>
+T& ComponentRef(ScriptingObjectPtr self) {
+  auto* native = dynamic_cast<T*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self)));
+  if (native == nullptr) RaiseNullException("GetRef");
+  return *native;
+}
+
+}  // namespace
+
+bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition,
+                                             ScriptingObjectPtr camera) {
+  GUIElement& element = ComponentRef<GUIElement>(self);
+  const auto* view = dynamic_cast<const Camera*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(camera)));
+  return element.HitTest(Vector2f(screenPosition->x, screenPosition->y), GetCameraOrScreenPixelRect(view));
+}
+
+void GUITexture_CUSTOM_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out) {
+  *out = ComponentRef<GUITexture>(self).GetColor();
+}
+
+void GUITexture_CUSTOM_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value) {
+  ComponentRef<GUITexture>(self).SetColor(*value);
+}
+
+ScriptingObjectPtr GUITexture_Get_Custom_PropTexture(ScriptingObjectPtr self) {
+  Texture* texture = ComponentRef<GUITexture>(self).GetTexture();
+  return texture != nullptr ? GetScriptingWrapperForObject(texture) : nullptr;
+}
+
+void GUITexture_Set_Custom_PropTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture) {
+  GUITexture& element = ComponentRef<GUITexture>(self);
+  element.SetTexture(dynamic_cast<Texture*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(texture))));
+}
+
+void GUITexture_CUSTOM_INTERNAL_get_pixelInset(ScriptingObjectPtr self, Rectf* out) {
+  *out = ComponentRef<GUITexture>(self).m_PixelInset;
+}
+
+void GUITexture_CUSTOM_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* value) {
+  ComponentRef<GUITexture>(self).m_PixelInset = *value;
+}
+
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition) {
+  GUIElement* hit = ComponentRef<GUILayer>(self).HitTest(Vector2f(screenPosition->x, screenPosition->y));
+  return hit != nullptr ? GetScriptingWrapperForObject(hit) : nullptr;
 }
 
 namespace {

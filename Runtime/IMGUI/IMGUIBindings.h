@@ -23,6 +23,8 @@ void GUIUtility_Set_Custom_PropKeyboardControl(int32_t value);
 ScriptingStringPtr GUIUtility_Get_Custom_PropSystemCopyBuffer();
 void GUIUtility_Set_Custom_PropSystemCopyBuffer(ScriptingStringPtr value);
 void GUIUtility_CUSTOM_Internal_ExitGUI();
+// The built-in skin whatever the skin mode; null when the built-in file has none.
+ScriptingObjectPtr GUIUtility_CUSTOM_Internal_GetDefaultSkin(int32_t skinMode);
 int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth();
 bool GUIUtility_Get_Custom_PropMouseUsed();
 void GUIUtility_Set_Custom_PropMouseUsed(bool value);
@@ -121,3 +123,94 @@ void* GUIStyle_CUSTOM_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index);
 void* GUIStyle_CUSTOM_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index);
 // Copies the four values of the record at the address into offset i.
 void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, void* offset);
+
+// The controls and measures of GUIStyle and GUI. A managed GUIContent is read into one of two shared
+// native records (the second only for prefix labels, so that both can be alive at once); a null one logs
+// "GUIContent is null. Use GUIContent.none." and reads as empty. IntPtr arguments are native styles.
+struct GUIContent;
+struct GUIStyleState;
+// The shared record filled from the managed content (fields m_Text, m_Image, m_Tooltip); its texts borrow
+// the managed strings' characters and are valid only during the call that converted them.
+GUIContent& GUIContentFromManaged(ScriptingObjectPtr content, bool prefixLabel = false);
+
+// The blocks the managed drawing calls pass by reference.
+struct GUIDrawArguments {
+  void* style;
+  float x, y, width, height;
+  int32_t isHover, isActive, on, hasKeyboardFocus;
+};
+struct GUIDrawWithTextSelectionArguments {
+  void* style;
+  float x, y, width, height;
+  int32_t firstSelectedCharacter, lastSelectedCharacter;
+  float cursorColor[4];
+  float selectionColor[4];
+  int32_t isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+};
+
+void GUI_CUSTOM_INTERNAL_CALL_DoLabel(const Rectf* position, ScriptingObjectPtr content, void* style);
+bool GUI_CUSTOM_INTERNAL_CALL_DoButton(const Rectf* position, ScriptingObjectPtr content, void* style);
+bool GUI_CUSTOM_INTERNAL_CALL_DoToggle(const Rectf* position, int32_t id, bool value, ScriptingObjectPtr content,
+                                       void* style);
+ScriptingObjectPtr GUI_Get_Custom_PropBlendMaterial();
+ScriptingObjectPtr GUI_Get_Custom_PropBlitMaterial();
+// Never modal from scripts; the style and skin are the managed objects (the style's record frames the window).
+void GUI_CUSTOM_INTERNAL_CALL_DoWindow(int32_t id, const Rectf* clientRect, ScriptingObjectPtr function,
+                                       ScriptingObjectPtr title, ScriptingObjectPtr style, ScriptingObjectPtr skin,
+                                       bool forceRectOnLayout, Rectf* out);
+void GUI_CUSTOM_INTERNAL_CALL_DragWindow(const Rectf* position);
+void GUI_CUSTOM_FocusWindow(int32_t id);
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect(int32_t id, Rectf* out);
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow(int32_t id, const Rectf* rect);
+
+void GUIStyle_CUSTOM_AssignStyleState(ScriptingObjectPtr self, int32_t index, void* state);
+void GUIStyle_CUSTOM_SetFontInternal(ScriptingObjectPtr self, ScriptingObjectPtr font);
+ScriptingObjectPtr GUIStyle_CUSTOM_GetFontInternal(ScriptingObjectPtr self);
+// Loading threads: only a font already in memory.
+ScriptingObjectPtr GUIStyle_CUSTOM_GetFontInternalDuringLoadingThread(ScriptingObjectPtr self);
+float GUIStyle_CUSTOM_Internal_GetLineHeight(void* style);
+void GUIStyle_CUSTOM_Internal_Draw(ScriptingObjectPtr content, const GUIDrawArguments* arguments);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(void* style, const Rectf* position, ScriptingObjectPtr content,
+                                                  int32_t controlID, bool on);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(void* style, const Rectf* position,
+                                                            ScriptingObjectPtr content, int32_t controlID, bool on);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(void* style, const Rectf* position, ScriptingObjectPtr content,
+                                                       int32_t index, const ColorRGBAf* cursorColor);
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(ScriptingObjectPtr content,
+                                                    const GUIDrawWithTextSelectionArguments* arguments);
+void GUIStyle_CUSTOM_SetDefaultFont(ScriptingObjectPtr font);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* style, const Rectf* position,
+                                                                   ScriptingObjectPtr content, int32_t index,
+                                                                   Vector2f* out);
+int32_t GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(void* style, const Rectf* position,
+                                                                    ScriptingObjectPtr content, const Vector2f* point);
+int32_t GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(void* style, ScriptingStringPtr text, float width);
+void GUIStyle_CUSTOM_Internal_CalcSize(void* style, ScriptingObjectPtr content, Vector2f* out);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints(void* style, ScriptingObjectPtr content,
+                                                                    const Vector2f* maximum, Vector2f* out);
+float GUIStyle_CUSTOM_Internal_CalcHeight(void* style, ScriptingObjectPtr content, float width);
+void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(void* style, ScriptingObjectPtr content, float* minWidth,
+                                              float* maxWidth);
+void GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset(ScriptingObjectPtr self, Vector2f* out);
+void GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset(ScriptingObjectPtr self, const Vector2f* value);
+
+// GUIStyleState: its own record, or one inside a style. Setters on an unbound state do nothing.
+void GUIStyleState_CUSTOM_Init(ScriptingObjectPtr self);
+void GUIStyleState_CUSTOM_Cleanup(ScriptingObjectPtr self);
+void GUIStyleState_CUSTOM_SetBackgroundInternal(ScriptingObjectPtr self, ScriptingObjectPtr texture);
+ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternal(ScriptingObjectPtr self);
+ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization(ScriptingObjectPtr self);
+void GUIStyleState_CUSTOM_INTERNAL_set_textColor(ScriptingObjectPtr self, const ColorRGBAf* value);
+
+// The legacy screen-space elements. A null element raises a null-reference exception; a null camera
+// hit-tests over the whole screen.
+struct Vector3f;
+bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition,
+                                             ScriptingObjectPtr camera);
+void GUITexture_CUSTOM_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out);
+void GUITexture_CUSTOM_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value);
+ScriptingObjectPtr GUITexture_Get_Custom_PropTexture(ScriptingObjectPtr self);
+void GUITexture_Set_Custom_PropTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
+void GUITexture_CUSTOM_INTERNAL_get_pixelInset(ScriptingObjectPtr self, Rectf* out);
+void GUITexture_CUSTOM_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* value);
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition);

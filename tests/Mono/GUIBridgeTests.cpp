@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -23,6 +24,8 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyleDrawing.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Bindings/GUIStyleBindings.h"
@@ -213,6 +216,126 @@ TEST_F(GUIBridgeTest, QueuedPressAndReleaseClickOnlyWhenReleasedInside) {
   }
 }
 
+TEST_F(GUIBridgeTest, QueuedPressAndReleaseOverTheNativeButtonClickOnce) {
+  // The module's own button, with the IDs its OnGUI pass hands out; a release outside only lets go.
+  struct Row {
+    const char* name;
+    Vector2f press, release;
+    int clicks;
+  };
+  const Row rows[] = {{"inside", {110, 60}, {120, 62}, 1}, {"released outside", {110, 60}, {300, 62}, 0}};
+  int clicks = 0;
+  const GUIStyle style;
+  const GUIContent content;
+  gui_test::g_OnGUI[0] = [&](int) {
+    if (gui_style::DoButton(GetCurrentGUIState(), Rectf(100, 50, 80, 20), content, style)) ++clicks;
+  };
+  Behaviour("FirstGUI");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    clicks = 0;
+    Queue().Clear();
+    Queue().QueueEvent(Event(kInputEventMouseDown, row.press.x, row.press.y));
+    Queue().QueueEvent(Event(kInputEventMouseUp, row.release.x, row.release.y));
+    GUIInputEventsHook();
+    EXPECT_EQ(clicks, row.clicks);
+    EXPECT_EQ(Queue().GetEventCount(), 0u) << "the button used both events";
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+TEST_F(GUIBridgeTest, DraggedWindowMovesAndKeepsItsRectangleAcrossDeclarations) {
+  // Window 5 declared at (10, 10, 100, 50) in every pass, dragged by its top 20 pixels.
+  ScriptingGCHandle function = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("window")));
+  const GUIStyle frame;
+  std::vector<Rectf> declared;
+  gui_test::g_OnGUI[0] = [&](int) {
+    GUIState& state = GetCurrentGUIState();
+    if (state.GetEvent().type != kInputEventLayout) return;
+    declared.push_back(GUIWindowList::DoWindow(state, 5, Rectf(10, 10, 100, 50), ScriptingGCHandleGetTarget(function),
+                                               GUIContent(), nullptr, &frame, nullptr, false, false));
+  };
+  gui_test::g_Window = [](int) { GUIWindowList::DragWindow(GetCurrentGUIState(), Rectf(0, 0, 100, 20)); };
+  Behaviour("FirstGUI");
+  Queue().QueueEvent(Event(kInputEventMouseDown, 20, 15));
+  Queue().QueueEvent(Event(kInputEventMouseDrag, 70, 45));
+  Queue().QueueEvent(Event(kInputEventMouseUp, 70, 45));
+  GUIInputEventsHook();
+  EXPECT_EQ(Queue().GetEventCount(), 0u) << "the window's drag used every event";
+  EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  GUIWindowList* windows = GetGUIManagerPtr()->GetKeyboardState(0).windows;
+  ASSERT_NE(windows, nullptr);
+  ASSERT_NE(windows->FindWindow(5), nullptr);
+  EXPECT_EQ(windows->FindWindow(5)->rect, Rectf(60, 40, 100, 50));
+  EXPECT_EQ(windows->focusedWindow, 5);
+  // The release's layout pass still passed the old rectangle; the window kept the dragged one.
+  ASSERT_EQ(declared.size(), 3u);
+  EXPECT_EQ(declared[2], Rectf(60, 40, 100, 50));
+  EXPECT_NE(std::find(gui_test::g_Calls.begin(), gui_test::g_Calls.end(), "Window 5 100x50"), gui_test::g_Calls.end());
+  ScriptingGCHandleFree(function);
+}
+
+TEST_F(GUIBridgeTest, OnlyTheWindowUnderTheMouseShowsHoverAndWindowsDrawBackToFront) {
+  // Window 1 at (0, 0, 100, 100) declared first lies in front of window 2 at (50, 50, 100, 100).
+  ScriptingGCHandle function = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("window")));
+  gui_test::g_OnGUI[0] = [&](int) {
+    GUIState& state = GetCurrentGUIState();
+    if (state.GetEvent().type != kInputEventLayout) return;
+    for (int32_t id : {1, 2})
+      GUIWindowList::DoWindow(state, id, Rectf(id == 1 ? 0.0f : 50.0f, id == 1 ? 0.0f : 50.0f, 100, 100),
+                              ScriptingGCHandleGetTarget(function), GUIContent(), nullptr, nullptr, nullptr, false, false);
+  };
+  std::vector<std::string> seen;
+  gui_test::g_Window = [&](int id) {
+    GUIState& state = GetCurrentGUIState();
+    if (state.GetEvent().type == kInputEventRepaint)
+      seen.push_back(std::to_string(id) + (GetGUIControlIDState().hoverAllowed != 0 ? " hover" : " -"));
+  };
+  Behaviour("FirstGUI");
+  struct Row {
+    Vector2f mouse;
+    std::vector<std::string> drawn;
+  };
+  const Row rows[] = {
+      {{70, 70}, {"2 -", "1 hover"}},   // the shared area belongs to the front window
+      {{120, 120}, {"2 hover", "1 -"}},
+      {{300, 300}, {"2 -", "1 -"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mouse.x);
+    seen.clear();
+    // The latest event of the display carries the mouse into the repaint.
+    Queue().QueueEvent(Event(kInputEventMouseMove, row.mouse.x, row.mouse.y));
+    GUIInputEventsHook();
+    Queue().Clear();
+    GUIRepaintHook(0);
+    EXPECT_EQ(seen, row.drawn);
+    EXPECT_EQ(GetGUIControlIDState().hoverAllowed, 1) << "after the windows every control may show hover again";
+  }
+  ScriptingGCHandleFree(function);
+}
+
+TEST_F(GUIBridgeTest, NullContentIsReportedAndReadsAsEmpty) {
+  LogCapture log;
+  GUIStyle style;
+  const Rectf rect(0, 0, 10, 10);
+  PushGUIDisplay(0);
+  GetCurrentGUIState().GetEvent().type = kInputEventRepaint;
+  EXPECT_FALSE(GUI_CUSTOM_INTERNAL_CALL_DoButton(&rect, nullptr, &style));
+  PopGUIDisplay();
+  EXPECT_NE(log.All().find("GUIContent is null. Use GUIContent.none."), std::string::npos);
+  EXPECT_EQ(GUIContentFromManaged(nullptr).text.length, 0);
+}
+
+TEST_F(GUIBridgeTest, DefaultSkinIgnoresTheModeAndIsNullWithoutTheBuiltinFile) {
+  // These tests load no built-in file: both modes answer the same null, and asking again changes nothing.
+  LogCapture log;
+  EXPECT_EQ(GUIUtility_CUSTOM_Internal_GetDefaultSkin(0), nullptr);
+  EXPECT_EQ(GUIUtility_CUSTOM_Internal_GetDefaultSkin(1), nullptr);
+  EXPECT_EQ(GUIUtility_CUSTOM_Internal_GetDefaultSkin(0), nullptr);
+  EXPECT_TRUE(log.Entries().empty()) << log.All();
+}
+
 TEST_F(GUIBridgeTest, UnusedPressClearsKeyboardFocusAndTabCyclesFocus) {
   std::vector<int32_t> ids;
   gui_test::g_OnGUI[0] = [&](int) {
@@ -311,6 +434,53 @@ TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
   EXPECT_EQ(before.blocks, after.blocks);
   EXPECT_EQ(before.library, after.library);
   EXPECT_EQ(Queue().GetEventCount(), 3u);
+}
+
+TEST_F(GUIBridgeTest, ManagedContentIsReadInPlaceAndButtonsTakeNoHeapOnceWarm) {
+  ScriptingClassPtr klass = FindScriptingClass("BridgeEngine.dll", "OrvexEngine", "GUIContent");
+  ASSERT_NE(klass, nullptr);
+  ScriptingObjectPtr content = ScriptingObjectNew(klass);
+  ASSERT_NE(content, nullptr);
+  const ScriptingGCHandle keep = ScriptingGCHandleNew(content);
+  auto store = [&](const char* field, ScriptingStringPtr value) {
+    const int offset = ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(klass, field));
+    std::memcpy(reinterpret_cast<char*>(content) + offset, &value, sizeof(value));
+  };
+  store("m_Text", ScriptingStringNew("OK \xc3\xa9"));
+  store("m_Tooltip", ScriptingStringNew("tip"));
+  const GUIContent& read = GUIContentFromManaged(content);
+  ASSERT_EQ(read.text.length, 4);
+  EXPECT_EQ(read.text.data[0], u'O');
+  EXPECT_EQ(read.text.data[3], 0xE9);
+  EXPECT_EQ(read.tooltip.length, 3);
+  EXPECT_EQ(read.image, 0);
+  // The prefix label's record is apart: filling it leaves the first one as it was.
+  GUIContentFromManaged(nullptr, true);
+  EXPECT_EQ(GUIContentFromManaged(content).text.length, 4);
+
+  GUIStyle style;
+  int clicks = 0;
+  gui_test::g_OnGUI[0] = [&](int) {
+    const Rectf rect(10, 10, 50, 20);
+    if (GUI_CUSTOM_INTERNAL_CALL_DoButton(&rect, ScriptingGCHandleGetTarget(keep), &style)) ++clicks;
+  };
+  Behaviour("FirstGUI");
+  auto frame = [] {
+    Queue().QueueEvent(Event(kInputEventMouseDown, 20, 20));
+    Queue().QueueEvent(Event(kInputEventMouseUp, 20, 20));
+    GUIInputEventsHook();
+    GUIRepaintHook(0);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  gui_test::g_Calls.clear();
+  gui_test::g_Calls.reserve(4096);
+  const HeapUse before = Heap();
+  for (int i = 0; i < 20; ++i) frame();
+  const HeapUse after = Heap();
+  EXPECT_EQ(before.bytes, after.bytes);
+  EXPECT_EQ(before.blocks, after.blocks);
+  EXPECT_EQ(clicks, 23);
+  ScriptingGCHandleFree(keep);
 }
 
 MonoBehaviour* gSingle = nullptr;

@@ -10,7 +10,12 @@
 #include "TravikApi.h"
 #include "TravikCodegen.h"
 
-void OrvexEngine_GUI_CallWindowDelegate(TravikObject*, int32_t, const MethodInfo*) {}
+void OrvexEngine_GUI_CallWindowDelegate(TravikObject*, TravikObject*, int32_t id, OrvexEngine_GUISkin_o*, int32_t,
+                                        float width, float height, TravikObject*, const MethodInfo*) {
+  gui_test::g_Calls.push_back("Window " + std::to_string(id) + " " + std::to_string(static_cast<int>(width)) + "x" +
+                              std::to_string(static_cast<int>(height)));
+  if (gui_test::g_Window) gui_test::g_Window(id);
+}
 
 int32_t OrvexEngine_GUITargetAttribute_GetGUITargetAttrValue(TravikObject*, System_Type_o*, TravikString*,
                                                               const MethodInfo*) {
