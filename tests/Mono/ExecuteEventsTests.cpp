@@ -3,6 +3,7 @@
 // logged without leaving the dispatch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ GameObjectWrapper* W(GameObject* gameObject) {
 class ExecuteEventsTest : public ::testing::Test {
  protected:
   void SetUp() override { g_Pokes.clear(); }
+  void TearDown() override { g_PokeHook = nullptr; }
 
   GameObject& Make(const char* name, GameObject* parent, std::vector<const char*> scripts, bool active = true) {
     GameObject& gameObject = world.Object(name, parent);
@@ -227,6 +229,32 @@ TEST_F(ExecuteEventsTest, AHierarchyDispatchStopsAtTheFirstLevelWithEligibleHand
   GameObjectWrapper* goneWrapper = W(&gone);
   DestroyObjectImmediate(&gone, false);
   EXPECT_EQ(nullptr, GetEventHandler(goneWrapper));
+}
+
+// A receiver may start a hierarchy dispatch of its own: the inner walk ends at its own level, and the
+// outer one still answers with the level it reached, whose later receivers still run.
+TEST_F(ExecuteEventsTest, AHierarchyDispatchStartedByAReceiverLeavesTheOuterWalkAlone) {
+  GameObject& outerTop = Make("outer top", nullptr, {"PokeReceiver", "PokeReceiver"});
+  GameObject& outerMid = Make("outer mid", &outerTop, {"Marked"});
+  GameObject& outerChild = Make("outer child", &outerMid, {});
+  GameObject& innerTop = Make("inner top", nullptr, {"PokeReceiver"});
+  GameObject& innerMid = Make("inner mid", &innerTop, {"Marked"});
+  GameObject& innerLeaf = Make("inner leaf", &innerMid, {});
+  GameObject& innerChild = Make("inner child", &innerLeaf, {"Marked"});
+  static std::function<void()> nest;
+  int nested = 0;
+  GameObjectWrapper* innerResult = nullptr;
+  nest = [&] {
+    if (nested++ == 0) innerResult = ExecuteHierarchy(&innerChild, NewData());
+  };
+  g_PokeHook = [](void*, void*) { nest(); };
+  EXPECT_EQ(W(&outerTop), ExecuteHierarchy(&outerChild, NewData()));
+  EXPECT_EQ(W(&innerTop), innerResult);
+  std::vector<void*> expected = {ComponentWrapper(outerTop, 1), ComponentWrapper(innerTop, 1), ComponentWrapper(outerTop, 2)};
+  std::vector<void*> received;
+  for (const PokeReceived& poke : g_Pokes) received.push_back(poke.receiver);
+  EXPECT_EQ(expected, received);
+  nest = nullptr;
 }
 
 TEST_F(ExecuteEventsTest, EventDataIsCheckedAgainstTheKindsRecordType) {

@@ -200,6 +200,7 @@ void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject*
 void Bridge_Scripts_PokeReceiver_OnPoke(Bridge_Scripts_PokeReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData,
                                         const MethodInfo*) {
   bridge_test::g_Pokes.push_back({self, eventData});
+  if (bridge_test::g_PokeHook != nullptr) bridge_test::g_PokeHook(self, eventData);
 }
 void Bridge_Scripts_ThrowingPokeReceiver_OnPoke(Bridge_Scripts_ThrowingPokeReceiver_o* self,
                                                 OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {

@@ -230,8 +230,9 @@ void OrvexEngine_EventSystems_ExecuteEvents_GetEventChain(TravikObject*, OrvexEn
     Add(chain, reinterpret_cast<TravikObject*>(t));
 }
 
-// One shared chain list serves every walk; a walk started from inside a handler of another refills it
-// and the outer walk goes on over the refilled list.
+// One shared chain list serves every walk. A walk started from inside a handler of another refills it,
+// but handlers run only at the level that ends the outer walk, whose object is taken before they run, so
+// the outer walk never reads the refilled list.
 OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarchy_System_Object(
     TravikObject*, OrvexEngine_GameObject_o* root, OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* callbackFunction,
     const MethodInfo* method) {
