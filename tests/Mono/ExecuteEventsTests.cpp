@@ -64,7 +64,7 @@ class ExecuteEventsTest : public ::testing::Test {
     ScriptingClassPtr klass = std::string(className) == "PokeData" ? Class("Bridge.Scripts", "PokeData")
                                                                    : Class("OrvexEngine.EventSystems", className);
     auto* data = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(ScriptingObjectNew(klass));
-    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr);
+    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr, nullptr);
     return data;
   }
   // EventFunction<IPokeHandler> over Poke.Call, made as compiled code makes a delegate of a static method.

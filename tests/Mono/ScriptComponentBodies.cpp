@@ -212,7 +212,7 @@ void Bridge_Scripts_PokeComponent_OnPoke(Bridge_Scripts_PokeComponent_o* self, O
   bridge_test::g_Pokes.push_back({self, eventData});
 }
 void Bridge_Scripts_PokeData_ctor(Bridge_Scripts_PokeData_o* self, const MethodInfo*) {
-  OrvexEngine_EventSystems_BaseEventData_ctor(self, nullptr);
+  OrvexEngine_EventSystems_BaseEventData_ctor(self, nullptr, nullptr);
 }
 void Bridge_Scripts_Poke_Call(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData,
                               const MethodInfo*) {

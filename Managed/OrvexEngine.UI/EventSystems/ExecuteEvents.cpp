@@ -28,9 +28,6 @@ void OrvexEngine_EventSystems_AbstractEventData_Use(OrvexEngine_EventSystems_Abs
 bool OrvexEngine_EventSystems_AbstractEventData_get_used(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
   return self->m_Used;
 }
-void OrvexEngine_EventSystems_BaseEventData_ctor(OrvexEngine_EventSystems_BaseEventData_o* self, const MethodInfo*) {
-  OrvexEngine_EventSystems_AbstractEventData_ctor(self, nullptr);
-}
 
 // Each entry of a combined function in turn, earliest first.
 void OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_Invoke_System_Object(

@@ -1,0 +1,233 @@
+// The event system's hit list: every listed, active raycaster appends what lies under the pointer, and
+// the hits are ordered so that the one that should receive the event comes first. Also the raycasters'
+// base with the list they join while enabled, and the records the hits and pointers travel in.
+#include <cmath>
+#include <cstdint>
+
+#include "UI/GraphicSupport.h"
+#include "mscorlib/System/DelegateChain.h"
+#include "vm/Runtime.h"
+
+using namespace orvex_engine::ui;
+
+namespace {
+
+using Result = OrvexEngine_EventSystems_RaycastResult_t;
+using ResultList = System_Collections_Generic_List_1_OrvexEngine_EventSystems_RaycastResult_o;
+using Raycaster = OrvexEngine_EventSystems_BaseRaycaster_o;
+using SystemStatics = OrvexEngine_EventSystems_EventSystem_StaticFields;
+using ManagerStatics = OrvexEngine_EventSystems_RaycasterManager_StaticFields;
+
+constexpr int32_t kLowestPriority = INT32_MIN;
+
+SystemStatics* EventSystemStatics(TravikClass* systemClass) {
+  travik::vm::Class::Init(systemClass);
+  travik::vm::Runtime::RunStaticConstructor(systemClass);
+  return static_cast<SystemStatics*>(systemClass->staticFields);
+}
+
+ObjectList* Raycasters() {
+  return orvex_engine::AsObjectList(OrvexEngine_EventSystems_RaycasterManager_GetRaycasters(nullptr, nullptr));
+}
+
+int32_t CompareInts(int32_t a, int32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// The standard ordering of floats, in which a NaN comes before every number and equals another NaN.
+int32_t CompareFloats(float a, float b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  if (a == b) return 0;
+  if (std::isnan(a)) return std::isnan(b) ? 0 : -1;
+  return 1;
+}
+
+template <typename R>
+R CallOn(Raycaster* raycaster, const MethodInfo* method) {
+  return travik::CallMethodBody<R>(travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(Checked(raycaster)), method),
+                                   reinterpret_cast<TravikObject*>(raycaster));
+}
+
+Result* Items(ResultList* list) { return static_cast<Result*>(TravikArrayElements(list->_items)); }
+
+}  // namespace
+
+void OrvexEngine_EventSystems_BaseEventData_ctor(OrvexEngine_EventSystems_BaseEventData_o* self,
+                                                 OrvexEngine_EventSystems_EventSystem_o* eventSystem, const MethodInfo*) {
+  OrvexEngine_EventSystems_AbstractEventData_ctor(Checked(self), nullptr);
+  self->m_EventSystem = eventSystem;
+}
+
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_RaycastResult_get_gameObject(Result* self, const MethodInfo*) {
+  return self->m_GameObject;
+}
+void OrvexEngine_EventSystems_RaycastResult_set_gameObject(Result* self, OrvexEngine_GameObject_o* value, const MethodInfo*) {
+  self->m_GameObject = value;
+}
+bool OrvexEngine_EventSystems_RaycastResult_get_isValid(Result* self, const MethodInfo*) {
+  return Alive(self->module) && Alive(self->m_GameObject);
+}
+// The normal of a cleared hit points up, as a surface's would, rather than nowhere.
+void OrvexEngine_EventSystems_RaycastResult_Clear(Result* self, const MethodInfo*) {
+  *self = Result{};
+  self->worldNormal = OrvexEngine_Vector3_t{0.0f, 1.0f, 0.0f};
+}
+
+void OrvexEngine_EventSystems_PointerEventData_ctor(OrvexEngine_EventSystems_PointerEventData_o* self,
+                                                    OrvexEngine_EventSystems_EventSystem_o* eventSystem, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerEventData_ctor_ResolveUsages();
+  OrvexEngine_EventSystems_BaseEventData_ctor(Checked(self), eventSystem, nullptr);
+  self->hovered = reinterpret_cast<decltype(self->hovered)>(orvex_engine::NewList(OrvexEngine_EventSystems_PointerEventData_ctor_use_hoveredClass));
+  self->m_PointerId = -1;
+  self->m_UseDragThreshold = true;
+}
+
+void OrvexEngine_EventSystems_BaseRaycaster_ctor(Raycaster* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr); }
+int32_t OrvexEngine_EventSystems_BaseRaycaster_get_priority(Raycaster*, const MethodInfo*) { return 0; }
+int32_t OrvexEngine_EventSystems_BaseRaycaster_get_sortOrderPriority(Raycaster*, const MethodInfo*) { return kLowestPriority; }
+int32_t OrvexEngine_EventSystems_BaseRaycaster_get_renderOrderPriority(Raycaster*, const MethodInfo*) { return kLowestPriority; }
+void OrvexEngine_EventSystems_BaseRaycaster_OnEnable(Raycaster* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_UIBehaviour_OnEnable(self, nullptr);
+  OrvexEngine_EventSystems_RaycasterManager_AddRaycaster(nullptr, self, nullptr);
+}
+void OrvexEngine_EventSystems_BaseRaycaster_OnDisable(Raycaster* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_RaycasterManager_RemoveRaycaster(nullptr, self, nullptr);
+  OrvexEngine_EventSystems_UIBehaviour_OnDisable(self, nullptr);
+}
+
+void OrvexEngine_EventSystems_RaycasterManager_cctor(TravikObject*, const MethodInfo* method) {
+  OrvexEngine_EventSystems_RaycasterManager_cctor_ResolveUsages();
+  static_cast<ManagerStatics*>(method->klass->staticFields)->s_Raycasters =
+      reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_EventSystems_BaseRaycaster_o*>(
+          orvex_engine::NewList(OrvexEngine_EventSystems_RaycasterManager_cctor_use_listClass));
+}
+
+System_Collections_Generic_List_1_OrvexEngine_EventSystems_BaseRaycaster_o* OrvexEngine_EventSystems_RaycasterManager_GetRaycasters(
+    TravikObject*, const MethodInfo*) {
+  OrvexEngine_EventSystems_RaycasterManager_GetRaycasters_ResolveUsages();
+  TravikClass* managerClass = OrvexEngine_EventSystems_RaycasterManager_GetRaycasters_use_managerClass;
+  travik::vm::Class::Init(managerClass);
+  travik::vm::Runtime::RunStaticConstructor(managerClass);
+  return static_cast<ManagerStatics*>(managerClass->staticFields)->s_Raycasters;
+}
+
+// Listed once, however often it is enabled.
+void OrvexEngine_EventSystems_RaycasterManager_AddRaycaster(TravikObject*, Raycaster* baseRaycaster, const MethodInfo*) {
+  ObjectList* list = Raycasters();
+  for (int32_t i = 0; i < orvex_engine::Count(list); ++i)
+    if (orvex_engine::At(list, i) == reinterpret_cast<TravikObject*>(baseRaycaster)) return;
+  orvex_engine::Add(list, reinterpret_cast<TravikObject*>(baseRaycaster));
+}
+
+// Removed in place, so the others keep their order.
+void OrvexEngine_EventSystems_RaycasterManager_RemoveRaycaster(TravikObject*, Raycaster* baseRaycaster, const MethodInfo*) {
+  ObjectList* list = Raycasters();
+  auto** items = static_cast<TravikObject**>(TravikArrayElements(list->_items));
+  for (int32_t i = 0; i < list->_size; ++i) {
+    if (items[i] != reinterpret_cast<TravikObject*>(baseRaycaster)) continue;
+    for (int32_t j = i + 1; j < list->_size; ++j) items[j - 1] = items[j];
+    items[--list->_size] = nullptr;
+    ++list->_version;
+    return;
+  }
+}
+
+void OrvexEngine_EventSystems_BaseInputModule_ctor(OrvexEngine_EventSystems_BaseInputModule_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr);
+}
+
+void OrvexEngine_EventSystems_EventSystem_ctor(OrvexEngine_EventSystems_EventSystem_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_ctor_ResolveUsages();
+  Checked(self)->m_SystemInputModules =
+      reinterpret_cast<decltype(self->m_SystemInputModules)>(orvex_engine::NewList(OrvexEngine_EventSystems_EventSystem_ctor_use_modulesClass));
+  self->m_sendNavigationEvents = true;
+  self->m_DragThreshold = 5;
+  OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr);
+}
+
+void OrvexEngine_EventSystems_EventSystem_cctor(TravikObject*, const MethodInfo* method) {
+  OrvexEngine_EventSystems_EventSystem_cctor_ResolveUsages();
+  const MethodInfo* compare = OrvexEngine_EventSystems_EventSystem_cctor_use_raycastComparer;
+  auto* comparison = reinterpret_cast<System_Delegate_o*>(travik_object_new(OrvexEngine_EventSystems_EventSystem_cctor_use_comparisonClass));
+  comparison->methodPointer = reinterpret_cast<void*>(compare->methodPointer);
+  comparison->invokeEntry = reinterpret_cast<void*>(compare->invoker);
+  comparison->method_ = const_cast<void*>(static_cast<const void*>(compare));
+  static_cast<SystemStatics*>(method->klass->staticFields)->s_RaycastComparer =
+      reinterpret_cast<System_Comparison_1_OrvexEngine_EventSystems_RaycastResult_o*>(comparison);
+}
+
+OrvexEngine_EventSystems_EventSystem_o* OrvexEngine_EventSystems_EventSystem_get_current(TravikObject*, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_get_current_ResolveUsages();
+  return EventSystemStatics(OrvexEngine_EventSystems_EventSystem_get_current_use_systemClass)->s_Current;
+}
+void OrvexEngine_EventSystems_EventSystem_set_current(TravikObject*, OrvexEngine_EventSystems_EventSystem_o* value, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_set_current_ResolveUsages();
+  EventSystemStatics(OrvexEngine_EventSystems_EventSystem_set_current_use_systemClass)->s_Current = value;
+}
+
+int32_t System_Comparison_1_Invoke_OrvexEngine_EventSystems_RaycastResult(System_Comparison_1_OrvexEngine_EventSystems_RaycastResult_o* self,
+                                                                          Result x, Result y, const MethodInfo*) {
+  return classlib::InvokeForResult<int32_t>(self, x, y);
+}
+
+// Negative when lhs comes first. Hits of different raycasters go by their cameras' depths, then by the
+// raycasters' priorities; then every hit by sorting layer, order, UI depth, distance and the order in
+// which they were found.
+int32_t OrvexEngine_EventSystems_EventSystem_RaycastComparer(TravikObject*, Result lhs, Result rhs, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_RaycastComparer_ResolveUsages();
+  if (OrvexEngine_Object_op_Inequality(nullptr, AsEngineObject(lhs.module), AsEngineObject(rhs.module), nullptr)) {
+    auto* lhsCamera = CallOn<OrvexEngine_Camera_o*>(lhs.module, OrvexEngine_EventSystems_EventSystem_RaycastComparer_use_eventCamera);
+    auto* rhsCamera = CallOn<OrvexEngine_Camera_o*>(rhs.module, OrvexEngine_EventSystems_EventSystem_RaycastComparer_use_eventCamera);
+    if (Alive(lhsCamera) && Alive(rhsCamera)) {
+      const float lhsDepth = OrvexEngine_Camera_get_depth(lhsCamera, nullptr);
+      const float rhsDepth = OrvexEngine_Camera_get_depth(rhsCamera, nullptr);
+      if (lhsDepth != rhsDepth) return lhsDepth < rhsDepth ? 1 : -1;
+    }
+    const int32_t lhsSort = CallOn<int32_t>(lhs.module, OrvexEngine_EventSystems_EventSystem_RaycastComparer_use_sortOrderPriority);
+    const int32_t rhsSort = CallOn<int32_t>(rhs.module, OrvexEngine_EventSystems_EventSystem_RaycastComparer_use_sortOrderPriority);
+    if (lhsSort != rhsSort) return CompareInts(rhsSort, lhsSort);
+    const int32_t lhsRender = CallOn<int32_t>(lhs.module, OrvexEngine_EventSystems_EventSystem_RaycastComparer_use_renderOrderPriority);
+    const int32_t rhsRender = CallOn<int32_t>(rhs.module, OrvexEngine_EventSystems_EventSystem_RaycastComparer_use_renderOrderPriority);
+    if (lhsRender != rhsRender) return CompareInts(rhsRender, lhsRender);
+  }
+  if (lhs.sortingLayer != rhs.sortingLayer)
+    return CompareInts(OrvexEngine_SortingLayer_GetLayerValueFromID(nullptr, rhs.sortingLayer, nullptr),
+                       OrvexEngine_SortingLayer_GetLayerValueFromID(nullptr, lhs.sortingLayer, nullptr));
+  if (lhs.sortingOrder != rhs.sortingOrder) return CompareInts(rhs.sortingOrder, lhs.sortingOrder);
+  if (lhs.depth != rhs.depth) return CompareInts(rhs.depth, lhs.depth);
+  if (lhs.distance != rhs.distance) return CompareFloats(lhs.distance, rhs.distance);
+  return CompareFloats(lhs.index, rhs.index);
+}
+
+// The hits are ordered in place by adjacent swaps: nothing is allocated, equal hits keep the order
+// they were found in, and the list stays whole (each hit once) whatever the comparison answers or
+// raises; a raycaster's camera or priority comes from script code, so no consistent order is assumed.
+// The raycasters of one frame hand over few hits, found mostly in order already.
+void OrvexEngine_EventSystems_EventSystem_RaycastAll(OrvexEngine_EventSystems_EventSystem_o* self,
+                                                     OrvexEngine_EventSystems_PointerEventData_o* eventData, ResultList* raycastResults,
+                                                     const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_RaycastAll_ResolveUsages();
+  Checked(raycastResults);
+  for (int32_t i = 0; i < raycastResults->_size; ++i) Items(raycastResults)[i] = Result{};
+  raycastResults->_size = 0;
+  ++raycastResults->_version;
+  ObjectList* raycasters = Raycasters();
+  for (int32_t i = 0; i < orvex_engine::Count(raycasters); ++i) {
+    auto* raycaster = reinterpret_cast<Raycaster*>(orvex_engine::At(raycasters, i));
+    if (!Alive(raycaster)) continue;
+    if (!CallOn<bool>(raycaster, OrvexEngine_EventSystems_EventSystem_RaycastAll_use_isActive)) continue;
+    travik::CallMethodBody<void>(
+        travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(raycaster), OrvexEngine_EventSystems_EventSystem_RaycastAll_use_raycast),
+        reinterpret_cast<TravikObject*>(raycaster), eventData, raycastResults);
+  }
+  Checked(self);
+  auto* comparer = EventSystemStatics(OrvexEngine_EventSystems_EventSystem_RaycastAll_use_systemClass)->s_RaycastComparer;
+  Result* items = raycastResults->_items != nullptr ? Items(raycastResults) : nullptr;
+  for (int32_t i = 1; i < raycastResults->_size; ++i) {
+    for (int32_t j = i; j > 0; --j) {
+      if (System_Comparison_1_Invoke_OrvexEngine_EventSystems_RaycastResult(comparer, items[j], items[j - 1], nullptr) >= 0) break;
+      const Result moved = items[j];
+      items[j] = items[j - 1];
+      items[j - 1] = moved;
+    }
+  }
+}

@@ -1,0 +1,340 @@
+// The event system's hit list: which raycasters are asked, and the order the hits come out in, against
+// a table of pairs and against a Python model of the ordering for random hit sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BridgeScripts.h"
+#include "BridgeTestSupport.h"
+#include "BuildPaths.h"
+#include "EventSystemScriptState.h"
+#include "ManagedLists.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "ScriptComponentSupport.h"
+#include "TravikApi.h"
+
+#include <unistd.h>
+
+using namespace bridge_test;
+
+namespace {
+
+using Result = OrvexEngine_EventSystems_RaycastResult_t;
+using ResultList = System_Collections_Generic_List_1_OrvexEngine_EventSystems_RaycastResult_o;
+using Raycaster = Bridge_Events_SetRaycaster_o;
+using EventSystemObject = OrvexEngine_EventSystems_EventSystem_o;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Each raycaster's hits, appended in order with the list's count as their index.
+std::map<void*, std::vector<Result>>& HitsToAppend() {
+  static std::map<void*, std::vector<Result>> hits;
+  return hits;
+}
+
+void AppendResult(ResultList* list, Result hit) {
+  const int32_t capacity = list->_items != nullptr ? static_cast<int32_t>(list->_items->length) : 0;
+  if (list->_size == capacity) {
+    TravikClass* element = travik_class_from_type(list->klass->genericClass->context.classInstantiation->arguments[0]);
+    TravikArray* grown = travik_array_new(element, capacity == 0 ? 4 : capacity * 2);
+    for (int32_t i = 0; i < list->_size; ++i)
+      static_cast<Result*>(TravikArrayElements(grown))[i] = static_cast<Result*>(TravikArrayElements(list->_items))[i];
+    list->_items = grown;
+  }
+  static_cast<Result*>(TravikArrayElements(list->_items))[list->_size++] = hit;
+}
+
+void AppendHits(OrvexEngine_EventSystems_BaseRaycaster_o* raycaster, OrvexEngine_EventSystems_PointerEventData_o*, ResultList* results) {
+  for (Result hit : HitsToAppend()[raycaster]) {
+    hit.module = raycaster;
+    hit.index = static_cast<float>(results->_size);
+    AppendResult(results, hit);
+  }
+}
+
+class EventSystemHits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HitsToAppend().clear();
+    g_RaycastHook = &AppendHits;
+  }
+  void TearDown() override {
+    g_RaycastHook = nullptr;
+    HitsToAppend().clear();
+    for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it) DestroyObjectImmediate(*it, true);
+    orvex_engine::Clear(orvex_engine::AsObjectList(OrvexEngine_EventSystems_RaycasterManager_GetRaycasters(nullptr, nullptr)));
+  }
+
+  // A camera of the depth, or none.
+  OrvexEngine_Camera_o* MakeCamera(float depth) {
+    GameObject* g = CreateGameObjectWithHideFlags("camera", true, 0, "Transform", "Camera", nullptr);
+    m_Made.push_back(g);
+    Camera* camera = g->QueryComponent<Camera>();
+    camera->SetDepth(depth);
+    return static_cast<OrvexEngine_Camera_o*>(GetScriptingWrapperForObject(camera));
+  }
+  // An enabled raycaster on an active object of its own.
+  Raycaster* MakeRaycaster(OrvexEngine_Camera_o* camera, int32_t sortOrder, int32_t renderOrder, bool activate = true) {
+    GameObject& g = world.Object("raycaster");
+    MonoBehaviour& script = world.Attach(g, world.Script("Bridge.Events", "SetRaycaster"));
+    auto* raycaster = static_cast<Raycaster*>(script.GetInstance());
+    raycaster->m_Camera = camera;
+    raycaster->m_SortOrder = sortOrder;
+    raycaster->m_RenderOrder = renderOrder;
+    if (activate) g.Activate();
+    return raycaster;
+  }
+  EventSystemObject* MakeEventSystem() {
+    GameObject& g = world.Object("event system");
+    MonoBehaviour& script = world.Attach(g, world.Script("OrvexEngine.EventSystems", "EventSystem"));
+    g.Activate();
+    return static_cast<EventSystemObject*>(script.GetInstance());
+  }
+  ResultList* NewResults() {
+    const MethodInfo* raycastAll = Method("OrvexEngine.EventSystems", "EventSystem", "RaycastAll", 2);
+    return reinterpret_cast<ResultList*>(ScriptingObjectNew(travik_class_from_type(travik_method_get_param(raycastAll, 1))));
+  }
+  static std::vector<Result> Hits(ResultList* list) {
+    const Result* items = list->_size > 0 ? static_cast<Result*>(TravikArrayElements(list->_items)) : nullptr;
+    return std::vector<Result>(items, items + list->_size);
+  }
+  static Result Hit(int32_t layer, int32_t order, int32_t depth, float distance) {
+    Result r{};
+    r.sortingLayer = layer;
+    r.sortingOrder = order;
+    r.depth = depth;
+    r.distance = distance;
+    return r;
+  }
+  static int Sign(int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+  ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
+  std::vector<GameObject*> m_Made;
+};
+
+// A cleared hit names nothing and lies nowhere, but its normal points up; a hit is valid only with both
+// its raycaster and its object alive.
+TEST_F(EventSystemHits, AClearedHitIsInvalidAndItsNormalPointsUp) {
+  Raycaster* raycaster = MakeRaycaster(nullptr, 0, 0);
+  auto* object = static_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(&world.Object("hit")));
+  Result r{};
+  r.m_GameObject = object;
+  r.module = raycaster;
+  r.distance = 3.0f;
+  r.index = 2.0f;
+  r.depth = 4;
+  r.sortingLayer = 5;
+  r.sortingOrder = 6;
+  r.worldPosition = {1.0f, 2.0f, 3.0f};
+  r.worldNormal = {0.0f, 0.0f, -1.0f};
+  r.screenPosition = {7.0f, 8.0f};
+  EXPECT_TRUE(OrvexEngine_EventSystems_RaycastResult_get_isValid(&r, nullptr));
+  Result noModule = r;
+  noModule.module = nullptr;
+  EXPECT_FALSE(OrvexEngine_EventSystems_RaycastResult_get_isValid(&noModule, nullptr));
+  OrvexEngine_EventSystems_RaycastResult_Clear(&r, nullptr);
+  EXPECT_FALSE(OrvexEngine_EventSystems_RaycastResult_get_isValid(&r, nullptr));
+  EXPECT_EQ(nullptr, r.m_GameObject);
+  EXPECT_EQ(nullptr, r.module);
+  EXPECT_EQ(std::vector<float>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+            std::vector<float>({r.distance, r.index, static_cast<float>(r.depth), static_cast<float>(r.sortingLayer),
+                                static_cast<float>(r.sortingOrder), r.worldPosition.x, r.worldPosition.y, r.worldPosition.z,
+                                r.screenPosition.x, r.screenPosition.y, r.worldNormal.x}));
+  EXPECT_EQ(1.0f, r.worldNormal.y);
+  EXPECT_EQ(0.0f, r.worldNormal.z);
+}
+
+// Raycasters are listed while enabled, once each, in the order they were enabled; the event system asks
+// only listed ones that are alive and active, and a list it is given starts empty.
+TEST_F(EventSystemHits, OnlyListedLiveActiveRaycastersAreAsked) {
+  EventSystemObject* system = MakeEventSystem();
+  Raycaster* first = MakeRaycaster(nullptr, 0, 0);
+  Raycaster* second = MakeRaycaster(nullptr, 0, 0);
+  HitsToAppend()[first] = {Hit(0, 0, 1, 0.0f)};
+  HitsToAppend()[second] = {Hit(0, 0, 2, 0.0f)};
+  orvex_engine::ObjectList* listed = orvex_engine::AsObjectList(OrvexEngine_EventSystems_RaycasterManager_GetRaycasters(nullptr, nullptr));
+  auto names = [&] {
+    std::vector<void*> out;
+    for (int32_t i = 0; i < orvex_engine::Count(listed); ++i) out.push_back(orvex_engine::At(listed, i));
+    return out;
+  };
+  EXPECT_EQ(std::vector<void*>({first, second}), names());
+  OrvexEngine_EventSystems_RaycasterManager_AddRaycaster(nullptr, first, nullptr);
+  EXPECT_EQ(std::vector<void*>({first, second}), names());
+  // Disabled and enabled again: it leaves the list and joins it at the end.
+  MonoBehaviour& firstNative = *ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(first));
+  firstNative.SetEnabled(false);
+  EXPECT_EQ(std::vector<void*>({second}), names());
+  firstNative.SetEnabled(true);
+  EXPECT_EQ(std::vector<void*>({second, first}), names());
+
+  ResultList* results = NewResults();
+  AppendResult(results, Hit(0, 0, 99, 0.0f));
+  OrvexEngine_EventSystems_EventSystem_RaycastAll(system, nullptr, results, nullptr);
+  ASSERT_EQ(2u, Hits(results).size());
+  EXPECT_EQ(2, Hits(results)[0].depth);
+  EXPECT_EQ(1, Hits(results)[1].depth);
+
+  // Listed by hand while disabled, and listed then destroyed: neither is asked.
+  Raycaster* disabled = MakeRaycaster(nullptr, 0, 0);
+  HitsToAppend()[disabled] = {Hit(0, 0, 3, 0.0f)};
+  ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(disabled))->SetEnabled(false);
+  OrvexEngine_EventSystems_RaycasterManager_AddRaycaster(nullptr, disabled, nullptr);
+  Raycaster* destroyed = MakeRaycaster(nullptr, 0, 0);
+  HitsToAppend()[destroyed] = {Hit(0, 0, 4, 0.0f)};
+  MonoBehaviour& destroyedNative = *ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(destroyed));
+  destroyedNative.SetEnabled(false);
+  OrvexEngine_EventSystems_RaycasterManager_AddRaycaster(nullptr, destroyed, nullptr);
+  DestroyObjectImmediate(&destroyedNative.GetGameObject(), false);
+  OrvexEngine_EventSystems_EventSystem_RaycastAll(system, nullptr, results, nullptr);
+  EXPECT_EQ(2u, Hits(results).size());
+
+  // With no raycaster listed the list comes back empty.
+  orvex_engine::Clear(listed);
+  OrvexEngine_EventSystems_EventSystem_RaycastAll(system, nullptr, results, nullptr);
+  EXPECT_EQ(0, results->_size);
+}
+
+// Which of two hits comes first.
+TEST_F(EventSystemHits, TheOrderGoesByCameraPrioritiesLayerOrderDepthDistanceAndIndex) {
+  OrvexEngine_Camera_o* near = MakeCamera(0.0f);
+  OrvexEngine_Camera_o* far = MakeCamera(1.0f);
+  OrvexEngine_Camera_o* alsoNear = MakeCamera(0.0f);
+  Raycaster* onNear = MakeRaycaster(near, 0, 0);
+  Raycaster* onFar = MakeRaycaster(far, 0, 0);
+  Raycaster* onAlsoNear = MakeRaycaster(alsoNear, 0, 0);
+  Raycaster* sortsHigh = MakeRaycaster(alsoNear, 5, 0);
+  Raycaster* rendersHigh = MakeRaycaster(alsoNear, 0, 5);
+  Raycaster* noCamera = MakeRaycaster(nullptr, 0, 0);
+  Raycaster* noCameraSortsHigh = MakeRaycaster(nullptr, 7, 0);
+  struct Side {
+    Raycaster* module;
+    int32_t layer, order, depth;
+    float distance, index;
+  };
+  struct Case {
+    const char* what;
+    Side lhs, rhs;
+    int expected;  // -1: lhs first
+  };
+  const Case cases[] = {
+      {"the greater camera depth first, whatever the distance", {onFar, 0, 0, 0, 50.0f, 0}, {onNear, 0, 0, 0, 1.0f, 1}, -1},
+      {"the camera depth before the priorities", {onNear, 0, 0, 0, 0, 0}, {onFar, 0, 9, 9, 0, 1}, 1},
+      {"equal camera depths: the greater sort priority", {sortsHigh, 0, 0, 0, 0, 1}, {onNear, 0, 5, 5, 0, 0}, -1},
+      {"then the greater render priority", {onNear, 0, 0, 0, 0, 0}, {rendersHigh, 0, 0, 0, 0, 1}, 1},
+      {"no camera on one side: the priorities decide", {noCameraSortsHigh, 0, 0, 0, 0, 1}, {onFar, 0, 0, 0, 0, 0}, -1},
+      {"equal raycasters fall through to the hit's order", {onAlsoNear, 0, 1, 0, 0, 1}, {onNear, 0, 2, 0, 0, 0}, 1},
+      {"one raycaster: the greater sorting order", {onNear, 0, 3, 0, 0, 1}, {onNear, 0, 2, 9, 0, 0}, -1},
+      {"then the greater UI depth", {onNear, 0, 0, 3, 0, 0}, {onNear, 0, 0, 7, 0, 1}, 1},
+      {"then the nearer", {noCamera, 0, 0, 0, 2.0f, 1}, {noCamera, 0, 0, 0, 3.0f, 0}, -1},
+      {"a NaN distance before any", {onNear, 0, 0, 0, kNaN, 1}, {onNear, 0, 0, 0, -5.0f, 0}, -1},
+      {"two NaN distances are equal", {onNear, 0, 0, 0, kNaN, 1}, {onNear, 0, 0, 0, kNaN, 0}, 0},
+      {"then the one found first", {onNear, 0, 0, 0, 1.0f, 0}, {onNear, 0, 0, 0, 1.0f, 1}, -1},
+      {"a NaN index before any", {onNear, 0, 0, 0, 1.0f, 3}, {onNear, 0, 0, 0, 1.0f, kNaN}, 1},
+      {"sorting layers of equal value are equal", {onNear, 0, 0, 0, 0, 0}, {onNear, 12345, 9, 0, 0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [](const Side& s) {
+      Result r = Hit(s.layer, s.order, s.depth, s.distance);
+      r.module = s.module;
+      r.index = s.index;
+      return r;
+    };
+    EXPECT_EQ(c.expected, Sign(OrvexEngine_EventSystems_EventSystem_RaycastComparer(nullptr, make(c.lhs), make(c.rhs), nullptr)));
+    EXPECT_EQ(-c.expected, Sign(OrvexEngine_EventSystems_EventSystem_RaycastComparer(nullptr, make(c.rhs), make(c.lhs), nullptr)));
+  }
+}
+
+// Random hit sets from a few raycasters, all with cameras or all without, with ties at every step and
+// NaN distances: the event system leaves them in the order a Python model of the rules works out.
+TEST_F(EventSystemHits, RandomHitSetsComeOutInTheOrderAPythonModelWorksOut) {
+  constexpr int kCases = 40;
+  std::mt19937 random(117);
+  std::uniform_int_distribution<int> small(0, 2), raycasterCount(1, 4), hitCount(0, 12), coin(0, 1);
+  EventSystemObject* system = MakeEventSystem();
+  ResultList* results = NewResults();
+  std::ostringstream input;
+  std::vector<std::vector<int>> actual;  // per case, the hits' indices in the order they came out
+  for (int c = 0; c < kCases; ++c) {
+    HitsToAppend().clear();
+    orvex_engine::Clear(orvex_engine::AsObjectList(OrvexEngine_EventSystems_RaycasterManager_GetRaycasters(nullptr, nullptr)));
+    const bool cameras = coin(random) == 1;
+    const int m = raycasterCount(random);
+    std::vector<Raycaster*> raycasters;
+    int n = 0;
+    std::ostringstream raycasterLines;
+    for (int r = 0; r < m; ++r) {
+      const float depth = static_cast<float>(small(random));
+      const int sort = small(random), render = small(random);
+      raycasters.push_back(MakeRaycaster(cameras ? MakeCamera(depth) : nullptr, sort, render));
+      raycasterLines << (cameras ? 1 : 0) << ' ' << depth << ' ' << sort << ' ' << render << '\n';
+    }
+    std::ostringstream hits;
+    for (int r = 0; r < m; ++r) {
+      const int count = hitCount(random) / m;
+      for (int h = 0; h < count; ++h) {
+        const float distance = small(random) == 0 && coin(random) == 0 ? kNaN : static_cast<float>(small(random));
+        Result hit = Hit(0, small(random), small(random), distance);
+        HitsToAppend()[raycasters[r]].push_back(hit);
+        // The raycasters are asked in the order they were listed, so their hits are found in that order.
+        hits << r << ' ' << 0 << ' ' << hit.sortingOrder << ' ' << hit.depth << ' ' << (std::isnan(distance) ? std::string("nan") : std::to_string(distance))
+             << ' ' << n << '\n';
+        ++n;
+      }
+    }
+    input << m << ' ' << n << '\n' << raycasterLines.str() << hits.str();
+    OrvexEngine_EventSystems_EventSystem_RaycastAll(system, nullptr, results, nullptr);
+    std::vector<int> order;
+    for (const Result& hit : Hits(results)) order.push_back(static_cast<int>(hit.index));
+    actual.push_back(order);
+  }
+  const std::string path = ::testing::TempDir() + "raycast_order_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" +
+                           std::to_string(static_cast<long>(::getpid())) + ".txt";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs(input.str().c_str(), file);
+    std::fclose(file);
+  }
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/raycast_order.py < " + path;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(nullptr, pipe) << line;
+  std::vector<std::vector<int>> expected;
+  char text[4096];
+  while (std::fgets(text, sizeof(text), pipe) != nullptr) {
+    std::istringstream fields(text);
+    std::vector<int> row;
+    for (int v; fields >> v;) row.push_back(v);
+    expected.push_back(row);
+  }
+  const int status = pclose(pipe);
+  std::remove(path.c_str());
+  ASSERT_EQ(0, status) << line;
+  ASSERT_EQ(static_cast<size_t>(kCases), expected.size());
+  int reordered = 0;
+  for (int c = 0; c < kCases; ++c) {
+    SCOPED_TRACE(c);
+    const std::vector<int>& got = actual[c];
+    EXPECT_EQ(expected[c], got);
+    for (size_t i = 0; i < got.size(); ++i) reordered += got[i] != static_cast<int>(i) ? 1 : 0;
+  }
+  // The sets are not handed over in order already.
+  EXPECT_GT(reordered, kCases);
+}
+
+}  // namespace
