@@ -1,5 +1,6 @@
 // The event system's test classes: the set raycaster answers with what the test stored in it and
-// appends what the tests' hook gives (EventSystemScriptState.h).
+// appends what the tests' hook gives, and the receiver of every kind notes each call
+// (EventSystemScriptState.h).
 #include "BridgeScripts.h"
 #include "EventSystemScriptState.h"
 
@@ -17,4 +18,55 @@ OrvexEngine_Camera_o* Bridge_Events_SetRaycaster_get_eventCamera(Bridge_Events_S
 int32_t Bridge_Events_SetRaycaster_get_sortOrderPriority(Bridge_Events_SetRaycaster_o* self, const MethodInfo*) { return self->m_SortOrder; }
 int32_t Bridge_Events_SetRaycaster_get_renderOrderPriority(Bridge_Events_SetRaycaster_o* self, const MethodInfo*) {
   return self->m_RenderOrder;
+}
+void Bridge_Events_AllKindsReceiver_OnPointerEnter(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnPointerEnter", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnPointerExit(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnPointerExit", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnPointerDown(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnPointerDown", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnPointerUp(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnPointerUp", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnPointerClick(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnPointerClick", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnInitializePotentialDrag(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnInitializePotentialDrag", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnBeginDrag(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnBeginDrag", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnDrag(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnDrag", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnEndDrag(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnEndDrag", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnDrop(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnDrop", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnScroll(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_PointerEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnScroll", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnUpdateSelected(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnUpdateSelected", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnSelect(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnSelect", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnDeselect(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnDeselect", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnMove(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_AxisEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnMove", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnSubmit(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnSubmit", self, eventData});
+}
+void Bridge_Events_AllKindsReceiver_OnCancel(Bridge_Events_AllKindsReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_KindCalls.push_back({"OnCancel", self, eventData});
 }

@@ -1,5 +1,8 @@
 #pragma once
 // What the event system's test classes do on the tests' behalf.
+#include <string>
+#include <vector>
+
 #include "OrvexEngine.UI.h"
 
 namespace bridge_test {
@@ -7,5 +10,13 @@ namespace bridge_test {
 // Run by Bridge.Events.SetRaycaster's Raycast with the raycaster, the pointer and the list to append to.
 inline void (*g_RaycastHook)(OrvexEngine_EventSystems_BaseRaycaster_o* raycaster, OrvexEngine_EventSystems_PointerEventData_o* eventData,
                              System_Collections_Generic_List_1_OrvexEngine_EventSystems_RaycastResult_o* results) = nullptr;
+
+// What Bridge.Events.AllKindsReceiver's methods were given: the method's name, the receiver and the record.
+struct KindCall {
+  std::string method;
+  void* receiver;
+  void* data;
+};
+inline std::vector<KindCall> g_KindCalls;
 
 }  // namespace bridge_test

@@ -9,6 +9,7 @@
 
 #include "BridgeTestSupport.h"
 #include "BridgeScripts.h"
+#include "EventSystemScriptState.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -255,6 +256,77 @@ TEST_F(ExecuteEventsTest, AHierarchyDispatchStartedByAReceiverLeavesTheOuterWalk
   for (const PokeReceived& poke : g_Pokes) received.push_back(poke.receiver);
   EXPECT_EQ(expected, received);
   nest = nullptr;
+}
+
+// The seventeen kinds, in the dispatcher's order: each kind's function, made once, checks the record
+// against the kind's record type and calls that kind's method alone; a record of another type reaches
+// no receiver and is logged as an argument error.
+TEST_F(ExecuteEventsTest, EachKindsFunctionCallsItsOwnMethodWithItsOwnRecordType) {
+  struct Kind {
+    int kind;
+    const char* handler;
+    const char* method;
+    const char* record;
+    void* (*function)();
+  };
+  const Kind kinds[] = {
+      {0, "IPointerEnterHandler", "OnPointerEnter", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerEnterHandler(nullptr, nullptr)); }},
+      {1, "IPointerExitHandler", "OnPointerExit", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerExitHandler(nullptr, nullptr)); }},
+      {2, "IPointerDownHandler", "OnPointerDown", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerDownHandler(nullptr, nullptr)); }},
+      {3, "IPointerUpHandler", "OnPointerUp", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerUpHandler(nullptr, nullptr)); }},
+      {4, "IPointerClickHandler", "OnPointerClick", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerClickHandler(nullptr, nullptr)); }},
+      {5, "IInitializePotentialDragHandler", "OnInitializePotentialDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_initializePotentialDrag(nullptr, nullptr)); }},
+      {6, "IBeginDragHandler", "OnBeginDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_beginDragHandler(nullptr, nullptr)); }},
+      {7, "IDragHandler", "OnDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_dragHandler(nullptr, nullptr)); }},
+      {8, "IEndDragHandler", "OnEndDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_endDragHandler(nullptr, nullptr)); }},
+      {9, "IDropHandler", "OnDrop", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_dropHandler(nullptr, nullptr)); }},
+      {10, "IScrollHandler", "OnScroll", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_scrollHandler(nullptr, nullptr)); }},
+      {11, "IUpdateSelectedHandler", "OnUpdateSelected", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_updateSelectedHandler(nullptr, nullptr)); }},
+      {12, "ISelectHandler", "OnSelect", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_selectHandler(nullptr, nullptr)); }},
+      {13, "IDeselectHandler", "OnDeselect", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_deselectHandler(nullptr, nullptr)); }},
+      {14, "IMoveHandler", "OnMove", "AxisEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_moveHandler(nullptr, nullptr)); }},
+      {15, "ISubmitHandler", "OnSubmit", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_submitHandler(nullptr, nullptr)); }},
+      {16, "ICancelHandler", "OnCancel", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_cancelHandler(nullptr, nullptr)); }},
+  };
+  GameObject& target = world.Object("target");
+  world.Attach(target, world.Script("Bridge.Events", "AllKindsReceiver"));
+  target.Activate();
+  void* receiver = ComponentWrapper(target, 1);
+  auto newRecord = [](const char* className) {
+    auto* data = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", className)));
+    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr, nullptr);
+    return data;
+  };
+  int order = 0;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.method);
+    EXPECT_EQ(order++, k.kind);
+    void* function = k.function();
+    ASSERT_NE(nullptr, function);
+    EXPECT_EQ(function, k.function());
+    const MethodInfo* execute = Instance("Execute", 3, Class("OrvexEngine.EventSystems", k.handler));
+    // The kind's own record type, then each of the others.
+    for (const char* recordClass : {"BaseEventData", "PointerEventData", "AxisEventData"}) {
+      SCOPED_TRACE(recordClass);
+      OrvexEngine_EventSystems_BaseEventData_o* data = newRecord(recordClass);
+      const bool fits = std::string(k.record) == "BaseEventData" || std::string(k.record) == recordClass;
+      g_KindCalls.clear();
+      LogCapture log;
+      EXPECT_TRUE(OrvexEngine_EventSystems_ExecuteEvents_Execute_System_Object(nullptr, W(&target), data, static_cast<Function*>(function),
+                                                                               execute));
+      if (fits) {
+        ASSERT_EQ(1u, g_KindCalls.size());
+        EXPECT_EQ(k.method, g_KindCalls[0].method);
+        EXPECT_EQ(receiver, g_KindCalls[0].receiver);
+        EXPECT_EQ(static_cast<void*>(data), g_KindCalls[0].data);
+        EXPECT_EQ("", log.All());
+      } else {
+        EXPECT_TRUE(g_KindCalls.empty());
+        EXPECT_NE(std::string::npos, log.All().find("ArgumentException")) << log.All();
+        EXPECT_NE(std::string::npos, log.All().find(std::string("OrvexEngine.EventSystems.") + k.record)) << log.All();
+      }
+    }
+  }
 }
 
 TEST_F(ExecuteEventsTest, EventDataIsCheckedAgainstTheKindsRecordType) {

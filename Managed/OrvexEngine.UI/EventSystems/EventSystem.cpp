@@ -81,6 +81,26 @@ void OrvexEngine_EventSystems_PointerEventData_ctor(OrvexEngine_EventSystems_Poi
   self->m_UseDragThreshold = true;
 }
 
+// A move record starts still, pointing nowhere.
+void OrvexEngine_EventSystems_AxisEventData_ctor(OrvexEngine_EventSystems_AxisEventData_o* self,
+                                                 OrvexEngine_EventSystems_EventSystem_o* eventSystem, const MethodInfo*) {
+  OrvexEngine_EventSystems_BaseEventData_ctor(Checked(self), eventSystem, nullptr);
+  self->m_MoveDir = 4;
+}
+OrvexEngine_Vector2_t OrvexEngine_EventSystems_AxisEventData_get_moveVector(OrvexEngine_EventSystems_AxisEventData_o* self, const MethodInfo*) {
+  return Checked(self)->m_MoveVector;
+}
+void OrvexEngine_EventSystems_AxisEventData_set_moveVector(OrvexEngine_EventSystems_AxisEventData_o* self, OrvexEngine_Vector2_t value,
+                                                           const MethodInfo*) {
+  Checked(self)->m_MoveVector = value;
+}
+int32_t OrvexEngine_EventSystems_AxisEventData_get_moveDir(OrvexEngine_EventSystems_AxisEventData_o* self, const MethodInfo*) {
+  return Checked(self)->m_MoveDir;
+}
+void OrvexEngine_EventSystems_AxisEventData_set_moveDir(OrvexEngine_EventSystems_AxisEventData_o* self, int32_t value, const MethodInfo*) {
+  Checked(self)->m_MoveDir = value;
+}
+
 void OrvexEngine_EventSystems_BaseRaycaster_ctor(Raycaster* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr); }
 int32_t OrvexEngine_EventSystems_BaseRaycaster_get_priority(Raycaster*, const MethodInfo*) { return 0; }
 int32_t OrvexEngine_EventSystems_BaseRaycaster_get_sortOrderPriority(Raycaster*, const MethodInfo*) { return kLowestPriority; }
