@@ -18,5 +18,9 @@ struct KindCall {
   void* data;
 };
 inline std::vector<KindCall> g_KindCalls;
+// Run by Bridge.Events.AllKindsReceiver's methods after they noted the call.
+inline void (*g_KindHook)(const KindCall& call) = nullptr;
+// Bridge.Events.ScriptedModule's calls: "<id> <call>".
+inline std::vector<std::string> g_ModuleCalls;
 
 }  // namespace bridge_test

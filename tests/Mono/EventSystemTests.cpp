@@ -15,6 +15,7 @@
 #include "BridgeTestSupport.h"
 #include "BuildPaths.h"
 #include "EventSystemScriptState.h"
+#include "Foundation/LogCapture.h"
 #include "ManagedLists.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Camera/Camera.h"
@@ -335,6 +336,225 @@ TEST_F(EventSystemHits, RandomHitSetsComeOutInTheOrderAPythonModelWorksOut) {
   }
   // The sets are not handed over in order already.
   EXPECT_GT(reordered, kCases);
+}
+
+}  // namespace
+
+namespace {
+
+using ModuleObject = Bridge_Events_ScriptedModule_o;
+
+// The event system's update, selection, and the module base's pointer tracking, on script components.
+class EventSystemFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ModuleCalls.clear();
+    g_KindCalls.clear();
+  }
+  void TearDown() override {
+    g_KindHook = nullptr;
+    OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+  }
+  struct ModuleSpec {
+    bool supported, willing;
+  };
+  // An active object with an event system and the modules, their ids 0, 1, ... in component order.
+  EventSystemObject* MakeSystem(const std::vector<ModuleSpec>& specs, std::vector<ModuleObject*>* modules = nullptr) {
+    GameObject& g = world.Object("event system");
+    auto* system = static_cast<EventSystemObject*>(world.Attach(g, world.Script("OrvexEngine.EventSystems", "EventSystem")).GetInstance());
+    for (size_t i = 0; i < specs.size(); ++i) {
+      auto* module = static_cast<ModuleObject*>(world.Attach(g, world.Script("Bridge.Events", "ScriptedModule")).GetInstance());
+      module->m_Id = static_cast<int32_t>(i);
+      module->m_Supported = specs[i].supported;
+      module->m_Willing = specs[i].willing;
+      if (modules != nullptr) modules->push_back(module);
+    }
+    g.Activate();
+    return system;
+  }
+  GameObject& Receiver(const char* name, GameObject* parent = nullptr) {
+    GameObject& g = world.Object(name, parent);
+    world.Attach(g, world.Script("Bridge.Events", "AllKindsReceiver"));
+    g.Activate();
+    return g;
+  }
+  static std::vector<std::string> Frame(EventSystemObject* system) {
+    g_ModuleCalls.clear();
+    OrvexEngine_EventSystems_EventSystem_Update(system, nullptr);
+    return g_ModuleCalls;
+  }
+  // "<method> <object name>" for each receiver call.
+  static std::vector<std::string> KindCalls() {
+    std::vector<std::string> out;
+    for (const KindCall& call : g_KindCalls) {
+      auto* component = ScriptingObjectToNative<Component>(static_cast<ScriptingObjectPtr>(call.receiver));
+      out.push_back(call.method + " " + component->GetGameObject().GetName());
+    }
+    g_KindCalls.clear();
+    return out;
+  }
+  static OrvexEngine_GameObject_o* W(GameObject* g) {
+    return g != nullptr ? static_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(g)) : nullptr;
+  }
+
+  ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
+};
+
+// Which module the update makes current, and which processes: one chosen this frame processes from the
+// next one on.
+TEST_F(EventSystemFrames, TheFirstWillingSupportedModuleBecomesCurrentAndProcessesFromTheNextFrame) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::vector<ModuleSpec> modules;
+    Calls first, second;
+  };
+  const Case cases[] = {
+      {"the first willing one", {{true, false}, {true, true}, {true, true}}, {"0 tick", "1 tick", "2 tick", "1 activate"},
+       {"0 tick", "1 tick", "2 tick", "1 process"}},
+      {"an unsupported willing one is passed over", {{false, true}, {true, true}}, {"0 tick", "1 tick", "1 activate"},
+       {"0 tick", "1 tick", "1 process"}},
+      {"none willing: the first supported one anyway", {{false, false}, {true, false}, {true, false}},
+       {"0 tick", "1 tick", "2 tick", "1 activate"}, {"0 tick", "1 tick", "2 tick", "1 process"}},
+      {"none supported: nothing", {{false, true}}, {"0 tick"}, {"0 tick"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+    EventSystemObject* system = MakeSystem(c.modules);
+    EXPECT_EQ(system, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr));
+    EXPECT_EQ(c.first, Frame(system));
+    EXPECT_EQ(c.second, Frame(system));
+  }
+}
+
+// A module that turns willing takes over, processing from the frame after; disabling the event system
+// deactivates its module and gives up being current; a second one enabled meanwhile stays idle.
+TEST_F(EventSystemFrames, AModuleTurningWillingTakesOverAndAnIdleSystemDoesNothing) {
+  std::vector<ModuleObject*> modules;
+  EventSystemObject* system = MakeSystem({{true, false}, {true, true}}, &modules);
+  Frame(system);
+  modules[0]->m_Willing = true;
+  EXPECT_EQ(std::vector<std::string>({"0 tick", "1 tick", "1 deactivate", "0 activate"}), Frame(system));
+  EXPECT_EQ(std::vector<std::string>({"0 tick", "1 tick", "0 process"}), Frame(system));
+  EXPECT_EQ(reinterpret_cast<void*>(modules[0]), OrvexEngine_EventSystems_EventSystem_get_currentInputModule(system, nullptr));
+
+  EventSystemObject* second = MakeSystem({{true, true}});
+  EXPECT_EQ(system, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr));
+  EXPECT_TRUE(Frame(second).empty());
+  g_ModuleCalls.clear();
+  ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(system))->SetEnabled(false);
+  EXPECT_EQ(std::vector<std::string>({"0 deactivate"}), g_ModuleCalls);
+  EXPECT_EQ(nullptr, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_EventSystems_EventSystem_get_currentInputModule(system, nullptr));
+  // The idle one does not take over by itself.
+  EXPECT_TRUE(Frame(second).empty());
+  // A disabled module leaves its system's list at once.
+  ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(modules[1]))->SetEnabled(false);
+  EXPECT_EQ(1, system->m_SystemInputModules->_size);
+  EXPECT_EQ(5, system->m_DragThreshold);
+  EXPECT_TRUE(system->m_sendNavigationEvents);
+}
+
+// Selecting sends deselect to the old object and select to the new; the same object again sends
+// nothing; a handler that selects while a selection runs is refused with an error naming the object.
+TEST_F(EventSystemFrames, SelectionChangesSendDeselectThenSelectAndRefuseReentry) {
+  EventSystemObject* system = MakeSystem({});
+  GameObject& first = Receiver("first");
+  GameObject& second = Receiver("second");
+  GameObject& intruder = Receiver("intruder");
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_Cached(system, W(&first), nullptr);
+  EXPECT_EQ(std::vector<std::string>({"OnSelect first"}), KindCalls());
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_Cached(system, W(&first), nullptr);
+  EXPECT_TRUE(KindCalls().empty());
+  // The record given travels with both events; the cached one is bound to the system.
+  auto* record = OrvexEngine_EventSystems_EventSystem_get_baseEventDataCache(system, nullptr);
+  EXPECT_EQ(system, record->m_EventSystem);
+  EXPECT_EQ(record, OrvexEngine_EventSystems_EventSystem_get_baseEventDataCache(system, nullptr));
+  static EventSystemObject* s_System;
+  static OrvexEngine_GameObject_o* s_Intruder;
+  s_System = system;
+  s_Intruder = W(&intruder);
+  g_KindHook = [](const KindCall& call) {
+    if (call.method == "OnSelect") OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_Cached(s_System, s_Intruder, nullptr);
+  };
+  LogCapture log;
+  OrvexEngine_EventSystems_BaseEventData_set_selectedObject(record, W(&second), nullptr);
+  for (const KindCall& call : g_KindCalls) EXPECT_EQ(static_cast<void*>(record), call.data);
+  EXPECT_EQ(std::vector<std::string>({"OnDeselect first", "OnSelect second"}), KindCalls());
+  EXPECT_NE(std::string::npos, log.All().find("intruder")) << log.All();
+  EXPECT_EQ(W(&second), OrvexEngine_EventSystems_BaseEventData_get_selectedObject(record, nullptr));
+  EXPECT_FALSE(OrvexEngine_EventSystems_EventSystem_get_alreadySelecting(system, nullptr));
+}
+
+TEST_F(EventSystemFrames, MovesPointAlongTheirLargerAxisOutsideTheDeadZone) {
+  struct Case {
+    float x, y, deadZone;
+    int32_t direction;  // Left 0, Up 1, Right 2, Down 3, None 4
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, 0.6f, 1}, {0.3f, 0.3f, 0.6f, 4}, {-1.0f, 0.0f, 0.6f, 0}, {0.0f, -1.0f, 0.6f, 3},
+      {0.7f, -0.2f, 0.6f, 2}, {-0.5f, -0.5f, 0.6f, 3}, {0.6f, 0.0f, 0.6f, 2}, {0.0f, 0.0f, 0.0f, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+    EXPECT_EQ(c.direction, OrvexEngine_EventSystems_BaseInputModule_DetermineMoveDirection(nullptr, c.x, c.y, c.deadZone, nullptr));
+  }
+  EXPECT_EQ(4, OrvexEngine_EventSystems_BaseInputModule_DetermineMoveDirection_Default(nullptr, 0.3f, 0.3f, nullptr));
+  // The module's move record is reused, reset and filled each time.
+  std::vector<ModuleObject*> modules;
+  EventSystemObject* system = MakeSystem({{true, true}}, &modules);
+  auto* axis = OrvexEngine_EventSystems_BaseInputModule_GetAxisEventData(modules[0], 0.5f, 0.5f, 0.6f, nullptr);
+  OrvexEngine_EventSystems_AbstractEventData_Use(axis, nullptr);
+  EXPECT_EQ(axis, OrvexEngine_EventSystems_BaseInputModule_GetAxisEventData(modules[0], -1.0f, 0.0f, 0.6f, nullptr));
+  EXPECT_FALSE(axis->m_Used);
+  EXPECT_EQ(0, axis->m_MoveDir);
+  EXPECT_EQ(-1.0f, axis->m_MoveVector.x);
+  EXPECT_EQ(system, axis->m_EventSystem);
+}
+
+// top > parent > (left, right); other apart. Exit and enter go only to the objects that leave or join
+// the hovered chain, which follows the entered object up to the top.
+TEST_F(EventSystemFrames, PointerEnterAndExitGoOnlyWhereTheHoveredChainChanges) {
+  std::vector<ModuleObject*> modules;
+  MakeSystem({{true, true}}, &modules);
+  GameObject& top = Receiver("top");
+  GameObject& parent = Receiver("parent", &top);
+  GameObject& left = Receiver("left", &parent);
+  GameObject& right = Receiver("right", &parent);
+  GameObject& other = Receiver("other");
+  auto* pointer = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(
+      ScriptingObjectNew(Class("OrvexEngine.EventSystems", "PointerEventData")));
+  OrvexEngine_EventSystems_PointerEventData_ctor(pointer, nullptr, nullptr);
+  auto hovered = [&] {
+    std::vector<std::string> names;
+    auto* list = orvex_engine::AsObjectList(pointer->hovered);
+    for (int32_t i = 0; i < orvex_engine::Count(list); ++i)
+      names.push_back(ScriptingObjectToNative<GameObject>(reinterpret_cast<ScriptingObjectPtr>(orvex_engine::At(list, i)))->GetName());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  struct Step {
+    GameObject* target;
+    Names events, hovered;
+  };
+  const Step steps[] = {
+      {&left, {"OnPointerEnter left", "OnPointerEnter parent", "OnPointerEnter top"}, {"left", "parent", "top"}},
+      {&left, {}, {"left", "parent", "top"}},
+      {&right, {"OnPointerExit left", "OnPointerEnter right"}, {"parent", "top", "right"}},
+      {&parent, {"OnPointerExit right"}, {"parent", "top"}},
+      {&right, {"OnPointerEnter right"}, {"parent", "top", "right"}},
+      {&other, {"OnPointerExit right", "OnPointerExit parent", "OnPointerExit top", "OnPointerEnter other"}, {"other"}},
+      {nullptr, {"OnPointerExit other"}, {}},
+      {nullptr, {}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.target != nullptr ? step.target->GetName() : "nothing");
+    OrvexEngine_EventSystems_BaseInputModule_HandlePointerExitAndEnter(modules[0], pointer, W(step.target), nullptr);
+    EXPECT_EQ(step.events, KindCalls());
+    EXPECT_EQ(step.hovered, hovered());
+    EXPECT_EQ(W(step.target), pointer->m_PointerEnter);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "EventSystems/Dispatch.h"
 #include "UI/GraphicSupport.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "vm/Runtime.h"
@@ -48,6 +49,19 @@ R CallOn(Raycaster* raycaster, const MethodInfo* method) {
 }
 
 Result* Items(ResultList* list) { return static_cast<Result*>(TravikArrayElements(list->_items)); }
+
+using EventSystem = OrvexEngine_EventSystems_EventSystem_o;
+using Module = OrvexEngine_EventSystems_BaseInputModule_o;
+
+template <typename R = void, typename T, typename... Args>
+R Virtual(T* target, const MethodInfo* method, Args... args) {
+  auto* object = reinterpret_cast<TravikObject*>(Checked(target));
+  return travik::CallMethodBody<R>(travik_object_get_virtual_method(object, method), object, args...);
+}
+
+EventSystem* Current() { return OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr); }
+
+ObjectList* Modules(EventSystem* self) { return orvex_engine::AsObjectList(Checked(self)->m_SystemInputModules); }
 
 }  // namespace
 
@@ -151,10 +165,6 @@ void OrvexEngine_EventSystems_RaycasterManager_RemoveRaycaster(TravikObject*, Ra
   }
 }
 
-void OrvexEngine_EventSystems_BaseInputModule_ctor(OrvexEngine_EventSystems_BaseInputModule_o* self, const MethodInfo*) {
-  OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr);
-}
-
 void OrvexEngine_EventSystems_EventSystem_ctor(OrvexEngine_EventSystems_EventSystem_o* self, const MethodInfo*) {
   OrvexEngine_EventSystems_EventSystem_ctor_ResolveUsages();
   Checked(self)->m_SystemInputModules =
@@ -250,4 +260,169 @@ void OrvexEngine_EventSystems_EventSystem_RaycastAll(OrvexEngine_EventSystems_Ev
       items[j - 1] = moved;
     }
   }
+}
+
+// Bound to the event system that sends it; what it answers is that system's.
+OrvexEngine_EventSystems_BaseInputModule_o* OrvexEngine_EventSystems_BaseEventData_get_currentInputModule(OrvexEngine_EventSystems_BaseEventData_o* self,
+                                                                                                      const MethodInfo*) {
+  return OrvexEngine_EventSystems_EventSystem_get_currentInputModule(Checked(Checked(self)->m_EventSystem), nullptr);
+}
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_BaseEventData_get_selectedObject(OrvexEngine_EventSystems_BaseEventData_o* self, const MethodInfo*) {
+  return OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(Checked(Checked(self)->m_EventSystem), nullptr);
+}
+void OrvexEngine_EventSystems_BaseEventData_set_selectedObject(OrvexEngine_EventSystems_BaseEventData_o* self, OrvexEngine_GameObject_o* value,
+                                                               const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject(Checked(Checked(self)->m_EventSystem), value, self, nullptr);
+}
+
+bool OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(EventSystem* self, const MethodInfo*) { return Checked(self)->m_sendNavigationEvents; }
+void OrvexEngine_EventSystems_EventSystem_set_sendNavigationEvents(EventSystem* self, bool value, const MethodInfo*) {
+  Checked(self)->m_sendNavigationEvents = value;
+}
+int32_t OrvexEngine_EventSystems_EventSystem_get_pixelDragThreshold(EventSystem* self, const MethodInfo*) { return Checked(self)->m_DragThreshold; }
+void OrvexEngine_EventSystems_EventSystem_set_pixelDragThreshold(EventSystem* self, int32_t value, const MethodInfo*) {
+  Checked(self)->m_DragThreshold = value;
+}
+Module* OrvexEngine_EventSystems_EventSystem_get_currentInputModule(EventSystem* self, const MethodInfo*) {
+  return Checked(self)->m_CurrentInputModule;
+}
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_EventSystem_get_firstSelectedGameObject(EventSystem* self, const MethodInfo*) {
+  return Checked(self)->m_FirstSelected;
+}
+void OrvexEngine_EventSystems_EventSystem_set_firstSelectedGameObject(EventSystem* self, OrvexEngine_GameObject_o* value, const MethodInfo*) {
+  Checked(self)->m_FirstSelected = value;
+}
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(EventSystem* self, const MethodInfo*) {
+  return Checked(self)->m_CurrentSelected;
+}
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_EventSystem_get_lastSelectedGameObject(EventSystem*, const MethodInfo*) { return nullptr; }
+bool OrvexEngine_EventSystems_EventSystem_get_alreadySelecting(EventSystem* self, const MethodInfo*) { return Checked(self)->m_SelectionGuard; }
+OrvexEngine_EventSystems_BaseEventData_o* OrvexEngine_EventSystems_EventSystem_get_baseEventDataCache(EventSystem* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_get_baseEventDataCache_ResolveUsages();
+  if (Checked(self)->m_DummyData == nullptr) {
+    auto* made = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(
+        travik_object_new(OrvexEngine_EventSystems_EventSystem_get_baseEventDataCache_use_recordClass));
+    OrvexEngine_EventSystems_BaseEventData_ctor(made, self, nullptr);
+    self->m_DummyData = made;
+  }
+  return self->m_DummyData;
+}
+
+// The object's input modules in component order, less those that are not active.
+void OrvexEngine_EventSystems_EventSystem_UpdateModules(EventSystem* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_UpdateModules_ResolveUsages();
+  ObjectList* modules = Modules(self);
+  orvex_engine::Clear(modules);
+  OwnComponents(GameObjectOf(self), OrvexEngine_EventSystems_EventSystem_UpdateModules_use_moduleClass, modules);
+  auto** items = modules->_items != nullptr ? static_cast<TravikObject**>(TravikArrayElements(modules->_items)) : nullptr;
+  for (int32_t i = modules->_size - 1; i >= 0; --i) {
+    if (items[i] != nullptr && Virtual<bool>(items[i], OrvexEngine_EventSystems_EventSystem_UpdateModules_use_isActive)) continue;
+    for (int32_t j = i + 1; j < modules->_size; ++j) items[j - 1] = items[j];
+    items[--modules->_size] = nullptr;
+    ++modules->_version;
+  }
+}
+
+// A selection change sends deselect to the old object and select to the new one; a change asked for
+// while one runs (from one of those handlers) is refused, so the selection stays as the first left it.
+void OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject(EventSystem* self, OrvexEngine_GameObject_o* selected,
+                                                                OrvexEngine_EventSystems_BaseEventData_o* pointer, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_ResolveUsages();
+  if (Checked(self)->m_SelectionGuard) {
+    TravikArray* args = travik_array_new(OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_use_objectClass, 1);
+    static_cast<TravikObject**>(TravikArrayElements(args))[0] = reinterpret_cast<TravikObject*>(selected);
+    OrvexEngine_Debug_LogError(nullptr,
+                               reinterpret_cast<TravikObject*>(OrvexEngine_EngineString_Format(
+                                   nullptr, OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_use_alreadySelecting, args, nullptr)),
+                               nullptr);
+    return;
+  }
+  self->m_SelectionGuard = true;
+  if (SameObject(selected, self->m_CurrentSelected)) {
+    self->m_SelectionGuard = false;
+    return;
+  }
+  ExecuteKind(OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_use_deselectKind, self->m_CurrentSelected, pointer,
+              OrvexEngine_EventSystems_ExecuteEvents_get_deselectHandler(nullptr, nullptr));
+  self->m_CurrentSelected = selected;
+  ExecuteKind(OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_use_selectKind, selected, pointer,
+              OrvexEngine_EventSystems_ExecuteEvents_get_selectHandler(nullptr, nullptr));
+  self->m_SelectionGuard = false;
+}
+void OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_Cached(EventSystem* self, OrvexEngine_GameObject_o* selected, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject(self, selected, OrvexEngine_EventSystems_EventSystem_get_baseEventDataCache(self, nullptr),
+                                                             nullptr);
+}
+
+bool OrvexEngine_EventSystems_EventSystem_IsPointerOverGameObject(EventSystem* self, int32_t pointerId, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_IsPointerOverGameObject_ResolveUsages();
+  if (!Alive(Checked(self)->m_CurrentInputModule)) return false;
+  return Virtual<bool>(self->m_CurrentInputModule, OrvexEngine_EventSystems_EventSystem_IsPointerOverGameObject_use_isPointerOver, pointerId);
+}
+bool OrvexEngine_EventSystems_EventSystem_IsPointerOverGameObject_Mouse(EventSystem* self, const MethodInfo*) {
+  return OrvexEngine_EventSystems_EventSystem_IsPointerOverGameObject(self, -1, nullptr);
+}
+
+// The first event system enabled while none is current becomes current; another stays idle.
+void OrvexEngine_EventSystems_EventSystem_OnEnable(EventSystem* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_UIBehaviour_OnEnable(self, nullptr);
+  if (!Alive(Current())) OrvexEngine_EventSystems_EventSystem_set_current(nullptr, self, nullptr);
+}
+void OrvexEngine_EventSystems_EventSystem_OnDisable(EventSystem* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_OnDisable_ResolveUsages();
+  if (Alive(Checked(self)->m_CurrentInputModule)) {
+    Virtual(self->m_CurrentInputModule, OrvexEngine_EventSystems_EventSystem_OnDisable_use_deactivate);
+    self->m_CurrentInputModule = nullptr;
+  }
+  if (SameObject(Current(), self)) OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+  OrvexEngine_EventSystems_UIBehaviour_OnDisable(self, nullptr);
+}
+
+void OrvexEngine_EventSystems_EventSystem_TickModules(EventSystem* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_TickModules_ResolveUsages();
+  ObjectList* modules = Modules(self);
+  for (int32_t i = 0; i < orvex_engine::Count(modules); ++i)
+    if (TravikObject* module = orvex_engine::At(modules, i); module != nullptr)
+      Virtual(module, OrvexEngine_EventSystems_EventSystem_TickModules_use_updateModule);
+}
+
+// Once a frame, for the current event system only: every module ticks; the first supported module
+// willing to activate becomes current, or, with none current, the first supported one; the current
+// module processes unless it was chosen this frame.
+void OrvexEngine_EventSystems_EventSystem_Update(EventSystem* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_Update_ResolveUsages();
+  if (!SameObject(Current(), Checked(self))) return;
+  OrvexEngine_EventSystems_EventSystem_TickModules(self, nullptr);
+  bool changed = false;
+  ObjectList* modules = Modules(self);
+  for (int32_t i = 0; i < orvex_engine::Count(modules); ++i) {
+    TravikObject* module = orvex_engine::At(modules, i);
+    if (module == nullptr) continue;
+    if (!Virtual<bool>(module, OrvexEngine_EventSystems_EventSystem_Update_use_isSupported) ||
+        !Virtual<bool>(module, OrvexEngine_EventSystems_EventSystem_Update_use_shouldActivate))
+      continue;
+    if (!SameObject(self->m_CurrentInputModule, module)) {
+      OrvexEngine_EventSystems_EventSystem_ChangeEventModule(self, reinterpret_cast<Module*>(module), nullptr);
+      changed = true;
+    }
+    break;
+  }
+  if (!Alive(self->m_CurrentInputModule)) {
+    for (int32_t i = 0; i < orvex_engine::Count(modules); ++i) {
+      TravikObject* module = orvex_engine::At(modules, i);
+      if (module == nullptr || !Virtual<bool>(module, OrvexEngine_EventSystems_EventSystem_Update_use_isSupported)) continue;
+      OrvexEngine_EventSystems_EventSystem_ChangeEventModule(self, reinterpret_cast<Module*>(module), nullptr);
+      changed = true;
+      break;
+    }
+  }
+  if (!changed && Alive(self->m_CurrentInputModule)) Virtual(self->m_CurrentInputModule, OrvexEngine_EventSystems_EventSystem_Update_use_process);
+}
+
+void OrvexEngine_EventSystems_EventSystem_ChangeEventModule(EventSystem* self, Module* module, const MethodInfo*) {
+  OrvexEngine_EventSystems_EventSystem_ChangeEventModule_ResolveUsages();
+  if (SameObject(Checked(self)->m_CurrentInputModule, module)) return;
+  if (Alive(self->m_CurrentInputModule)) Virtual(self->m_CurrentInputModule, OrvexEngine_EventSystems_EventSystem_ChangeEventModule_use_deactivate);
+  if (Alive(module)) Virtual(module, OrvexEngine_EventSystems_EventSystem_ChangeEventModule_use_activate);
+  self->m_CurrentInputModule = module;
 }

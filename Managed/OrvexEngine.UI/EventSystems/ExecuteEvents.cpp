@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "GenericArguments.h"
+#include "EventSystems/Dispatch.h"
 #include "ManagedLists.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
@@ -450,4 +451,9 @@ void OrvexEngine_EventSystems_ExecuteEvents_ExecuteCancel(TravikObject*, TravikO
 }
 auto OrvexEngine_EventSystems_ExecuteEvents_get_cancelHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_CancelHandler) {
   return ExecuteEventsStatics()->s_CancelHandler;
+}
+
+bool orvex_engine::ui::ExecuteKind(TravikClass* handlerInterface, OrvexEngine_GameObject_o* target,
+                                   OrvexEngine_EventSystems_BaseEventData_o* eventData, void* function) {
+  return Execute(handlerInterface, target, eventData, static_cast<Function*>(function));
 }
