@@ -12,6 +12,7 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Libraries/libtravik/vm/Reflection.cpp
   Libraries/libtravik/vm/StaticConstructors.cpp
   Managed/OrvexEngine.UI/EventSystems/EventSystem.cpp
+  Managed/OrvexEngine.UI/EventSystems/EventTrigger.cpp
   Managed/OrvexEngine.UI/EventSystems/InputModule.cpp
   Managed/OrvexEngine.UI/UI/CanvasUpdateRegistry.cpp
   Managed/OrvexEngine.UI/UI/Clipping.cpp

@@ -27,6 +27,9 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
+#include "vm/Class.h"
+#include "vm/GenericMethod.h"
+#include "vm/MetadataCache.h"
 
 #include <unistd.h>
 
@@ -555,6 +558,117 @@ TEST_F(EventSystemFrames, PointerEnterAndExitGoOnlyWhereTheHoveredChainChanges) 
     EXPECT_EQ(step.hovered, hovered());
     EXPECT_EQ(W(step.target), pointer->m_PointerEnter);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Which entries of a trigger heard an event: the entry (the listener's target) and the record.
+std::vector<std::pair<void*, void*>> g_TriggerHeard;
+void NoteTrigger(TravikObject* entry, TravikObject* data, const MethodInfo*) { g_TriggerHeard.push_back({entry, data}); }
+
+// A trigger sends each event, of whichever kind, to the entries of that kind's number in list order;
+// an entry without a callback is passed over and the event is left unused.
+TEST_F(EventSystemFrames, ATriggerInvokesTheEntriesOfTheEventsKindInListOrder) {
+  GameObject& g = world.Object("trigger");
+  auto* trigger = static_cast<OrvexEngine_EventSystems_EventTrigger_o*>(
+      world.Attach(g, world.Script("OrvexEngine.EventSystems", "EventTrigger")).GetInstance());
+  g.Activate();
+  auto* list = orvex_engine::AsObjectList(OrvexEngine_EventSystems_EventTrigger_get_triggers(trigger, nullptr));
+  ASSERT_NE(nullptr, list);
+  EXPECT_EQ(0, orvex_engine::Count(list));
+  EXPECT_EQ(reinterpret_cast<void*>(list), reinterpret_cast<void*>(OrvexEngine_EventSystems_EventTrigger_get_triggers(trigger, nullptr)));
+  TravikClass* entryClass = orvex_engine::ElementClass(list);
+  auto newEntry = [&](int32_t id, bool listens) {
+    auto* entry = reinterpret_cast<OrvexEngine_EventSystems_EventTrigger_Entry_o*>(travik_object_new(entryClass));
+    OrvexEngine_EventSystems_EventTrigger_Entry_ctor(entry, nullptr);
+    EXPECT_EQ(4, entry->eventID);
+    entry->eventID = id;
+    if (listens) {
+      auto* event = reinterpret_cast<OrvexEngine_Events_OrvexEvent_1_System_Object_o*>(entry->callback);
+      const MethodInfo* addListener = travik::vm::Class::GetMethodFromName(travik_class_get_parent(event->klass), "AddListener", 1);
+      auto* action = reinterpret_cast<System_Delegate_o*>(travik_object_new(travik_class_from_type(travik_method_get_param(addListener, 0))));
+      action->methodPointer = reinterpret_cast<void*>(&NoteTrigger);
+      action->target = reinterpret_cast<TravikObject*>(entry);
+      OrvexEngine_Events_OrvexEvent_1_AddListener_System_Object(
+          event, reinterpret_cast<OrvexEngine_Events_OrvexAction_1_System_Object_o*>(action), nullptr);
+    } else {
+      entry->callback = nullptr;
+    }
+    orvex_engine::Add(list, reinterpret_cast<TravikObject*>(entry));
+    return static_cast<void*>(entry);
+  };
+  void* firstClick = newEntry(4, true);
+  void* enter = newEntry(0, true);
+  newEntry(4, false);
+  void* secondClick = newEntry(4, true);
+  void* cancel = newEntry(16, true);
+  auto* pointer = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(
+      ScriptingObjectNew(Class("OrvexEngine.EventSystems", "PointerEventData")));
+  OrvexEngine_EventSystems_PointerEventData_ctor(pointer, nullptr, nullptr);
+  auto* base = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", "BaseEventData")));
+  OrvexEngine_EventSystems_BaseEventData_ctor(base, nullptr, nullptr);
+  struct Case {
+    const char* what;
+    void (*send)(OrvexEngine_EventSystems_EventTrigger_o*, void*);
+    bool pointerRecord;
+    std::vector<void*> heard;
+  };
+  const Case cases[] = {
+      {"click",
+       [](OrvexEngine_EventSystems_EventTrigger_o* t, void* d) {
+         OrvexEngine_EventSystems_EventTrigger_OnPointerClick(t, static_cast<OrvexEngine_EventSystems_PointerEventData_o*>(d), nullptr);
+       },
+       true, {firstClick, secondClick}},
+      {"enter",
+       [](OrvexEngine_EventSystems_EventTrigger_o* t, void* d) {
+         OrvexEngine_EventSystems_EventTrigger_OnPointerEnter(t, static_cast<OrvexEngine_EventSystems_PointerEventData_o*>(d), nullptr);
+       },
+       true, {enter}},
+      {"cancel",
+       [](OrvexEngine_EventSystems_EventTrigger_o* t, void* d) {
+         OrvexEngine_EventSystems_EventTrigger_OnCancel(t, static_cast<OrvexEngine_EventSystems_BaseEventData_o*>(d), nullptr);
+       },
+       false, {cancel}},
+      {"a kind nobody listens to",
+       [](OrvexEngine_EventSystems_EventTrigger_o* t, void* d) {
+         OrvexEngine_EventSystems_EventTrigger_OnDrop(t, static_cast<OrvexEngine_EventSystems_PointerEventData_o*>(d), nullptr);
+       },
+       true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_TriggerHeard.clear();
+    void* data = c.pointerRecord ? static_cast<void*>(pointer) : static_cast<void*>(base);
+    LogCapture log;
+    c.send(trigger, data);
+    std::vector<void*> heard;
+    for (const auto& [entry, record] : g_TriggerHeard) {
+      heard.push_back(entry);
+      EXPECT_EQ(data, record);
+    }
+    EXPECT_EQ(c.heard, heard);
+    EXPECT_EQ("", log.All());
+    EXPECT_FALSE(static_cast<OrvexEngine_EventSystems_AbstractEventData_o*>(data)->m_Used);
+  }
+  // Through the dispatcher, as an input module sends it.
+  g_TriggerHeard.clear();
+  const MethodInfo* execute = nullptr;
+  void* iterator = nullptr;
+  while (const MethodInfo* method = travik_class_get_methods(Class("OrvexEngine.EventSystems", "ExecuteEvents"), &iterator)) {
+    if (std::string(method->name) != "Execute" || (method->bits & 1) == 0 || method->parameterCount != 3) continue;
+    const TravikType* type = travik_class_get_type(Class("OrvexEngine.EventSystems", "IPointerClickHandler"));
+    execute = travik::vm::GenericMethod::GetMethod(
+        travik::vm::MetadataCache::GetGenericMethod(method, nullptr, travik::vm::MetadataCache::GetGenericInst(&type, 1)));
+  }
+  ASSERT_NE(nullptr, execute);
+  EXPECT_TRUE(OrvexEngine_EventSystems_ExecuteEvents_Execute_System_Object(
+      nullptr, W(&g), reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(pointer),
+      reinterpret_cast<OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_System_Object_o*>(
+          OrvexEngine_EventSystems_ExecuteEvents_get_pointerClickHandler(nullptr, nullptr)),
+      execute));
+  EXPECT_EQ(2u, g_TriggerHeard.size());
 }
 
 }  // namespace
