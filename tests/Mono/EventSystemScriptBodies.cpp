@@ -107,3 +107,7 @@ bool Bridge_Events_ScriptedModule_IsModuleSupported(Bridge_Events_ScriptedModule
 void Bridge_Events_ScriptedModule_ActivateModule(Bridge_Events_ScriptedModule_o* self, const MethodInfo*) { NoteModuleCall(self, "activate"); }
 void Bridge_Events_ScriptedModule_DeactivateModule(Bridge_Events_ScriptedModule_o* self, const MethodInfo*) { NoteModuleCall(self, "deactivate"); }
 void Bridge_Events_ScriptedModule_UpdateModule(Bridge_Events_ScriptedModule_o* self, const MethodInfo*) { NoteModuleCall(self, "tick"); }
+void Bridge_Events_ScriptedPointerModule_ctor(Bridge_Events_ScriptedPointerModule_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_ctor(self, nullptr);
+}
+void Bridge_Events_ScriptedPointerModule_Process(Bridge_Events_ScriptedPointerModule_o*, const MethodInfo*) {}

@@ -672,3 +672,61 @@ TEST_F(EventSystemFrames, ATriggerInvokesTheEntriesOfTheEventsKindInListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pointer's drag: a still pointer drags nothing; a moving one begins at a travel of the threshold or
+// more (at once without a threshold); a press that went elsewhere is released and can no longer click.
+TEST_F(EventSystemFrames, ADragBeginsAtTheThresholdAndAStillPointerDragsNothing) {
+  GameObject& g = world.Object("event system");
+  world.Attach(g, world.Script("OrvexEngine.EventSystems", "EventSystem"));
+  auto* module = static_cast<OrvexEngine_EventSystems_PointerInputModule_o*>(
+      world.Attach(g, world.Script("Bridge.Events", "ScriptedPointerModule")).GetInstance());
+  g.Activate();
+  GameObject& pressed = Receiver("pressed");
+  GameObject& dragged = Receiver("dragged");
+  struct Case {
+    const char* what;
+    float x, y;          // position; the press was at (0, 0)
+    float dx, dy;        // delta of this update
+    bool useThreshold, dragging, pressElsewhere;
+    std::vector<std::string> events;
+    bool draggingAfter;
+  };
+  const Case cases[] = {
+      {"a travel of exactly the threshold", 3, 4, 1, 0, true, false, false, {"OnBeginDrag dragged", "OnDrag dragged"}, true},
+      {"short of the threshold", 3, 3.9f, 1, 0, true, false, false, {}, false},
+      {"no threshold", 0.5f, 0, 0.5f, 0, false, false, false, {"OnBeginDrag dragged", "OnDrag dragged"}, true},
+      {"a still pointer, dragging", 30, 40, 0, 0, true, true, false, {}, true},
+      {"a still pointer past the threshold", 30, 40, 0, 0, true, false, false, {}, false},
+      {"already dragging", 1, 0, 1, 0, true, true, false, {"OnDrag dragged"}, true},
+      {"a press elsewhere is released first", 10, 0, 1, 0, true, false, true,
+       {"OnBeginDrag dragged", "OnPointerUp pressed", "OnDrag dragged"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* pointer = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(
+        ScriptingObjectNew(Class("OrvexEngine.EventSystems", "PointerEventData")));
+    OrvexEngine_EventSystems_PointerEventData_ctor(pointer, module->m_EventSystem, nullptr);
+    pointer->m_Position = {c.x, c.y};
+    pointer->m_Delta = {c.dx, c.dy};
+    pointer->m_UseDragThreshold = c.useThreshold;
+    pointer->m_Dragging = c.dragging;
+    pointer->m_PointerDrag = W(&dragged);
+    pointer->m_PointerPress = W(c.pressElsewhere ? &pressed : &dragged);
+    pointer->m_RawPointerPress = pointer->m_PointerPress;
+    pointer->m_EligibleForClick = true;
+    g_KindCalls.clear();
+    OrvexEngine_EventSystems_PointerInputModule_ProcessDrag(module, pointer, nullptr);
+    EXPECT_EQ(c.events, KindCalls());
+    EXPECT_EQ(c.draggingAfter, pointer->m_Dragging);
+    EXPECT_EQ(!c.pressElsewhere, pointer->m_EligibleForClick);
+    if (c.pressElsewhere) {
+      EXPECT_EQ(nullptr, pointer->m_PointerPress);
+      EXPECT_EQ(nullptr, pointer->m_RawPointerPress);
+      EXPECT_EQ(W(&pressed), pointer->m_LastPress);
+    }
+  }
+}
+
+}  // namespace

@@ -52,6 +52,7 @@ Result* Items(ResultList* list) { return static_cast<Result*>(TravikArrayElement
 
 using EventSystem = OrvexEngine_EventSystems_EventSystem_o;
 using Module = OrvexEngine_EventSystems_BaseInputModule_o;
+using Pointer = OrvexEngine_EventSystems_PointerEventData_o;
 
 template <typename R = void, typename T, typename... Args>
 R Virtual(T* target, const MethodInfo* method, Args... args) {
@@ -425,4 +426,58 @@ void OrvexEngine_EventSystems_EventSystem_ChangeEventModule(EventSystem* self, M
   if (Alive(self->m_CurrentInputModule)) Virtual(self->m_CurrentInputModule, OrvexEngine_EventSystems_EventSystem_ChangeEventModule_use_deactivate);
   if (Alive(module)) Virtual(module, OrvexEngine_EventSystems_EventSystem_ChangeEventModule_use_activate);
   self->m_CurrentInputModule = module;
+}
+
+// The pointer record's state; a new press target keeps the one before it as the last press.
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_PointerEventData_get_pointerPress(Pointer* self, const MethodInfo*) { return Checked(self)->m_PointerPress; }
+void OrvexEngine_EventSystems_PointerEventData_set_pointerPress(Pointer* self, OrvexEngine_GameObject_o* value, const MethodInfo*) {
+  if (SameObject(Checked(self)->m_PointerPress, value)) return;
+  self->m_LastPress = self->m_PointerPress;
+  self->m_PointerPress = value;
+}
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_PointerEventData_get_pointerEnter(Pointer* self, const MethodInfo*) { return Checked(self)->m_PointerEnter; }
+void OrvexEngine_EventSystems_PointerEventData_set_pointerEnter(Pointer* self, OrvexEngine_GameObject_o* value, const MethodInfo*) { Checked(self)->m_PointerEnter = value; }
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_PointerEventData_get_lastPress(Pointer* self, const MethodInfo*) { return Checked(self)->m_LastPress; }
+void OrvexEngine_EventSystems_PointerEventData_set_lastPress(Pointer* self, OrvexEngine_GameObject_o* value, const MethodInfo*) { Checked(self)->m_LastPress = value; }
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_PointerEventData_get_rawPointerPress(Pointer* self, const MethodInfo*) { return Checked(self)->m_RawPointerPress; }
+void OrvexEngine_EventSystems_PointerEventData_set_rawPointerPress(Pointer* self, OrvexEngine_GameObject_o* value, const MethodInfo*) { Checked(self)->m_RawPointerPress = value; }
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_PointerEventData_get_pointerDrag(Pointer* self, const MethodInfo*) { return Checked(self)->m_PointerDrag; }
+void OrvexEngine_EventSystems_PointerEventData_set_pointerDrag(Pointer* self, OrvexEngine_GameObject_o* value, const MethodInfo*) { Checked(self)->m_PointerDrag = value; }
+OrvexEngine_EventSystems_RaycastResult_t OrvexEngine_EventSystems_PointerEventData_get_pointerCurrentRaycast(Pointer* self, const MethodInfo*) { return Checked(self)->m_PointerCurrentRaycast; }
+void OrvexEngine_EventSystems_PointerEventData_set_pointerCurrentRaycast(Pointer* self, OrvexEngine_EventSystems_RaycastResult_t value, const MethodInfo*) { Checked(self)->m_PointerCurrentRaycast = value; }
+OrvexEngine_EventSystems_RaycastResult_t OrvexEngine_EventSystems_PointerEventData_get_pointerPressRaycast(Pointer* self, const MethodInfo*) { return Checked(self)->m_PointerPressRaycast; }
+void OrvexEngine_EventSystems_PointerEventData_set_pointerPressRaycast(Pointer* self, OrvexEngine_EventSystems_RaycastResult_t value, const MethodInfo*) { Checked(self)->m_PointerPressRaycast = value; }
+bool OrvexEngine_EventSystems_PointerEventData_get_eligibleForClick(Pointer* self, const MethodInfo*) { return Checked(self)->m_EligibleForClick; }
+void OrvexEngine_EventSystems_PointerEventData_set_eligibleForClick(Pointer* self, bool value, const MethodInfo*) { Checked(self)->m_EligibleForClick = value; }
+int32_t OrvexEngine_EventSystems_PointerEventData_get_pointerId(Pointer* self, const MethodInfo*) { return Checked(self)->m_PointerId; }
+void OrvexEngine_EventSystems_PointerEventData_set_pointerId(Pointer* self, int32_t value, const MethodInfo*) { Checked(self)->m_PointerId = value; }
+OrvexEngine_Vector2_t OrvexEngine_EventSystems_PointerEventData_get_position(Pointer* self, const MethodInfo*) { return Checked(self)->m_Position; }
+void OrvexEngine_EventSystems_PointerEventData_set_position(Pointer* self, OrvexEngine_Vector2_t value, const MethodInfo*) { Checked(self)->m_Position = value; }
+OrvexEngine_Vector2_t OrvexEngine_EventSystems_PointerEventData_get_delta(Pointer* self, const MethodInfo*) { return Checked(self)->m_Delta; }
+void OrvexEngine_EventSystems_PointerEventData_set_delta(Pointer* self, OrvexEngine_Vector2_t value, const MethodInfo*) { Checked(self)->m_Delta = value; }
+OrvexEngine_Vector2_t OrvexEngine_EventSystems_PointerEventData_get_pressPosition(Pointer* self, const MethodInfo*) { return Checked(self)->m_PressPosition; }
+void OrvexEngine_EventSystems_PointerEventData_set_pressPosition(Pointer* self, OrvexEngine_Vector2_t value, const MethodInfo*) { Checked(self)->m_PressPosition = value; }
+OrvexEngine_Vector3_t OrvexEngine_EventSystems_PointerEventData_get_worldPosition(Pointer* self, const MethodInfo*) { return Checked(self)->m_WorldPosition; }
+void OrvexEngine_EventSystems_PointerEventData_set_worldPosition(Pointer* self, OrvexEngine_Vector3_t value, const MethodInfo*) { Checked(self)->m_WorldPosition = value; }
+OrvexEngine_Vector3_t OrvexEngine_EventSystems_PointerEventData_get_worldNormal(Pointer* self, const MethodInfo*) { return Checked(self)->m_WorldNormal; }
+void OrvexEngine_EventSystems_PointerEventData_set_worldNormal(Pointer* self, OrvexEngine_Vector3_t value, const MethodInfo*) { Checked(self)->m_WorldNormal = value; }
+float OrvexEngine_EventSystems_PointerEventData_get_clickTime(Pointer* self, const MethodInfo*) { return Checked(self)->m_ClickTime; }
+void OrvexEngine_EventSystems_PointerEventData_set_clickTime(Pointer* self, float value, const MethodInfo*) { Checked(self)->m_ClickTime = value; }
+int32_t OrvexEngine_EventSystems_PointerEventData_get_clickCount(Pointer* self, const MethodInfo*) { return Checked(self)->m_ClickCount; }
+void OrvexEngine_EventSystems_PointerEventData_set_clickCount(Pointer* self, int32_t value, const MethodInfo*) { Checked(self)->m_ClickCount = value; }
+OrvexEngine_Vector2_t OrvexEngine_EventSystems_PointerEventData_get_scrollDelta(Pointer* self, const MethodInfo*) { return Checked(self)->m_ScrollDelta; }
+void OrvexEngine_EventSystems_PointerEventData_set_scrollDelta(Pointer* self, OrvexEngine_Vector2_t value, const MethodInfo*) { Checked(self)->m_ScrollDelta = value; }
+bool OrvexEngine_EventSystems_PointerEventData_get_useDragThreshold(Pointer* self, const MethodInfo*) { return Checked(self)->m_UseDragThreshold; }
+void OrvexEngine_EventSystems_PointerEventData_set_useDragThreshold(Pointer* self, bool value, const MethodInfo*) { Checked(self)->m_UseDragThreshold = value; }
+bool OrvexEngine_EventSystems_PointerEventData_get_dragging(Pointer* self, const MethodInfo*) { return Checked(self)->m_Dragging; }
+void OrvexEngine_EventSystems_PointerEventData_set_dragging(Pointer* self, bool value, const MethodInfo*) { Checked(self)->m_Dragging = value; }
+int32_t OrvexEngine_EventSystems_PointerEventData_get_button(Pointer* self, const MethodInfo*) { return Checked(self)->m_Button; }
+void OrvexEngine_EventSystems_PointerEventData_set_button(Pointer* self, int32_t value, const MethodInfo*) { Checked(self)->m_Button = value; }
+bool OrvexEngine_EventSystems_PointerEventData_IsPointerMoving(Pointer* self, const MethodInfo*) {
+  const OrvexEngine_Vector2_t d = Checked(self)->m_Delta;
+  return d.x * d.x + d.y * d.y > 0.0f;
+}
+bool OrvexEngine_EventSystems_PointerEventData_IsScrolling(Pointer* self, const MethodInfo*) {
+  const OrvexEngine_Vector2_t d = Checked(self)->m_ScrollDelta;
+  return d.x * d.x + d.y * d.y > 0.0f;
 }

@@ -163,3 +163,60 @@ void OrvexEngine_EventSystems_BaseInputModule_HandlePointerExitAndEnter(Module*,
     }
   }
 }
+
+void OrvexEngine_EventSystems_PointerInputModule_ctor(OrvexEngine_EventSystems_PointerInputModule_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_BaseInputModule_ctor(self, nullptr);
+}
+
+// A drag starts once the pointer has travelled the threshold from its press, or at once without one.
+bool OrvexEngine_EventSystems_PointerInputModule_ShouldStartDrag(TravikObject*, OrvexEngine_Vector2_t pressPos, OrvexEngine_Vector2_t currentPos,
+                                                               float threshold, bool useDragThreshold, const MethodInfo*) {
+  if (!useDragThreshold) return true;
+  const float dx = pressPos.x - currentPos.x, dy = pressPos.y - currentPos.y;
+  return dx * dx + dy * dy >= threshold * threshold;
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_ProcessMove(OrvexEngine_EventSystems_PointerInputModule_o* self, Pointer* pointerEvent,
+                                                           const MethodInfo*) {
+  OrvexEngine_EventSystems_BaseInputModule_HandlePointerExitAndEnter(self, pointerEvent, Checked(pointerEvent)->m_PointerCurrentRaycast.m_GameObject,
+                                                                     nullptr);
+}
+
+// A still pointer drags nothing. A moving one past the threshold begins its drag; while dragging, a
+// press that went elsewhere than the drag is released first (it can no longer click), then the drag
+// target hears the drag.
+void OrvexEngine_EventSystems_PointerInputModule_ProcessDrag(OrvexEngine_EventSystems_PointerInputModule_o* self, Pointer* pointerEvent,
+                                                           const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_ProcessDrag_ResolveUsages();
+  Pointer* data = Checked(pointerEvent);
+  auto* record = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(data);
+  if (!OrvexEngine_EventSystems_PointerEventData_IsPointerMoving(data, nullptr)) return;
+  if (Alive(data->m_PointerDrag) && !data->m_Dragging &&
+      OrvexEngine_EventSystems_PointerInputModule_ShouldStartDrag(
+          nullptr, data->m_PressPosition, data->m_Position,
+          static_cast<float>(OrvexEngine_EventSystems_EventSystem_get_pixelDragThreshold(Checked(Checked(self)->m_EventSystem), nullptr)),
+          data->m_UseDragThreshold, nullptr)) {
+    ExecuteKind(OrvexEngine_EventSystems_PointerInputModule_ProcessDrag_use_beginDragKind, data->m_PointerDrag, record,
+                OrvexEngine_EventSystems_ExecuteEvents_get_beginDragHandler(nullptr, nullptr));
+    data->m_Dragging = true;
+  }
+  if (!data->m_Dragging || !Alive(data->m_PointerDrag)) return;
+  if (!SameObject(data->m_PointerPress, data->m_PointerDrag)) {
+    ExecuteKind(OrvexEngine_EventSystems_PointerInputModule_ProcessDrag_use_upKind, data->m_PointerPress, record,
+                OrvexEngine_EventSystems_ExecuteEvents_get_pointerUpHandler(nullptr, nullptr));
+    data->m_EligibleForClick = false;
+    OrvexEngine_EventSystems_PointerEventData_set_pointerPress(data, nullptr, nullptr);
+    data->m_RawPointerPress = nullptr;
+  }
+  ExecuteKind(OrvexEngine_EventSystems_PointerInputModule_ProcessDrag_use_dragKind, data->m_PointerDrag, record,
+              OrvexEngine_EventSystems_ExecuteEvents_get_dragHandler(nullptr, nullptr));
+}
+
+// What the right and middle buttons share with the left one.
+void OrvexEngine_EventSystems_PointerInputModule_CopyFromTo(TravikObject*, Pointer* from, Pointer* to, const MethodInfo*) {
+  Checked(to)->m_Position = Checked(from)->m_Position;
+  to->m_Delta = from->m_Delta;
+  to->m_ScrollDelta = from->m_ScrollDelta;
+  to->m_PointerCurrentRaycast = from->m_PointerCurrentRaycast;
+  to->m_PointerEnter = from->m_PointerEnter;
+}
