@@ -358,18 +358,18 @@ class EventSystemFrames : public ::testing::Test {
     g_KindHook = nullptr;
     OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
   }
-  struct ModuleSpec {
+  struct ModuleSetup {
     bool supported, willing;
   };
   // An active object with an event system and the modules, their ids 0, 1, ... in component order.
-  EventSystemObject* MakeSystem(const std::vector<ModuleSpec>& specs, std::vector<ModuleObject*>* modules = nullptr) {
+  EventSystemObject* MakeSystem(const std::vector<ModuleSetup>& setups, std::vector<ModuleObject*>* modules = nullptr) {
     GameObject& g = world.Object("event system");
     auto* system = static_cast<EventSystemObject*>(world.Attach(g, world.Script("OrvexEngine.EventSystems", "EventSystem")).GetInstance());
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < setups.size(); ++i) {
       auto* module = static_cast<ModuleObject*>(world.Attach(g, world.Script("Bridge.Events", "ScriptedModule")).GetInstance());
       module->m_Id = static_cast<int32_t>(i);
-      module->m_Supported = specs[i].supported;
-      module->m_Willing = specs[i].willing;
+      module->m_Supported = setups[i].supported;
+      module->m_Willing = setups[i].willing;
       if (modules != nullptr) modules->push_back(module);
     }
     g.Activate();
@@ -409,7 +409,7 @@ TEST_F(EventSystemFrames, TheFirstWillingSupportedModuleBecomesCurrentAndProcess
   using Calls = std::vector<std::string>;
   struct Case {
     const char* what;
-    std::vector<ModuleSpec> modules;
+    std::vector<ModuleSetup> modules;
     Calls first, second;
   };
   const Case cases[] = {
