@@ -11,6 +11,9 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Libraries/libtravik/vm/MetadataRecords.cpp
   Libraries/libtravik/vm/Reflection.cpp
   Libraries/libtravik/vm/StaticConstructors.cpp
+  Managed/OrvexEngine.UI/EventSystems/EventSystem.cpp
+  Managed/OrvexEngine.UI/EventSystems/EventTrigger.cpp
+  Managed/OrvexEngine.UI/EventSystems/InputModule.cpp
   Managed/OrvexEngine.UI/UI/CanvasUpdateRegistry.cpp
   Managed/OrvexEngine.UI/UI/Clipping.cpp
   Managed/OrvexEngine.UI/UI/Graphic.cpp

@@ -48,6 +48,8 @@ struct PokeReceived {
   void* data;
 };
 inline std::vector<PokeReceived> g_Pokes;
+// Run by Bridge.Scripts.PokeReceiver's OnPoke after it noted the event, with the receiver and the record.
+inline void (*g_PokeHook)(void* receiver, void* data) = nullptr;
 
 // The objects the state machine behaviours were given (the animator, then the controller when taken), in
 // call order.

@@ -3,11 +3,13 @@
 // logged without leaving the dispatch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "BridgeTestSupport.h"
 #include "BridgeScripts.h"
+#include "EventSystemScriptState.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -48,6 +50,7 @@ GameObjectWrapper* W(GameObject* gameObject) {
 class ExecuteEventsTest : public ::testing::Test {
  protected:
   void SetUp() override { g_Pokes.clear(); }
+  void TearDown() override { g_PokeHook = nullptr; }
 
   GameObject& Make(const char* name, GameObject* parent, std::vector<const char*> scripts, bool active = true) {
     GameObject& gameObject = world.Object(name, parent);
@@ -62,7 +65,7 @@ class ExecuteEventsTest : public ::testing::Test {
     ScriptingClassPtr klass = std::string(className) == "PokeData" ? Class("Bridge.Scripts", "PokeData")
                                                                    : Class("OrvexEngine.EventSystems", className);
     auto* data = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(ScriptingObjectNew(klass));
-    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr);
+    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr, nullptr);
     return data;
   }
   // EventFunction<IPokeHandler> over Poke.Call, made as compiled code makes a delegate of a static method.
@@ -227,6 +230,103 @@ TEST_F(ExecuteEventsTest, AHierarchyDispatchStopsAtTheFirstLevelWithEligibleHand
   GameObjectWrapper* goneWrapper = W(&gone);
   DestroyObjectImmediate(&gone, false);
   EXPECT_EQ(nullptr, GetEventHandler(goneWrapper));
+}
+
+// A receiver may start a hierarchy dispatch of its own: the inner walk ends at its own level, and the
+// outer one still answers with the level it reached, whose later receivers still run.
+TEST_F(ExecuteEventsTest, AHierarchyDispatchStartedByAReceiverLeavesTheOuterWalkAlone) {
+  GameObject& outerTop = Make("outer top", nullptr, {"PokeReceiver", "PokeReceiver"});
+  GameObject& outerMid = Make("outer mid", &outerTop, {"Marked"});
+  GameObject& outerChild = Make("outer child", &outerMid, {});
+  GameObject& innerTop = Make("inner top", nullptr, {"PokeReceiver"});
+  GameObject& innerMid = Make("inner mid", &innerTop, {"Marked"});
+  GameObject& innerLeaf = Make("inner leaf", &innerMid, {});
+  GameObject& innerChild = Make("inner child", &innerLeaf, {"Marked"});
+  static std::function<void()> nest;
+  int nested = 0;
+  GameObjectWrapper* innerResult = nullptr;
+  nest = [&] {
+    if (nested++ == 0) innerResult = ExecuteHierarchy(&innerChild, NewData());
+  };
+  g_PokeHook = [](void*, void*) { nest(); };
+  EXPECT_EQ(W(&outerTop), ExecuteHierarchy(&outerChild, NewData()));
+  EXPECT_EQ(W(&innerTop), innerResult);
+  std::vector<void*> expected = {ComponentWrapper(outerTop, 1), ComponentWrapper(innerTop, 1), ComponentWrapper(outerTop, 2)};
+  std::vector<void*> received;
+  for (const PokeReceived& poke : g_Pokes) received.push_back(poke.receiver);
+  EXPECT_EQ(expected, received);
+  nest = nullptr;
+}
+
+// The seventeen kinds, in the dispatcher's order: each kind's function, made once, checks the record
+// against the kind's record type and calls that kind's method alone; a record of another type reaches
+// no receiver and is logged as an argument error.
+TEST_F(ExecuteEventsTest, EachKindsFunctionCallsItsOwnMethodWithItsOwnRecordType) {
+  struct Kind {
+    int kind;
+    const char* handler;
+    const char* method;
+    const char* record;
+    void* (*function)();
+  };
+  const Kind kinds[] = {
+      {0, "IPointerEnterHandler", "OnPointerEnter", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerEnterHandler(nullptr, nullptr)); }},
+      {1, "IPointerExitHandler", "OnPointerExit", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerExitHandler(nullptr, nullptr)); }},
+      {2, "IPointerDownHandler", "OnPointerDown", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerDownHandler(nullptr, nullptr)); }},
+      {3, "IPointerUpHandler", "OnPointerUp", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerUpHandler(nullptr, nullptr)); }},
+      {4, "IPointerClickHandler", "OnPointerClick", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_pointerClickHandler(nullptr, nullptr)); }},
+      {5, "IInitializePotentialDragHandler", "OnInitializePotentialDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_initializePotentialDrag(nullptr, nullptr)); }},
+      {6, "IBeginDragHandler", "OnBeginDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_beginDragHandler(nullptr, nullptr)); }},
+      {7, "IDragHandler", "OnDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_dragHandler(nullptr, nullptr)); }},
+      {8, "IEndDragHandler", "OnEndDrag", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_endDragHandler(nullptr, nullptr)); }},
+      {9, "IDropHandler", "OnDrop", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_dropHandler(nullptr, nullptr)); }},
+      {10, "IScrollHandler", "OnScroll", "PointerEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_scrollHandler(nullptr, nullptr)); }},
+      {11, "IUpdateSelectedHandler", "OnUpdateSelected", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_updateSelectedHandler(nullptr, nullptr)); }},
+      {12, "ISelectHandler", "OnSelect", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_selectHandler(nullptr, nullptr)); }},
+      {13, "IDeselectHandler", "OnDeselect", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_deselectHandler(nullptr, nullptr)); }},
+      {14, "IMoveHandler", "OnMove", "AxisEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_moveHandler(nullptr, nullptr)); }},
+      {15, "ISubmitHandler", "OnSubmit", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_submitHandler(nullptr, nullptr)); }},
+      {16, "ICancelHandler", "OnCancel", "BaseEventData", [] { return static_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_get_cancelHandler(nullptr, nullptr)); }},
+  };
+  GameObject& target = world.Object("target");
+  world.Attach(target, world.Script("Bridge.Events", "AllKindsReceiver"));
+  target.Activate();
+  void* receiver = ComponentWrapper(target, 1);
+  auto newRecord = [](const char* className) {
+    auto* data = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", className)));
+    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr, nullptr);
+    return data;
+  };
+  int order = 0;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.method);
+    EXPECT_EQ(order++, k.kind);
+    void* function = k.function();
+    ASSERT_NE(nullptr, function);
+    EXPECT_EQ(function, k.function());
+    const MethodInfo* execute = Instance("Execute", 3, Class("OrvexEngine.EventSystems", k.handler));
+    // The kind's own record type, then each of the others.
+    for (const char* recordClass : {"BaseEventData", "PointerEventData", "AxisEventData"}) {
+      SCOPED_TRACE(recordClass);
+      OrvexEngine_EventSystems_BaseEventData_o* data = newRecord(recordClass);
+      const bool fits = std::string(k.record) == "BaseEventData" || std::string(k.record) == recordClass;
+      g_KindCalls.clear();
+      LogCapture log;
+      EXPECT_TRUE(OrvexEngine_EventSystems_ExecuteEvents_Execute_System_Object(nullptr, W(&target), data, static_cast<Function*>(function),
+                                                                               execute));
+      if (fits) {
+        ASSERT_EQ(1u, g_KindCalls.size());
+        EXPECT_EQ(k.method, g_KindCalls[0].method);
+        EXPECT_EQ(receiver, g_KindCalls[0].receiver);
+        EXPECT_EQ(static_cast<void*>(data), g_KindCalls[0].data);
+        EXPECT_EQ("", log.All());
+      } else {
+        EXPECT_TRUE(g_KindCalls.empty());
+        EXPECT_NE(std::string::npos, log.All().find("ArgumentException")) << log.All();
+        EXPECT_NE(std::string::npos, log.All().find(std::string("OrvexEngine.EventSystems.") + k.record)) << log.All();
+      }
+    }
+  }
 }
 
 TEST_F(ExecuteEventsTest, EventDataIsCheckedAgainstTheKindsRecordType) {

@@ -201,6 +201,7 @@ void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject*
 void Bridge_Scripts_PokeReceiver_OnPoke(Bridge_Scripts_PokeReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData,
                                         const MethodInfo*) {
   bridge_test::g_Pokes.push_back({self, eventData});
+  if (bridge_test::g_PokeHook != nullptr) bridge_test::g_PokeHook(self, eventData);
 }
 void Bridge_Scripts_ThrowingPokeReceiver_OnPoke(Bridge_Scripts_ThrowingPokeReceiver_o* self,
                                                 OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
@@ -212,7 +213,7 @@ void Bridge_Scripts_PokeComponent_OnPoke(Bridge_Scripts_PokeComponent_o* self, O
   bridge_test::g_Pokes.push_back({self, eventData});
 }
 void Bridge_Scripts_PokeData_ctor(Bridge_Scripts_PokeData_o* self, const MethodInfo*) {
-  OrvexEngine_EventSystems_BaseEventData_ctor(self, nullptr);
+  OrvexEngine_EventSystems_BaseEventData_ctor(self, nullptr, nullptr);
 }
 void Bridge_Scripts_Poke_Call(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData,
                               const MethodInfo*) {

@@ -2,12 +2,15 @@
 // implement the handler interface and, for behaviours, are active and enabled; each is called through
 // the event's function, and whatever a handler raises is logged and the next one runs.
 #include <string>
+#include <type_traits>
 
 #include "GenericArguments.h"
+#include "EventSystems/Dispatch.h"
 #include "ManagedLists.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
@@ -27,9 +30,6 @@ void OrvexEngine_EventSystems_AbstractEventData_Use(OrvexEngine_EventSystems_Abs
 }
 bool OrvexEngine_EventSystems_AbstractEventData_get_used(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
   return self->m_Used;
-}
-void OrvexEngine_EventSystems_BaseEventData_ctor(OrvexEngine_EventSystems_BaseEventData_o* self, const MethodInfo*) {
-  OrvexEngine_EventSystems_AbstractEventData_ctor(self, nullptr);
 }
 
 // Each entry of a combined function in turn, earliest first.
@@ -82,6 +82,36 @@ TravikString* FormatNames(TravikString* format, const std::string& first, const 
   static_cast<TravikObject**>(TravikArrayElements(args))[0] = reinterpret_cast<TravikObject*>(Text(first));
   static_cast<TravikObject**>(TravikArrayElements(args))[1] = reinterpret_cast<TravikObject*>(Text(second));
   return OrvexEngine_EngineString_Format(nullptr, format, args, nullptr);
+}
+
+// The record as the class a kind's handlers take, or an argument error naming both types.
+TravikObject* ValidateAs(TravikClass* wanted, OrvexEngine_EventSystems_BaseEventData_o* data) {
+  OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_ResolveUsages();
+  auto* record = reinterpret_cast<TravikObject*>(data);
+  if (IsAssignableInstance(record, wanted)) return record;
+  if (data == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  TravikArray* args = travik_array_new(OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_use_objectClass, 2);
+  static_cast<TravikObject**>(TravikArrayElements(args))[0] = reinterpret_cast<TravikObject*>(Text(FullName(travik_object_get_class(record))));
+  static_cast<TravikObject**>(TravikArrayElements(args))[1] = reinterpret_cast<TravikObject*>(Text(FullName(wanted)));
+  TravikException* error = travik::vm::Exception::Get("System", "ArgumentException", nullptr);
+  error->message = OrvexEngine_EngineString_Format(nullptr, OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_use_wrongType, args, nullptr);
+  travik::vm::Exception::Raise(error);
+}
+
+// One kind's method on one handler, through the handler's implementation of the kind.
+void CallHandler(TravikObject* handler, const MethodInfo* kindMethod, TravikObject* record) {
+  if (handler == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  travik::CallMethodBody<void>(travik_object_get_virtual_method(handler, kindMethod), handler, record);
+}
+
+// A kind's function over its static method, made as compiled code makes a delegate of one.
+template <class FunctionOf>
+FunctionOf* NewFunction(TravikClass* functionClass, const MethodInfo* call) {
+  auto* function = reinterpret_cast<System_Delegate_o*>(travik_object_new(functionClass));
+  function->methodPointer = reinterpret_cast<void*>(call->methodPointer);
+  function->invokeEntry = reinterpret_cast<void*>(call->invoker);
+  function->method_ = const_cast<void*>(static_cast<const void*>(call));
+  return reinterpret_cast<FunctionOf*>(function);
 }
 
 bool ShouldSendTo(TravikClass* handlerInterface, OrvexEngine_Component_o* component) {
@@ -170,6 +200,41 @@ void OrvexEngine_EventSystems_ExecuteEvents_cctor(TravikObject*, const MethodInf
   ObjectList* transforms = NewList(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_transformListClass);
   transforms->_items = travik_array_new(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_transformClass, 30);
   statics->s_InternalTransformList = reinterpret_cast<decltype(statics->s_InternalTransformList)>(transforms);
+  // The seventeen kinds' functions, made once.
+  statics->s_PointerEnterHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_PointerEnterHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerEnterHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerEnterHandlerCall);
+  statics->s_PointerExitHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_PointerExitHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerExitHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerExitHandlerCall);
+  statics->s_PointerDownHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_PointerDownHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerDownHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerDownHandlerCall);
+  statics->s_PointerUpHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_PointerUpHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerUpHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerUpHandlerCall);
+  statics->s_PointerClickHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_PointerClickHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerClickHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_pointerClickHandlerCall);
+  statics->s_InitializePotentialDrag = NewFunction<std::remove_pointer_t<decltype(statics->s_InitializePotentialDrag)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_initializePotentialDragClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_initializePotentialDragCall);
+  statics->s_BeginDragHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_BeginDragHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_beginDragHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_beginDragHandlerCall);
+  statics->s_DragHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_DragHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_dragHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_dragHandlerCall);
+  statics->s_EndDragHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_EndDragHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_endDragHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_endDragHandlerCall);
+  statics->s_DropHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_DropHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_dropHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_dropHandlerCall);
+  statics->s_ScrollHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_ScrollHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_scrollHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_scrollHandlerCall);
+  statics->s_UpdateSelectedHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_UpdateSelectedHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_updateSelectedHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_updateSelectedHandlerCall);
+  statics->s_SelectHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_SelectHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_selectHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_selectHandlerCall);
+  statics->s_DeselectHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_DeselectHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_deselectHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_deselectHandlerCall);
+  statics->s_MoveHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_MoveHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_moveHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_moveHandlerCall);
+  statics->s_SubmitHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_SubmitHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_submitHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_submitHandlerCall);
+  statics->s_CancelHandler = NewFunction<std::remove_pointer_t<decltype(statics->s_CancelHandler)>>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_cancelHandlerClass,
+      OrvexEngine_EventSystems_ExecuteEvents_cctor_use_cancelHandlerCall);
 }
 
 void OrvexEngine_EventSystems_ExecuteEvents_ReleaseHandlerList(TravikObject*,
@@ -182,17 +247,7 @@ void OrvexEngine_EventSystems_ExecuteEvents_ReleaseHandlerList(TravikObject*,
 TravikObject* OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(TravikObject*,
                                                                                     OrvexEngine_EventSystems_BaseEventData_o* data,
                                                                                     const MethodInfo* method) {
-  OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_ResolveUsages();
-  TravikClass* wanted = TypeArgumentClass(method);
-  auto* record = reinterpret_cast<TravikObject*>(data);
-  if (IsAssignableInstance(record, wanted)) return record;
-  if (data == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  TravikArray* args = travik_array_new(OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_use_objectClass, 2);
-  static_cast<TravikObject**>(TravikArrayElements(args))[0] = reinterpret_cast<TravikObject*>(Text(FullName(travik_object_get_class(record))));
-  static_cast<TravikObject**>(TravikArrayElements(args))[1] = reinterpret_cast<TravikObject*>(Text(FullName(wanted)));
-  TravikException* error = travik::vm::Exception::Get("System", "ArgumentException", nullptr);
-  error->message = OrvexEngine_EngineString_Format(nullptr, OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_use_wrongType, args, nullptr);
-  travik::vm::Exception::Raise(error);
+  return ValidateAs(TypeArgumentClass(method), data);
 }
 
 bool OrvexEngine_EventSystems_ExecuteEvents_ShouldSendToComponent_System_Object(TravikObject*, OrvexEngine_Component_o* component,
@@ -230,8 +285,9 @@ void OrvexEngine_EventSystems_ExecuteEvents_GetEventChain(TravikObject*, OrvexEn
     Add(chain, reinterpret_cast<TravikObject*>(t));
 }
 
-// One shared chain list serves every walk; a walk started from inside a handler of another refills it
-// and the outer walk goes on over the refilled list.
+// One shared chain list serves every walk. A walk started from inside a handler of another refills it,
+// but handlers run only at the level that ends the outer walk, whose object is taken before they run, so
+// the outer walk never reads the refilled list.
 OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarchy_System_Object(
     TravikObject*, OrvexEngine_GameObject_o* root, OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* callbackFunction,
     const MethodInfo* method) {
@@ -257,4 +313,147 @@ OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_GetEventHandler
     if (CanHandleEvent(handlerInterface, go)) return go;
   }
   return nullptr;
+}
+
+// Each kind's function: the record checked against the kind's record type, then the kind's method.
+void OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerEnter(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerEnter_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerEnter_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerEnter_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_pointerEnterHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_PointerEnterHandler) {
+  return ExecuteEventsStatics()->s_PointerEnterHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerExit(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerExit_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerExit_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerExit_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_pointerExitHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_PointerExitHandler) {
+  return ExecuteEventsStatics()->s_PointerExitHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerDown(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerDown_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerDown_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerDown_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_pointerDownHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_PointerDownHandler) {
+  return ExecuteEventsStatics()->s_PointerDownHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerUp(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerUp_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerUp_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerUp_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_pointerUpHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_PointerUpHandler) {
+  return ExecuteEventsStatics()->s_PointerUpHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerClick(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerClick_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerClick_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecutePointerClick_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_pointerClickHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_PointerClickHandler) {
+  return ExecuteEventsStatics()->s_PointerClickHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteInitializePotentialDrag(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteInitializePotentialDrag_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteInitializePotentialDrag_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteInitializePotentialDrag_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_initializePotentialDrag(TravikObject*, const MethodInfo*) -> decltype(Statics::s_InitializePotentialDrag) {
+  return ExecuteEventsStatics()->s_InitializePotentialDrag;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteBeginDrag(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteBeginDrag_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteBeginDrag_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteBeginDrag_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_beginDragHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_BeginDragHandler) {
+  return ExecuteEventsStatics()->s_BeginDragHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrag(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrag_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrag_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrag_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_dragHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_DragHandler) {
+  return ExecuteEventsStatics()->s_DragHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteEndDrag(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteEndDrag_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteEndDrag_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteEndDrag_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_endDragHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_EndDragHandler) {
+  return ExecuteEventsStatics()->s_EndDragHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrop(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrop_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrop_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteDrop_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_dropHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_DropHandler) {
+  return ExecuteEventsStatics()->s_DropHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteScroll(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteScroll_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteScroll_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteScroll_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_scrollHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_ScrollHandler) {
+  return ExecuteEventsStatics()->s_ScrollHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteUpdateSelected(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteUpdateSelected_ResolveUsages();
+  auto* record = reinterpret_cast<TravikObject*>(eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteUpdateSelected_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_updateSelectedHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_UpdateSelectedHandler) {
+  return ExecuteEventsStatics()->s_UpdateSelectedHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteSelect(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteSelect_ResolveUsages();
+  auto* record = reinterpret_cast<TravikObject*>(eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteSelect_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_selectHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_SelectHandler) {
+  return ExecuteEventsStatics()->s_SelectHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteDeselect(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteDeselect_ResolveUsages();
+  auto* record = reinterpret_cast<TravikObject*>(eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteDeselect_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_deselectHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_DeselectHandler) {
+  return ExecuteEventsStatics()->s_DeselectHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteMove(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteMove_ResolveUsages();
+  TravikObject* record = ValidateAs(OrvexEngine_EventSystems_ExecuteEvents_ExecuteMove_use_recordClass, eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteMove_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_moveHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_MoveHandler) {
+  return ExecuteEventsStatics()->s_MoveHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteSubmit(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteSubmit_ResolveUsages();
+  auto* record = reinterpret_cast<TravikObject*>(eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteSubmit_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_submitHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_SubmitHandler) {
+  return ExecuteEventsStatics()->s_SubmitHandler;
+}
+void OrvexEngine_EventSystems_ExecuteEvents_ExecuteCancel(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  OrvexEngine_EventSystems_ExecuteEvents_ExecuteCancel_ResolveUsages();
+  auto* record = reinterpret_cast<TravikObject*>(eventData);
+  CallHandler(handler, OrvexEngine_EventSystems_ExecuteEvents_ExecuteCancel_use_call, record);
+}
+auto OrvexEngine_EventSystems_ExecuteEvents_get_cancelHandler(TravikObject*, const MethodInfo*) -> decltype(Statics::s_CancelHandler) {
+  return ExecuteEventsStatics()->s_CancelHandler;
+}
+
+bool orvex_engine::ui::ExecuteKind(TravikClass* handlerInterface, OrvexEngine_GameObject_o* target,
+                                   OrvexEngine_EventSystems_BaseEventData_o* eventData, void* function) {
+  return Execute(handlerInterface, target, eventData, static_cast<Function*>(function));
 }
