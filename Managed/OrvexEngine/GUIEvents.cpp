@@ -161,6 +161,8 @@ void OrvexEngine_Event_Internal_MakeMasterEventCurrent(TravikObject*, int32_t di
   OrvexEngine_Event_StaticFields* statics = Statics(eventClass);
   if (statics->s_MasterEvent == nullptr) statics->s_MasterEvent = NewEvent(eventClass, displayIndex);
   OrvexEngine_Event_o* master = statics->s_MasterEvent;
+  // The GUI module's shut-down frees the master event's record; a module started again makes a new one.
+  if (master->m_Ptr == 0) OrvexEngine_Event_Init(master, displayIndex, nullptr);
   OrvexEngine_Event_set_displayIndex(master, displayIndex, nullptr);
   statics->s_Current = master;
   OrvexEngine_Event_Internal_SetNativeEvent(master, master->m_Ptr, nullptr);

@@ -1,7 +1,10 @@
 #include "Runtime/IMGUI/IMGUIBindings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
@@ -157,16 +160,62 @@ EngineString StringArgument(ScriptingStringPtr value) {
 
 }  // namespace
 
+namespace {
+
+// The records the managed events wrap. A managed event held by a static field (the master event) is never
+// finalized before the process ends, so the GUI module's shut-down frees what is left; a finalizer running
+// after that finds its record gone and only forgets it.
+struct LiveEvent {
+  InputEvent* record;
+  ScriptingObjectPtr wrapper;
+};
+std::mutex gLiveEventsMutex;
+std::vector<LiveEvent> gLiveEvents;
+
+bool TakeLiveEvent(InputEvent* event) {
+  std::lock_guard<std::mutex> lock(gLiveEventsMutex);
+  auto found = std::find_if(gLiveEvents.begin(), gLiveEvents.end(),
+                            [event](const LiveEvent& live) { return live.record == event; });
+  if (found == gLiveEvents.end()) return false;
+  *found = gLiveEvents.back();
+  gLiveEvents.pop_back();
+  return true;
+}
+
+}  // namespace
+
 void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex) {
   if (self == nullptr) RaiseNullException("GetRef");
-  EventField(self) = new InputEvent(displayIndex);
+  auto* event = new InputEvent(displayIndex);
+  {
+    std::lock_guard<std::mutex> lock(gLiveEventsMutex);
+    gLiveEvents.push_back({event, self});
+  }
+  EventField(self) = event;
 }
 
 void Event_CUSTOM_Cleanup(ScriptingObjectPtr self) {
   if (self == nullptr || EventField(self) == nullptr) return;
-  ForgetGUIEvent(*EventField(self));
-  delete EventField(self);
+  InputEvent* event = EventField(self);
   EventField(self) = nullptr;
+  if (!TakeLiveEvent(event)) return;
+  ForgetGUIEvent(*event);
+  delete event;
+}
+
+void ReleaseManagedGUIEventRecords() {
+  std::vector<LiveEvent> events;
+  {
+    std::lock_guard<std::mutex> lock(gLiveEventsMutex);
+    events.swap(gLiveEvents);
+  }
+  // A wrapper still alive keeps no pointer to a freed record: the master event makes a new one when the
+  // module runs again in this process.
+  for (const LiveEvent& live : events) {
+    EventField(live.wrapper) = nullptr;
+    ForgetGUIEvent(*live.record);
+    delete live.record;
+  }
 }
 
 int32_t Event_Get_Custom_PropRawType(ScriptingObjectPtr self) { return static_cast<int32_t>(EventRef(self).type); }

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -117,6 +118,7 @@ void* InitializeIMGUIModule(void* context) {
 
 void* CleanupIMGUIModule(void* context) {
   CleanupGUIManager();
+  ReleaseManagedGUIEventRecords();
   if (IIMGUI* module = GetIIMGUI()) {
     static_cast<IMGUIModule*>(module)->~IMGUIModule();
     FreeWithLabel(module, kMemDefault);
