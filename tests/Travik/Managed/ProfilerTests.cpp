@@ -138,9 +138,13 @@ TEST_F(ProfilerTest, CollectorNotificationsReachObserversWithTheirCallbacks) {
   EXPECT_TRUE(allocationsOnly.heapSizes.empty());
 
   // The collector's own callbacks forward to the same notifications: a collection has a start and an end.
+  // Under the thread sanitizer a collection may never end: it stops the runtime's other registered threads
+  // (its finalizer thread) with signals, which the sanitizer holds back; the collector's tests skip it there.
+#if !defined(__SANITIZE_THREAD__)
   full.events.clear();
   travik::gc::GarbageCollector::Collect();
   EXPECT_GE(full.events.size(), 2u);
+#endif
 }
 
 // Observers come and go while another thread is notified: one installed throughout sees every event.
