@@ -17,6 +17,7 @@
 
 #include "Animation/MotionTestSupport.h"
 #include "Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Objects/GameObjectTestHelpers.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -157,14 +158,6 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
-int64_t HeapHeld() {
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = 0;
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
-}
 
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per frame of 25 Animators (both passes), ours as a ratio of the plain loop's (aim: at most "

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Kinemo/AnimationSet.h"
@@ -301,15 +302,6 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
-// The bytes and blocks every allocator holds.
-int64_t HeapHeld() {
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = 0;
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
-}
 
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per character frame (two layers, a blend tree each), ours as a ratio of the plain loop's "

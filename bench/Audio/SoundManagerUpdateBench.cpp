@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundManager.h"
@@ -30,16 +31,6 @@ constexpr int kChannels = 64;
 // The no-sound output renders up to this clock: it stands still, so the kit mixes nothing meanwhile.
 double FrozenClock() { return 0.0; }
 
-// Bytes and blocks every allocator of the engine holds.
-int64_t HeapHeld() {
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = static_cast<int64_t>(memory.GetFallbackAllocator()->GetAllocatedMemorySize()) +
-                  memory.GetFallbackAllocator()->GetNumberOfAllocations();
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
-}
 
 // A 0.1 s mono 16-bit tone at 48 kHz.
 bool WriteTone(const std::string& path) {
@@ -150,9 +141,9 @@ int main(int argc, char** argv) {
   }
   // Warm-up, then frames that must leave the heap as they found it.
   for (int i = 0; i < 3; ++i) GetSoundManager()->Update();
-  const int64_t before = HeapHeld();
+  const int64_t before = HeapHeld(/*withFallback=*/true);
   for (int i = 0; i < 100; ++i) GetSoundManager()->Update();
-  const int64_t held = HeapHeld() - before;
+  const int64_t held = HeapHeld(/*withFallback=*/true) - before;
   std::printf("heap bytes and blocks kept by 100 sound manager updates after warm-up: %lld\n",
               static_cast<long long>(held));
   if (held != 0) return 1;

@@ -22,6 +22,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
@@ -70,14 +71,6 @@ void CopyTenRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-int64_t HeapHeld() {
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = 0;
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
-}
 
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per frame, ours as a ratio of the peer's (below 1: ours is faster)\n");

@@ -16,6 +16,7 @@
 #include "../Common/RatioReporter.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "bench/Common/HeapHeld.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
@@ -165,14 +166,9 @@ void DirectFrame(benchmark::State& state) {
 }
 
 // What the memory manager's allocators hold (bytes and blocks) once the worker has run everything.
-int64_t HeapHeld() {
+int64_t HeldAfterRendering() {
   gScene->client->FinishRendering();
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = 0;
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
+  return HeapHeld();
 }
 
 void PrintRatios(const RatioReporter& reporter) {
@@ -238,9 +234,9 @@ int main(int argc, char** argv) {
     for (size_t at = 0; at + 3 < direct.size() && !drawn; at += 4) drawn = direct[at] >= 120 && direct[at] <= 135;
     // Warm client frames keep no heap: the commands live in the ring, nothing per frame stays behind.
     for (int frame = 0; frame < 3; ++frame) ClientFrameOnce(nullptr);
-    const int64_t heldBefore = HeapHeld();
+    const int64_t heldBefore = HeldAfterRendering();
     for (int frame = 0; frame < 5; ++frame) ClientFrameOnce(nullptr);
-    const int64_t heap = HeapHeld() - heldBefore;
+    const int64_t heap = HeldAfterRendering() - heldBefore;
     std::printf("heap bytes and blocks kept by 5 warm client frames of 1,000 draws: %lld\n", static_cast<long long>(heap));
     if (throughClient.empty() || throughClient != direct || !drawn || heap != 0) {
       std::fprintf(stderr, "the client's frame and the direct frame differ, nothing was drawn, or frames kept heap\n");

@@ -29,6 +29,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "bench/Common/HeadlessEngine.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "BuildPaths.h"
 
 namespace {
@@ -125,14 +126,7 @@ void IntermediateFrame(BenchScene& scene) {
 }
 
 int64_t HeapBytesOverFrames(BenchScene& scene, int frames) {
-  MemoryManager& memory = GetMemoryManager();
-  auto bytes = [&memory] {
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-      total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-               memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-  };
+  auto bytes = [] { return HeapHeld(); };
   const int64_t before = bytes();
   for (int i = 0; i < frames; ++i) IntermediateFrame(scene);
   return bytes() - before;

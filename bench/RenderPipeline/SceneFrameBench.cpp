@@ -35,6 +35,7 @@
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "bench/Common/HeadlessEngine.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "BuildPaths.h"
 
 namespace {
@@ -194,14 +195,7 @@ void MakePeerGeometry(const GLESEntryPoints& gl, FrameScene& scene) {
 }
 
 int64_t HeapBytesOverFrames(FrameScene& scene, int frames) {
-  MemoryManager& memory = GetMemoryManager();
-  auto bytes = [&memory] {
-    int64_t total = 0;
-    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-      total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-               memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-    return total;
-  };
+  auto bytes = [] { return HeapHeld(); };
   const int64_t before = bytes();
   for (int i = 0; i < frames; ++i) EngineFrame(scene);
   return bytes() - before;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/Common/RatioReporter.h"
+#include "bench/Common/HeapHeld.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
@@ -65,16 +66,6 @@ void Peer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kCharacters));
 }
 
-// Bytes and blocks every allocator of the engine holds.
-int64_t HeapHeld() {
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = static_cast<int64_t>(memory.GetFallbackAllocator()->GetAllocatedMemorySize()) +
-                  memory.GetFallbackAllocator()->GetNumberOfAllocations();
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
-}
 
 // A frame of unchanged text: the script generator filled again, the cache asked for the same text.
 void TextFrame() {
@@ -138,9 +129,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the text was not laid out whole: %zu characters\n", gGenerator->characters.size());
     return 1;
   }
-  const int64_t before = HeapHeld();
+  const int64_t before = HeapHeld(/*withFallback=*/true);
   for (int i = 0; i < 10; ++i) TextFrame();
-  const int64_t held = HeapHeld() - before;
+  const int64_t held = HeapHeld(/*withFallback=*/true) - before;
   std::printf("heap bytes and blocks kept by 10 frames of unchanged text after warm-up: %lld\n",
               static_cast<long long>(held));
   if (held != 0) return 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/Common/HeapHeld.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/UI/CanvasBatchGeneration.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
@@ -84,15 +85,6 @@ void BM_CanvasSortBatchWrite(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(frame.Run(scene));
 }
 
-// The bytes and blocks every allocator holds.
-int64_t HeapHeld() {
-  MemoryManager& memory = GetMemoryManager();
-  int64_t total = 0;
-  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
-    total += static_cast<int64_t>(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) +
-             memory.GetAllocatorAt(i)->GetNumberOfAllocations();
-  return total;
-}
 
 void BM_PlainQuadLoop(benchmark::State& state) {
   Canvas5000& scene = Scene();
