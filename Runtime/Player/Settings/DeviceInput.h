@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Kit/Touch.h"
-
 // The touch record as scripts receive it, copied whole (68 bytes).
 struct TouchRecord {
   int32_t fingerId = 0;
@@ -19,8 +17,10 @@ struct TouchRecord {
   float positionDelta[2] = {0.0f, 0.0f};
   float timeDelta = 0.0f;
   int32_t tapCount = 0;
-  int32_t phase = 0;  // kKitTouchPhase*: 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
-  int32_t type = 0;   // kKitTouchType*
+  // Numbered as the platform kit's touches are: 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled;
+  // 0 direct, 1 indirect, 2 stylus.
+  int32_t phase = 0;
+  int32_t type = 0;
   float pressure = 0.0f;
   float maximumPossiblePressure = 0.0f;
   float radius = 0.0f;
@@ -30,7 +30,6 @@ struct TouchRecord {
 };
 static_assert(sizeof(TouchRecord) == 68, "scripts copy the touch record whole");
 
-// A record's phase and type number them as the kit's touches do (Platform/Kit/Touch.h).
 constexpr size_t kMaxTouches = 128;
 
 int32_t GetTouchCount();
