@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BridgeBenchSupport.h"
 #include "BuildPaths.h"
 #include "HierarchyTestSupport.h"
 #include "TravikApi.h"
@@ -107,13 +108,7 @@ int main(int argc, char** argv) {
   audiokit::SetCaptureOutput(nullptr);
   EngineBenchmarkScope engine;
   static const char* const args[] = {"audio_filter_bench"};
-  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
-  MonoManager* scripting =
-      NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
-  scripting->AllocateInstanceID();
-  for (const char* name : {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
-    scripting->m_AssemblyNames.push_back(EngineString(name));
-  scripting->AfterLoad(0);
+  MonoManager* scripting = StartBridgeScripting(build_paths::kBridgeTestDataDir, args);
   InitializeAudioModule(nullptr);
   auto* audio = NewObjectWithLabel<AudioManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
   audio->Reset();

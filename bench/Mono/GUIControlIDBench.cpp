@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "BridgeEngine.h"
+#include "BridgeBenchSupport.h"
 #include "BuildPaths.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
@@ -50,12 +51,7 @@ void PrintRatios(const RatioReporter& reporter) {
 int main(int argc, char** argv) {
   EngineBenchmarkScope engine;
   static const char* const args[] = {"gui_control_id_bench"};
-  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
-  auto* manager = NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
-  manager->AllocateInstanceID();
-  for (const char* name : {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
-    manager->m_AssemblyNames.push_back(EngineString(name));
-  manager->AfterLoad(0);
+  MonoManager* manager = StartBridgeScripting(build_paths::kBridgeTestDataDir, args);
   InitializeIMGUIModule(nullptr);
   GUIState& gui = GetGUIState(0);
   gui.GetEvent().type = kInputEventRepaint;

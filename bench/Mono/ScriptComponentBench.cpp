@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BridgeBenchSupport.h"
 #include "BuildPaths.h"
 #include "HierarchyTestSupport.h"
 #include "bench/Common/RatioReporter.h"
@@ -307,13 +308,7 @@ int main(int argc, char** argv) {
   const bool repetitionsGiven = BenchRepetitionsGiven(argc, argv);
   EngineBenchmarkScope engine;
   static const char* const args[] = {"script_component_bench"};
-  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
-  MonoManager* manager =
-      NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
-  manager->AllocateInstanceID();
-  for (const char* name : {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
-    manager->m_AssemblyNames.push_back(EngineString(name));
-  manager->AfterLoad(0);
+  MonoManager* manager = StartBridgeScripting(build_paths::kBridgeTestDataDir, args);
   if (gBehaviourManager == nullptr) CreateBehaviourManagers();
   gCalls = static_cast<DelayedCallManager*>(ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
   SetManagerInContext(kManagerSlotDelayedCallManager, gCalls);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "BridgeScriptState.h"
+#include "BridgeBenchSupport.h"
 #include "BuildPaths.h"
 #include "HierarchyTestSupport.h"
 #include "Runtime/Mono/Bindings/ComponentSearchBindings.h"
@@ -57,13 +58,7 @@ void PrintRatios(const RatioReporter& reporter) {
 int main(int argc, char** argv) {
   EngineBenchmarkScope engine;
   static const char* const args[] = {"send_message_bench"};
-  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
-  MonoManager* manager =
-      NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
-  manager->AllocateInstanceID();
-  for (const char* name : {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
-    manager->m_AssemblyNames.push_back(EngineString(name));
-  manager->AfterLoad(0);
+  MonoManager* manager = StartBridgeScripting(build_paths::kBridgeTestDataDir, args);
   MonoScript* script = CreateMonoScriptForClass(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "Listener"));
   if (script == nullptr || script->GetClass() == nullptr) {
     std::fprintf(stderr, "send_message_bench: the bridge test assemblies did not load\n");
