@@ -95,7 +95,10 @@ void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer) {
 
 void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer) {
   if (canvas == nullptr) return;
-  m_DirtyRenderers[canvas].erase(&renderer);
+  // A look-up, not an insert: the canvas may already have left, and a set made for it now would
+  // outlive it.
+  auto at = m_DirtyRenderers.find(canvas);
+  if (at != m_DirtyRenderers.end()) at->second.erase(&renderer);
 }
 
 void CanvasManager::RemoveDirtySet(Canvas& canvas) { m_DirtyRenderers.erase(&canvas); }

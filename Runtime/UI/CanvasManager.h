@@ -34,6 +34,7 @@ class CanvasManager {
   // the set.
   void SyncDirtyRenderers(Canvas& canvas);
   size_t GetDirtyRendererCount(Canvas& canvas) const;
+  size_t GetDirtySetCount() const { return m_DirtyRenderers.size(); }
 
  private:
   std::vector<Canvas*> m_Canvases;

@@ -76,8 +76,9 @@ void CanvasRenderer::Detach() {
   m_Detaching = true;
   Clear();
   m_Detaching = false;
-  if (m_Canvas != nullptr)
-    if (CanvasManager* manager = GetCanvasManagerPtr()) manager->RemoveDirtyRenderer(m_Canvas, *this);
+  // Forgotten here, on the main thread: the memory is freed later on the deletion thread, where
+  // the destructor must find nothing left to take out of the manager.
+  SetCanvas(nullptr);
 }
 
 void CanvasRenderer::DetachFromCanvas() {

@@ -287,4 +287,19 @@ TEST_F(CanvasScene, ADestroyedRendererLeavesItsCanvasStore) {
   EXPECT_EQ(root.GetBatches().ranges[0].materialID, m_Other->GetInstanceID());
 }
 
+TEST_F(CanvasScene, ADestroyedCanvasHierarchyLeavesNoDirtySetBehind) {
+  // The player's shut-down: the canvas leaves the manager while its game object deactivates, then
+  // its dirty renderer is released. Nothing may be kept under the gone canvas, since the renderer's
+  // memory is freed later on the deletion thread.
+  Canvas& root = MakeCanvas("root", nullptr);
+  CanvasRenderer& r = MakeRenderer("r", ObjectOf(root));
+  WillRenderCanvasesHook();
+  r.SetColor(ColorRGBAf(0, 1, 0, 1));
+  ASSERT_EQ(GetCanvasManagerPtr()->GetDirtyRendererCount(root), 1u);
+  GameObject* gone = ObjectOf(root);
+  m_Objects.clear();
+  DestroyObjectImmediate(gone, true);
+  EXPECT_EQ(GetCanvasManagerPtr()->GetDirtySetCount(), 0u);
+}
+
 }  // namespace
