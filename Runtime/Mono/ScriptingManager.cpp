@@ -286,4 +286,9 @@ void RegisterScriptingClassCacheCallbacks(ScriptingClassCacheCallback rebuild, S
   gCleanupCallbacks.Register(cleanup);
 }
 
+void UnregisterScriptingClassCacheCallbacks(ScriptingClassCacheCallback rebuild, ScriptingClassCacheCallback cleanup) {
+  gRebuildCallbacks.Unregister(rebuild);
+  gCleanupCallbacks.Unregister(cleanup);
+}
+
 int GetScriptingClassCacheCallbackCount() { return static_cast<int>(gRebuildCallbacks.size()); }

@@ -160,4 +160,6 @@ ScriptingClassPtr SkipGenericDefinitionClasses(ScriptingClassPtr klass, Scriptin
 // "Callback registration failed. Increase kMaxCallback." and is not stored.
 using ScriptingClassCacheCallback = void (*)();
 void RegisterScriptingClassCacheCallbacks(ScriptingClassCacheCallback rebuild, ScriptingClassCacheCallback cleanup);
+// Takes out the first registration of the pair; a pair never registered changes nothing.
+void UnregisterScriptingClassCacheCallbacks(ScriptingClassCacheCallback rebuild, ScriptingClassCacheCallback cleanup);
 int GetScriptingClassCacheCallbackCount();

@@ -206,6 +206,9 @@ TEST(ScriptingManagerTest, TheSixtyFifthCallbackIsRefused) {
   EXPECT_EQ(64, GetScriptingClassCacheCallbackCount());
   manager.Get().RebuildClassCache();
   EXPECT_EQ(64 - before, gRebuilds);
+  // The arrays outlive the test: later tests in this program register their own class caches.
+  for (int i = before; i < 64; ++i) UnregisterScriptingClassCacheCallbacks(&CountRebuild, &Nothing);
+  EXPECT_EQ(before, GetScriptingClassCacheCallbackCount());
 }
 
 }  // namespace
