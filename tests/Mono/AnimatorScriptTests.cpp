@@ -174,6 +174,33 @@ TEST(AnimatorScripts, TheBehavioursStateCallbacksFollowTheMachineAsAScriptSetsIt
   EXPECT_EQ(all.find(report, first + 1), std::string::npos) << all;
 }
 
+// Play by name without a time passes negative infinity: the state playing keeps its time, another starts.
+// With a time given, even the state playing starts again there.
+TEST(AnimatorScripts, PlayByNameWithoutATimeKeepsThePlayingStatesTimeAndWithOneRestartsIt) {
+  AnimatorScriptScene scene(false);
+  ASSERT_TRUE(scene.GetAnimator().IsInitialised());
+  const auto state = [&] { return scene.GetAnimator().GetCurrentAnimatorStateInfo(0); };
+  const auto text = [](const char* s) { return reinterpret_cast<TravikString*>(ScriptingStringNew(s)); };
+  for (int frame = 0; frame < 3; ++frame) scene.Step();
+  const float before = state().m_NormalizedTime;
+  ASSERT_GT(before, 0.0f);
+  OrvexEngine_Animator_Play_NameLayer(scene.Wrapper(), text("Walk"), 0, nullptr);
+  g_ScriptCalls.clear();
+  scene.Step();
+  EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Walk")), state().m_Name);
+  const float kept = state().m_NormalizedTime;
+  EXPECT_GT(kept, before);
+  EXPECT_EQ((std::vector<std::string>{"StateStepper.OnStateUpdate Walk 0 running=0"}), g_ScriptCalls);
+  OrvexEngine_Animator_Play_Name(scene.Wrapper(), text("Walk"), 0, 0.0f, nullptr);
+  scene.Step();
+  EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Walk")), state().m_Name);
+  EXPECT_LT(state().m_NormalizedTime, kept - before);
+  OrvexEngine_Animator_Play_NameLayer(scene.Wrapper(), text("Run"), 0, nullptr);
+  scene.Step();
+  EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Run")), state().m_Name);
+  EXPECT_LT(state().m_NormalizedTime, kept - before);
+}
+
 TEST(AnimatorScripts, AScriptsOnAnimatorMoveTakesTheRootsMotionOver) {
   for (const bool mover : {false, true}) {
     SCOPED_TRACE(mover ? "with OnAnimatorMove" : "without");
