@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ double Clock() { return gClock; }
 
 class AnimatorScriptScene {
  public:
-  explicit AnimatorScriptScene(bool withRootMover) {
+  explicit AnimatorScriptScene(bool withRootMover, bool withJobSystem = true) {
+    if (withJobSystem) m_Jobs.emplace(1);
     // Messages reach script components and the Animator as the engine's start-up wires them.
     MonoBehaviour::InitializeClass();
     Animator::RegisterMessageHandlers();
@@ -129,8 +131,8 @@ class AnimatorScriptScene {
 
  private:
   ScriptWorld m_World;
-  // The jobs of the Animator's passes run on the main thread.
-  ScopedJobSystem m_Jobs{1};
+  // With one, the jobs of the Animator's passes run on the main thread through it.
+  std::optional<ScopedJobSystem> m_Jobs;
   TimeManager m_Time{kMemBaseObject, CreationMode::Register};
   kinemo::memory::ChainedAllocator m_Constants;
   controller_playable_test::ControllerStandIn& m_Controller =
@@ -199,6 +201,20 @@ TEST(AnimatorScripts, PlayByNameWithoutATimeKeepsThePlayingStatesTimeAndWithOneR
   scene.Step();
   EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Run")), state().m_Name);
   EXPECT_LT(state().m_NormalizedTime, kept - before);
+}
+
+// The player makes no job system: the passes then run their jobs on the calling thread, and the root
+// follows the clip as it does through the jobs.
+TEST(AnimatorScripts, WithoutAJobSystemThePassesRunTheirJobsOnTheCallingThread) {
+  AnimatorScriptScene scene(false, false);
+  ASSERT_FALSE(IsJobSystemCreated());
+  ASSERT_TRUE(scene.GetAnimator().IsInitialised());
+  for (int frame = 1; frame <= 3; ++frame) {
+    scene.Step();
+    const float time = scene.GetAnimator().GetCurrentAnimatorStateInfo(0).m_NormalizedTime * 10.0f;
+    EXPECT_GT(time, 0.0f) << frame;
+    EXPECT_NEAR(kRootSpeed * time, scene.Root().GetLocalPosition().x, 1e-4f) << frame;
+  }
 }
 
 TEST(AnimatorScripts, AScriptsOnAnimatorMoveTakesTheRootsMotionOver) {
