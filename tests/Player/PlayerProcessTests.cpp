@@ -852,8 +852,8 @@ TEST(PlayerProcess, TheSpinnerEndsAtThePoseTheModelOfItsTurnsGives) {
 
 // The stride scene's Animator walks, runs once its script sets "Speed" by name, jumps on the script's
 // trigger and runs again when the jump ends: over 120 frames every frame's state, normalized time and bone
-// positions and the clips' footstep events equal what the numpy model of the clips and the controller's
-// rules gives for the same time steps.
+// positions, and the controller behaviour's state entries and the clips' footstep events in their order,
+// equal what the numpy model of the clips and the controller's rules gives for the same time steps.
 TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClipsDoes) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   TemporaryFolder home;
@@ -893,11 +893,12 @@ TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClips
   size_t n = 0;
   while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) modelText.append(buffer, n);
   EXPECT_EQ(0, pclose(pipe)) << modelText;
-  // All 120 frames, and the footsteps of the walk's one cycle and the runs' cycles.
-  int frames = 0, footsteps = 0;
-  ASSERT_EQ(2, std::sscanf(modelText.c_str(), "ok %d %d", &frames, &footsteps)) << modelText;
+  // All 120 frames, the footsteps of the walk's one cycle and the runs' cycles, and an entry per state.
+  int frames = 0, footsteps = 0, entries = 0;
+  ASSERT_EQ(3, std::sscanf(modelText.c_str(), "ok %d %d %d", &frames, &footsteps, &entries)) << modelText;
   EXPECT_EQ(120, frames);
   EXPECT_GE(footsteps, 4);
+  EXPECT_EQ(4, entries);
 }
 
 // A throw three calls deep in a script, wrapped in the engine's exception on its way out: the engine

@@ -3,7 +3,9 @@
 Reads the player's output on stdin: per frame a line "stride: update N delta D [set Speed 1|set Jump]"
 (the script's parameter sets come before that frame's animation), a line "stride: pose N STATE T hips
 x y z spine x y z head x y z" (the base layer's state, its normalized time and the bones' local
-positions after the frame's animation) and a line "stride: footstep F in frame N" per clip event.
+positions after the frame's animation), a line "stride: footstep F in frame N" per clip event and a line
+"stride: enter STATE layer L" per state the controller's behaviour is told it entered (in the frame of
+the update line before it).
 
 The model holds the scene's clips as the curves they sample (each bone's local position a function of
 the clip's time, sampled at the clip's rate in float32 and interpolated linearly between samples) and
@@ -13,8 +15,9 @@ starting at what passed it, in Run's time). Looping clips wrap their time. The w
 at its middle, the run clip footstep 2 at its quarter second.
 
 Checks every frame's state, its normalized time (within 1e-4 of the model's float64 sum), the bones'
-positions at the reported time (within 1e-5) and the footstep frames, then prints "ok FRAMES EVENTS"; a
-mismatch prints what differs and exits with status 1.
+positions at the reported time (within 1e-5), and the sequence of state entries and footsteps (each
+in its frame, a frame's entry before its footstep), then prints "ok FRAMES EVENTS ENTRIES"; a mismatch
+prints what differs and exits with status 1.
 """
 import math
 import sys
@@ -80,20 +83,25 @@ def crossed(name, before, after):
 
 def main():
     updates, poses, footsteps = {}, {}, []
+    sequence, frame_now = [], 0
     for line in sys.stdin:
         words = line.split()
         if len(words) < 2 or words[0] != "stride:":
             continue
         if words[1] == "update":
-            updates[int(words[2])] = (float(words[4]), " ".join(words[5:]))
+            frame_now = int(words[2])
+            updates[frame_now] = (float(words[4]), " ".join(words[5:]))
+        elif words[1] == "enter":
+            sequence.append((frame_now, "enter %s layer %s" % (words[2], words[4])))
         elif words[1] == "pose":
             poses[int(words[2])] = (words[3], float(words[4]),
                                     [float(v) for i in (6, 10, 14) for v in words[i:i + 3]])
         elif words[1] == "footstep":
             footsteps.append((int(words[5]), int(words[2])))
+            sequence.append((int(words[5]), "footstep %s" % words[2]))
     errors = []
     state, time, speed, trigger = "Walk", 0.0, 0.0, False
-    expected_steps = []
+    expected_steps, expected_sequence = [], []
     for frame in sorted(poses):
         delta, sets = updates.get(frame, (None, ""))
         if delta is None:
@@ -104,7 +112,7 @@ def main():
         elif sets == "set Jump":
             trigger = True
         length = CLIPS[state][1]
-        before = time
+        before, previous = time, state
         if state == "Walk" and speed > 0.5:
             state, time = "Run", 0.0
         elif state == "Run" and trigger:
@@ -115,6 +123,10 @@ def main():
                 state, time = "Run", (time - JUMP_EXIT) * length / CLIPS["Run"][1]
             elif crossed(state, before, time):
                 expected_steps.append((frame, CLIPS[state][4][1]))
+        if frame == 1 or state != previous:
+            expected_sequence.append((frame, "enter %s layer 0" % state))
+        if expected_steps and expected_steps[-1][0] == frame:
+            expected_sequence.append((frame, "footstep %d" % expected_steps[-1][1]))
         seen_state, seen_time, seen_pose = poses[frame]
         if seen_state != state:
             errors.append("frame %d: state %s, the model's %s" % (frame, seen_state, state))
@@ -129,10 +141,13 @@ def main():
             break
     if not errors and sorted(footsteps) != expected_steps:
         errors.append("footsteps %s, the model's %s" % (sorted(footsteps), expected_steps))
+    if not errors and sequence != expected_sequence:
+        errors.append("entries and footsteps %s, the model's %s" % (sequence, expected_sequence))
     if errors:
         print("\n".join(errors))
         return 1
-    print("ok %d %d" % (len(poses), len(footsteps)))
+    entries = sum(1 for _, what in sequence if what.startswith("enter"))
+    print("ok %d %d %d" % (len(poses), len(footsteps), entries))
     return 0
 
 
