@@ -113,6 +113,7 @@ class AnimatorScriptScene {
     for (MonoBehaviour* behaviour : m_Behaviours) DestroySingleObject(behaviour);
     m_Clip->m_MuscleClip = nullptr;  // the motion owns it
     DestroySingleObject(m_Clip);
+    DestroySingleObject(&m_Controller);
     SetManagerInContext(kManagerSlotTimeManager, nullptr);
   }
 
