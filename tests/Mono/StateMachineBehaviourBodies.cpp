@@ -97,13 +97,13 @@ void RecordStep(const char* call, OrvexEngine_Animator_o* animator, OrvexEngine_
 
 }  // namespace
 
-#define STEP_BODY(Method)                                                                                           \
-  void Bridge_Scripts_StateStepper_##Method(Bridge_Scripts_StateStepper_o*, OrvexEngine_Animator_o* animator,      \
-                                            OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) { \
-    Bridge_Scripts_StateStepper_##Method##_ResolveUsages();                                                         \
-    RecordStep("StateStepper." #Method, animator, info, layer,                        \
-               Bridge_Scripts_StateStepper_##Method##_use_walk, Bridge_Scripts_StateStepper_##Method##_use_run,           \
-               Bridge_Scripts_StateStepper_##Method##_use_running);                                                  \
+#define STEP_BODY(Method)                                                                                              \
+  void Bridge_Scripts_StateStepper_##Method(Bridge_Scripts_StateStepper_o*, OrvexEngine_Animator_o* animator,          \
+                                            OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {  \
+    Bridge_Scripts_StateStepper_##Method##_ResolveUsages();                                                            \
+    RecordStep("StateStepper." #Method, animator, info, layer,                                                         \
+               Bridge_Scripts_StateStepper_##Method##_use_walk, Bridge_Scripts_StateStepper_##Method##_use_run,        \
+               Bridge_Scripts_StateStepper_##Method##_use_running);                                                    \
   }
 STEP_BODY(OnStateEnter)
 STEP_BODY(OnStateUpdate)
