@@ -16,7 +16,7 @@ OrvexEngine_Font_StaticFields* FontStatics(TravikClass* fontClass) {
 }
 
 // A delegate of another type than the event's is refused as a cast would be.
-RebuildCallback* CheckedCallback(System_Delegate_o* result, TravikClass* callbackClass) {
+RebuildCallback* CheckedRebuildCallback(System_Delegate_o* result, TravikClass* callbackClass) {
   if (result != nullptr && result->klass != callbackClass)
     travik::vm::Exception::RaiseInvalidCastException(
         travik::vm::Exception::FormatInvalidCastMessage(result->klass, callbackClass).c_str());
@@ -29,7 +29,7 @@ void OrvexEngine_Font_add_textureRebuilt(TravikObject*, RebuildCallback* value, 
   OrvexEngine_Font_add_textureRebuilt_ResolveUsages();
   auto* statics = FontStatics(OrvexEngine_Font_add_textureRebuilt_use_fontClass);
   statics->s_TextureRebuilt =
-      CheckedCallback(System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(statics->s_TextureRebuilt),
+      CheckedRebuildCallback(System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(statics->s_TextureRebuilt),
                                               reinterpret_cast<System_Delegate_o*>(value), nullptr),
                       OrvexEngine_Font_add_textureRebuilt_use_callbackClass);
 }
@@ -38,7 +38,7 @@ void OrvexEngine_Font_remove_textureRebuilt(TravikObject*, RebuildCallback* valu
   OrvexEngine_Font_remove_textureRebuilt_ResolveUsages();
   auto* statics = FontStatics(OrvexEngine_Font_remove_textureRebuilt_use_fontClass);
   statics->s_TextureRebuilt =
-      CheckedCallback(System_Delegate_Remove(nullptr, reinterpret_cast<System_Delegate_o*>(statics->s_TextureRebuilt),
+      CheckedRebuildCallback(System_Delegate_Remove(nullptr, reinterpret_cast<System_Delegate_o*>(statics->s_TextureRebuilt),
                                              reinterpret_cast<System_Delegate_o*>(value), nullptr),
                       OrvexEngine_Font_remove_textureRebuilt_use_callbackClass);
 }

@@ -116,6 +116,10 @@ class AnimatorController final : public RuntimeAnimatorController {
     m_ControllerSize = size;
   }
   ClipReferences& GetClipReferences() { return m_AnimationClips; }
+  BehaviourReferences& GetBehaviourReferences() { return m_StateMachineBehaviours; }
+  kinemo::StateMachineBehaviourVectorDescription& GetBehaviourDescription() {
+    return m_StateMachineBehaviourVectorDescription;
+  }
   using NameTable = std::map<uint32_t, EngineString, std::less<uint32_t>,
                              LabelledStlAllocator<std::pair<const uint32_t, EngineString>, kMemAnimation>>;
   const NameTable& GetNameTable() const { return m_TOS; }

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Animation/StateMachineBehaviourScripting.h"
 #include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
@@ -77,6 +78,11 @@ struct Animator::Passes {
       for (Animator* animator : animators)
         if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
           m_Jobs[count++] = {function, animator};
+      // A program that made no job system (the player makes none) runs the jobs here, in their order.
+      if (!IsJobSystemCreated()) {
+        for (int32_t i = 0; i < count; ++i) m_Jobs[i].function(m_Jobs[i].data);
+        return;
+      }
       JobFence fence;
       ScheduleMultipleJobsNoDepends(fence, m_Jobs, count);
       SyncFence(fence);

@@ -97,14 +97,18 @@ TEST(AnimationScriptingClasses, FindsTheDeclaredClassesAndReportsOnlyTheMissingR
   EXPECT_EQ(classes.animator, Class("OrvexEngine", "Animator"));
   EXPECT_EQ(classes.animatorStateInfo, Class("OrvexEngine", "AnimatorStateInfo"));
   EXPECT_EQ(classes.humanBone, Class("OrvexEngine", "HumanBone"));
-  EXPECT_NE(classes.animationEvent, nullptr);  // the bridge tests' engine assembly declares it
+  EXPECT_EQ(classes.animationEvent, Class("OrvexEngine", "AnimationEvent"));
+  EXPECT_EQ(classes.animatorTransitionInfo, Class("OrvexEngine", "AnimatorTransitionInfo"));
+  EXPECT_EQ(classes.animatorClipInfo, Class("OrvexEngine", "AnimatorClipInfo"));
+  EXPECT_NE(classes.animationEvent, nullptr);
+  EXPECT_NE(classes.animatorTransitionInfo, nullptr);
   EXPECT_NE(classes.humanBone, nullptr);
   EXPECT_EQ(classes.animationState, nullptr);
   EXPECT_EQ(classes.skeletonBone, nullptr);
   const std::string all = capture.All();
-  for (const char* missing : {"OrvexEngine.AnimatorTransitionInfo", "OrvexEngine.SkeletonBone"})
+  for (const char* missing : {"OrvexEngine.SkeletonBone"})
     EXPECT_NE(all.find(std::string("Unable to find type [OrvexEngine.dll]") + missing), std::string::npos) << missing;
-  for (const char* optional : {"OrvexEngine.AnimationState", "OrvexEngine.AnimatorClipInfo", "AnimatorControllerPlayable"})
+  for (const char* optional : {"OrvexEngine.AnimationState", "AnimatorControllerPlayable"})
     EXPECT_EQ(all.find(std::string("Unable to find type [OrvexEngine.dll]") + optional), std::string::npos) << optional;
 }
 

@@ -80,3 +80,39 @@ void Bridge_Scripts_StateMisshapen_OnStateMachineEnter(Bridge_Scripts_StateMissh
                                                        const MethodInfo*) {
   bridge_test::g_ScriptCalls.emplace_back("StateMisshapen.OnStateMachineEnter");
 }
+
+namespace {
+
+// "<call> <state> <layer> running=<0|1>", the state named by the record's name test.
+void RecordStep(const char* call, OrvexEngine_Animator_o* animator, OrvexEngine_AnimatorStateInfo_t info, int32_t layer,
+                TravikString* walk, TravikString* run, TravikString* running) {
+  const char* state = OrvexEngine_AnimatorStateInfo_IsName(&info, walk, nullptr)  ? "Walk"
+                      : OrvexEngine_AnimatorStateInfo_IsName(&info, run, nullptr) ? "Run"
+                                                                                  : "?";
+  const bool isRunning = OrvexEngine_Animator_GetBool(animator, running, nullptr);
+  bridge_test::g_ScriptCalls.push_back(std::string(call) + " " + state + " " + std::to_string(layer) +
+                                       " running=" + (isRunning ? "1" : "0"));
+  bridge_test::g_BehaviourObjects.push_back(animator);
+}
+
+}  // namespace
+
+#define STEP_BODY(Method)                                                                                              \
+  void Bridge_Scripts_StateStepper_##Method(Bridge_Scripts_StateStepper_o*, OrvexEngine_Animator_o* animator,          \
+                                            OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {  \
+    Bridge_Scripts_StateStepper_##Method##_ResolveUsages();                                                            \
+    RecordStep("StateStepper." #Method, animator, info, layer,                                                         \
+               Bridge_Scripts_StateStepper_##Method##_use_walk, Bridge_Scripts_StateStepper_##Method##_use_run,        \
+               Bridge_Scripts_StateStepper_##Method##_use_running);                                                    \
+  }
+STEP_BODY(OnStateEnter)
+STEP_BODY(OnStateUpdate)
+STEP_BODY(OnStateExit)
+#undef STEP_BODY
+
+void Bridge_Scripts_RootMover_OnAnimatorMove(Bridge_Scripts_RootMover_o* self, const MethodInfo*) {
+  bridge_test::g_ScriptCalls.emplace_back("RootMover.OnAnimatorMove");
+  OrvexEngine_Transform_o* transform =
+      OrvexEngine_Component_get_transform(reinterpret_cast<OrvexEngine_Component_o*>(self), nullptr);
+  OrvexEngine_Transform_Translate_Local(transform, OrvexEngine_Vector3_t{0, 1, 0}, nullptr);
+}

@@ -850,6 +850,57 @@ TEST(PlayerProcess, TheSpinnerEndsAtThePoseTheModelOfItsTurnsGives) {
   EXPECT_GT(std::abs(model[6]), 0.0);
 }
 
+// The stride scene's Animator walks, runs once its script sets "Speed" by name, jumps on the script's
+// trigger and runs again when the jump ends: over 120 frames every frame's state, normalized time and bone
+// positions, and the controller behaviour's state entries and the clips' footstep events in their order,
+// equal what the numpy model of the clips and the controller's rules gives for the same time steps.
+TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClipsDoes) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder home;
+  const RunResult run = RunPlayer("HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+                                  std::string("-data '") + build_paths::kStrideDataDir + "' -frames 120 -unpaced -virtual-clock");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string lines;
+  std::vector<std::string> states;
+  for (size_t at = 0; at < run.output.size();) {
+    size_t end = run.output.find('\n', at);
+    if (end == std::string::npos) end = run.output.size();
+    const std::string line = run.output.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("stride: ", 0) != 0) continue;
+    lines += line + "\n";
+    if (line.rfind("stride: pose ", 0) == 0) {
+      char state[16] = {};
+      if (std::sscanf(line.c_str(), "stride: pose %*d %15s", state) == 1 && (states.empty() || states.back() != state))
+        states.push_back(state);
+    }
+  }
+  // Every state of the controller, in the order its rules take them.
+  EXPECT_EQ((std::vector<std::string>{"Walk", "Run", "Jump", "Run"}), states) << run.output;
+
+  TemporaryFolder work;
+  const std::string linesFile = InFolder(work, "stride.txt");
+  FILE* file = std::fopen(linesFile.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  std::fputs(lines.c_str(), file);
+  std::fclose(file);
+  const std::string command = std::string(python_reference::kInterpreter) + " -B '" + build_paths::kTestsSourceDir +
+                              "/Player/stride_model.py' < '" + linesFile + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string modelText;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) modelText.append(buffer, n);
+  EXPECT_EQ(0, pclose(pipe)) << modelText;
+  // All 120 frames, the footsteps of the walk's one cycle and the runs' cycles, and an entry per state.
+  int frames = 0, footsteps = 0, entries = 0;
+  ASSERT_EQ(3, std::sscanf(modelText.c_str(), "ok %d %d %d", &frames, &footsteps, &entries)) << modelText;
+  EXPECT_EQ(120, frames);
+  EXPECT_GE(footsteps, 4);
+  EXPECT_EQ(4, entries);
+}
+
 // A throw three calls deep in a script, wrapped in the engine's exception on its way out: the engine
 // assembly's stack-trace utility gives the innermost exception's message and the exact frames of the
 // chain and of the current stack; post-processing leaves no empty line.
@@ -907,6 +958,7 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
       {build_paths::kScriptedPlayerExecutable, build_paths::kBindingDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kInputSceneDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kSpinDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kStrideDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kFieldDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kKeyboardDataDir},
   };

@@ -2,13 +2,16 @@
 // groups (rotationCurve path, then time x y z w per key with zero slopes; floatCurve classID path
 // attribute, then time value inSlope outSlope per key); event time function data float int options; and
 // the compiled clip: muscleClipSize, stopTime, loopTime, streamedCurveCount, one streamedFrame per frame
-// (time, then curve c0 c1 c2 c3 per key), denseClip frames curves rate begin samples..., constants.
+// (time, then curve c0 c1 c2 c3 per key), denseClip frames curves rate begin samples..., constants; binding
+// <path> position|rotation|scale (repeated: what the compiled curves animate, in their order; the path's
+// identifier is its CRC-32).
 #include <bit>
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/ConstantTransfer.h"
+#include "Runtime/Foundation/Base/CRC32.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -183,6 +186,29 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     dense.m_SampleArray.Set(Place(clip, samples));
     dense.m_SampleCount = static_cast<uint32_t>(samples.size());
     return true;
+  }
+  if (key == "binding") {
+    // What the compiled curves animate, in their order: a transform's position, rotation or scale.
+    static const struct {
+      const char* name;
+      uint32_t attribute;
+    } kKinds[] = {{"position", kBindTransformPosition}, {"rotation", kBindTransformRotation}, {"scale", kBindTransformScale}};
+    if (property.values.size() != 2) {
+      context.Error(property.line, "'binding' needs a path and position, rotation or scale");
+      return false;
+    }
+    for (const auto& kind : kKinds) {
+      if (property.values[1] != kind.name) continue;
+      const std::string& path = property.values[0];
+      GenericBinding binding;
+      binding.path = CRC32End(CRC32Update(CRC32Begin(), path.data(), path.size()));
+      binding.attribute = kind.attribute;
+      binding.classID = kClassIDTransform;
+      clip.m_ClipBindingConstant.genericBindings.push_back(binding);
+      return true;
+    }
+    context.Error(property.line, "'binding' animates position, rotation or scale, not '" + property.values[1] + "'");
+    return false;
   }
   if (key == "constants") {
     if (!Floats(property, context, 0, numbers)) return false;

@@ -5,7 +5,9 @@
 // (<x> <y> <clip index>)... (a simple directional tree) (repeated: a state of the last layer's machine,
 // the first its default). Identifiers are the CRC-32 of the names; the name table maps every parameter,
 // layer and state name. The constant is made in the controller's own allocator, its stored size is the
-// layout a reader gives it.
+// layout a reader gives it. behaviour <state> <file> <local ID> (repeated: a state machine behaviour of
+// that state of the last layer, in the order of the lines).
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,10 +16,12 @@
 #include "Runtime/Animation/Kinemo/BlendTreeEvaluation.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/StreamedBytes.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -57,12 +61,17 @@ struct PendingTransition {
   bool toSelf = false;
   std::vector<PendingCondition> conditions;
 };
+struct PendingBehaviour {
+  uint32_t state;
+  int32_t instanceID;
+};
 struct PendingLayer {
   std::string name;
   float weight;
   bool additive;
   std::vector<PendingState> states;
   std::vector<PendingTransition> transitions;
+  std::vector<PendingBehaviour> behaviours;
 };
 struct PendingController {
   std::vector<PendingParameter> parameters;
@@ -243,6 +252,46 @@ void Rebuild(AnimatorController& controller, const PendingController& pending) {
   }
 }
 
+// The behaviour list holds each behaviour once; a state's range lists its behaviours in the order of
+// their lines. Ranges are keyed by the state's full path and its layer, sorted as readers expect.
+void RebuildBehaviours(AnimatorController& controller, const PendingController& pending) {
+  BehaviourReferences& list = controller.GetBehaviourReferences();
+  kinemo::StateMachineBehaviourVectorDescription& description = controller.GetBehaviourDescription();
+  list.clear();
+  description.m_StateMachineBehaviourRanges.clear();
+  description.m_StateMachineBehaviourIndices.clear();
+  std::vector<kinemo::StateKeyRange> ranges;
+  std::vector<std::vector<uint32_t>> indices;
+  for (size_t l = 0; l < pending.layers.size(); ++l) {
+    const PendingLayer& layer = pending.layers[l];
+    for (uint32_t s = 0; s < layer.states.size(); ++s) {
+      std::vector<uint32_t> listed;
+      for (const PendingBehaviour& behaviour : layer.behaviours) {
+        if (behaviour.state != s) continue;
+        uint32_t index = 0;
+        while (index < list.size() && list[index].GetInstanceID() != behaviour.instanceID) ++index;
+        if (index == list.size()) list.push_back(PPtr<MonoBehaviour>(behaviour.instanceID));
+        listed.push_back(index);
+      }
+      if (listed.empty()) continue;
+      kinemo::StateKeyRange range;
+      range.key = {Crc(layer.name + "/" + layer.states[s].name), static_cast<int32_t>(l)};
+      ranges.push_back(range);
+      indices.push_back(listed);
+    }
+  }
+  std::vector<size_t> order(ranges.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ranges[a].key < ranges[b].key; });
+  for (size_t k : order) {
+    kinemo::StateKeyRange range = ranges[k];
+    range.range = {static_cast<uint32_t>(description.m_StateMachineBehaviourIndices.size()),
+                   static_cast<uint32_t>(indices[k].size())};
+    for (uint32_t index : indices[k]) description.m_StateMachineBehaviourIndices.push_back(index);
+    description.m_StateMachineBehaviourRanges.push_back(range);
+  }
+}
+
 bool ParseState(const Property& property, BuildContext& context, PendingState& state) {
   const std::vector<std::string>& v = property.values;
   if (v.size() < 3) {
@@ -406,6 +455,22 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     PendingTransition transition;
     if (!ParseTransition(property, context, pending.layers.back(), transition)) return false;
     pending.layers.back().transitions.push_back(transition);
+  } else if (property.key == "behaviour") {
+    if (pending.layers.empty() || v.size() != 3) {
+      context.Error(property.line, "'behaviour' takes a state of the last layer, a file and a local ID");
+      return false;
+    }
+    const int32_t state = StateIndex(pending.layers.back(), v[0]);
+    if (state < 0) {
+      context.Error(property.line, "a behaviour belongs to a state of its layer named before it");
+      return false;
+    }
+    const MonoBehaviour* behaviour =
+        ReferencedObject<MonoBehaviour>(Property{property.key, {v[1], v[2]}, property.line}, context, "MonoBehaviour");
+    if (behaviour == nullptr) return false;
+    pending.layers.back().behaviours.push_back(PendingBehaviour{static_cast<uint32_t>(state), behaviour->GetInstanceID()});
+    RebuildBehaviours(controller, pending);
+    return true;
   } else {
     context.Error(property.line, "AnimatorController has no property '" + property.key + "'");
     return false;

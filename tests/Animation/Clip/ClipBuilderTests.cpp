@@ -49,6 +49,8 @@ TEST(ClipBuilderErrors, ABadClipLineIsReportedAndLeavesNoOutput) {
       {"loopTime", "loopTime 2", "needs an integer from 0 to 1"},
       {"event", "event 0.25 Step left 1.5 3", "'event' needs 6 values"},
       {"constants", "tempo 3", "AnimationClip has no property 'tempo'"},
+      {"binding", "binding Hips/Spine", "'binding' needs a path and position, rotation or scale"},
+      {"binding", "binding Hips/Spine colour", "'binding' animates position, rotation or scale, not 'colour'"},
   };
   for (const BadLine& bad : cases) {
     TemporaryFolder content;

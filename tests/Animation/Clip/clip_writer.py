@@ -339,7 +339,12 @@ def builder_clip(order):
     s.put('ii', 0, 0)
     s.put('10?', False, True, False, False, False, False, False, True, False, False)
     s.align()
-    s.put('ii', 0, 0)  # bindings, object mapping
+    # One binding: a rotation (2) of the transform (class 4) at Hips/Spine, then no object mapping.
+    s.put('i', 1)
+    s.put('II', zlib.crc32(b'Hips/Spine'), 2)
+    s.pptr(0, 0)
+    s.put('HBB', 4, 0, 0)
+    s.put('i', 0)
     s.put('i', 1)
     s.put('f', 0.25)
     s.string('Step')

@@ -1,4 +1,4 @@
-// The data builder's transition lines as outside text: a bad one is reported as
+// The data builder's transition and behaviour lines as outside text: a bad one is reported as
 // "<file>:<line>: error: <message>", the builder exits 1 and writes nothing; good ones build.
 #include <gtest/gtest.h>
 
@@ -12,8 +12,11 @@
 
 namespace controller_builder_test {
 
+// The behaviour a state may list comes first; the case's line is line 11.
 const char kController[] =
     "file controllers.assets\n"
+    "object 2 MonoBehaviour\n"
+    "  name keeper\n"
     "object 1 AnimatorController\n"
     "  name Keeper\n"
     "  parameter Dive trigger\n"
@@ -41,6 +44,10 @@ TEST(ControllerBuilder, BadTransitionLinesAreReportedAndWriteNothing) {
       {"transition Stand Leap 0.25 when Reach above 1", "a transition option is fixed"},
       {"transition Stand Leap 0.25 interrupt sideways", "a transition option is fixed"},
       {"transition Stand Leap 0.25 exit", "a transition option is fixed"},
+      {"behaviour Leap controllers.assets 2", nullptr},
+      {"behaviour Fly controllers.assets 2", "a behaviour belongs to a state of its layer named before it"},
+      {"behaviour Leap controllers.assets", "'behaviour' takes a state of the last layer, a file and a local ID"},
+      {"behaviour Leap controllers.assets 1", "'behaviour' must name a MonoBehaviour"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -58,7 +65,7 @@ TEST(ControllerBuilder, BadTransitionLinesAreReportedAndWriteNothing) {
       continue;
     }
     EXPECT_EQ(1, exitCode) << run;
-    EXPECT_NE(std::string::npos, run.find("controllers.desc:9: error: " + std::string(c.message))) << run;
+    EXPECT_NE(std::string::npos, run.find("controllers.desc:11: error: " + std::string(c.message))) << run;
     EXPECT_FALSE(std::filesystem::exists(output)) << run;
   }
 }
