@@ -431,7 +431,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     if (v.size() == 3 && !ParseFloat(property, context, 2, &parameter.value)) return false;
     pending.parameters.push_back(parameter);
   } else if (property.key == "layer") {
-    PendingLayer layer{v.empty() ? std::string() : v[0], 0, false, {}, {}};
+    PendingLayer layer{v.empty() ? std::string() : v[0], 0, false, {}, {}, {}};
     if (v.size() < 2 || v.size() > 3 || (v.size() == 3 && v[2] != "additive")) {
       context.Error(property.line, "'layer' takes a name, a weight and maybe 'additive'");
       return false;
