@@ -63,6 +63,14 @@ RenderingSurfaceParams WantedParams() {
 
 }  // namespace
 
+void OrvexView::LayoutSubviews() {
+  OrvexViewLayoutSubviews();
+  // A copy: a subview may leave the engine view while it lays out.
+  const std::vector<KitView*> subviews = Subviews();
+  for (KitView* subview : subviews)
+    if (subview->RespondsToEngineViewLayout()) subview->OnEngineViewLayout();
+}
+
 void OrvexViewLayoutSubviews() {
   DisplayConnection* main = DisplayManager::Instance().mainDisplay();
   if (main == nullptr) return;
