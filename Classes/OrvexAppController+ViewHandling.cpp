@@ -72,6 +72,9 @@ void ShowGameUI(const GameUIFrames& frames) {
     s_Window->AddSubview(s_RootView);
     s_Window->SetRootViewController(s_RootController);
     s_Window->BringSubviewToFront(s_RootView);
+    // Shown, the view is laid out: the screen manager hears its size and content orientation.
+    s_RootView->SetNeedsLayout();
+    s_RootView->LayoutIfNeeded();
   }
   SetAppReady(true);
   // The engine's frame-dependent state sees the surface before anything is shown.

@@ -77,7 +77,9 @@ void OrvexViewLayoutSubviews() {
   int width = 0, height = 0;
   main->screen().GetPixelSize(&width, &height);
   if (width != main->screenWidth() || height != main->screenHeight()) s_RecreateView = true;
-  OrvexUpdateScreenSize(width, height);
+  // The screen manager keeps the orientation in step with the size's aspect.
+  const int orientation = OrvexUpdateScreenSize(width, height, s_ContentOrientation);
+  if (orientation != 0) s_ContentOrientation = orientation;
 }
 
 void RecreateGLESSurfaceIfNeeded() {

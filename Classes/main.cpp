@@ -49,6 +49,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ApplicationInfo.h"
 #include "Runtime/iOS/BundleInfo.h"
+#include "Runtime/iOS/ScreenManagerIPhone.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -81,7 +82,9 @@ KitSize HostScreenPoints() {
 }
 
 ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
-ScreenManager* MakeDisplayScreenManager() { return new DisplayScreenManager(); }
+// A session that shows its frames has the phone's screen manager, fed by the engine view and the back
+// buffer; its screen's density is the device's.
+ScreenManager* MakeDisplayScreenManager() { return new ScreenManagerIPhone(&OrvexDeviceDPI); }
 
 // Scripts' changes arrive unclamped at the display link; the host's frame clock clamps them itself.
 void FollowTargetFrameRate(int32_t rate) {
