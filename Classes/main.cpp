@@ -84,7 +84,7 @@ KitSize HostScreenPoints() {
 ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
 // A session that shows its frames has the phone's screen manager, fed by the engine view and the back
 // buffer; its screen's density is the device's.
-ScreenManager* MakeDisplayScreenManager() { return new ScreenManagerIPhone(&OrvexDeviceDPI); }
+ScreenManager* MakePhoneScreenManager() { return new ScreenManagerIPhone(&OrvexDeviceDPI); }
 
 // Scripts' changes arrive unclamped at the display link; the host's frame clock clamps them itself.
 void FollowTargetFrameRate(int32_t rate) {
@@ -228,14 +228,13 @@ void DrawFrameNow() {
   }
 }
 
-// A frame the delegate asks for before it pauses, drawn even though the application is resigning.
+// A frame the delegate asks for before it pauses (drawn even though the application is resigning) and
+// the game's second; a batch session has no repaint's checks.
 void RepaintNow() {
-  if (gDisplays->mode != DisplayMode::kNone) {
+  if (gDisplays->mode != DisplayMode::kNone)
     Repaint();
-  } else {
-    OrvexUpdateDeviceInput();
-    OrvexRunPlayerLoopFrame(true);
-  }
+  else
+    DrawFrameNow();
 }
 
 // The launch, then the activation the system sends a launched application, whose deferred start runs
@@ -381,7 +380,7 @@ int main(int argc, char** argv) {
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
-    SetScreenManagerFactory(shown ? &MakeDisplayScreenManager : &MakeHeadlessScreenManager);
+    SetScreenManagerFactory(shown ? &MakePhoneScreenManager : &MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
     SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());
     SetPresentHook(&Present);
