@@ -102,6 +102,7 @@ bool IsRenderingReady() { return s_RenderingReady; }
 void SetAppReady(bool ready) { s_AppReady = ready; }
 bool IsAppReady() { return s_AppReady; }
 void SetSkipPresent(bool skip) { s_SkipPresent = skip; }
+bool IsPresentSkipped() { return s_SkipPresent; }
 
 void OrvexDrawFrame() {
   DisplayConnection* main = DisplayManager::Instance().mainDisplay();

@@ -43,6 +43,7 @@ void SetAppReady(bool ready);
 bool IsAppReady();
 // A frame rendered while set is not shown (the frame right after a surface rebuild).
 void SetSkipPresent(bool skip);
+bool IsPresentSkipped();
 
 // One engine frame into the main display: the context made current, the frame's device input, the frame
 // started on the main surface, the player loop (which cleans up and runs the quit handler when scripts

@@ -6,7 +6,11 @@
 
 #include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController+ViewHandling.h"
+#include "Classes/OrvexView.h"
 #include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OrvexViewController.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/NotificationCenter.h"
@@ -21,6 +25,15 @@ AppControllerSteps s_Steps;
 bool s_StartScheduled = false;
 bool s_PausedBeforeResign = false;
 bool s_StartFailed = false;
+
+struct Bundle {
+  PlistValue info = PlistValue::Dictionary();
+  std::string path;
+};
+Bundle& AppBundle() {
+  static Bundle bundle;
+  return bundle;
+}
 
 void Line(const char* text) {
   std::fputs(text, stdout);
@@ -37,6 +50,13 @@ class OrvexAppController final : public KitApplicationDelegate {
       s_StartFailed = true;
       return false;
     }
+    SplashScreenDevice screen;
+    if (s_Steps.mainScreen != nullptr) s_Steps.mainScreen(&screen);
+    SetSplashScreenEnvironment(screen, AppBundle().info, AppBundle().path);
+    SetViewControllerInfoPlist(AppBundle().info);
+    CreateOrvexWindow(screen.screen);
+    CreateOrvexView(screen.screen, screen.scale);
+    CreateUI(LoadingActivityIndicatorStyle(AppBundle().info));
     return true;
   }
 
@@ -72,7 +92,10 @@ class OrvexAppController final : public KitApplicationDelegate {
   }
 
   void DidEnterBackground() override { Line("-> applicationDidEnterBackground()"); }
-  void WillEnterForeground() override { Line("-> applicationWillEnterForeground()"); }
+  void WillEnterForeground() override {
+    Line("-> applicationWillEnterForeground()");
+    if (IsAppReady()) RecreateGLESSurfaceIfNeeded();
+  }
   void DidReceiveMemoryWarning() override { Line("WARNING -> applicationDidReceiveMemoryWarning()"); }
 
   void WillTerminate() override {
@@ -122,6 +145,11 @@ class OrvexAppController final : public KitApplicationDelegate {
       s_StartFailed = true;
       return;
     }
+    GameUIFrames frames;
+    frames.drawFrame = s_Steps.drawFrame;
+    frames.repaint = s_Steps.repaint;
+    ShowGameUI(frames);
+    if (s_Steps.createDisplayLink != nullptr) s_Steps.createDisplayLink();
     OrvexSetPlayerFocus(1);
   }
 };
@@ -130,6 +158,11 @@ class OrvexAppController final : public KitApplicationDelegate {
 
 void SetAppControllerSteps(const AppControllerSteps& steps) { s_Steps = steps; }
 
+void SetAppControllerBundle(const PlistValue& info, const char* bundlePath) {
+  AppBundle().info = info;
+  AppBundle().path = bundlePath != nullptr ? bundlePath : "";
+}
+
 void RegisterOrvexAppController() {
   KitRegisterDelegateClass("OrvexAppController", []() -> KitApplicationDelegate* { return new OrvexAppController; });
 }
@@ -137,6 +170,7 @@ void RegisterOrvexAppController() {
 bool AppControllerStartFailed() { return s_StartFailed; }
 
 void ResetAppControllerState() {
+  ResetViewHandling();
   s_StartScheduled = false;
   s_PausedBeforeResign = false;
   s_StartFailed = false;

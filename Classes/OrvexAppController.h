@@ -29,17 +29,32 @@ void RemovePlatformLayerHooks();
 // background behaviour keeps it running; the notifications go out through the kit's default center with
 // the delegate as their object. Each event writes its "-> ..." line to standard output.
 //
-// What the delegate needs of the process it runs in: the platform's parts of the two phases and the
-// immediate frame. The player installs them before the launch.
+// After the first phase the delegate makes the window and the engine view from the main screen and the
+// user interface (root controller, splash, loading indicator); after the second and the first scene it
+// shows the game's interface (two frames, the first not shown) and starts the display link.
+//
+// What the delegate needs of the process it runs in: the platform's parts of the two phases, the main
+// screen and the frames. The player installs them before the launch.
+struct SplashScreenDevice;
 struct AppControllerSteps {
   // The first phase with the platform's screen after it; false when it failed (it printed its line).
   bool (*launch)() = nullptr;
-  // The second phase and the first scene, the game shown; false when it failed.
+  // The main screen once the first phase opened it: the device's idiom, its size in points, its scale.
+  void (*mainScreen)(SplashScreenDevice* screen) = nullptr;
+  // The second phase, the display list handed to scripts and the first scene; false when it failed.
   bool (*start)() = nullptr;
-  // One frame at once (the last before a pause).
+  // One frame at once without the repaint's checks (the game's first, not shown).
+  void (*drawFrame)() = nullptr;
+  // One repaint at once (the game's second frame, and the last before a pause).
   void (*repaint)() = nullptr;
+  // From now on frames come at the engine's target frame rate.
+  void (*createDisplayLink)() = nullptr;
 };
 void SetAppControllerSteps(const AppControllerSteps& steps);
+// The application's Info.plist and bundle folder (copies): the splash, the loading indicator's style and
+// the controllers' status bar are read from them.
+class PlistValue;
+void SetAppControllerBundle(const PlistValue& info, const char* bundlePath);
 // Registers the delegate's class with the kit (idempotent).
 void RegisterOrvexAppController();
 // True once a phase the delegate ran failed: the process ends with status 1.

@@ -63,13 +63,23 @@ RenderingSurfaceParams WantedParams() {
 
 }  // namespace
 
+void OrvexView::LayoutSubviews() {
+  OrvexViewLayoutSubviews();
+  // A copy: a subview may leave the engine view while it lays out.
+  const std::vector<KitView*> subviews = Subviews();
+  for (KitView* subview : subviews)
+    if (subview->RespondsToEngineViewLayout()) subview->OnEngineViewLayout();
+}
+
 void OrvexViewLayoutSubviews() {
   DisplayConnection* main = DisplayManager::Instance().mainDisplay();
   if (main == nullptr) return;
   int width = 0, height = 0;
   main->screen().GetPixelSize(&width, &height);
   if (width != main->screenWidth() || height != main->screenHeight()) s_RecreateView = true;
-  OrvexUpdateScreenSize(width, height);
+  // The screen manager keeps the orientation in step with the size's aspect.
+  const int orientation = OrvexUpdateScreenSize(width, height, s_ContentOrientation);
+  if (orientation != 0) s_ContentOrientation = orientation;
 }
 
 void RecreateGLESSurfaceIfNeeded() {

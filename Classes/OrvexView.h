@@ -8,6 +8,19 @@
 
 #include "Platform/Kit/View.h"
 
+// The engine view as the kit's view the root controllers show: made from the main screen (its bounds in
+// points and its scale). Each layout does the surface check below and then tells the subviews that have
+// something to do when the engine view laid itself out.
+class OrvexView : public KitView {
+ public:
+  OrvexView(KitRect frame, double scale) : KitView(frame), m_MainScreenScale(scale) { SetContentScaleFactor(scale); }
+  double MainScreenScale() const { return m_MainScreenScale; }
+  void LayoutSubviews() override;
+
+ private:
+  double m_MainScreenScale;
+};
+
 // The view's size changed (a window resize): the surface is rebuilt at the next check.
 void OrvexViewLayoutSubviews();
 // Every repaint: rebuilds the main surface when the wanted size, sample count, colour space or depth

@@ -5,6 +5,8 @@
 // display surfaces. A batch session has no graphics.
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "Classes/Orvex/DisplayManager.h"
 #include "Platform/Audio/AudioKit.h"
@@ -12,7 +14,10 @@
 #include "Classes/Orvex/GlesContextHooks.h"
 #include "Classes/Orvex/UncaughtException.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController+ViewHandling.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/Orvex/DeviceInfo.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/OrvexView.h"
 #include "Classes/PlayerManagedRuntime.h"
 #include "Classes/iPhone_Sensors.h"
@@ -21,6 +26,7 @@
 #include "Platform/Kit/Capture.h"
 #include "Platform/Kit/Media.h"
 #include "Platform/Kit/Application.h"
+#include "Platform/Kit/PropertyList.h"
 #include "Platform/Kit/TextInput.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Platform/Host/WindowHost.h"
@@ -43,6 +49,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ApplicationInfo.h"
 #include "Runtime/iOS/BundleInfo.h"
+#include "Runtime/iOS/ScreenManagerIPhone.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -75,7 +82,9 @@ KitSize HostScreenPoints() {
 }
 
 ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
-ScreenManager* MakeDisplayScreenManager() { return new DisplayScreenManager(); }
+// A session that shows its frames has the phone's screen manager, fed by the engine view and the back
+// buffer; its screen's density is the device's.
+ScreenManager* MakePhoneScreenManager() { return new ScreenManagerIPhone(&OrvexDeviceDPI); }
 
 // Scripts' changes arrive unclamped at the display link; the host's frame clock clamps them itself.
 void FollowTargetFrameRate(int32_t rate) {
@@ -165,14 +174,35 @@ bool LaunchPlayer() {
   return true;
 }
 
+// The main screen the window and the engine view are made from: the window's points and its pixels'
+// ratio to them, else the host's screen at one pixel a point. A model of the other idiom is a tablet.
+void MainScreen(SplashScreenDevice* screen) {
+  const char* model = OrvexDeviceModel();
+  screen->phone = model == nullptr || std::string_view(model).substr(0, 4) != "iPad";
+  int width = 0, height = 0;
+  if (gDisplays->mode == DisplayMode::kWindow) gDisplays->window.GetPointSize(&width, &height);
+  if (width > 0 && height > 0) {
+    int pixelWidth = 0, pixelHeight = 0;
+    gDisplays->window.GetPixelSize(&pixelWidth, &pixelHeight);
+    screen->screen = {static_cast<double>(width), static_cast<double>(height)};
+    screen->scale = pixelWidth > 0 ? static_cast<double>(pixelWidth) / width : 1.0;
+    return;
+  }
+  screen->screen = HostScreenPoints();
+  screen->scale = 1;
+}
+
 bool StartPlayer() {
   if (!OrvexInitApplicationGraphics()) return false;
   if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
+  DisplayManager::Instance().updateDisplayListInOrvex();
   OrvexLoadFirstScene();
-  if (gDisplays->mode != DisplayMode::kNone) CallbackFramerateChange(OrvexGetTargetFrameRate());
-  // The game is up: activations from now resume and focus the player instead of starting it.
-  SetAppReady(true);
   return true;
+}
+
+// Scripts' changes of the target frame rate reach the display link from now on; a batch session has none.
+void CreateDisplayLink() {
+  if (gDisplays->mode != DisplayMode::kNone) CallbackFramerateChange(OrvexGetTargetFrameRate());
 }
 
 // The host's frame stands in for the display link: a resigned application runs none, with a screen or
@@ -188,14 +218,23 @@ void RunOneFrame() {
   }
 }
 
-// A frame the delegate asks for before it pauses, drawn even though the application is resigning.
-void RepaintNow() {
+// A frame at once, without the repaint's checks (the game's first, which is not shown).
+void DrawFrameNow() {
   if (gDisplays->mode != DisplayMode::kNone) {
-    Repaint();
+    OrvexDrawFrame();
   } else {
     OrvexUpdateDeviceInput();
     OrvexRunPlayerLoopFrame(true);
   }
+}
+
+// A frame the delegate asks for before it pauses (drawn even though the application is resigning) and
+// the game's second; a batch session has no repaint's checks.
+void RepaintNow() {
+  if (gDisplays->mode != DisplayMode::kNone)
+    Repaint();
+  else
+    DrawFrameNow();
 }
 
 // The launch, then the activation the system sends a launched application, whose deferred start runs
@@ -205,8 +244,11 @@ bool LaunchApplication() {
   ResetAppControllerState();
   AppControllerSteps steps;
   steps.launch = &LaunchPlayer;
+  steps.mainScreen = &MainScreen;
   steps.start = &StartPlayer;
+  steps.drawFrame = &DrawFrameNow;
   steps.repaint = &RepaintNow;
+  steps.createDisplayLink = &CreateDisplayLink;
   SetAppControllerSteps(steps);
   if (!KitApplication::Launch("OrvexAppController")) return false;
   KitApplication::Deliver(KitApplicationEvent::kBecomeActive);
@@ -326,10 +368,19 @@ int main(int argc, char** argv) {
     SetPlayerShowsWindow(displays.mode == DisplayMode::kWindow);
     // The bundle's identifier, version and install mode, before anything asks for them.
     ApplyBundleFacts(applicationFolder.c_str());
+    // The splash, the loading indicator and the status bar are the bundle's Info.plist's (none: an empty
+    // one, which shows no indicator).
+    {
+      PlistValue info = PlistValue::Dictionary();
+      const std::string infoFile = std::string(applicationFolder.c_str()) + "/Info.plist";
+      if (!ReadPropertyListFile(infoFile.c_str(), info) || info.GetKind() != PlistValue::Kind::kDictionary)
+        info = PlistValue::Dictionary();
+      SetAppControllerBundle(info, applicationFolder.c_str());
+    }
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
-    SetScreenManagerFactory(shown ? &MakeDisplayScreenManager : &MakeHeadlessScreenManager);
+    SetScreenManagerFactory(shown ? &MakePhoneScreenManager : &MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
     SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());
     SetPresentHook(&Present);
@@ -348,7 +399,20 @@ int main(int argc, char** argv) {
           // A closed window asks the application to quit: the shut-down below runs in reverse, exit 0.
           const WindowEvents events = displays.window.PollEvents();
           if (events.quit) host.RequestQuit();
-          if (events.resized) OrvexViewLayoutSubviews();
+          if (events.resized) {
+            int width = 0, height = 0;
+            displays.window.GetPointSize(&width, &height);
+            const KitRect bounds{0, 0, static_cast<double>(width), static_cast<double>(height)};
+            if (OrvexWindow() != nullptr) OrvexWindow()->SetFrame(bounds);
+            // The engine view resizes with the window; its layout checks the surface.
+            if (KitView* view = OrvexEngineView()) {
+              view->SetFrame(bounds);
+              view->SetNeedsLayout();
+              view->LayoutIfNeeded();
+            } else {
+              OrvexViewLayoutSubviews();
+            }
+          }
           for (KitApplicationEvent application : events.application) DeliverWindowEvent(application);
           int width = 0, height = 0;
           displays.window.GetPointSize(&width, &height);
@@ -387,6 +451,8 @@ int main(int argc, char** argv) {
       status = 1;
     }
     KitApplication::Finish();
+    // The window, the views and the controllers go with the delegate.
+    ResetViewHandling();
     gLaunch = nullptr;
     // The displays' engine surfaces go while the device that made them still exists.
     DisplayManager::Shutdown();

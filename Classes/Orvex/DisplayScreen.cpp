@@ -5,6 +5,7 @@
 #include "Classes/Orvex/DisplayManager.h"
 #include "Platform/Host/HeadlessScreenCapture.h"
 #include "Platform/Host/HostDisplay.h"
+#include "Runtime/iOS/ScreenManagerIPhone.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ int s_SampleCountDefault = 0;
 // The size last recorded: the view's when its layout changed, the back buffer's when it was set.
 int s_ScreenWidth = 0;
 int s_ScreenHeight = 0;
+
+// The phone's screen manager when it is the engine's (tests and the batch player install others).
+ScreenManagerIPhone* PhoneScreen() { return dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr()); }
 
 void ScreenPixelSize(int* width, int* height) {
   *width = s_ScreenWidth;
@@ -46,38 +50,46 @@ bool ReadBoundFramebuffer(int32_t x, int32_t y, int32_t width, int32_t height, u
 
 }  // namespace
 
-int32_t DisplayScreenManager::GetWidth() const {
-  int width = 0, height = 0;
-  ScreenPixelSize(&width, &height);
-  return width;
-}
-
-int32_t DisplayScreenManager::GetHeight() const {
-  int width = 0, height = 0;
-  ScreenPixelSize(&width, &height);
-  return height;
-}
-
-bool DisplayScreenManager::SetResolutionImmediate(int32_t width, int32_t height, bool fullScreen, int32_t) {
-  m_FullScreen = fullScreen;
-  SetRequestedRenderingResolution(width, height);
-  return true;
-}
-
 void OrvexGetRenderingResolution(int* width, int* height) {
   int screenWidth = 0, screenHeight = 0;
   ScreenPixelSize(&screenWidth, &screenHeight);
+  int requestedWidth = s_RequestedWidth, requestedHeight = s_RequestedHeight;
+  // A script's request, turned to the orientation, replaces the command line's.
+  if (const ScreenManagerIPhone* phone = PhoneScreen(); phone != nullptr && (phone->RequestedWidth() > 0 || phone->RequestedHeight() > 0)) {
+    requestedWidth = phone->RequestedWidth();
+    requestedHeight = phone->RequestedHeight();
+  }
   // Before any surface exists the screen is the shown buffer's size.
-  *width = s_RequestedWidth > 0 ? s_RequestedWidth : screenWidth;
-  *height = s_RequestedHeight > 0 ? s_RequestedHeight : screenHeight;
+  *width = requestedWidth > 0 ? requestedWidth : screenWidth;
+  *height = requestedHeight > 0 ? requestedHeight : screenHeight;
 }
 
 void OrvexUpdateScreenSize(int width, int height) {
   s_ScreenWidth = width;
   s_ScreenHeight = height;
+  if (ScreenManagerIPhone* phone = PhoneScreen(); phone != nullptr && width > 0 && height > 0) phone->SetIOSScreenSize(width, height);
+}
+
+int OrvexUpdateScreenSize(int width, int height, int orientation) {
+  ScreenManagerIPhone* phone = PhoneScreen();
+  if (phone == nullptr) {
+    s_ScreenWidth = width;
+    s_ScreenHeight = height;
+    return orientation;
+  }
+  const int corrected = phone->UpdateIOSScreenSize(width, height, orientation);
+  // The screen is what the manager reports now: the requested resolution where one was asked for.
+  s_ScreenWidth = phone->GetWidth() > 0 ? phone->GetWidth() : width;
+  s_ScreenHeight = phone->GetHeight() > 0 ? phone->GetHeight() : height;
+  return corrected;
 }
 
 void SetRequestedRenderingResolution(int width, int height) {
+  // The phone's screen manager takes it as a request, as a script's would be.
+  if (ScreenManagerIPhone* phone = PhoneScreen(); phone != nullptr && width > 0 && height > 0) {
+    phone->RequestResolution(width, height, 1, 60);
+    return;
+  }
   s_RequestedWidth = width;
   s_RequestedHeight = height;
 }

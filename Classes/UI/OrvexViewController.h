@@ -35,7 +35,8 @@ class OrvexDefaultViewController : public OrvexViewControllerBase {
 // A fixed controller: its one orientation, and the delegate's orientation updated when it appears.
 class OrvexFixedViewController : public OrvexViewControllerBase {
  public:
-  explicit OrvexFixedViewController(int orientation) : m_Orientation(orientation) {}
+  // Shown, it can only stand in its one orientation.
+  explicit OrvexFixedViewController(int orientation) : m_Orientation(orientation) { SetInterfaceOrientation(orientation); }
   uint32_t SupportedInterfaceOrientations() const override { return 1u << m_Orientation; }
   void ViewWillAppear(bool animated) override;
   int Orientation() const { return m_Orientation; }

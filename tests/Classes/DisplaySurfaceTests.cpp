@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
+#include "Runtime/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Camera/Displays.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
@@ -266,6 +267,51 @@ TEST_F(DisplaySurfaceTest, ThePresentLeavesTheEnginesBindingsAsTheyWere) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
+}
+
+// The phone's screen manager as the player installs it: the view's layout hands it the size and the
+// content orientation, which comes back turned to the size's aspect; a script's resolution, turned to the
+// orientation, is what the surface is built at; the back buffer's size is the size it reports.
+TEST_F(DisplaySurfaceTest, ThePhonesScreenManagerFollowsTheViewTheRequestAndTheBackBuffer) {
+  ResetOrvexView();
+  auto* phone = new ScreenManagerIPhone();
+  SetScreenManager(phone);
+  phone->RequestOrientation(kPortrait);
+  OrvexViewWillRotate(1, 0);
+  screen->SetPixelSize(80, 40);
+  OrvexViewLayoutSubviews();
+  EXPECT_EQ(OrvexViewContentOrientation(), 3);
+  EXPECT_EQ(phone->GetScreenOrientation(), 3);
+  EXPECT_EQ(phone->GetRequestedOrientation(), 3);
+  EXPECT_EQ(phone->GetWidth(), 80);
+  EXPECT_EQ(phone->GetHeight(), 40);
+  int width = 0, height = 0;
+  OrvexGetRenderingResolution(&width, &height);
+  EXPECT_EQ(width, 80);
+  EXPECT_EQ(height, 40);
+  // A tall request on a landscape screen is turned.
+  phone->RequestResolution(20, 30, 1, 60);
+  OrvexGetRenderingResolution(&width, &height);
+  EXPECT_EQ(width, 30);
+  EXPECT_EQ(height, 20);
+  OrvexUpdateScreenSize(30, 20);  // the back buffer built at it
+  EXPECT_EQ(phone->GetWidth(), 30);
+  EXPECT_EQ(phone->GetHeight(), 20);
+  // The screen turns tall: the orientation follows a quarter turn, the request with it.
+  screen->SetPixelSize(40, 80);
+  OrvexViewLayoutSubviews();
+  EXPECT_EQ(OrvexViewContentOrientation(), 2);
+  OrvexGetRenderingResolution(&width, &height);
+  EXPECT_EQ(width, 20);
+  EXPECT_EQ(height, 30);
+  EXPECT_EQ(phone->GetWidth(), 20);
+  EXPECT_EQ(phone->GetHeight(), 30);
+  // The command line's resolution is a request of the same manager.
+  SetRequestedRenderingResolution(24, 48);
+  EXPECT_EQ(phone->RequestedWidth(), 24);
+  EXPECT_EQ(phone->RequestedHeight(), 48);
+  SetScreenManager(nullptr);
+  ResetOrvexView();
 }
 
 TEST_F(DisplaySurfaceTest, TheViewRebuildsTheSurfaceOnlyWhenAskedOrChanged) {

@@ -155,6 +155,15 @@ TEST_F(ViewHandlingTest, OrientationZeroStops) {
   EXPECT_DEATH(CreateRootViewController(), "Bad UIInterfaceOrientation provided");
 }
 
+TEST_F(ViewHandlingTest, TheUserInterfaceNeedsTheEngineViewAndTheWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  m_Screen->RequestOrientation(1);
+  EXPECT_DEATH(CreateUI(-1), "_orvexView should be inited at this point");
+  CreateOrvexView({320, 480}, 2);
+  SetOrvexWindow(nullptr);
+  EXPECT_DEATH(CreateUI(-1), "_window should be inited at this point");
+}
+
 TEST_F(ViewHandlingTest, TheAutorotatingControllerAllowsWhatTheScreenEnables) {
   m_Screen->RequestOrientation(kAutoRotation);
   m_Screen->SetIsOrientationEnabled(0xf, false);

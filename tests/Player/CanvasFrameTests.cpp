@@ -107,15 +107,17 @@ TEST(CanvasFrame, ATweenOnTheVirtualClockAtFourFramesASecondAppliesHalfThenTheWh
                                         &exitCode);
   ASSERT_EQ(exitCode, 0) << output;
   const TweenLog log = ReadTweenLog(output);
-  // Every frame from the tween's start on is a quarter of a second, whatever the machine's speed.
+  // Every frame from the tween's start on is a quarter of a second, whatever the machine's speed. The
+  // tween starts in frame 5, after the two frames the game's interface renders at start-up and the host's
+  // first, which all run before the virtual clock first moves.
   int quarterFrames = 0;
   for (const auto& [frame, delta] : log.deltas) {
-    if (frame < 3) continue;
+    if (frame < 5) continue;
     EXPECT_EQ(0.25f, delta) << "frame " << frame;
     ++quarterFrames;
   }
   EXPECT_GE(quarterFrames, 5) << output;
-  const std::vector<std::pair<int, float>> expected = {{3, 0.5f}, {4, 1.0f}, {5, 1.0f}};
+  const std::vector<std::pair<int, float>> expected = {{5, 0.5f}, {6, 1.0f}, {7, 1.0f}};
   EXPECT_EQ(expected, log.applied) << output;
 }
 

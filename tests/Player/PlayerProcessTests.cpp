@@ -331,6 +331,8 @@ TEST(PlayerProcess, HelpPrintsTheOptionsAndTheEnginesFlagsAndRunsNothing) {
 // Updates in order and LateUpdate after them; every throw is logged and the player runs to its last frame.
 TEST(PlayerProcess, RunsTheScriptsOfItsSceneInExecutionOrderEveryFrame) {
   constexpr int kFrames = 6;
+  // The game's interface renders two frames of its own when it comes up, before the host's first.
+  constexpr int kStartFrames = 2;
   const RunResult run = RunPlayer(std::string(build_paths::kScriptedPlayerExecutable), std::string("-data '") +
                                   build_paths::kScriptDataDir + "' -frames " + std::to_string(kFrames) + " -unpaced");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -371,8 +373,8 @@ TEST(PlayerProcess, RunsTheScriptsOfItsSceneInExecutionOrderEveryFrame) {
     at += 4;
     ++frames;
   }
-  EXPECT_EQ(kFrames, frames);
-  EXPECT_EQ(static_cast<size_t>(kFrames), CountOf(run.output, "the late script fails every frame"));
+  EXPECT_EQ(kStartFrames + kFrames, frames);
+  EXPECT_EQ(static_cast<size_t>(kStartFrames + kFrames), CountOf(run.output, "the late script fails every frame"));
   EXPECT_EQ(std::string::npos, run.output.find("is missing")) << run.output;
 }
 
@@ -406,6 +408,9 @@ TEST(PlayerProcess, TheProbeScriptHearsPauseAndFocusInTheDelegatesOrder) {
   const std::vector<std::string> expected = {
       "-> applicationDidFinishLaunching()",
       "-> applicationDidBecomeActive()",
+      // The game's interface comes up with two frames; the start focuses the player after them.
+      "frame",
+      "frame",
       "OnApplicationFocus true",
       "frame",
       "frame",
@@ -482,7 +487,7 @@ TEST(PlayerProcess, TheBackgroundSettingDecidesWhetherResigningPauses) {
                                     " -event 4:activate -event 5:quit");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> want = {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
-                                     "OnApplicationFocus true", "frame", "frame"};
+                                     "frame", "frame", "OnApplicationFocus true", "frame", "frame"};
     want.insert(want.end(), c.life->begin(), c.life->end());
     want.push_back("-> applicationWillTerminate()");
     EXPECT_EQ(want, LifeLines(run.output)) << run.output;
@@ -648,23 +653,26 @@ TEST(PlayerProcess, HostInputEventsAndSceneLoadsReachTheScripts) {
           " -event 5:touch:7,8 -event 6:key-down:100");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::vector<std::string> input = LinesOf(run.output, "input: ");
-  ASSERT_GE(input.size(), 11u) << run.output;
+  ASSERT_GE(input.size(), 13u) << run.output;
   const std::vector<std::string> refusals(input.begin(), input.begin() + 4);
   EXPECT_EQ((std::vector<std::string>{"key 0 0", "key 570 raised 'Invalid KeyCode enum.'",
                                       "key -1 raised 'Invalid KeyCode enum.'",
                                       "mouse button 7 raised 'Invalid mouse button index.'"}),
             refusals);
   // Columns: key 97 held-or-down and down; mouse 0 held, down, up; mouse 6 held; the raw Horizontal
-  // axis; the mouse position's z; this frame's touches, and what reading one past them raises.
-  const std::vector<std::string> frames(input.begin() + 4, input.begin() + 11);
+  // axis; the mouse position's z; this frame's touches, and what reading one past them raises. The game's
+  // interface renders two frames before the host's first, so the host's frame k is the scripts' k + 2.
+  const std::vector<std::string> frames(input.begin() + 4, input.begin() + 13);
   EXPECT_EQ((std::vector<std::string>{
                 "update 0 key97 00 mouse0 000 mouse6 0 raw 0 z 0 touches 0",
                 "update 1 key97 00 mouse0 000 mouse6 0 raw 0 z 0 touches 0",
-                "update 2 key97 11 mouse0 000 mouse6 0 raw -1 z 0 touches 0",
-                "update 3 key97 00 mouse0 110 mouse6 0 raw 0 z 0 touches 0",
-                "update 4 key97 00 mouse0 100 mouse6 1 raw 0 z 0 touches 0",
-                "update 5 key97 00 mouse0 111 mouse6 1 raw 0 z 0 touches 2 100,440 7,632 past 'Index out of bounds.'",
-                "update 6 key97 00 mouse0 001 mouse6 1 raw 1 z 0 touches 2 100,440 7,632 past 'Index out of bounds.'",
+                "update 2 key97 00 mouse0 000 mouse6 0 raw 0 z 0 touches 0",
+                "update 3 key97 00 mouse0 000 mouse6 0 raw 0 z 0 touches 0",
+                "update 4 key97 11 mouse0 000 mouse6 0 raw -1 z 0 touches 0",
+                "update 5 key97 00 mouse0 110 mouse6 0 raw 0 z 0 touches 0",
+                "update 6 key97 00 mouse0 100 mouse6 1 raw 0 z 0 touches 0",
+                "update 7 key97 00 mouse0 111 mouse6 1 raw 0 z 0 touches 2 100,440 7,632 past 'Index out of bounds.'",
+                "update 8 key97 00 mouse0 001 mouse6 1 raw 1 z 0 touches 2 100,440 7,632 past 'Index out of bounds.'",
             }),
             frames)
       << run.output;
@@ -699,8 +707,10 @@ TEST(PlayerProcess, ScriptedFingersReachTheScriptsAsTheTouchModelPublishesThem) 
       {3, "began", 2, 900, 600}, {3, "began", 3, 10, 20},   {4, "moved", 2, 910, 590}, {5, "cancelled", 2, 910, 590},
       {5, "moved", 0, 160, 250}, {6, "ended", 0, 170, 250}, {6, "ended", 3, 10, 20},
   };
-  std::string arguments, scenario = "probe\nscreen 1136 640\n";
-  for (int frame = 0; frame < 9; ++frame) {
+  // The game's interface renders two frames of its own before the host's first; the probe runs at least
+  // nine updates in all (it quits once its scene loads are done), so the host's frames 0 to 6.
+  std::string arguments, scenario = "probe\nscreen 1136 640\nframe\nframe\n";
+  for (int frame = 0; frame < 7; ++frame) {
     for (const Finger& e : events) {
       if (e.frame != frame) continue;
       const std::string place = std::to_string(e.finger) + "," + std::to_string(e.x) + "," + std::to_string(e.y);
@@ -748,11 +758,12 @@ TEST(PlayerProcess, APreferenceStoredInOneRunReadsBackInTheNext) {
   EXPECT_EQ((std::vector<std::string>{"previous ''", "previous 'run;'"}), seen);
 }
 
-// The keyboard probe opens the on-screen keyboard in its first frame; it rises at the next frame's
-// repaint, after that frame's keys went to the engine ('h' in frame 1). From then on the host's keys type
-// into the keyboard's field instead of reaching the scripts' input: "hi" in frame 2, capitalised as a
-// sentence's start, and return in frame 3 ends the edit, which the script reads as done with the text
-// kept. Once the keyboard is down, 'j' in frame 4 reaches the input again. The keyboard handle's record
+// The keyboard probe opens the on-screen keyboard in its first frame, the first of the two the game's
+// interface renders before the host's; it rises at the host's first repaint, after that frame's keys went
+// to the engine ('h' in the host's frame 0, the scripts' 2). From then on the host's keys type into the
+// keyboard's field instead of reaching the scripts' input: "hi" in frame 1, capitalised as a sentence's
+// start, and return in frame 2 ends the edit, which the script reads as done with the text kept. Once the
+// keyboard is down, 'j' in frame 3 reaches the input again. The keyboard handle's record
 // goes with its finalizer, which no collection runs before the process ends.
 TEST(PlayerProcess, HostKeysTypeIntoTheOnScreenKeyboardAndScriptsReadTheText) {
   TemporaryFolder home;
@@ -760,18 +771,19 @@ TEST(PlayerProcess, HostKeysTypeIntoTheOnScreenKeyboardAndScriptsReadTheText) {
       "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='" + home.Path() + "' " +
           build_paths::kScriptedPlayerExecutable,
       std::string("-data '") + build_paths::kKeyboardDataDir +
-          "' -frames 6 -unpaced -virtual-clock -batchmode -event 1:key-down:104 -event 1:key-up:104"
-          " -event 2:key-down:104 -event 2:key-up:104 -event 2:key-down:105 -event 2:key-up:105"
-          " -event 3:key-down:13 -event 4:key-up:13 -event 4:key-down:106");
+          "' -frames 5 -unpaced -virtual-clock -batchmode -event 0:key-down:104 -event 0:key-up:104"
+          " -event 1:key-down:104 -event 1:key-up:104 -event 1:key-down:105 -event 1:key-up:105"
+          " -event 2:key-down:13 -event 3:key-up:13 -event 3:key-down:106");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ((std::vector<std::string>{
                 "opened, supported 1",
                 "update 0 text '' active 1 done 0 canceled 0 keys 00",
-                "update 1 text '' active 1 done 0 canceled 0 keys 10",
-                "update 2 text 'Hi' active 1 done 0 canceled 0 keys 00",
-                "update 3 text 'Hi' active 0 done 1 canceled 0 keys 00",
-                "update 4 text 'Hi' active 0 done 1 canceled 0 keys 01",
+                "update 1 text '' active 1 done 0 canceled 0 keys 00",
+                "update 2 text '' active 1 done 0 canceled 0 keys 10",
+                "update 3 text 'Hi' active 1 done 0 canceled 0 keys 00",
+                "update 4 text 'Hi' active 0 done 1 canceled 0 keys 00",
                 "update 5 text 'Hi' active 0 done 1 canceled 0 keys 01",
+                "update 6 text 'Hi' active 0 done 1 canceled 0 keys 01",
             }),
             LinesOf(run.output, "keyboard: "))
       << run.output;
@@ -812,10 +824,10 @@ TEST(PlayerProcess, TheSpinnerEndsAtThePoseTheModelOfItsTurnsGives) {
       ++poses;
     }
   }
-  // A turn each frame, 30 coroutine steps, and a nudge every 0.25 s (to within the frame the delayed
-  // call falls due in).
-  EXPECT_EQ(60u, poses) << run.output;
-  EXPECT_EQ(60u, updates);
+  // A turn each frame (the host's 60 and the two the game's interface renders first), 30 coroutine
+  // steps, and a nudge every 0.25 s (to within the frame the delayed call falls due in).
+  EXPECT_EQ(62u, poses) << run.output;
+  EXPECT_EQ(62u, updates);
   EXPECT_EQ(30u, steps);
   EXPECT_GE(nudges, 3u);
   ASSERT_EQ(nudges, nudgeTimes.size());
