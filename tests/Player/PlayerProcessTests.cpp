@@ -905,10 +905,11 @@ TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClips
   size_t n = 0;
   while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) modelText.append(buffer, n);
   EXPECT_EQ(0, pclose(pipe)) << modelText;
-  // All 120 frames, the footsteps of the walk's one cycle and the runs' cycles, and an entry per state.
+  // The two frames of the start-up and the host's 120, the footsteps of the walk's one cycle and the
+  // runs' cycles, and an entry per state.
   int frames = 0, footsteps = 0, entries = 0;
   ASSERT_EQ(3, std::sscanf(modelText.c_str(), "ok %d %d %d", &frames, &footsteps, &entries)) << modelText;
-  EXPECT_EQ(120, frames);
+  EXPECT_EQ(122, frames);
   EXPECT_GE(footsteps, 4);
   EXPECT_EQ(4, entries);
 }
