@@ -238,15 +238,13 @@ struct Scene {
 
 Scene* gScene = nullptr;
 
-// In the Animators' order: every character's step (with its bindings walk) in the frame's first pass,
-// then every character's evaluation, as the evaluation jobs run them.
+// In the frame's order: every character's step in the director's prepare pass, then every character's
+// bindings walk, preparation and evaluation, as the Animators' evaluation jobs run them.
 void OurFrame(Scene& scene) {
-  for (AnimatorControllerPlayable* playable : scene.playables) {
-    playable->StepStateMachines(kDelta);
-    PrepareAnimationBindings(*playable, scene.context);
-  }
+  for (AnimatorControllerPlayable* playable : scene.playables) playable->StepStateMachines(kDelta);
   for (int i = 0; i < kCharacters; ++i) {
     AnimatorControllerPlayable& playable = *scene.playables[size_t(i)];
+    PrepareAnimationBindings(playable, scene.context);
     playable.PrepareEvaluation(scene.context, nullptr);
     playable.Evaluate(scene.context, scene.input, *scene.outputs[size_t(i)]);
   }
