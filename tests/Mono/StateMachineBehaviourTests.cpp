@@ -10,6 +10,7 @@
 #include "Animation/BehaviourSenderStandIn.h"
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Objects/ObjectTestHelpers.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Kinemo/ControllerConstant.h"
 #include "Runtime/Animation/Kinemo/KinemoAllocator.h"
@@ -177,8 +178,7 @@ TEST(StateMachineBehaviourTest, AThrowingBehaviourIsLoggedWithItsInstanceAndTheN
 // A controller of one layer whose one state lists the behaviours it is given, in that order.
 class OneStateController final : public RuntimeAnimatorController {
  public:
-  OneStateController() : RuntimeAnimatorController(kMemAnimation, CreationMode::Register) {
-    AllocateInstanceID();
+  OneStateController(MemLabel label, CreationMode mode) : RuntimeAnimatorController(label, mode) {
     constant = kinemo::NewDefault<kinemo::ControllerConstant>(constants);
     constant->m_LayerCount = constant->m_StateMachineCount = 1;
     constant->m_LayerArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::LayerConstant>>(constants, 1));
@@ -238,14 +238,15 @@ TEST(StateMachineBehaviourTest, TwoAnimatorsOnOneControllerShareTheSharedClasses
   ASSERT_NE(nullptr, own.GetInstance());
   ASSERT_TRUE(shared.GetScriptCache()->IsSharedBetweenAnimators());
   ASSERT_FALSE(own.GetScriptCache()->IsSharedBetweenAnimators());
-  OneStateController controller;
-  controller.List({&shared, &own});
+  // Made and destroyed as the registry's objects are: a destroyed object leaves no entry behind.
+  auto* controller = NewRegisteredObject<OneStateController>(kMemAnimation);
+  controller->List({&shared, &own});
   AnimatorControllerPlayable* playables[2] = {NewPlayable<AnimatorControllerPlayable>(),
                                               NewPlayable<AnimatorControllerPlayable>()};
   GameObject* owners[2] = {&first, &second};
   std::vector<int32_t> ids[2];
   for (int a = 0; a < 2; ++a) {
-    playables[a]->SetController(&controller);
+    playables[a]->SetController(controller);
     playables[a]->StartBehaviours(owners[a]);
     uint32_t count = 0;
     const int32_t* listed = playables[a]->GetBehaviours(count);
@@ -293,6 +294,7 @@ TEST(StateMachineBehaviourTest, TwoAnimatorsOnOneControllerShareTheSharedClasses
   EXPECT_EQ(nullptr, PPtr<Object>(ids[1][1]).Resolve());
   EXPECT_EQ(&shared, Live(shared.GetInstanceID()));
   for (AnimatorControllerPlayable* playable : playables) DestroyAnimationTree(playable);
+  DestroySingleObject(controller);
   DestroySingleObject(&shared);
   DestroySingleObject(&own);
 }
