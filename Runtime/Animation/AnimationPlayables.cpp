@@ -103,7 +103,7 @@ void AnimationPlayable::DisconnectAnimation(AnimationPlayable* owner, int32_t in
 }
 
 void PrepareAnimationBindings(AnimationPlayable& root, const AnimationEvaluationContext& context) {
-  root.PrepareBindings(context);
+  if (!root.IsBindingsPrepared()) root.PrepareBindings(context);
   for (int32_t i = 0; i < root.GetInputCount(); ++i)
     if (AnimationPlayable* node = root.GetAnimationInput(i)) PrepareAnimationBindings(*node, context);
 }
@@ -294,9 +294,11 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
   if (input.additive) kinemo::ValueArraySubtractReference(reference, output.m_Values, output.m_ValueMask);
   if (loopBlend) kinemo::ValueArrayAddWeightedDifference(start, stop, output.m_Values, output.m_ValueMask, normalized);
 
-  kinemo::DestroyValueArray(reference, scratch);
-  kinemo::DestroyValueArray(stop, scratch);
-  kinemo::DestroyValueArray(start, scratch);
+  if (input.additive || loopBlend) {
+    kinemo::DestroyValueArray(reference, scratch);
+    kinemo::DestroyValueArray(stop, scratch);
+    kinemo::DestroyValueArray(start, scratch);
+  }
 }
 
 void AnimationClipPlayable::CollectEvents(dynamic_array<AnimationClipEventRange>& events, float weight) {

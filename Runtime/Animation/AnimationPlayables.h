@@ -67,6 +67,7 @@ struct AnimationClipEventRange {
 class AnimationMixerPlayable;
 class AnimationClipPlayable;
 class AnimationPosePlayable;
+class AnimationLayerMixerPlayable;
 
 class AnimationPlayable : public Playable {
  public:
@@ -104,6 +105,7 @@ class AnimationPlayable : public Playable {
   virtual AnimationMixerPlayable* AsMixer() { return nullptr; }
   virtual AnimationClipPlayable* AsClip() { return nullptr; }
   virtual AnimationPosePlayable* AsPose() { return nullptr; }
+  virtual AnimationLayerMixerPlayable* AsLayerMixer() { return nullptr; }
   bool GetGraphChangedFlag() const { return m_GraphChanged; }
   void ClearGraphChanged() { m_GraphChanged = false; }
 
@@ -120,7 +122,8 @@ class AnimationPlayable : public Playable {
   static AnimationPlayable* CastToAnimation(Playable* node);
 };
 
-// The tree walk of the bindings: a node, then its inputs in order.
+// The tree walk of the bindings: a node, then its inputs in order. A node binds once: its PrepareBindings
+// runs only while its bindings are not prepared (ReleaseBindings and a new script object clear them).
 void PrepareAnimationBindings(AnimationPlayable& root, const AnimationEvaluationContext& context);
 // Every node of the tree, inputs first, back to the director.
 void DestroyAnimationTree(AnimationPlayable* root);
@@ -214,6 +217,7 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable {
  public:
   ~AnimationLayerMixerPlayable() override;
 
+  AnimationLayerMixerPlayable* AsLayerMixer() override { return this; }
   bool SetInput(Playable* source, int32_t index) override;
   void ReleaseScriptObject() override;
   void PrepareBindings(const AnimationEvaluationContext& context) override;

@@ -290,7 +290,8 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const {
-  return GetInputCount() > 0 ? dynamic_cast<AnimationLayerMixerPlayable*>(GetInput(0)) : nullptr;
+  AnimationPlayable* node = GetInputCount() > 0 ? GetAnimationInput(0) : nullptr;
+  return node != nullptr ? node->AsLayerMixer() : nullptr;
 }
 
 AnimationMixerPlayable* AnimatorControllerPlayable::GetLayerMotionMixer(int32_t layer) const {

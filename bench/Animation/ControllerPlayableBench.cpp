@@ -3,9 +3,9 @@
 // second weighing 0.6), each playing one state whose 1D blend tree mixes two of four looping clips of 32
 // dense float curves by a parameter of the character's own. Ours: the state machine step, the bindings and
 // evaluation preparation walks and the graph's evaluation (layer mixer, layer mixers, state mixers, clip
-// playables). The plain loop: per layer the normalized time advanced by the tree's duration, the blend
-// tree evaluated, each leaf's clip time, samples and values, the weighted blend and the layer blend, into
-// records made once. Aim: at most 1.3. Before the runs the program checks that warm frames keep no heap
+// playables), in the Animators' order: every step, then every evaluation. The plain loop: per layer the
+// normalized time advanced by the tree's duration, the blend tree evaluated, each leaf's clip time,
+// samples and values, the weighted blend and the layer blend, into records made once. Aim: at most 1.3. Before the runs the program checks that warm frames keep no heap
 // bytes or blocks (allocator counters), and fails otherwise.
 #include <benchmark/benchmark.h>
 
@@ -238,10 +238,12 @@ struct Scene {
 
 Scene* gScene = nullptr;
 
+// In the frame's order: every character's step in the director's prepare pass, then every character's
+// bindings walk, preparation and evaluation, as the Animators' evaluation jobs run them.
 void OurFrame(Scene& scene) {
+  for (AnimatorControllerPlayable* playable : scene.playables) playable->StepStateMachines(kDelta);
   for (int i = 0; i < kCharacters; ++i) {
     AnimatorControllerPlayable& playable = *scene.playables[size_t(i)];
-    playable.StepStateMachines(kDelta);
     PrepareAnimationBindings(playable, scene.context);
     playable.PrepareEvaluation(scene.context, nullptr);
     playable.Evaluate(scene.context, scene.input, *scene.outputs[size_t(i)]);

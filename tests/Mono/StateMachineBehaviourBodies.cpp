@@ -64,6 +64,18 @@ void Bridge_Scripts_StateDerived_OnStateEnter(Bridge_Scripts_StateDerived_o*, Or
   RecordState("StateDerived.OnStateEnter", animator, info, layer);
 }
 
+// The instance a call reached, after the state's record.
+void Bridge_Scripts_StateShared_OnStateEnter(Bridge_Scripts_StateShared_o* self, OrvexEngine_Animator_o* animator,
+                                             OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {
+  RecordState("StateShared.OnStateEnter", animator, info, layer);
+  bridge_test::g_BehaviourObjects.push_back(self);
+}
+void Bridge_Scripts_StateOwn_OnStateEnter(Bridge_Scripts_StateOwn_o* self, OrvexEngine_Animator_o* animator,
+                                          OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {
+  RecordState("StateOwn.OnStateEnter", animator, info, layer);
+  bridge_test::g_BehaviourObjects.push_back(self);
+}
+
 void Bridge_Scripts_StateThrowing_OnStateEnter(Bridge_Scripts_StateThrowing_o*, TravikObject* animator,
                                                OrvexEngine_AnimatorStateInfo_t info, int32_t layer, const MethodInfo*) {
   RecordState("StateThrowing.OnStateEnter", animator, info, layer);

@@ -1,6 +1,7 @@
 // State machine behaviour messages delivered to script components: the method table's behaviour entries
 // and their parameter checks, each message reaching its method with the caller's arguments (and the
-// controller for the longer lists), an ID outside the table, and a throwing behaviour.
+// controller for the longer lists), an ID outside the table, a throwing behaviour, and the behaviours of
+// one controller played by two animators.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +10,19 @@
 #include "Animation/BehaviourSenderStandIn.h"
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Objects/ObjectTestHelpers.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Kinemo/ControllerConstant.h"
+#include "Runtime/Animation/Kinemo/KinemoAllocator.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourScripting.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "ScriptComponentSupport.h"
 
 using namespace bridge_test;
@@ -165,6 +173,130 @@ TEST(StateMachineBehaviourTest, AThrowingBehaviourIsLoggedWithItsInstanceAndTheN
   info.m_FullPath = kStatePath;
   EXPECT_FALSE(kinemo::SendStateMessage(scene.relay, GetScriptBehaviourAccess(), info, kLayer + 1, 1));
   EXPECT_EQ(2u, exceptions.Entries().size());
+}
+
+// A controller of one layer whose one state lists the behaviours it is given, in that order.
+class OneStateController final : public RuntimeAnimatorController {
+ public:
+  OneStateController(MemLabel label, CreationMode mode) : RuntimeAnimatorController(label, mode) {
+    constant = kinemo::NewDefault<kinemo::ControllerConstant>(constants);
+    constant->m_LayerCount = constant->m_StateMachineCount = 1;
+    constant->m_LayerArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::LayerConstant>>(constants, 1));
+    constant->m_LayerArray[0].Set(kinemo::NewDefault<kinemo::LayerConstant>(constants));
+    constant->m_StateMachineArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::StateMachineConstant>>(constants, 1));
+    auto* machine = kinemo::NewDefault<kinemo::StateMachineConstant>(constants);
+    machine->m_MotionSetCount = machine->m_StateConstantCount = 1;
+    machine->m_StateConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::StateConstant>>(constants, 1));
+    auto* state = kinemo::NewDefault<kinemo::StateConstant>(constants);
+    state->m_FullPathID = kStatePath;
+    machine->m_StateConstantArray[0].Set(state);
+    constant->m_StateMachineArray[0].Set(machine);
+    constant->m_Values.Set(kinemo::NewDefault<kinemo::ValueArrayConstant>(constants));
+  }
+  void List(const std::vector<MonoBehaviour*>& listed) {
+    for (MonoBehaviour* behaviour : listed) {
+      description.m_StateMachineBehaviourIndices.push_back(static_cast<uint32_t>(behaviours.size()));
+      behaviours.push_back(PPtr<MonoBehaviour>(behaviour->GetInstanceID()));
+    }
+    description.m_StateMachineBehaviourRanges.push_back(
+        {{static_cast<uint32_t>(kStatePath), 0}, {0, static_cast<uint32_t>(listed.size())}});
+  }
+  kinemo::ControllerConstant* GetControllerConstant() const override { return constant; }
+  kinemo::AnimationSet* GetAnimationSet() const override { return nullptr; }
+  const ClipReferences& GetClipList() const override { return clips; }
+  EngineString NameOfHash(uint32_t) const override { return EngineString(""); }
+  const BehaviourReferences& GetBehaviourList() const override { return behaviours; }
+  const kinemo::StateMachineBehaviourVectorDescription& GetBehaviourVectorDescription() const override {
+    return description;
+  }
+  dynamic_array<int32_t> CopyClipList() const override { return dynamic_array<int32_t>(kMemTempAlloc); }
+
+ private:
+  kinemo::memory::ChainedAllocator constants;
+  kinemo::ControllerConstant* constant = nullptr;
+  ClipReferences clips{kMemDynamicArray};
+  BehaviourReferences behaviours{kMemDynamicArray};
+  kinemo::StateMachineBehaviourVectorDescription description;
+};
+
+// A behaviour object of the script, as a controller asset holds one: no game object.
+MonoBehaviour& BehaviourAsset(ScriptWorld& world, const char* className) {
+  auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+  behaviour->SetScript(PPtr<MonoScript>(&world.Script("Bridge.Scripts", className)));
+  return *behaviour;
+}
+
+MonoBehaviour* Live(int32_t instanceID) { return dynamic_cast<MonoBehaviour*>(PPtr<Object>(instanceID).Resolve()); }
+
+TEST(StateMachineBehaviourTest, TwoAnimatorsOnOneControllerShareTheSharedClassesInstanceAndEachGetAnInstanceOfTheOthers) {
+  ScriptWorld world;
+  GameObject& first = world.Object("First");
+  GameObject& second = world.Object("Second");
+  MonoBehaviour& shared = BehaviourAsset(world, "StateShared");
+  MonoBehaviour& own = BehaviourAsset(world, "StateOwn");
+  ASSERT_NE(nullptr, shared.GetInstance());
+  ASSERT_NE(nullptr, own.GetInstance());
+  ASSERT_TRUE(shared.GetScriptCache()->IsSharedBetweenAnimators());
+  ASSERT_FALSE(own.GetScriptCache()->IsSharedBetweenAnimators());
+  // Made and destroyed as the registry's objects are: a destroyed object leaves no entry behind.
+  auto* controller = NewRegisteredObject<OneStateController>(kMemAnimation);
+  controller->List({&shared, &own});
+  AnimatorControllerPlayable* playables[2] = {NewPlayable<AnimatorControllerPlayable>(),
+                                              NewPlayable<AnimatorControllerPlayable>()};
+  GameObject* owners[2] = {&first, &second};
+  std::vector<int32_t> ids[2];
+  for (int a = 0; a < 2; ++a) {
+    playables[a]->SetController(controller);
+    playables[a]->StartBehaviours(owners[a]);
+    uint32_t count = 0;
+    const int32_t* listed = playables[a]->GetBehaviours(count);
+    ids[a].assign(listed, listed + count);
+    ASSERT_EQ(2u, ids[a].size());
+  }
+  // The shared class's one object serves both; the other class has a copy per animator, neither the asset.
+  EXPECT_EQ(shared.GetInstanceID(), ids[0][0]);
+  EXPECT_EQ(shared.GetInstanceID(), ids[1][0]);
+  EXPECT_NE(own.GetInstanceID(), ids[0][1]);
+  EXPECT_NE(own.GetInstanceID(), ids[1][1]);
+  EXPECT_NE(ids[0][1], ids[1][1]);
+  MonoBehaviour* copies[2] = {Live(ids[0][1]), Live(ids[1][1])};
+  for (MonoBehaviour* copy : copies) {
+    ASSERT_NE(nullptr, copy);
+    ASSERT_NE(nullptr, copy->GetInstance());
+    EXPECT_EQ(own.GetScriptCache(), copy->GetScriptCache());
+  }
+  EXPECT_NE(copies[0]->GetInstance(), copies[1]->GetInstance());
+  EXPECT_NE(own.GetInstance(), copies[0]->GetInstance());
+
+  // A state message of each animator reaches the shared object and that animator's own copy.
+  kinemo::AnimatorStateInfo info{};
+  info.m_FullPath = kStatePath;
+  for (int a = 0; a < 2; ++a) {
+    SCOPED_TRACE(a);
+    g_ScriptCalls.clear();
+    g_BehaviourObjects.clear();
+    EXPECT_TRUE(kinemo::SendStateMessage(playables[a]->GetBehaviourRelay(), GetScriptBehaviourAccess(), info, 0, 1));
+    EXPECT_EQ((std::vector<std::string>{"StateShared.OnStateEnter 77 0 0", "StateOwn.OnStateEnter 77 0 0"}),
+              g_ScriptCalls);
+    void* animator = GetScriptingWrapperForObject(owners[a]);
+    EXPECT_EQ((std::vector<void*>{animator, shared.GetInstance(), animator, copies[a]->GetInstance()}),
+              g_BehaviourObjects);
+  }
+
+  // Releasing an animator's behaviours destroys its copy only.
+  const int32_t firstCopy = ids[0][1];
+  playables[0]->ReleaseBehaviours();
+  EXPECT_EQ(nullptr, PPtr<Object>(firstCopy).Resolve());
+  EXPECT_EQ(&shared, Live(shared.GetInstanceID()));
+  EXPECT_EQ(copies[1], Live(ids[1][1]));
+  EXPECT_EQ(&own, Live(own.GetInstanceID()));
+  playables[1]->ReleaseBehaviours();
+  EXPECT_EQ(nullptr, PPtr<Object>(ids[1][1]).Resolve());
+  EXPECT_EQ(&shared, Live(shared.GetInstanceID()));
+  for (AnimatorControllerPlayable* playable : playables) DestroyAnimationTree(playable);
+  DestroySingleObject(controller);
+  DestroySingleObject(&shared);
+  DestroySingleObject(&own);
 }
 
 }  // namespace

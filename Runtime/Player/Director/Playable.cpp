@@ -258,16 +258,6 @@ void* Playable::GetScriptObject(const Playable* node) {
   return IsPlayableNode(node) ? node->m_ManagedObject : nullptr;
 }
 
-void Playable::SetInputWeight(int32_t index, float weight) {
-  if (index < 0 || static_cast<size_t>(index) >= m_Ports->inputs.size() || weight < 0.0f) return;
-  m_Ports->inputs[index].weight = weight;
-}
-
-float Playable::GetInputWeight(int32_t index) const {
-  if (index < 0 || static_cast<size_t>(index) >= m_Ports->inputs.size()) return -1.0f;
-  return m_Ports->inputs[index].weight;
-}
-
 namespace {
 
 // The walk below the root, with the node step and the pass's options known at compile time so that each

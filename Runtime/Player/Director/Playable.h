@@ -131,8 +131,16 @@ class alignas(32) Playable {
   // Null for null and for the player marker.
   static void* GetScriptObject(const Playable* node);
 
-  void SetInputWeight(int32_t index, float weight);
-  float GetInputWeight(int32_t index) const;
+  // Read and written by every blend of every frame, so defined in line. A negative weight is refused;
+  // an index outside the inputs writes nothing and reads -1.
+  void SetInputWeight(int32_t index, float weight) {
+    if (index < 0 || static_cast<size_t>(index) >= m_Ports->inputs.size() || weight < 0.0f) return;
+    m_Ports->inputs[index].weight = weight;
+  }
+  float GetInputWeight(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_Ports->inputs.size()) return -1.0f;
+    return m_Ports->inputs[index].weight;
+  }
 
   int32_t GetInputCount() const { return m_InputCount; }
   Playable* GetInput(int32_t index) const { return m_Ports->inputs[index].source; }
