@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
 #include "Runtime/Foundation/Geometry/TransformScaleBits.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
@@ -93,14 +94,30 @@ void SpriteGeometryJob(void* data) {
   auto* vertices = static_cast<uint8_t*>(block->output.vertexData);
   auto* indices = static_cast<uint16_t*>(block->output.indexData);
   uint32_t first = block->firstVertex;
+  const bool plain = (block->channelMask >> kShaderChannelNormal & 1) == 0 &&
+                     (block->channelMask >> kShaderChannelTangent & 1) == 0;
   if (vertices != nullptr && indices != nullptr) {
-    for (uint32_t i = 0; i < block->spriteCount; ++i) {
+    for (uint32_t i = 0; i < block->spriteCount;) {
       const SharedSpriteRenderData* sprite = block->sprites[i];
       const uint32_t vertexCount = static_cast<uint32_t>(sprite->vertices.size());
+      const uint32_t indexCount = static_cast<uint32_t>(sprite->indices.size());
+      if (plain && vertexCount == 4 && indexCount == 6) {
+        // A run of one quad, the common batch: transformed by the run kernel, its index pattern offset
+        // four vertices a sprite.
+        uint32_t run = 1;
+        while (i + run < block->spriteCount && block->sprites[i + run] == sprite) ++run;
+        TransformSpriteQuads(sprite->vertices.data(), &block->matrices[i], &block->colors[i], run, vertices);
+        vertices += size_t{run} * 96;
+        AppendQuadIndices(indices, sprite->indices.data(), run, first);
+        indices += size_t{run} * 6;
+        first += run * 4;
+        i += run;
+        continue;
+      }
       AppendSpriteBatchGeometry(vertices, indices, block->channelMask, block->matrices[i], sprite->vertices.data(), vertexCount,
-                                sprite->indices.data(), static_cast<uint32_t>(sprite->indices.size()),
-                                block->colors[i], first);
+                                sprite->indices.data(), indexCount, block->colors[i], first);
       first += vertexCount;
+      ++i;
     }
   }
   for (uint64_t owned = block->ownedReferences; owned != 0; owned &= owned - 1)
