@@ -392,7 +392,8 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
   const int32_t count = list.count;
   ColorRGBAf lastColor(1, 1, 1, 1);
   uint32_t lastColorBytes = sprite_render::VertexColor(lastColor);
-  // The renderers lie apart in memory: their fields are asked for this many instances ahead.
+  // The renderers lie apart in memory: their fields are asked for this many instances ahead, one line
+  // each (a second prefetch, for fields crossing into the next line, measured slower).
   constexpr int32_t kPrefetchAhead = 16;
   int32_t at = 0;
   while (at < count) {
@@ -416,7 +417,6 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
         if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer) {
           const auto* sprite = static_cast<const SpriteRenderer*>(ahead);
           __builtin_prefetch(&sprite->m_Sprite);
-          __builtin_prefetch(&sprite->m_FlipY);
         }
       }
       const BatchInstance& instance = items[at];
