@@ -428,6 +428,11 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
 }
+void Fill(ShaderVariantCollection& collection) {
+  collection.SetName("Warm");
+  collection.shaders[PPtr<Shader>(4)] = {ShaderVariant{"FOG_LINEAR SHADOWS_SCREEN", 4}, ShaderVariant{"", 1}};
+  collection.shaders[PPtr<Shader>(5)].push_back(ShaderVariant{"ALPHA", 11});
+}
 void Fill(TrailRenderer& trail) {
   trail.Reset();
   trail.SetMaterialCount(1);
@@ -1106,6 +1111,7 @@ int main(int argc, char** argv) {
   WriteSeeds<GUITexture>(SerializedClass::kGUITexture, "gui-texture");
   WriteSeeds<GUIText>(SerializedClass::kGUIText, "gui-text");
   WriteSeeds<Animator>(SerializedClass::kAnimator, "animator");
+  WriteSeeds<ShaderVariantCollection>(SerializedClass::kShaderVariantCollection, "shader-variant-collection");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

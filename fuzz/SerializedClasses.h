@@ -29,6 +29,7 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/ShaderVariantCollection.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/IMGUI/GUIText.h"
 #include "Runtime/IMGUI/GUITexture.h"
@@ -153,6 +154,7 @@ enum class SerializedClass : uint8_t {
   kGUITexture,
   kGUIText,
   kAnimator,
+  kShaderVariantCollection,
   kCount
 };
 
@@ -191,6 +193,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kTagManager: return WithFresh<TagManager>(visit);
     case SerializedClass::kAnimatorController: return WithFresh<AnimatorController>(visit);
     case SerializedClass::kAnimator: return WithFresh<Animator>(visit);
+    case SerializedClass::kShaderVariantCollection: return WithFresh<ShaderVariantCollection>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);

@@ -20,6 +20,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ShaderVariantCollection.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Camera/TrailRenderer.h"
@@ -130,6 +131,7 @@ constexpr ClassImplementation kCameraClasses[] = {
                                      {&InitializeRenderSettingsClass, &InitializeBuiltinTextures, &CleanupRenderSettingsClass}),
     ImplementedClass<LightmapSettings>({}, {&InitializeLightmapSettingsClass, nullptr, &CleanupLightmapSettingsClass}),
     ImplementedClass<LightProbes>(),
+    ImplementedClass<ShaderVariantCollection>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Skybox>(),
     ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),

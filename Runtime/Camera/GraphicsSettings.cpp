@@ -1,5 +1,6 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/ShaderVariantCollection.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 GraphicsSettings::GraphicsSettings(MemLabel label, CreationMode mode)
@@ -19,6 +20,15 @@ BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int32_t type) 
   if (type == kLegacyDeferredLighting) return m_LegacyDeferred;
   if (type == kDeferredReflections) return m_DeferredReflections;
   return m_Deferred;
+}
+
+void GraphicsSettings::WarmUpPreloadedShaders() {
+  for (const ShaderVariantCollectionRef& reference : m_PreloadedShaders) {
+    int32_t instanceID = reference.GetInstanceID();
+    Object* object = instanceID != 0 ? ResolvePPtr(&instanceID) : nullptr;
+    if (object != nullptr && object->GetClassID() == kClassIDShaderVariantCollection)
+      static_cast<ShaderVariantCollection*>(object)->WarmUp();
+  }
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr() { return ManagerOfClass<GraphicsSettings>(kManagerSlotGraphicsSettings); }

@@ -55,6 +55,10 @@ class GraphicsSettings : public GlobalGameManager {
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
 
+  // Warms up each preloaded collection that resolves, in list order (each at most once per load); the
+  // others are passed over without a word. Run at the end of graphics start-up.
+  void WarmUpPreloadedShaders();
+
   // Type 2 the legacy deferred lighting, 1 the deferred reflections, any other the deferred lighting.
   BuiltinShaderSettings& GetBuiltinShaderSettings(int32_t type);
 

@@ -460,3 +460,20 @@ void AppendSpriteBatchGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_
   AppendOffsetIndices(indexOut, indices, indexCount, indexOffset);
   indexOut += indexCount;
 }
+
+void AppendQuadIndices(uint16_t* out, const uint16_t* pattern, uint32_t count, uint32_t first) {
+#if defined(__SSE2__)
+  uint16_t padded[8] = {pattern[0], pattern[1], pattern[2], pattern[3], pattern[4], pattern[5], 0, 0};
+  __m128i v = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padded)),
+                            _mm_set1_epi16(static_cast<short>(first)));
+  const __m128i four = _mm_set1_epi16(4);
+  for (uint32_t k = 0; k < count; ++k, out += 6) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+    _mm_storeu_si32(out + 4, _mm_srli_si128(v, 8));
+    v = _mm_add_epi16(v, four);
+  }
+#else
+  for (uint32_t k = 0; k < count; ++k, out += 6)
+    for (int i = 0; i < 6; ++i) out[i] = static_cast<uint16_t>(pattern[i] + first + 4 * k);
+#endif
+}

@@ -35,6 +35,9 @@ void RenderMeshRendererBatch(const BatchInstanceList& instances, const ChannelAs
 void RenderMeshNodeBatch(RendererDrawQueue& queue, const BatchInstanceList& instances, const ChannelAssigns& channels,
                          bool sharedProperties);
 
+// Appends the six indices of `count` quads of one pattern: quad k gets the pattern plus first + 4k.
+void AppendQuadIndices(uint16_t* out, const uint16_t* pattern, uint32_t count, uint32_t first);
+
 // Appends one sprite to a batch: vertexCount sprite vertices (position and uv, 20 bytes each) through the
 // matrix with the colour, 24 bytes each, 36 with normals (channel bit 1), 52 with normals and tangents
 // (bits 1 and 7), 40 with a tangent alone; then its indices with indexOffset added (copied as they are at

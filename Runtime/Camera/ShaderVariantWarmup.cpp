@@ -39,9 +39,8 @@ void DrawVariants(ShaderVariantCollection& collection, GfxDevice& device, const 
   LoadFullScreenOrthoMatrix(false, device, -1.0f, 100.0f);
   ShaderPassContext& context = GetDefaultPassContext();
   const ShaderKeywordSet savedKeywords = context.keywords;
-  for (auto& [shaderID, variants] : collection.shaders) {
-    int32_t instanceID = shaderID;
-    Object* object = instanceID != 0 ? ResolvePPtr(&instanceID) : nullptr;
+  for (auto& [reference, variants] : collection.shaders) {
+    Object* object = reference.GetInstanceID() != 0 ? reference.Resolve() : nullptr;
     auto* shader = object != nullptr && object->GetClassID() == kClassIDShader ? static_cast<Shader*>(object) : nullptr;
     Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr) continue;
@@ -50,7 +49,7 @@ void DrawVariants(ShaderVariantCollection& collection, GfxDevice& device, const 
       int32_t passIndex = 0;
       Shadeform::Pass* pass = FindWarmupPass(*runtime, variant.passType, &passIndex);
       if (pass == nullptr) continue;
-      context.keywords = variant.keywords;
+      context.keywords = variant.GetKeywordSet();
       const ChannelAssigns* channels = pass->ApplyPass(0, runtime->defaultProperties, context, shader, passIndex);
       if (channels == nullptr || format == nullptr) continue;
       device.GetDynamicVBO().DrawChunk(chunk, *channels, format->GetAvailableChannels(),

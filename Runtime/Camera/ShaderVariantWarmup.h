@@ -4,21 +4,8 @@
 // collection warms up at most once per load; on the null device nothing is drawn but it still counts
 // as warmed up. Main thread only.
 #include <cstdint>
-#include <map>
-#include <vector>
 
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-
-struct ShaderVariant {
-  ShaderKeywordSet keywords;
-  int32_t passType;  // a pass light mode, 0 to 11
-};
-
-struct ShaderVariantCollection {
-  // Shader instance ID to its variants, walked in ID order.
-  std::map<int32_t, std::vector<ShaderVariant>> shaders;
-  bool warmedUp = false;  // not stored: every load warms up again
-};
+#include "Runtime/Camera/ShaderVariantCollection.h"
 
 // Stride of the zero-filled triangle's vertices: the default layout of every mesh channel.
 inline constexpr uint32_t kWarmupVertexStride = 60;

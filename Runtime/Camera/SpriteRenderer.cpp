@@ -2,7 +2,11 @@
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
 #include <bit>
+#include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Camera/Light.h"
@@ -11,6 +15,7 @@
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
 #include "Runtime/Foundation/Geometry/TransformScaleBits.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
@@ -86,6 +91,23 @@ Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
   return matrix;
 }
 
+// MirrorColumns written straight into a block's slot, the flips as sign bits (negating a float flips
+// its sign bit alone), without a branch or a copy through the stack.
+void StoreMirrored(Matrix4x4f& out, const Matrix4x4f& matrix, bool flipX, bool flipY) {
+#if defined(__SSE2__)
+  const float* in = matrix.GetPtr();
+  float* to = out.GetPtr();
+  const __m128 signX = _mm_castsi128_ps(_mm_set1_epi32(flipX ? INT32_MIN : 0));
+  const __m128 signY = _mm_castsi128_ps(_mm_set1_epi32(flipY ? INT32_MIN : 0));
+  _mm_storeu_ps(to, _mm_xor_ps(_mm_loadu_ps(in), signX));
+  _mm_storeu_ps(to + 4, _mm_xor_ps(_mm_loadu_ps(in + 4), signY));
+  _mm_storeu_ps(to + 8, _mm_loadu_ps(in + 8));
+  _mm_storeu_ps(to + 12, _mm_loadu_ps(in + 12));
+#else
+  out = MirrorColumns(matrix, flipX, flipY);
+#endif
+}
+
 void SpriteGeometryJob(void* data) {
   auto* job = static_cast<GeometryJobData*>(data);
   auto* block = static_cast<SpriteBatchJobData*>(job->userData);
@@ -93,14 +115,30 @@ void SpriteGeometryJob(void* data) {
   auto* vertices = static_cast<uint8_t*>(block->output.vertexData);
   auto* indices = static_cast<uint16_t*>(block->output.indexData);
   uint32_t first = block->firstVertex;
+  const bool plain = (block->channelMask >> kShaderChannelNormal & 1) == 0 &&
+                     (block->channelMask >> kShaderChannelTangent & 1) == 0;
   if (vertices != nullptr && indices != nullptr) {
-    for (uint32_t i = 0; i < block->spriteCount; ++i) {
+    for (uint32_t i = 0; i < block->spriteCount;) {
       const SharedSpriteRenderData* sprite = block->sprites[i];
       const uint32_t vertexCount = static_cast<uint32_t>(sprite->vertices.size());
+      const uint32_t indexCount = static_cast<uint32_t>(sprite->indices.size());
+      if (plain && vertexCount == 4 && indexCount == 6) {
+        // A run of one quad, the common batch: transformed by the run kernel, its index pattern offset
+        // four vertices a sprite.
+        uint32_t run = 1;
+        while (i + run < block->spriteCount && block->sprites[i + run] == sprite) ++run;
+        TransformSpriteQuads(sprite->vertices.data(), &block->matrices[i], &block->colors[i], run, vertices);
+        vertices += size_t{run} * 96;
+        AppendQuadIndices(indices, sprite->indices.data(), run, first);
+        indices += size_t{run} * 6;
+        first += run * 4;
+        i += run;
+        continue;
+      }
       AppendSpriteBatchGeometry(vertices, indices, block->channelMask, block->matrices[i], sprite->vertices.data(), vertexCount,
-                                sprite->indices.data(), static_cast<uint32_t>(sprite->indices.size()),
-                                block->colors[i], first);
+                                sprite->indices.data(), indexCount, block->colors[i], first);
       first += vertexCount;
+      ++i;
     }
   }
   for (uint64_t owned = block->ownedReferences; owned != 0; owned &= owned - 1)
@@ -331,8 +369,10 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
   jobs.reserve(kJobsPerDraw);
   // Batches mostly repeat a sprite: the one resolved last is taken again without looking it up. It is
   // not a reference of ours (its sprite keeps it alive); `referenced` says whether the look-up took one.
+  // Its vertex and index counts are kept beside it.
   int32_t lastSprite = 0;
   SharedSpriteRenderData* lastData = nullptr;
+  uint32_t lastVertices = 0, lastIndices = 0;
   auto resolve = [&](const SpriteRenderer& renderer, bool& referenced) -> SharedSpriteRenderData* {
     const int32_t sprite = renderer.GetSprite();
     if (lastData != nullptr && sprite == lastSprite) {
@@ -342,14 +382,21 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
     lastData = renderer.AcquireSpriteRenderData();
     lastSprite = sprite;
     referenced = lastData != nullptr;
+    if (lastData != nullptr) {
+      lastVertices = static_cast<uint32_t>(lastData->vertices.size());
+      lastIndices = static_cast<uint32_t>(lastData->indices.size());
+    }
     return lastData;
   };
+  const BatchInstance* const items = list.instances;
+  const int32_t count = list.count;
   ColorRGBAf lastColor(1, 1, 1, 1);
   uint32_t lastColorBytes = sprite_render::VertexColor(lastColor);
-  // The renderers lie apart in memory: their fields are asked for this many instances ahead.
+  // The renderers lie apart in memory: their fields are asked for this many instances ahead, one line
+  // each (a second prefetch, for fields crossing into the next line, measured slower).
   constexpr int32_t kPrefetchAhead = 16;
   int32_t at = 0;
-  while (at < list.count) {
+  while (at < count) {
     const uint32_t handle = gJobHandles->Allocate();
     jobs.resize_uninitialized(0);
     SpriteBatchJobData* block = nullptr;
@@ -365,20 +412,19 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       jobs.push_back(job);
       block = nullptr;
     };
-    for (; at < list.count; ++at) {
-      if (at + kPrefetchAhead < list.count) {
-        if (const BaseRenderer* ahead = list.instances[at + kPrefetchAhead].renderer) {
+    for (; at < count; ++at) {
+      if (at + kPrefetchAhead < count) {
+        if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer) {
           const auto* sprite = static_cast<const SpriteRenderer*>(ahead);
           __builtin_prefetch(&sprite->m_Sprite);
-          __builtin_prefetch(&sprite->m_FlipY);
         }
       }
-      const BatchInstance& instance = list.instances[at];
+      const BatchInstance& instance = items[at];
       const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
       bool referenced = false;
       SharedSpriteRenderData* data = renderer != nullptr ? resolve(*renderer, referenced) : nullptr;
       if (data == nullptr) continue;
-      const uint32_t vertices = static_cast<uint32_t>(data->vertices.size());
+      const uint32_t vertices = lastVertices, indices = lastIndices;
       if (groupVertices + vertices > kMaxBatchVertices && groupVertices != 0) {
         // This sprite opens the next group, which takes its own reference.
         if (referenced) ThreadSharedObject::Release(data, kMemSprites);
@@ -403,16 +449,18 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       }
       block->sprites[n] = data;
       // Neighbouring sprites mostly share their tint: its bytes are worked out again only when it changes.
-      if (renderer->m_Color != lastColor) {
+      // Compared as bytes: equal bytes are the same colour, and a colour equal in value but not in bytes
+      // (a negative zero) only works out the same bytes again.
+      if (std::memcmp(&renderer->m_Color, &lastColor, sizeof(lastColor)) != 0) {
         lastColor = renderer->m_Color;
         lastColorBytes = sprite_render::VertexColor(lastColor);
       }
       block->colors[n] = lastColorBytes;
-      block->matrices[n] = MirrorColumns(instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
+      StoreMirrored(block->matrices[n], instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
       block->vertexCount += vertices;
-      block->indexCount += static_cast<uint32_t>(data->indices.size());
+      block->indexCount += indices;
       groupVertices += vertices;
-      groupIndices += static_cast<uint32_t>(data->indices.size());
+      groupIndices += indices;
       if (block->spriteCount == kSpritesPerJob) closeBlock();
       if (static_cast<int>(jobs.size()) == kJobsPerDraw) {
         ++at;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AnimationModuleStartup.h"
@@ -328,6 +329,9 @@ bool PlayerInitEngineGraphics() {
     ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
     return false;
   }
+  // The graphics settings and the collections they name are loaded: their variants are warmed up now,
+  // before the first frame draws with them.
+  if (GraphicsSettings* graphics = GetGraphicsSettingsPtr()) graphics->WarmUpPreloadedShaders();
   return true;
 }
 

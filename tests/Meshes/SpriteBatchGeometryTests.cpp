@@ -48,4 +48,18 @@ TEST(SpriteBatchGeometry, TwoSpritesAppendInTheLayoutOfTheChannelsWithTheirIndic
   }
 }
 
+// Quads of one pattern get it offset four vertices apart from the first, wrapping as 16-bit indices do,
+// and nothing is written past the last.
+TEST(SpriteBatchGeometry, QuadIndicesRepeatThePatternFourVerticesApart) {
+  const uint16_t pattern[6] = {0, 1, 2, 2, 1, 3};
+  std::vector<uint16_t> indices(3 * 6 + 2, 0xEEEE);
+  AppendQuadIndices(indices.data(), pattern, 3, 0xFFF8);
+  std::vector<uint16_t> expected;
+  for (uint32_t k = 0; k < 3; ++k)
+    for (uint16_t i : pattern) expected.push_back(static_cast<uint16_t>(i + 0xFFF8 + 4 * k));
+  expected.push_back(0xEEEE);
+  expected.push_back(0xEEEE);
+  EXPECT_EQ(indices, expected);
+}
+
 }  // namespace

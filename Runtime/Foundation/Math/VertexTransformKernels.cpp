@@ -20,6 +20,9 @@
 
 #if defined(__SSE2__)
 #include "Runtime/Foundation/Math/SimdKernelHelpers.h"
+#if ORVEX_HAS_AVX_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -212,6 +215,51 @@ ORVEX_AVX_KERNEL void TransformSpriteAvx(const void* inputStart, const void* inp
   TransformSprite<kOutput, true>(inputStart, inputEnd, matrix, output, color);
 }
 
+// Two vertices per 256-bit register: the run's source coordinates are splatted once, into the halves
+// of six registers, and each sprite costs four column broadcasts and two transforms of two vertices. The
+// sums run in TransformPoint's order, so every lane rounds as the one-sprite kernel's does. The colour
+// replaces the position's fourth lane before the store, as the one-sprite kernel's later 4-byte store
+// overwrites it.
+ORVEX_AVX_KERNEL void TransformSpriteQuadsAvx(const void* input, const Matrix4x4f* matrices, const uint32_t* colors,
+                                              uint32_t count, void* output) {
+  const unsigned char* in = static_cast<const unsigned char*>(input);
+  // Lanes 0-3: coordinate k of vertex v, lanes 4-7: of vertex v + 1 (a lambda would not be compiled
+  // for AVX).
+  float coordinates[4][3];
+  for (int v = 0; v < 4; ++v) std::memcpy(coordinates[v], in + v * 20, 12);
+#define ORVEX_SPRITE_PAIR(v, k) \
+  _mm256_setr_ps(coordinates[v][k], coordinates[v][k], coordinates[v][k], coordinates[v][k], \
+                 coordinates[v + 1][k], coordinates[v + 1][k], coordinates[v + 1][k], coordinates[v + 1][k])
+  const __m256 x01 = ORVEX_SPRITE_PAIR(0, 0), y01 = ORVEX_SPRITE_PAIR(0, 1), z01 = ORVEX_SPRITE_PAIR(0, 2);
+  const __m256 x23 = ORVEX_SPRITE_PAIR(2, 0), y23 = ORVEX_SPRITE_PAIR(2, 1), z23 = ORVEX_SPRITE_PAIR(2, 2);
+#undef ORVEX_SPRITE_PAIR
+  __m128i uv[4];
+  for (int v = 0; v < 4; ++v) uv[v] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + v * 20 + 12));
+  unsigned char* out = static_cast<unsigned char*>(output);
+  for (uint32_t i = 0; i < count; ++i, out += 96) {
+    const float* m = matrices[i].GetPtr();
+    const __m256 c0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m));
+    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 4));
+    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 8));
+    const __m256 c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 12));
+    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(colors[i])));
+    __m256 p01 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x01)), _mm256_mul_ps(c1, y01)),
+                               _mm256_mul_ps(c2, z01));
+    __m256 p23 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x23)), _mm256_mul_ps(c1, y23)),
+                               _mm256_mul_ps(c2, z23));
+    p01 = _mm256_blend_ps(p01, color, 0x88);
+    p23 = _mm256_blend_ps(p23, color, 0x88);
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_castps256_ps128(p01));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), uv[0]);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 24), _mm256_extractf128_ps(p01, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), uv[1]);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 48), _mm256_castps256_ps128(p23));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 64), uv[2]);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 72), _mm256_extractf128_ps(p23, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 88), uv[3]);
+  }
+}
+
 bool CpuHasAvx() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx");
@@ -300,6 +348,19 @@ void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* in
   TransformSpriteEntry<kSpriteNormalTangent>(inputStart, inputEnd, matrix, output, color);
 }
 
+void TransformSpriteQuads(const void* input, const Matrix4x4f* matrices, const uint32_t* colors, uint32_t count,
+                          void* output) {
+#if ORVEX_HAS_AVX_KERNELS
+  if (gUseAvx) {
+    TransformSpriteQuadsAvx(input, matrices, colors, count, output);
+    return;
+  }
+#endif
+  const unsigned char* end = static_cast<const unsigned char*>(input) + 80;
+  for (uint32_t i = 0; i < count; ++i)
+    TransformSprite<kSpritePlain, false>(input, end, matrices[i], static_cast<unsigned char*>(output) + i * 96, colors[i]);
+}
+
 #else  // no SSE2: the scalar loops are the kernels
 
 SimdKernelSet GetSimdKernelSet() { return SimdKernelSet::kSse2; }
@@ -337,6 +398,12 @@ void TransformSpriteVerticesNormal(const void* inputStart, const void* inputEnd,
 void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                           void* output, uint32_t color) {
   TransformSpriteVerticesNormalTangentScalar(inputStart, inputEnd, matrix, output, color);
+}
+void TransformSpriteQuads(const void* input, const Matrix4x4f* matrices, const uint32_t* colors, uint32_t count,
+                          void* output) {
+  const unsigned char* end = static_cast<const unsigned char*>(input) + 80;
+  for (uint32_t i = 0; i < count; ++i)
+    TransformSpriteVerticesScalar(input, end, matrices[i], static_cast<unsigned char*>(output) + i * 96, colors[i]);
 }
 
 #endif

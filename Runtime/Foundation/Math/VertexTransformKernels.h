@@ -96,6 +96,12 @@ void TransformSpriteVerticesNormal(const void* inputStart, const void* inputEnd,
 void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                           void* output, uint32_t color);
 
+// A run of one four-vertex sprite under `count` matrices (a batch repeating a sprite): sprite i is
+// written as TransformSpriteVertices writes it under matrices[i] and colors[i], 96 bytes each, the same
+// bytes. `input` holds the 4 x 20 source bytes; count >= 1.
+void TransformSpriteQuads(const void* input, const Matrix4x4f* matrices, const uint32_t* colors, uint32_t count,
+                          void* output);
+
 void TransformSpriteVerticesScalar(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                    void* output, uint32_t color);
 void TransformSpriteVerticesNormalScalar(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,

@@ -208,3 +208,39 @@ TEST(DataBuilderErrors, BadLightmapAndProbeValuesAreReported) {
     EXPECT_FALSE(std::filesystem::exists(output));
   }
 }
+
+// A collection's variants: a pass type outside 0 to 11, a missing pass type or a shader that is not
+// there are reported at their line; good ones build.
+TEST(DataBuilderErrors, BadShaderVariantsAreReported) {
+  struct Case {
+    const char* variant;
+    const char* message;  // "" when the description builds
+  };
+  const Case cases[] = {
+      {"variant level0 1 12 FOG_LINEAR", "'variant' needs a pass type from 0 to 11, not '12'"},
+      {"variant level0 1 -1", "'variant' needs a pass type from 0 to 11, not '-1'"},
+      {"variant level0 1 4x", "'variant' needs a pass type from 0 to 11, not '4x'"},
+      {"variant level0 1", "'variant' takes a shader's file and local ID, a pass type and its keywords"},
+      {"variant level0 9 4", "no object 9 in file 'level0'"},
+      {"variant level0 1 11 A B", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    TemporaryFolder content;
+    TemporaryFolder parent;
+    ASSERT_TRUE(content.IsValid() && parent.IsValid());
+    std::ofstream(content / "warm.desc") << "file level0\nobject 1 Shader\n  name Warm\nobject 2 ShaderVariantCollection\n  "
+                                         << c.variant << "\n";
+    const std::string output = parent / "Data";
+    const ProcessRun run =
+        RunCommand(std::string(build_paths::kDataBuilderExecutable) + " '" + content.Path() + "' '" + output + "'");
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(0, run.exitCode) << run.output;
+      EXPECT_TRUE(std::filesystem::exists(output + "/level0"));
+      continue;
+    }
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(std::string("warm.desc:5: error: ") + c.message)) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}

@@ -347,6 +347,33 @@ TEST(SpriteVertexKernels, MatchTheScalarLoopAndWriteOnlyTheirOutput) {
   });
 }
 
+// A run of one quad under many matrices writes what the one-sprite kernel writes sprite by sprite, and
+// nothing past the run (a negative-zero and flipped matrix among them: the flips are sign bits).
+TEST(SpriteVertexKernels, QuadRunsMatchTheOneSpriteKernel) {
+  ForEachKernelSet([&] {
+    std::mt19937 rng(97);
+    for (uint32_t count : {1u, 2u, 7u, 64u}) {
+      SCOPED_TRACE(std::to_string(count) + " quads");
+      const std::vector<unsigned char> input = RandomSprite(rng, 4);
+      std::vector<Matrix4x4f> matrices;
+      std::vector<uint32_t> colors;
+      for (uint32_t i = 0; i < count; ++i) {
+        Matrix4x4f m = RandomMatrix(rng);
+        if (i % 3 == 1) m[0] = -0.0f;
+        matrices.push_back(m);
+        colors.push_back(rng());
+      }
+      std::vector<unsigned char> expected(size_t{count} * 96);
+      for (uint32_t i = 0; i < count; ++i)
+        TransformSpriteVerticesScalar(input.data(), input.data() + 80, matrices[i], expected.data() + i * 96, colors[i]);
+      std::vector<unsigned char> guarded(size_t{count} * 96 + kSentinelBytes, kSentinel);
+      TransformSpriteQuads(input.data(), matrices.data(), colors.data(), count, guarded.data());
+      ASSERT_EQ(0, std::memcmp(guarded.data(), expected.data(), expected.size()));
+      ExpectSentinelIntact(guarded, expected.size());
+    }
+  });
+}
+
 TEST(SpriteVertexKernels, IdentityWritesTheFixedNormalAndTangent) {
   ForEachKernelSet([&] {
     std::mt19937 rng(21);

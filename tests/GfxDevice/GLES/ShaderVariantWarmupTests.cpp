@@ -49,8 +49,9 @@ TEST(GLESShaderVariantWarmup, EachVariantDrawsWithTheFirstPassOfItsTypeWithinThe
   ASSERT_NE(shader->GetRuntimeShader(), nullptr);
   ASSERT_EQ(shader->GetRuntimeShader()->subShaders.size(), 3u) << "every subshader runs here";
 
-  ShaderKeywordSet fogged;
-  fogged.Enable(3);
+  // A built-in keyword, stored by its name.
+  const EngineString fogged(GetShaderKeywordName(3));
+  ASSERT_FALSE(fogged.empty());
   struct Case {
     const char* what;
     int32_t passType;
@@ -66,8 +67,8 @@ TEST(GLESShaderVariantWarmup, EachVariantDrawsWithTheFirstPassOfItsTypeWithinThe
   ShaderPassContext& context = GetDefaultPassContext();
   const ShaderKeywordSet keywordsBefore = context.keywords;
   for (const Case& c : cases) {
-    ShaderVariantCollection collection;
-    collection.shaders[shader->GetInstanceID()].push_back(ShaderVariant{fogged, c.passType});
+    ShaderVariantCollection collection(kMemBaseObject, CreationMode::Register);
+    collection.shaders[PPtr<Shader>(shader)].push_back(ShaderVariant{fogged, c.passType});
     device.BeginFrame();
     device.SetProjectionMatrix(Matrix4x4f::identity);
     device.ResetFrameStats();
@@ -82,9 +83,9 @@ TEST(GLESShaderVariantWarmup, EachVariantDrawsWithTheFirstPassOfItsTypeWithinThe
   }
 
   // Two variants warm up in one go, outside a frame, and only the first time.
-  ShaderVariantCollection collection;
-  collection.shaders[shader->GetInstanceID()] = {ShaderVariant{fogged, 4}, ShaderVariant{ShaderKeywordSet(), 1}};
-  collection.shaders[0].push_back(ShaderVariant{fogged, 4});  // no shader: skipped
+  ShaderVariantCollection collection(kMemBaseObject, CreationMode::Register);
+  collection.shaders[PPtr<Shader>(shader)] = {ShaderVariant{fogged, 4}, ShaderVariant{"", 1}};
+  collection.shaders[PPtr<Shader>()].push_back(ShaderVariant{fogged, 4});  // no shader: skipped
   for (int round = 0; round < 2; ++round) {
     device.ResetFrameStats();
     ShaderVariantWarmup(collection);
