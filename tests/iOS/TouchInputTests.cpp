@@ -207,6 +207,9 @@ TEST_F(TouchTableTest, PublishedTouchesAndTheirMouseEqualTheModelFrameByFrame) {
       {"a touch the system stops listing is cancelled as stale and published once so",
        "screen 200 100\nev 0 began 10 10 0\nev 1 began 60 10 0\nframe\nlose 0\nev 1 moved 70 20 0.5\nframe\n"
        "frame\nev 1 ended 70 20 1\nframe\nframe\n"},
+      {"a touch resting for frames that the system stops listing is cancelled; the one beside it rests on",
+       "screen 200 100\nev 0 began 10 10 0\nev 1 began 60 10 0\nframe\nframe\nframe\nlose 1\nframe\nframe\n"
+       "ev 0 moved 20 10 1\nframe\nframe\n"},
       {"an end in the frame a touch began waits for the next publication; indirect touches hold no button",
        "screen 200 100\nev 0 began 10 10 0\nev 0 moved 12 10 0.1\nev 0 cancelled 12 10 0.2\nev 3 began 100 50 0 1\n"
        "frame\nframe\nev 3 moved 110 50 0.5 1\nframe\nev 3 ended 110 50 1 1\nframe\nframe\n"},

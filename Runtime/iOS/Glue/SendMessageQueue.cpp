@@ -16,6 +16,9 @@ void FreeText(char* text) {
   if (text != nullptr) GetMemoryManager().Deallocate(text, kMemString);
 }
 
+// What a delivered record keeps of each text for the next message; longer texts give their storage back.
+constexpr uint32_t kKeptTextBytes = 256;
+
 }  // namespace
 
 
@@ -25,16 +28,16 @@ OwnedCString::OwnedCString(const char* text) {
 
 OwnedCString::OwnedCString(const OwnedCString& other) { Assign(other.m_Data, other.m_Length); }
 
-OwnedCString::OwnedCString(OwnedCString&& other) noexcept : m_Length(other.m_Length), m_Data(other.m_Data) {
+OwnedCString::OwnedCString(OwnedCString&& other) noexcept
+    : m_Length(other.m_Length), m_Capacity(other.m_Capacity), m_Data(other.m_Data) {
   other.m_Length = 0;
+  other.m_Capacity = 0;
   other.m_Data = nullptr;
 }
 
 OwnedCString& OwnedCString::operator=(const OwnedCString& other) {
   if (this != &other) {
-    FreeText(m_Data);
-    m_Data = nullptr;
-    m_Length = 0;
+    Free();
     Assign(other.m_Data, other.m_Length);
   }
   return *this;
@@ -42,16 +45,25 @@ OwnedCString& OwnedCString::operator=(const OwnedCString& other) {
 
 OwnedCString& OwnedCString::operator=(OwnedCString&& other) noexcept {
   if (this != &other) {
-    FreeText(m_Data);
+    Free();
     m_Length = other.m_Length;
+    m_Capacity = other.m_Capacity;
     m_Data = other.m_Data;
     other.m_Length = 0;
+    other.m_Capacity = 0;
     other.m_Data = nullptr;
   }
   return *this;
 }
 
 OwnedCString::~OwnedCString() { FreeText(m_Data); }
+
+void OwnedCString::Free() {
+  FreeText(m_Data);
+  m_Data = nullptr;
+  m_Length = 0;
+  m_Capacity = 0;
+}
 
 void OwnedCString::Assign(const char* text, uint32_t length) {
   if (text == nullptr || length == 0) return;
@@ -60,29 +72,75 @@ void OwnedCString::Assign(const char* text, uint32_t length) {
   std::memcpy(m_Data, text, length);
   m_Data[length] = '\0';
   m_Length = length;
+  m_Capacity = length + 1;
+}
+
+void OwnedCString::AssignToNewStorage(const char* text, uint32_t length) {
+  // The empty text keeps the storage for the texts after it.
+  if (length == 0) {
+    m_Length = 0;
+    return;
+  }
+  Free();
+  Assign(text, length);
+}
+
+void OwnedCString::ClearKeepingStorageUpTo(uint32_t bytes) {
+  if (m_Capacity > bytes) Free();
+  m_Length = 0;
 }
 
 void SendMessageQueue::Queue(const QueuedMessage& message) {
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-  m_Messages.push_back(message);
+  QueuedMessage& record = NextRecord();
+  record.objectName.AssignReusingStorage(message.objectName.Data());
+  record.methodName.AssignReusingStorage(message.methodName.Data());
+  record.argument.type = message.argument.type;
+  record.argument.intValue = message.argument.intValue;
+  record.argument.floatValue = message.argument.floatValue;
+  record.argument.string.AssignReusingStorage(message.argument.string.Data());
+  record.argument.array = message.argument.array;
+  ++m_Count;
+}
+
+void SendMessageQueue::Queue(QueuedMessage&& message) {
+  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  NextRecord() = std::move(message);
+  ++m_Count;
+}
+
+void SendMessageQueue::QueueText(const char* objectName, const char* methodName, const char* text) {
+  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  QueuedMessage& record = NextRecord();
+  record.objectName.AssignReusingStorage(objectName);
+  record.methodName.AssignReusingStorage(methodName);
+  record.argument.type = MessageArgument::kString;
+  record.argument.intValue = -1;
+  record.argument.floatValue = -1.0f;
+  record.argument.string.AssignReusingStorage(text);
+  record.argument.array.clear();
+  ++m_Count;
 }
 
 void SendMessageQueue::Deliver(Receiver receiver, void* context) {
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
   // The count is read again after every message, and each message is reached through its index: the
-  // receiver may queue more, which may move the storage.
-  for (size_t i = 0; i < m_Messages.size(); ++i) receiver(m_Messages[i], context);
-  while (!m_Messages.empty()) m_Messages.pop_back();
-}
-
-void SendMessageQueue::Queue(QueuedMessage&& message) {
-  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-  m_Messages.push_back(std::move(message));
+  // receiver may queue more, which may move the records (their texts stay where they are).
+  for (size_t i = 0; i < m_Count; ++i) receiver(m_Messages[i], context);
+  // Emptied from the back; each record keeps its texts' storage, and nested arguments are destroyed.
+  for (size_t i = m_Count; i-- > 0;) {
+    QueuedMessage& record = m_Messages[i];
+    record.objectName.ClearKeepingStorageUpTo(kKeptTextBytes);
+    record.methodName.ClearKeepingStorageUpTo(kKeptTextBytes);
+    record.argument.string.ClearKeepingStorageUpTo(kKeptTextBytes);
+    record.argument.array.clear();
+  }
+  m_Count = 0;
 }
 
 size_t SendMessageQueue::Count() {
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-  return m_Messages.size();
+  return m_Count;
 }
 
 SendMessageQueue& GetSendMessageQueue() {
@@ -93,11 +151,5 @@ SendMessageQueue& GetSendMessageQueue() {
 }
 
 extern "C" void OrvexSendMessage(const char* objectName, const char* methodName, const char* message) {
-  QueuedMessage queued;
-  queued.objectName = OwnedCString(objectName);
-  queued.methodName = OwnedCString(methodName);
-  queued.argument.type = MessageArgument::kString;
-  queued.argument.string = OwnedCString(message);
-  // The texts are copied once, here; the queue takes the copies over.
-  GetSendMessageQueue().Queue(std::move(queued));
+  GetSendMessageQueue().QueueText(objectName, methodName, message);
 }

@@ -6,12 +6,14 @@
 // thread (a script calling a plug-in that sends again) is delivered in the same pass; one queued from
 // another thread meanwhile waits for the pass to end and goes in the next frame.
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
-// An owned copy of a text with its terminator; null data for the empty text.
+// An owned copy of a text with its terminator; null data for the empty text. A copy allocates the
+// text's length and its terminator; a reused copy keeps the storage it has whenever the new text fits.
 class OwnedCString {
  public:
   OwnedCString() = default;
@@ -23,14 +25,31 @@ class OwnedCString {
   ~OwnedCString();
 
   // Null for the empty text.
-  const char* Data() const { return m_Data; }
+  const char* Data() const { return m_Length != 0 ? m_Data : nullptr; }
   // Never null.
-  const char* CStr() const { return m_Data != nullptr ? m_Data : ""; }
+  const char* CStr() const { return m_Length != 0 ? m_Data : ""; }
   uint32_t Length() const { return m_Length; }
+
+  // The text copied into the storage held already when it fits, into new storage of its size otherwise
+  // (null: the empty text). Inline: the queue copies three texts a message this way.
+  void AssignReusingStorage(const char* text) {
+    const uint32_t length = text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
+    if (length == 0 || length >= m_Capacity) [[unlikely]] {
+      AssignToNewStorage(text, length);
+      return;
+    }
+    std::memcpy(m_Data, text, length + 1);
+    m_Length = length;
+  }
+  // The storage given back when it holds more than bytes; the text is empty either way.
+  void ClearKeepingStorageUpTo(uint32_t bytes);
 
  private:
   void Assign(const char* text, uint32_t length);
+  void AssignToNewStorage(const char* text, uint32_t length);
+  void Free();
   uint32_t m_Length = 0;
+  uint32_t m_Capacity = 0;  // bytes of storage, terminator included; 0 when there is none
   char* m_Data = nullptr;
 };
 
@@ -55,6 +74,9 @@ class SendMessageQueue {
   // Any thread: appends a deep copy, or takes the message over.
   void Queue(const QueuedMessage& message);
   void Queue(QueuedMessage&& message);
+  // Any thread: appends a message whose argument is the text (type 4), copying the three texts once,
+  // straight into the queue's storage (none may be null).
+  void QueueText(const char* objectName, const char* methodName, const char* text);
   // Main thread: hands every message to the receiver in order, the lock held for the whole pass (a
   // message the receiver queues on this thread joins the pass), then empties the queue.
   using Receiver = void (*)(const QueuedMessage& message, void* context);
@@ -62,9 +84,19 @@ class SendMessageQueue {
   size_t Count();
 
  private:
+  // A record past the queued ones for the next message: one kept from an earlier frame when there is
+  // one (its texts' storage with it), a new one otherwise. Under the lock.
+  QueuedMessage& NextRecord() {
+    if (m_Count == m_Messages.size()) [[unlikely]] m_Messages.emplace_back();
+    return m_Messages[m_Count];
+  }
+
   std::recursive_mutex m_Mutex;
-  // Keeps its storage between frames.
+  // The first m_Count records are the queued messages, in arrival order. The records after them were
+  // delivered in earlier frames: they keep their texts' storage (up to a small size each) for the next
+  // messages, so that a steady flow of messages allocates nothing once the queue has grown to it.
   std::vector<QueuedMessage> m_Messages;
+  size_t m_Count = 0;
 };
 
 // The process's queue, made by the first call from whatever thread; it lives until the process ends.

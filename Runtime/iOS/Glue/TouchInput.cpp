@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
@@ -12,8 +13,9 @@
 
 namespace {
 
-struct TouchSlot {
-  TouchRecord touch;
+// A slot's record apart from what follows its touch: the records of the slots in use lie side by side,
+// in finger-id order, as the published list wants them.
+struct SlotState {
   KitTouchRef ref;  // null: the slot is free
   uint32_t updateFrame = 0;
   float lastTimestamp = 0.0f;
@@ -23,7 +25,12 @@ struct TouchSlot {
 bool Finished(int32_t phase) { return phase == kKitTouchPhaseEnded || phase == kKitTouchPhaseCancelled; }
 
 // Static and fixed: no allocation per touch or per frame.
-TouchSlot s_Live[kMaxTouches];
+TouchRecord s_Records[kMaxTouches];
+SlotState s_State[kMaxTouches];
+// A slot whose touch rests: in use, published as stationary with no delta, no end waiting and no event
+// since. Its publication changes nothing in it, so the pass only copies it; any event, a stale cancel or
+// the slot's freeing clears the mark.
+bool s_Resting[kMaxTouches];
 uint32_t s_LiveCount = 0;
 // The published records live in the device input's list, which scripts read; every one of them came
 // from a slot that held a touch, so the list itself says which touches are published.
@@ -49,8 +56,7 @@ void RemoveView(std::vector<TouchView>& views, TouchView view) {
   views.erase(std::remove(views.begin(), views.end(), view), views.end());
 }
 
-void ResetSlot(TouchSlot& slot, int32_t phase) {
-  TouchRecord& t = slot.touch;
+void ResetSlot(TouchRecord& t, SlotState& slot, int32_t phase) {
   t.positionDelta[0] = t.positionDelta[1] = 0.0f;
   t.timeDelta = 0.0f;
   t.tapCount = 0;
@@ -64,14 +70,14 @@ void ResetSlot(TouchSlot& slot, int32_t phase) {
 // unless an end waits in it, one updated this frame unless it ended or an end waits in it.
 int FindSlot(const KitTouch* touch, uint32_t frame) {
   for (uint32_t i = 0; i < s_LiveCount; ++i) {
-    const TouchSlot& slot = s_Live[i];
+    const SlotState& slot = s_State[i];
     if (slot.ref.get() != touch) continue;
     if (Finished(slot.deferredPhase)) continue;
-    if (slot.updateFrame >= frame && Finished(slot.touch.phase)) continue;
+    if (slot.updateFrame >= frame && Finished(s_Records[i].phase)) continue;
     return static_cast<int>(i);
   }
   for (uint32_t i = 0; i < kMaxTouches; ++i)
-    if (s_Live[i].ref == nullptr) return -static_cast<int>(i) - 2;  // a free slot, not yet taken
+    if (s_State[i].ref == nullptr) return -static_cast<int>(i) - 2;  // a free slot, not yet taken
   return -1;
 }
 
@@ -85,17 +91,18 @@ void MergeTouch(const KitTouchRef& ref, uint32_t frame) {
   }
   if (index < -1) {
     index = -index - 2;
-    s_Live[index].ref = ref;
+    s_State[index].ref = ref;
     s_LiveCount = std::max(s_LiveCount, static_cast<uint32_t>(index) + 1);
   }
-  TouchSlot& slot = s_Live[index];
-  TouchRecord& record = slot.touch;
+  SlotState& slot = s_State[index];
+  TouchRecord& record = s_Records[index];
+  s_Resting[index] = false;
   const int32_t p = t.phase;
   if (p == kKitTouchPhaseBegan) {
     slot.lastTimestamp = static_cast<float>(t.timestamp);
-    ResetSlot(slot, kKitTouchPhaseBegan);
+    ResetSlot(record, slot, kKitTouchPhaseBegan);
   } else if (slot.updateFrame < frame) {
-    ResetSlot(slot, p);
+    ResetSlot(record, slot, p);
   } else if (p == kKitTouchPhaseMoved) {
     if (record.phase == kKitTouchPhaseStationary) record.phase = kKitTouchPhaseMoved;
   } else if (Finished(p)) {
@@ -140,38 +147,77 @@ void MergeTouch(const KitTouchRef& ref, uint32_t frame) {
   slot.lastTimestamp = std::max(slot.lastTimestamp, 0.0f);
 }
 
+// What the mouse the touches drive takes from a publication: the active direct touches and the sum of
+// the positions of all but the indirect ones, added in list order.
+struct PublishedSummary {
+  uint32_t active = 0;
+  float sum[2] = {0.0f, 0.0f};
+};
+
 // One pass over the live slots: a slot without an event since the last publication is published with
-// its waiting end or as stationary, every slot holding a touch is copied in slot order, and a slot
-// published as ended or cancelled is freed; each step concerns its own slot alone.
-void PublishTouches() {
+// its waiting end or as stationary, every slot holding a touch is published in slot order, and a slot
+// published as ended or cancelled is freed; each step concerns its own slot alone. The records of slots
+// in use without a free one between them are copied as one block. The summary is handed back through
+// memory field by field: returned whole, its three fields come back packed into two registers, and
+// unpacking them reads across two narrow stores, which stalls.
+void PublishTouches(PublishedSummary& summary) {
   const uint32_t frame = GetTouchFrame();
-  TouchRecord* records = GetPublishedTouchStorage();
+  TouchRecord* const records = GetPublishedTouchStorage();
+  const uint32_t count = s_LiveCount;
+  uint32_t active = 0;
+  float sum[2] = {0.0f, 0.0f};
   uint32_t published = 0;
   uint32_t live = 0;
-  for (uint32_t i = 0; i < s_LiveCount; ++i) {
-    TouchSlot& slot = s_Live[i];
-    if (slot.ref == nullptr) continue;
-    if (slot.updateFrame < frame && !Finished(slot.touch.phase)) {
-      TouchRecord& t = slot.touch;
-      if (Finished(slot.deferredPhase)) {
-        t.phase = slot.deferredPhase;
-        slot.deferredPhase = 0;
-      } else if (t.phase != kKitTouchPhaseStationary) {
-        t.phase = kKitTouchPhaseStationary;
+  uint32_t runStart = 0;  // the first slot of the block not yet copied
+  for (uint32_t i = 0; i < count; ++i) {
+    const TouchRecord& t = s_Records[i];
+    if (s_Resting[i]) {
+      if (t.type != kKitTouchTypeIndirect) {
+        ++active;
+        sum[0] += t.position[0];
+        sum[1] += t.position[1];
       }
-      // Stored only when they change: a touch resting frame after frame is copied right after, and
-      // narrow stores into what a wide load then reads stall it.
-      if (t.positionDelta[0] != 0.0f || t.positionDelta[1] != 0.0f) t.positionDelta[0] = t.positionDelta[1] = 0.0f;
-      slot.updateFrame = frame;
+      live = i + 1;
+      continue;
     }
-    records[published++] = slot.touch;
-    if (Finished(slot.touch.phase)) slot.ref.reset();
+    SlotState& slot = s_State[i];
+    if (slot.ref == nullptr) {
+      std::memcpy(records + published, s_Records + runStart, (i - runStart) * sizeof(TouchRecord));
+      published += i - runStart;
+      runStart = i + 1;
+      continue;
+    }
+    TouchRecord& record = s_Records[i];
+    if (slot.updateFrame < frame && !Finished(record.phase)) {
+      record.positionDelta[0] = record.positionDelta[1] = 0.0f;
+      if (Finished(slot.deferredPhase)) {
+        record.phase = slot.deferredPhase;
+        slot.deferredPhase = 0;
+      } else {
+        // Without an event since the last publication the touch rests from now on; its update frame
+        // stays behind, which is all that the merge and the slot search ask of it.
+        record.phase = kKitTouchPhaseStationary;
+        s_Resting[i] = true;
+      }
+    }
+    const bool finished = Finished(record.phase);
+    if (record.type != kKitTouchTypeIndirect) {
+      active += finished ? 0 : 1;
+      sum[0] += record.position[0];
+      sum[1] += record.position[1];
+    }
+    if (finished) slot.ref.reset();
     else live = i + 1;
   }
+  std::memcpy(records + published, s_Records + runStart, (count - runStart) * sizeof(TouchRecord));
+  published += count - runStart;
   s_PublishedCount = published;
   SetPublishedTouchCount(published);
   SetTouchFrame(frame + 1);
   s_LiveCount = live;
+  summary.active = active;
+  summary.sum[0] = sum[0];
+  summary.sum[1] = sum[1];
 }
 
 InputEvent MakeSimulatedMouseEvent(int display, const InputManager& input, uint32_t activeTouches) {
@@ -209,20 +255,11 @@ void PostSimulatedMouseButton(int display, const InputManager& input, uint32_t a
   PostGUIEvent(away);
 }
 
-void UpdateMouseFromTouches(int display) {
+void UpdateMouseFromTouches(int display, const PublishedSummary& summary) {
   InputManager* input = GetInputManagerPtr();
   if (input == nullptr) return;
-  // The active direct touches and the sum of the positions of all but the indirect ones, in one pass.
-  const TouchRecord* published = GetPublishedTouches();
-  uint32_t active = 0;
-  float sum[2] = {0.0f, 0.0f};
-  for (uint32_t i = 0; i < s_PublishedCount; ++i) {
-    const TouchRecord& t = published[i];
-    if (t.type == kKitTouchTypeIndirect) continue;
-    if (!Finished(t.phase)) ++active;
-    sum[0] += t.position[0];
-    sum[1] += t.position[1];
-  }
+  const uint32_t active = summary.active;
+  const float* const sum = summary.sum;
   bool held[3];
   for (uint32_t b = 0; b < 3; ++b) {
     held[b] = b < active;
@@ -267,17 +304,19 @@ void UpdateTouchTable(const KitTouchRef* changed, size_t changedCount, const Kit
   for (size_t i = 0; i < changedCount; ++i)
     if (changed[i] != nullptr) MergeTouch(changed[i], frame);
   for (uint32_t i = 0; i < s_LiveCount; ++i) {
-    TouchSlot& slot = s_Live[i];
-    if (slot.ref == nullptr || Finished(slot.touch.phase) || Finished(slot.deferredPhase)) continue;
+    const SlotState& slot = s_State[i];
+    if (slot.ref == nullptr || Finished(s_Records[i].phase) || Finished(slot.deferredPhase)) continue;
     if (std::find(allTouches, allTouches + allCount, slot.ref) != allTouches + allCount) continue;
-    slot.touch.phase = kKitTouchPhaseCancelled;
+    s_Records[i].phase = kKitTouchPhaseCancelled;
+    s_Resting[i] = false;
     ORVEX_LOG_ERROR("Stale touch detected!");
   }
 }
 
 void UpdateTouchesAndJoysticks() {
-  PublishTouches();
-  UpdateMouseFromTouches(0);
+  PublishedSummary summary;
+  PublishTouches(summary);
+  UpdateMouseFromTouches(0, summary);
   RunPlatformJoystickUpdate();
 }
 
@@ -291,12 +330,13 @@ uint32_t CountActiveDirectTouches() {
 
 void ClearTouchTable() {
   for (uint32_t i = 0; i < kMaxTouches; ++i) {
-    TouchSlot& slot = s_Live[i];
-    slot.touch.fingerId = static_cast<int32_t>(i);
+    SlotState& slot = s_State[i];
+    s_Records[i].fingerId = static_cast<int32_t>(i);
     slot.ref.reset();
     slot.updateFrame = 0;
-    slot.touch.phase = kKitTouchPhaseCancelled;
+    s_Records[i].phase = kKitTouchPhaseCancelled;
     slot.deferredPhase = 0;
+    s_Resting[i] = false;
   }
   s_LiveCount = 0;
   s_PublishedCount = 0;
