@@ -70,6 +70,10 @@ void RadixSortKeys(ShadowCasterDrawKey* keys, size_t count) {
 // Keys of equal sort key ordered by caster and then pass entry, the order in which they are written, so
 // that the draw order is one list whichever sort ran. Such runs are rare and short.
 void OrderEqualKeys(ShadowCasterDrawKey* keys, size_t count) {
+  // A look without branches first: most lists have no equal keys at all.
+  bool equal = false;
+  for (size_t i = 1; i < count; ++i) equal |= keys[i].sortKey == keys[i - 1].sortKey;
+  if (!equal) return;
   for (size_t i = 0; i < count;) {
     size_t end = i + 1;
     while (end < count && keys[end].sortKey == keys[i].sortKey) ++end;
