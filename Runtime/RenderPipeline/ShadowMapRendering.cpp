@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
@@ -10,7 +11,6 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Geometry/PlaneFunctions.h"
-#include "Runtime/Foundation/Jobs/ParallelSort.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -28,7 +28,62 @@ namespace {
 
 constexpr uint8_t kRecordTwoSidedShadows = 2;
 
-bool LessKey(const ShadowCasterDrawKey& a, const ShadowCasterDrawKey& b, const void*) { return a.sortKey < b.sortKey; }
+// From this many keys on, a radix sort beats comparing keys; below, its passes over every key cost more
+// than the comparisons they save.
+constexpr size_t kRadixSortKeys = 4096;
+
+// A radix sort over the sort key's bytes from the lowest, skipping the bytes every key shares: a light's
+// casters share most of the material and mesh bytes and the two unused depth bits, so a few passes
+// remain.
+void RadixSortKeys(ShadowCasterDrawKey* keys, size_t count) {
+  uint64_t varying = 0;
+  const uint64_t first = keys[0].sortKey;
+  for (size_t i = 1; i < count; ++i) varying |= keys[i].sortKey ^ first;
+  int shifts[8];
+  int passes = 0;
+  for (int shift = 0; shift < 64; shift += 8)
+    if (((varying >> shift) & 0xFFu) != 0) shifts[passes++] = shift;
+  if (passes == 0) return;
+  size_t offsets[8][256];
+  for (int p = 0; p < passes; ++p) std::fill(offsets[p], offsets[p] + 256, size_t{0});
+  for (size_t i = 0; i < count; ++i)
+    for (int p = 0; p < passes; ++p) ++offsets[p][(keys[i].sortKey >> shifts[p]) & 0xFFu];
+  dynamic_array<ShadowCasterDrawKey> scratch(kMemTempAlloc);
+  scratch.resize_uninitialized(count);
+  ShadowCasterDrawKey* from = keys;
+  ShadowCasterDrawKey* to = scratch.data();
+  for (int p = 0; p < passes; ++p) {
+    size_t* offset = offsets[p];
+    size_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      const size_t c = offset[d];
+      offset[d] = sum;
+      sum += c;
+    }
+    const int shift = shifts[p];
+    for (size_t i = 0; i < count; ++i) to[offset[(from[i].sortKey >> shift) & 0xFFu]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + count, keys);
+}
+
+// Keys of equal sort key ordered by caster and then pass entry, the order in which they are written, so
+// that the draw order is one list whichever sort ran. Such runs are rare and short.
+void OrderEqualKeys(ShadowCasterDrawKey* keys, size_t count) {
+  // A look without branches first: most lists have no equal keys at all.
+  bool equal = false;
+  for (size_t i = 1; i < count; ++i) equal |= keys[i].sortKey == keys[i - 1].sortKey;
+  if (!equal) return;
+  for (size_t i = 0; i < count;) {
+    size_t end = i + 1;
+    while (end < count && keys[end].sortKey == keys[i].sortKey) ++end;
+    if (end - i > 1)
+      std::sort(keys + i, keys + end, [](const ShadowCasterDrawKey& a, const ShadowCasterDrawKey& b) {
+        return a.caster < b.caster || (a.caster == b.caster && a.pass < b.pass);
+      });
+    i = end;
+  }
+}
 
 Vector4f& ShadowPassVec(GfxDevice& device, int slot) { return device.GetBuiltinParamValues().vectors[slot]; }
 
@@ -248,8 +303,16 @@ uint64_t MakeShadowCasterSortKey(bool twoSided, uint32_t materialKey, int32_t me
          (static_cast<uint64_t>(static_cast<uint32_t>(meshKey) & 0xFFFFu) << 16) | depthBits;
 }
 
+// On the calling thread: handing comparison sorts to job workers loses on a machine with few free
+// processors, where the workers wait for one and leave the calling thread to do their share.
 JobFence SortShadowCasterKeys(ShadowCasterDrawKey* keys, size_t count) {
-  return ParallelSort<ShadowCasterDrawKey, &LessKey>(keys, count, nullptr);
+  if (count < 2) return JobFence();
+  if (count >= kRadixSortKeys)
+    RadixSortKeys(keys, count);
+  else
+    std::sort(keys, keys + count, [](const ShadowCasterDrawKey& a, const ShadowCasterDrawKey& b) { return a.sortKey < b.sortKey; });
+  OrderEqualKeys(keys, count);
+  return JobFence();
 }
 
 RenderTexture* DrawLightShadowMap(ShadowMapJobHeader& header, ShaderPassContext& state) {
