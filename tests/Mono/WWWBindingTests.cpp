@@ -394,6 +394,7 @@ class WWWScenarioTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureRuntimeStarted(); }
 
+ public:
   // Polls as a script does, frame by frame, until the request is done; a transfer that never ends
   // fails the test at the deadline rather than hanging it.
   static bool WaitDone(OrvexEngine_WWW_o* www) {
@@ -405,6 +406,7 @@ class WWWScenarioTest : public ::testing::Test {
     return true;
   }
 
+ protected:
   OrvexEngine_WWW_o* Start(const std::string& url) {
     auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
     OrvexEngine_WWW_ctor(www, Text(url.c_str()), nullptr);
@@ -623,7 +625,7 @@ class WWWClipScenarioTest : public ::testing::Test {
                           double peakTolerance) {
     auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
     OrvexEngine_WWW_ctor(www, Text(m_Server->URL(std::string("/static/") + name).c_str()), nullptr);
-    ASSERT_TRUE(WWWCachedScenarioTest::WaitDone(www));
+    ASSERT_TRUE(WWWScenarioTest::WaitDone(www));
     ASSERT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
     OrvexEngine_AudioClip_o* wrapper = take(www);
     ASSERT_NE(wrapper, nullptr);
