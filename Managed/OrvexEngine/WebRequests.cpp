@@ -77,3 +77,36 @@ TravikString* OrvexEngine_WWW_get_text(OrvexEngine_WWW_o* self, const MethodInfo
   return classlib::CallVirtual<TravikString*>(encoding, OrvexEngine_WWW_get_text_use_getString,
                                               OrvexEngine_WWW_get_bytes(self, nullptr));
 }
+
+// The short forms of the clip getters; only the full form reaches the engine.
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_get_audioClip(OrvexEngine_WWW_o* self, const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, true, false, false, 0, nullptr);
+}
+
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_GetAudioClip_ThreeD(OrvexEngine_WWW_o* self, bool threeD, const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, threeD, false, false, 0, nullptr);
+}
+
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_GetAudioClip_Stream(OrvexEngine_WWW_o* self, bool threeD, bool stream,
+                                                             const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, threeD, stream, false, 0, nullptr);
+}
+
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_GetAudioClip_Typed(OrvexEngine_WWW_o* self, bool threeD, bool stream,
+                                                            int32_t audioType, const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, threeD, stream, false, audioType, nullptr);
+}
+
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_GetAudioClipCompressed_Default(OrvexEngine_WWW_o* self, const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, true, false, true, 0, nullptr);
+}
+
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_GetAudioClipCompressed_ThreeD(OrvexEngine_WWW_o* self, bool threeD,
+                                                                       const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, threeD, false, true, 0, nullptr);
+}
+
+OrvexEngine_AudioClip_o* OrvexEngine_WWW_GetAudioClipCompressed_Typed(OrvexEngine_WWW_o* self, bool threeD,
+                                                                      int32_t audioType, const MethodInfo*) {
+  return OrvexEngine_WWW_GetAudioClipInternal(self, threeD, false, true, audioType, nullptr);
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -306,6 +307,45 @@ TEST_F(ScriptTextGeneratorTest, ADisposedGeneratorRaisesGetRefAndDisposesOnce) {
   EXPECT_EQ(forgotten->m_Ptr, 0);
   OrvexEngine_TextGenerator_Finalize(forgotten, nullptr);
   EXPECT_EQ(Raised([&] { OrvexEngine_TextGenerator_ctor(generator, -1, nullptr); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
+}
+
+// The records that hold references cannot cross to native code by value: their generated marshalling
+// raises both ways, naming the first reference field, and their clean-up does nothing.
+TEST(RecordMarshallingTest, RecordsHoldingReferencesRefuseBothWays) {
+  EnsureStarted();
+  Settings settings{};
+  OrvexEngine_RaycastHit_t hit{};
+  OrvexEngine_RaycastHit2D_t hit2D{};
+  OrvexEngine_ContactPoint2D_t contact{};
+  alignas(16) uint8_t native[256] = {};
+  const std::string prefix = "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field ";
+  const std::string suffix = ": Reference type field marshaling is not supported.";
+  struct Case {
+    std::function<void()> toNative, back, cleanup;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[&] { OrvexEngine_TextGenerationSettings_marshal_pinvoke(settings, native); },
+       [&] { OrvexEngine_TextGenerationSettings_marshal_pinvoke_back(native, settings); },
+       [&] { OrvexEngine_TextGenerationSettings_marshal_pinvoke_cleanup(native); },
+       prefix + "'font' of type 'TextGenerationSettings'" + suffix},
+      {[&] { OrvexEngine_RaycastHit_marshal_pinvoke(hit, native); },
+       [&] { OrvexEngine_RaycastHit_marshal_pinvoke_back(native, hit); },
+       [&] { OrvexEngine_RaycastHit_marshal_pinvoke_cleanup(native); }, prefix + "'m_Collider' of type 'RaycastHit'" + suffix},
+      {[&] { OrvexEngine_RaycastHit2D_marshal_pinvoke(hit2D, native); },
+       [&] { OrvexEngine_RaycastHit2D_marshal_pinvoke_back(native, hit2D); },
+       [&] { OrvexEngine_RaycastHit2D_marshal_pinvoke_cleanup(native); },
+       prefix + "'m_Collider' of type 'RaycastHit2D'" + suffix},
+      {[&] { OrvexEngine_ContactPoint2D_marshal_pinvoke(contact, native); },
+       [&] { OrvexEngine_ContactPoint2D_marshal_pinvoke_back(native, contact); },
+       [&] { OrvexEngine_ContactPoint2D_marshal_pinvoke_cleanup(native); },
+       prefix + "'m_Collider' of type 'ContactPoint2D'" + suffix},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Raised(c.toNative), c.message);
+    EXPECT_EQ(Raised(c.back), c.message);
+    EXPECT_EQ(Raised(c.cleanup), "") << c.message;
+  }
 }
 
 }  // namespace

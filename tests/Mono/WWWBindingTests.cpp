@@ -1,9 +1,11 @@
 // The web request's natives through the wrappers the engine assembly declares for them, the way compiled
 // scripts call them, over a stand-in request the factory seam makes: the script's header pairs, the body,
 // bytes and size before and after the end, the cached download's refusal, disposal and the immediate
-// GetURL. Then over the platform's own request against the tests' web server (Python's http.server):
-// the text in the charset the response names, the parsed response headers, and the script's header pairs
-// as the server received them.
+// GetURL, and the clip getters' refusals. Then over the platform's own request against the tests' web
+// server (Python's http.server): the text in the charset the response names, the parsed response headers,
+// the script's header pairs as the server received them, the bundle of a plain and of a cached download,
+// and WAV and MPEG downloads played through the clip getters into the audio kit's capture, read back with
+// Python's wave module and numpy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Foundation/Modules/FakeAudio.h"
 #include "OrvexEngine.h"
 #include "Files/AssetBundles/BundleTestSupport.h"
 #include "Foundation/Files/TemporaryFolder.h"
@@ -25,11 +28,21 @@
 #include "Runtime/Files/AssetBundles/AssetCache.h"
 #include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Files/Web/WWWCached.h"
+#include "AudioKit/AudioKitTestSupport.h"
+#include "Platform/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Web/WebServer.h"
 #include "mscorlib.h"
 
@@ -218,6 +231,71 @@ TEST_F(WWWBindingTest, CachedDownloadRefusesItsBytes) {
   OrvexEngine_WWW_Dispose(www, nullptr);
 }
 
+// Every short form reaches the audio module with its own stream, compressed and type arguments.
+class AudioRecorder : public FakeAudio {
+ public:
+  struct Call {
+    bool stream, compressed;
+    int32_t type;
+    bool operator==(const Call&) const = default;
+  };
+  AudioClip* CreateAudioClipFromSource(WWW&, bool stream, bool compressed, int32_t type) override {
+    calls.push_back({stream, compressed, type});
+    return nullptr;
+  }
+  std::vector<Call> calls;
+};
+
+TEST_F(WWWBindingTest, ClipGettersPassTheirFormsAndACachedDownloadOrNoAudioGetsNone) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/tone.wav"), nullptr);
+  // No audio module: null, and nothing else is asked, not even whether the request is still there.
+  ASSERT_EQ(GetIAudio(), nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_audioClip(www, nullptr), nullptr);
+  AudioRecorder audio;
+  SetIAudio(&audio);
+  struct Case {
+    const char* form;
+    std::function<void()> call;
+    AudioRecorder::Call expected;
+  };
+  const Case cases[] = {
+      {"audioClip", [&] { OrvexEngine_WWW_get_audioClip(www, nullptr); }, {false, false, 0}},
+      {"(3D)", [&] { OrvexEngine_WWW_GetAudioClip_ThreeD(www, false, nullptr); }, {false, false, 0}},
+      {"(3D, stream)", [&] { OrvexEngine_WWW_GetAudioClip_Stream(www, true, true, nullptr); }, {true, false, 0}},
+      {"(3D, stream, type)", [&] { OrvexEngine_WWW_GetAudioClip_Typed(www, false, true, 13, nullptr); }, {true, false, 13}},
+      {"compressed", [&] { OrvexEngine_WWW_GetAudioClipCompressed_Default(www, nullptr); }, {false, true, 0}},
+      {"compressed (3D)", [&] { OrvexEngine_WWW_GetAudioClipCompressed_ThreeD(www, false, nullptr); }, {false, true, 0}},
+      {"compressed (3D, type)", [&] { OrvexEngine_WWW_GetAudioClipCompressed_Typed(www, true, 20, nullptr); },
+       {false, true, 20}},
+  };
+  for (const Case& c : cases) {
+    audio.calls.clear();
+    c.call();
+    EXPECT_EQ(audio.calls, std::vector<AudioRecorder::Call>{c.expected}) << c.form;
+  }
+  audio.calls.clear();
+  gStand.type = 2;
+  LogCapture log;
+  EXPECT_EQ(OrvexEngine_WWW_get_audioClip(www, nullptr), nullptr);
+  EXPECT_TRUE(log.Contains("WWWCached data can only be accessed using the assetBundle property!")) << log.All();
+  EXPECT_TRUE(audio.calls.empty());
+  OrvexEngine_WWW_Dispose(www, nullptr);
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_get_audioClip(www, nullptr); }),
+            "System.NullReferenceException: WWW class has already been disposed.");
+  SetIAudio(nullptr);
+}
+
+TEST_F(WWWBindingTest, NoBundleBeforeTheDataAreThere) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/bundle"), nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_assetBundle(www, nullptr), nullptr);
+  gStand.done = true;
+  gStand.data = "not an archive";
+  EXPECT_EQ(OrvexEngine_WWW_get_assetBundle(www, nullptr), nullptr);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
 TEST_F(WWWBindingTest, ThreadPriorityReachesTheRequest) {
   OrvexEngine_WWW_o* www = NewRequest();
   OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/x"), nullptr);
@@ -242,6 +320,7 @@ TEST_F(WWWBindingTest, DisposedRequestRaisesAndSecondDisposeDoesNothing) {
       [&] { OrvexEngine_WWW_get_error(www, nullptr); },    [&] { OrvexEngine_WWW_get_isDone(www, nullptr); },
       [&] { OrvexEngine_WWW_get_progress(www, nullptr); }, [&] { OrvexEngine_WWW_get_url(www, nullptr); },
       [&] { OrvexEngine_WWW_get_responseHeadersString(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_assetBundle(www, nullptr); },
   };
   for (const auto& call : calls)
     EXPECT_EQ(Raised(call), "System.NullReferenceException: WWW class has already been disposed.");
@@ -315,6 +394,7 @@ class WWWScenarioTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureRuntimeStarted(); }
 
+ public:
   // Polls as a script does, frame by frame, until the request is done; a transfer that never ends
   // fails the test at the deadline rather than hanging it.
   static bool WaitDone(OrvexEngine_WWW_o* www) {
@@ -326,6 +406,7 @@ class WWWScenarioTest : public ::testing::Test {
     return true;
   }
 
+ protected:
   OrvexEngine_WWW_o* Start(const std::string& url) {
     auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
     OrvexEngine_WWW_ctor(www, Text(url.c_str()), nullptr);
@@ -407,6 +488,8 @@ class WWWCachedScenarioTest : public ::testing::Test {
     CleanupPersistentManager();
   }
 
+
+ public:
   // A script's frames: the engine's steps of a frame run between its polls.
   static bool WaitDone(OrvexEngine_WWW_o* www) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -417,6 +500,17 @@ class WWWCachedScenarioTest : public ::testing::Test {
       std::this_thread::yield();
     }
     return true;
+  }
+
+ protected:
+  // The script's bundle, checked to be an engine-object wrapper of the engine assembly's bundle class.
+  static AssetBundle* BundleOf(OrvexEngine_AssetBundle_o* wrapper) {
+    if (wrapper == nullptr) return nullptr;
+    ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+    EXPECT_EQ(std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass), "OrvexEngine.AssetBundle");
+    auto* bundle = static_cast<AssetBundle*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(wrapper)));
+    EXPECT_EQ(GetScriptingWrapperForObject(bundle), reinterpret_cast<ScriptingObjectPtr>(wrapper));
+    return bundle;
   }
 
   static WWW* Native(OrvexEngine_WWW_o* www) {
@@ -431,6 +525,8 @@ class WWWCachedScenarioTest : public ::testing::Test {
     return std::atoi(text.c_str());
   }
 
+  // The wrappers scripts get are made by the scripting manager.
+  ScopedMonoManager m_Scripting;
   TemporaryFolder m_Scratch;
   bool m_OwnJobSystem = false;
   bundle_test::BuiltBundle m_Built;
@@ -454,7 +550,7 @@ TEST_F(WWWCachedScenarioTest, FirstRunDownloadsIntoTheCacheAndTheSecondLoadsFrom
     EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
     EXPECT_FLOAT_EQ(OrvexEngine_WWW_get_progress(www, nullptr), 1.0f);
     EXPECT_EQ(Native(www)->GetType(), 2);
-    AssetBundle* bundle = GetAssetBundleFromWWW(*Native(www));
+    AssetBundle* bundle = BundleOf(OrvexEngine_WWW_get_assetBundle(www, nullptr));
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-scripted"), bundle);
     EXPECT_TRUE(std::filesystem::is_regular_file(entry + "/__data")) << entry;
@@ -464,6 +560,125 @@ TEST_F(WWWCachedScenarioTest, FirstRunDownloadsIntoTheCacheAndTheSecondLoadsFrom
     OrvexEngine_WWW_Dispose(www, nullptr);
     EXPECT_EQ(Served(), 1);
   }
+}
+
+// A plain download's bundle is the one its archive loaded, none before the download ends, and none for
+// bytes that are no archive.
+TEST_F(WWWCachedScenarioTest, APlainDownloadsBundleReachesTheScript) {
+  OrvexEngine_WWW_o* held = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  OrvexEngine_WWW_ctor(held, Text(m_Server->URL("/hold/100").c_str()), nullptr);
+  EXPECT_EQ(OrvexEngine_WWW_get_assetBundle(held, nullptr), nullptr);
+  OrvexEngine_WWW_Dispose(held, nullptr);
+
+  OrvexEngine_WWW_o* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  OrvexEngine_WWW_ctor(www, Text(m_Server->URL("/bundle/4096").c_str()), nullptr);
+  ASSERT_TRUE(WaitDone(www));
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
+  AssetBundle* bundle = BundleOf(OrvexEngine_WWW_get_assetBundle(www, nullptr));
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-scripted"), bundle);
+  EXPECT_FALSE(bundle->m_IsCached);
+  UnloadAssetBundle(bundle, true);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+
+  OrvexEngine_WWW_o* text = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  OrvexEngine_WWW_ctor(text, Text(m_Server->URL("/text/utf-8").c_str()), nullptr);
+  ASSERT_TRUE(WaitDone(text));
+  EXPECT_EQ(OrvexEngine_WWW_get_assetBundle(text, nullptr), nullptr);
+  OrvexEngine_WWW_Dispose(text, nullptr);
+}
+
+// Sounds a script downloads and plays: the clip getters over the platform's request and the audio module,
+// on an audio manager whose kit mixes into a capture file on the test's clock.
+class WWWClipScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureRuntimeStarted();
+    ASSERT_TRUE(m_Scratch.IsValid());
+    gClock = 0.0;
+    audiokit::SetOutputClock(&ClockNow);
+    audiokit::SetCaptureOutput((m_Scratch.Path() + "/capture.wav").c_str());
+    m_Manager.Reset();
+    m_Manager.m_SampleRate = 48000;
+    SetManagerInContext(kManagerSlotAudioManager, &m_Manager);
+    m_Manager.AfterLoad(0);
+    ASSERT_NE(m_Manager.GetSoundManager(), nullptr);
+    InitializeAudioModule(nullptr);
+    ASSERT_NE(GetIAudio(), nullptr);
+    const std::string folder = m_Scratch.Path() + "/served";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(audiokit_test::WriteTone(folder + "/tone.wav", 48000, 1, 48000, "2", 440.0, 0.5));
+    m_Server = std::make_unique<web_test::WebServer>(std::vector<std::string>{"--dir", folder});
+  }
+  void TearDown() override {
+    m_Server.reset();
+    CleanupAudioModule(nullptr);
+    m_Manager.ReleaseBeforeDestroy();
+    SetManagerInContext(kManagerSlotAudioManager, nullptr);
+    audiokit::SetCaptureOutput(nullptr);
+    audiokit::SetOutputClock(nullptr);
+  }
+  static double ClockNow() { return gClock; }
+
+  // Downloads the served file as a script does and takes its clip through the getter given.
+  void ExpectPlaysTheTone(const char* name, const std::function<OrvexEngine_AudioClip_o*(OrvexEngine_WWW_o*)>& take,
+                          double peakTolerance) {
+    auto* www = reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+    OrvexEngine_WWW_ctor(www, Text(m_Server->URL(std::string("/static/") + name).c_str()), nullptr);
+    ASSERT_TRUE(WWWScenarioTest::WaitDone(www));
+    ASSERT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
+    OrvexEngine_AudioClip_o* wrapper = take(www);
+    ASSERT_NE(wrapper, nullptr);
+    auto* clip = static_cast<AudioClip*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(wrapper)));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(GetScriptingWrapperForObject(clip), reinterpret_cast<ScriptingObjectPtr>(wrapper));
+    // The script lets go of its request; the clip keeps the download it reads.
+    OrvexEngine_WWW_Dispose(www, nullptr);
+    SoundChannel channel = clip->CreateChannel(false, 0);
+    EXPECT_FALSE(channel.IsEmpty());
+    for (double t : {0.1, 0.33, 0.5}) {
+      gClock = t;
+      m_Manager.Update();
+      m_Manager.GetSoundManager()->Update();
+    }
+    m_Manager.CloseAudioSystem();
+    const audiokit_test::PeerReading reading =
+        audiokit_test::ReadWithPeer("wav '" + m_Scratch.Path() + "/capture.wav'");
+    EXPECT_EQ(reading.rate, 48000);
+    EXPECT_EQ(reading.frames, 24000);
+    EXPECT_NEAR(reading.frequency, 440.0, 4.0);
+    EXPECT_NEAR(reading.peak, 0.5, peakTolerance);
+    DestroySingleObject(clip);
+  }
+
+  static inline double gClock = 0.0;
+  ScopedMonoManager m_Scripting;
+  TemporaryFolder m_Scratch;
+  AudioManager m_Manager{kMemBaseObject, CreationMode::Register};
+  std::unique_ptr<web_test::WebServer> m_Server;
+};
+
+TEST_F(WWWClipScenarioTest, AWaveDownloadPlaysWhole) {
+  ExpectPlaysTheTone("tone.wav", [](OrvexEngine_WWW_o* www) { return OrvexEngine_WWW_get_audioClip(www, nullptr); },
+                     2e-3);
+}
+
+TEST_F(WWWClipScenarioTest, AWaveDownloadPlaysStreamed) {
+  ExpectPlaysTheTone(
+      "tone.wav", [](OrvexEngine_WWW_o* www) { return OrvexEngine_WWW_GetAudioClip_Stream(www, false, true, nullptr); },
+      2e-3);
+}
+
+TEST_F(WWWClipScenarioTest, AnMpegDownloadStreamsAndPlays) {
+  const std::string folder = m_Scratch.Path() + "/served";
+  ASSERT_EQ(std::system(("command -v lame >/dev/null && lame --quiet -b 128 '" + folder + "/tone.wav' '" + folder +
+                         "/tone.mp3'")
+                            .c_str()),
+            0)
+      << "lame is missing: run scripts/setup.sh";
+  ExpectPlaysTheTone(
+      "tone.mp3",
+      [](OrvexEngine_WWW_o* www) { return OrvexEngine_WWW_GetAudioClip_Typed(www, false, true, 13, nullptr); }, 0.03);
 }
 
 }  // namespace

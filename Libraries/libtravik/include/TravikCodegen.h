@@ -16,6 +16,13 @@ struct TravikCustomAttributesCache {
 // named arguments.
 typedef void (*TravikCustomAttributesGenerator)(TravikCustomAttributesCache* cache);
 
+// A value type's platform-invoke marshalling: to its native form, back, and the clean-up of a native form.
+struct TravikMarshalingFunctions {
+  TravikMethodPointer toNative;
+  TravikMethodPointer fromNative;
+  TravikMethodPointer cleanup;
+};
+
 // Each count is a 32-bit value in a pointer-size word, followed by its array.
 struct TravikCodeRegistration {
   uint32_t methodCodeCount;
@@ -25,7 +32,7 @@ struct TravikCodeRegistration {
   uint32_t managedToNativeDelegateWrapperCount;
   const TravikMethodPointer* managedToNativeDelegateWrappers;
   uint32_t marshalingFunctionsCount;
-  const void* marshalingFunctions;
+  const TravikMarshalingFunctions* marshalingFunctions;
   uint32_t comWrapperFactoryCount;
   const TravikMethodPointer* comWrapperFactories;
   uint32_t genericMethodCodeCount;
@@ -97,3 +104,6 @@ TravikString* travik_codegen_string_new(const char* utf8, uint32_t length);
 // for null), freed after the call with travik_codegen_free_native.
 char* travik_codegen_string_to_native(TravikString* string);
 void travik_codegen_free_native(void* memory);
+// Raises System.Runtime.InteropServices.MarshalDirectiveException with the message: the generated
+// marshalling of a record that cannot cross to native code.
+[[noreturn]] void travik_codegen_raise_marshal_directive(const char* message);

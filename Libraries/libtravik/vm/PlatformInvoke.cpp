@@ -169,3 +169,6 @@ void PlatformInvoke::MarshalFreeBString(void* text) {
 
 char* travik_codegen_string_to_native(TravikString* string) { return travik::vm::PlatformInvoke::MarshalStringToCString(string); }
 void travik_codegen_free_native(void* memory) { travik::vm::PlatformInvoke::MarshalFree(memory); }
+void travik_codegen_raise_marshal_directive(const char* message) {
+  travik::vm::Exception::Raise(travik::vm::Exception::GetMarshalDirectiveException(message));
+}

@@ -87,6 +87,33 @@ class ArchiveIncomingData : public NonCopyable {
     return true;
   }
 
+  // The fed bytes from position on, up to size, handed to take(bytes, count) where they lie, block piece by
+  // block piece, until take answers false; false for bytes already released or a refusing take. Only the
+  // consumer calls it: it alone releases blocks, so a piece stays while take reads it outside the mutex
+  // (the feeder may move the list of blocks, never a block).
+  template <typename Take>
+  bool TakeAt(uint64_t position, uint64_t size, Take&& take, uint64_t* bytesTaken) {
+    *bytesTaken = 0;
+    while (*bytesTaken < size) {
+      const uint8_t* piece = nullptr;
+      uint64_t n = 0;
+      {
+        Mutex::AutoLock lock(m_Mutex);
+        if (position < m_Base) return false;
+        const uint64_t end = m_Base + m_Held;
+        if (position >= end) break;
+        const uint64_t index = (position - m_Base) / m_BlockSize;
+        const uint64_t offset = (position - m_Base) % m_BlockSize;
+        n = std::min({size - *bytesTaken, m_BlockSize - offset, end - position});
+        piece = m_Live[index] + offset;
+      }
+      if (!take(piece, n)) return false;
+      *bytesTaken += n;
+      position += n;
+    }
+    return true;
+  }
+
   uint64_t Size() {
     Mutex::AutoLock lock(m_Mutex);
     return m_Base + m_Held;
@@ -309,13 +336,14 @@ int ArchiveStorageConverter::Process() {
   if (!DeliverDirectoryIfRead()) return -1;
 
   if (m_CopyOutput != nullptr) {
-    m_Transfer.resize_uninitialized(kCopyPieceSize);
     while (m_Processed < m_End) {
-      const uint64_t want = std::min(m_End - m_Processed, kCopyPieceSize);
+      // Written from where the bytes were fed, a whole incoming block at a time where it can: an archive
+      // copied as it is needs no second copy in memory, and fewer, larger writes.
+      const uint64_t want = std::min(m_End - m_Processed, kIncomingBlockSize);
       uint64_t got = 0;
-      if (!m_Incoming->ReadAt(m_Processed, want, m_Transfer.data(), &got)) return -1;
+      const auto write = [this](const uint8_t* bytes, uint64_t n) { return m_CopyOutput->Write(bytes, n) == n; };
+      if (!m_Incoming->TakeAt(m_Processed, want, write, &got)) return -1;
       if (got == 0) return 1;
-      if (m_CopyOutput->Write(m_Transfer.data(), got) != got) return -1;
       m_Processed += got;
       if (CheckCopiedBlocks(false) < 0) return -1;
       // The stored bytes of a block not decoded yet stay until it is.
@@ -357,12 +385,29 @@ int ArchiveStorageConverter::Process() {
 int ArchiveStorageConverter::CheckCopiedBlocks(bool allArrived) {
   const dynamic_array<ArchiveBlock>& blocks = m_Reader->GetBlocks();
   m_CheckedData.resize_uninitialized(kCopyPieceSize);
+  // Decoded bytes go into the checksum where the reader decoded them; only stored bytes, and a legacy
+  // stream whose directory comes with them, are copied out.
+  const auto addToChecksum = [](void* self, const uint8_t* bytes, uint32_t n) {
+    uint32_t& crc = *static_cast<uint32_t*>(self);
+    crc = CRC32Update(crc, bytes, n);
+  };
   for (; m_CheckedBlocks < blocks.size(); m_CheckedOffset += blocks[m_CheckedBlocks++].uncompressedSize) {
     const ArchiveBlock& block = blocks[m_CheckedBlocks];
+    const bool inPlace = IsCompressed(block) && m_Reader->IsDirectoryRead();
     while (m_CheckedWithin < block.uncompressedSize) {
       const uint64_t want = std::min<uint64_t>(kCopyPieceSize, block.uncompressedSize - m_CheckedWithin);
       uint64_t got = 0;
-      const bool read = m_Reader->ReadAt(m_CheckedOffset + m_CheckedWithin, want, m_CheckedData.data(), &got);
+      bool read = false;
+      if (inPlace) {
+        uint32_t taken = 0;
+        read = m_Reader->TakeBlockData(static_cast<uint32_t>(m_CheckedBlocks), static_cast<uint32_t>(m_CheckedWithin),
+                                       static_cast<uint32_t>(block.uncompressedSize - m_CheckedWithin), addToChecksum,
+                                       &m_CopyCRC, &taken);
+        got = taken;
+      } else {
+        read = m_Reader->ReadAt(m_CheckedOffset + m_CheckedWithin, want, m_CheckedData.data(), &got);
+        if (read && got != 0) m_CopyCRC = CRC32Update(m_CopyCRC, m_CheckedData.data(), got);
+      }
       if (read && got == 0 && !allArrived) return 1;
       if (!read || got == 0) {
         ORVEX_LOG_ERROR(FormatString("Failed to decompress block %u of the archive; the archive is not kept",
@@ -370,7 +415,6 @@ int ArchiveStorageConverter::CheckCopiedBlocks(bool allArrived) {
                             .c_str());
         return -1;
       }
-      m_CopyCRC = CRC32Update(m_CopyCRC, m_CheckedData.data(), got);
       m_CheckedWithin += got;
     }
     m_CheckedWithin = 0;

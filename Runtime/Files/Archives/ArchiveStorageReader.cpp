@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -220,6 +221,32 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
     *bytesRead = uint32_t(read);
     return true;
   }
+  struct Copy {
+    uint8_t* out;
+    static void Take(void* self, const uint8_t* bytes, uint32_t n) {
+      Copy& copy = *static_cast<Copy*>(self);
+      std::memcpy(copy.out, bytes, n);
+      copy.out += n;
+    }
+  } copy{buffer};
+  return TakeDecodedData(block, offset, size, &Copy::Take, &copy, bytesRead);
+}
+
+bool ArchiveStorageReader::TakeBlockData(uint32_t block, uint32_t offset, uint32_t size, DecodedBytesTaker take,
+                                         void* context, uint32_t* bytesTaken) {
+  *bytesTaken = 0;
+  assert(block < m_Layout.blocksInfo.blocks.size());
+  assert(m_Layout.blocksInfo.blocks[block].GetCompressionType() != kCompressionNone);
+  // The directory of a legacy stream is gathered from what ReadAt copies out.
+  assert(m_DirectoryRead.load(std::memory_order_acquire));
+  if (size == 0) return true;
+  return TakeDecodedData(block, offset, size, take, context, bytesTaken);
+}
+
+bool ArchiveStorageReader::TakeDecodedData(uint32_t block, uint32_t offset, uint32_t size, DecodedBytesTaker take,
+                                           void* context, uint32_t* bytesTaken) {
+  *bytesTaken = 0;
+  const ArchiveBlock& info = m_Layout.blocksInfo.blocks[block];
   int status = 0;
   // The miss and the claim of a new entry happen under one hold of the mutex, so that readers of the
   // same block arriving together find the entry and wait for its one decode.
@@ -230,14 +257,14 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
   else
     entry = AcquireCachedBlock(block, &status);
   if (entry == nullptr) return status >= 0;
-  uint32_t copied = 0;
-  while (copied < size) {
-    const uint32_t position = offset + copied;
+  uint32_t taken = 0;
+  while (taken < size) {
+    const uint32_t position = offset + taken;
     const uint32_t windowEnd = entry->windowStart + uint32_t(entry->data.size());
     if (position >= entry->windowStart && position < windowEnd) {
-      const uint32_t n = std::min(size - copied, windowEnd - position);
-      std::memcpy(buffer + copied, entry->data.data() + (position - entry->windowStart), n);
-      copied += n;
+      const uint32_t n = std::min(size - taken, windowEnd - position);
+      take(context, entry->data.data() + (position - entry->windowStart), n);
+      taken += n;
       continue;
     }
     // A block decoded whole holds all it will ever hold; a streamed one decodes its next window.
@@ -245,7 +272,7 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
     status = StreamNextChunk(*entry);
     if (status != 0) break;
   }
-  *bytesRead = copied;
+  *bytesTaken = taken;
   if (status < 0) {
     // A damaged stream: nothing of this entry is kept for the next reader, which starts again.
     Mutex::AutoLock lock(m_CacheMutex);

@@ -62,6 +62,13 @@ class ArchiveStorageReader : public ThreadSharedObject {
 
   // Reads the uncompressed stream; a read running past the end returns the bytes up to the end.
   bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
+  // As ReadAt over one compressed block (offset within it): the decoded bytes go to take(context, bytes,
+  // size) where they lie instead of being copied out, for a reader that only looks at them once (a
+  // checksum). They are valid during the call only. A stored block, or an archive whose directory is
+  // still to come from the stream, is read with ReadAt.
+  using DecodedBytesTaker = void (*)(void* context, const uint8_t* bytes, uint32_t size);
+  bool TakeBlockData(uint32_t block, uint32_t offset, uint32_t size, DecodedBytesTaker take, void* context,
+                     uint32_t* bytesTaken);
 
   bool HasStreamedCompressedBlocks() const;
 
@@ -88,6 +95,9 @@ class ArchiveStorageReader : public ThreadSharedObject {
   bool ReadStored(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
   uint64_t StoredBytesAvailable(uint64_t offset);
   bool ReadBlockData(uint32_t block, uint32_t offset, uint32_t size, uint8_t* buffer, uint32_t* bytesRead);
+  // The compressed part of ReadBlockData, handing the decoded bytes to take.
+  bool TakeDecodedData(uint32_t block, uint32_t offset, uint32_t size, DecodedBytesTaker take, void* context,
+                       uint32_t* bytesTaken);
   // Called with the cache mutex held, which it may drop while it waits; returns with it held.
   ArchiveCachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
   // Called with the cache mutex held; drops it before decoding.

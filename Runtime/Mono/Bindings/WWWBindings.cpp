@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Files/Web/WWWCached.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/Bindings/TextureBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -125,6 +130,22 @@ ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url) {
     result = ScriptingStringNewLen(reinterpret_cast<const char*>(request->GetData()), request->GetSize());
   request->Release();
   return result;
+}
+
+ScriptingObjectPtr WWW_Get_Custom_PropAssetBundle(ScriptingObjectPtr self) {
+  return GetScriptingWrapperForObject(GetAssetBundleFromWWW(*Request(self)));
+}
+
+ScriptingObjectPtr WWW_CUSTOM_GetAudioClipInternal(ScriptingObjectPtr self, bool, bool stream, bool compressed,
+                                                   int32_t audioType) {
+  IAudio* audio = GetIAudio();
+  if (audio == nullptr) return nullptr;
+  WWW* request = Request(self);
+  if (request->GetType() == kCachedDownload) {
+    ReportLogMessage(kCachedDataMessage, 0, "", 0, kLogModeError, 0, 0, nullptr);
+    return nullptr;
+  }
+  return GetScriptingWrapperForObject(audio->CreateAudioClipFromSource(*request, stream, compressed, audioType));
 }
 
 namespace {

@@ -30,3 +30,9 @@ int32_t WWW_Get_Custom_PropThreadPriority(ScriptingObjectPtr self);
 void WWW_Set_Custom_PropThreadPriority(ScriptingObjectPtr self, int32_t priority);
 void WWW_CUSTOM_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
 ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url);
+// Null until the download has ended; a cached download's bundle, else the bundle its bytes hold.
+ScriptingObjectPtr WWW_Get_Custom_PropAssetBundle(ScriptingObjectPtr self);
+// A new clip fed by the download (the 3D flag is not passed on); null without an audio module, and null
+// with the cached-data error for a cached download.
+ScriptingObjectPtr WWW_CUSTOM_GetAudioClipInternal(ScriptingObjectPtr self, bool threeD, bool stream, bool compressed,
+                                                   int32_t audioType);

@@ -155,6 +155,14 @@ class Writer:
             lines.append("")
             for sig in self._value_order(b["values"]):
                 lines.extend(self._value_struct(sig))
+            refused = [sig for sig in b["values"] if isinstance(sig, DefSig) and sig.td.marshaling_index >= 0]
+            if refused:
+                lines.append("// Platform-invoke marshalling of the records that hold references: to native code, back, and")
+                lines.append("// the clean-up. The first two raise the runtime's marshal-directive error; the clean-up does")
+                lines.append("// nothing.")
+                for sig in refused:
+                    lines.extend(self._marshaling_prototype_lines(sig))
+                lines.append("")
             for sig in self._object_order(b["objects"]):
                 lines.extend(self._object_struct(sig))
             for sig in b["statics"]:
@@ -234,6 +242,29 @@ class Writer:
         lines.append("")
         return lines
 
+    @staticmethod
+    def _marshaling_prototypes(sig, named=True):
+        name = sig_mangled(sig)
+        managed, native = (" managed", " native") if named else ("", "")
+        return ["void %s_marshal_pinvoke(const %s_t&%s, void*%s)" % (name, name, managed, native),
+                "void %s_marshal_pinvoke_back(const void*%s, %s_t&%s)" % (name, native, name, managed),
+                "void %s_marshal_pinvoke_cleanup(void*%s)" % (name, native)]
+
+    def _marshaling_prototype_lines(self, sig):
+        return [p + ";" for p in self._marshaling_prototypes(sig)]
+
+    def _marshaling_functions(self):
+        out = []
+        for td, text in self.t.marshal_refusals:
+            to_native, back, cleanup = self._marshaling_prototypes(DefSig(td), named=False)
+            message = '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+            out.append("// %s cannot cross to native code by value." % td.full)
+            out.append("%s { travik_codegen_raise_marshal_directive(%s); }" % (to_native, message))
+            out.append("%s { travik_codegen_raise_marshal_directive(%s); }" % (back, message))
+            out.append("%s {}" % cleanup)
+            out.append("")
+        return out
+
     def _object_struct(self, sig):
         td = sig.td
         args = sig.args
@@ -276,6 +307,7 @@ class Writer:
         out += self._layout_checks()
         out += self._usage_slot_definitions()
         out += self._icall_wrappers()
+        out += self._marshaling_functions()
         out.append("namespace %s {" % self.ns)
         out.append("")
         out += self._type_table()
@@ -557,12 +589,17 @@ class Writer:
         dele, ndel = array("const TravikMethodPointer g_ManagedToNativeDelegateWrappers[]",
                            ["reinterpret_cast<TravikMethodPointer>(&DelegateWrapper%d)" % i
                             for i in range(len(t.delegate_wrappers))])
+        marshal, nmarshal = array("const TravikMarshalingFunctions g_MarshalingFunctions[]",
+                                  ["{reinterpret_cast<TravikMethodPointer>(&%s_marshal_pinvoke), "
+                                   "reinterpret_cast<TravikMethodPointer>(&%s_marshal_pinvoke_back), "
+                                   "reinterpret_cast<TravikMethodPointer>(&%s_marshal_pinvoke_cleanup)}"
+                                   % ((td.mangled,) * 3) for td, _ in t.marshal_refusals])
         out.append("")
         out.append("const TravikCodeRegistration g_CodeRegistration = {")
         out.append("  %du, %s," % (ncode, code))
         out.append("  %du, %s,  // native-to-managed wrappers" % (nrev, rev))
         out.append("  %du, %s,  // managed-to-native delegate wrappers" % (ndel, dele))
-        out.append("  0u, nullptr,  // marshaling functions")
+        out.append("  %du, %s,  // marshaling functions" % (nmarshal, marshal))
         out.append("  0u, nullptr,  // COM wrapper factories")
         out.append("  %du, %s," % (ngcode, gcode))
         out.append("  %du, %s," % (ninv, inv))

@@ -3,8 +3,8 @@ attributes, usage lists, code and invoker tables, and the layout that the mirror
 
 from .errors import DeclError
 from . import model as M
-from .sigs import (ArraySig, DefSig, ELEMENT, InstSig, NAMED, PtrSig, SzArraySig, VarSig, sig_is_open, sig_kind,
-                   sig_mangled, sig_name, substitute)
+from .sigs import (ArraySig, DefSig, ELEMENT, InstSig, NAMED, PtrSig, SzArraySig, VarSig, sig_is_open,
+                   sig_is_reference, sig_kind, sig_mangled, sig_name, substitute)
 
 
 def align_up(value, alignment):
@@ -92,6 +92,7 @@ class Tables:
         self._vtables()
         self._custom_attributes()
         self._marshaling_wrappers()
+        self._marshal_refusals()
         self._usages()
         self._defaults()
 
@@ -594,6 +595,52 @@ class Tables:
             td.invoke = invokes[0]
             td.delegate_wrapper_index = len(self.delegate_wrappers)
             self.delegate_wrappers.append(td)
+
+    def _marshal_refusals(self):
+        """The value types of this set that cannot cross to native code by value, each with the refusal its
+        generated marshalling raises: the first instance field that is a reference (a string, carried as a
+        native text, and a delegate, carried as a function pointer, are not refused), or a record of this kind
+        held by value. Generic definitions are left out: their layout depends on their arguments."""
+        m = self.m
+        delegate_base = m.core.get("System.MulticastDelegate")
+        self.marshal_refusals = []
+        found = {}
+
+        def is_delegate(td):
+            while td is not None:
+                if td is delegate_base:
+                    return True
+                td = td.parent.td if td.parent is not None else None
+            return False
+
+        def refusal(td):
+            if td in found:
+                return found[td]
+            found[td] = None  # a record cannot hold itself by value; this ends any walk that tries
+            text = None
+            for f in td.fields:
+                if f.is_static:
+                    continue
+                sig = f.sig
+                if sig_is_reference(sig) and sig_kind(sig) != M.K_STRING and not (
+                        isinstance(sig, NAMED) and is_delegate(sig.td)):
+                    text = ("Cannot marshal field '%s' of type '%s': Reference type field marshaling is not "
+                            "supported." % (f.name, td.name))
+                    break
+                if isinstance(sig, DefSig) and sig.td.is_value and not sig.td.is_enum and refusal(sig.td):
+                    text = "Cannot marshal field '%s' of type '%s'." % (f.name, td.name)
+                    break
+            found[td] = text
+            return text
+
+        for td in m.typedefs:
+            td.marshaling_index = -1
+            if td.decl is None or not td.is_value or td.is_enum or td.is_generic or td.core_kind is not None:
+                continue
+            text = refusal(td)
+            if text is not None:
+                td.marshaling_index = len(self.marshal_refusals)
+                self.marshal_refusals.append((td, text))
 
     def crosses_converted(self, sig, byref=False):
         """A delegate's argument its native function gets converted: a string as a new NUL-terminated UTF-8

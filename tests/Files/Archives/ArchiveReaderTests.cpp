@@ -158,6 +158,41 @@ TEST(ArchiveStorageReader, StreamedBlockDecodesForwardOnceAndRestartsForBackward
   EXPECT_EQ(reader->GetDecodeCount(), windows + 2);
 }
 
+// A checksum takes a compressed block's decoded bytes where they lie: the same bytes ReadAt copies out,
+// from any offset within the block, whole blocks and streamed windows alike.
+TEST(ArchiveStorageReader, TakingABlocksDecodedBytesGivesWhatReadAtCopies) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
+  for (const char* name : {"fs_lz4", "fs_lzma_stream"}) {
+    SCOPED_TRACE(name);
+    const ArchiveCase* c = WrittenArchives::Get().Find(name);
+    ASSERT_NE(c, nullptr);
+    ReaderHandle reader;
+    ASSERT_EQ(reader->Open(c->file.c_str(), 0), 0);
+    uint64_t start = 0;
+    int compressed = 0;
+    for (uint32_t b = 0; b < reader->GetBlocks().size(); start += reader->GetBlocks()[b++].uncompressedSize) {
+      const ArchiveBlock& block = reader->GetBlocks()[b];
+      if (block.GetCompressionType() == kCompressionNone || block.uncompressedSize == 0) continue;
+      ++compressed;
+      for (const uint32_t offset : {0u, block.uncompressedSize / 3, block.uncompressedSize - 1}) {
+        const uint32_t size = block.uncompressedSize - offset;
+        std::string taken;
+        const auto append = [](void* into, const uint8_t* bytes, uint32_t n) {
+          static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(bytes), n);
+        };
+        uint32_t count = 0;
+        EXPECT_TRUE(reader->TakeBlockData(b, offset, size, append, &taken, &count)) << b << " at " << offset;
+        EXPECT_EQ(count, size);
+        bool ok = false;
+        const std::string copied = ReadRange(*reader.reader, start + offset, size, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(taken == copied) << "block " << b << " at " << offset;
+      }
+    }
+    EXPECT_GT(compressed, 0);
+  }
+}
+
 TEST(ArchiveStorageReader, ReleasingTheFileFreesTheCacheAndTheNextReadDecodesAgain) {
   ORVEX_REQUIRE_WRITTEN_ARCHIVES();
   const ArchiveCase* c = WrittenArchives::Get().Find("fs_lzma");

@@ -654,6 +654,67 @@ class InheritedInterfaceTest(unittest.TestCase):
         self.assertEqual(2, [name for _, name in names].count("Test.IItems`1<Test.Pair`2<K,V>>"))
 
 
+# Records and whether their marshalling to native code is refused: a reference field other than a string
+# is, the first one naming the refusal; a record held by value that is refused refuses its holder, with the
+# shorter text.
+MARSHAL_SOURCE = """  public sealed class Thing
+  public struct Plain
+    public field a : int
+  public struct Texty
+    public field a : string
+  public struct Held
+    public field a : int
+    public field name : string
+    public field thing : Thing
+    public field other : Thing
+  public struct Outer
+    public field a : int
+    public field h : Held
+  public struct Listy
+    public field items : int[]
+  public struct Boxy
+    public field value : object
+"""
+MARSHAL_REFUSALS = {
+    "Held": "Cannot marshal field 'thing' of type 'Held': Reference type field marshaling is not supported.",
+    "Outer": "Cannot marshal field 'h' of type 'Outer'.",
+    "Listy": "Cannot marshal field 'items' of type 'Listy': Reference type field marshaling is not supported.",
+    "Boxy": "Cannot marshal field 'value' of type 'Boxy': Reference type field marshaling is not supported.",
+}
+
+
+class MarshalRefusalTest(unittest.TestCase):
+    def test_records_holding_references_refuse_both_ways_with_the_first_such_field(self):
+        runtime = os.path.join(os.path.dirname(METAGEN), "..", "..", "Libraries", "libtravik")
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "out")
+            status, stderr = run([("mscorlib.decl", PRELUDE + MARSHAL_SOURCE)], out=out)
+            self.assertEqual(0, status, stderr)
+            with open(os.path.join(out, "TravikRegistration.cpp"), encoding="utf-8") as f:
+                registration = f.read()
+            with open(os.path.join(out, "include", "mscorlib.h"), encoding="utf-8") as f:
+                header = f.read()
+            if shutil.which("g++"):
+                result = subprocess.run(["g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+                                         "-I", runtime, "-I", os.path.join(runtime, "include"),
+                                         "-I", os.path.join(out, "include"), os.path.join(out, "TravikRegistration.cpp")],
+                                        capture_output=True, text=True)
+                self.assertEqual(0, result.returncode, result.stderr)
+        found = {}
+        for name, direction, text in re.findall(
+                r"void Test_(\w+)_marshal_pinvoke(|_back)\([^)]*\) \{ travik_codegen_raise_marshal_directive\(\"(.*?)\"\); \}",
+                registration):
+            found.setdefault(name, {})[direction or "to"] = text
+        self.assertEqual({name: {"to": text, "_back": text} for name, text in MARSHAL_REFUSALS.items()}, found)
+        for name in MARSHAL_REFUSALS:
+            self.assertIn("void Test_%s_marshal_pinvoke_cleanup(void*) {}" % name, registration)
+            self.assertIn("void Test_%s_marshal_pinvoke(const Test_%s_t& managed, void* native);" % (name, name), header)
+        table = registration[registration.index("const TravikMarshalingFunctions g_MarshalingFunctions[] = {"):]
+        table = table[:table.index("\n};")]
+        self.assertEqual(sorted(MARSHAL_REFUSALS), sorted(re.findall(r"&Test_(\w+)_marshal_pinvoke\)", table)))
+        self.assertIn("  %du, g_MarshalingFunctions,  // marshaling functions" % len(MARSHAL_REFUSALS), registration)
+
+
 class DeterminismTest(unittest.TestCase):
     def test_two_runs_write_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as folder:
