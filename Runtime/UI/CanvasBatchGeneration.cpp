@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Meshes/Mesh.h"
@@ -18,11 +19,61 @@ T Read(const T* base, uint32_t stride, uint32_t s) {
   return value;
 }
 
+// Sorted items lie anywhere in the canvas's item array, which is larger than a core's cache for a big
+// canvas: the items some places ahead are asked for early so that their fields are there when reached.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchItem(const CanvasBatchItem* item) {
+  const char* bytes = reinterpret_cast<const char*>(item);
+  for (size_t offset = 0; offset < sizeof(CanvasBatchItem); offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes + sizeof(CanvasBatchItem) - 1);
+}
+
 uint8_t ToByte(float v) {
   // NaN becomes 0 rather than an undefined conversion.
   const float clamped = v >= 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
   return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
+
+ColorRGBA32 ColorBytes(const ColorRGBAf& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// Vertex k's field at offset in a run of written vertices. Vectors are stored a component at a time
+// from the registers that hold them; copied whole, they would first go through the stack.
+void Store(uint8_t* run, uint32_t k, size_t offset, float value) {
+  std::memcpy(run + static_cast<size_t>(k) * sizeof(CanvasVertex) + offset, &value, sizeof(float));
+}
+void Store(uint8_t* run, uint32_t k, size_t offset, const ColorRGBA32& value) {
+  std::memcpy(run + static_cast<size_t>(k) * sizeof(CanvasVertex) + offset, &value, sizeof(value));
+}
+void Store(uint8_t* run, uint32_t k, size_t offset, const Vector2f& value) {
+  Store(run, k, offset, value.x);
+  Store(run, k, offset + 4, value.y);
+}
+void Store(uint8_t* run, uint32_t k, size_t offset, const Vector3f& value) {
+  Store(run, k, offset, value.x);
+  Store(run, k, offset + 4, value.y);
+  Store(run, k, offset + 8, value.z);
+}
+void Store(uint8_t* run, uint32_t k, size_t offset, const Vector4f& value) {
+  Store(run, k, offset, value.x);
+  Store(run, k, offset + 4, value.y);
+  Store(run, k, offset + 8, value.z);
+  Store(run, k, offset + 12, value.w);
+}
+
+// A texture coordinate channel, or zeros where the mesh has none.
+void StoreOrZero(const Vector2f* channel, uint32_t stride, uint32_t s0, uint32_t run, uint8_t* out, size_t offset) {
+  if (channel != nullptr) {
+    for (uint32_t k = 0; k < run; ++k) Store(out, k, offset, Read(channel, stride, s0 + k));
+  } else {
+    const Vector2f zero(0, 0);
+    for (uint32_t k = 0; k < run; ++k) Store(out, k, offset, zero);
+  }
+}
+
+// Vertices written one channel after another before the next run starts: a run's 3,840 bytes stay in
+// the first-level cache.
+constexpr uint32_t kWriteRun = 64;
 
 bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   if (a.materialID != b.materialID || a.clipping != b.clipping || a.textureID != b.textureID ||
@@ -50,7 +101,7 @@ ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, uint8_t canvasAlphaByte,
 
 }  // namespace
 
-ColorRGBA32 CanvasColorToBytes(const ColorRGBAf& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+ColorRGBA32 CanvasColorToBytes(const ColorRGBAf& c) { return ColorBytes(c); }
 
 bool CanvasItemIsDrawn(const CanvasBatchItem& item) {
   if (item.placeholder) return true;
@@ -90,6 +141,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
       uint32_t callVertices = 0;
       bool firstOfCall = true;
       while (next < sorted.size()) {
+        if (next + kPrefetchAhead < sorted.size()) PrefetchItem(sorted[next + kPrefetchAhead]);
         const CanvasBatchItem& y = *sorted[next];
         if (!firstOfCall && (y.placeholder || !SameDrawCall(head, y) ||
                              callVertices + y.vertexCount > kCanvasMaxDrawCallVertices))
@@ -117,46 +169,67 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   auto* vOut = static_cast<uint8_t*>(vertices);
   auto* iOut = static_cast<uint8_t*>(indices);
   uint32_t v = 0, i = 0;
-  for (const CanvasSubBatch& sub : batches.subBatches) {
+  const CanvasSubBatch* const subs = batches.subBatches.data();
+  const size_t subCount = batches.subBatches.size();
+  for (size_t j = 0; j < subCount; ++j) {
+    if (j + kPrefetchAhead < subCount) PrefetchItem(subs[j + kPrefetchAhead].item);
+    const CanvasSubBatch& sub = subs[j];
     const CanvasBatchItem& item = *sub.item;
     const CanvasMeshView& mesh = *item.mesh;
     const Matrix4x4f& M = item.matrix;
     const float length = Magnitude(M.GetAxis(0));
     const float divide = length > 1e-6f ? length : 1.0f;
     const ColorRGBAf& m = sub.colorMultiplier;
-    // What a missing channel gives is the same for every vertex of the sub-batch: worked out once.
-    const Vector3f defaultNormal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
-    const Vector3f defaultTangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
-    const ColorRGBA32 defaultColor = CanvasColorToBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
-    uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
-    for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex)) {
-      const uint32_t s = item.firstVertex + k;
-      CanvasVertex vertex;
-      vertex.position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s));
-      vertex.normal =
-          mesh.normals != nullptr ? M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide : defaultNormal;
+    uint8_t* const first = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
+    // A run of vertices at a time, one channel after another: each channel's loop is short and keeps
+    // what it needs in registers, and a run stays in the first-level cache between the channels. Fields
+    // are stored at their places in the buffer: a whole vertex assembled on the stack and copied would be
+    // read back in pieces wider than the stores that made it, and every read would stall.
+    for (uint32_t start = 0; start < item.vertexCount; start += kWriteRun) {
+      const uint32_t run = std::min(kWriteRun, item.vertexCount - start);
+      const uint32_t s0 = item.firstVertex + start;
+      uint8_t* const out = first + static_cast<size_t>(start) * sizeof(CanvasVertex);
+      for (uint32_t k = 0; k < run; ++k) {
+        const Vector3f position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s0 + k));
+        Store(out, k, offsetof(CanvasVertex, position), position);
+      }
+      if (mesh.normals != nullptr) {
+        for (uint32_t k = 0; k < run; ++k)
+          Store(out, k, offsetof(CanvasVertex, normal),
+                M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s0 + k)) / divide);
+      } else {
+        // What a missing channel gives is the same for every vertex of the sub-batch.
+        const Vector3f normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
+        for (uint32_t k = 0; k < run; ++k) Store(out, k, offsetof(CanvasVertex, normal), normal);
+      }
       if (mesh.colors != nullptr) {
-        const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
-        ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
-        if (linear) {
-          c.r = GammaToLinearSpace(c.r);
-          c.g = GammaToLinearSpace(c.g);
-          c.b = GammaToLinearSpace(c.b);
+        for (uint32_t k = 0; k < run; ++k) {
+          const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s0 + k);
+          ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
+          if (linear) {
+            c.r = GammaToLinearSpace(c.r);
+            c.g = GammaToLinearSpace(c.g);
+            c.b = GammaToLinearSpace(c.b);
+          }
+          Store(out, k, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a)));
         }
-        vertex.color = CanvasColorToBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a));
       } else {
-        vertex.color = defaultColor;
+        const ColorRGBA32 color = ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
+        for (uint32_t k = 0; k < run; ++k) Store(out, k, offsetof(CanvasVertex, color), color);
       }
-      vertex.uv0 = mesh.uv0 != nullptr ? Read(mesh.uv0, mesh.uv0Stride, s) : Vector2f(0, 0);
-      vertex.uv1 = mesh.uv1 != nullptr ? Read(mesh.uv1, mesh.uv1Stride, s) : Vector2f(0, 0);
+      StoreOrZero(mesh.uv0, mesh.uv0Stride, s0, run, out, offsetof(CanvasVertex, uv0));
+      StoreOrZero(mesh.uv1, mesh.uv1Stride, s0, run, out, offsetof(CanvasVertex, uv1));
       if (mesh.tangents != nullptr) {
-        const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s);
-        const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
-        vertex.tangent = Vector4f(tv.x, tv.y, tv.z, t.w);
+        for (uint32_t k = 0; k < run; ++k) {
+          const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s0 + k);
+          const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
+          Store(out, k, offsetof(CanvasVertex, tangent), Vector4f(tv.x, tv.y, tv.z, t.w));
+        }
       } else {
-        vertex.tangent = Vector4f(defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f);
+        const Vector3f tv = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
+        const Vector4f tangent(tv.x, tv.y, tv.z, -1.0f);
+        for (uint32_t k = 0; k < run; ++k) Store(out, k, offsetof(CanvasVertex, tangent), tangent);
       }
-      std::memcpy(out, &vertex, sizeof(CanvasVertex));
     }
     const uint32_t shift = v - item.firstVertex - sub.baseVertex;
     const uint16_t* source = mesh.indices + item.firstIndex;
