@@ -86,13 +86,12 @@ class SortGrid {
       m_Stamp = 1;
     }
   }
-  // A cell that may hold entries of this grid, or null when it holds none.
-  const SortCell* Find(int32_t x, int32_t y) const {
-    const SortCell& cell = m_Cells[Index(x, y)];
-    return cell.stamp == m_Stamp && cell.count != 0 ? &cell : nullptr;
-  }
-  SortCell& Take(int32_t x, int32_t y) {
-    SortCell& cell = m_Cells[Index(x, y)];
+  // The cell (x, y); the cells of the following ys come after it.
+  SortCell* At(int32_t x, int32_t y) { return &m_Cells[Index(x, y)]; }
+  size_t Height() const { return static_cast<size_t>(m_Height); }
+  // Whether a cell holds entries of this grid: a cell is stamped when it takes its first entry.
+  bool Holds(const SortCell& cell) const { return cell.stamp == m_Stamp; }
+  SortCell& Take(SortCell& cell) const {
     if (cell.stamp != m_Stamp) {
       cell.stamp = m_Stamp;
       cell.count = 0;
@@ -144,15 +143,22 @@ struct DepthScan {
     int32_t best = scalarTop;
     bool differ = scalarDiffers;
 #if defined(__SSE2__)
-    alignas(16) int32_t tops[4], flagsOut[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
-    _mm_store_si128(reinterpret_cast<__m128i*>(flagsOut), differs);
-    for (int lane = 0; lane < 4; ++lane) {
-      if (tops[lane] > best) {
-        best = tops[lane];
-        differ = false;
-      }
-      if (tops[lane] == best && best >= 0) differ = differ || flagsOut[lane] != 0;
+    // The lanes' top, spread to every lane, and whether a lane at that top saw an entry that differs.
+    const auto larger = [](__m128i a, __m128i b) {
+      const __m128i greater = _mm_cmpgt_epi32(a, b);
+      return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    };
+    const __m128i pairs = larger(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i all = larger(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const int32_t laneTop = _mm_cvtsi128_si32(all);
+    // Lanes only flag a difference at a depth they reached, so a top of -1 flags none.
+    const bool laneDiffers =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmpeq_epi32(top, all), differs))) != 0;
+    if (laneTop > best) {
+      best = laneTop;
+      differ = laneDiffers;
+    } else if (laneTop == best) {
+      differ = differ || laneDiffers;
     }
 #endif
     if (best < 0) return 0;
@@ -253,23 +259,26 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
   const int32_t flags = FlagsOf(item);
+  SortCell* const corner = grid.At(span.x0, span.y0);
+  const size_t height = grid.Height(), rows = static_cast<size_t>(span.y1 - span.y0);
+  const size_t end = static_cast<size_t>(span.x1 - span.x0) * height;
   DepthScan scan;
 #if defined(__SSE2__)
   if ((flags & 2) == 0) {
     const ItemLanes lanes(item, flags);
-    for (int32_t x = span.x0; x < span.x1; ++x)
-      for (int32_t y = span.y0; y < span.y1; ++y)
-        if (const SortCell* cell = grid.Find(x, y)) ScanCell(*cell, lanes, scan);
+    for (size_t x = 0; x != end; x += height)
+      for (size_t y = 0; y < rows; ++y)
+        if (grid.Holds(corner[x + y])) ScanCell(corner[x + y], lanes, scan);
   } else
 #endif
   {
-    for (int32_t x = span.x0; x < span.x1; ++x)
-      for (int32_t y = span.y0; y < span.y1; ++y)
-        if (const SortCell* cell = grid.Find(x, y)) ScanCellScalar(*cell, item, scan);
+    for (size_t x = 0; x != end; x += height)
+      for (size_t y = 0; y < rows; ++y)
+        if (grid.Holds(corner[x + y])) ScanCellScalar(corner[x + y], item, scan);
   }
   const int32_t best = scan.Depth();
-  for (int32_t x = span.x0; x < span.x1; ++x)
-    for (int32_t y = span.y0; y < span.y1; ++y) grid.Take(x, y).Add(item, best, flags);
+  for (size_t x = 0; x != end; x += height)
+    for (size_t y = 0; y < rows; ++y) grid.Take(corner[x + y]).Add(item, best, flags);
   return base + best;
 }
 
