@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
@@ -37,43 +38,27 @@ uint8_t ToByte(float v) {
 
 ColorRGBA32 ColorBytes(const ColorRGBAf& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
-// Vertex k's field at offset in a run of written vertices. Vectors are stored a component at a time
-// from the registers that hold them; copied whole, they would first go through the stack.
-void Store(uint8_t* run, uint32_t k, size_t offset, float value) {
-  std::memcpy(run + static_cast<size_t>(k) * sizeof(CanvasVertex) + offset, &value, sizeof(float));
+// A vertex's field at offset. Vectors are stored a component at a time from the registers that hold
+// them; copied whole, they would first go through the stack.
+void Store(uint8_t* vertex, size_t offset, float value) { std::memcpy(vertex + offset, &value, sizeof(float)); }
+void Store(uint8_t* vertex, size_t offset, const ColorRGBA32& value) {
+  std::memcpy(vertex + offset, &value, sizeof(value));
 }
-void Store(uint8_t* run, uint32_t k, size_t offset, const ColorRGBA32& value) {
-  std::memcpy(run + static_cast<size_t>(k) * sizeof(CanvasVertex) + offset, &value, sizeof(value));
+void Store(uint8_t* vertex, size_t offset, const Vector2f& value) {
+  Store(vertex, offset, value.x);
+  Store(vertex, offset + 4, value.y);
 }
-void Store(uint8_t* run, uint32_t k, size_t offset, const Vector2f& value) {
-  Store(run, k, offset, value.x);
-  Store(run, k, offset + 4, value.y);
+void Store(uint8_t* vertex, size_t offset, const Vector3f& value) {
+  Store(vertex, offset, value.x);
+  Store(vertex, offset + 4, value.y);
+  Store(vertex, offset + 8, value.z);
 }
-void Store(uint8_t* run, uint32_t k, size_t offset, const Vector3f& value) {
-  Store(run, k, offset, value.x);
-  Store(run, k, offset + 4, value.y);
-  Store(run, k, offset + 8, value.z);
+void Store(uint8_t* vertex, size_t offset, const Vector4f& value) {
+  Store(vertex, offset, value.x);
+  Store(vertex, offset + 4, value.y);
+  Store(vertex, offset + 8, value.z);
+  Store(vertex, offset + 12, value.w);
 }
-void Store(uint8_t* run, uint32_t k, size_t offset, const Vector4f& value) {
-  Store(run, k, offset, value.x);
-  Store(run, k, offset + 4, value.y);
-  Store(run, k, offset + 8, value.z);
-  Store(run, k, offset + 12, value.w);
-}
-
-// A texture coordinate channel, or zeros where the mesh has none.
-void StoreOrZero(const Vector2f* channel, uint32_t stride, uint32_t s0, uint32_t run, uint8_t* out, size_t offset) {
-  if (channel != nullptr) {
-    for (uint32_t k = 0; k < run; ++k) Store(out, k, offset, Read(channel, stride, s0 + k));
-  } else {
-    const Vector2f zero(0, 0);
-    for (uint32_t k = 0; k < run; ++k) Store(out, k, offset, zero);
-  }
-}
-
-// Vertices written one channel after another before the next run starts: a run's 3,840 bytes stay in
-// the first-level cache.
-constexpr uint32_t kWriteRun = 64;
 
 bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   if (a.materialID != b.materialID || a.clipping != b.clipping || a.textureID != b.textureID ||
@@ -171,64 +156,58 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   uint32_t v = 0, i = 0;
   const CanvasSubBatch* const subs = batches.subBatches.data();
   const size_t subCount = batches.subBatches.size();
+  float lastSquared = std::numeric_limits<float>::quiet_NaN(), divide = 1.0f;
   for (size_t j = 0; j < subCount; ++j) {
     if (j + kPrefetchAhead < subCount) PrefetchItem(subs[j + kPrefetchAhead].item);
     const CanvasSubBatch& sub = subs[j];
     const CanvasBatchItem& item = *sub.item;
     const CanvasMeshView& mesh = *item.mesh;
     const Matrix4x4f& M = item.matrix;
-    const float length = Magnitude(M.GetAxis(0));
-    const float divide = length > 1e-6f ? length : 1.0f;
+    // The elements of a canvas mostly share one scale: the x axis's length is worked out again only when
+    // its square changes.
+    const float squared = SqrMagnitude(M.GetAxis(0));
+    if (!(squared == lastSquared)) {
+      lastSquared = squared;
+      const float length = std::sqrt(squared);
+      divide = length > 1e-6f ? length : 1.0f;
+    }
     const ColorRGBAf& m = sub.colorMultiplier;
-    uint8_t* const first = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
-    // A run of vertices at a time, one channel after another: each channel's loop is short and keeps
-    // what it needs in registers, and a run stays in the first-level cache between the channels. Fields
-    // are stored at their places in the buffer: a whole vertex assembled on the stack and copied would be
-    // read back in pieces wider than the stores that made it, and every read would stall.
-    for (uint32_t start = 0; start < item.vertexCount; start += kWriteRun) {
-      const uint32_t run = std::min(kWriteRun, item.vertexCount - start);
-      const uint32_t s0 = item.firstVertex + start;
-      uint8_t* const out = first + static_cast<size_t>(start) * sizeof(CanvasVertex);
-      for (uint32_t k = 0; k < run; ++k) {
-        const Vector3f position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s0 + k));
-        Store(out, k, offsetof(CanvasVertex, position), position);
-      }
-      if (mesh.normals != nullptr) {
-        for (uint32_t k = 0; k < run; ++k)
-          Store(out, k, offsetof(CanvasVertex, normal),
-                M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s0 + k)) / divide);
-      } else {
-        // What a missing channel gives is the same for every vertex of the sub-batch.
-        const Vector3f normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
-        for (uint32_t k = 0; k < run; ++k) Store(out, k, offsetof(CanvasVertex, normal), normal);
-      }
+    // What a missing channel gives is the same for every vertex of the sub-batch: it is laid out once in
+    // a prototype vertex, which every vertex starts as before its own channels are stored over it.
+    // Fields are stored at their places: a whole vertex assembled on the stack and copied would be read
+    // back in pieces wider than the stores that made it, and every read would wait for them.
+    alignas(16) uint8_t prototype[sizeof(CanvasVertex)];
+    const Vector3f normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
+    const Vector3f tangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
+    Store(prototype, offsetof(CanvasVertex, position), Vector3f(0, 0, 0));
+    Store(prototype, offsetof(CanvasVertex, normal), normal);
+    Store(prototype, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a)));
+    Store(prototype, offsetof(CanvasVertex, uv0), Vector2f(0, 0));
+    Store(prototype, offsetof(CanvasVertex, uv1), Vector2f(0, 0));
+    Store(prototype, offsetof(CanvasVertex, tangent), Vector4f(tangent.x, tangent.y, tangent.z, -1.0f));
+    uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
+    for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex)) {
+      const uint32_t s = item.firstVertex + k;
+      std::memcpy(out, prototype, sizeof(CanvasVertex));
+      Store(out, offsetof(CanvasVertex, position), M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s)));
+      if (mesh.normals != nullptr)
+        Store(out, offsetof(CanvasVertex, normal), M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide);
       if (mesh.colors != nullptr) {
-        for (uint32_t k = 0; k < run; ++k) {
-          const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s0 + k);
-          ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
-          if (linear) {
-            c.r = GammaToLinearSpace(c.r);
-            c.g = GammaToLinearSpace(c.g);
-            c.b = GammaToLinearSpace(c.b);
-          }
-          Store(out, k, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a)));
+        const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
+        ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
+        if (linear) {
+          c.r = GammaToLinearSpace(c.r);
+          c.g = GammaToLinearSpace(c.g);
+          c.b = GammaToLinearSpace(c.b);
         }
-      } else {
-        const ColorRGBA32 color = ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
-        for (uint32_t k = 0; k < run; ++k) Store(out, k, offsetof(CanvasVertex, color), color);
+        Store(out, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a)));
       }
-      StoreOrZero(mesh.uv0, mesh.uv0Stride, s0, run, out, offsetof(CanvasVertex, uv0));
-      StoreOrZero(mesh.uv1, mesh.uv1Stride, s0, run, out, offsetof(CanvasVertex, uv1));
+      if (mesh.uv0 != nullptr) Store(out, offsetof(CanvasVertex, uv0), Read(mesh.uv0, mesh.uv0Stride, s));
+      if (mesh.uv1 != nullptr) Store(out, offsetof(CanvasVertex, uv1), Read(mesh.uv1, mesh.uv1Stride, s));
       if (mesh.tangents != nullptr) {
-        for (uint32_t k = 0; k < run; ++k) {
-          const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s0 + k);
-          const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
-          Store(out, k, offsetof(CanvasVertex, tangent), Vector4f(tv.x, tv.y, tv.z, t.w));
-        }
-      } else {
-        const Vector3f tv = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
-        const Vector4f tangent(tv.x, tv.y, tv.z, -1.0f);
-        for (uint32_t k = 0; k < run; ++k) Store(out, k, offsetof(CanvasVertex, tangent), tangent);
+        const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s);
+        const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
+        Store(out, offsetof(CanvasVertex, tangent), Vector4f(tv.x, tv.y, tv.z, t.w));
       }
     }
     const uint32_t shift = v - item.firstVertex - sub.baseVertex;
