@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
@@ -18,10 +20,44 @@ T Read(const T* base, uint32_t stride, uint32_t s) {
   return value;
 }
 
+// Sorted items lie anywhere in the canvas's item array, which is larger than a core's cache for a big
+// canvas: the items some places ahead are asked for early so that their fields are there when reached.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchItem(const CanvasBatchItem* item) {
+  const char* bytes = reinterpret_cast<const char*>(item);
+  for (size_t offset = 0; offset < sizeof(CanvasBatchItem); offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes + sizeof(CanvasBatchItem) - 1);
+}
+
 uint8_t ToByte(float v) {
   // NaN becomes 0 rather than an undefined conversion.
   const float clamped = v >= 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
   return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+ColorRGBA32 ColorBytes(const ColorRGBAf& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// A vertex's field at offset. Vectors are stored a component at a time from the registers that hold
+// them; copied whole, they would first go through the stack.
+void Store(uint8_t* vertex, size_t offset, float value) { std::memcpy(vertex + offset, &value, sizeof(float)); }
+void Store(uint8_t* vertex, size_t offset, const ColorRGBA32& value) {
+  std::memcpy(vertex + offset, &value, sizeof(value));
+}
+void Store(uint8_t* vertex, size_t offset, const Vector2f& value) {
+  Store(vertex, offset, value.x);
+  Store(vertex, offset + 4, value.y);
+}
+void Store(uint8_t* vertex, size_t offset, const Vector3f& value) {
+  Store(vertex, offset, value.x);
+  Store(vertex, offset + 4, value.y);
+  Store(vertex, offset + 8, value.z);
+}
+void Store(uint8_t* vertex, size_t offset, const Vector4f& value) {
+  Store(vertex, offset, value.x);
+  Store(vertex, offset + 4, value.y);
+  Store(vertex, offset + 8, value.z);
+  Store(vertex, offset + 12, value.w);
 }
 
 bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
@@ -50,7 +86,7 @@ ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, uint8_t canvasAlphaByte,
 
 }  // namespace
 
-ColorRGBA32 CanvasColorToBytes(const ColorRGBAf& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+ColorRGBA32 CanvasColorToBytes(const ColorRGBAf& c) { return ColorBytes(c); }
 
 bool CanvasItemIsDrawn(const CanvasBatchItem& item) {
   if (item.placeholder) return true;
@@ -90,6 +126,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
       uint32_t callVertices = 0;
       bool firstOfCall = true;
       while (next < sorted.size()) {
+        if (next + kPrefetchAhead < sorted.size()) PrefetchItem(sorted[next + kPrefetchAhead]);
         const CanvasBatchItem& y = *sorted[next];
         if (!firstOfCall && (y.placeholder || !SameDrawCall(head, y) ||
                              callVertices + y.vertexCount > kCanvasMaxDrawCallVertices))
@@ -117,24 +154,44 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   auto* vOut = static_cast<uint8_t*>(vertices);
   auto* iOut = static_cast<uint8_t*>(indices);
   uint32_t v = 0, i = 0;
-  for (const CanvasSubBatch& sub : batches.subBatches) {
+  const CanvasSubBatch* const subs = batches.subBatches.data();
+  const size_t subCount = batches.subBatches.size();
+  float lastSquared = std::numeric_limits<float>::quiet_NaN(), divide = 1.0f;
+  for (size_t j = 0; j < subCount; ++j) {
+    if (j + kPrefetchAhead < subCount) PrefetchItem(subs[j + kPrefetchAhead].item);
+    const CanvasSubBatch& sub = subs[j];
     const CanvasBatchItem& item = *sub.item;
     const CanvasMeshView& mesh = *item.mesh;
     const Matrix4x4f& M = item.matrix;
-    const float length = Magnitude(M.GetAxis(0));
-    const float divide = length > 1e-6f ? length : 1.0f;
+    // The elements of a canvas mostly share one scale: the x axis's length is worked out again only when
+    // its square changes.
+    const float squared = SqrMagnitude(M.GetAxis(0));
+    if (!(squared == lastSquared)) {
+      lastSquared = squared;
+      const float length = std::sqrt(squared);
+      divide = length > 1e-6f ? length : 1.0f;
+    }
     const ColorRGBAf& m = sub.colorMultiplier;
-    // What a missing channel gives is the same for every vertex of the sub-batch: worked out once.
-    const Vector3f defaultNormal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
-    const Vector3f defaultTangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
-    const ColorRGBA32 defaultColor = CanvasColorToBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
+    // What a missing channel gives is the same for every vertex of the sub-batch: it is laid out once in
+    // a prototype vertex, which every vertex starts as before its own channels are stored over it.
+    // Fields are stored at their places: a whole vertex assembled on the stack and copied would be read
+    // back in pieces wider than the stores that made it, and every read would wait for them.
+    alignas(16) uint8_t prototype[sizeof(CanvasVertex)];
+    const Vector3f normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
+    const Vector3f tangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
+    Store(prototype, offsetof(CanvasVertex, position), Vector3f(0, 0, 0));
+    Store(prototype, offsetof(CanvasVertex, normal), normal);
+    Store(prototype, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a)));
+    Store(prototype, offsetof(CanvasVertex, uv0), Vector2f(0, 0));
+    Store(prototype, offsetof(CanvasVertex, uv1), Vector2f(0, 0));
+    Store(prototype, offsetof(CanvasVertex, tangent), Vector4f(tangent.x, tangent.y, tangent.z, -1.0f));
     uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
     for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex)) {
       const uint32_t s = item.firstVertex + k;
-      CanvasVertex vertex;
-      vertex.position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s));
-      vertex.normal =
-          mesh.normals != nullptr ? M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide : defaultNormal;
+      std::memcpy(out, prototype, sizeof(CanvasVertex));
+      Store(out, offsetof(CanvasVertex, position), M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s)));
+      if (mesh.normals != nullptr)
+        Store(out, offsetof(CanvasVertex, normal), M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide);
       if (mesh.colors != nullptr) {
         const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
         ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
@@ -143,20 +200,15 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
           c.g = GammaToLinearSpace(c.g);
           c.b = GammaToLinearSpace(c.b);
         }
-        vertex.color = CanvasColorToBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a));
-      } else {
-        vertex.color = defaultColor;
+        Store(out, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a)));
       }
-      vertex.uv0 = mesh.uv0 != nullptr ? Read(mesh.uv0, mesh.uv0Stride, s) : Vector2f(0, 0);
-      vertex.uv1 = mesh.uv1 != nullptr ? Read(mesh.uv1, mesh.uv1Stride, s) : Vector2f(0, 0);
+      if (mesh.uv0 != nullptr) Store(out, offsetof(CanvasVertex, uv0), Read(mesh.uv0, mesh.uv0Stride, s));
+      if (mesh.uv1 != nullptr) Store(out, offsetof(CanvasVertex, uv1), Read(mesh.uv1, mesh.uv1Stride, s));
       if (mesh.tangents != nullptr) {
         const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s);
         const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
-        vertex.tangent = Vector4f(tv.x, tv.y, tv.z, t.w);
-      } else {
-        vertex.tangent = Vector4f(defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f);
+        Store(out, offsetof(CanvasVertex, tangent), Vector4f(tv.x, tv.y, tv.z, t.w));
       }
-      std::memcpy(out, &vertex, sizeof(CanvasVertex));
     }
     const uint32_t shift = v - item.firstVertex - sub.baseVertex;
     const uint16_t* source = mesh.indices + item.firstIndex;

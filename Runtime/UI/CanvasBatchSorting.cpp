@@ -33,18 +33,15 @@ struct alignas(16) EntryGroup {
 };
 
 struct SortCell {
+  uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
+  uint32_t count = 0;
   std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
   std::vector<const CanvasSortItem*> item;
-  size_t count = 0;
 
   size_t size() const { return count; }
   size_t groupCount() const { return (count + 3) / 4; }
   float Lo(int lane, size_t k) const { return groups[k / 4].lo[lane][k % 4]; }
   int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4]; }
-  int32_t Material(size_t k) const { return groups[k / 4].material[k % 4]; }
-  int32_t Texture(size_t k) const { return groups[k / 4].texture[k % 4]; }
-  int32_t Flags(size_t k) const { return groups[k / 4].flags[k % 4]; }
-  void clear() { count = 0; }
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
     const size_t g = count / 4, e = count % 4;
     if (e == 0) {
@@ -69,65 +66,46 @@ struct SortCell {
 
 int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
 
-// The cells of one grid, found by their coordinates through an open-addressed table. Cells and table
-// keep their memory from one sort to the next on the same thread, so a warm sort allocates nothing.
+// The cells of one sort's grid as one dense array over the cell rectangle that every item's cells lie
+// in. Emptying the grid for a barrier only moves the stamp, and cells and entries keep their memory from
+// one sort to the next on the same thread, so a warm sort allocates nothing.
 class SortGrid {
  public:
-  void Reset() {
-    for (size_t k = 0; k < m_Used; ++k) m_Cells[k].clear();
-    m_Used = 0;
-    ++m_Stamp;
-    if (m_Stamp == 0) {
-      std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+  // Cells x0 <= x < x0 + width, y0 <= y < y0 + height, all empty.
+  void Reset(int32_t x0, int32_t y0, int32_t width, int32_t height) {
+    m_X0 = x0;
+    m_Y0 = y0;
+    m_Height = height;
+    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (m_Cells.size() < needed) m_Cells.resize(needed);
+    Empty();
+  }
+  void Empty() {
+    if (++m_Stamp == 0) {
+      for (SortCell& cell : m_Cells) cell.stamp = 0;
       m_Stamp = 1;
     }
   }
-  SortCell& Find(int32_t x, int32_t y) {
-    if (m_Slots.empty() || (m_Used + 1) * 2 > m_Slots.size()) Grow();
-    const uint32_t key = Key(x, y);
-    const size_t mask = m_Slots.size() - 1;
-    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
-      Slot& slot = m_Slots[at];
-      if (slot.stamp != m_Stamp) {
-        slot = {m_Stamp, key, static_cast<uint32_t>(NewCell())};
-        return m_Cells[slot.cell];
-      }
-      if (slot.key == key) return m_Cells[slot.cell];
+  // The cell (x, y); the cells of the following ys come after it.
+  SortCell* At(int32_t x, int32_t y) { return &m_Cells[Index(x, y)]; }
+  size_t Height() const { return static_cast<size_t>(m_Height); }
+  // Whether a cell holds entries of this grid: a cell is stamped when it takes its first entry.
+  bool Holds(const SortCell& cell) const { return cell.stamp == m_Stamp; }
+  SortCell& Take(SortCell& cell) const {
+    if (cell.stamp != m_Stamp) {
+      cell.stamp = m_Stamp;
+      cell.count = 0;
     }
+    return cell;
   }
 
  private:
-  struct Slot {
-    uint32_t stamp = 0;
-    uint32_t key = 0;
-    uint32_t cell = 0;
-  };
-  // Coordinates lie within [-kCellLimit, kCellLimit].
-  static uint32_t Key(int32_t x, int32_t y) {
-    return (static_cast<uint32_t>(x + kCellLimit) << 16) | static_cast<uint32_t>(y + kCellLimit);
-  }
-  static size_t Hash(uint32_t key) { return (key * 2654435761u) >> 8; }
-  size_t NewCell() {
-    if (m_Used == m_Cells.size()) m_Cells.emplace_back();
-    return m_Used++;
-  }
-  void Grow() {
-    std::vector<Slot> old;
-    old.swap(m_Slots);
-    m_Slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
-    const size_t mask = m_Slots.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.stamp != m_Stamp) continue;
-      size_t at = Hash(slot.key) & mask;
-      while (m_Slots[at].stamp == m_Stamp) at = (at + 1) & mask;
-      m_Slots[at] = slot;
-    }
+  size_t Index(int32_t x, int32_t y) const {
+    return static_cast<size_t>(x - m_X0) * static_cast<size_t>(m_Height) + static_cast<size_t>(y - m_Y0);
   }
 
-  // A deque: the cells an item covers are held by address while later cells are made.
-  std::deque<SortCell> m_Cells;
-  size_t m_Used = 0;
-  std::vector<Slot> m_Slots;
+  std::vector<SortCell> m_Cells;
+  int32_t m_X0 = 0, m_Y0 = 0, m_Height = 0;
   uint32_t m_Stamp = 1;
 };
 
@@ -149,152 +127,236 @@ int32_t ClampedCeil(double q) {
 int32_t CellFloor(float value, float size) { return ClampedFloor(static_cast<double>(value) / size); }
 int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<double>(value) / size); }
 
-// The depth the item takes from one cell: 0 without overlaps, else the top overlapping depth, one more
-// when an entry at that depth cannot share the item's draw call. This scalar form reads the entries
-// as they are; it serves clipped items (their rectangles compare with a tolerance) and machines
-// without SSE2.
-int32_t ComputeCellDepthScalar(const SortCell& cell, const CanvasSortItem& item) {
-  int32_t top = -1;
-  bool differs = false;
+// What the cells an item covers say of its depth so far: the top depth among the entries its rectangle
+// overlaps, and whether one of them at that depth cannot share its draw call. Taken over the cells one
+// after another, the depth is that of all its overlaps at once: 0 without any, else the top, one more
+// when an entry at the top differs.
+struct DepthScan {
+#if defined(__SSE2__)
+  // Lane by lane over the entries' groups, reduced at the end.
+  __m128i top = _mm_set1_epi32(-1), differs = _mm_setzero_si128();
+#endif
+  int32_t scalarTop = -1;
+  bool scalarDiffers = false;
+
+  int32_t Depth() const {
+    int32_t best = scalarTop;
+    bool differ = scalarDiffers;
+#if defined(__SSE2__)
+    // The lanes' top, spread to every lane, and whether a lane at that top saw an entry that differs.
+    const auto larger = [](__m128i a, __m128i b) {
+      const __m128i greater = _mm_cmpgt_epi32(a, b);
+      return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    };
+    const __m128i pairs = larger(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i all = larger(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const int32_t laneTop = _mm_cvtsi128_si32(all);
+    // Lanes only flag a difference at a depth they reached, so a top of -1 flags none.
+    const bool laneDiffers =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmpeq_epi32(top, all), differs))) != 0;
+    if (laneTop > best) {
+      best = laneTop;
+      differ = laneDiffers;
+    } else if (laneTop == best) {
+      differ = differ || laneDiffers;
+    }
+#endif
+    if (best < 0) return 0;
+    return differ ? best + 1 : best;
+  }
+};
+
+// This scalar form reads the entries as they are; it serves clipped items (their rectangles compare with a
+// tolerance) and machines without SSE2.
+void ScanCellScalar(const SortCell& cell, const CanvasSortItem& item, DepthScan& scan) {
   for (size_t k = 0; k < cell.size(); ++k) {
     const bool overlap = (item.hi[0] > cell.Lo(0, k)) & (item.hi[1] > cell.Lo(1, k)) & (item.hi[2] > cell.Lo(2, k)) &
                          (item.hi[3] > cell.Lo(3, k));
-    if (!overlap || cell.Depth(k) < top) continue;
-    if (cell.Depth(k) > top) {
-      top = cell.Depth(k);
-      differs = false;
+    if (!overlap || cell.Depth(k) < scan.scalarTop) continue;
+    if (cell.Depth(k) > scan.scalarTop) {
+      scan.scalarTop = cell.Depth(k);
+      scan.scalarDiffers = false;
     }
-    differs = differs || RenderItemsDiffer(*cell.item[k], item);
+    scan.scalarDiffers = scan.scalarDiffers || RenderItemsDiffer(*cell.item[k], item);
   }
-  if (top < 0) return 0;
-  return differs ? top + 1 : top;
 }
 
-int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
-  const int32_t itemFlags = FlagsOf(item);
 #if defined(__SSE2__)
-  if ((itemFlags & 2) != 0) return ComputeCellDepthScalar(cell, item);
-  // Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether
-  // one of them at that depth differs from the item. An unclipped item differs from an entry exactly
-  // when the material, the texture or the flags differ.
-  const __m128 h0 = _mm_set1_ps(item.hi[0]), h1 = _mm_set1_ps(item.hi[1]);
-  const __m128 h2 = _mm_set1_ps(item.hi[2]), h3 = _mm_set1_ps(item.hi[3]);
-  const __m128i im = _mm_set1_epi32(item.materialID), it = _mm_set1_epi32(item.textureID);
-  const __m128i iflags = _mm_set1_epi32(itemFlags);
-  __m128i top = _mm_set1_epi32(-1), differs = _mm_setzero_si128();
+// Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether one
+// of them at that depth differs from the item. An unclipped item differs from an entry exactly when the
+// material, the texture or the flags differ.
+struct ItemLanes {
+  __m128 h0, h1, h2, h3;
+  __m128i material, texture, flags;
+  explicit ItemLanes(const CanvasSortItem& item, int32_t itemFlags)
+      : h0(_mm_set1_ps(item.hi[0])),
+        h1(_mm_set1_ps(item.hi[1])),
+        h2(_mm_set1_ps(item.hi[2])),
+        h3(_mm_set1_ps(item.hi[3])),
+        material(_mm_set1_epi32(item.materialID)),
+        texture(_mm_set1_epi32(item.textureID)),
+        flags(_mm_set1_epi32(itemFlags)) {}
+};
+
+void ScanCell(const SortCell& cell, const ItemLanes& item, DepthScan& scan) {
+  __m128i top = scan.top, differs = scan.differs;
   const EntryGroup* group = cell.groups.data();
   const EntryGroup* const end = group + cell.groupCount();
   for (; group != end; ++group) {
-    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(h0, _mm_load_ps(group->lo[0])),
-                                                  _mm_cmpgt_ps(h1, _mm_load_ps(group->lo[1]))),
-                                       _mm_and_ps(_mm_cmpgt_ps(h2, _mm_load_ps(group->lo[2])),
-                                                  _mm_cmpgt_ps(h3, _mm_load_ps(group->lo[3]))));
+    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(item.h0, _mm_load_ps(group->lo[0])),
+                                                  _mm_cmpgt_ps(item.h1, _mm_load_ps(group->lo[1]))),
+                                       _mm_and_ps(_mm_cmpgt_ps(item.h2, _mm_load_ps(group->lo[2])),
+                                                  _mm_cmpgt_ps(item.h3, _mm_load_ps(group->lo[3]))));
     const __m128i overlap = _mm_castps_si128(overlapF);
     const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(group->depth));
     const __m128i same = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), im),
-                      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), it)),
-        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), iflags));
-    const __m128i other = _mm_andnot_si128(same, _mm_set1_epi32(-1));
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), item.material),
+                      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), item.texture)),
+        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), item.flags));
     const __m128i higher = _mm_and_si128(_mm_cmpgt_epi32(d, top), overlap);
     const __m128i level = _mm_and_si128(_mm_cmpeq_epi32(d, top), overlap);
     top = _mm_or_si128(_mm_and_si128(higher, d), _mm_andnot_si128(higher, top));
-    differs = _mm_or_si128(_mm_and_si128(higher, other),
-                           _mm_andnot_si128(higher, _mm_or_si128(differs, _mm_and_si128(level, other))));
+    // An entry that is not the same differs: (higher and not same) or, where not higher, the lane's own
+    // flag or (level and not same).
+    differs = _mm_or_si128(_mm_andnot_si128(same, higher),
+                           _mm_andnot_si128(higher, _mm_or_si128(differs, _mm_andnot_si128(same, level))));
   }
-  alignas(16) int32_t tops[4], flagsOut[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
-  _mm_store_si128(reinterpret_cast<__m128i*>(flagsOut), differs);
-  int32_t best = -1;
-  bool differ = false;
-  for (int lane = 0; lane < 4; ++lane) {
-    if (tops[lane] > best) {
-      best = tops[lane];
-      differ = false;
-    }
-    if (tops[lane] == best && best >= 0) differ = differ || flagsOut[lane] != 0;
-  }
-  if (best < 0) return 0;
-  return differ ? best + 1 : best;
-#else
-  (void)itemFlags;
-  return ComputeCellDepthScalar(cell, item);
-#endif
+  scan.top = top;
+  scan.differs = differs;
 }
+#endif
 
 // The cells that hold entries are finer than the bucket when the items are small against it: an item's
 // depth depends only on the earlier items its rectangle overlaps, and every overlapping pair shares a
 // cell of any size, so the cell size decides how many entries an item scans and in how many cells it is
 // entered, never the depths. Whether an item enters the grid at all stays the bucket's to decide.
-struct GridScale {
-  float bucket;        // the bucket size: which items take part
-  double inverseCell;  // one over the size of the cells entries are kept in
-};
-
-int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, const GridScale& scale,
-                         std::vector<SortCell*>& covered) {
-  // A rectangle that is not finite covers no cell.
+// Whether the item's rectangle takes part in the grid: it must be finite, and one without width or
+// height (or turned inside out) must still cover a bucket.
+bool EntersGrid(const CanvasSortItem& item, float bucket) {
   for (int lane = 0; lane < 4; ++lane)
-    if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return base;
+    if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return false;
   // A rectangle with width and height always covers a bucket (distinct floats stay distinct when divided
   // in double precision, and the clamps keep the low cell below the high one); only the others are asked.
   const bool proper = item.lo[0] < item.hi[0] && item.lo[1] < item.hi[1];
-  if (!proper && (CellCeil(item.hi[0], scale.bucket) <= CellFloor(item.lo[0], scale.bucket) ||
-                  CellCeil(item.hi[1], scale.bucket) <= CellFloor(item.lo[1], scale.bucket)))
-    return base;
-  // Scaled by the reciprocal: distinct floats stay distinct and in order when multiplied in double
-  // precision, which is all that keeps overlapping rectangles in a common cell.
-  const double inverse = scale.inverseCell;
+  return proper || (CellCeil(item.hi[0], bucket) > CellFloor(item.lo[0], bucket) &&
+                    CellCeil(item.hi[1], bucket) > CellFloor(item.lo[1], bucket));
+}
+
+// The entry cells [x0, x1) x [y0, y1) of a rectangle that enters the grid. Scaled by the reciprocal:
+// distinct floats stay distinct and in order when multiplied in double precision, which is all that keeps
+// overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on a cell
+// edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
+struct CellSpan {
+  int32_t x0, y0, x1, y1;
+};
+
+CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
   const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
-  // A rectangle without width (or turned inside out) on a cell edge still takes the cell its low edge
-  // starts: every rectangle it overlaps covers that cell too.
-  const int32_t x1 = std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1);
-  const int32_t y1 = std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1);
-  int32_t best = 0;
-  covered.clear();
-  for (int32_t x = x0; x < x1; ++x) {
-    for (int32_t y = y0; y < y1; ++y) {
-      SortCell& cell = grid.Find(x, y);
-      best = std::max(best, ComputeCellDepth(cell, item));
-      covered.push_back(&cell);
-    }
-  }
+  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1),
+          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1)};
+}
+
+int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, double inverse) {
+  const CellSpan span = EntryCells(item, inverse);
   const int32_t flags = FlagsOf(item);
-  for (SortCell* cell : covered) cell->Add(item, best, flags);
+  SortCell* const corner = grid.At(span.x0, span.y0);
+  const size_t height = grid.Height(), rows = static_cast<size_t>(span.y1 - span.y0);
+  const size_t end = static_cast<size_t>(span.x1 - span.x0) * height;
+  DepthScan scan;
+#if defined(__SSE2__)
+  if ((flags & 2) == 0) {
+    const ItemLanes lanes(item, flags);
+    for (size_t x = 0; x != end; x += height)
+      for (size_t y = 0; y < rows; ++y)
+        if (grid.Holds(corner[x + y])) ScanCell(corner[x + y], lanes, scan);
+  } else
+#endif
+  {
+    for (size_t x = 0; x != end; x += height)
+      for (size_t y = 0; y < rows; ++y)
+        if (grid.Holds(corner[x + y])) ScanCellScalar(corner[x + y], item, scan);
+  }
+  const int32_t best = scan.Depth();
+  for (size_t x = 0; x != end; x += height)
+    for (size_t y = 0; y < rows; ++y) grid.Take(corner[x + y]).Add(item, best, flags);
   return base + best;
 }
 
+// How the grid is laid out for one sort: the entry cell size, and the rectangle of cells that holds the
+// entry cells of every item that enters the grid.
+struct GridLayout {
+  double inverseCell = 1.0;
+  int32_t x0 = 0, y0 = 0, width = 1, height = 1;
+};
+
 // Cells about twice the mean extent of the items, so that an item covers a few cells holding few
 // entries; never above the bucket, nor finer than an eighth of it, so that large items do not cover
-// many more cells than the bucket would give them.
-float EntryCellSize(const std::vector<CanvasSortItem>& items, float bucket) {
+// many more cells than the bucket would give them. Marks in enters which items take part.
+GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, std::vector<uint8_t>& enters) {
+  enters.resize(items.size());
   double extent = 0;
   size_t counted = 0;
-  for (const CanvasSortItem& item : items) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float minLo[2] = {kInf, kInf}, maxLo[2] = {-kInf, -kInf}, maxHi[2] = {-kInf, -kInf};
+  for (size_t i = 0; i < items.size(); ++i) {
+    const CanvasSortItem& item = items[i];
+    enters[i] = 0;
     if (!item.flat || item.placeholder) continue;
+    if (EntersGrid(item, bucket)) {
+      enters[i] = 1;
+      for (int axis = 0; axis < 2; ++axis) {
+        minLo[axis] = std::min(minLo[axis], item.lo[axis]);
+        maxLo[axis] = std::max(maxLo[axis], item.lo[axis]);
+        maxHi[axis] = std::max(maxHi[axis], item.hi[axis]);
+      }
+    }
     const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
     const float larger = std::max(width, height);
     if (!std::isfinite(larger) || !(larger > 0.0f)) continue;
     extent += std::min(larger, bucket);
     ++counted;
   }
-  if (counted == 0) return bucket;
-  const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
-  return std::clamp(wanted, bucket / 8.0f, bucket);
+  float cell = bucket;
+  if (counted != 0) {
+    const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
+    cell = std::clamp(wanted, bucket / 8.0f, bucket);
+  }
+  GridLayout layout;
+  layout.inverseCell = 1.0 / static_cast<double>(cell);
+  if (!(minLo[0] <= maxLo[0])) return layout;  // no item enters
+  // The floor and ceiling of the scaled edges only grow with the edges, so every item's cells lie within
+  // those of the extreme edges.
+  const double inverse = layout.inverseCell;
+  layout.x0 = ClampedFloor(minLo[0] * inverse);
+  layout.y0 = ClampedFloor(minLo[1] * inverse);
+  const int32_t x1 = std::max(ClampedCeil(maxHi[0] * inverse), ClampedFloor(maxLo[0] * inverse) + 1);
+  const int32_t y1 = std::max(ClampedCeil(maxHi[1] * inverse), ClampedFloor(maxLo[1] * inverse) + 1);
+  layout.width = x1 - layout.x0;
+  layout.height = y1 - layout.y0;
+  return layout;
 }
 
 // The sort order (depth, material signed, texture unsigned) as one 96-bit key, sorted by a stable
 // radix sort over its bytes from the lowest: records come in sequence order, so equal keys keep it and
-// the sequence index needs no digits of its own. Bytes every record shares are skipped, which leaves
-// few passes for the handful of depths, materials and textures a canvas has.
+// the sequence index needs no digits of its own. Bytes every record shares are skipped. This serves the
+// canvases whose depths, materials and textures span too wide a range to be packed in 64 bits.
 struct SortKey {
   uint32_t digits[3];  // texture, material with its sign bit flipped, depth
   int32_t sequenceIndex;
 };
 
+// The sort order packed: depth, material and texture less their least values, side by side in as few
+// bits as their ranges need, with the record it orders.
+struct PackedKey {
+  uint64_t key;
+  uint32_t record;
+};
+
 struct SortWorkspace {
   SortGrid grid;
-  std::vector<SortCell*> covered;
+  std::vector<uint8_t> enters;
+  std::vector<CanvasSortRecord> unsorted;
+  std::vector<PackedKey> packed, packedScratch;
   std::vector<SortKey> keys, scratch;
   std::vector<uint32_t> counts;
 };
@@ -339,6 +401,103 @@ void RadixSortKeys(std::vector<SortKey>& keys, std::vector<SortKey>& scratch, st
   }
 }
 
+void SortByWideKeys(SortWorkspace& workspace, std::vector<CanvasSortRecord>& records) {
+  const std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
+  std::vector<SortKey>& keys = workspace.keys;
+  keys.resize(unsorted.size());
+  for (size_t i = 0; i < unsorted.size(); ++i) {
+    const CanvasSortRecord& r = unsorted[i];
+    keys[i] = {{r.textureID, static_cast<uint32_t>(r.materialID) ^ 0x80000000u, static_cast<uint32_t>(r.depth)},
+               r.sequenceIndex};
+  }
+  RadixSortKeys(keys, workspace.scratch, workspace.counts);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const SortKey& k = keys[i];
+    records[i] = {k.sequenceIndex, static_cast<int32_t>(k.digits[2]), static_cast<int32_t>(k.digits[1] ^ 0x80000000u),
+                  k.digits[0]};
+  }
+}
+
+int BitsFor(uint64_t range) {
+  int bits = 0;
+  while (bits < 64 && (range >> bits) != 0) ++bits;
+  return bits;
+}
+
+// The records of the depth pass into records in sorted order. A canvas's handful of depths, materials
+// and textures packs into a few bits, which one or two counting passes order.
+void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& records) {
+  const std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
+  const size_t n = unsorted.size();
+  int32_t minDepth = unsorted[0].depth, maxDepth = minDepth;
+  int32_t minMaterial = unsorted[0].materialID, maxMaterial = minMaterial;
+  uint32_t minTexture = unsorted[0].textureID, maxTexture = minTexture;
+  for (const CanvasSortRecord& r : unsorted) {
+    minDepth = std::min(minDepth, r.depth);
+    maxDepth = std::max(maxDepth, r.depth);
+    minMaterial = std::min(minMaterial, r.materialID);
+    maxMaterial = std::max(maxMaterial, r.materialID);
+    minTexture = std::min(minTexture, r.textureID);
+    maxTexture = std::max(maxTexture, r.textureID);
+  }
+  const int depthBits = BitsFor(static_cast<uint64_t>(static_cast<int64_t>(maxDepth) - minDepth));
+  const int materialBits = BitsFor(static_cast<uint64_t>(static_cast<int64_t>(maxMaterial) - minMaterial));
+  const int textureBits = BitsFor(maxTexture - minTexture);
+  const int total = depthBits + materialBits + textureBits;
+  if (total == 0) {
+    std::copy(unsorted.begin(), unsorted.end(), records.begin());
+    return;
+  }
+  if (total > 64) {
+    SortByWideKeys(workspace, records);
+    return;
+  }
+  // The fields stand apart, texture lowest; a field of no bits is 0 and is not shifted.
+  const int materialShift = textureBits, depthShift = textureBits + materialBits;
+  std::vector<PackedKey>& keys = workspace.packed;
+  keys.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const CanvasSortRecord& r = unsorted[i];
+    uint64_t key = r.textureID - minTexture;
+    if (materialBits != 0)
+      key |= static_cast<uint64_t>(static_cast<int64_t>(r.materialID) - minMaterial) << materialShift;
+    if (depthBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(r.depth) - minDepth) << depthShift;
+    keys[i] = {key, static_cast<uint32_t>(i)};
+  }
+  // Digits of at most 11 bits (8 for small canvases, whose counts would otherwise outweigh the records),
+  // as even as the key's width allows.
+  const int widest = n >= 1024 ? 11 : 8;
+  const int passCount = (total + widest - 1) / widest;
+  const int digitBits = (total + passCount - 1) / passCount;
+  const size_t radix = size_t{1} << digitBits;
+  const uint64_t mask = radix - 1;
+  std::vector<uint32_t>& counts = workspace.counts;
+  counts.assign(static_cast<size_t>(passCount) * radix, 0);
+  for (const PackedKey& k : keys)
+    for (int p = 0; p < passCount; ++p) ++counts[static_cast<size_t>(p) * radix + ((k.key >> (p * digitBits)) & mask)];
+  for (int p = 0; p < passCount; ++p) {
+    uint32_t* count = &counts[static_cast<size_t>(p) * radix];
+    uint32_t offset = 0;
+    for (size_t d = 0; d < radix; ++d) {
+      const uint32_t c = count[d];
+      count[d] = offset;
+      offset += c;
+    }
+  }
+  std::vector<PackedKey>& scratch = workspace.packedScratch;
+  scratch.resize(n);
+  for (int p = 0; p + 1 < passCount; ++p) {
+    uint32_t* count = &counts[static_cast<size_t>(p) * radix];
+    const int shift = p * digitBits;
+    for (const PackedKey& k : keys) scratch[count[(k.key >> shift) & mask]++] = k;
+    keys.swap(scratch);
+  }
+  // The last pass places the records themselves.
+  uint32_t* count = &counts[static_cast<size_t>(passCount - 1) * radix];
+  const int shift = (passCount - 1) * digitBits;
+  for (const PackedKey& k : keys) records[count[(k.key >> shift) & mask]++] = unsorted[k.record];
+}
+
 }  // namespace
 
 bool RenderItemsDiffer(const CanvasSortItem& a, const CanvasSortItem& b) {
@@ -367,44 +526,35 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
                      std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
   records.resize(count);
+  if (count == 0) return;
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
-  const GridScale scale{bucket, 1.0 / static_cast<double>(EntryCellSize(items, bucket))};
+  SortWorkspace& workspace = ThreadWorkspace();
+  const GridLayout layout = LayOutGrid(items, bucket, workspace.enters);
+  const uint8_t* enters = workspace.enters.data();
+  std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
+  unsorted.resize(count);
   int32_t maxDepth = 0;
   int32_t base = 0;
-  SortWorkspace& workspace = ThreadWorkspace();
   SortGrid& grid = workspace.grid;
-  grid.Reset();
+  grid.Reset(layout.x0, layout.y0, layout.width, layout.height);
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = items[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = ComputeGridDepth(grid, base, item, scale, workspace.covered);
+      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(grid, base, item, layout.inverseCell) : base;
       maxDepth = std::max(maxDepth, depth);
-      records[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+      unsorted[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       ++i;
       continue;
     }
     while (i < count && (!items[i].flat || items[i].placeholder)) {
       ++maxDepth;
-      records[i] = {items[i].sequenceIndex, maxDepth, 0, 0};
+      unsorted[i] = {items[i].sequenceIndex, maxDepth, 0, 0};
       ++i;
     }
     if (i == count) break;
     ++maxDepth;
-    grid.Reset();
+    grid.Empty();
     base = maxDepth;
   }
-  if (count == 0) return;
-  std::vector<SortKey>& keys = workspace.keys;
-  keys.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    const CanvasSortRecord& r = records[i];
-    keys[i] = {{r.textureID, static_cast<uint32_t>(r.materialID) ^ 0x80000000u, static_cast<uint32_t>(r.depth)},
-               r.sequenceIndex};
-  }
-  RadixSortKeys(keys, workspace.scratch, workspace.counts);
-  for (size_t i = 0; i < count; ++i) {
-    const SortKey& k = keys[i];
-    records[i] = {k.sequenceIndex, static_cast<int32_t>(k.digits[2]), static_cast<int32_t>(k.digits[1] ^ 0x80000000u),
-                  k.digits[0]};
-  }
+  SortRecords(workspace, records);
 }

@@ -4,6 +4,7 @@
 // prints the ratio and the heap bytes and blocks that warm frames kept, which must be none.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -86,21 +87,37 @@ void BM_CanvasSortBatchWrite(benchmark::State& state) {
 }
 
 
+// Each float goes straight from its register to its place in the buffer: a vertex built on the stack
+// and copied whole would be read back in 16-byte pieces over the smaller stores that made it, and each
+// read would wait for them.
+void PutFloat(uint8_t* vertex, size_t offset, float value) { std::memcpy(vertex + offset, &value, sizeof(float)); }
+
 void BM_PlainQuadLoop(benchmark::State& state) {
   Canvas5000& scene = Scene();
+  const ColorRGBA32 white(255, 255, 255, 255);
+  static_assert(offsetof(CanvasVertex, color) == 24 && offsetof(CanvasVertex, tangent) == 44);
   for (auto _ : state) {
     uint8_t* v = scene.vertices.data();
     uint8_t* ix = scene.indices.data();
     for (int e = 0; e < kElements; ++e) {
       const Matrix4x4f& m = scene.items[e].matrix;
-      for (int k = 0; k < 4; ++k) {
-        CanvasVertex out{};
-        out.position = m.MultiplyPoint3(scene.positions[k]);
-        out.normal = Vector3f(0, 0, -1);
-        out.color = ColorRGBA32(255, 255, 255, 255);
-        out.tangent = Vector4f(1, 0, 0, -1);
-        std::memcpy(v, &out, 60);
-        v += 60;
+      for (int k = 0; k < 4; ++k, v += sizeof(CanvasVertex)) {
+        const Vector3f p = m.MultiplyPoint3(scene.positions[k]);
+        PutFloat(v, 0, p.x);  // position
+        PutFloat(v, 4, p.y);
+        PutFloat(v, 8, p.z);
+        PutFloat(v, 12, 0);  // normal
+        PutFloat(v, 16, 0);
+        PutFloat(v, 20, -1);
+        std::memcpy(v + 24, &white, sizeof(white));
+        PutFloat(v, 28, 0);  // uv0
+        PutFloat(v, 32, 0);
+        PutFloat(v, 36, 0);  // uv1
+        PutFloat(v, 40, 0);
+        PutFloat(v, 44, 1);  // tangent
+        PutFloat(v, 48, 0);
+        PutFloat(v, 52, 0);
+        PutFloat(v, 56, -1);
       }
       for (int k = 0; k < 6; ++k) {
         const uint16_t index = static_cast<uint16_t>(e * 4 + scene.quad[k]);

@@ -53,6 +53,8 @@ Sorted Sort(std::vector<CanvasSortItem> items, int32_t bucket = 100) {
   return sorted;
 }
 
+constexpr int32_t kMinId = std::numeric_limits<int32_t>::min(), kMaxId = std::numeric_limits<int32_t>::max();
+
 TEST(CanvasBatchSorting, DepthsFollowOverlapsAndDrawCallSharing) {
   const struct Case {
     const char* name;
@@ -89,6 +91,18 @@ TEST(CanvasBatchSorting, DepthsFollowOverlapsAndDrawCallSharing) {
         Item(3, 160, 0, 170, 10)},
        {0, 1, 1, 1, 0},
        {0, 4, 1, 2, 3}},
+      // The order packs depth, material and texture into as few bits as their ranges need: ranges that
+      // fill all 64 bits, and ranges beyond them, still order by signed material and unsigned texture.
+      {"materials and textures at the ends of their ranges",
+       {Item(kMaxId, 0, 0, 1, 1, 0), Item(kMinId, 10, 0, 11, 1, -1), Item(kMinId, 20, 0, 21, 1, 0),
+        Item(-1, 30, 0, 31, 1, kMaxId), Item(0, 40, 0, 41, 1, kMinId)},
+       {0, 0, 0, 0, 0},
+       {2, 1, 3, 4, 0}},
+      {"materials and textures at the ends of their ranges, over three depths",
+       {Item(kMaxId, 0, 0, 1, 1, 0), Item(kMinId, 10, 0, 11, 1, -1), Barrier(), Item(kMinId, 0, 0, 1, 1, 0),
+        Item(5, 10, 0, 11, 1, -1)},
+       {0, 0, 1, 2, 2},
+       {1, 0, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     const Sorted sorted = Sort(c.items);
