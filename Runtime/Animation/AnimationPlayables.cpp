@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationPlayables.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
@@ -37,13 +38,36 @@ float ClipLength(const kinemo::ClipMuscleConstant* constant) {
   return constant != nullptr ? constant->m_StopTime - constant->m_StartTime : 0.0f;
 }
 
+// Moves on whenever a node may have become unbound or reachable: a connection into an animation node,
+// or a node's bindings forgotten. A walk that found every node of its tree bound stamps the root with
+// it; the next walk from that root finds the same stamp only when no tree can hold an unbound node,
+// and then has nothing to do. The walks of distinct graphs run on distinct threads.
+std::atomic<uint64_t> gBindingsEpoch{1};
+
+void BindingsChanged() { gBindingsEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// True when every node of the tree is bound after the walk.
+bool PrepareBindingsTree(AnimationPlayable& root, const AnimationEvaluationContext& context) {
+  if (!root.IsBindingsPrepared()) root.PrepareBindings(context);
+  bool bound = root.IsBindingsPrepared();
+  for (int32_t i = 0; i < root.GetInputCount(); ++i)
+    if (AnimationPlayable* node = root.GetAnimationInput(i)) bound = PrepareBindingsTree(*node, context) && bound;
+  return bound;
+}
+
 }  // namespace
+
+void AnimationPlayable::ForgetBindings() {
+  m_BindingsPrepared = false;
+  BindingsChanged();
+}
 
 // --- the shared protocol -------------------------------------------------------------------------------
 
 bool AnimationPlayable::SetInput(Playable* source, int32_t index) {
   const bool done = Playable::SetInput(source, index);
   m_GraphChanged = true;
+  BindingsChanged();
   if (done) {
     const int32_t slot = index < 0 ? GetInputCount() - 1 : index;
     if (m_AnimationInputs.size() < static_cast<size_t>(GetInputCount()))
@@ -103,9 +127,9 @@ void AnimationPlayable::DisconnectAnimation(AnimationPlayable* owner, int32_t in
 }
 
 void PrepareAnimationBindings(AnimationPlayable& root, const AnimationEvaluationContext& context) {
-  if (!root.IsBindingsPrepared()) root.PrepareBindings(context);
-  for (int32_t i = 0; i < root.GetInputCount(); ++i)
-    if (AnimationPlayable* node = root.GetAnimationInput(i)) PrepareAnimationBindings(*node, context);
+  const uint64_t epoch = gBindingsEpoch.load(std::memory_order_relaxed);
+  if (root.m_BoundEpoch == epoch) return;
+  if (PrepareBindingsTree(root, context)) root.m_BoundEpoch = epoch;
 }
 
 void DestroyAnimationTree(AnimationPlayable* root) {
@@ -151,14 +175,14 @@ void AnimationClipPlayable::SetTime(double time) {
 void AnimationClipPlayable::ReleaseScriptObject() {
   if (m_BindingsPrepared) {
     DestroyClipMemory();
-    m_BindingsPrepared = false;
+    ForgetBindings();
   }
   AnimationPlayable::ReleaseScriptObject();
 }
 
 void AnimationClipPlayable::ReleaseBindings() {
   if (m_BindingsPrepared) DestroyClipMemory();
-  m_BindingsPrepared = false;
+  ForgetBindings();
 }
 
 void AnimationClipPlayable::PrepareBindings(const AnimationEvaluationContext& context) {
@@ -389,7 +413,7 @@ void AnimationMixerPlayable::ReleaseBindings() {
 }
 
 void AnimationMixerPlayable::ReleaseScriptObject() {
-  m_BindingsPrepared = false;
+  ForgetBindings();
   Playable::ReleaseScriptObject();
 }
 
@@ -499,7 +523,7 @@ kinemo::AnimationEvaluationOutput* AnimationLayerMixerPlayable::GetLayerOutput(i
 
 void AnimationLayerMixerPlayable::ReleaseScriptObject() {
   if (m_BindingsPrepared) DestroyLayerOutputs();
-  m_BindingsPrepared = false;
+  ForgetBindings();
   Playable::ReleaseScriptObject();
 }
 

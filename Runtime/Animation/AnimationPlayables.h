@@ -110,9 +110,12 @@ class AnimationPlayable : public Playable {
   void ClearGraphChanged() { m_GraphChanged = false; }
 
  protected:
+  // A node's bindings go only through this, which tells the bindings walks that a tree may need them.
+  void ForgetBindings();
+
   kinemo::memory::KinemoAllocator m_Allocator{kMemAnimation};
   bool m_GraphChanged = false;
-  bool m_BindingsPrepared = false;
+  bool m_BindingsPrepared = false;  // cleared only by ForgetBindings
 
  private:
   // Per input slot, the animation node SetInput last put there (null for any other node). A slot takes
@@ -120,10 +123,15 @@ class AnimationPlayable : public Playable {
   // that still matches its slot answers GetAnimationInput without a cast.
   dynamic_array<AnimationPlayable*> m_AnimationInputs{kMemDynamicArray};
   static AnimationPlayable* CastToAnimation(Playable* node);
+  friend void PrepareAnimationBindings(AnimationPlayable& root, const AnimationEvaluationContext& context);
+  // The bindings epoch at which a walk from this node last found its whole tree bound (0: never).
+  uint64_t m_BoundEpoch = 0;
 };
 
 // The tree walk of the bindings: a node, then its inputs in order. A node binds once: its PrepareBindings
-// runs only while its bindings are not prepared (ReleaseBindings and a new script object clear them).
+// runs only while its bindings are not prepared (ReleaseBindings and a new script object clear them). A
+// walk from a root whose whole tree was bound at its last walk, with no connection into an animation node
+// and no bindings forgotten anywhere since, has no node to bind and returns at once.
 void PrepareAnimationBindings(AnimationPlayable& root, const AnimationEvaluationContext& context);
 // Every node of the tree, inputs first, back to the director.
 void DestroyAnimationTree(AnimationPlayable* root);

@@ -317,7 +317,7 @@ void AnimatorControllerPlayable::ReleaseScriptObject() {
     m_Controller = nullptr;
     Rebuild();
   }
-  m_BindingsPrepared = false;
+  ForgetBindings();
   Playable::ReleaseScriptObject();
 }
 

@@ -276,6 +276,60 @@ TEST(AnimationPlayable, TheInputSetterMarksTheGraphChangedAndTheAnimationsOwnCon
   EXPECT_FALSE(mixer->HasGraphChanged());
 }
 
+// Binds nothing however often it is asked.
+class UnboundNode final : public AnimationPlayable {
+ public:
+  void PrepareBindings(const AnimationEvaluationContext&) override { ++asked; }
+  void Evaluate(const AnimationEvaluationContext&, const AnimationEvaluationInput&, AnimationEvaluationOutput&) override {}
+  int asked = 0;
+};
+
+// A walk from a root that found its tree bound may return at once, but never past a node connected
+// anywhere below the root since, nor past bindings a node forgot, nor past a node that stays unbound.
+TEST(AnimationPlayable, AWalkBindsWhatWasConnectedOrForgottenSinceAndAsksAnUnboundNodeEveryTime) {
+  Rig rig;
+  Nodes nodes;
+  auto* root = nodes.Make<AnimationMixerPlayable>();
+  auto* inner = nodes.Make<AnimationMixerPlayable>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(inner, root, -1));
+  PrepareAnimationBindings(*root, rig.context);
+  ASSERT_TRUE(root->IsBindingsPrepared());
+  ASSERT_TRUE(inner->IsBindingsPrepared());
+  PrepareAnimationBindings(*root, rig.context);
+
+  auto* clip = nodes.Make<AnimationClipPlayable>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(clip, inner, -1));
+  PrepareAnimationBindings(*root, rig.context);
+  EXPECT_TRUE(clip->IsBindingsPrepared()) << "connected below the root by the animation code";
+  auto* second = nodes.Make<AnimationClipPlayable>();
+  ASSERT_TRUE(Playable::Connect(second, inner, 0, -1));
+  PrepareAnimationBindings(*root, rig.context);
+  EXPECT_TRUE(second->IsBindingsPrepared()) << "connected by the director";
+
+  clip->ReleaseBindings();
+  ASSERT_FALSE(clip->IsBindingsPrepared());
+  PrepareAnimationBindings(*root, rig.context);
+  EXPECT_TRUE(clip->IsBindingsPrepared()) << "released alone, not through the root";
+  second->ReleaseScriptObject();
+  ASSERT_FALSE(second->IsBindingsPrepared());
+  PrepareAnimationBindings(*root, rig.context);
+  EXPECT_TRUE(second->IsBindingsPrepared()) << "a new script object";
+
+  auto* unbound = nodes.Make<UnboundNode>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(unbound, inner, -1));
+  for (int walk = 1; walk <= 3; ++walk) {
+    PrepareAnimationBindings(*root, rig.context);
+    EXPECT_EQ(unbound->asked, walk);
+  }
+  // Emptied and refilled with a fresh node at the same slot.
+  AnimationPlayable::DisconnectAnimation(inner, 2);
+  auto* third = nodes.Make<AnimationClipPlayable>();
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(third, inner, 2));
+  PrepareAnimationBindings(*root, rig.context);
+  EXPECT_TRUE(third->IsBindingsPrepared());
+  EXPECT_EQ(unbound->asked, 3) << "no longer in the tree";
+}
+
 // The animation node of a slot is whatever the slot holds now: replaced by a plain node, emptied,
 // cleared, or filled again with another node (perhaps at the address of one destroyed).
 TEST(AnimationPlayable, AnInputIsAnAnimationNodeExactlyWhileItsSlotHoldsOne) {
