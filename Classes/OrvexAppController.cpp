@@ -46,6 +46,8 @@ class OrvexAppController final : public KitApplicationDelegate {
   bool DidFinishLaunching(const PlistValue&) override {
     // A notification the launch carries is not posted: the application was started for it.
     Line("-> applicationDidFinishLaunching()");
+    if (!KitApplication::IsGeneratingDeviceOrientationNotifications())
+      KitApplication::BeginGeneratingDeviceOrientationNotifications();
     if (s_Steps.launch != nullptr && !s_Steps.launch()) {
       s_StartFailed = true;
       return false;

@@ -37,6 +37,7 @@ struct ApplicationState {
   std::vector<DeferredWork> deferred;
   bool idleTimerDisabled = false;
   bool statusBarHidden = false;
+  int orientationNotificationRequests = 0;
 };
 
 ApplicationState& State() {
@@ -149,6 +150,13 @@ bool IsIdleTimerDisabled() { return State().idleTimerDisabled; }
 
 void SetStatusBarHidden(bool hidden) { State().statusBarHidden = hidden; }
 bool IsStatusBarHidden() { return State().statusBarHidden; }
+
+void BeginGeneratingDeviceOrientationNotifications() { ++State().orientationNotificationRequests; }
+void EndGeneratingDeviceOrientationNotifications() {
+  // An end without a begin is ignored, so the count cannot go below zero.
+  if (State().orientationNotificationRequests > 0) --State().orientationNotificationRequests;
+}
+bool IsGeneratingDeviceOrientationNotifications() { return State().orientationNotificationRequests > 0; }
 
 void PerformOnMainLoop(void (*work)(void*), void* argument) {
   if (work == nullptr) return;

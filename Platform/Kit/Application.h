@@ -94,6 +94,12 @@ bool IsIdleTimerDisabled();
 void SetStatusBarHidden(bool hidden);
 bool IsStatusBarHidden();
 
+// The device's orientation notifications: generated while begun more often than ended (nested requests
+// count). This kit's screens never turn, so none is posted; the state is kept for whoever asks.
+void BeginGeneratingDeviceOrientationNotifications();
+void EndGeneratingDeviceOrientationNotifications();
+bool IsGeneratingDeviceOrientationNotifications();
+
 // Deferred work on the main loop: it runs, in order, on the next RunMainLoop after the current event.
 // Any thread may queue work (the main queue of the kit's workers); only the main thread runs it.
 void PerformOnMainLoop(void (*work)(void* argument), void* argument);

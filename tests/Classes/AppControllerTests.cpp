@@ -18,6 +18,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 
 namespace {
 
@@ -137,6 +138,22 @@ TEST_F(AppControllerTest, TheLaunchShowsTheSplashAndTheStartTheGame) {
   EXPECT_EQ(window->Subviews().back(), engineView);
   EXPECT_TRUE(KitAnimationsEnabled());
   EXPECT_FALSE(IsPresentSkipped());
+}
+
+TEST_F(AppControllerTest, TheLaunchGeneratesOrientationNotificationsUntilTheInputShutsDown) {
+  // Launched once by the fixture; a second launch over the running request adds none, so the input's
+  // one end at shut-down stops them.
+  EXPECT_TRUE(KitApplication::IsGeneratingDeviceOrientationNotifications());
+  KitApplication::Finish();
+  ASSERT_TRUE(KitApplication::Launch("OrvexAppController"));
+  ShutdownInput();
+  EXPECT_FALSE(KitApplication::IsGeneratingDeviceOrientationNotifications());
+  // An end with nothing begun leaves the count at zero: the next begin starts them again.
+  KitApplication::EndGeneratingDeviceOrientationNotifications();
+  KitApplication::BeginGeneratingDeviceOrientationNotifications();
+  EXPECT_TRUE(KitApplication::IsGeneratingDeviceOrientationNotifications());
+  ShutdownInput();
+  EXPECT_FALSE(KitApplication::IsGeneratingDeviceOrientationNotifications());
 }
 
 TEST_F(AppControllerTest, APlayerPausedBeforeTheStartGetsOnlyTheRepaint) {

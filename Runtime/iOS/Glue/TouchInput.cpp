@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "Platform/Kit/Application.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Player/Settings/DeviceInput.h"
@@ -352,6 +353,8 @@ void ResetTouchInput() {
 void ShutdownInput() {
   ClearTouchTable();
   ClearAccelerationEvents();
+  if (KitApplication::IsGeneratingDeviceOrientationNotifications())
+    KitApplication::EndGeneratingDeviceOrientationNotifications();
 }
 
 void SetTouchMainViewSize(KitSize bounds) { s_MainViewSize = bounds; }
