@@ -1,7 +1,10 @@
 // CPU skinning of 10,000 vertices (position, normal, tangent; four bones each) in vertices per second
 // against memcpy of the same bytes (aim: at most 4x), and a frame of 100 visible skinned mesh renderers
 // (deformed by geometry jobs on three workers, then drawn) against the same draws of meshes already in
-// their skinned pose (aim: at most 1.5x). Ours and the peer alternate repetitions.
+// their skinned pose (aim: at most 1.5x). Ours and the peer alternate repetitions. Both frames draw
+// through the null device: the recording device would format and keep a string per call, several per
+// skinned renderer against one per posed draw, which is test machinery rather than work either frame
+// must do. The set-up check counts the draws with the device's frame counters instead.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,7 +17,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/SkinDeformation.h"
@@ -31,7 +34,7 @@ constexpr int kBones = 16;
 constexpr int kRenderers = 100;
 constexpr uint32_t kRendererVertices = 600;
 
-RecordingGfxDevice* gDevice;
+NullGfxDevice* gDevice;
 Mesh* gKernelMesh;
 std::vector<Matrix4x4f>* gMatrices;
 std::vector<SkinnedMeshRenderer*>* gRenderers;
@@ -99,7 +102,7 @@ void SkinnedFrame(benchmark::State& state) {
     for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->OnBecameVisible();
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
     for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->Render(0, &channels);
-    gDevice->ClearCalls();
+    gDevice->GetFrameStats().ResetFrame();
   }
   state.SetItemsProcessed(state.iterations() * kRenderers);
 }
@@ -110,7 +113,7 @@ void PosedFrame(benchmark::State& state) {
   channels.Bind(kShaderChannelNormal, 2);
   for (auto _ : state) {
     for (Mesh* mesh : *gPosed) DrawMeshRaw(channels, *mesh, 0, nullptr);
-    gDevice->ClearCalls();
+    gDevice->GetFrameStats().ResetFrame();
   }
   state.SetItemsProcessed(state.iterations() * kRenderers);
 }
@@ -152,12 +155,11 @@ bool MakeRenderers() {
   channels.Bind(kShaderChannelVertex, 0);
   for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->OnBecameVisible();
   if (SkinnedMeshRenderer::GetVisibleSkinnedCount() != kRenderers) return false;
-  gDevice->ClearCalls();
+  gDevice->GetFrameStats().ResetFrame();
   SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
   for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->Render(0, &channels);
-  size_t draws = 0;
-  for (const std::string& call : gDevice->GetCalls()) draws += call.rfind("DrawBuffers(", 0) == 0 ? 1 : 0;
-  gDevice->ClearCalls();
+  const int32_t draws = gDevice->GetFrameStats().GetCounters().draws.calls;
+  gDevice->GetFrameStats().ResetFrame();
   return draws == kRenderers && (*gRenderers)[0]->GetSkinnedVertexBuffer() != nullptr;
 }
 
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
   RegisterEngineClassCallbacks();
   RegisterAllClasses();
   CreateJobSystem(4);
-  gDevice = new RecordingGfxDevice;
+  gDevice = new NullGfxDevice;
   SetGfxDevice(gDevice);
   gKernelMesh = MakeSkinnedMesh(kKernelVertices);
   gMatrices = new std::vector<Matrix4x4f>(kBones);

@@ -25,15 +25,21 @@
 // No "fma": fused multiply-adds would round differently from the SSE2 build, so the compiler must not
 // contract the multiplies and adds of the AVX build either.
 #define ORVEX_AVX_KERNEL __attribute__((target("avx"), flatten))
+// The skinning loops' third build: the same source with each multiply followed by an add contracted into
+// one fused multiply-add. Half the arithmetic instructions of the blend and the transforms, and shorter
+// chains from the bone loads to the stores; the results round once per multiply-add instead of twice.
+#define ORVEX_AVX_FMA_KERNEL __attribute__((target("avx,fma"), optimize("fp-contract=fast"), flatten))
 #else
 #define ORVEX_HAS_AVX_KERNELS 0
 #endif
 
 namespace simd_kernels {
 
-// Whether the entry points run their AVX build: set once by a static initializer from the CPU's
-// features, changed afterwards only by SetSimdKernelSet.
+// Whether the entry points run their AVX build, and whether the skinning entries run their build with
+// fused multiply-adds (only ever set together with gUseAvx): set once by a static initializer from the
+// CPU's features, changed afterwards only by SetSimdKernelSet.
 extern bool gUseAvx;
+extern bool gUseFma;
 
 // A load and a shuffle (compiled for AVX it may become one broadcast load; LoadBroadcast makes sure).
 inline __m128 LoadSplat(const unsigned char* p) {

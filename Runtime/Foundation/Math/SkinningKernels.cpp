@@ -5,8 +5,11 @@
 // the last vertex is stored after the loop with exact-size stores. Where the CPU has AVX the skinning
 // loops run in their broadcast form (see SimdKernelHelpers.h): weights and the coordinates of positions
 // and normals are read with broadcast loads instead of being splatted by shuffles, and the bones are
-// blended two columns per 256-bit operation. The matrix products have only one build: their
-// splats are of values in registers.
+// blended two columns per 256-bit operation. Where the CPU also has fused multiply-adds the same
+// broadcast form is compiled a third time with each multiply and add fused: the loop is bound by the
+// instructions it issues per vertex, and fusing drops about a third of them (its results then differ from
+// the other builds in the last bits). The matrix products have only one build: their splats are of
+// values in registers.
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 
 #include <cassert>
@@ -60,6 +63,30 @@ inline Wide LoadWide(const float* p) {
   std::memcpy(&v, p, sizeof(v));
   return v;
 }
+// A weight splatted across all eight lanes by one broadcast load, spelled as the instruction for the
+// reason LoadBroadcast gives; left to itself the compiler broadcasts into 128 bits and then inserts the
+// upper half, one more instruction per weight.
+inline Wide LoadBroadcastWide(const float* p) {
+#if defined(__SANITIZE_ADDRESS__)
+  const float w = *p;
+  return Wide{w, w, w, w, w, w, w, w};
+#else
+  Wide v;
+  __asm__("vbroadcastss %1, %0" : "=x"(v) : "m"(*p));
+  return v;
+#endif
+}
+// Lanes x, y, z of xyz and lane w of the 16 bytes at p, in one blend that reads its second operand from
+// memory (bitwise, so the sign of a tangent is kept bit for bit). The broadcast form only.
+inline __m128 WithWFrom(__m128 xyz, const unsigned char* p) {
+#if defined(__SANITIZE_ADDRESS__)
+  return WithW(xyz, Load16(p));
+#else
+  __m128 v;
+  __asm__("vblendps $8, %2, %1, %0" : "=x"(v) : "x"(xyz), "m"(*reinterpret_cast<const Narrow*>(p)));
+  return v;
+#endif
+}
 inline __m128 LowHalf(Wide v) { return __m128(Narrow(__builtin_shufflevector(v, v, 0, 1, 2, 3))); }
 inline __m128 HighHalf(Wide v) { return __m128(Narrow(__builtin_shufflevector(v, v, 4, 5, 6, 7))); }
 
@@ -76,7 +103,9 @@ struct SkinVertex {
   __m128 px, py, pz;            // splatted as loaded: one channel, or the broadcast form
   __m128 nx, ny, nz;            // the broadcast form's normal
   __m128 positionNormal[2];     // SSE2 with two or three channels: splatted when used
-  __m128 tangent;               // splatted by shuffles in both forms (see the vertex transforms)
+  __m128 tangent;               // SSE2 form: splatted by shuffles (see the vertex transforms)
+  __m128 tx, ty, tz;            // broadcast form: splatted as loaded, w blended in from memory when stored
+  const unsigned char* tangentSource;  // broadcast form
 
   void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
     if constexpr (kBones == 1) {
@@ -118,7 +147,16 @@ struct SkinVertex {
       positionNormal[0] = Load16(in);      // x, y, z, normal x
       positionNormal[1] = Load16(in + 8);  // z, normal x, y, z
     }
-    if constexpr (kChannels == 3) tangent = Load16(in + 24);
+    if constexpr (kChannels == 3) {
+      if constexpr (kBroadcast) {
+        tx = LoadBroadcast(in + 24);
+        ty = LoadBroadcast(in + 28);
+        tz = LoadBroadcast(in + 32);
+        tangentSource = in + 24;
+      } else {
+        tangent = Load16(in + 24);
+      }
+    }
   }
 
   template <int kBone>
@@ -136,10 +174,7 @@ struct SkinVertex {
     } else if constexpr (kBroadcast) {
       // Two columns per operation: each lane sees the same multiplies and adds in the same order as the
       // SSE2 form below, so the bits agree, with half the loads and arithmetic instructions.
-      auto weight = [this](int bone) {
-        const float w = weightSource[bone];
-        return Wide{w, w, w, w, w, w, w, w};
-      };
+      auto weight = [this](int bone) { return LoadBroadcastWide(weightSource + bone); };
       const Wide w0 = weight(0), w1 = weight(1);
       Wide low = firstLow * w0, high = firstHigh * w0;
       low = low + LoadWide(others[1]) * w1;
@@ -213,7 +248,13 @@ inline void Skin(const Matrix4x4f* bones, const void* inputStart, const void* in
       r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
       r.normal = TransformDirection(m.c0, m.c1, m.c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
     }
-    if constexpr (kChannels == 3) r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
+    if constexpr (kChannels == 3) {
+      if constexpr (kBroadcast) {
+        r.tangent = WithWFrom(TransformDirection(m.c0, m.c1, m.c2, v.tx, v.ty, v.tz), v.tangentSource);
+      } else {
+        r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
+      }
+    }
     in += kVertexBytes;
     if (in == end) break;
     ++influences;
@@ -230,12 +271,21 @@ ORVEX_AVX_KERNEL void SkinAvx(const Matrix4x4f* bones, const void* inputStart, c
                               const typename InfluenceOf<kBones>::Type* influences, void* output) {
   Skin<true, kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
 }
+template <int kBones, int kChannels>
+ORVEX_AVX_FMA_KERNEL void SkinAvxFma(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                                     const typename InfluenceOf<kBones>::Type* influences, void* output) {
+  Skin<true, kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
+}
 #endif
 
 template <int kBones, int kChannels>
 void SkinEntry(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
                const typename InfluenceOf<kBones>::Type* influences, void* output) {
 #if ORVEX_HAS_AVX_KERNELS
+  if (gUseFma) {
+    SkinAvxFma<kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
+    return;
+  }
   if (gUseAvx) {
     SkinAvx<kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
     return;

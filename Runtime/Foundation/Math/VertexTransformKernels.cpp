@@ -264,6 +264,10 @@ bool CpuHasAvx() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx");
 }
+bool CpuHasAvxFma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+}
 #endif
 
 template <bool kNormal, bool kTangent, int kCopiedBytes>
@@ -296,24 +300,31 @@ void TransformSpriteEntry(const void* inputStart, const void* inputEnd, const Ma
 namespace simd_kernels {
 #if ORVEX_HAS_AVX_KERNELS
 bool gUseAvx = CpuHasAvx();
+bool gUseFma = CpuHasAvxFma();
 #else
 bool gUseAvx = false;
+bool gUseFma = false;
 #endif
 }  // namespace simd_kernels
 
-SimdKernelSet GetSimdKernelSet() { return gUseAvx ? SimdKernelSet::kAvx : SimdKernelSet::kSse2; }
+SimdKernelSet GetSimdKernelSet() {
+  return gUseFma ? SimdKernelSet::kAvxFma : gUseAvx ? SimdKernelSet::kAvx : SimdKernelSet::kSse2;
+}
 
 bool SetSimdKernelSet(SimdKernelSet set) {
-  if (set == SimdKernelSet::kAvx) {
+  if (set != SimdKernelSet::kSse2) {
 #if ORVEX_HAS_AVX_KERNELS
-    if (!CpuHasAvx()) return false;
+    const bool fma = set == SimdKernelSet::kAvxFma;
+    if (fma ? !CpuHasAvxFma() : !CpuHasAvx()) return false;
     gUseAvx = true;
+    gUseFma = fma;
     return true;
 #else
     return false;
 #endif
   }
   gUseAvx = false;
+  gUseFma = false;
   return true;
 }
 

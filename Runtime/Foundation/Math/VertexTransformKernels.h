@@ -41,10 +41,13 @@ struct VertexTransformKernelTable {
 // The SIMD kernels on SSE2 builds, the scalar ones elsewhere.
 extern const VertexTransformKernelTable gVertexTransformKernels;
 
-// The instruction set the SIMD vertex and skinning kernels run with. Chosen once at start-up: AVX where
-// the CPU has it, SSE2 otherwise (the scalar loops where even SSE2 is missing). Both produce the same
-// bits; only their speed differs.
-enum class SimdKernelSet { kSse2, kAvx };
+// The instruction set the SIMD vertex and skinning kernels run with. Chosen once at start-up: AVX with
+// fused multiply-adds where the CPU has both, plain AVX where it has only AVX, SSE2 otherwise (the scalar
+// loops where even SSE2 is missing). SSE2 and plain AVX produce the same bits. With fused multiply-adds
+// only the skinning kernels change (each multiply-add rounds once, so their results differ from the other
+// builds in the last bits, well within what the scalar loop is matched to); the vertex transforms run
+// their plain AVX build there.
+enum class SimdKernelSet { kSse2, kAvx, kAvxFma };
 SimdKernelSet GetSimdKernelSet();
 // Switches every kernel to `set`, so that each build can be checked against the other on one machine.
 // Returns false, changing nothing, when this CPU or build cannot run it. Not for use while kernels run

@@ -38,11 +38,25 @@ inline bool CpuHasAvx() {
   return false;
 #endif
 }
+inline bool CpuHasAvxFma() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+// The build start-up picks on this CPU.
+inline SimdKernelSet BestKernelSet() {
+  return CpuHasAvxFma() ? SimdKernelSet::kAvxFma : CpuHasAvx() ? SimdKernelSet::kAvx : SimdKernelSet::kSse2;
+}
 
-// SSE2 always; AVX too where the CPU has it, and there its selection must succeed.
+// SSE2 always; AVX and AVX with fused multiply-adds too where the CPU has them, and there their
+// selection must succeed.
 inline std::vector<SimdKernelSet> RunnableKernelSets() {
   std::vector<SimdKernelSet> sets{SimdKernelSet::kSse2};
   if (CpuHasAvx()) sets.push_back(SimdKernelSet::kAvx);
+  if (CpuHasAvxFma()) sets.push_back(SimdKernelSet::kAvxFma);
   return sets;
 }
 
@@ -52,7 +66,9 @@ void ForEachKernelSet(Body body) {
   const SimdKernelSet chosen = GetSimdKernelSet();
   for (SimdKernelSet set : RunnableKernelSets()) {
     ASSERT_TRUE(SetSimdKernelSet(set));
-    SCOPED_TRACE(set == SimdKernelSet::kAvx ? "AVX build" : "SSE2 build");
+    SCOPED_TRACE(set == SimdKernelSet::kAvxFma ? "AVX build with fused multiply-adds"
+                 : set == SimdKernelSet::kAvx  ? "AVX build"
+                                               : "SSE2 build");
     body();
     if (::testing::Test::HasFatalFailure()) break;
   }

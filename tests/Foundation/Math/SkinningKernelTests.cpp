@@ -141,8 +141,9 @@ TEST(SkinningKernels, EveryKernelMatchesTheScalarLoop) {
   });
 }
 
-// The AVX build must reproduce the SSE2 build bit for bit: the same multiplies and adds in the same
-// order, only read differently.
+// The plain AVX build must reproduce the SSE2 build bit for bit: the same multiplies and adds in the
+// same order, only read differently. (The build with fused multiply-adds rounds differently and is held
+// to the scalar loop's tolerance above.)
 TEST(SkinningKernels, AvxBuildMatchesTheSse2BuildToTheBit) {
   if (!CpuHasAvx()) GTEST_SKIP() << "this CPU has no AVX";
   const SimdKernelSet chosen = GetSimdKernelSet();

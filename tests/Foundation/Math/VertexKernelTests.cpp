@@ -18,7 +18,9 @@
 namespace {
 
 using kernel_test::Counts;
+using kernel_test::BestKernelSet;
 using kernel_test::CpuHasAvx;
+using kernel_test::CpuHasAvxFma;
 using kernel_test::ExpectSentinelIntact;
 using kernel_test::ForEachKernelSet;
 using kernel_test::kSentinel;
@@ -157,11 +159,18 @@ std::vector<Span> StreamSpans(const StreamLayout& layout) {
 }
 
 TEST(VertexTransformKernels, StartUpPicksAvxWhereTheCpuHasIt) {
-  EXPECT_EQ(CpuHasAvx() ? SimdKernelSet::kAvx : SimdKernelSet::kSse2, GetSimdKernelSet());
+  EXPECT_EQ(BestKernelSet(), GetSimdKernelSet());
   EXPECT_EQ(CpuHasAvx(), SetSimdKernelSet(SimdKernelSet::kAvx));
+  if (CpuHasAvx()) {
+    EXPECT_EQ(SimdKernelSet::kAvx, GetSimdKernelSet());
+  }
+  EXPECT_EQ(CpuHasAvxFma(), SetSimdKernelSet(SimdKernelSet::kAvxFma));
+  if (CpuHasAvxFma()) {
+    EXPECT_EQ(SimdKernelSet::kAvxFma, GetSimdKernelSet());
+  }
   EXPECT_TRUE(SetSimdKernelSet(SimdKernelSet::kSse2));
   EXPECT_EQ(SimdKernelSet::kSse2, GetSimdKernelSet());
-  SetSimdKernelSet(CpuHasAvx() ? SimdKernelSet::kAvx : SimdKernelSet::kSse2);
+  SetSimdKernelSet(BestKernelSet());
 }
 
 TEST(VertexTransformKernels, EveryTableEntryMatchesTheScalarLoop) {
