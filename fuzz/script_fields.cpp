@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever was read, the instance writes again.
   const std::vector<uint8_t> again =
       StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, klass, nullptr); });
-  FUZZ_CHECK(!again.empty());
+  // A rect mask stores nothing, so it writes nothing; every other class writes its fields.
+  FUZZ_CHECK(kind == kRectMask ? again.empty() : !again.empty());
   if (announcer) {
     // The stored listeners name no live object here: the rebuild skips them all, whatever they say.
     auto* event = reinterpret_cast<Squad_Announcer_o*>(instance)->changed;
