@@ -1,13 +1,18 @@
-// Script fields read from outside bytes into one fixed script class, the script fields scene's kit
-// (Squad.Kit of tests/ScriptedPlayer/FieldScripts.decl: enums over a byte, integers, floats, vectors,
-// colours, rectangles, bounds, a curve, a gradient, nested structs and classes, references, arrays and
-// lists of them), or with bit 2 of the first byte the stand's announcer (Squad.Announcer: a float event,
-// its stored listeners nested records in a list), whose event is then invoked, rebuilding its calls from
-// what was read: bits 0-1 of the first byte pick the reader (streamed, byte-swapped, or the matching reader
-// under the class's own tree in either byte order), the rest is the script-field part of a behaviour's data.
-// Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and the
-// instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
-// it into the scene (fuzz_corpus_writer) and the announcer's as the independent Python writer stores them.
+// Script fields read from outside bytes into one fixed script class. Bits 2-4 of the first byte pick it:
+// 0 the script fields scene's kit (Squad.Kit of tests/ScriptedPlayer/FieldScripts.decl: enums over a
+// byte, integers, floats, vectors, colours, rectangles, bounds, a curve, a gradient, nested structs and
+// classes, references, arrays and lists of them); 1 the stand's announcer (Squad.Announcer: a float
+// event, its stored listeners nested records in a list), whose event is then invoked, rebuilding its calls
+// from what was read; 2 a bare graphic (Match.Swatch of tests/ScriptedPlayer/PlayerScripts.decl: the
+// graphic's material, colour, raycast flag and cull event); 3 the UI's Mask; 4 its RectMask2D; other
+// values read nothing. Bits 0-1 pick the reader (streamed, byte-swapped, or the matching reader in
+// either byte order); with bit 5 the matching reader reads under a stored tree that follows (its byte
+// count as four little-endian bytes, then the tree in the current format), else under the class's own.
+// The rest is the script-field part of a behaviour's data. Whatever the bytes say, no read leaves the
+// data, no count makes an array the bytes cannot hold, and the instance stays whole enough to be written
+// again. The seeds are the kit's data as the data builder baked it into the scene (fuzz_corpus_writer),
+// and the announcer's and the UI classes' (theirs also under their fields' former names) as independent
+// Python writers store them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +39,10 @@
 
 namespace {
 
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kKindCount };
+ScriptingClassPtr gClasses[kKindCount] = {};
+TypeTree* gTrees[kKindCount] = {};
 ScriptingClassPtr gKit = nullptr;
-TypeTree* gTree = nullptr;
-ScriptingClassPtr gAnnouncer = nullptr;
-TypeTree* gAnnouncerTree = nullptr;
 
 TypeTree* TreeOf(ScriptingClassPtr klass) {
   auto* tree = new TypeTree(kMemTypeTree);
@@ -85,23 +90,43 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const char* const kArguments[] = {"fuzz_script_fields"};
   FUZZ_CHECK(InitializeTravik(build_paths::kFieldScriptsManagedDir, build_paths::kFieldScriptsManagedDir, 1, kArguments));
   auto* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
-  for (const char* name : {"OrvexEngine.dll", "System.dll", "PlayerScripts.dll", "FieldScripts.dll"})
+  for (const char* name : {"OrvexEngine.dll", "System.dll", "OrvexEngine.UI.dll", "PlayerScripts.dll", "FieldScripts.dll"})
     manager->m_AssemblyNames.push_back(EngineString(name));
   manager->AfterLoad(0);
-  gKit = FindClass("FieldScripts", "Squad", "Kit");
-  gTree = TreeOf(gKit);
-  gAnnouncer = FindClass("FieldScripts", "Squad", "Announcer");
-  gAnnouncerTree = TreeOf(gAnnouncer);
+  gKit = gClasses[kKit] = FindClass("FieldScripts", "Squad", "Kit");
+  gClasses[kAnnouncer] = FindClass("FieldScripts", "Squad", "Announcer");
+  gClasses[kGraphic] = FindClass("PlayerScripts", "Match", "Swatch");
+  gClasses[kMask] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Mask");
+  gClasses[kRectMask] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "RectMask2D");
+  for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0] & 3;
-  const bool announcer = (data[0] & 4) != 0;
-  ScriptingClassPtr klass = announcer ? gAnnouncer : gKit;
-  const TypeTree* tree = announcer ? gAnnouncerTree : gTree;
-  std::vector<uint8_t> bytes(data + 1, data + size);
+  const uint8_t kind = (data[0] >> 2) & 7;
+  if (kind >= kKindCount) return 0;
+  ScriptingClassPtr klass = gClasses[kind];
+  const TypeTree* tree = gTrees[kind];
+  size_t at = 1;
+  TypeTree stored(kMemTypeTree);
+  if ((data[0] & 0x20) != 0) {
+    uint32_t treeSize = 0;
+    if (size < at + 4) return 0;
+    std::memcpy(&treeSize, data + at, 4);
+    at += 4;
+    if (treeSize > size - at) return 0;
+    // Exactly the tree's bytes, so a read past them is the tree reader's fault, caught by the sanitizer.
+    const std::vector<uint8_t> treeBytes(data + at, data + at + treeSize);
+    const uint8_t* cursor = treeBytes.data();
+    if (!stored.Read(cursor, treeBytes.data() + treeBytes.size(), 15, false)) return 0;
+    FUZZ_CHECK(stored.Validate());
+    tree = &stored;
+    at += treeSize;
+  }
+  const bool announcer = kind == kAnnouncer;
+  std::vector<uint8_t> bytes(data + at, data + size);
   if (bytes.empty()) bytes.reserve(1);
   uint8_t* block = bytes.data();
   MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1);
@@ -124,13 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever was read, the instance writes again.
   const std::vector<uint8_t> again =
       StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, klass, nullptr); });
-  FUZZ_CHECK(!again.empty());
+  // A rect mask stores nothing, so it writes nothing; every other class writes its fields.
+  FUZZ_CHECK(kind == kRectMask ? again.empty() : !again.empty());
   if (announcer) {
     // The stored listeners name no live object here: the rebuild skips them all, whatever they say.
     auto* event = reinterpret_cast<Squad_Announcer_o*>(instance)->changed;
     FUZZ_CHECK(event != nullptr);
     OrvexEngine_Events_OrvexEvent_1_Invoke_System_Single(event, 1.0f, nullptr);
-  } else {
+  } else if (kind == kKit) {
     ReleaseRecords(instance);
   }
   return 0;

@@ -29,6 +29,7 @@ extern const char kScriptDataDir[];       // that player's data folder: a scene 
 extern const char kBindingDataDir[];      // that player's bindings scene, with run-on-load methods
 extern const char kInputSceneDataDir[];   // that player's input and scene data folder, with two scenes
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
+extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kKeyboardDataDir[];     // that player's keyboard scene, a probe typing into the on-screen keyboard

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <iterator>
+#include <functional>
+#include <fstream>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -12,6 +16,7 @@
 
 #include "BridgeScripts.h"
 #include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -24,6 +29,11 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Mono/Fields/ScriptFieldCommands.h"
+#include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
@@ -881,6 +891,121 @@ TEST_F(Graphics, ANinthNestedMaskLogsAndDrawsItsBase) {
   auto* ninthGraphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(maskGraphics[8]->GetInstance());
   EXPECT_EQ(nullptr, ninth->m_MaskMaterial);
   EXPECT_EQ(OrvexEngine_UI_Graphic_get_material(ninthGraphic, nullptr), OrvexEngine_UI_Graphic_get_materialForRendering(ninthGraphic, nullptr));
+}
+
+
+// The stored fields of a graphic and a mask as an independent Python writer stores them
+// (ui_field_writer.py, the script-field fuzz target's seeds): read by the streamed and the byte-swapped
+// reader, by the matching reader under the classes' own layout and under the fields' former names
+// ("m_Mat", "m_ShowGraphic"). Each object starts out holding other values, so a field the reader missed
+// shows.
+TEST_F(Graphics, StoredGraphicAndMaskFieldsFromAnIndependentWriterReadUnderTheirNamesAndFormerNames) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir +
+                              "/Mono/ui_field_writer.py '" + folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  GameObject& canvas = MakeCanvas("canvas");
+  MonoBehaviour& behaviour = MakeGraphic("graphic", canvas);
+  ActivateAll();
+  OrvexEngine_Material_o* held = OrvexEngine_UI_Graphic_get_material(AsGraphic(behaviour), nullptr);
+  ASSERT_NE(held, nullptr);
+  // Reads a seed (first byte: reader in bits 0-1, bit 5 a stored tree) into a new object of klass.
+  const auto readSeed = [&](const std::string& name, TravikClass* klass, const std::function<void(ScriptingObjectPtr)>& prepare) {
+    std::ifstream in(folder.Path() + "/script_fields/" + name, std::ios::binary);
+    std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(seed.empty()) << name;
+    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+    prepare(instance);
+    if (seed.empty()) return instance;
+    const uint8_t selector = seed[0] & 3;
+    size_t at = 1;
+    TypeTree stored(kMemTypeTree);
+    const TypeTree* tree = nullptr;
+    TypeTree own(kMemTypeTree);
+    {
+      TypeTreeGenerator generator(own, 0);
+      generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+      TransferScriptFields(generator, nullptr, klass, nullptr);
+      generator.EndTransfer();
+    }
+    tree = &own;
+    if ((seed[0] & 0x20) != 0) {
+      uint32_t treeSize = 0;
+      std::memcpy(&treeSize, seed.data() + at, 4);
+      at += 4;
+      const uint8_t* cursor = seed.data() + at;
+      EXPECT_TRUE(stored.Read(cursor, seed.data() + at + treeSize, 15, false)) << name;
+      tree = &stored;
+      at += treeSize;
+    }
+    std::vector<uint8_t> bytes(seed.begin() + static_cast<ptrdiff_t>(at), seed.end());
+    bytes.reserve(bytes.size() + 1);
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1);
+    bool failed = false;
+    size_t position = 0;
+    if (selector < 2) {
+      const auto read = [&](auto& reader) {
+        reader.GetCachedReader().InitRead(blocks, 0, bytes.size());
+        TransferScriptFields(reader, instance, klass, nullptr);
+        position = reader.GetCachedReader().End();
+        failed = reader.DidFail();
+      };
+      if (selector == 0) {
+        StreamedReader reader(0, kMemTempAlloc);
+        read(reader);
+      } else {
+        SwappedStreamedReader reader(0, kMemTempAlloc);
+        read(reader);
+      }
+      EXPECT_EQ(bytes.size(), position) << name;
+    } else {
+      TypeTreeMatchingReader reader;
+      reader.Init(tree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u, kMemTempAlloc)
+          .InitRead(blocks, 0, bytes.size());
+      TypeConverter converter = nullptr;
+      if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {
+        reader.SetCurrentTypeName(ScriptingClassGetName(klass));
+        TransferScriptFields(reader, instance, klass, nullptr);
+        reader.EndTransfer();
+      }
+      reader.GetCachedReader().End();
+      failed = reader.DidFail();
+    }
+    EXPECT_FALSE(failed) << name;
+    return instance;
+  };
+  TravikClass* graphicClass = Class("Bridge.UI", "BareGraphic");
+  for (const char* name : {"ui-graphic-python-streamed", "ui-graphic-python-swapped", "ui-graphic-python-matching",
+                           "ui-graphic-python-stored", "ui-graphic-python-former"}) {
+    SCOPED_TRACE(name);
+    auto* g = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(readSeed(name, graphicClass, [&](ScriptingObjectPtr o) {
+      auto* fresh = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(o);
+      fresh->m_Material = held;
+      fresh->m_Color = {1, 1, 1, 1};
+      fresh->m_RaycastTarget = true;
+    }));
+    EXPECT_EQ(nullptr, g->m_Material);
+    EXPECT_EQ(0.25f, g->m_Color.r);
+    EXPECT_EQ(0.5f, g->m_Color.g);
+    EXPECT_EQ(0.75f, g->m_Color.b);
+    EXPECT_EQ(0.125f, g->m_Color.a);
+    EXPECT_FALSE(g->m_RaycastTarget);
+    auto* maskable = reinterpret_cast<OrvexEngine_UI_MaskableGraphic_o*>(g);
+    EXPECT_NE(nullptr, maskable->m_OnCullStateChanged);
+  }
+  TravikClass* maskClass = Class("OrvexEngine.UI", "Mask");
+  for (const char* name : {"ui-mask-python-streamed", "ui-mask-python-swapped", "ui-mask-python-former",
+                           "ui-mask-python-former-swapped"}) {
+    SCOPED_TRACE(name);
+    auto* mask = reinterpret_cast<OrvexEngine_UI_Mask_o*>(
+        readSeed(name, maskClass, [](ScriptingObjectPtr o) { reinterpret_cast<OrvexEngine_UI_Mask_o*>(o)->m_ShowMaskGraphic = false; }));
+    EXPECT_TRUE(mask->m_ShowMaskGraphic);
+  }
+  // A rect mask stores nothing: its seeds read no byte and leave it as it was.
+  for (const char* name : {"ui-rectmask-python-streamed", "ui-rectmask-python-matching"})
+    readSeed(name, Class("OrvexEngine.UI", "RectMask2D"), [](ScriptingObjectPtr) {});
 }
 
 }  // namespace ui_graphic_test

@@ -81,3 +81,22 @@ bool Match_TweenProbe_get_ignoreTimeScale(Match_TweenProbe_t*, const MethodInfo*
 float Match_TweenProbe_get_duration(Match_TweenProbe_t* self, const MethodInfo*) { return self->m_Duration; }
 
 ORVEX_TWEEN_RUNNER_BODIES(Match_TweenProbe)
+
+void Match_Swatch_ctor(Match_Swatch_o* self, const MethodInfo*) { OrvexEngine_UI_MaskableGraphic_ctor(self, nullptr); }
+
+void Match_CrossFader_Awake(Match_CrossFader_o*, const MethodInfo*) {
+  OrvexEngine_Application_set_targetFrameRate(nullptr, 4, nullptr);
+}
+
+void Match_CrossFader_Update(Match_CrossFader_o* self, const MethodInfo*) {
+  Match_CrossFader_Update_ResolveUsages();
+  auto* graphicType = reinterpret_cast<System_Type_o*>(ScriptingClassGetSystemType(Match_CrossFader_Update_use_graphicClass));
+  auto* graphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(
+      OrvexEngine_Component_GetComponent_Type(reinterpret_cast<OrvexEngine_Component_o*>(self), graphicType, nullptr));
+  const int32_t frame = OrvexEngine_Time_get_frameCount(nullptr, nullptr);
+  if (frame == self->startFrame) OrvexEngine_UI_Graphic_CrossFadeAlpha(graphic, self->alpha, self->duration, false, nullptr);
+  const OrvexEngine_Color_t colour =
+      OrvexEngine_CanvasRenderer_GetColor(OrvexEngine_UI_Graphic_get_canvasRenderer(graphic, nullptr), nullptr);
+  std::printf("fade: frame %d alpha %.9g\n", frame, colour.a);
+  std::fflush(stdout);
+}

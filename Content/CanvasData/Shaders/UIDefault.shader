@@ -1,15 +1,30 @@
 // The canvas scene's "UI/Default": the texture times the vertex colour and the tint, blended over what is
-// behind, and cut to the draw call's clip rectangle (canvas units) when it has one.
+// behind, and cut to the draw call's clip rectangle (canvas units) when it has one; masks' material
+// copies set its stencil and colour-write properties.
 Shader "UI/Default" {
   Properties {
     _MainTex ("Texture", 2D) = "white" {}
     _Color ("Tint", Color) = (1, 1, 1, 1)
+    _StencilRef ("Stencil reference", Float) = 0
+    _StencilTest ("Stencil comparison", Float) = 8
+    _StencilPass ("Stencil operation", Float) = 0
+    _StencilReadBits ("Stencil read mask", Float) = 255
+    _StencilWriteBits ("Stencil write mask", Float) = 255
+    _ColorWrite ("Colour write mask", Float) = 15
   }
   SubShader {
     Tags { "Queue" = "Transparent" }
     Pass {
       ZTest Always ZWrite Off Cull Off
       Blend SrcAlpha OneMinusSrcAlpha
+      Stencil {
+        Ref [_StencilRef]
+        Comp [_StencilTest]
+        Pass [_StencilPass]
+        ReadMask [_StencilReadBits]
+        WriteMask [_StencilWriteBits]
+      }
+      ColorMask [_ColorWrite]
       Program "vp" {
         SubProgram "gles " {
           Bind "vertex" Vertex

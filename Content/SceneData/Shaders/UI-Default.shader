@@ -1,15 +1,30 @@
 // The UI's default: the image's texture times its vertex colour and the material's tint, blended over
-// what is behind it.
+// what is behind it. The stencil and colour-write properties are the ones masks set on their material
+// copies; their defaults leave the stencil untouched and every channel written.
 Shader "UI/Default" {
   Properties {
     _MainTex ("Texture", 2D) = "white" {}
     _Color ("Tint", Color) = (1, 1, 1, 1)
+    _StencilRef ("Stencil reference", Float) = 0
+    _StencilTest ("Stencil comparison", Float) = 8
+    _StencilPass ("Stencil operation", Float) = 0
+    _StencilReadBits ("Stencil read mask", Float) = 255
+    _StencilWriteBits ("Stencil write mask", Float) = 255
+    _ColorWrite ("Colour write mask", Float) = 15
   }
   SubShader {
     Tags { "Queue" = "Transparent" }
     Pass {
       ZTest LEqual ZWrite Off Cull Off
       Blend SrcAlpha OneMinusSrcAlpha
+      Stencil {
+        Ref [_StencilRef]
+        Comp [_StencilTest]
+        Pass [_StencilPass]
+        ReadMask [_StencilReadBits]
+        WriteMask [_StencilWriteBits]
+      }
+      ColorMask [_ColorWrite]
       Program "vp" {
         SubProgram "gles " {
           Bind "vertex" Vertex

@@ -1,7 +1,11 @@
 // Canvases drawn on llvmpipe with the built-in "UI/Default" shader: overlay canvases in sorting order
-// with a nested canvas faded by its group, a world canvas that two cameras see through its batch
-// renderers, and a canvas fitted in front of its camera; each read-back against numpy's picture
-// (canvas_check.py).
+// with a nested canvas faded by its group, nested stencil masks set through the shader's stencil
+// properties, a world canvas that two cameras see through its batch renderers, and a canvas fitted in
+// front of its camera; each read-back against numpy's picture (canvas_check.py).
+#include <array>
+#include <cstdio>
+#include <string>
+
 #include "RenderOnGLSupport.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
@@ -58,7 +62,8 @@ class CanvasSceneOnGL : public Base {
     return *canvas;
   }
   // A quad in its canvas's units.
-  CanvasRenderer& MakeQuad(GameObject& parent, float x0, float y0, float x1, float y1, const ColorRGBAf& colour) {
+  CanvasRenderer& MakeQuad(GameObject& parent, float x0, float y0, float x1, float y1, const ColorRGBAf& colour,
+                           Orvex::Material* drawnWith = nullptr) {
     Mesh* mesh = Made(static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register)));
     const Vector3f corners[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
     mesh->SetVertices(corners, 4);
@@ -69,7 +74,7 @@ class CanvasSceneOnGL : public Base {
     auto* renderer = static_cast<CanvasRenderer*>(AddComponent(g, kClassIDCanvasRenderer, nullptr, nullptr));
     renderer->SetMesh(mesh);
     renderer->SetMaterialCount(1);
-    renderer->SetMaterial(material->GetInstanceID(), 0);
+    renderer->SetMaterial((drawnWith != nullptr ? drawnWith : material)->GetInstanceID(), 0);
     renderer->SetColor(colour);
     renderer->SetTexture(white);
     return *renderer;
@@ -83,9 +88,22 @@ class CanvasSceneOnGL : public Base {
 class CanvasOnGLTest : public CanvasSceneOnGL<RenderOnGLTest> {
  protected:
   // A quad in screen pixels: a fitted overlay's origin is the screen's centre.
-  CanvasRenderer& MakePixelQuad(GameObject& parent, float x0, float y0, float x1, float y1, const ColorRGBAf& colour) {
+  CanvasRenderer& MakePixelQuad(GameObject& parent, float x0, float y0, float x1, float y1, const ColorRGBAf& colour,
+                                Orvex::Material* drawnWith = nullptr) {
     const float centre = kSize * 0.5f;
-    return MakeQuad(parent, x0 - centre, y0 - centre, x1 - centre, y1 - centre, colour);
+    return MakeQuad(parent, x0 - centre, y0 - centre, x1 - centre, y1 - centre, colour, drawnWith);
+  }
+  // A copy of the default material with the stencil state a mask sets: reference, operation, comparison,
+  // colour mask, read mask, write mask.
+  Orvex::Material* StencilMaterial(const std::array<int, 6>& state) {
+    Orvex::Material* copy = Made(Orvex::Material::CreateMaterialCopy(*material, 0));
+    const char* const names[6] = {"_StencilRef", "_StencilPass", "_StencilTest", "_ColorWrite", "_StencilReadBits",
+                                  "_StencilWriteBits"};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_TRUE(copy->HasProperty(gles_test::PropertyID(names[i]))) << names[i];
+      copy->SetFloat(gles_test::PropertyID(names[i]), static_cast<float>(state[i]));
+    }
+    return copy;
   }
   camera_test::ScopedScreen screen{kSize, kSize};
 };
@@ -123,6 +141,53 @@ TEST_F(CanvasOnGLTest, OverlaysDrawInSortingOrderWithTheirNestedCanvasesFaded) {
   EXPECT_EQ(CheckWith(build_paths::kCanvasCheck, "canvas_overlays", pixels, kSize, kSize,
                   "0 0 64 quad 0 0 32 32 0 0 255 255 quad 8 8 40 40 255 0 0 255 quad 24 24 56 56 0 255 0 128"),
             0);
+}
+
+TEST_F(CanvasOnGLTest, NestedStencilMasksClipTheirChildrenAndTheirRestoringPassesUndoThem) {
+  // The states nested masks give their materials (stencil_table.py): a mask at depth 0 and at depth 1,
+  // each with its restoring pass and the state of a graphic right below it.
+  const std::array<int, 6> mask0 = {1, 2, 8, 15, 255, 255}, unmask0 = {1, 1, 8, 0, 255, 255}, child0 = {1, 0, 3, 15, 1, 0};
+  const std::array<int, 6> mask1 = {3, 2, 3, 0, 1, 3}, unmask1 = {1, 2, 3, 0, 1, 3}, child1 = {3, 0, 3, 15, 3, 0};
+  struct Draw {
+    std::array<int, 6> state;  // all -1: the shared material, its stencil properties at their defaults
+    float x0, y0, x1, y1;
+    ColorRGBAf colour;
+  };
+  const std::array<int, 6> plain = {-1, -1, -1, -1, -1, -1};
+  const Draw draws[] = {
+      {mask0, 8, 8, 40, 40, ColorRGBAf(1, 0, 0, 1)},       // a shown mask
+      {child0, 24, 24, 56, 56, ColorRGBAf(0, 1, 0, 1)},    // half outside it
+      {plain, 0, 0, 64, 4, ColorRGBAf(1, 1, 0, 1)},        // unmasked, across the masked area
+      {mask1, 16, 16, 48, 48, ColorRGBAf(1, 1, 1, 1)},     // a hidden mask inside the first
+      {child1, 0, 0, 64, 64, ColorRGBAf(0, 0, 1, 0.5f)},   // only where both masks are
+      {unmask1, 16, 16, 48, 48, ColorRGBAf(1, 1, 1, 1)},
+      {child1, 0, 0, 64, 64, ColorRGBAf(1, 0, 1, 1)},      // the inner mask is gone
+      {child0, 0, 40, 64, 44, ColorRGBAf(0, 1, 1, 1)},     // outside the outer mask: nothing
+      {unmask0, 8, 8, 40, 40, ColorRGBAf(1, 1, 1, 1)},
+      {child0, 0, 0, 64, 64, ColorRGBAf(0, 1, 1, 1)},      // no mask is left
+  };
+  Canvas& canvas = MakeCanvas("masked", nullptr, 0);
+  std::string scene = "0 0 64";
+  std::array<int, 6> current = plain;
+  for (const Draw& draw : draws) {
+    Orvex::Material* drawnWith = draw.state == plain ? nullptr : StencilMaterial(draw.state);
+    MakePixelQuad(*canvas.GetGameObjectPtr(), draw.x0, draw.y0, draw.x1, draw.y1, draw.colour, drawnWith);
+    const std::array<int, 6> state = draw.state == plain ? std::array<int, 6>{0, 0, 8, 15, 255, 255} : draw.state;
+    if (state != current) {
+      scene += " stencil";
+      for (int v : state) scene += " " + std::to_string(v);
+      current = state;
+    }
+    char quad[128];
+    std::snprintf(quad, sizeof quad, " quad %g %g %g %g %d %d %d %d", draw.x0, draw.y0, draw.x1, draw.y1,
+                  static_cast<int>(draw.colour.r * 255), static_cast<int>(draw.colour.g * 255),
+                  static_cast<int>(draw.colour.b * 255), static_cast<int>(draw.colour.a * 255 + 0.5f));
+    scene += quad;
+  }
+  ClearTo(0.0f, 0.0f, 0.25f);
+  WillRenderCanvasesHook();
+  RenderOverlayCanvasesHook(0);
+  EXPECT_EQ(CheckWith(build_paths::kCanvasCheck, "canvas_stencil_masks", ReadBack(kSize, kSize), kSize, kSize, scene), 0);
 }
 
 TEST_F(WorldCanvasOnGLTest, TwoCamerasSeeAWorldCanvasThroughTheBatchRenderersPreparedForEach) {
