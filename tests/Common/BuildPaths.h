@@ -31,6 +31,7 @@ extern const char kInputSceneDataDir[];   // that player's input and scene data 
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
+extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts
 extern const char kKeyboardDataDir[];     // that player's keyboard scene, a probe typing into the on-screen keyboard
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFieldScriptsManagedDir[];  // the scripted player's metadata set, under Metadata/
