@@ -1,5 +1,6 @@
 // The kit's host services: kit memory under the physics label, kit errors in the log by code, tasks run
-// as jobs and never inline, and a step driven through its completion task on 0 or more workers.
+// as jobs and never inline (as they come when no job system was made), and a step driven through its
+// completion task on 0 or more workers or without a job system.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 
@@ -85,6 +87,38 @@ TEST(PhysicsJobDispatcher, QueuesEveryTaskAsAJobAndNeverRunsItInline) {
     while (!task.released.load(std::memory_order_acquire)) ExecuteOneJob();
     EXPECT_EQ(task.runs.load(), 1);
   }
+}
+
+// The player makes no job system: a task then runs as it is submitted, and a whole step ends (the first
+// fixed step of a scene with a body used to crash on the missing job queue).
+TEST(PhysicsJobDispatcher, WithoutAJobSystemATaskRunsAsItIsSubmittedAndAStepEnds) {
+  ASSERT_FALSE(IsJobSystemCreated());
+  PhysicsKitServices& services = GetPhysicsKitServices();
+  EXPECT_EQ(services.dispatcher.getWorkerCount(), 0u);
+  RecordingTask task;
+  services.dispatcher.submitTask(task);
+  EXPECT_EQ(task.runs.load(), 1);
+  EXPECT_TRUE(task.released.load());
+  EXPECT_EQ(task.thread, std::this_thread::get_id());
+
+  kit3d::TolerancesScale scale;
+  kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, services.allocator, services.errorStream);
+  ASSERT_NE(foundation, nullptr);
+  kit3d::Physics* physics = kit3d::CreatePhysics(kit3d::kKitVersion, *foundation, scale);
+  ASSERT_NE(physics, nullptr);
+  kit3d::SceneDesc desc(scale);
+  desc.gravity = {0.0f, -10.0f, 0.0f};
+  desc.cpuDispatcher = &services.dispatcher;
+  kit3d::Scene* scene = physics->createScene(desc);
+  kit3d::RigidDynamic* body = physics->createRigidDynamic({});
+  scene->addActor(*body);
+  SimulateAndFetch(*scene, services.mainCompletion, 0.5f);
+  EXPECT_TRUE(services.mainCompletion.IsDone());
+  EXPECT_FLOAT_EQ(body->getLinearVelocity().y, -5.0f);
+  body->release();
+  scene->release();
+  physics->release();
+  foundation->release();
 }
 
 // The kit's own continuation rule: a task hands its continuation on only once it has been released.
