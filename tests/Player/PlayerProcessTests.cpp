@@ -965,7 +965,9 @@ TEST(PlayerProcess, ThePhysicsScenesScriptsCastPushAndCollideAsTheModelSays) {
       << modelText;
   int hitFound = 0;
   double hit[7] = {};
-  ASSERT_EQ(9, std::sscanf(rayLine.c_str(), "phys: ray %*f %*f %*f along %*f %*f %*f hit %d collider %31s point %lf %lf %lf normal %lf %lf %lf distance %lf",
+  ASSERT_EQ(9, std::sscanf(rayLine.c_str(),
+                           "phys: ray %*f %*f %*f along %*f %*f %*f hit %d collider %31s point %lf %lf %lf normal %lf %lf %lf "
+                           "distance %lf",
                            &hitFound, hitName, &hit[0], &hit[1], &hit[2], &hit[3], &hit[4], &hit[5], &hit[6]))
       << run.output;
   EXPECT_EQ(1, hitFound);

@@ -93,7 +93,8 @@ void Match_Prober_Update(Match_Prober_o* self, const MethodInfo*) {
     const bool found = OrvexEngine_Physics_Raycast_Ray(nullptr, OrvexEngine_Ray_t{kRayOrigin, kRayDirection}, &hit, nullptr);
     const V3 p = OrvexEngine_RaycastHit_get_point(&hit, nullptr);
     const V3 n = OrvexEngine_RaycastHit_get_normal(&hit, nullptr);
-    std::printf("phys: ray %.9g %.9g %.9g along %.9g %.9g %.9g hit %d collider %s point %.9g %.9g %.9g normal %.9g %.9g %.9g distance %.9g\n",
+    std::printf("phys: ray %.9g %.9g %.9g along %.9g %.9g %.9g hit %d collider %s point %.9g %.9g %.9g normal %.9g %.9g %.9g "
+                "distance %.9g\n",
                 kRayOrigin.x, kRayOrigin.y, kRayOrigin.z, kRayDirection.x, kRayDirection.y, kRayDirection.z, found ? 1 : 0,
                 NameOf(OrvexEngine_RaycastHit_get_collider(&hit, nullptr)).c_str(), p.x, p.y, p.z, n.x, n.y, n.z,
                 OrvexEngine_RaycastHit_get_distance(&hit, nullptr));
