@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,9 +90,9 @@ TEST(PhysicsJobDispatcher, QueuesEveryTaskAsAJobAndNeverRunsItInline) {
   }
 }
 
-// The player makes no job system: a task then runs as it is submitted, and a whole step ends (the first
-// fixed step of a scene with a body used to crash on the missing job queue).
-TEST(PhysicsJobDispatcher, WithoutAJobSystemATaskRunsAsItIsSubmittedAndAStepEnds) {
+// The player makes no job system: a task then runs as it is submitted (the first fixed step of a scene
+// with a body used to crash on the missing job queue).
+TEST(PhysicsJobDispatcher, WithoutAJobSystemATaskRunsAsItIsSubmitted) {
   ASSERT_FALSE(IsJobSystemCreated());
   PhysicsKitServices& services = GetPhysicsKitServices();
   EXPECT_EQ(services.dispatcher.getWorkerCount(), 0u);
@@ -100,32 +101,16 @@ TEST(PhysicsJobDispatcher, WithoutAJobSystemATaskRunsAsItIsSubmittedAndAStepEnds
   EXPECT_EQ(task.runs.load(), 1);
   EXPECT_TRUE(task.released.load());
   EXPECT_EQ(task.thread, std::this_thread::get_id());
-
-  kit3d::TolerancesScale scale;
-  kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, services.allocator, services.errorStream);
-  ASSERT_NE(foundation, nullptr);
-  kit3d::Physics* physics = kit3d::CreatePhysics(kit3d::kKitVersion, *foundation, scale);
-  ASSERT_NE(physics, nullptr);
-  kit3d::SceneDesc desc(scale);
-  desc.gravity = {0.0f, -10.0f, 0.0f};
-  desc.cpuDispatcher = &services.dispatcher;
-  kit3d::Scene* scene = physics->createScene(desc);
-  kit3d::RigidDynamic* body = physics->createRigidDynamic({});
-  scene->addActor(*body);
-  SimulateAndFetch(*scene, services.mainCompletion, 0.5f);
-  EXPECT_TRUE(services.mainCompletion.IsDone());
-  EXPECT_FLOAT_EQ(body->getLinearVelocity().y, -5.0f);
-  body->release();
-  scene->release();
-  physics->release();
-  foundation->release();
 }
 
 // The kit's own continuation rule: a task hands its continuation on only once it has been released.
+// Workers -1: no job system at all, as in the player.
 TEST(PhysicsCompletionTask, RunsOnceTheStepHasEndedWhateverTheWorkerCount) {
   kit3d::TolerancesScale scale;
-  for (int workers : {0, 1, 3}) {
-    ScopedJobSystem jobs(workers);
+  for (int workers : {-1, 0, 1, 3}) {
+    std::optional<ScopedJobSystem> jobs;
+    if (workers >= 0) jobs.emplace(workers);
+    ASSERT_EQ(workers >= 0, IsJobSystemCreated());
     PhysicsKitServices& services = GetPhysicsKitServices();
     kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, services.allocator, services.errorStream);
     ASSERT_NE(foundation, nullptr);

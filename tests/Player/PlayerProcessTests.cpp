@@ -945,19 +945,21 @@ TEST(PlayerProcess, ThePhysicsScenesScriptsCastPushAndCollideAsTheModelSays) {
     }
   }
 
-  // The ray against the model.
-  TemporaryFolder work;
-  const std::string linesFile = InFolder(work, "physics.txt");
-  std::ofstream(linesFile) << rayLine << "\n";
-  const std::string command = std::string(python_reference::kInterpreter) + " -B '" + build_paths::kTestsSourceDir +
-                              "/Player/physics_model.py' < '" + linesFile + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string modelText;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) modelText.append(buffer, n);
-  ASSERT_EQ(0, pclose(pipe)) << modelText;
+  // The ray against the numpy model of the crate (a unit box at (1, 0.5, 2) turned 30 degrees about y)
+  // over the ground (20 x 1 x 20, its top face at y = 0), as the scene describes them.
+  float ray[6] = {};
+  ASSERT_EQ(6, std::sscanf(rayLine.c_str(), "phys: ray %f %f %f along %f %f %f", &ray[0], &ray[1], &ray[2], &ray[3], &ray[4], &ray[5]))
+      << run.output;
+  std::string modelArguments = std::string("-B '") + build_paths::kTestsSourceDir +
+                               "/EngineApi/ray_box_model.py' 1 0.5 2 0.5 0.5 0.5 0 0.258819045 0 0.965925826 0 -0.5 0 10 0.5 10";
+  for (float value : ray) {
+    char word[32];
+    std::snprintf(word, sizeof(word), " %.9g", value);
+    modelArguments += word;
+  }
+  const RunResult modelRun = RunPlayer(python_reference::kInterpreter, modelArguments);
+  ASSERT_EQ(0, modelRun.exitCode) << modelRun.output;
+  const std::string& modelText = modelRun.output;
   char modelName[32] = {}, hitName[32] = {};
   double model[7] = {};
   ASSERT_EQ(8, std::sscanf(modelText.c_str(), "%31s %lf %lf %lf %lf %lf %lf %lf", modelName, &model[0], &model[1], &model[2],
@@ -971,8 +973,8 @@ TEST(PlayerProcess, ThePhysicsScenesScriptsCastPushAndCollideAsTheModelSays) {
                            &hitFound, hitName, &hit[0], &hit[1], &hit[2], &hit[3], &hit[4], &hit[5], &hit[6]))
       << run.output;
   EXPECT_EQ(1, hitFound);
-  EXPECT_STREQ("Crate", modelName);
-  EXPECT_STREQ(modelName, hitName);
+  EXPECT_STREQ("box", modelName);
+  EXPECT_STREQ("Crate", hitName);
   for (int i = 0; i < 7; ++i) EXPECT_NEAR(model[i], hit[i], 1e-5) << i << "\n" << rayLine << "\n" << modelText;
 
   // J = (1.5, 0, -2) on m = 2.5, without gravity or drag.
