@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsKitServices.h"
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -27,6 +28,12 @@ void RunKitTask(void* data) {
 }  // namespace
 
 void PhysicsJobDispatcher::submitTask(kit3d::BaseTask& task) {
+  // A program that made no job system (the player makes none) runs the kit's tasks as they come: no
+  // queue would ever take them, and the step's wait for its completion would never end.
+  if (!IsJobSystemCreated()) {
+    RunKitTask(&task);
+    return;
+  }
   JobFence fence;
   ScheduleJob(fence, &RunKitTask, &task, kJobScheduleKickNow);
   // Nothing waits on the job itself: the step's completion task says when the kit's work is over.

@@ -184,6 +184,11 @@ TEST(AnimatorScripts, PlayByNameWithoutATimeKeepsThePlayingStatesTimeAndWithOneR
   ASSERT_TRUE(scene.GetAnimator().IsInitialised());
   const auto state = [&] { return scene.GetAnimator().GetCurrentAnimatorStateInfo(0); };
   const auto text = [](const char* s) { return reinterpret_cast<TravikString*>(ScriptingStringNew(s)); };
+  // The state a script sees by name, as scripts ask for it.
+  const auto named = [&](const char* name) {
+    OrvexEngine_AnimatorStateInfo_t info = OrvexEngine_Animator_GetCurrentAnimatorStateInfo(scene.Wrapper(), 0, nullptr);
+    return OrvexEngine_AnimatorStateInfo_IsName(&info, text(name), nullptr);
+  };
   for (int frame = 0; frame < 3; ++frame) scene.Step();
   const float before = state().m_NormalizedTime;
   ASSERT_GT(before, 0.0f);
@@ -191,16 +196,22 @@ TEST(AnimatorScripts, PlayByNameWithoutATimeKeepsThePlayingStatesTimeAndWithOneR
   g_ScriptCalls.clear();
   scene.Step();
   EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Walk")), state().m_Name);
+  EXPECT_TRUE(named("Walk"));
+  EXPECT_FALSE(named("Run"));
   const float kept = state().m_NormalizedTime;
   EXPECT_GT(kept, before);
   EXPECT_EQ((std::vector<std::string>{"StateStepper.OnStateUpdate Walk 0 running=0"}), g_ScriptCalls);
   OrvexEngine_Animator_Play_Name(scene.Wrapper(), text("Walk"), 0, 0.0f, nullptr);
   scene.Step();
   EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Walk")), state().m_Name);
+  EXPECT_TRUE(named("Walk"));
+  EXPECT_FALSE(named("Run"));
   EXPECT_LT(state().m_NormalizedTime, kept - before);
   OrvexEngine_Animator_Play_NameLayer(scene.Wrapper(), text("Run"), 0, nullptr);
   scene.Step();
   EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Run")), state().m_Name);
+  EXPECT_TRUE(named("Run"));
+  EXPECT_FALSE(named("Walk"));
   EXPECT_LT(state().m_NormalizedTime, kept - before);
 }
 

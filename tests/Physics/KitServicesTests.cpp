@@ -1,13 +1,16 @@
 // The kit's host services: kit memory under the physics label, kit errors in the log by code, tasks run
-// as jobs and never inline, and a step driven through its completion task on 0 or more workers.
+// as jobs and never inline (as they come when no job system was made), and a step driven through its
+// completion task on 0 or more workers or without a job system.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 
@@ -87,11 +90,27 @@ TEST(PhysicsJobDispatcher, QueuesEveryTaskAsAJobAndNeverRunsItInline) {
   }
 }
 
+// The player makes no job system: a task then runs as it is submitted (the first fixed step of a scene
+// with a body used to crash on the missing job queue).
+TEST(PhysicsJobDispatcher, WithoutAJobSystemATaskRunsAsItIsSubmitted) {
+  ASSERT_FALSE(IsJobSystemCreated());
+  PhysicsKitServices& services = GetPhysicsKitServices();
+  EXPECT_EQ(services.dispatcher.getWorkerCount(), 0u);
+  RecordingTask task;
+  services.dispatcher.submitTask(task);
+  EXPECT_EQ(task.runs.load(), 1);
+  EXPECT_TRUE(task.released.load());
+  EXPECT_EQ(task.thread, std::this_thread::get_id());
+}
+
 // The kit's own continuation rule: a task hands its continuation on only once it has been released.
+// Workers -1: no job system at all, as in the player.
 TEST(PhysicsCompletionTask, RunsOnceTheStepHasEndedWhateverTheWorkerCount) {
   kit3d::TolerancesScale scale;
-  for (int workers : {0, 1, 3}) {
-    ScopedJobSystem jobs(workers);
+  for (int workers : {-1, 0, 1, 3}) {
+    std::optional<ScopedJobSystem> jobs;
+    if (workers >= 0) jobs.emplace(workers);
+    ASSERT_EQ(workers >= 0, IsJobSystemCreated());
     PhysicsKitServices& services = GetPhysicsKitServices();
     kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, services.allocator, services.errorStream);
     ASSERT_NE(foundation, nullptr);

@@ -914,6 +914,98 @@ TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClips
   EXPECT_EQ(4, entries);
 }
 
+// The physics scene's scripts through the scripted player: the ray cast onto the turned crate gives the
+// point, normal and distance of the numpy model of the scene's boxes; the impulse gives the puck J/m;
+// each side of the faller's landing reads the other's transform and the relative velocity (the other
+// side's velocity minus its own, as the step leaves them); the 2D cast names the glider's body and
+// transform, and once the body is destroyed the kept record and a new cast name only the wing.
+TEST(PlayerProcess, ThePhysicsScenesScriptsCastPushAndCollideAsTheModelSays) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder home;
+  const RunResult run = RunPlayer("HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+                                  std::string("-data '") + build_paths::kPhysicsDataDir + "' -frames 60 -unpaced -virtual-clock");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string rayLine, impulseLine, fallerContact, groundContact, velocityAfterContact;
+  std::vector<std::string> casts;
+  float fastestFall = 0.0f;
+  for (size_t at = 0; at < run.output.size();) {
+    size_t end = run.output.find('\n', at);
+    if (end == std::string::npos) end = run.output.size();
+    const std::string line = run.output.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("phys: ray ", 0) == 0) rayLine = line;
+    if (line.rfind("phys: impulse velocity ", 0) == 0) impulseLine = line;
+    if (line.rfind("phys: cast ", 0) == 0) casts.push_back(line);
+    if (line.rfind("phys: contact Faller met ", 0) == 0 && fallerContact.empty()) fallerContact = line;
+    if (line.rfind("phys: contact Ground met ", 0) == 0 && groundContact.empty()) groundContact = line;
+    float vx = 0, vy = 0, vz = 0;
+    if (std::sscanf(line.c_str(), "phys: fixed Faller velocity %f %f %f", &vx, &vy, &vz) == 3) {
+      if (fallerContact.empty()) fastestFall = std::min(fastestFall, vy);
+      else if (velocityAfterContact.empty()) velocityAfterContact = line;
+    }
+  }
+
+  // The ray against the numpy model of the crate (a unit box at (1, 0.5, 2) turned 30 degrees about y)
+  // over the ground (20 x 1 x 20, its top face at y = 0), as the scene describes them.
+  float ray[6] = {};
+  ASSERT_EQ(6, std::sscanf(rayLine.c_str(), "phys: ray %f %f %f along %f %f %f", &ray[0], &ray[1], &ray[2], &ray[3], &ray[4], &ray[5]))
+      << run.output;
+  std::string modelArguments = std::string("-B '") + build_paths::kTestsSourceDir +
+                               "/EngineApi/ray_box_model.py' 1 0.5 2 0.5 0.5 0.5 0 0.258819045 0 0.965925826 0 -0.5 0 10 0.5 10";
+  for (float value : ray) {
+    char word[32];
+    std::snprintf(word, sizeof(word), " %.9g", value);
+    modelArguments += word;
+  }
+  const RunResult modelRun = RunPlayer(python_reference::kInterpreter, modelArguments);
+  ASSERT_EQ(0, modelRun.exitCode) << modelRun.output;
+  const std::string& modelText = modelRun.output;
+  char modelName[32] = {}, hitName[32] = {};
+  double model[7] = {};
+  ASSERT_EQ(8, std::sscanf(modelText.c_str(), "%31s %lf %lf %lf %lf %lf %lf %lf", modelName, &model[0], &model[1], &model[2],
+                           &model[3], &model[4], &model[5], &model[6]))
+      << modelText;
+  int hitFound = 0;
+  double hit[7] = {};
+  ASSERT_EQ(9, std::sscanf(rayLine.c_str(),
+                           "phys: ray %*f %*f %*f along %*f %*f %*f hit %d collider %31s point %lf %lf %lf normal %lf %lf %lf "
+                           "distance %lf",
+                           &hitFound, hitName, &hit[0], &hit[1], &hit[2], &hit[3], &hit[4], &hit[5], &hit[6]))
+      << run.output;
+  EXPECT_EQ(1, hitFound);
+  EXPECT_STREQ("box", modelName);
+  EXPECT_STREQ("Crate", hitName);
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(model[i], hit[i], 1e-5) << i << "\n" << rayLine << "\n" << modelText;
+
+  // J = (1.5, 0, -2) on m = 2.5, without gravity or drag.
+  float v[3] = {};
+  ASSERT_EQ(3, std::sscanf(impulseLine.c_str(), "phys: impulse velocity %f %f %f", &v[0], &v[1], &v[2])) << run.output;
+  EXPECT_NEAR(1.5 / 2.5, v[0], 1e-6);
+  EXPECT_NEAR(0.0, v[1], 1e-6);
+  EXPECT_NEAR(-2.0 / 2.5, v[2], 1e-6);
+
+  // The faller dropped 1 m before it landed (about 4.4 m/s), and the ground has no body of its own.
+  EXPECT_LT(fastestFall, -4.0f) << run.output;
+  float faller[3] = {}, ground[3] = {}, after[3] = {};
+  ASSERT_EQ(3, std::sscanf(fallerContact.c_str(), "phys: contact Faller met Ground relative %f %f %f", &faller[0], &faller[1], &faller[2]))
+      << run.output;
+  ASSERT_EQ(3, std::sscanf(groundContact.c_str(), "phys: contact Ground met Faller relative %f %f %f", &ground[0], &ground[1], &ground[2]))
+      << run.output;
+  ASSERT_EQ(3, std::sscanf(velocityAfterContact.c_str(), "phys: fixed Faller velocity %f %f %f", &after[0], &after[1], &after[2]))
+      << run.output;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(-after[i], faller[i]) << i << "\n" << fallerContact << "\n" << velocityAfterContact;
+    EXPECT_FLOAT_EQ(after[i], ground[i]) << i << "\n" << groundContact;
+  }
+
+  // The wing's box spans y 8.5 to 9.5 above the cast's origin (3, 0).
+  EXPECT_EQ((std::vector<std::string>{"phys: cast alive rigidbody Glider transform Glider point 3 8.5",
+                                      "phys: cast kept rigidbody null transform Wing point 3 8.5",
+                                      "phys: cast dead rigidbody null transform Wing point 3 8.5"}),
+            casts)
+      << run.output;
+}
+
 // A throw three calls deep in a script, wrapped in the engine's exception on its way out: the engine
 // assembly's stack-trace utility gives the innermost exception's message and the exact frames of the
 // chain and of the current stack; post-processing leaves no empty line.
