@@ -1,23 +1,111 @@
-// The scripts' Game Center natives reaching the managed GameCenterPlatform: without the service the
-// failure answers come at once; with the tests' service, answers queued on its threads reach scripts one
-// a frame, and those made inside a completion run on the service's thread, attached for the call.
+// The managed Game Center platform over its natives: without the service every operation answers at
+// once; with the tests' service, records, lists and photos reach the platform's records on the service's
+// threads, and the queued answers reach the scripts' callbacks one a frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BridgeTestSupport.h"
+#include "BuildPaths.h"
+#include "Foundation/LogCapture.h"
 #include "GameCenter/FakeGameKit.h"
+#include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/GameCenterBindings.h"
+#include "TravikApi.h"
+#include "vm/Class.h"
 
 namespace game_center_binding_test {
 namespace {
 
 using namespace bridge_test;
 using Calls = std::vector<std::string>;
+using Platform = OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_o;
+using Profile = OrvexEngine_SocialPlatforms_UserProfile_o;
+using Local = OrvexEngine_SocialPlatforms_LocalUser_o;
+
+Calls gHeard;  // main thread only: every callback comes from a frame or from the call itself
+
+std::string Str(TravikString* s) { return s != nullptr ? std::string(ScriptingStringToStdString(s).c_str()) : "<null>"; }
+
+// "WxH #rrggbb" of a texture's first pixel, as the engine holds it.
+std::string Texture(OrvexEngine_Texture2D_o* texture) {
+  auto* native = ScriptingObjectToNativeOrNull<Texture2D>(reinterpret_cast<ScriptingObjectPtr>(texture));
+  if (native == nullptr) return "<none>";
+  std::string text = std::to_string(native->GetDataWidth()) + "x" + std::to_string(native->GetDataHeight());
+  ColorRGBA32 pixel{};
+  if (native->GetPixels32Rect(0, 0, 1, 1, 0, &pixel, 0)) {
+    char colour[16];
+    std::snprintf(colour, sizeof(colour), " #%02x%02x%02x", pixel.r, pixel.g, pixel.b);
+    text += colour;
+  }
+  return text;
+}
+
+std::string Describe(Profile* profile) {
+  if (profile == nullptr) return "<null>";
+  return Str(profile->m_UserName) + " " + Str(profile->m_ID) + (profile->m_IsFriend ? " friend " : " other ") +
+         std::to_string(profile->m_State) + " " + Texture(profile->m_Image);
+}
+
+std::string DescribeArray(TravikArray* array) {
+  std::string text = "[";
+  for (uint32_t i = 0; i < array->length; ++i)
+    text += (i ? ", " : "") + Describe(static_cast<Profile**>(TravikArrayElements(array))[i]);
+  return text + "]";
+}
+
+void OnAuthenticate(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("authenticate ") + (value ? "true" : "false")); }
+void OnFriends(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("friends ") + (value ? "true" : "false")); }
+void OnProgress(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("progress ") + (value ? "true" : "false")); }
+void OnScore(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("score ") + (value ? "true" : "false")); }
+void OnBoard(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("board ") + (value ? "true" : "false")); }
+void OnUsers(TravikObject*, TravikArray* users, const MethodInfo*) { gHeard.push_back("users " + DescribeArray(users)); }
+TravikArray* gLastDescriptions = nullptr;
+void OnDescriptions(TravikObject*, TravikArray* list, const MethodInfo*) {
+  gLastDescriptions = list;
+  std::string text = "descriptions [";
+  for (uint32_t i = 0; i < list->length; ++i) {
+    auto* d = static_cast<OrvexEngine_SocialPlatforms_AchievementDescription_o**>(TravikArrayElements(list))[i];
+    text += (i ? ", " : "") + Str(d->m_Id) + " " + Str(d->m_Title) + " " + std::to_string(d->m_Points) + " " + Texture(d->m_Image);
+  }
+  gHeard.push_back(text + "]");
+}
+void OnAchievements(TravikObject*, TravikArray* list, const MethodInfo*) {
+  std::string text = "achievements [";
+  for (uint32_t i = 0; i < list->length; ++i) {
+    auto* a = static_cast<OrvexEngine_SocialPlatforms_Achievement_o**>(TravikArrayElements(list))[i];
+    text += (i ? ", " : "") + Str(a->m_Id) + " " + std::to_string(static_cast<int>(a->m_PercentCompleted)) + " " +
+            std::to_string(a->m_LastReportedDate.ticks);
+  }
+  gHeard.push_back(text + "]");
+}
+
+std::vector<uint8_t> SolidPng(int width, int height, int red, int green, int blue) {
+  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/solid_png.py " +
+                              std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(red) + " " +
+                              std::to_string(green) + " " + std::to_string(blue);
+  std::vector<uint8_t> bytes;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return bytes;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  EXPECT_EQ(0, pclose(pipe));
+  return bytes;
+}
+
+KitGameKitImage Photo(int width, int height, int red, int green, int blue) {
+  KitGameKitImage image;
+  image.width = width;
+  image.height = height;
+  image.png = SolidPng(width, height, red, green, blue);
+  EXPECT_FALSE(image.png.empty());
+  return image;
+}
 
 class GameCenterBindingTest : public ::testing::Test {
  protected:
@@ -25,59 +113,177 @@ class GameCenterBindingTest : public ::testing::Test {
     EnsureRuntimeStarted();
     GameCenter::ResetForTests();
     ConnectGameCenterToScripting();
-    g_ScriptCalls.clear();
+    gHeard.clear();
+    m_Class = Class("OrvexEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
+    ASSERT_NE(nullptr, m_Class);
+    travik::vm::Class::Init(m_Class);
+    m_Platform = reinterpret_cast<Platform*>(travik_object_new(m_Class));
+    OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_ctor(m_Platform, nullptr);
   }
   void TearDown() override {
     DisconnectGameCenterFromScripting();
     GameCenter::ResetForTests();
-    g_ScriptCalls.clear();
+    gHeard.clear();
   }
   Calls Take() {
     Calls calls;
-    calls.swap(g_ScriptCalls);
+    calls.swap(gHeard);
     return calls;
   }
+  // A delegate of the type of the platform's callback slot, calling the function.
+  template <typename T>
+  T* Callback(const char* slot, void* function) {
+    TravikClass* delegateClass =
+        ScriptingClassFromType(ScriptingFieldGetType(ScriptingClassGetFieldFromName(m_Class, slot)));
+    auto* callback = reinterpret_cast<System_MulticastDelegate_o*>(travik_object_new(delegateClass));
+    callback->methodPointer = function;
+    return reinterpret_cast<T*>(callback);
+  }
+  System_Action_1_System_Boolean_o* Bool(void (*function)(TravikObject*, bool, const MethodInfo*)) {
+    return Callback<System_Action_1_System_Boolean_o>("s_AuthenticateCallback", reinterpret_cast<void*>(function));
+  }
+  Local* User() {
+    return reinterpret_cast<Local*>(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_get_localUser(m_Platform, nullptr));
+  }
+  void Frame() { GameCenter::ProcessCallbacks(); }
+
   ScopedMonoManager m_Scripting;
+  TravikClass* m_Class = nullptr;
+  Platform* m_Platform = nullptr;
 };
 
-TEST_F(GameCenterBindingTest, WithoutTheServiceScriptsHearTheFailuresAtOnce) {
-  GameCenterPlatform_CUSTOM_Internal_Authenticate();
-  GameCenterPlatform_CUSTOM_Internal_LoadFriends();
-  EXPECT_EQ((Calls{"GameCenterPlatform.AuthenticateCallbackWrapper 0", "GameCenterPlatform.FriendsCallbackWrapper 0"}),
-            Take());
-  EXPECT_FALSE(GameCenterPlatform_CUSTOM_Internal_Authenticated());
-  EXPECT_EQ("", std::string(ScriptingStringToStdString(GameCenterPlatform_CUSTOM_Internal_UserName()).c_str()));
-  GameCenterPlatform_CUSTOM_Internal_ReportScore(3, ScriptingStringNew("b"));
-  EXPECT_TRUE(Take().empty());
-  GameCenter::ProcessCallbacks();
-  EXPECT_EQ(Calls{"GameCenterPlatform.ScoreCallbackWrapper 0"}, Take());
+TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
+  LogCapture log;
+  // Scripts sign in with the platform's local user, which that read makes.
+  Local* user = User();
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_Authenticate(m_Platform, user, Bool(&OnAuthenticate), nullptr);
+  EXPECT_EQ(Calls{"authenticate false"}, Take());
+  EXPECT_FALSE(user->m_Authenticated);
+  EXPECT_EQ("", Str(user->m_ID));
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_ReportScore(m_Platform, 5, ScriptingStringNew("b"), Bool(&OnScore), nullptr);
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievements(
+      m_Platform,
+      Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementArray_o>("s_AchievementsCallback",
+                                                                                 reinterpret_cast<void*>(&OnAchievements)),
+      nullptr);
+  EXPECT_EQ((Calls{"score false", "achievements []"}), Take());
+  EXPECT_TRUE(log.Contains("not signed in"));
+  // Nothing reached the service, so nothing waits for a frame.
+  EXPECT_EQ(0u, GameCenter::PendingCallbacks());
 }
 
-TEST_F(GameCenterBindingTest, ServiceThreadsReachScriptsDirectlyAndThroughTheFrames) {
+TEST_F(GameCenterBindingTest, RecordsListsAndPhotosReachTheScriptsRecords) {
   gamecenter_test::FakeGameKit service;
-  service.authenticated = true;
+  service.photos["G:me"] = Photo(5, 3, 10, 20, 30);
+  service.players["G:a"] = {"Ann", "G:a", true};
+  service.players["G:b"] = {"Bea", "G:b", true};
+  service.players["G:c"] = {"Cid", "G:c", true};
   service.players["G:x"] = {"Xan", "G:x", false};
-  ScriptingArrayPtr ids = ScriptingArrayNew(GetScriptingManager().GetCommonClasses().systemString, sizeof(void*), 2);
-  ScriptingArrayStoreString(ids, 0, ScriptingStringNew("G:x"));
-  ScriptingArrayStoreString(ids, 1, ScriptingStringNew("G:unknown"));
-  GameCenterPlatform_CUSTOM_Internal_Authenticate();
-  EXPECT_EQ(Calls{"GameCenterPlatform.AuthenticateCallbackWrapper 1"}, Take());
-  EXPECT_EQ("Me", std::string(ScriptingStringToStdString(GameCenterPlatform_CUSTOM_Internal_UserName()).c_str()));
-  GameCenterPlatform_CUSTOM_Internal_LoadUsers(ids);
-  GameCenterPlatform_CUSTOM_Internal_ReportScore(int64_t{1} << 40, ScriptingStringNew("board"));
-  ASSERT_EQ(1u, service.reportedScores.size());
-  EXPECT_EQ("board", service.reportedScores[0].leaderboardIdentifier);
-  EXPECT_EQ(int64_t{1} << 40, service.reportedScores[0].value);
-  // Each completion runs on a thread of the service's own, oldest request first: the score's answer is
-  // queued before the players' trigger, which waits for the friends list and the photo.
-  service.CompleteAll();
-  EXPECT_EQ(Calls{"GameCenterPlatform.ClearUsers 1"}, Take());
-  GameCenter::ProcessCallbacks();
-  EXPECT_EQ(Calls{"GameCenterPlatform.ScoreCallbackWrapper 1"}, Take());
-  GameCenter::ProcessCallbacks();
-  EXPECT_EQ(Calls{"GameCenterPlatform.TriggerUsersCallbackWrapper"}, Take());
-  GameCenter::ProcessCallbacks();
+  service.friends = {"G:a", "G:b", "G:c"};
+  service.photos["G:a"] = Photo(4, 4, 200, 0, 0);
+  service.photos["G:b"] = Photo(6, 2, 0, 200, 0);
+  service.photos["G:c"] = Photo(2, 6, 0, 0, 200);
+  service.photos["G:x"] = Photo(3, 3, 90, 90, 90);
+  service.descriptions = {{"d1", "One", "got", "not yet", false, 10}};
+  service.achievements = {{"a", 50, false, false, 1000, false}};
+  KitGameKitScore big;
+  big.leaderboardIdentifier = "b";
+  big.value = (int64_t{1} << 33) + 5;
+  big.date = 10;
+  big.formattedValue = "big";
+  big.playerID = "G:a";
+  big.rank = 1;
+  service.scores = {big};
+
+  // Sign-in: success waits for the local player's photo, then arrives in a frame, after the profile
+  // was filled.
+  Local* user = User();
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_Authenticate(m_Platform, user, Bool(&OnAuthenticate), nullptr);
+  service.FinishSignIn(true);
+  ASSERT_TRUE(service.Complete("sign-in"));
+  ASSERT_TRUE(service.Complete("photo G:me"));
   EXPECT_TRUE(Take().empty());
+  Frame();
+  EXPECT_EQ(Calls{"authenticate true"}, Take());
+  EXPECT_EQ(user, User());
+  EXPECT_TRUE(user->m_Authenticated);
+  EXPECT_EQ("Me G:me other 3 5x3 #0a141e", Describe(user));
+
+  // Three friends whose photos arrive last, first, middle: the callback once, after the third.
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadFriends(m_Platform, user, Bool(&OnFriends), nullptr);
+  ASSERT_TRUE(service.Complete("friends"));
+  ASSERT_TRUE(service.Complete("photo G:c"));
+  ASSERT_TRUE(service.Complete("photo G:a"));
+  Frame();
+  EXPECT_TRUE(Take().empty());
+  ASSERT_TRUE(service.Complete("photo G:b"));
+  Frame();
+  EXPECT_EQ(Calls{"friends true"}, Take());
+  EXPECT_EQ("[Ann G:a friend 3 4x4 #c80000, Bea G:b friend 3 6x2 #00c800, Cid G:c friend 3 2x6 #0000c8]",
+            DescribeArray(user->m_Friends));
+
+  // Another player: its friendship from the friends list.
+  TravikArray* ids = travik_array_new(GetScriptingManager().GetCommonClasses().systemString, 1);
+  static_cast<TravikString**>(TravikArrayElements(ids))[0] = ScriptingStringNew("G:x");
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadUsers(
+      m_Platform, ids,
+      Callback<System_Action_1_OrvexEngine_SocialPlatforms_IUserProfileArray_o>("s_UsersCallback", reinterpret_cast<void*>(&OnUsers)),
+      nullptr);
+  service.CompleteAll();
+  Frame();
+  EXPECT_EQ(Calls{"users [Xan G:x other 3 3x3 #5a5a5a]"}, Take());
+
+  // Descriptions, twice: the second load of the same length fills the array the first callback got.
+  auto* descriptionsCallback = Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementDescriptionArray_o>(
+      "s_AchievementDescriptionsCallback", reinterpret_cast<void*>(&OnDescriptions));
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievementDescriptions(m_Platform, descriptionsCallback, nullptr);
+  service.CompleteAll();
+  Frame();
+  ASSERT_EQ(1u, gHeard.size());
+  EXPECT_EQ(0u, gHeard[0].find("descriptions [d1 One 10 "));
+  TravikArray* first = gLastDescriptions;
+  Take();
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievementDescriptions(m_Platform, descriptionsCallback, nullptr);
+  service.CompleteAll();
+  Frame();
+  EXPECT_EQ(1u, Take().size());
+  EXPECT_EQ(first, gLastDescriptions);
+
+  // Achievements at once, their date from 1970 on; progress not above the cached answers false.
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievements(
+      m_Platform,
+      Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementArray_o>("s_AchievementsCallback",
+                                                                                 reinterpret_cast<void*>(&OnAchievements)),
+      nullptr);
+  service.CompleteAll();
+  EXPECT_EQ(Calls{"achievements [a 50 " + std::to_string(621355968000000000 + 1000 * int64_t{10000000}) + "]"}, Take());
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_ReportProgress(m_Platform, ScriptingStringNew("a"), 40,
+                                                                            Bool(&OnProgress), nullptr);
+  service.CompleteAll();
+  Frame();
+  EXPECT_EQ(Calls{"progress false"}, Take());
+
+  // A leaderboard load: scores, range and title on the script's leaderboard, then its answer a frame later.
+  auto* board = reinterpret_cast<OrvexEngine_SocialPlatforms_Leaderboard_o*>(
+      OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_CreateLeaderboard(m_Platform, nullptr));
+  board->m_Id = ScriptingStringNew("b");
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadScores_Leaderboard(m_Platform, board, Bool(&OnBoard), nullptr);
+  ASSERT_EQ(1u, service.scoreRequests.size());
+  EXPECT_EQ(1, service.scoreRequests[0].rangeStart);
+  EXPECT_EQ(10, service.scoreRequests[0].rangeLength);
+  EXPECT_TRUE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, board, nullptr));
+  service.CompleteAll();
+  EXPECT_FALSE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, board, nullptr));
+  EXPECT_TRUE(Take().empty());
+  Frame();
+  EXPECT_EQ(Calls{"board true"}, Take());
+  ASSERT_EQ(1u, board->m_Scores->length);
+  auto* score = static_cast<OrvexEngine_SocialPlatforms_Score_o**>(TravikArrayElements(board->m_Scores))[0];
+  EXPECT_EQ((int64_t{1} << 33) + 5, score->m_Value);
+  EXPECT_EQ("b big G:a 1", Str(score->m_LeaderboardID) + " " + Str(score->m_FormattedValue) + " " + Str(score->m_UserID) + " " +
+                               std::to_string(score->m_Rank));
+  EXPECT_EQ(621355968000000000 + 10 * int64_t{10000000}, score->m_Date.ticks);
+  EXPECT_EQ("Board b", Str(board->m_Title));
 }
 
 }  // namespace
