@@ -165,7 +165,7 @@ Board* AsLeaderboard(TravikObject* board, TravikClass* leaderboardClass) {
 
 }  // namespace
 
-// Mono's one-argument action over a bool, which the platform's callbacks are.
+// The class library's one-argument action over a bool, the type of the platform's answers.
 void System_Action_1_Invoke_System_Boolean(System_Action_1_System_Boolean_o* self, bool obj, const MethodInfo*) {
   classlib::ForEachInvocation(self, [obj](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, obj); });
 }
