@@ -30,6 +30,11 @@ using Profile = OrvexEngine_SocialPlatforms_UserProfile_o;
 using Local = OrvexEngine_SocialPlatforms_LocalUser_o;
 
 Calls gHeard;  // main thread only: every callback comes from a frame or from the call itself
+int gFrame = 0;  // the frame running or last run (0 before the first); a callback is logged with it
+Platform* gPlatform = nullptr;
+OrvexEngine_SocialPlatforms_Leaderboard_o* gBoard = nullptr;
+
+void Heard(const std::string& event) { gHeard.push_back(std::to_string(gFrame) + " " + event); }
 
 std::string Str(TravikString* s) { return s != nullptr ? std::string(ScriptingStringToStdString(s).c_str()) : "<null>"; }
 
@@ -60,30 +65,50 @@ std::string DescribeArray(TravikArray* array) {
   return text + "]";
 }
 
-void OnAuthenticate(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("authenticate ") + (value ? "true" : "false")); }
-void OnFriends(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("friends ") + (value ? "true" : "false")); }
-void OnProgress(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("progress ") + (value ? "true" : "false")); }
-void OnScore(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("score ") + (value ? "true" : "false")); }
-void OnBoard(TravikObject*, bool value, const MethodInfo*) { gHeard.push_back(std::string("board ") + (value ? "true" : "false")); }
-void OnUsers(TravikObject*, TravikArray* users, const MethodInfo*) { gHeard.push_back("users " + DescribeArray(users)); }
+const char* YesNo(bool value) { return value ? "true" : "false"; }
+
+// What a callback's script would read: the local user's profile and friends, the leaderboard's results.
+void OnAuthenticate(TravikObject*, bool value, const MethodInfo*) {
+  auto* user = reinterpret_cast<Local*>(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_get_localUser(gPlatform, nullptr));
+  Heard(std::string("authenticate ") + YesNo(value) + " " + Describe(user) + (user->m_Authenticated ? " signed-in" : ""));
+}
+void OnFriends(TravikObject*, bool value, const MethodInfo*) {
+  auto* user = reinterpret_cast<Local*>(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_get_localUser(gPlatform, nullptr));
+  Heard(std::string("friends ") + YesNo(value) + " " + DescribeArray(user->m_Friends));
+}
+void OnProgress(TravikObject*, bool value, const MethodInfo*) { Heard(std::string("progress ") + YesNo(value)); }
+void OnScore(TravikObject*, bool value, const MethodInfo*) { Heard(std::string("score ") + YesNo(value)); }
+void OnBoard(TravikObject*, bool value, const MethodInfo*) {
+  std::string text = std::string("board ") + YesNo(value) + " " + Str(gBoard->m_Title) + " range " +
+                     std::to_string(gBoard->m_MaxRange) + " [";
+  for (uint32_t i = 0; i < gBoard->m_Scores->length; ++i) {
+    auto* score = static_cast<OrvexEngine_SocialPlatforms_Score_o**>(TravikArrayElements(gBoard->m_Scores))[i];
+    text += (i ? ", " : "") + Str(score->m_LeaderboardID) + " " + std::to_string(score->m_Value) + " " +
+            Str(score->m_FormattedValue) + " " + Str(score->m_UserID) + " #" + std::to_string(score->m_Rank) + " @" +
+            std::to_string(score->m_Date.ticks);
+  }
+  Heard(text + "]");
+}
+void OnUsers(TravikObject*, TravikArray* users, const MethodInfo*) { Heard("users " + DescribeArray(users)); }
 TravikArray* gLastDescriptions = nullptr;
 void OnDescriptions(TravikObject*, TravikArray* list, const MethodInfo*) {
   gLastDescriptions = list;
   std::string text = "descriptions [";
   for (uint32_t i = 0; i < list->length; ++i) {
     auto* d = static_cast<OrvexEngine_SocialPlatforms_AchievementDescription_o**>(TravikArrayElements(list))[i];
-    text += (i ? ", " : "") + Str(d->m_Id) + " " + Str(d->m_Title) + " " + std::to_string(d->m_Points) + " " + Texture(d->m_Image);
+    text += (i ? ", " : "") + Str(d->m_Id) + " " + Str(d->m_Title) + " " + Str(d->m_AchievedDescription) + "/" +
+            Str(d->m_UnachievedDescription) + " " + std::to_string(d->m_Points) + (d->m_Image != nullptr ? " image" : " no-image");
   }
-  gHeard.push_back(text + "]");
+  Heard(text + "]");
 }
 void OnAchievements(TravikObject*, TravikArray* list, const MethodInfo*) {
   std::string text = "achievements [";
   for (uint32_t i = 0; i < list->length; ++i) {
     auto* a = static_cast<OrvexEngine_SocialPlatforms_Achievement_o**>(TravikArrayElements(list))[i];
-    text += (i ? ", " : "") + Str(a->m_Id) + " " + std::to_string(static_cast<int>(a->m_PercentCompleted)) + " " +
+    text += (i ? ", " : "") + Str(a->m_Id) + " " + std::to_string(static_cast<int>(a->m_PercentCompleted)) + " @" +
             std::to_string(a->m_LastReportedDate.ticks);
   }
-  gHeard.push_back(text + "]");
+  Heard(text + "]");
 }
 
 std::vector<uint8_t> SolidPng(int width, int height, int red, int green, int blue) {
@@ -114,6 +139,7 @@ class GameCenterBindingTest : public ::testing::Test {
     GameCenter::ResetForTests();
     ConnectGameCenterToScripting();
     gHeard.clear();
+    gFrame = 0;
     m_Class = Class("OrvexEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
     ASSERT_NE(nullptr, m_Class);
     travik::vm::Class::Init(m_Class);
@@ -145,7 +171,11 @@ class GameCenterBindingTest : public ::testing::Test {
   Local* User() {
     return reinterpret_cast<Local*>(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_get_localUser(m_Platform, nullptr));
   }
-  void Frame() { GameCenter::ProcessCallbacks(); }
+  // One frame's callback step.
+  void Frame() {
+    ++gFrame;
+    GameCenter::ProcessCallbacks();
+  }
 
   ScopedMonoManager m_Scripting;
   TravikClass* m_Class = nullptr;
@@ -156,8 +186,13 @@ TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
   LogCapture log;
   // Scripts sign in with the platform's local user, which that read makes.
   Local* user = User();
+  gPlatform = m_Platform;
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_Authenticate(m_Platform, user, Bool(&OnAuthenticate), nullptr);
-  EXPECT_EQ(Calls{"authenticate false"}, Take());
+  gPlatform = nullptr;
+  // The profile is filled from the natives' empty answers and the blank 76 x 76 image.
+  const Calls heard = Take();
+  ASSERT_EQ(1u, heard.size());
+  EXPECT_EQ(0u, heard[0].find("0 authenticate false   other 3 76x76")) << heard[0];
   EXPECT_FALSE(user->m_Authenticated);
   EXPECT_EQ("", Str(user->m_ID));
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_ReportScore(m_Platform, 5, ScriptingStringNew("b"), Bool(&OnScore), nullptr);
@@ -166,13 +201,30 @@ TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
       Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementArray_o>("s_AchievementsCallback",
                                                                                  reinterpret_cast<void*>(&OnAchievements)),
       nullptr);
-  EXPECT_EQ((Calls{"score false", "achievements []"}), Take());
+  EXPECT_EQ((Calls{"0 score false", "0 achievements []"}), Take());
   EXPECT_TRUE(log.Contains("not signed in"));
   // Nothing reached the service, so nothing waits for a frame.
   EXPECT_EQ(0u, GameCenter::PendingCallbacks());
 }
 
-TEST_F(GameCenterBindingTest, RecordsListsAndPhotosReachTheScriptsRecords) {
+// The expected callbacks of the session below, by frame, from the Python list written from the rules.
+Calls PeerEvents() {
+  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                              "/GameCenter/scenario_events.py scripts";
+  Calls lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  EXPECT_EQ(0, pclose(pipe));
+  return lines;
+}
+
+TEST_F(GameCenterBindingTest, ASessionsRecordsListsAndPhotosReachTheScriptsInTheirFrames) {
   gamecenter_test::FakeGameKit service;
   service.photos["G:me"] = Photo(5, 3, 10, 20, 30);
   service.players["G:a"] = {"Ann", "G:a", true};
@@ -194,35 +246,25 @@ TEST_F(GameCenterBindingTest, RecordsListsAndPhotosReachTheScriptsRecords) {
   big.playerID = "G:a";
   big.rank = 1;
   service.scores = {big};
+  gFrame = 0;
+  gPlatform = m_Platform;
 
-  // Sign-in: success waits for the local player's photo, then arrives in a frame, after the profile
-  // was filled.
   Local* user = User();
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_Authenticate(m_Platform, user, Bool(&OnAuthenticate), nullptr);
   service.FinishSignIn(true);
   ASSERT_TRUE(service.Complete("sign-in"));
   ASSERT_TRUE(service.Complete("photo G:me"));
-  EXPECT_TRUE(Take().empty());
   Frame();
-  EXPECT_EQ(Calls{"authenticate true"}, Take());
   EXPECT_EQ(user, User());
-  EXPECT_TRUE(user->m_Authenticated);
-  EXPECT_EQ("Me G:me other 3 5x3 #0a141e", Describe(user));
 
-  // Three friends whose photos arrive last, first, middle: the callback once, after the third.
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadFriends(m_Platform, user, Bool(&OnFriends), nullptr);
   ASSERT_TRUE(service.Complete("friends"));
   ASSERT_TRUE(service.Complete("photo G:c"));
   ASSERT_TRUE(service.Complete("photo G:a"));
   Frame();
-  EXPECT_TRUE(Take().empty());
   ASSERT_TRUE(service.Complete("photo G:b"));
   Frame();
-  EXPECT_EQ(Calls{"friends true"}, Take());
-  EXPECT_EQ("[Ann G:a friend 3 4x4 #c80000, Bea G:b friend 3 6x2 #00c800, Cid G:c friend 3 2x6 #0000c8]",
-            DescribeArray(user->m_Friends));
 
-  // Another player: its friendship from the friends list.
   TravikArray* ids = travik_array_new(GetScriptingManager().GetCommonClasses().systemString, 1);
   static_cast<TravikString**>(TravikArrayElements(ids))[0] = ScriptingStringNew("G:x");
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadUsers(
@@ -231,59 +273,48 @@ TEST_F(GameCenterBindingTest, RecordsListsAndPhotosReachTheScriptsRecords) {
       nullptr);
   service.CompleteAll();
   Frame();
-  EXPECT_EQ(Calls{"users [Xan G:x other 3 3x3 #5a5a5a]"}, Take());
 
-  // Descriptions, twice: the second load of the same length fills the array the first callback got.
+  // Twice: the second load of the same length fills the array the first callback got.
   auto* descriptionsCallback = Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementDescriptionArray_o>(
       "s_AchievementDescriptionsCallback", reinterpret_cast<void*>(&OnDescriptions));
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievementDescriptions(m_Platform, descriptionsCallback, nullptr);
   service.CompleteAll();
   Frame();
-  ASSERT_EQ(1u, gHeard.size());
-  EXPECT_EQ(0u, gHeard[0].find("descriptions [d1 One 10 "));
   TravikArray* first = gLastDescriptions;
-  Take();
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievementDescriptions(m_Platform, descriptionsCallback, nullptr);
   service.CompleteAll();
   Frame();
-  EXPECT_EQ(1u, Take().size());
   EXPECT_EQ(first, gLastDescriptions);
 
-  // Achievements at once, their date from 1970 on; progress not above the cached answers false.
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadAchievements(
       m_Platform,
       Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementArray_o>("s_AchievementsCallback",
                                                                                  reinterpret_cast<void*>(&OnAchievements)),
       nullptr);
   service.CompleteAll();
-  EXPECT_EQ(Calls{"achievements [a 50 " + std::to_string(621355968000000000 + 1000 * int64_t{10000000}) + "]"}, Take());
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_ReportProgress(m_Platform, ScriptingStringNew("a"), 40,
                                                                             Bool(&OnProgress), nullptr);
   service.CompleteAll();
   Frame();
-  EXPECT_EQ(Calls{"progress false"}, Take());
 
-  // A leaderboard load: scores, range and title on the script's leaderboard, then its answer a frame later.
-  auto* board = reinterpret_cast<OrvexEngine_SocialPlatforms_Leaderboard_o*>(
+  gBoard = reinterpret_cast<OrvexEngine_SocialPlatforms_Leaderboard_o*>(
       OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_CreateLeaderboard(m_Platform, nullptr));
-  board->m_Id = ScriptingStringNew("b");
-  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadScores_Leaderboard(m_Platform, board, Bool(&OnBoard), nullptr);
+  gBoard->m_Id = ScriptingStringNew("b");
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadScores_Leaderboard(m_Platform, gBoard, Bool(&OnBoard), nullptr);
   ASSERT_EQ(1u, service.scoreRequests.size());
   EXPECT_EQ(1, service.scoreRequests[0].rangeStart);
   EXPECT_EQ(10, service.scoreRequests[0].rangeLength);
-  EXPECT_TRUE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, board, nullptr));
+  EXPECT_EQ(2, service.scoreRequests[0].timeScope);
+  EXPECT_TRUE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, gBoard, nullptr));
   service.CompleteAll();
-  EXPECT_FALSE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, board, nullptr));
-  EXPECT_TRUE(Take().empty());
+  EXPECT_FALSE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, gBoard, nullptr));
   Frame();
-  EXPECT_EQ(Calls{"board true"}, Take());
-  ASSERT_EQ(1u, board->m_Scores->length);
-  auto* score = static_cast<OrvexEngine_SocialPlatforms_Score_o**>(TravikArrayElements(board->m_Scores))[0];
-  EXPECT_EQ((int64_t{1} << 33) + 5, score->m_Value);
-  EXPECT_EQ("b big G:a 1", Str(score->m_LeaderboardID) + " " + Str(score->m_FormattedValue) + " " + Str(score->m_UserID) + " " +
-                               std::to_string(score->m_Rank));
-  EXPECT_EQ(621355968000000000 + 10 * int64_t{10000000}, score->m_Date.ticks);
-  EXPECT_EQ("Board b", Str(board->m_Title));
+  gBoard = nullptr;
+  gPlatform = nullptr;
+
+  const Calls expected = PeerEvents();
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(expected, Take());
 }
 
 }  // namespace
