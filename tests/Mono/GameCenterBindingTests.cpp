@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/GameCenterBindings.h"
@@ -140,6 +142,7 @@ class GameCenterBindingTest : public ::testing::Test {
     ConnectGameCenterToScripting();
     gHeard.clear();
     gFrame = 0;
+    m_Textures = TextureIDs();
     m_Class = Class("OrvexEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
     ASSERT_NE(nullptr, m_Class);
     travik::vm::Class::Init(m_Class);
@@ -150,6 +153,25 @@ class GameCenterBindingTest : public ::testing::Test {
     DisconnectGameCenterFromScripting();
     GameCenter::ResetForTests();
     gHeard.clear();
+    // The platform keeps every leaderboard load for the run; their native records are freed here.
+    auto* statics = static_cast<OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_StaticFields*>(m_Class->staticFields);
+    for (int32_t i = 0; i < System_Collections_ArrayList_get_Count(statics->s_Leaderboards, nullptr); ++i)
+      OrvexEngine_SocialPlatforms_GameCenter_GcLeaderboard_Dispose(
+          reinterpret_cast<OrvexEngine_SocialPlatforms_GameCenter_GcLeaderboard_o*>(
+              System_Collections_ArrayList_get_Item(statics->s_Leaderboards, i, nullptr)),
+          nullptr);
+    // The photos' textures, and the blank ones they replaced, are engine objects the session made.
+    dynamic_array<Object*> textures;
+    Object::FindObjectsOfType(kClassIDTexture2D, textures, false);
+    for (Object* texture : textures)
+      if (m_Textures.count(texture->GetInstanceID()) == 0) DestroySingleObject(texture);
+  }
+  static std::set<int32_t> TextureIDs() {
+    dynamic_array<Object*> textures;
+    Object::FindObjectsOfType(kClassIDTexture2D, textures, false);
+    std::set<int32_t> ids;
+    for (Object* texture : textures) ids.insert(texture->GetInstanceID());
+    return ids;
   }
   Calls Take() {
     Calls calls;
@@ -178,6 +200,7 @@ class GameCenterBindingTest : public ::testing::Test {
   }
 
   ScopedMonoManager m_Scripting;
+  std::set<int32_t> m_Textures;
   TravikClass* m_Class = nullptr;
   Platform* m_Platform = nullptr;
 };
