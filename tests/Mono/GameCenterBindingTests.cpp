@@ -3,7 +3,9 @@
 // threads, and the queued answers reach the scripts' callbacks one a frame.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +230,40 @@ TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
   EXPECT_TRUE(log.Contains("not signed in"));
   // Nothing reached the service, so nothing waits for a frame.
   EXPECT_EQ(0u, GameCenter::PendingCallbacks());
+}
+
+Calls gScores;
+void OnScores(TravikObject*, TravikArray* list, const MethodInfo*) {
+  for (uint32_t i = 0; i < list->length; ++i)
+    gScores.push_back(std::to_string(static_cast<OrvexEngine_SocialPlatforms_Score_o**>(TravikArrayElements(list))[i]->m_Value));
+}
+
+// A score travels as two 32-bit halves; only the high one carries the sign.
+TEST_F(GameCenterBindingTest, AScoresHalvesMakeItsValue) {
+  struct Case {
+    int32_t low, high;
+    const char* value;
+  };
+  const Case cases[] = {
+      {INT32_MIN, 0, "2147483648"}, {5, 2, "8589934597"}, {-1, -1, "-1"}, {0, INT32_MIN, "-9223372036854775808"}};
+  TravikClass* recordClass = Class("OrvexEngine.SocialPlatforms.GameCenter", "GcScoreData");
+  ASSERT_NE(nullptr, recordClass);
+  TravikArray* records = travik_array_new(recordClass, static_cast<int32_t>(std::size(cases)));
+  auto* data = static_cast<OrvexEngine_SocialPlatforms_GameCenter_GcScoreData_t*>(TravikArrayElements(records));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    data[i].m_Category = ScriptingStringNew("b");
+    data[i].m_ValueLow = cases[i].low;
+    data[i].m_ValueHigh = cases[i].high;
+  }
+  auto* statics = static_cast<OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_StaticFields*>(m_Class->staticFields);
+  statics->s_ScoresCallback =
+      Callback<System_Action_1_OrvexEngine_SocialPlatforms_IScoreArray_o>("s_ScoresCallback", reinterpret_cast<void*>(&OnScores));
+  gScores.clear();
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_ScoreLoaderCallbackWrapper(nullptr, records, nullptr);
+  statics->s_ScoresCallback = nullptr;
+  Calls expected;
+  for (const Case& c : cases) expected.push_back(c.value);
+  EXPECT_EQ(expected, gScores);
 }
 
 // The expected callbacks of the session below, by frame, from the Python list written from the rules.
