@@ -22,6 +22,7 @@
 #include "Runtime/iOS/GameCenter.h"
 #include "Runtime/iOS/GameCenterBindings.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "vm/Class.h"
 
 namespace game_center_binding_test {
@@ -227,6 +228,22 @@ TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
                                                                                  reinterpret_cast<void*>(&OnAchievements)),
       nullptr);
   EXPECT_EQ((Calls{"0 score false", "0 achievements []"}), Take());
+  // Scripts read the local user through its interfaces: not signed in, no friends (an empty list).
+  auto getter = [&](const char* interfaceName, const char* method) {
+    const MethodInfo* declared =
+        travik::vm::Class::GetMethodFromName(Class("OrvexEngine.SocialPlatforms", interfaceName), method, 0);
+    EXPECT_NE(nullptr, declared) << method;
+    return declared != nullptr ? travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(user), declared) : nullptr;
+  };
+  const MethodInfo* authenticated = getter("ILocalUser", "get_authenticated");
+  const MethodInfo* friends = getter("ILocalUser", "get_friends");
+  const MethodInfo* state = getter("IUserProfile", "get_state");
+  ASSERT_TRUE(authenticated != nullptr && friends != nullptr && state != nullptr);
+  EXPECT_FALSE(travik::CallMethodBody<bool>(authenticated, user));
+  auto* friendList = travik::CallMethodBody<TravikArray*>(friends, user);
+  ASSERT_NE(nullptr, friendList);
+  EXPECT_EQ(0u, friendList->length);
+  EXPECT_EQ(3, travik::CallMethodBody<int32_t>(state, user));
   EXPECT_TRUE(log.Contains("not signed in"));
   // Nothing reached the service, so nothing waits for a frame.
   EXPECT_EQ(0u, GameCenter::PendingCallbacks());
