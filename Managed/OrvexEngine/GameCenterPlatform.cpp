@@ -392,6 +392,13 @@ void GC_METHOD(TriggerFriendsCallbackWrapper)(TravikObject*, int32_t result, con
   if (statics->s_FriendsCallback != nullptr) CallBool(statics->s_FriendsCallback, result == 1);
 }
 
+// Without it a script that loads friends before signing in would never hear back.
+void GC_METHOD(FriendsCallbackWrapper)(TravikObject*, int32_t result, const MethodInfo*) {
+  GC_METHOD(FriendsCallbackWrapper_ResolveUsages)();
+  if (BoolCallback* callback = StaticsOf(GC_USE(FriendsCallbackWrapper, platformClass))->s_FriendsCallback)
+    CallBool(callback, result == 1);
+}
+
 void GC_METHOD(ClearUsers)(TravikObject*, int32_t size, const MethodInfo*) {
   GC_METHOD(ClearUsers_ResolveUsages)();
   SafeClearArray(&StaticsOf(GC_USE(ClearUsers, platformClass))->s_Users, GC_USE(ClearUsers, profileClass), size);

@@ -227,7 +227,10 @@ TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
       Callback<System_Action_1_OrvexEngine_SocialPlatforms_IAchievementArray_o>("s_AchievementsCallback",
                                                                                  reinterpret_cast<void*>(&OnAchievements)),
       nullptr);
-  EXPECT_EQ((Calls{"0 score false", "0 achievements []"}), Take());
+  gPlatform = m_Platform;
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadFriends(m_Platform, user, Bool(&OnFriends), nullptr);
+  gPlatform = nullptr;
+  EXPECT_EQ((Calls{"0 score false", "0 achievements []", "0 friends false []"}), Take());
   // Scripts read the local user through its interfaces: not signed in, no friends (an empty list).
   auto getter = [&](const char* interfaceName, const char* method) {
     const MethodInfo* declared =
