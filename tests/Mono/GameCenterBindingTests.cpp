@@ -13,6 +13,7 @@
 #include "BridgeTestSupport.h"
 #include "BuildPaths.h"
 #include "Foundation/LogCapture.h"
+#include "Foundation/Utilities/CommandRun.h"
 #include "GameCenter/FakeGameKit.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -117,15 +118,13 @@ void OnAchievements(TravikObject*, TravikArray* list, const MethodInfo*) {
 }
 
 std::vector<uint8_t> SolidPng(int width, int height, int red, int green, int blue) {
-  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/solid_png.py " +
-                              std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(red) + " " +
-                              std::to_string(green) + " " + std::to_string(blue);
-  std::vector<uint8_t> bytes;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return bytes;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-  EXPECT_EQ(0, pclose(pipe));
-  return bytes;
+  int exitCode = 0;
+  const std::string png = command_run::RunCommand(
+      std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/solid_png.py " + std::to_string(width) +
+          " " + std::to_string(height) + " " + std::to_string(red) + " " + std::to_string(green) + " " + std::to_string(blue),
+      &exitCode);
+  EXPECT_EQ(0, exitCode) << png;
+  return std::vector<uint8_t>(png.begin(), png.end());
 }
 
 KitGameKitImage Photo(int width, int height, int red, int green, int blue) {
@@ -288,18 +287,13 @@ TEST_F(GameCenterBindingTest, AScoresHalvesMakeItsValue) {
 
 // The expected callbacks of the session below, by frame, from the Python list written from the rules.
 Calls PeerEvents() {
-  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
-                              "/GameCenter/scenario_events.py scripts";
+  int exitCode = 0;
+  const std::string output = command_run::RunCommand(
+      std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/GameCenter/scenario_events.py scripts", &exitCode);
+  EXPECT_EQ(0, exitCode) << output;
   Calls lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
-  EXPECT_EQ(0, pclose(pipe));
+  for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(output.substr(start, end - start));
   return lines;
 }
 
