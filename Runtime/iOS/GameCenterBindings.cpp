@@ -1,5 +1,6 @@
 #include "Runtime/iOS/GameCenterBindings.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -258,7 +259,41 @@ bool GameCenterPlatform_CUSTOM_Internal_Authenticated() { return GameCenter::IsA
 ScriptingStringPtr GameCenterPlatform_CUSTOM_Internal_UserName() { return ScriptingStringNew(GameCenter::GetUserName().c_str()); }
 ScriptingStringPtr GameCenterPlatform_CUSTOM_Internal_UserID() { return ScriptingStringNew(GameCenter::GetUserID().c_str()); }
 bool GameCenterPlatform_CUSTOM_Internal_Underage() { return GameCenter::IsUnderage(); }
-ScriptingObjectPtr GameCenterPlatform_CUSTOM_Internal_UserImage() { return NewTexture(GameCenter::GetUserImage()); }
+// The local player's texture is kept while it shows the image the platform holds (and its engine texture
+// lives), so every read of the profile hands out the same one.
+namespace {
+std::mutex gUserTextureMutex;
+GameCenterImage gUserTextureImage;
+ScriptingGCHandle gUserTexture = 0;
+
+bool SameImage(const GameCenterImage& a, const GameCenterImage& b) {
+  return a.width == b.width && a.height == b.height && a.png == b.png;
+}
+
+void ForgetUserTexture() {
+  std::lock_guard<std::mutex> lock(gUserTextureMutex);
+  if (gUserTexture != 0) ScriptingGCHandleFree(gUserTexture);
+  gUserTexture = 0;
+}
+}  // namespace
+
+ScriptingObjectPtr GameCenterPlatform_CUSTOM_Internal_UserImage() {
+  const GameCenterImage image = GameCenter::GetUserImage();
+  std::lock_guard<std::mutex> lock(gUserTextureMutex);
+  if (gUserTexture != 0) {
+    ScriptingObjectPtr kept = ScriptingGCHandleGetTarget(gUserTexture);
+    if (kept != nullptr && ScriptingObjectToNativeOrNull<Texture2D>(kept) != nullptr && SameImage(image, gUserTextureImage))
+      return kept;
+    ScriptingGCHandleFree(gUserTexture);
+    gUserTexture = 0;
+  }
+  ScriptingObjectPtr texture = NewTexture(image);
+  if (texture != nullptr) {
+    gUserTexture = ScriptingGCHandleNew(texture);
+    gUserTextureImage = image;
+  }
+  return texture;
+}
 void GameCenterPlatform_CUSTOM_Internal_LoadFriends() { GameCenter::LoadFriends(); }
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievementDescriptions() { GameCenter::LoadAchievementDescriptions(); }
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievements() { GameCenter::LoadAchievements(); }
@@ -318,7 +353,10 @@ void ConnectGameCenterToScripting() {
   SetGameCenterScriptingHooks(hooks);
 }
 
-void DisconnectGameCenterFromScripting() { SetGameCenterScriptingHooks({}); }
+void DisconnectGameCenterFromScripting() {
+  SetGameCenterScriptingHooks({});
+  ForgetUserTexture();
+}
 
 namespace {
 

@@ -12,7 +12,7 @@ bool GameCenterPlatform_CUSTOM_Internal_Authenticated();
 ScriptingStringPtr GameCenterPlatform_CUSTOM_Internal_UserName();
 ScriptingStringPtr GameCenterPlatform_CUSTOM_Internal_UserID();
 bool GameCenterPlatform_CUSTOM_Internal_Underage();
-// A new texture of the local player's photo (or of the blank default image) on every call.
+// The texture of the local player's photo (or of the blank default image), the same one while the image is.
 ScriptingObjectPtr GameCenterPlatform_CUSTOM_Internal_UserImage();
 void GameCenterPlatform_CUSTOM_Internal_LoadFriends();
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievementDescriptions();

@@ -329,6 +329,10 @@ TEST_F(GameCenterBindingTest, ASessionsRecordsListsAndPhotosReachTheScriptsInThe
   ASSERT_TRUE(service.Complete("photo G:me"));
   Frame();
   EXPECT_EQ(user, User());
+  // Filling the profile again keeps the photo's texture.
+  OrvexEngine_Texture2D_o* photo = user->m_Image;
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_PopulateLocalUser(nullptr, nullptr);
+  EXPECT_EQ(photo, user->m_Image);
 
   OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadFriends(m_Platform, user, Bool(&OnFriends), nullptr);
   ASSERT_TRUE(service.Complete("friends"));
