@@ -246,6 +246,24 @@ TEST_F(GameCenterBindingTest, WithoutTheServiceEveryOperationAnswersAtOnce) {
   ASSERT_NE(nullptr, friendList);
   EXPECT_EQ(0u, friendList->length);
   EXPECT_EQ(3, travik::CallMethodBody<int32_t>(state, user));
+  // Through the platform contract: a new leaderboard asks for ranks 1 to 10 of all players for all time,
+  // and has no scores yet.
+  const MethodInfo* create = travik::vm::Class::GetMethodFromName(Class("OrvexEngine.SocialPlatforms", "ISocialPlatform"),
+                                                                  "CreateLeaderboard", 0);
+  ASSERT_NE(nullptr, create);
+  auto* board = travik::CallMethodBody<OrvexEngine_SocialPlatforms_Leaderboard_o*>(
+      travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(m_Platform), create), m_Platform);
+  ASSERT_NE(nullptr, board);
+  EXPECT_EQ(1, board->m_Range.from);
+  EXPECT_EQ(10, board->m_Range.count);
+  EXPECT_EQ(0, board->m_UserScope);
+  EXPECT_EQ(2, board->m_TimeScope);
+  EXPECT_EQ(0u, board->m_MaxRange);
+  EXPECT_EQ(0u, board->m_Scores->length);
+  auto* local = reinterpret_cast<OrvexEngine_SocialPlatforms_Score_o*>(board->m_LocalUserScore);
+  EXPECT_EQ(0, local->m_Value);
+  EXPECT_EQ(-1, local->m_Rank);
+  EXPECT_EQ("0", Str(local->m_UserID));
   EXPECT_TRUE(log.Contains("not signed in"));
   // Nothing reached the service, so nothing waits for a frame.
   EXPECT_EQ(0u, GameCenter::PendingCallbacks());
