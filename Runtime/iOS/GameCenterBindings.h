@@ -1,8 +1,8 @@
 #pragma once
 // The natives of the scripts' Game Center platform (GameCenterPlatform and GcLeaderboard) over
 // Runtime/iOS/GameCenter.h, and the hooks through which its answers reach the managed GameCenterPlatform:
-// its static methods by name, called on the calling thread attached to the runtime for the call. The
-// records, lists and images the platform hands over do not reach scripts yet.
+// its static methods by name, called on the calling thread attached to the runtime for the call, with
+// the platform's records, lists and images as managed records, arrays and textures.
 #include <cstdint>
 
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -12,6 +12,8 @@ bool GameCenterPlatform_CUSTOM_Internal_Authenticated();
 ScriptingStringPtr GameCenterPlatform_CUSTOM_Internal_UserName();
 ScriptingStringPtr GameCenterPlatform_CUSTOM_Internal_UserID();
 bool GameCenterPlatform_CUSTOM_Internal_Underage();
+// The texture of the local player's photo (or of the blank default image), the same one while the image is.
+ScriptingObjectPtr GameCenterPlatform_CUSTOM_Internal_UserImage();
 void GameCenterPlatform_CUSTOM_Internal_LoadFriends();
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievementDescriptions();
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievements();

@@ -125,7 +125,8 @@ void FakeGameKit::LoadPhoto(const std::string& id, ImageCompletion completion) {
       completion(nullptr, &m_Error);
       return;
     }
-    const KitGameKitImage photo = PhotoOf(id);
+    const auto found = photos.find(id);
+    const KitGameKitImage photo = found != photos.end() ? found->second : PhotoOf(id);
     completion(&photo, nullptr);
   });
 }

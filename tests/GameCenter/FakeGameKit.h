@@ -31,6 +31,7 @@ class FakeGameKit : public KitGameKit {
   std::map<std::string, KitGameKitPlayer> players;  // by ID
   std::vector<std::string> friends;                 // IDs, in the order the service lists them
   std::set<std::string> withoutPhoto;               // IDs whose photo request fails
+  std::map<std::string, KitGameKitImage> photos;    // photos with real bytes by ID; the others get PhotoOf's
   std::vector<KitGameKitAchievement> achievements;
   std::vector<KitGameKitAchievementDescription> descriptions;
   std::set<std::string> withoutImage;  // description identifiers whose image fails

@@ -39,6 +39,28 @@ EVENTS = [
     (7, "LeaderboardCallbackWrapper 1"),
 ]
 
+# What the scripts' callbacks hear in the bridge's session (Mono/GameCenterBindingTests.cpp), by frame (0
+# before the first): each callback shows what its script would read then. Photos are one colour each, so
+# a texture shows as its size and its colour; a badge image whose bytes are not an image still arrives.
+EPOCH_TICKS = 621355968000000000
+TICKS_PER_SECOND = 10000000
+SCRIPT_EVENTS = [
+    # Success of the sign-in after the local player's photo, in the first frame, the profile filled first.
+    (1, "authenticate true Me G:me other 3 5x3 #0a141e signed-in"),
+    # Photos 2 and 0 before frame 2, photo 1 after it: the friends' callback once, in frame 3.
+    (3, "friends true [Ann G:a friend 3 4x4 #c80000, Bea G:b friend 3 6x2 #00c800, Cid G:c friend 3 2x6 #0000c8]"),
+    (4, "users [Xan G:x other 3 3x3 #5a5a5a]"),
+    (5, "descriptions [d1 One got/not yet 10 image]"),
+    (6, "descriptions [d1 One got/not yet 10 image]"),
+    # The achievements come back inside the load; 40 is not above the cached 50, answered in a frame.
+    (6, "achievements [a 50 @%d]" % (EPOCH_TICKS + 1000 * TICKS_PER_SECOND)),
+    (7, "progress false"),
+    # 2^33 + 5 travels as low 5, high 2.
+    (8, "board true Board b range 1 [b %d big G:a #1 @%d]" % (2 ** 33 + 5, EPOCH_TICKS + 10 * TICKS_PER_SECOND)),
+]
+
 if __name__ == "__main__":
-    for frame, event in EVENTS:
+    import sys
+
+    for frame, event in SCRIPT_EVENTS if sys.argv[1:] == ["scripts"] else EVENTS:
         print(frame, event)
