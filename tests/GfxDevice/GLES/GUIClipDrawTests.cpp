@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/IMGUI/GUIDrawing.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
@@ -161,6 +164,83 @@ TEST(GLESGUIClip, ClipShadersCutQuadsTextAndBlitsToTheGUIClipRectangle) {
   EXPECT_EQ(log.All(), "");
 
   objects.push_back(mask);
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroySingleObject(*it);
+}
+
+// A repaint's groups set the device matrices themselves: a quad in a scrolled group's coordinates lands
+// at the group's place on screen, cut to the group, and one drawn under a GUI matrix lands where the
+// matrix puts it.
+TEST(GLESGUIClip, ARepaintGroupDrawsItsCoordinatesWhereTheGroupAndTheGUIMatrixPutThem) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  camera_test::ScopedScreen screen(kS, kS);
+  LogCapture log;
+  std::vector<Object*> objects;
+  auto* shader = static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  objects.push_back(shader);
+  shader->Reset();
+  ASSERT_TRUE(shader->SetScript(EngineString(ReadBuiltinShaderText("Internal-GUITextureClip.shader").c_str())));
+  Orvex::Material* clip = Orvex::Material::CreateMaterial(shader, 0);
+  objects.push_back(clip);
+  constexpr int kT = 8;
+  std::vector<uint8_t> texels(kT * kT * 4);
+  for (int i = 0; i < kT * kT; ++i) {
+    const int x = i % kT, y = i / kT;
+    const uint8_t texel[4] = {static_cast<uint8_t>(x * 36), static_cast<uint8_t>(y * 36), static_cast<uint8_t>(200 - x * 20),
+                              static_cast<uint8_t>((x * 3 + y) % 7 == 0 ? 0 : 255)};
+    std::memcpy(&texels[i * 4], texel, 4);
+  }
+  auto* texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  objects.push_back(texture);
+  texture->Reset();
+  ASSERT_TRUE(texture->InitTexture(kT, kT, kTexFormatRGBA32, 0, 1, 1, nullptr));
+  texture->UnshareData();
+  std::memcpy(texture->GetTexData()->GetData().data(), texels.data(), texels.size());
+  texture->SetFilterMode(0);
+  texture->Apply(false, false);
+  Texture2D* mask = EnsureGUIClipTexture();
+  ASSERT_NE(mask, nullptr);
+  objects.push_back(mask);
+
+  device.BeginFrame();
+  // Whatever a camera left behind.
+  device.SetViewport({0, 0, 16, 16});
+  Matrix4x4f cameraView;
+  cameraView.SetTranslate(Vector3f(7, -3, 2));
+  device.SetViewMatrix(cameraView);
+  device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 64 / 255.0f, 1), 1.0f, 0);
+  {
+    InputEvent event(0);
+    event.type = kInputEventRepaint;
+    GUIClipState state;
+    state.BeginOnScreen(event);
+    // Screen x 10 to 40, y 20 to 40, scrolled by (3, 2): local (-8, -6) is screen (5, 16).
+    state.Push(event, Rectf(10, 20, 30, 20), Vector2f(3, 2), Vector2f(0, 0), false);
+    EXPECT_EQ(state.GetVisibleRect(), Rectf(-3, -2, 30, 20));
+    DrawGUITexture(Rectf(-8, -6, 40, 32), texture, ColorRGBA32(255, 255, 255, 255), clip);
+    state.Pop(event);
+    // Twice the size: local (25, 22, 8, 4) is screen (50, 44, 16, 8).
+    Matrix4x4f twice;
+    twice.SetScale(Vector3f(2, 2, 1));
+    state.SetMatrix(event, twice);
+    DrawGUITexture(Rectf(25, 22, 8, 4), texture, ColorRGBA32(255, 255, 0, 255), clip);
+    state.End(event);
+  }
+  std::vector<uint8_t> pixels(kS * kS * 4, 0);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kS, kS, pixels.data()));
+  device.EndFrame();
+  device.PresentFrame();
+
+  const std::string base = testing::TempDir() + "gles_gui_group_" + std::to_string(getpid());
+  std::ofstream(base + ".texture", std::ios::binary).write(reinterpret_cast<const char*>(texels.data()), static_cast<std::streamsize>(texels.size()));
+  std::ofstream(base + ".rgba", std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  // Read-back coordinates: GUI y g is row 64 - g.
+  std::ofstream(base + ".scene") << "clear 0 0 64 255\ntexture t 8 8 " << base << ".texture\n"
+                                 << "clip 10 24 40 44\nquad t 5 16 45 48 0 0 1 1 255 255 255 255\n"
+                                 << "clip none\nquad t 50 12 66 20 0 0 1 1 255 255 0 255\n";
+  EXPECT_EQ(RunTexturedQuadsCheck(base), "") << base;
+  EXPECT_EQ(log.All(), "");
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroySingleObject(*it);
 }
 
