@@ -28,6 +28,8 @@ using gui_drawing::GUIVertex;
 // Position, colour and the first texture coordinate.
 constexpr uint32_t kGUIChannels = 0x0D;
 constexpr int kHiddenAndDontSave = 61;
+// The after-load mode of an object a program made rather than loaded.
+constexpr int kMadeByProgram = 4;
 
 int32_t gGUITextureMaterial = 0;
 int32_t gGUIClipMaterial = 0;
@@ -132,7 +134,7 @@ Texture2D* EnsureGUIClipTexture() {
     texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemBaseObject, CreationMode::Register));
     if (texture == nullptr) return nullptr;
     texture->Reset();
-    texture->AfterLoad(0);
+    texture->AfterLoad(kMadeByProgram);
     if (!texture->InitTexture(kGUIClipTextureSize, kGUIClipTextureSize, kTexFormatAlpha8, 0, 1, -1, nullptr)) {
       DestroySingleObject(texture);
       return nullptr;
