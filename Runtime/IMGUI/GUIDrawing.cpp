@@ -14,7 +14,12 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace {
 
@@ -23,11 +28,14 @@ using gui_drawing::GUIVertex;
 // Position, colour and the first texture coordinate.
 constexpr uint32_t kGUIChannels = 0x0D;
 constexpr int kHiddenAndDontSave = 61;
+// The after-load mode of an object a program made rather than loaded.
+constexpr int kMadeByProgram = 4;
 
 int32_t gGUITextureMaterial = 0;
 int32_t gGUIClipMaterial = 0;
 int32_t gGUIBlitMaterial = 0;
 int32_t gGUIClipTextMaterial = 0;
+int32_t gGUIClipTexture = 0;
 Rectf gGUIClipRect{0, 0, 0, 0};
 
 Orvex::Material* BuiltinMaterial(int32_t& remembered, const char* shaderName) {
@@ -66,6 +74,14 @@ void GUIClipTextureMatrix(const Rectf& rect, float* m) {
   m[13] = 0.0625f - rect.y * sy;
   m[14] = 1;
   m[15] = 1;
+}
+
+void FillGUIClipTexels(uint8_t* texels) {
+  for (int y = 0; y < kGUIClipTextureSize; ++y)
+    for (int x = 0; x < kGUIClipTextureSize; ++x) {
+      const bool border = x == 0 || y == 0 || x == kGUIClipTextureSize - 1 || y == kGUIClipTextureSize - 1;
+      texels[y * kGUIClipTextureSize + x] = border ? 0 : 255;
+    }
 }
 
 int BuildGUITextureMesh(const Rectf& screenRect, const Rectf& sourceRect, int left, int right, int top, int bottom,
@@ -110,11 +126,58 @@ int BuildGUITextureMesh(const Rectf& screenRect, const Rectf& sourceRect, int le
 
 }  // namespace gui_drawing
 
+Texture2D* EnsureGUIClipTexture() {
+  Object* existing = gGUIClipTexture != 0 ? ResolvePPtr(&gGUIClipTexture) : nullptr;
+  auto* texture = existing != nullptr && existing->GetClassID() == kClassIDTexture2D ? static_cast<Texture2D*>(existing)
+                                                                                       : nullptr;
+  if (texture == nullptr) {
+    texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemBaseObject, CreationMode::Register));
+    if (texture == nullptr) return nullptr;
+    texture->Reset();
+    texture->AfterLoad(kMadeByProgram);
+    if (!texture->InitTexture(kGUIClipTextureSize, kGUIClipTextureSize, kTexFormatAlpha8, 0, 1, -1, nullptr)) {
+      DestroySingleObject(texture);
+      return nullptr;
+    }
+    texture->SetName("OrvexGUIClip");
+    texture->SetHideFlags(kHiddenAndDontSave);
+    texture->GetSettings().m_Aniso = 0;
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    texture->UnshareData();
+    uint8_t* texels = texture->GetTexData()->GetData().data();
+    gui_drawing::FillGUIClipTexels(texels);
+    texture->UpdateImageDataDontTouchMipmap();
+    gGUIClipTexture = texture->GetInstanceID();
+  }
+  // Bound every time a clip material is asked for: a global sheet cleared since still finds it.
+  ShaderPassContext& context = GetDefaultPassContext();
+  if (context.properties != nullptr) {
+    static const int32_t clipTextureID = [] {
+      FastPropertyName property;
+      property.Init("_GUIClipTexture");
+      return property.index;
+    }();
+    context.properties->SetTextureID(clipTextureID, static_cast<int32_t>(texture->GetTextureID()), texture->GetDimension());
+  }
+  return texture;
+}
+
 Orvex::Material* GetGUITextureMaterial() { return BuiltinMaterial(gGUITextureMaterial, "Internal-GUITexture.shader"); }
-Orvex::Material* GetGUIClipMaterial() { return BuiltinMaterial(gGUIClipMaterial, "Internal-GUITextureClip.shader"); }
-Orvex::Material* GetGUIBlitMaterial() { return BuiltinMaterial(gGUIBlitMaterial, "Internal-GUITextureBlit.shader"); }
+Orvex::Material* GetGUIClipMaterial() {
+  Orvex::Material* material = BuiltinMaterial(gGUIClipMaterial, "Internal-GUITextureClip.shader");
+  if (material != nullptr) EnsureGUIClipTexture();
+  return material;
+}
+Orvex::Material* GetGUIBlitMaterial() {
+  Orvex::Material* material = BuiltinMaterial(gGUIBlitMaterial, "Internal-GUITextureBlit.shader");
+  if (material != nullptr) EnsureGUIClipTexture();
+  return material;
+}
 Orvex::Material* GetGUIClipTextMaterial() {
-  return BuiltinMaterial(gGUIClipTextMaterial, "Internal-GUITextureClipText.shader");
+  Orvex::Material* material = BuiltinMaterial(gGUIClipTextMaterial, "Internal-GUITextureClipText.shader");
+  if (material != nullptr) EnsureGUIClipTexture();
+  return material;
 }
 
 void SetGUIClipRect(const Rectf& rect) {

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 
 class Texture;
+class Texture2D;
 namespace Orvex {
 class Material;
 }
@@ -34,6 +35,12 @@ Orvex::Material* GetGUIClipMaterial();
 Orvex::Material* GetGUIBlitMaterial();
 Orvex::Material* GetGUIClipTextMaterial();
 
+// The clip shaders' mask: "OrvexGUIClip", 16 x 16 alpha, opaque but for its one-texel transparent
+// border, point-sampled and clamped, bound as the global texture "_GUIClipTexture". Made (hidden) by the
+// first ask, bound again by every ask; the clip materials ask for it.
+constexpr int kGUIClipTextureSize = 16;
+Texture2D* EnsureGUIClipTexture();
+
 // Makes the rectangle the GUI clip rectangle: the clip shaders' texture matrix maps it onto texels 1 to
 // 14 of the 16-texel clip texture, whose one-texel border is transparent.
 void SetGUIClipRect(const Rectf& rect);
@@ -43,6 +50,8 @@ namespace gui_drawing {
 // The clip texture matrix of a clip rectangle (column-major); a width or height of 0 or less scales by
 // infinity.
 void GUIClipTextureMatrix(const Rectf& rect, float* columnMajor16);
+// The alpha texels of the clip texture, rows of kGUIClipTextureSize.
+void FillGUIClipTexels(uint8_t* texels);
 // The 24-byte vertex the quads are made of: position (z 0), colour bytes, texture coordinate.
 struct GUIVertex {
   float x, y, z;

@@ -4,7 +4,12 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/GUIDrawing.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace {
 
@@ -144,7 +149,48 @@ void GUIClipState::Apply(InputEvent& event, const GUIClipRecord& top) {
     event.delta = Vector2f(event.mousePosition.x - previous.x, event.mousePosition.y - previous.y);
   }
   m_VisibleRect = Rectf(-top.scroll.x, -top.scroll.y, top.clip.width, top.clip.height);
+  if (event.type == kInputEventRepaint && HasGfxDevice()) {
+    int width = 0, height = 0;
+    if (RenderTexture* target = RenderTexture::GetActive(0)) {
+      width = target->GetWidth(), height = target->GetHeight();
+    } else if (const ScreenManager* screen = GetScreenManagerPtr()) {
+      width = screen->GetWidth(), height = screen->GetHeight();
+    }
+    if (width > 0 && height > 0) {
+      const float pixelsPerPoint = HasGUIStates() ? GetCurrentGUIState().pixelsPerPoint : 1.0f;
+      GfxDevice& device = GetGfxDevice();
+      device.SetViewport({0, 0, width, height});
+      device.SetProjectionMatrix(gui_state_detail::GroupProjection(top, m_Matrix, static_cast<float>(width),
+                                                                   static_cast<float>(height), pixelsPerPoint));
+      // Setting the view resets the world matrix; a camera's view must not move the GUI.
+      device.SetViewMatrix(Matrix4x4f::identity);
+      device.SetWorldMatrix(Matrix4x4f::identity);
+    }
+  }
+  SetGUIClipRect(m_VisibleRect);
 }
+
+namespace gui_state_detail {
+
+Matrix4x4f GroupProjection(const GUIClipRecord& top, const Matrix4x4f& gui, float width, float height,
+                           float pixelsPerPoint) {
+  const Vector3f k(std::max(top.clip.width, 0.0f) / width, std::max(top.clip.height, 0.0f) / height, 1.0f);
+  const Vector2f corner = TransformPoint(gui, Vector2f(top.clip.x - top.renderOffset.x, top.clip.y - top.renderOffset.y));
+  Matrix4x4f view = Matrix4x4f::identity;
+  view.Get(0, 0) = k.x, view.Get(1, 1) = k.y;
+  view.Get(0, 3) = k.x * corner.x, view.Get(1, 3) = k.y * corner.y;
+  view.MultiplyInPlace(gui);
+  const Vector2f origin = TransformPoint(gui, Vector2f(-top.scroll.x, -top.scroll.y));
+  const float left = k.x * origin.x, topEdge = k.y * origin.y;
+  const float w = top.clip.width / pixelsPerPoint, h = top.clip.height / pixelsPerPoint;
+  // The rectangle (left, topEdge + h, w, -h): its top row is the screen's top.
+  Matrix4x4f projection;
+  projection.SetOrtho(left, left + w, topEdge + h, topEdge, -1.0f, 100.0f);
+  projection.MultiplyInPlace(view);
+  return projection;
+}
+
+}  // namespace gui_state_detail
 
 // Shared control IDs.
 

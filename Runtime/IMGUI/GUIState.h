@@ -163,6 +163,10 @@ struct GUIKeyboardState {
 inline int32_t ClampGUIDisplay(int32_t display) { return display >= 0 && display < kGUIDisplayCount ? display : 0; }
 
 namespace gui_state_detail {
+// The projection a repaint draws the top group's local coordinates with on a target of the given size:
+// they land where the GUI matrix puts the group on screen.
+Matrix4x4f GroupProjection(const GUIClipRecord& top, const Matrix4x4f& gui, float width, float height,
+                           float pixelsPerPoint);
 // Inline storage: every GUI native looks the current state up.
 inline GUIState* gStates[kGUIDisplayCount] = {};
 constexpr int kDisplayStackSize = 128;

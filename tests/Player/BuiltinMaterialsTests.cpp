@@ -21,6 +21,10 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/TextureProperties.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Shaders/Runtime/RuntimeShaderTestSupport.h"
@@ -152,6 +156,49 @@ TEST_F(BuiltinMaterialsTest, AGUIQuadWithoutMaterialMakesTheGUITextureMaterialOn
   EXPECT_EQ(vbo.GetLastDrawnVertices().size(), 16u * sizeof(gui_drawing::GUIVertex));
   EXPECT_EQ(GetGUITextureMaterial(), material);
   EXPECT_EQ(CountObjectsOfClass(kClassIDMaterial), materialsBefore + 1);
+  EXPECT_EQ(log.All(), "");
+}
+
+// The clip, clip-text and blit materials come from their baked shaders, each made once; asking for any of
+// them makes the one clip texture, 16 x 16 alpha with a transparent border, and binds it globally.
+TEST_F(BuiltinMaterialsTest, TheGUIClipMaterialsMakeTheClipTextureOnceAndBindItGlobally) {
+  LogCapture log;
+  Shader::LoadErrorShader();
+  FastPropertyName clipTexture;
+  clipTexture.Init("_GUIClipTexture");
+  const struct {
+    Orvex::Material* (*get)();
+    const char* shader;
+  } cases[] = {{&GetGUIClipMaterial, "Hidden/Internal-GUITextureClip"},
+               {&GetGUIClipTextMaterial, "Hidden/Internal-GUITextureClipText"},
+               {&GetGUIBlitMaterial, "Hidden/Internal-GUITextureBlit"}};
+  Texture2D* mask = nullptr;
+  for (const auto& c : cases) {
+    Orvex::Material* material = c.get();
+    ASSERT_NE(material, nullptr) << c.shader << "\n" << log.All();
+    EXPECT_EQ(c.get(), material) << c.shader;
+    EXPECT_EQ(material->GetHideFlags(), 61);
+    ASSERT_NE(material->GetShader(), nullptr);
+    EXPECT_STREQ(material->GetShader()->GetName(), c.shader);
+    Texture2D* made = EnsureGUIClipTexture();
+    if (mask == nullptr) mask = made;
+    EXPECT_EQ(made, mask) << c.shader;
+  }
+  ASSERT_NE(mask, nullptr);
+  EXPECT_STREQ(mask->GetName(), "OrvexGUIClip");
+  EXPECT_EQ(mask->GetHideFlags(), 61);
+  EXPECT_EQ(mask->GetTextureFormat(), kTexFormatAlpha8);
+  EXPECT_EQ(mask->GetSettings().m_FilterMode, 0);
+  EXPECT_EQ(mask->GetSettings().m_WrapMode, 1);
+  std::vector<uint8_t> expected(16 * 16, 0);
+  for (int y = 1; y < 15; ++y)
+    for (int x = 1; x < 15; ++x) expected[y * 16 + x] = 255;
+  const uint8_t* texels = mask->GetTexData()->GetData().data();
+  EXPECT_EQ(std::vector<uint8_t>(texels, texels + 256), expected);
+  const ShaderPropertySheet& globals = *GetDefaultPassContext().properties;
+  const int32_t offset = globals.FindTexture(clipTexture.index);
+  ASSERT_GE(offset, 0);
+  EXPECT_EQ(globals.GetTextureEntry(offset)->textureID, static_cast<int32_t>(mask->GetTextureID()));
   EXPECT_EQ(log.All(), "");
 }
 

@@ -160,8 +160,8 @@ TEST_F(BuiltinShaderDataTest, TheShadowAndDepthPassShadersParseWithTheirTagsAndV
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 
-// The names the table answers before it is filled, and the extra built-in file where the player's start-up
-// maps it: each loads as its class, and each shader parses into a runtime shader this device can run.
+// The names the table answers before it is filled, the GUI's clip shaders, and the extra built-in file where
+// the player's start-up maps it: each loads as its class, and each shader parses into a runtime shader this device can run.
 TEST_F(BuiltinShaderDataTest, TheEssentialBuiltinsLoadAndTheirShadersRun) {
   LogCapture log;
   Shader::LoadErrorShader();
@@ -178,7 +178,10 @@ TEST_F(BuiltinShaderDataTest, TheEssentialBuiltinsLoadAndTheirShadersRun) {
   };
   const Expected shaders[] = {
       {"library/orvex default resources", 105, "Internal-Halo.shader", "Hidden/Internal-Halo"},
+      {"library/orvex default resources", 9000, "Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip"},
+      {"library/orvex default resources", 9001, "Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText"},
       {"library/orvex default resources", 9002, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture"},
+      {"library/orvex default resources", 9003, "Internal-GUITextureBlit.shader", "Hidden/Internal-GUITextureBlit"},
       {"library/orvex default resources", 10800, "UI/UI-Default.shader", "UI/Default"},
       {"library/orvex default resources", 10801, "UI/UI-DefaultFont.shader", "UI/Default Font"},
       {"library/orvex default resources", 10802, "Normal-Diffuse.shader", "Diffuse"},

@@ -25,7 +25,10 @@ ALPHA8 = 1
 DEFAULT = {
     17: ("Internal-ErrorShader.shader", SHADER, "Internal-ErrorShader.shader"),
     105: ("Internal-Halo.shader", SHADER, "Internal-Halo.shader"),
+    9000: ("Internal-GUITextureClip.shader", SHADER, "Internal-GUITextureClip.shader"),
+    9001: ("Internal-GUITextureClipText.shader", SHADER, "Internal-GUITextureClipText.shader"),
     9002: ("Internal-GUITexture.shader", SHADER, "Internal-GUITexture.shader"),
+    9003: ("Internal-GUITextureBlit.shader", SHADER, "Internal-GUITextureBlit.shader"),
     10001: ("Soft.psd", TEXTURE2D, None),
     10800: ("UI/UI-Default.shader", SHADER, "UI-Default.shader"),
     10801: ("UI/UI-DefaultFont.shader", SHADER, "UI-DefaultFont.shader"),

@@ -6,6 +6,8 @@ Scene lines (pixel coordinates of the read-back, rows bottom-up, as GL's window 
     clear <r> <g> <b> <a>
     texture <name> <width> <height> <rgba file>          rows bottom-up, as uploaded
     quad <texture> <x0> <y0> <x1> <y1> <u0> <v0> <u1> <v1> <r> <g> <b> <a>
+    clip <x0> <y0> <x1> <y1>                             later quads cover only pixels centred inside
+    clip none                                            later quads are not cut
 
 A quad covers the pixels whose centres lie strictly between its edges; x0 may exceed x1 (a mirrored
 quad), the coordinates follow the corners. Texels are sampled nearest, the texel colour is multiplied
@@ -23,6 +25,7 @@ def main(argv):
     actual = np.fromfile(path, dtype=np.uint8).reshape(height, width, 4)
     target = np.zeros((height, width, 4), dtype=np.float64)
     textures = {}
+    clip = None
     cx = np.arange(width) + 0.5
     cy = np.arange(height) + 0.5
     for line in open(scene):
@@ -34,6 +37,8 @@ def main(argv):
         elif words[0] == "texture":
             w, h = int(words[2]), int(words[3])
             textures[words[1]] = np.fromfile(words[4], dtype=np.uint8).reshape(h, w, 4) / 255.0
+        elif words[0] == "clip":
+            clip = None if words[1] == "none" else [float(v) for v in words[1:5]]
         elif words[0] == "quad":
             texels = textures[words[1]]
             th, tw = texels.shape[:2]
@@ -41,6 +46,9 @@ def main(argv):
             tint = np.array([int(v) for v in words[10:14]]) / 255.0
             inside_x = (cx > min(x0, x1)) & (cx < max(x0, x1))
             inside_y = (cy > min(y0, y1)) & (cy < max(y0, y1))
+            if clip is not None:
+                inside_x &= (cx > clip[0]) & (cx < clip[2])
+                inside_y &= (cy > clip[1]) & (cy < clip[3])
             u = u0 + (cx - x0) / (x1 - x0) * (u1 - u0)
             v = v0 + (cy - y0) / (y1 - y0) * (v1 - v0)
             tx = np.clip(np.floor(u * tw).astype(int), 0, tw - 1)
