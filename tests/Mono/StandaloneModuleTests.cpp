@@ -121,13 +121,16 @@ class StandaloneModule : public ::testing::Test {
   }
   // One frame at the time on the clock: the keys given change, the mouse stands at x, the event system
   // updates, the frame's key changes end.
-  void Frame(double seconds, float mouseX, std::vector<std::pair<int32_t, bool>> keys = {}) {
+  void Frame(double seconds, float mouseX, std::vector<std::pair<int32_t, bool>> keys = {}, void (*process)() = nullptr) {
     s_Now = seconds;
     m_Time->Update();
     for (auto [code, down] : keys) m_Input->SetKeyState(code, down);
     m_Input->mousePosition = {mouseX, 10.0f};
     m_Input->Update(0.02f);
-    OrvexEngine_EventSystems_EventSystem_Update(m_System, nullptr);
+    if (process != nullptr)
+      process();
+    else
+      OrvexEngine_EventSystems_EventSystem_Update(m_System, nullptr);
     m_Input->EndFrame();
   }
   // "<method> <object name>" for each receiver call.
@@ -319,6 +322,32 @@ TEST_F(StandaloneModule, DeactivationLeavesEveryPointerAndClearsTheSelection) {
   EXPECT_EQ(Names({"OnPointerExit button", "OnDeselect button"}), Calls());
   EXPECT_EQ(nullptr, OrvexEngine_EventSystems_PointerInputModule_GetLastPointerEventData(m_Module, -1, nullptr));
   EXPECT_EQ(nullptr, OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(m_System, nullptr));
+}
+
+// The touch module's stand-in finger: the left button pressed, moved while held and released acts as
+// one touch; with the button up the mouse hovers nothing.
+TEST_F(StandaloneModule, TheTouchModuleFakesAFingerWithTheLeftButton) {
+  g_Bands.push_back({0.0f, 100.0f, Receiver("first")});
+  g_Bands.push_back({100.0f, 200.0f, Receiver("second")});
+  GameObject& g = world.Object("touch system");
+  world.Attach(g, world.Script("OrvexEngine.EventSystems", "EventSystem"));
+  static OrvexEngine_EventSystems_TouchInputModule_o* s_Touch;
+  s_Touch = static_cast<OrvexEngine_EventSystems_TouchInputModule_o*>(
+      world.Attach(g, world.Script("OrvexEngine.EventSystems", "TouchInputModule")).GetInstance());
+  g.Activate();
+  auto fake = [] { OrvexEngine_EventSystems_TouchInputModule_FakeTouches(s_Touch, nullptr); };
+  Frame(0.0, 50.0f, {}, fake);
+  Frame(0.1, 150.0f, {}, fake);
+  EXPECT_TRUE(Calls().empty());
+  Frame(0.2, 50.0f, {{kMouseLeftKey, true}}, fake);
+  EXPECT_EQ(Names({"OnPointerEnter first", "OnPointerDown first", "OnInitializePotentialDrag first"}), Calls());
+  Frame(0.3, 150.0f, {}, fake);
+  EXPECT_EQ(Names({"OnPointerExit first", "OnPointerEnter second", "OnBeginDrag first", "OnDrag first"}), Calls());
+  Frame(0.4, 150.0f, {{kMouseLeftKey, false}}, fake);
+  EXPECT_EQ(Names({"OnPointerUp first", "OnDrop second", "OnEndDrag first", "OnPointerExit second"}), Calls());
+  Frame(0.5, 50.0f, {}, fake);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(OrvexEngine_EventSystems_TouchInputModule_get_allowActivationOnStandalone(s_Touch, nullptr));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The module of every device: touches when there are any, else the mouse; presses and releases become
 // down, up, click, potential-drag, drop, end-drag and exit; the selection moves by named axes with a key
-// repeat on unscaled time and hears submit and cancel.
+// repeat on unscaled time and hears submit and cancel. The older touch-only module shares its touch
+// presses, faking a finger with the left mouse button where there is no touch.
 #include <cstdint>
 
 #include "EventSystems/Dispatch.h"
@@ -29,7 +30,7 @@ Vector2 MousePosition() {
 
 // The press half shared by touches and mouse buttons: click eligibility, the press target (a click
 // handler alone makes one), the click count within 0.3 s on the same target, and the potential drag.
-void Press(Module* self, Pointer* data, GameObject* currentOverGo, bool handleEnter) {
+void Press(OrvexEngine_EventSystems_PointerInputModule_o* self, Pointer* data, GameObject* currentOverGo, bool handleEnter) {
   OrvexEngine_EventSystems_StandaloneInputModule_ProcessMousePress_ResolveUsages();
   data->m_EligibleForClick = true;
   data->m_Delta = Vector2{0.0f, 0.0f};
@@ -83,6 +84,42 @@ void Release(Pointer* data, GameObject* currentOverGo) {
                 OrvexEngine_EventSystems_ExecuteEvents_get_endDragHandler(nullptr, nullptr));
   data->m_Dragging = false;
   data->m_PointerDrag = nullptr;
+}
+
+// A finger's press and release; a lifted finger leaves what it was over.
+void TouchPress(OrvexEngine_EventSystems_PointerInputModule_o* self, Pointer* pointerEvent, bool pressed, bool released) {
+  OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress_ResolveUsages();
+  Pointer* data = Checked(pointerEvent);
+  GameObject* currentOverGo = data->m_PointerCurrentRaycast.m_GameObject;
+  if (pressed) Press(self, data, currentOverGo, true);
+  if (!released) return;
+  Release(data, currentOverGo);
+  ExecuteHierarchyKind(OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress_use_exitKind, data->m_PointerEnter, AsBase(data),
+                       OrvexEngine_EventSystems_ExecuteEvents_get_pointerExitHandler(nullptr, nullptr));
+  data->m_PointerEnter = nullptr;
+}
+
+// Touches of type 1 make no events; a lifted finger's record goes.
+template <typename M>
+int32_t TouchEvents(M* self, void (*press)(M*, Pointer*, bool, bool, const MethodInfo*)) {
+  const int32_t count = OrvexEngine_Input_get_touchCount(nullptr, nullptr);
+  for (int32_t i = 0; i < count; ++i) {
+    const OrvexEngine_Touch_t touch = OrvexEngine_Input_GetTouch(nullptr, i, nullptr);
+    if (touch.m_Type == 1) continue;
+    bool pressed = false, released = false;
+    Pointer* data = OrvexEngine_EventSystems_PointerInputModule_GetTouchPointerEventData(self, touch, &pressed, &released, nullptr);
+    if (press != nullptr)
+      press(self, data, pressed, released, nullptr);
+    else
+      TouchPress(self, data, pressed, released);
+    if (!released) {
+      OrvexEngine_EventSystems_PointerInputModule_ProcessMove(self, data, nullptr);
+      OrvexEngine_EventSystems_PointerInputModule_ProcessDrag(self, data, nullptr);
+    } else {
+      OrvexEngine_EventSystems_PointerInputModule_RemovePointerData(self, data, nullptr);
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -238,36 +275,13 @@ bool OrvexEngine_EventSystems_StandaloneInputModule_SendMoveEventToSelectedObjec
   return axis->m_Used;
 }
 
-// Touches of type 1 make no events; a lifted finger's record goes.
 bool OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchEvents(Module* self, const MethodInfo*) {
-  const int32_t count = OrvexEngine_Input_get_touchCount(nullptr, nullptr);
-  for (int32_t i = 0; i < count; ++i) {
-    const OrvexEngine_Touch_t touch = OrvexEngine_Input_GetTouch(nullptr, i, nullptr);
-    if (touch.m_Type == 1) continue;
-    bool pressed = false, released = false;
-    Pointer* data = OrvexEngine_EventSystems_PointerInputModule_GetTouchPointerEventData(self, touch, &pressed, &released, nullptr);
-    OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress(self, data, pressed, released, nullptr);
-    if (!released) {
-      OrvexEngine_EventSystems_PointerInputModule_ProcessMove(self, data, nullptr);
-      OrvexEngine_EventSystems_PointerInputModule_ProcessDrag(self, data, nullptr);
-    } else {
-      OrvexEngine_EventSystems_PointerInputModule_RemovePointerData(self, data, nullptr);
-    }
-  }
-  return count > 0;
+  return TouchEvents<Module>(self, &OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress) > 0;
 }
 
 void OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress(Module* self, Pointer* pointerEvent, bool pressed, bool released,
                                                                       const MethodInfo*) {
-  OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress_ResolveUsages();
-  Pointer* data = Checked(pointerEvent);
-  GameObject* currentOverGo = data->m_PointerCurrentRaycast.m_GameObject;
-  if (pressed) Press(self, data, currentOverGo, true);
-  if (!released) return;
-  Release(data, currentOverGo);
-  ExecuteHierarchyKind(OrvexEngine_EventSystems_StandaloneInputModule_ProcessTouchPress_use_exitKind, data->m_PointerEnter, AsBase(data),
-                       OrvexEngine_EventSystems_ExecuteEvents_get_pointerExitHandler(nullptr, nullptr));
-  data->m_PointerEnter = nullptr;
+  TouchPress(self, pointerEvent, pressed, released);
 }
 
 void OrvexEngine_EventSystems_StandaloneInputModule_ProcessMouseEvent_Default(Module* self, const MethodInfo*) {
@@ -309,3 +323,68 @@ void OrvexEngine_EventSystems_StandaloneInputModule_ProcessMousePress(Module* se
     OrvexEngine_EventSystems_BaseInputModule_HandlePointerExitAndEnter(self, pointerEvent, currentOverGo, nullptr);
   }
 }
+
+using TouchModule = OrvexEngine_EventSystems_TouchInputModule_o;
+
+void OrvexEngine_EventSystems_TouchInputModule_ctor(TouchModule* self, const MethodInfo*) { OrvexEngine_EventSystems_PointerInputModule_ctor(self, nullptr); }
+bool OrvexEngine_EventSystems_TouchInputModule_get_forceModuleActive(TouchModule* self, const MethodInfo*) { return Checked(self)->m_ForceModuleActive; }
+void OrvexEngine_EventSystems_TouchInputModule_set_forceModuleActive(TouchModule* self, bool value, const MethodInfo*) { Checked(self)->m_ForceModuleActive = value; }
+
+void OrvexEngine_EventSystems_TouchInputModule_UpdateModule(TouchModule* self, const MethodInfo*) {
+  Checked(self)->m_LastMousePosition = self->m_MousePosition;
+  self->m_MousePosition = MousePosition();
+}
+
+bool OrvexEngine_EventSystems_TouchInputModule_IsModuleSupported(TouchModule* self, const MethodInfo*) {
+  return Checked(self)->m_ForceModuleActive || OrvexEngine_Input_get_touchSupported(nullptr, nullptr);
+}
+
+bool OrvexEngine_EventSystems_TouchInputModule_UseFakeInput(TouchModule*, const MethodInfo*) {
+  return !OrvexEngine_Input_get_touchSupported(nullptr, nullptr);
+}
+
+bool OrvexEngine_EventSystems_TouchInputModule_ShouldActivateModule(TouchModule* self, const MethodInfo*) {
+  if (!OrvexEngine_EventSystems_BaseInputModule_ShouldActivateModule(self, nullptr)) return false;
+  if (self->m_ForceModuleActive) return true;
+  if (OrvexEngine_EventSystems_TouchInputModule_UseFakeInput(self, nullptr)) {
+    const float dx = self->m_MousePosition.x - self->m_LastMousePosition.x, dy = self->m_MousePosition.y - self->m_LastMousePosition.y;
+    return OrvexEngine_Input_GetMouseButtonDown(nullptr, 0, nullptr) || dx * dx + dy * dy > 0.0f;
+  }
+  return OrvexEngine_Input_get_touchCount(nullptr, nullptr) > 0;
+}
+
+void OrvexEngine_EventSystems_TouchInputModule_Process(TouchModule* self, const MethodInfo*) {
+  if (OrvexEngine_EventSystems_TouchInputModule_UseFakeInput(self, nullptr))
+    OrvexEngine_EventSystems_TouchInputModule_FakeTouches(self, nullptr);
+  else
+    OrvexEngine_EventSystems_TouchInputModule_ProcessTouchEvents(self, nullptr);
+}
+
+// The left mouse button as one finger: pressed, moved while held, released; with the button up the
+// mouse hovers nothing.
+void OrvexEngine_EventSystems_TouchInputModule_FakeTouches(TouchModule* self, const MethodInfo*) {
+  auto* mouse = OrvexEngine_EventSystems_PointerInputModule_GetMousePointerEventData(self, 0, nullptr);
+  ButtonData* left = OrvexEngine_EventSystems_PointerInputModule_MouseState_GetButtonState(mouse, 0, nullptr)->m_EventData;
+  const bool pressed = OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_PressedThisFrame(left, nullptr);
+  if (pressed) left->buttonData->m_Delta = Vector2{0.0f, 0.0f};
+  TouchPress(self, left->buttonData, pressed, OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_ReleasedThisFrame(left, nullptr));
+  if (OrvexEngine_Input_GetMouseButton(nullptr, 0, nullptr)) {
+    OrvexEngine_EventSystems_PointerInputModule_ProcessMove(self, left->buttonData, nullptr);
+    OrvexEngine_EventSystems_PointerInputModule_ProcessDrag(self, left->buttonData, nullptr);
+  }
+}
+
+void OrvexEngine_EventSystems_TouchInputModule_ProcessTouchEvents(TouchModule* self, const MethodInfo*) {
+  TouchEvents<TouchModule>(self, nullptr);
+}
+
+void OrvexEngine_EventSystems_TouchInputModule_DeactivateModule(TouchModule* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_BaseInputModule_DeactivateModule(self, nullptr);
+  OrvexEngine_EventSystems_PointerInputModule_ClearSelection(self, nullptr);
+}
+
+// The former names of the forcing switch.
+bool OrvexEngine_EventSystems_StandaloneInputModule_get_allowActivationOnMobileDevice(Module* self, const MethodInfo*) { return Checked(self)->m_ForceModuleActive; }
+void OrvexEngine_EventSystems_StandaloneInputModule_set_allowActivationOnMobileDevice(Module* self, bool value, const MethodInfo*) { Checked(self)->m_ForceModuleActive = value; }
+bool OrvexEngine_EventSystems_TouchInputModule_get_allowActivationOnStandalone(TouchModule* self, const MethodInfo*) { return Checked(self)->m_ForceModuleActive; }
+void OrvexEngine_EventSystems_TouchInputModule_set_allowActivationOnStandalone(TouchModule* self, bool value, const MethodInfo*) { Checked(self)->m_ForceModuleActive = value; }
