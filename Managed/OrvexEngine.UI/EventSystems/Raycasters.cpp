@@ -1,6 +1,6 @@
 // The concrete raycasters: the graphic raycaster walks the graphics of its canvas under a pointer, front
 // to back, less those facing away or behind a blocking physics object; the physics raycaster casts a 3D
-// ray from its camera and lists the hits nearest first.
+// ray from its camera and lists the hits nearest first, the 2D one in the order the engine gives.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -250,6 +250,48 @@ void OrvexEngine_EventSystems_GraphicRaycaster_Raycast(GraphicRaycaster* self, P
     r.depth = OrvexEngine_UI_Graphic_get_depth(graphic, nullptr);
     r.sortingLayer = OrvexEngine_Canvas_get_sortingLayerID(canvas, nullptr);
     r.sortingOrder = OrvexEngine_Canvas_get_sortingOrder(canvas, nullptr);
+    Append(Checked(resultAppendList), r);
+  }
+}
+
+// --- Physics2DRaycaster -----------------------------------------------------------------------------
+
+void OrvexEngine_EventSystems_Physics2DRaycaster_ctor(OrvexEngine_EventSystems_Physics2DRaycaster_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_PhysicsRaycaster_ctor(self, nullptr);
+}
+
+// The distance is the camera's to the hit body (the rigid body's when the collider has one).
+void OrvexEngine_EventSystems_Physics2DRaycaster_Raycast(OrvexEngine_EventSystems_Physics2DRaycaster_o* self, Pointer* eventData,
+                                                         ResultList* resultAppendList, const MethodInfo*) {
+  OrvexEngine_EventSystems_Physics2DRaycaster_Raycast_ResolveUsages();
+  OrvexEngine_Camera_o* camera = OrvexEngine_EventSystems_PhysicsRaycaster_get_eventCamera(self, nullptr);
+  if (!Alive(camera)) return;
+  const OrvexEngine_Vector2_t position = Checked(eventData)->m_Position;
+  const OrvexEngine_Ray_t ray = OrvexEngine_Camera_ScreenPointToRay(camera, Vector3{position.x, position.y, 0.0f}, nullptr);
+  const float length = OrvexEngine_Camera_get_farClipPlane(camera, nullptr) - OrvexEngine_Camera_get_nearClipPlane(camera, nullptr);
+  TravikArray* hits = OrvexEngine_Physics2D_GetRayIntersectionAll(nullptr, ray, length,
+                                                                 OrvexEngine_EventSystems_PhysicsRaycaster_get_finalEventMask(self, nullptr), nullptr);
+  if (hits == nullptr) return;
+  auto* first = static_cast<OrvexEngine_RaycastHit2D_t*>(TravikArrayElements(hits));
+  const Vector3 cameraPosition = OrvexEngine_Transform_get_position(TransformOf(reinterpret_cast<TravikObject*>(camera)), nullptr);
+  for (int32_t i = 0; i < static_cast<int32_t>(hits->length); ++i) {
+    OrvexEngine_RaycastHit2D_t& hit = first[i];
+    OrvexEngine_GameObject_o* go = GameObjectOf(OrvexEngine_RaycastHit2D_get_collider(&hit, nullptr));
+    auto* renderer = reinterpret_cast<OrvexEngine_Renderer_o*>(FirstComponent(go, OrvexEngine_EventSystems_Physics2DRaycaster_Raycast_use_rendererClass));
+    const OrvexEngine_Vector2_t point = OrvexEngine_RaycastHit2D_get_point(&hit, nullptr);
+    const OrvexEngine_Vector2_t normal = OrvexEngine_RaycastHit2D_get_normal(&hit, nullptr);
+    Result r{};
+    r.m_GameObject = go;
+    r.module = reinterpret_cast<OrvexEngine_EventSystems_BaseRaycaster_o*>(self);
+    r.distance = OrvexEngine_Vector3_Distance(nullptr, cameraPosition,
+                                              OrvexEngine_Transform_get_position(OrvexEngine_RaycastHit2D_get_transform(&hit, nullptr), nullptr), nullptr);
+    r.worldPosition = Vector3{point.x, point.y, 0.0f};
+    r.worldNormal = Vector3{normal.x, normal.y, 0.0f};
+    r.screenPosition = position;
+    if (Alive(renderer)) {
+      r.sortingLayer = OrvexEngine_Renderer_get_sortingLayerID(renderer, nullptr);
+      r.sortingOrder = OrvexEngine_Renderer_get_sortingOrder(renderer, nullptr);
+    }
     Append(Checked(resultAppendList), r);
   }
 }
