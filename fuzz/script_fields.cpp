@@ -5,9 +5,12 @@
 // its stored listeners nested records in a list), whose event is then invoked, rebuilding its calls from
 // what was read: bits 0-1 of the first byte pick the reader (streamed, byte-swapped, or the matching reader
 // under the class's own tree in either byte order), the rest is the script-field part of a behaviour's data.
+// Bits 3-5, when not 0, pick instead one of the UI event system's stored classes (the event system, the
+// standalone and touch modules, the graphic, 3D and 2D physics raycasters, the event trigger).
 // Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and the
 // instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
-// it into the scene (fuzz_corpus_writer) and the announcer's as the independent Python writer stores them.
+// it into the scene (fuzz_corpus_writer), the announcer's as the independent Python writer stores them, and
+// the UI classes' as tests/Mono/event_system_seeds.py stores them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +41,11 @@ ScriptingClassPtr gKit = nullptr;
 TypeTree* gTree = nullptr;
 ScriptingClassPtr gAnnouncer = nullptr;
 TypeTree* gAnnouncerTree = nullptr;
+// The UI classes of bits 3-5 (1 to 7) and their trees.
+constexpr const char* kUIClasses[] = {"EventSystem",      "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
+                                      "PhysicsRaycaster", "Physics2DRaycaster",    "EventTrigger"};
+ScriptingClassPtr gUI[7] = {};
+TypeTree* gUITrees[7] = {};
 
 TypeTree* TreeOf(ScriptingClassPtr klass) {
   auto* tree = new TypeTree(kMemTypeTree);
@@ -85,22 +93,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const char* const kArguments[] = {"fuzz_script_fields"};
   FUZZ_CHECK(InitializeTravik(build_paths::kFieldScriptsManagedDir, build_paths::kFieldScriptsManagedDir, 1, kArguments));
   auto* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
-  for (const char* name : {"OrvexEngine.dll", "System.dll", "PlayerScripts.dll", "FieldScripts.dll"})
+  for (const char* name : {"OrvexEngine.dll", "System.dll", "OrvexEngine.UI.dll", "PlayerScripts.dll", "FieldScripts.dll"})
     manager->m_AssemblyNames.push_back(EngineString(name));
   manager->AfterLoad(0);
   gKit = FindClass("FieldScripts", "Squad", "Kit");
   gTree = TreeOf(gKit);
   gAnnouncer = FindClass("FieldScripts", "Squad", "Announcer");
   gAnnouncerTree = TreeOf(gAnnouncer);
+  for (int i = 0; i < 7; ++i) {
+    gUI[i] = FindClass("OrvexEngine.UI", "OrvexEngine.EventSystems", kUIClasses[i]);
+    gUITrees[i] = TreeOf(gUI[i]);
+  }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0] & 3;
-  const bool announcer = (data[0] & 4) != 0;
-  ScriptingClassPtr klass = announcer ? gAnnouncer : gKit;
-  const TypeTree* tree = announcer ? gAnnouncerTree : gTree;
+  const int ui = (data[0] >> 3) & 7;
+  const bool announcer = ui == 0 && (data[0] & 4) != 0;
+  ScriptingClassPtr klass = ui != 0 ? gUI[ui - 1] : announcer ? gAnnouncer : gKit;
+  const TypeTree* tree = ui != 0 ? gUITrees[ui - 1] : announcer ? gAnnouncerTree : gTree;
   std::vector<uint8_t> bytes(data + 1, data + size);
   if (bytes.empty()) bytes.reserve(1);
   uint8_t* block = bytes.data();
@@ -130,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* event = reinterpret_cast<Squad_Announcer_o*>(instance)->changed;
     FUZZ_CHECK(event != nullptr);
     OrvexEngine_Events_OrvexEvent_1_Invoke_System_Single(event, 1.0f, nullptr);
-  } else {
+  } else if (ui == 0) {
     ReleaseRecords(instance);
   }
   return 0;

@@ -20,6 +20,7 @@
 #include "Runtime/Player/Settings/DeviceInput.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/RenamedFields.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 
@@ -348,6 +349,28 @@ TEST_F(StandaloneModule, TheTouchModuleFakesAFingerWithTheLeftButton) {
   Frame(0.5, 50.0f, {}, fake);
   EXPECT_TRUE(Calls().empty());
   EXPECT_FALSE(OrvexEngine_EventSystems_TouchInputModule_get_allowActivationOnStandalone(s_Touch, nullptr));
+}
+
+// Data stored under the event system's classes' former field names reads into the current fields: the
+// loaded assembly's attributes reach the matching reader's table.
+TEST_F(StandaloneModule, TheStoredFieldsFormerNamesReachTheReader) {
+  struct Case {
+    const char *className, *current, *former;
+  };
+  const Case cases[] = {
+      {"EventSystem", "m_FirstSelected", "m_Selected"},
+      {"StandaloneInputModule", "m_ForceModuleActive", "m_AllowActivationOnMobileDevice"},
+      {"TouchInputModule", "m_ForceModuleActive", "m_AllowActivationOnStandalone"},
+      {"GraphicRaycaster", "m_IgnoreReversedGraphics", "ignoreReversedGraphics"},
+      {"GraphicRaycaster", "m_BlockingObjects", "blockingObjects"},
+      {"EventTrigger", "m_Delegates", "delegates"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.className) + "." + c.current);
+    const RenamedFieldNames* names = FindRenamedFieldNames(c.className, c.current);
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(1u, names->count(c.former));
+  }
 }
 
 }  // namespace
