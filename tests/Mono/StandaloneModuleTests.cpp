@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BridgeScripts.h"
+#include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "EventSystemScriptState.h"
 #include "ManagedLists.h"
 #include "OrvexEngine.UI.h"
@@ -20,7 +25,10 @@
 #include "Runtime/Player/Settings/DeviceInput.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Mono/Fields/ScriptFieldValues.h"
 #include "Runtime/Serialize/RenamedFields.h"
+#include "Runtime/Serialize/StreamedBytes.h"
+#include "Runtime/Serialize/StreamedReader.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 
@@ -370,6 +378,62 @@ TEST_F(StandaloneModule, TheStoredFieldsFormerNamesReachTheReader) {
     const RenamedFieldNames* names = FindRenamedFieldNames(c.className, c.current);
     ASSERT_NE(nullptr, names);
     EXPECT_EQ(1u, names->count(c.former));
+  }
+}
+
+// The engine writes the modules' and raycasters' stored fields byte for byte as the independent Python
+// writer of the fuzz seeds lays them out (tests/Mono/event_system_seeds.py), and reads the writer's
+// byte-swapped form back into the same values.
+TEST_F(StandaloneModule, TheStoredFieldsAreWrittenAsThePythonWriterLaysThemOut) {
+  TemporaryFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/event_system_seeds.py " + folder.Path();
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  auto seed = [&](const std::string& name) {
+    std::ifstream in(folder / ("script_fields/" + name), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.empty() ? bytes : std::vector<uint8_t>(bytes.begin() + 1, bytes.end());
+  };
+  GameObject& g = world.Object("raycasters");
+  auto* touch = static_cast<OrvexEngine_EventSystems_TouchInputModule_o*>(
+      world.Attach(g, world.Script("OrvexEngine.EventSystems", "TouchInputModule")).GetInstance());
+  touch->m_ForceModuleActive = true;
+  auto* graphic = static_cast<OrvexEngine_EventSystems_GraphicRaycaster_o*>(
+      world.Attach(g, world.Script("OrvexEngine.EventSystems", "GraphicRaycaster")).GetInstance());
+  graphic->m_IgnoreReversedGraphics = false;
+  graphic->m_BlockingObjects = 3;
+  graphic->m_BlockingMask.m_Mask = 0x0000FF01;
+  auto* physics = world.Attach(g, world.Script("OrvexEngine.EventSystems", "PhysicsRaycaster")).GetInstance();
+  // The standalone module as made: its default names and rates, forced active.
+  m_Module->m_ForceModuleActive = true;
+  struct Case {
+    const char* name;
+    ScriptingObjectPtr instance;
+  };
+  const Case cases[] = {
+      {"standalone", reinterpret_cast<ScriptingObjectPtr>(m_Module)},
+      {"touch", reinterpret_cast<ScriptingObjectPtr>(touch)},
+      {"graphic-raycaster", reinterpret_cast<ScriptingObjectPtr>(graphic)},
+      {"physics-raycaster", reinterpret_cast<ScriptingObjectPtr>(physics)},
+  };
+  auto write = [](ScriptingObjectPtr instance) {
+    return StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, ScriptingObjectGetClass(instance), nullptr); });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> little = seed(std::string("ui-") + c.name + "-streamed");
+    EXPECT_EQ(little, write(c.instance));
+    // The byte-swapped seed read into a fresh instance writes the same little-endian bytes again.
+    std::vector<uint8_t> swapped = seed(std::string("ui-") + c.name + "-swapped");
+    ASSERT_EQ(little.size(), swapped.size());
+    ScriptingObjectPtr fresh = ScriptingObjectNew(ScriptingObjectGetClass(c.instance));
+    uint8_t* block = swapped.data();
+    MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(swapped.size()), swapped.size());
+    SwappedStreamedReader reader(0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(blocks, 0, swapped.size());
+    TransferScriptFields(reader, fresh, ScriptingObjectGetClass(fresh), nullptr);
+    EXPECT_EQ(swapped.size(), reader.GetCachedReader().End());
+    EXPECT_EQ(little, write(fresh));
   }
 }
 
