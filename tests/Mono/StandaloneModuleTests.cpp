@@ -203,6 +203,27 @@ TEST_F(StandaloneModule, AMouseClickSendsDownUpAndClickAndCountsQuickRepeats) {
   EXPECT_TRUE(OrvexEngine_EventSystems_PointerInputModule_IsPointerOverGameObject(m_Module, -1, nullptr));
 }
 
+// The wheel scrolls what the mouse is over, found up the hierarchy; the right button presses and
+// clicks on the left button's raycast with its own record.
+TEST_F(StandaloneModule, TheWheelScrollsAndTheRightButtonClicksWhatTheMouseIsOver) {
+  OrvexEngine_GameObject_o* list = Receiver("list");
+  g_Bands.push_back({0.0f, 100.0f, list});
+  Start(50.0f);
+  Frame(0.1, 50.0f);
+  Calls();
+  m_Input->mouseScrollDelta = {0.0f, -1.0f};
+  Frame(0.2, 50.0f);
+  EXPECT_EQ(Names({"OnScroll list"}), Calls());
+  Frame(0.3, 50.0f, {{kMouseLeftKey + 1, true}});
+  Frame(0.4, 50.0f, {{kMouseLeftKey + 1, false}});
+  Pointer* right = OrvexEngine_EventSystems_PointerInputModule_GetLastPointerEventData(m_Module, -2, nullptr);
+  ASSERT_NE(nullptr, right);
+  EXPECT_EQ(1, right->m_Button);
+  ASSERT_EQ(4u, g_KindCalls.size());
+  for (const KindCall& call : g_KindCalls) EXPECT_EQ(static_cast<void*>(right), call.data);
+  EXPECT_EQ(Names({"OnPointerDown list", "OnInitializePotentialDrag list", "OnPointerUp list", "OnPointerClick list"}), Calls());
+}
+
 // A press on one object released over another: up to the pressed one, no click; the mouse's hover
 // follows the move, so the second object is entered while the first is left.
 TEST_F(StandaloneModule, AReleaseElsewhereSendsUpButNoClick) {
