@@ -130,6 +130,35 @@ class EventSystemHits : public ::testing::Test {
   std::vector<GameObject*> m_Made;
 };
 
+// A physics raycaster takes the camera of its own object and caches it; without one (and no main
+// camera) its depth is 16777215, its mask all layers, and it hits nothing.
+TEST_F(EventSystemHits, APhysicsRaycasterWithoutACameraHitsNothing) {
+  GameObject& bare = world.Object("bare");
+  auto* lone = static_cast<OrvexEngine_EventSystems_PhysicsRaycaster_o*>(
+      world.Attach(bare, world.Script("OrvexEngine.EventSystems", "PhysicsRaycaster")).GetInstance());
+  bare.Activate();
+  EXPECT_EQ(-1, lone->m_EventMask.m_Mask);
+  EXPECT_EQ(nullptr, OrvexEngine_EventSystems_PhysicsRaycaster_get_eventCamera(lone, nullptr));
+  EXPECT_EQ(16777215, OrvexEngine_EventSystems_PhysicsRaycaster_get_depth(lone, nullptr));
+  EXPECT_EQ(-1, OrvexEngine_EventSystems_PhysicsRaycaster_get_finalEventMask(lone, nullptr));
+  ResultList* results = NewResults();
+  auto* pointer = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", "PointerEventData")));
+  OrvexEngine_EventSystems_PointerEventData_ctor(pointer, nullptr, nullptr);
+  OrvexEngine_EventSystems_PhysicsRaycaster_Raycast(lone, pointer, results, nullptr);
+  EXPECT_EQ(0, results->_size);
+
+  OrvexEngine_Camera_o* camera = MakeCamera(3.75f);
+  GameObject& g = ScriptingObjectToNative<Camera>(reinterpret_cast<ScriptingObjectPtr>(camera))->GetGameObject();
+  g.QueryComponent<Camera>()->SetCullingMask(0b0110);
+  auto* withCamera = static_cast<OrvexEngine_EventSystems_PhysicsRaycaster_o*>(
+      world.Attach(g, world.Script("OrvexEngine.EventSystems", "PhysicsRaycaster")).GetInstance());
+  withCamera->m_EventMask.m_Mask = 0b0011;
+  EXPECT_EQ(camera, OrvexEngine_EventSystems_PhysicsRaycaster_get_eventCamera(withCamera, nullptr));
+  EXPECT_EQ(camera, withCamera->m_EventCamera);
+  EXPECT_EQ(3, OrvexEngine_EventSystems_PhysicsRaycaster_get_depth(withCamera, nullptr));
+  EXPECT_EQ(0b0010, OrvexEngine_EventSystems_PhysicsRaycaster_get_finalEventMask(withCamera, nullptr));
+}
+
 // A cleared hit names nothing and lies nowhere, but its normal points up; a hit is valid only with both
 // its raycaster and its object alive.
 TEST_F(EventSystemHits, AClearedHitIsInvalidAndItsNormalPointsUp) {

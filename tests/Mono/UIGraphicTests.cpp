@@ -27,6 +27,7 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Mono/Fields/ScriptFieldCommands.h"
@@ -1006,6 +1007,75 @@ TEST_F(Graphics, StoredGraphicAndMaskFieldsFromAnIndependentWriterReadUnderTheir
   // A rect mask stores nothing: its seeds read no byte and leave it as it was.
   for (const char* name : {"ui-rectmask-python-streamed", "ui-rectmask-python-matching"})
     readSeed(name, Class("OrvexEngine.UI", "RectMask2D"), [](ScriptingObjectPtr) {});
+}
+
+class Screen800x600 : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 800; }
+  int32_t GetHeight() const override { return 600; }
+};
+
+// The graphic raycaster on a world canvas without a camera, on a screen of 800 x 600 (the pointer's
+// viewport is then its screen point over the screen size), its graphics about the canvas's origin at
+// the screen's corner: one of 800 x 600, two overlapping ones of 100 x 50; hits come greatest
+// depth first with their indices, the viewport's corner counts as inside, and graphics not drawn yet,
+// not raycast targets or facing away are passed over.
+TEST_F(UIGraphics, TheGraphicRaycasterListsDrawnTargetsUnderThePointerFrontToBack) {
+  ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+  SetScreenManager(new Screen800x600());
+  GameObject& canvasObject = MakeCanvas("canvas");
+  auto* raycaster = reinterpret_cast<OrvexEngine_EventSystems_GraphicRaycaster_o*>(
+      AddScript(canvasObject, "OrvexEngine.EventSystems", "GraphicRaycaster").GetInstance());
+  MakeGraphic("backdrop", canvasObject, 800.0f, 600.0f);
+  auto* low = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(MakeGraphic("low", canvasObject).GetInstance());
+  auto* high = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(MakeGraphic("high", canvasObject).GetInstance());
+  // The canvas wakes first, so that each graphic finds it active as it registers.
+  canvasObject.Activate();
+  ActivateAll();
+  auto* pointer = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", "PointerEventData")));
+  OrvexEngine_EventSystems_PointerEventData_ctor(pointer, nullptr, nullptr);
+  const MethodInfo* raycast = Method("OrvexEngine.EventSystems", "GraphicRaycaster", "Raycast", 2);
+  auto* results = reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_EventSystems_RaycastResult_o*>(
+      ScriptingObjectNew(travik_class_from_type(travik_method_get_param(raycast, 1))));
+  auto hits = [&](float x, float y) {
+    results->_size = 0;
+    pointer->m_Position = {x, y};
+    OrvexEngine_EventSystems_GraphicRaycaster_Raycast(raycaster, pointer, results, nullptr);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < results->_size; ++i) {
+      const auto& r = static_cast<OrvexEngine_EventSystems_RaycastResult_t*>(TravikArrayElements(results->_items))[i];
+      EXPECT_EQ(static_cast<float>(i), r.index);
+      EXPECT_EQ(reinterpret_cast<void*>(raycaster), r.module);
+      out.push_back(std::string(ScriptingObjectToNative<GameObject>(reinterpret_cast<ScriptingObjectPtr>(r.m_GameObject))->GetName()) + " " +
+                    std::to_string(r.depth));
+    }
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  // Before the canvas drew them the graphics have no depth and are never hit.
+  EXPECT_EQ(-1, OrvexEngine_UI_Graphic_get_depth(low, nullptr));
+  EXPECT_TRUE(hits(0.0f, 0.0f).empty());
+  canvasObject.QueryComponent<Canvas>()->UpdateBatches(true);
+  const int32_t lowDepth = OrvexEngine_UI_Graphic_get_depth(low, nullptr), highDepth = OrvexEngine_UI_Graphic_get_depth(high, nullptr);
+  ASSERT_LT(lowDepth, highDepth);
+  const std::string l = " " + std::to_string(lowDepth), h = " " + std::to_string(highDepth);
+  EXPECT_EQ(Names({"high" + h, "low" + l, "backdrop 0"}), hits(0.0f, 0.0f));
+  EXPECT_EQ(Names({"backdrop 0"}), hits(300.0f, 200.0f));
+  EXPECT_TRUE(hits(-1.0f, 10.0f).empty());
+  EXPECT_TRUE(hits(801.0f, 10.0f).empty());
+  OrvexEngine_UI_Graphic_set_raycastTarget(high, false, nullptr);
+  EXPECT_EQ(Names({"low" + l, "backdrop 0"}), hits(10.0f, 10.0f));
+  // Turned half round about y it faces away: skipped unless reversed graphics count.
+  GameObject* lowObject = ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(low))->GetGameObjectPtr();
+  lowObject->GetTransform()->SetLocalRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(Names({"backdrop 0"}), hits(10.0f, 10.0f));
+  OrvexEngine_EventSystems_GraphicRaycaster_set_ignoreReversedGraphics(raycaster, false, nullptr);
+  EXPECT_EQ(Names({"low" + l, "backdrop 0"}), hits(10.0f, 10.0f));
+  // A world canvas leaves the ordering to the cameras, and without a main camera it has none.
+  EXPECT_EQ(-2147483648, OrvexEngine_EventSystems_GraphicRaycaster_get_sortOrderPriority(raycaster, nullptr));
+  EXPECT_EQ(-2147483648, OrvexEngine_EventSystems_GraphicRaycaster_get_renderOrderPriority(raycaster, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_EventSystems_GraphicRaycaster_get_eventCamera(raycaster, nullptr));
+  SetScreenManager(nullptr);
 }
 
 }  // namespace ui_graphic_test

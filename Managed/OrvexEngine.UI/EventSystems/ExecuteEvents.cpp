@@ -288,10 +288,9 @@ void OrvexEngine_EventSystems_ExecuteEvents_GetEventChain(TravikObject*, OrvexEn
 // One shared chain list serves every walk. A walk started from inside a handler of another refills it,
 // but handlers run only at the level that ends the outer walk, whose object is taken before they run, so
 // the outer walk never reads the refilled list.
-OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarchy_System_Object(
-    TravikObject*, OrvexEngine_GameObject_o* root, OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* callbackFunction,
-    const MethodInfo* method) {
-  TravikClass* handlerInterface = TypeArgumentClass(method);
+namespace {
+OrvexEngine_GameObject_o* WalkHierarchy(TravikClass* handlerInterface, OrvexEngine_GameObject_o* root,
+                                        OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* callbackFunction) {
   auto* chain = ExecuteEventsStatics()->s_InternalTransformList;
   OrvexEngine_EventSystems_ExecuteEvents_GetEventChain(nullptr, root, chain, nullptr);
   ObjectList* transforms = AsObjectList(chain);
@@ -303,16 +302,26 @@ OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarch
   return nullptr;
 }
 
-OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_GetEventHandler_System_Object(TravikObject*, OrvexEngine_GameObject_o* root,
-                                                                                              const MethodInfo* method) {
+OrvexEngine_GameObject_o* HandlerUpFrom(TravikClass* handlerInterface, OrvexEngine_GameObject_o* root) {
   if (!IsAlive(root)) return nullptr;
-  TravikClass* handlerInterface = TypeArgumentClass(method);
   for (OrvexEngine_Transform_o* t = OrvexEngine_GameObject_get_transform(root, nullptr); IsAlive(t);
        t = OrvexEngine_Transform_get_parent(t, nullptr)) {
     OrvexEngine_GameObject_o* go = OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(t), nullptr);
     if (CanHandleEvent(handlerInterface, go)) return go;
   }
   return nullptr;
+}
+}  // namespace
+
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarchy_System_Object(
+    TravikObject*, OrvexEngine_GameObject_o* root, OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* callbackFunction,
+    const MethodInfo* method) {
+  return WalkHierarchy(TypeArgumentClass(method), root, eventData, callbackFunction);
+}
+
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_GetEventHandler_System_Object(TravikObject*, OrvexEngine_GameObject_o* root,
+                                                                                              const MethodInfo* method) {
+  return HandlerUpFrom(TypeArgumentClass(method), root);
 }
 
 // Each kind's function: the record checked against the kind's record type, then the kind's method.
@@ -456,4 +465,13 @@ auto OrvexEngine_EventSystems_ExecuteEvents_get_cancelHandler(TravikObject*, con
 bool orvex_engine::ui::ExecuteKind(TravikClass* handlerInterface, OrvexEngine_GameObject_o* target,
                                    OrvexEngine_EventSystems_BaseEventData_o* eventData, void* function) {
   return Execute(handlerInterface, target, eventData, static_cast<Function*>(function));
+}
+
+OrvexEngine_GameObject_o* orvex_engine::ui::ExecuteHierarchyKind(TravikClass* handlerInterface, OrvexEngine_GameObject_o* root,
+                                                                 OrvexEngine_EventSystems_BaseEventData_o* eventData, void* function) {
+  return WalkHierarchy(handlerInterface, root, eventData, static_cast<Function*>(function));
+}
+
+OrvexEngine_GameObject_o* orvex_engine::ui::EventHandlerOf(TravikClass* handlerInterface, OrvexEngine_GameObject_o* root) {
+  return HandlerUpFrom(handlerInterface, root);
 }

@@ -1,6 +1,7 @@
 // The input modules' base: the event system on the same object lists each module while it is enabled;
 // the base keeps one move record and one base record for reuse, quantises moves into directions and
-// keeps a pointer's hovered chain, sending exit and enter only where that chain changes.
+// keeps a pointer's hovered chain, sending exit and enter only where that chain changes. The pointer
+// modules' base keeps a record per finger and mouse button, raycasts them and moves and drags them.
 #include <cmath>
 #include <cstdint>
 
@@ -164,8 +165,227 @@ void OrvexEngine_EventSystems_BaseInputModule_HandlePointerExitAndEnter(Module*,
   }
 }
 
-void OrvexEngine_EventSystems_PointerInputModule_ctor(OrvexEngine_EventSystems_PointerInputModule_o* self, const MethodInfo*) {
+using PointerModule = OrvexEngine_EventSystems_PointerInputModule_o;
+using MouseState = OrvexEngine_EventSystems_PointerInputModule_MouseState_o;
+using ButtonState = OrvexEngine_EventSystems_PointerInputModule_ButtonState_o;
+using ButtonData = OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_o;
+
+namespace {
+enum { kPressed = 0, kReleased = 1, kPressedAndReleased = 2, kNotChanged = 3 };
+
+orvex_engine::ObjectList* Records(PointerModule* self) { return orvex_engine::AsObjectList(Checked(self)->m_PointerData); }
+
+Pointer* RecordOf(PointerModule* self, int32_t id) {
+  orvex_engine::ObjectList* records = Records(self);
+  for (int32_t i = 0; i < orvex_engine::Count(records); ++i) {
+    auto* record = reinterpret_cast<Pointer*>(orvex_engine::At(records, i));
+    if (record->m_PointerId == id) return record;
+  }
+  return nullptr;
+}
+
+// The first hit of the pointer's raycast through every raycaster becomes its current raycast.
+void RaycastPointer(PointerModule* self, Pointer* data) {
+  ResultList* cache = self->m_RaycastResultCache;
+  OrvexEngine_EventSystems_EventSystem_RaycastAll(Checked(self->m_EventSystem), data, cache, nullptr);
+  data->m_PointerCurrentRaycast = OrvexEngine_EventSystems_BaseInputModule_FindFirstRaycast(nullptr, cache, nullptr);
+  cache->_size = 0;
+  ++cache->_version;
+}
+
+OrvexEngine_Vector2_t MousePosition() {
+  const OrvexEngine_Vector3_t p = OrvexEngine_Input_get_mousePosition(nullptr, nullptr);
+  return OrvexEngine_Vector2_t{p.x, p.y};
+}
+}  // namespace
+
+void OrvexEngine_EventSystems_PointerInputModule_ctor(PointerModule* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_ctor_ResolveUsages();
+  Checked(self)->m_PointerData = reinterpret_cast<decltype(self->m_PointerData)>(
+      orvex_engine::NewList(OrvexEngine_EventSystems_PointerInputModule_ctor_use_recordsClass));
+  auto* mouse = reinterpret_cast<MouseState*>(travik_object_new(OrvexEngine_EventSystems_PointerInputModule_ctor_use_mouseClass));
+  OrvexEngine_EventSystems_PointerInputModule_MouseState_ctor(mouse, nullptr);
+  self->m_MouseState = mouse;
   OrvexEngine_EventSystems_BaseInputModule_ctor(self, nullptr);
+}
+
+bool OrvexEngine_EventSystems_PointerInputModule_GetPointerData(PointerModule* self, int32_t id, Pointer** data, bool create, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_GetPointerData_ResolveUsages();
+  *data = RecordOf(self, id);
+  if (*data != nullptr || !create) return false;
+  auto* made = reinterpret_cast<Pointer*>(travik_object_new(OrvexEngine_EventSystems_PointerInputModule_GetPointerData_use_recordClass));
+  OrvexEngine_EventSystems_PointerEventData_ctor(made, self->m_EventSystem, nullptr);
+  made->m_PointerId = id;
+  orvex_engine::Add(Records(self), reinterpret_cast<TravikObject*>(made));
+  *data = made;
+  return true;
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_RemovePointerData(PointerModule* self, Pointer* data, const MethodInfo*) {
+  if (Pointer* stored = RecordOf(self, Checked(data)->m_PointerId)) RemoveFirst(Records(self), reinterpret_cast<TravikObject*>(stored));
+}
+
+Pointer* OrvexEngine_EventSystems_PointerInputModule_GetLastPointerEventData(PointerModule* self, int32_t id, const MethodInfo*) {
+  return RecordOf(self, id);
+}
+
+bool OrvexEngine_EventSystems_PointerInputModule_IsPointerOverGameObject(PointerModule* self, int32_t pointerId, const MethodInfo*) {
+  Pointer* record = RecordOf(self, pointerId);
+  return record != nullptr && Alive(record->m_PointerEnter);
+}
+
+// A finger's record from its first sight: pressed on that sight or when it began, released when it
+// ended or was cancelled; its first delta is zero.
+Pointer* OrvexEngine_EventSystems_PointerInputModule_GetTouchPointerEventData(PointerModule* self, OrvexEngine_Touch_t input, bool* pressed,
+                                                                            bool* released, const MethodInfo*) {
+  enum { kBegan = 0, kEnded = 3, kCanceled = 4 };
+  Pointer* data = nullptr;
+  const bool created = OrvexEngine_EventSystems_PointerInputModule_GetPointerData(self, input.m_FingerId, &data, true, nullptr);
+  OrvexEngine_EventSystems_AbstractEventData_Reset(data, nullptr);
+  *pressed = created || input.m_Phase == kBegan;
+  *released = input.m_Phase == kCanceled || input.m_Phase == kEnded;
+  if (created) data->m_Position = input.m_Position;
+  data->m_Delta = *pressed ? OrvexEngine_Vector2_t{0.0f, 0.0f}
+                           : OrvexEngine_Vector2_t{input.m_Position.x - data->m_Position.x, input.m_Position.y - data->m_Position.y};
+  data->m_Position = input.m_Position;
+  data->m_Button = 0;
+  RaycastPointer(self, data);
+  return data;
+}
+
+int32_t OrvexEngine_EventSystems_PointerInputModule_StateForMouseButton(PointerModule*, int32_t buttonId, const MethodInfo*) {
+  const bool down = OrvexEngine_Input_GetMouseButtonDown(nullptr, buttonId, nullptr);
+  const bool up = OrvexEngine_Input_GetMouseButtonUp(nullptr, buttonId, nullptr);
+  if (down && up) return kPressedAndReleased;
+  if (down) return kPressed;
+  if (up) return kReleased;
+  return kNotChanged;
+}
+
+OrvexEngine_EventSystems_PointerInputModule_MouseState_o* OrvexEngine_EventSystems_PointerInputModule_GetMousePointerEventData_Default(
+    PointerModule* self, const MethodInfo*) {
+  return OrvexEngine_EventSystems_PointerInputModule_GetMousePointerEventData(self, 0, nullptr);
+}
+
+// The left button's record carries the mouse's position, travel, wheel and raycast; the right and
+// middle ones share them.
+MouseState* OrvexEngine_EventSystems_PointerInputModule_GetMousePointerEventData(PointerModule* self, int32_t, const MethodInfo*) {
+  Pointer* left = nullptr;
+  const bool created = OrvexEngine_EventSystems_PointerInputModule_GetPointerData(self, -1, &left, true, nullptr);
+  OrvexEngine_EventSystems_AbstractEventData_Reset(left, nullptr);
+  if (created) left->m_Position = MousePosition();
+  const OrvexEngine_Vector2_t pos = MousePosition();
+  left->m_Delta = OrvexEngine_Vector2_t{pos.x - left->m_Position.x, pos.y - left->m_Position.y};
+  left->m_Position = pos;
+  left->m_ScrollDelta = OrvexEngine_Input_get_mouseScrollDelta(nullptr, nullptr);
+  left->m_Button = 0;
+  RaycastPointer(self, left);
+  Pointer* right = nullptr;
+  OrvexEngine_EventSystems_PointerInputModule_GetPointerData(self, -2, &right, true, nullptr);
+  OrvexEngine_EventSystems_PointerInputModule_CopyFromTo(nullptr, left, right, nullptr);
+  right->m_Button = 1;
+  Pointer* middle = nullptr;
+  OrvexEngine_EventSystems_PointerInputModule_GetPointerData(self, -3, &middle, true, nullptr);
+  OrvexEngine_EventSystems_PointerInputModule_CopyFromTo(nullptr, left, middle, nullptr);
+  middle->m_Button = 2;
+  MouseState* mouse = self->m_MouseState;
+  OrvexEngine_EventSystems_PointerInputModule_MouseState_SetButtonState(
+      mouse, 0, OrvexEngine_EventSystems_PointerInputModule_StateForMouseButton(self, 0, nullptr), left, nullptr);
+  OrvexEngine_EventSystems_PointerInputModule_MouseState_SetButtonState(
+      mouse, 1, OrvexEngine_EventSystems_PointerInputModule_StateForMouseButton(self, 1, nullptr), right, nullptr);
+  OrvexEngine_EventSystems_PointerInputModule_MouseState_SetButtonState(
+      mouse, 2, OrvexEngine_EventSystems_PointerInputModule_StateForMouseButton(self, 2, nullptr), middle, nullptr);
+  return mouse;
+}
+
+// Every pointer leaves what it is over, the records go, and the selection is cleared.
+void OrvexEngine_EventSystems_PointerInputModule_ClearSelection(PointerModule* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_BaseEventData_o* base = OrvexEngine_EventSystems_BaseInputModule_GetBaseEventData(self, nullptr);
+  orvex_engine::ObjectList* records = Records(self);
+  for (int32_t i = 0; i < orvex_engine::Count(records); ++i)
+    if (TravikObject* record = orvex_engine::At(records, i))
+      OrvexEngine_EventSystems_BaseInputModule_HandlePointerExitAndEnter(self, reinterpret_cast<Pointer*>(record), nullptr, nullptr);
+  orvex_engine::Clear(records);
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject(Checked(self->m_EventSystem), nullptr, base, nullptr);
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_DeselectIfSelectionChanged(PointerModule* self, OrvexEngine_GameObject_o* currentOverGo,
+                                                                          OrvexEngine_EventSystems_BaseEventData_o* pointerEvent, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_DeselectIfSelectionChanged_ResolveUsages();
+  OrvexEngine_GameObject_o* selectable = EventHandlerOf(OrvexEngine_EventSystems_PointerInputModule_DeselectIfSelectionChanged_use_selectKind, currentOverGo);
+  OrvexEngine_EventSystems_EventSystem_o* system = Checked(Checked(self)->m_EventSystem);
+  if (!SameObject(selectable, OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(system, nullptr)))
+    OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject(system, nullptr, pointerEvent, nullptr);
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_MouseState_ctor(MouseState* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_MouseState_ctor_ResolveUsages();
+  Checked(self)->m_TrackedButtons = reinterpret_cast<decltype(self->m_TrackedButtons)>(
+      orvex_engine::NewList(OrvexEngine_EventSystems_PointerInputModule_MouseState_ctor_use_buttonsClass));
+  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
+}
+
+namespace {
+template <typename Test>
+bool AnyTracked(MouseState* self, Test test) {
+  orvex_engine::ObjectList* buttons = orvex_engine::AsObjectList(Checked(self)->m_TrackedButtons);
+  for (int32_t i = 0; i < orvex_engine::Count(buttons); ++i)
+    if (test(reinterpret_cast<ButtonState*>(orvex_engine::At(buttons, i))->m_EventData)) return true;
+  return false;
+}
+}  // namespace
+
+bool OrvexEngine_EventSystems_PointerInputModule_MouseState_AnyPressesThisFrame(MouseState* self, const MethodInfo*) {
+  return AnyTracked(self, [](ButtonData* d) { return OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_PressedThisFrame(d, nullptr); });
+}
+bool OrvexEngine_EventSystems_PointerInputModule_MouseState_AnyReleasesThisFrame(MouseState* self, const MethodInfo*) {
+  return AnyTracked(self, [](ButtonData* d) { return OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_ReleasedThisFrame(d, nullptr); });
+}
+
+ButtonState* OrvexEngine_EventSystems_PointerInputModule_MouseState_GetButtonState(MouseState* self, int32_t button, const MethodInfo*) {
+  OrvexEngine_EventSystems_PointerInputModule_MouseState_GetButtonState_ResolveUsages();
+  orvex_engine::ObjectList* buttons = orvex_engine::AsObjectList(Checked(self)->m_TrackedButtons);
+  for (int32_t i = 0; i < orvex_engine::Count(buttons); ++i) {
+    auto* state = reinterpret_cast<ButtonState*>(orvex_engine::At(buttons, i));
+    if (state->m_Button == button) return state;
+  }
+  auto* state = reinterpret_cast<ButtonState*>(travik_object_new(OrvexEngine_EventSystems_PointerInputModule_MouseState_GetButtonState_use_stateClass));
+  OrvexEngine_EventSystems_PointerInputModule_ButtonState_ctor(state, nullptr);
+  auto* data = reinterpret_cast<ButtonData*>(travik_object_new(OrvexEngine_EventSystems_PointerInputModule_MouseState_GetButtonState_use_dataClass));
+  OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_ctor(data, nullptr);
+  state->m_Button = button;
+  state->m_EventData = data;
+  orvex_engine::Add(buttons, reinterpret_cast<TravikObject*>(state));
+  return state;
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_MouseState_SetButtonState(MouseState* self, int32_t button, int32_t stateForMouseButton,
+                                                                         Pointer* data, const MethodInfo*) {
+  ButtonData* eventData = OrvexEngine_EventSystems_PointerInputModule_MouseState_GetButtonState(self, button, nullptr)->m_EventData;
+  eventData->buttonState = stateForMouseButton;
+  eventData->buttonData = data;
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_ButtonState_ctor(ButtonState* self, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(Checked(self)), nullptr);
+}
+ButtonData* OrvexEngine_EventSystems_PointerInputModule_ButtonState_get_eventData(ButtonState* self, const MethodInfo*) { return Checked(self)->m_EventData; }
+void OrvexEngine_EventSystems_PointerInputModule_ButtonState_set_eventData(ButtonState* self, ButtonData* value, const MethodInfo*) {
+  Checked(self)->m_EventData = value;
+}
+int32_t OrvexEngine_EventSystems_PointerInputModule_ButtonState_get_button(ButtonState* self, const MethodInfo*) { return Checked(self)->m_Button; }
+void OrvexEngine_EventSystems_PointerInputModule_ButtonState_set_button(ButtonState* self, int32_t value, const MethodInfo*) {
+  Checked(self)->m_Button = value;
+}
+
+void OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_ctor(ButtonData* self, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(Checked(self)), nullptr);
+}
+bool OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_PressedThisFrame(ButtonData* self, const MethodInfo*) {
+  return Checked(self)->buttonState == kPressed || self->buttonState == kPressedAndReleased;
+}
+bool OrvexEngine_EventSystems_PointerInputModule_MouseButtonEventData_ReleasedThisFrame(ButtonData* self, const MethodInfo*) {
+  return Checked(self)->buttonState == kReleased || self->buttonState == kPressedAndReleased;
 }
 
 // A drag starts once the pointer has travelled the threshold from its press, or at once without one.
