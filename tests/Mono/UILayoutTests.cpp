@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "ScriptComponentSupport.h"
+#include "ScriptFieldRecords.h"
 #include "TravikApi.h"
 
 using namespace bridge_test;
@@ -39,6 +41,8 @@ struct Sizes {
 class UILayout : public ::testing::Test {
  protected:
   void TearDown() override {
+    for (auto* group : m_Groups) m_Records.insert(reinterpret_cast<ScriptingObjectPtr>(group->m_Padding));
+    for (ScriptingObjectPtr record : m_Records) script_field_test::ReleaseRecord(record);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
   }
 
@@ -59,6 +63,10 @@ class UILayout : public ::testing::Test {
   T* Add(GameObject& g, const char* name, MonoBehaviour** behaviour = nullptr) {
     MonoBehaviour& b = world.Attach(g, world.Script("OrvexEngine.UI", name));
     if (behaviour != nullptr) *behaviour = &b;
+    // A group's padding record is freed by its handle's finalizer, which no collection runs before the
+    // test process ends: the fixture frees it.
+    if (std::string(name).find("LayoutGroup") != std::string::npos)
+      m_Groups.push_back(reinterpret_cast<OrvexEngine_UI_LayoutGroup_o*>(b.GetInstance()));
     return reinterpret_cast<T*>(b.GetInstance());
   }
   OrvexEngine_UI_LayoutElement_o* AddElement(GameObject& g, const Sizes& s, MonoBehaviour** behaviour = nullptr) {
@@ -95,6 +103,8 @@ class UILayout : public ::testing::Test {
 
   ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
   std::vector<GameObject*> m_Objects;
+  std::vector<OrvexEngine_UI_LayoutGroup_o*> m_Groups;
+  std::set<ScriptingObjectPtr> m_Records;
 };
 
 // One line of numbers per case from the numpy model.
@@ -225,6 +235,8 @@ TEST_F(UILayout, AGroupSettingMarksTheLayoutOnlyWhenItChanges) {
   OrvexEngine_RectOffset_o* padding = row->m_Padding;
   auto* other = reinterpret_cast<OrvexEngine_RectOffset_o*>(travik_object_new(travik_object_get_class(reinterpret_cast<TravikObject*>(padding))));
   OrvexEngine_RectOffset_ctor(other, nullptr);
+  m_Records.insert(reinterpret_cast<ScriptingObjectPtr>(padding));
+  m_Records.insert(reinterpret_cast<ScriptingObjectPtr>(other));
   struct Setting {
     const char* what;
     std::function<void()> set;
