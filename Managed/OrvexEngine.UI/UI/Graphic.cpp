@@ -470,5 +470,3 @@ bool OrvexEngine_UI_Graphic_ICanvasElement_IsDestroyed(Graphic* self, const Meth
   return OrvexEngine_EventSystems_UIBehaviour_IsDestroyed(self, nullptr);
 }
 
-// The layout rebuilder's stand-in: nothing to rebuild until the layout system exists.
-void OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild(TravikObject*, OrvexEngine_RectTransform_o*, const MethodInfo*) {}

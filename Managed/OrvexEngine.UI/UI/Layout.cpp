@@ -1,0 +1,519 @@
+// The layout system's core: one answer per size of a rect transform from its layout elements, the
+// rebuilder that runs the four passes over a layout root (horizontal input, horizontal control, then the
+// same vertically, so heights may follow widths), the search for the root a change must rebuild, the
+// hand-set layout element and the two self-fitting controllers.
+#include <climits>
+
+#include "UI/GraphicSupport.h"
+#include "vm/Runtime.h"
+
+using namespace orvex_engine::ui;
+
+namespace {
+
+using Rebuilder = OrvexEngine_UI_LayoutRebuilder_o;
+using RebuilderStatics = OrvexEngine_UI_LayoutRebuilder_StaticFields;
+using Rect = OrvexEngine_RectTransform_o;
+using Element = OrvexEngine_UI_LayoutElement_o;
+using SizeFitter = OrvexEngine_UI_ContentSizeFitter_o;
+using AspectFitter = OrvexEngine_UI_AspectRatioFitter_o;
+
+constexpr int32_t kLayoutStage = 1;
+constexpr int32_t kUnconstrained = 0;
+constexpr int32_t kMinSize = 1;
+constexpr int32_t kWidthControlsHeight = 1;
+constexpr int32_t kHeightControlsWidth = 2;
+constexpr int32_t kFitInParent = 3;
+constexpr int32_t kEnvelopeParent = 4;
+
+// Components that are behaviours count only while active and enabled; any other component always counts.
+bool Counts(TravikObject* component, TravikClass* behaviourClass) {
+  if (!orvex_engine::IsAssignableInstance(component, behaviourClass)) return true;
+  return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
+}
+
+// Drops, in place and keeping the order, the components that do not count.
+void StripDisabled(ObjectList* list, TravikClass* behaviourClass) {
+  int32_t kept = 0;
+  TravikObject** items = static_cast<TravikObject**>(TravikArrayElements(list->_items));
+  for (int32_t i = 0; i < list->_size; ++i)
+    if (Counts(items[i], behaviourClass)) items[kept++] = items[i];
+  for (int32_t i = kept; i < list->_size; ++i) items[i] = nullptr;
+  if (kept != list->_size) ++list->_version;
+  list->_size = kept;
+}
+
+bool AnyCounting(Rect* rect, TravikClass* interfaceClass, TravikClass* behaviourClass) {
+  PooledComponents components;
+  OwnComponents(GameObjectOf(rect), interfaceClass, components.list());
+  for (int32_t i = 0; i < components.size(); ++i)
+    if (Counts(components[i], behaviourClass)) return true;
+  return false;
+}
+
+// The parent as a rect transform, or null when it is none.
+Rect* ParentRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) {
+  OrvexEngine_Transform_o* parent = OrvexEngine_Transform_get_parent(t, nullptr);
+  if (parent == nullptr || !orvex_engine::IsAssignableInstance(reinterpret_cast<TravikObject*>(parent), rectClass)) return nullptr;
+  return reinterpret_cast<Rect*>(parent);
+}
+
+Rect* ChildRect(Rect* rect, int32_t i, TravikClass* rectClass) {
+  OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(rect), i, nullptr);
+  if (child == nullptr || !orvex_engine::IsAssignableInstance(reinterpret_cast<TravikObject*>(child), rectClass)) return nullptr;
+  return reinterpret_cast<Rect*>(child);
+}
+
+int32_t ChildCount(Rect* rect) { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(rect), nullptr); }
+
+TravikClass* RectClassOf(Rect* rect) { return travik_object_get_class(reinterpret_cast<TravikObject*>(rect)); }
+
+// Bottom-up: children before their parent, and a rect transform without elements ends the descent.
+void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, const MethodInfo* action) {
+  if (rect == nullptr) return;
+  PooledComponents components;
+  OwnComponents(GameObjectOf(rect), elementClass, components.list());
+  StripDisabled(components.list(), behaviourClass);
+  if (components.size() == 0) return;
+  TravikClass* rectClass = RectClassOf(rect);
+  for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, action);
+  for (int32_t i = 0; i < components.size(); ++i) CallInterface(components[i], action);
+}
+
+// Top-down: a rect transform's own size first (its self controllers), then what places its children,
+// then the children; a rect transform without controllers ends the descent.
+void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClass, TravikClass* behaviourClass, const MethodInfo* action) {
+  if (rect == nullptr) return;
+  PooledComponents components;
+  OwnComponents(GameObjectOf(rect), controllerClass, components.list());
+  StripDisabled(components.list(), behaviourClass);
+  if (components.size() == 0) return;
+  for (int32_t i = 0; i < components.size(); ++i)
+    if (orvex_engine::IsAssignableInstance(components[i], selfClass)) CallInterface(components[i], action);
+  for (int32_t i = 0; i < components.size(); ++i)
+    if (!orvex_engine::IsAssignableInstance(components[i], selfClass)) CallInterface(components[i], action);
+  TravikClass* rectClass = RectClassOf(rect);
+  for (int32_t i = 0; i < ChildCount(rect); ++i) ControlPass(ChildRect(rect, i, rectClass), controllerClass, selfClass, behaviourClass, action);
+}
+
+RebuilderStatics* StaticsOf(TravikClass* rebuilderClass) {
+  travik::vm::Runtime::RunStaticConstructor(rebuilderClass);
+  return static_cast<RebuilderStatics*>(rebuilderClass->staticFields);
+}
+
+ObjectList* PoolOf(TravikClass* rebuilderClass) { return orvex_engine::AsObjectList(StaticsOf(rebuilderClass)->s_Pool); }
+
+template <class T>
+bool IsActiveBehaviour(T* self) {
+  return ORVEX_UI_VIRTUAL(bool, self, "OrvexEngine.EventSystems", "UIBehaviour", "IsActive", 0);
+}
+
+template <class T>
+Rect* OwnRect(T* self, TravikClass* rectClass) {
+  return reinterpret_cast<Rect*>(FirstComponent(GameObjectOf(self), rectClass));
+}
+
+void MarkRect(Rect* rect) { OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild(nullptr, rect, nullptr); }
+
+float Component(OrvexEngine_Vector2_t v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+
+}  // namespace
+
+// --- Layout utility ---
+
+float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect, intptr_t property, float defaultValue, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+  if (rect == nullptr) return 0.0f;
+  const auto* selector = reinterpret_cast<const MethodInfo*>(property);
+  TravikClass* behaviourClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
+  float value = defaultValue;
+  int32_t maxPriority = INT_MIN;
+  PooledComponents components;
+  OwnComponents(GameObjectOf(rect), OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass, components.list());
+  for (int32_t i = 0; i < components.size(); ++i) {
+    TravikObject* element = components[i];
+    if (!Counts(element, behaviourClass)) continue;
+    const int32_t priority = CallInterface<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    if (priority < maxPriority) continue;
+    const float prop = CallInterface<float>(element, selector);
+    // A negative size is no opinion (a NaN is none either).
+    if (!(prop >= 0.0f)) continue;
+    if (priority > maxPriority) {
+      value = prop;
+      maxPriority = priority;
+    } else if (prop > value) {
+      value = prop;
+    }
+  }
+  return value;
+}
+
+namespace {
+float Property(Rect* rect, const MethodInfo* selector, float defaultValue) {
+  return OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(nullptr, rect, reinterpret_cast<intptr_t>(selector), defaultValue, nullptr);
+}
+}  // namespace
+
+float OrvexEngine_UI_LayoutUtility_GetMinWidth(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetMinWidth_ResolveUsages();
+  return Property(rect, OrvexEngine_UI_LayoutUtility_GetMinWidth_use_property, 0.0f);
+}
+float OrvexEngine_UI_LayoutUtility_GetMinHeight(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetMinHeight_ResolveUsages();
+  return Property(rect, OrvexEngine_UI_LayoutUtility_GetMinHeight_use_property, 0.0f);
+}
+// Never below the minimum.
+float OrvexEngine_UI_LayoutUtility_GetPreferredWidth(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetPreferredWidth_ResolveUsages();
+  const float min = Property(rect, OrvexEngine_UI_LayoutUtility_GetPreferredWidth_use_minProperty, 0.0f);
+  const float preferred = Property(rect, OrvexEngine_UI_LayoutUtility_GetPreferredWidth_use_property, 0.0f);
+  return min > preferred ? min : preferred;
+}
+float OrvexEngine_UI_LayoutUtility_GetPreferredHeight(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetPreferredHeight_ResolveUsages();
+  const float min = Property(rect, OrvexEngine_UI_LayoutUtility_GetPreferredHeight_use_minProperty, 0.0f);
+  const float preferred = Property(rect, OrvexEngine_UI_LayoutUtility_GetPreferredHeight_use_property, 0.0f);
+  return min > preferred ? min : preferred;
+}
+float OrvexEngine_UI_LayoutUtility_GetFlexibleWidth(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_ResolveUsages();
+  return Property(rect, OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_use_property, 0.0f);
+}
+float OrvexEngine_UI_LayoutUtility_GetFlexibleHeight(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_ResolveUsages();
+  return Property(rect, OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_use_property, 0.0f);
+}
+float OrvexEngine_UI_LayoutUtility_GetMinSize(TravikObject*, Rect* rect, int32_t axis, const MethodInfo*) {
+  return axis == 0 ? OrvexEngine_UI_LayoutUtility_GetMinWidth(nullptr, rect, nullptr) : OrvexEngine_UI_LayoutUtility_GetMinHeight(nullptr, rect, nullptr);
+}
+float OrvexEngine_UI_LayoutUtility_GetPreferredSize(TravikObject*, Rect* rect, int32_t axis, const MethodInfo*) {
+  return axis == 0 ? OrvexEngine_UI_LayoutUtility_GetPreferredWidth(nullptr, rect, nullptr)
+                   : OrvexEngine_UI_LayoutUtility_GetPreferredHeight(nullptr, rect, nullptr);
+}
+float OrvexEngine_UI_LayoutUtility_GetFlexibleSize(TravikObject*, Rect* rect, int32_t axis, const MethodInfo*) {
+  return axis == 0 ? OrvexEngine_UI_LayoutUtility_GetFlexibleWidth(nullptr, rect, nullptr)
+                   : OrvexEngine_UI_LayoutUtility_GetFlexibleHeight(nullptr, rect, nullptr);
+}
+
+// --- Layout rebuilder ---
+
+// The engine names a rect transform whose driven properties it needs applied again.
+void OrvexEngine_UI_LayoutRebuilder_cctor(TravikObject*, const MethodInfo* method) {
+  OrvexEngine_UI_LayoutRebuilder_cctor_ResolveUsages();
+  auto* statics = static_cast<RebuilderStatics*>(method->klass->staticFields);
+  statics->s_Pool = reinterpret_cast<decltype(statics->s_Pool)>(orvex_engine::NewList(OrvexEngine_UI_LayoutRebuilder_cctor_use_listClass));
+  const MethodInfo* reapply = OrvexEngine_UI_LayoutRebuilder_cctor_use_reapply;
+  auto* callback = reinterpret_cast<OrvexEngine_RectTransform_ReapplyDrivenProperties_o*>(
+      travik_object_new(OrvexEngine_UI_LayoutRebuilder_cctor_use_callbackClass));
+  callback->methodPointer = reinterpret_cast<void*>(reapply->methodPointer);
+  callback->invokeEntry = reinterpret_cast<void*>(reapply->invoker);
+  callback->method_ = const_cast<void*>(static_cast<const void*>(reapply));
+  OrvexEngine_RectTransform_add_reapplyDrivenProperties(nullptr, callback, nullptr);
+}
+
+void OrvexEngine_UI_LayoutRebuilder_ReapplyDrivenProperties(TravikObject*, Rect* driven, const MethodInfo*) { MarkRect(driven); }
+
+Rebuilder* OrvexEngine_UI_LayoutRebuilder_Take(TravikObject*, const MethodInfo*) {
+  OrvexEngine_UI_LayoutRebuilder_Take_ResolveUsages();
+  TravikClass* rebuilderClass = OrvexEngine_UI_LayoutRebuilder_Take_use_rebuilderClass;
+  ObjectList* pool = PoolOf(rebuilderClass);
+  if (orvex_engine::Count(pool) > 0) return reinterpret_cast<Rebuilder*>(orvex_engine::RemoveLast(pool));
+  auto* made = reinterpret_cast<Rebuilder*>(travik_object_new(rebuilderClass));
+  System_Object_ctor(reinterpret_cast<TravikObject*>(made), nullptr);
+  return made;
+}
+
+void OrvexEngine_UI_LayoutRebuilder_Give(TravikObject*, Rebuilder* rebuilder, const MethodInfo*) {
+  OrvexEngine_UI_LayoutRebuilder_Give_ResolveUsages();
+  OrvexEngine_UI_LayoutRebuilder_Clear(Checked(rebuilder), nullptr);
+  orvex_engine::Add(PoolOf(OrvexEngine_UI_LayoutRebuilder_Give_use_rebuilderClass), reinterpret_cast<TravikObject*>(rebuilder));
+}
+
+void OrvexEngine_UI_LayoutRebuilder_Initialize(Rebuilder* self, Rect* controller, const MethodInfo*) {
+  Checked(self)->m_ToRebuild = controller;
+  self->m_CachedHashFromTransform = controller != nullptr ? OrvexEngine_Object_GetHashCode(AsEngineObject(controller), nullptr) : 0;
+}
+
+void OrvexEngine_UI_LayoutRebuilder_Clear(Rebuilder* self, const MethodInfo*) {
+  Checked(self)->m_ToRebuild = nullptr;
+  self->m_CachedHashFromTransform = 0;
+}
+
+OrvexEngine_Transform_o* OrvexEngine_UI_LayoutRebuilder_get_transform(Rebuilder* self, const MethodInfo*) {
+  return reinterpret_cast<OrvexEngine_Transform_o*>(Checked(self)->m_ToRebuild);
+}
+
+bool OrvexEngine_UI_LayoutRebuilder_IsDestroyed(Rebuilder* self, const MethodInfo*) { return !Alive(Checked(self)->m_ToRebuild); }
+
+void OrvexEngine_UI_LayoutRebuilder_ForceRebuildLayoutImmediate(TravikObject*, Rect* layoutRoot, const MethodInfo*) {
+  Rebuilder* rebuilder = OrvexEngine_UI_LayoutRebuilder_Take(nullptr, nullptr);
+  OrvexEngine_UI_LayoutRebuilder_Initialize(rebuilder, layoutRoot, nullptr);
+  OrvexEngine_UI_LayoutRebuilder_Rebuild(rebuilder, kLayoutStage, nullptr);
+  OrvexEngine_UI_LayoutRebuilder_Give(nullptr, rebuilder, nullptr);
+}
+
+void OrvexEngine_UI_LayoutRebuilder_Rebuild(Rebuilder* self, int32_t executing, const MethodInfo*) {
+  OrvexEngine_UI_LayoutRebuilder_Rebuild_ResolveUsages();
+  if (executing != kLayoutStage) return;
+  Rect* root = Checked(self)->m_ToRebuild;
+  TravikClass* elementClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_elementClass;
+  TravikClass* controllerClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_controllerClass;
+  TravikClass* selfClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_selfControllerClass;
+  TravikClass* behaviourClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_behaviourClass;
+  CalculationPass(root, elementClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputHorizontal);
+  ControlPass(root, controllerClass, selfClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setHorizontal);
+  CalculationPass(root, elementClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputVertical);
+  ControlPass(root, controllerClass, selfClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setVertical);
+}
+
+// The root is the outermost of the unbroken chain of valid layout groups above the rect; a rect with no
+// group above it is queued only when it controls a layout itself.
+void OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild(TravikObject*, Rect* rect, const MethodInfo*) {
+  OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild_ResolveUsages();
+  if (!Alive(rect)) return;
+  TravikClass* groupClass = OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild_use_groupClass;
+  TravikClass* behaviourClass = OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild_use_behaviourClass;
+  TravikClass* rectClass = RectClassOf(rect);
+  Rect* layoutRoot = rect;
+  for (;;) {
+    Rect* parent = ParentRect(reinterpret_cast<OrvexEngine_Transform_o*>(layoutRoot), rectClass);
+    if (parent == nullptr || !AnyCounting(parent, groupClass, behaviourClass)) break;
+    layoutRoot = parent;
+  }
+  if (layoutRoot == rect && !AnyCounting(rect, OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild_use_controllerClass, behaviourClass))
+    return;
+  OrvexEngine_UI_LayoutRebuilder_MarkLayoutRootForRebuild(nullptr, layoutRoot, nullptr);
+}
+
+void OrvexEngine_UI_LayoutRebuilder_MarkLayoutRootForRebuild(TravikObject*, Rect* controller, const MethodInfo*) {
+  if (controller == nullptr) return;
+  Rebuilder* rebuilder = OrvexEngine_UI_LayoutRebuilder_Take(nullptr, nullptr);
+  OrvexEngine_UI_LayoutRebuilder_Initialize(rebuilder, controller, nullptr);
+  if (!OrvexEngine_UI_CanvasUpdateRegistry_TryRegisterCanvasElementForLayoutRebuild(nullptr, reinterpret_cast<TravikObject*>(rebuilder), nullptr))
+    OrvexEngine_UI_LayoutRebuilder_Give(nullptr, rebuilder, nullptr);
+}
+
+void OrvexEngine_UI_LayoutRebuilder_LayoutComplete(Rebuilder* self, const MethodInfo*) { OrvexEngine_UI_LayoutRebuilder_Give(nullptr, self, nullptr); }
+void OrvexEngine_UI_LayoutRebuilder_GraphicUpdateComplete(Rebuilder*, const MethodInfo*) {}
+
+int32_t OrvexEngine_UI_LayoutRebuilder_GetHashCode(Rebuilder* self, const MethodInfo*) { return Checked(self)->m_CachedHashFromTransform; }
+
+// Equal hash codes are equal rebuilders: the layout queue then holds one per root.
+bool OrvexEngine_UI_LayoutRebuilder_Equals(Rebuilder* self, TravikObject* obj, const MethodInfo*) {
+  OrvexEngine_UI_LayoutRebuilder_Equals_ResolveUsages();
+  if (obj == nullptr) return false;
+  const MethodInfo* hash = travik_object_get_virtual_method(obj, OrvexEngine_UI_LayoutRebuilder_Equals_use_hashCode);
+  return travik::CallMethodBody<int32_t>(hash, obj) == Checked(self)->m_CachedHashFromTransform;
+}
+
+TravikString* OrvexEngine_UI_LayoutRebuilder_ToString(Rebuilder* self, const MethodInfo*) {
+  OrvexEngine_UI_LayoutRebuilder_ToString_ResolveUsages();
+  TravikObject* root = reinterpret_cast<TravikObject*>(Checked(self)->m_ToRebuild);
+  TravikString* rootText = nullptr;
+  if (root != nullptr)
+    rootText = travik::CallMethodBody<TravikString*>(travik_object_get_virtual_method(root, OrvexEngine_UI_LayoutRebuilder_ToString_use_toString), root);
+  return System_String_Concat(nullptr, OrvexEngine_UI_LayoutRebuilder_ToString_use_caption, rootText, nullptr);
+}
+
+// --- Layout element ---
+
+void OrvexEngine_UI_LayoutElement_ctor(Element* self, const MethodInfo*) {
+  Checked(self)->m_IgnoreLayout = false;
+  self->m_MinWidth = self->m_MinHeight = -1.0f;
+  self->m_PreferredWidth = self->m_PreferredHeight = -1.0f;
+  self->m_FlexibleWidth = self->m_FlexibleHeight = -1.0f;
+  OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr);
+}
+
+void OrvexEngine_UI_LayoutElement_SetDirty(Element* self, const MethodInfo*) {
+  OrvexEngine_UI_LayoutElement_SetDirty_ResolveUsages();
+  if (!IsActiveBehaviour(self)) return;
+  MarkRect(reinterpret_cast<Rect*>(TransformOf(self)));
+}
+
+namespace {
+void SetSize(Element* self, float* field, float value) {
+  if (OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Single(nullptr, field, value, nullptr)) OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr);
+}
+}  // namespace
+
+bool OrvexEngine_UI_LayoutElement_get_ignoreLayout(Element* self, const MethodInfo*) { return Checked(self)->m_IgnoreLayout; }
+void OrvexEngine_UI_LayoutElement_set_ignoreLayout(Element* self, bool value, const MethodInfo*) {
+  if (OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Boolean(nullptr, &Checked(self)->m_IgnoreLayout, value, nullptr))
+    OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr);
+}
+void OrvexEngine_UI_LayoutElement_CalculateLayoutInputHorizontal(Element*, const MethodInfo*) {}
+void OrvexEngine_UI_LayoutElement_CalculateLayoutInputVertical(Element*, const MethodInfo*) {}
+float OrvexEngine_UI_LayoutElement_get_minWidth(Element* self, const MethodInfo*) { return Checked(self)->m_MinWidth; }
+void OrvexEngine_UI_LayoutElement_set_minWidth(Element* self, float value, const MethodInfo*) { SetSize(self, &Checked(self)->m_MinWidth, value); }
+float OrvexEngine_UI_LayoutElement_get_minHeight(Element* self, const MethodInfo*) { return Checked(self)->m_MinHeight; }
+void OrvexEngine_UI_LayoutElement_set_minHeight(Element* self, float value, const MethodInfo*) { SetSize(self, &Checked(self)->m_MinHeight, value); }
+float OrvexEngine_UI_LayoutElement_get_preferredWidth(Element* self, const MethodInfo*) { return Checked(self)->m_PreferredWidth; }
+void OrvexEngine_UI_LayoutElement_set_preferredWidth(Element* self, float value, const MethodInfo*) {
+  SetSize(self, &Checked(self)->m_PreferredWidth, value);
+}
+float OrvexEngine_UI_LayoutElement_get_preferredHeight(Element* self, const MethodInfo*) { return Checked(self)->m_PreferredHeight; }
+void OrvexEngine_UI_LayoutElement_set_preferredHeight(Element* self, float value, const MethodInfo*) {
+  SetSize(self, &Checked(self)->m_PreferredHeight, value);
+}
+float OrvexEngine_UI_LayoutElement_get_flexibleWidth(Element* self, const MethodInfo*) { return Checked(self)->m_FlexibleWidth; }
+void OrvexEngine_UI_LayoutElement_set_flexibleWidth(Element* self, float value, const MethodInfo*) {
+  SetSize(self, &Checked(self)->m_FlexibleWidth, value);
+}
+float OrvexEngine_UI_LayoutElement_get_flexibleHeight(Element* self, const MethodInfo*) { return Checked(self)->m_FlexibleHeight; }
+void OrvexEngine_UI_LayoutElement_set_flexibleHeight(Element* self, float value, const MethodInfo*) {
+  SetSize(self, &Checked(self)->m_FlexibleHeight, value);
+}
+int32_t OrvexEngine_UI_LayoutElement_get_layoutPriority(Element*, const MethodInfo*) { return 1; }
+
+void OrvexEngine_UI_LayoutElement_OnEnable(Element* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_UIBehaviour_OnEnable(self, nullptr);
+  OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr);
+}
+void OrvexEngine_UI_LayoutElement_OnTransformParentChanged(Element* self, const MethodInfo*) { OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr); }
+void OrvexEngine_UI_LayoutElement_OnDisable(Element* self, const MethodInfo*) {
+  OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr);
+  OrvexEngine_EventSystems_UIBehaviour_OnDisable(self, nullptr);
+}
+void OrvexEngine_UI_LayoutElement_OnDidApplyAnimationProperties(Element* self, const MethodInfo*) { OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr); }
+void OrvexEngine_UI_LayoutElement_OnBeforeTransformParentChanged(Element* self, const MethodInfo*) { OrvexEngine_UI_LayoutElement_SetDirty(self, nullptr); }
+
+// --- Content size fitter ---
+
+void OrvexEngine_UI_ContentSizeFitter_ctor(SizeFitter* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(Checked(self), nullptr); }
+
+Rect* OrvexEngine_UI_ContentSizeFitter_get_rectTransform(SizeFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_ContentSizeFitter_get_rectTransform_ResolveUsages();
+  if (Checked(self)->m_Rect == nullptr) self->m_Rect = OwnRect(self, OrvexEngine_UI_ContentSizeFitter_get_rectTransform_use_rectTransformClass);
+  return self->m_Rect;
+}
+
+int32_t OrvexEngine_UI_ContentSizeFitter_get_horizontalFit(SizeFitter* self, const MethodInfo*) { return Checked(self)->m_HorizontalFit; }
+void OrvexEngine_UI_ContentSizeFitter_set_horizontalFit(SizeFitter* self, int32_t value, const MethodInfo*) {
+  if (OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Int32(nullptr, &Checked(self)->m_HorizontalFit, value, nullptr))
+    OrvexEngine_UI_ContentSizeFitter_SetDirty(self, nullptr);
+}
+int32_t OrvexEngine_UI_ContentSizeFitter_get_verticalFit(SizeFitter* self, const MethodInfo*) { return Checked(self)->m_VerticalFit; }
+void OrvexEngine_UI_ContentSizeFitter_set_verticalFit(SizeFitter* self, int32_t value, const MethodInfo*) {
+  if (OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Int32(nullptr, &Checked(self)->m_VerticalFit, value, nullptr))
+    OrvexEngine_UI_ContentSizeFitter_SetDirty(self, nullptr);
+}
+
+void OrvexEngine_UI_ContentSizeFitter_OnEnable(SizeFitter* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_UIBehaviour_OnEnable(self, nullptr);
+  OrvexEngine_UI_ContentSizeFitter_SetDirty(self, nullptr);
+}
+void OrvexEngine_UI_ContentSizeFitter_OnDisable(SizeFitter* self, const MethodInfo*) {
+  MarkRect(OrvexEngine_UI_ContentSizeFitter_get_rectTransform(self, nullptr));
+  OrvexEngine_EventSystems_UIBehaviour_OnDisable(self, nullptr);
+}
+void OrvexEngine_UI_ContentSizeFitter_OnRectTransformDimensionsChange(SizeFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_ContentSizeFitter_SetDirty(self, nullptr);
+}
+
+void OrvexEngine_UI_ContentSizeFitter_HandleSelfFittingAlongAxis(SizeFitter* self, int32_t axis, const MethodInfo*) {
+  const int32_t mode = axis == 0 ? Checked(self)->m_HorizontalFit : self->m_VerticalFit;
+  if (mode == kUnconstrained) return;
+  Rect* rect = OrvexEngine_UI_ContentSizeFitter_get_rectTransform(self, nullptr);
+  const float size = mode == kMinSize ? OrvexEngine_UI_LayoutUtility_GetMinSize(nullptr, rect, axis, nullptr)
+                                      : OrvexEngine_UI_LayoutUtility_GetPreferredSize(nullptr, rect, axis, nullptr);
+  OrvexEngine_RectTransform_SetSizeWithCurrentAnchors(Checked(rect), axis, size, nullptr);
+}
+
+void OrvexEngine_UI_ContentSizeFitter_SetLayoutHorizontal(SizeFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_ContentSizeFitter_HandleSelfFittingAlongAxis(self, 0, nullptr);
+}
+void OrvexEngine_UI_ContentSizeFitter_SetLayoutVertical(SizeFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_ContentSizeFitter_HandleSelfFittingAlongAxis(self, 1, nullptr);
+}
+void OrvexEngine_UI_ContentSizeFitter_SetDirty(SizeFitter* self, const MethodInfo*) {
+  if (!IsActiveBehaviour(self)) return;
+  MarkRect(OrvexEngine_UI_ContentSizeFitter_get_rectTransform(self, nullptr));
+}
+
+// --- Aspect ratio fitter ---
+
+void OrvexEngine_UI_AspectRatioFitter_ctor(AspectFitter* self, const MethodInfo*) {
+  Checked(self)->m_AspectRatio = 1.0f;
+  OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr);
+}
+
+Rect* OrvexEngine_UI_AspectRatioFitter_get_rectTransform(AspectFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_AspectRatioFitter_get_rectTransform_ResolveUsages();
+  if (Checked(self)->m_Rect == nullptr) self->m_Rect = OwnRect(self, OrvexEngine_UI_AspectRatioFitter_get_rectTransform_use_rectTransformClass);
+  return self->m_Rect;
+}
+
+int32_t OrvexEngine_UI_AspectRatioFitter_get_aspectMode(AspectFitter* self, const MethodInfo*) { return Checked(self)->m_AspectMode; }
+void OrvexEngine_UI_AspectRatioFitter_set_aspectMode(AspectFitter* self, int32_t value, const MethodInfo*) {
+  if (OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Int32(nullptr, &Checked(self)->m_AspectMode, value, nullptr))
+    OrvexEngine_UI_AspectRatioFitter_SetDirty(self, nullptr);
+}
+float OrvexEngine_UI_AspectRatioFitter_get_aspectRatio(AspectFitter* self, const MethodInfo*) { return Checked(self)->m_AspectRatio; }
+void OrvexEngine_UI_AspectRatioFitter_set_aspectRatio(AspectFitter* self, float value, const MethodInfo*) {
+  if (OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Single(nullptr, &Checked(self)->m_AspectRatio, value, nullptr))
+    OrvexEngine_UI_AspectRatioFitter_SetDirty(self, nullptr);
+}
+
+void OrvexEngine_UI_AspectRatioFitter_OnEnable(AspectFitter* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_UIBehaviour_OnEnable(self, nullptr);
+  OrvexEngine_UI_AspectRatioFitter_SetDirty(self, nullptr);
+}
+void OrvexEngine_UI_AspectRatioFitter_OnDisable(AspectFitter* self, const MethodInfo*) {
+  MarkRect(OrvexEngine_UI_AspectRatioFitter_get_rectTransform(self, nullptr));
+  OrvexEngine_EventSystems_UIBehaviour_OnDisable(self, nullptr);
+}
+void OrvexEngine_UI_AspectRatioFitter_OnRectTransformDimensionsChange(AspectFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_AspectRatioFitter_UpdateRect(self, nullptr);
+}
+
+OrvexEngine_Vector2_t OrvexEngine_UI_AspectRatioFitter_GetParentSize(AspectFitter* self, const MethodInfo*) {
+  OrvexEngine_UI_AspectRatioFitter_GetParentSize_ResolveUsages();
+  Rect* parent = ParentRect(reinterpret_cast<OrvexEngine_Transform_o*>(OrvexEngine_UI_AspectRatioFitter_get_rectTransform(self, nullptr)),
+                            OrvexEngine_UI_AspectRatioFitter_GetParentSize_use_rectTransformClass);
+  if (parent == nullptr) return OrvexEngine_Vector2_t{0.0f, 0.0f};
+  const OrvexEngine_Rect_t r = OrvexEngine_RectTransform_get_rect(parent, nullptr);
+  return OrvexEngine_Vector2_t{r.m_Width, r.m_Height};
+}
+
+float OrvexEngine_UI_AspectRatioFitter_GetSizeDeltaToProduceSize(AspectFitter* self, float size, int32_t axis, const MethodInfo*) {
+  Rect* rect = OrvexEngine_UI_AspectRatioFitter_get_rectTransform(self, nullptr);
+  const OrvexEngine_Vector2_t parentSize = OrvexEngine_UI_AspectRatioFitter_GetParentSize(self, nullptr);
+  const OrvexEngine_Vector2_t anchorMin = OrvexEngine_RectTransform_get_anchorMin(rect, nullptr);
+  const OrvexEngine_Vector2_t anchorMax = OrvexEngine_RectTransform_get_anchorMax(rect, nullptr);
+  return size - Component(parentSize, axis) * (Component(anchorMax, axis) - Component(anchorMin, axis));
+}
+
+void OrvexEngine_UI_AspectRatioFitter_UpdateRect(AspectFitter* self, const MethodInfo*) {
+  if (!IsActiveBehaviour(self)) return;
+  Rect* rect = Checked(OrvexEngine_UI_AspectRatioFitter_get_rectTransform(self, nullptr));
+  const float ratio = self->m_AspectRatio;
+  switch (self->m_AspectMode) {
+    case kWidthControlsHeight:
+      OrvexEngine_RectTransform_SetSizeWithCurrentAnchors(rect, 1, OrvexEngine_RectTransform_get_rect(rect, nullptr).m_Width / ratio, nullptr);
+      break;
+    case kHeightControlsWidth:
+      OrvexEngine_RectTransform_SetSizeWithCurrentAnchors(rect, 0, OrvexEngine_RectTransform_get_rect(rect, nullptr).m_Height * ratio, nullptr);
+      break;
+    case kFitInParent:
+    case kEnvelopeParent: {
+      OrvexEngine_RectTransform_set_anchorMin(rect, OrvexEngine_Vector2_t{0.0f, 0.0f}, nullptr);
+      OrvexEngine_RectTransform_set_anchorMax(rect, OrvexEngine_Vector2_t{1.0f, 1.0f}, nullptr);
+      OrvexEngine_RectTransform_set_anchoredPosition(rect, OrvexEngine_Vector2_t{0.0f, 0.0f}, nullptr);
+      const OrvexEngine_Vector2_t parentSize = OrvexEngine_UI_AspectRatioFitter_GetParentSize(self, nullptr);
+      OrvexEngine_Vector2_t sizeDelta{0.0f, 0.0f};
+      if ((parentSize.y * ratio < parentSize.x) != (self->m_AspectMode == kFitInParent))
+        sizeDelta.y = OrvexEngine_UI_AspectRatioFitter_GetSizeDeltaToProduceSize(self, parentSize.x / ratio, 1, nullptr);
+      else
+        sizeDelta.x = OrvexEngine_UI_AspectRatioFitter_GetSizeDeltaToProduceSize(self, parentSize.y * ratio, 0, nullptr);
+      OrvexEngine_RectTransform_set_sizeDelta(rect, sizeDelta, nullptr);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void OrvexEngine_UI_AspectRatioFitter_SetLayoutHorizontal(AspectFitter*, const MethodInfo*) {}
+void OrvexEngine_UI_AspectRatioFitter_SetLayoutVertical(AspectFitter*, const MethodInfo*) {}
+void OrvexEngine_UI_AspectRatioFitter_SetDirty(AspectFitter* self, const MethodInfo*) { OrvexEngine_UI_AspectRatioFitter_UpdateRect(self, nullptr); }
