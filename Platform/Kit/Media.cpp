@@ -586,7 +586,10 @@ struct KitAssetReader::Decoder {
     bool going = packet != nullptr && frame != nullptr;
     while (going) {
       {
-        std::lock_guard<std::mutex> guard(lock);
+        // Room first, then the read: a packet read ahead of its room would hold one frame more, and the
+        // buffer it is read into would be one the reads left longer ago (cold in the caches).
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return cancel || frames.size() < kFramesAhead; });
         if (cancel) break;
       }
       const int read = av_read_frame(format, packet);
