@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -52,7 +53,17 @@ KitPixelBuffer::KitPixelBuffer(int width, int height, uint32_t pixelFormat)
       m_Height(std::max(height, 0)),
       m_Format(pixelFormat),
       m_BytesPerRow(static_cast<size_t>(m_Width) * 4),
-      m_Pixels(new uint8_t[std::max<size_t>(m_BytesPerRow * static_cast<size_t>(m_Height), 1)]) {}
+      m_Owned(new uint8_t[std::max<size_t>(m_BytesPerRow * static_cast<size_t>(m_Height), 1)]),
+      m_Pixels(m_Owned.get()) {}
+
+KitPixelBuffer::KitPixelBuffer(int width, int height, uint32_t pixelFormat, uint8_t* pixels,
+                               std::shared_ptr<void> keeper)
+    : m_Width(std::max(width, 0)),
+      m_Height(std::max(height, 0)),
+      m_Format(pixelFormat),
+      m_BytesPerRow(static_cast<size_t>(m_Width) * 4),
+      m_Keeper(std::move(keeper)),
+      m_Pixels(pixels) {}
 
 // Addresses.
 
@@ -412,6 +423,19 @@ void KitPlayer::PollAll() {
 // Readers.
 
 namespace {
+// The demuxer allocates every packet anew, and a 1280x720 frame is 3.7 MB. Under the C library's
+// default policy the heap hands such blocks back to the system as they are freed and takes them back
+// page by page for the next packet: a page fault per 4 KB, more than the frame's read and its upload
+// together. From the first reader on, the heap keeps blocks of up to 32 MB (the bound the C library's
+// own adjustment reaches once it has freed one that large) and its top up to 64 MB.
+void KeepFrameSizedBlocks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  });
+}
+
 // The reader's frame buffers, reused once every holder let go of a frame: a new 1280x720 buffer per
 // frame costs the decoder more than the frame's copy.
 struct FramePool {
@@ -494,12 +518,26 @@ struct KitAssetReader::Decoder {
     if ((rangeEnd.flags & kKitTimeFlagValid) != 0 && KitTimeCompare(time, rangeEnd) >= 0) return false;
     if (frame->width <= 0 || frame->height <= 0) return true;
     auto sample = std::make_unique<KitSampleBuffer>();
-    sample->imageBuffer = FramePool::Take(pool, frame->width, frame->height);
     sample->presentationTime = time;
+    const int rowBytes = frame->width * 4;
+    if (frame->format == AV_PIX_FMT_BGRA && frame->linesize[0] == rowBytes && frame->buf[0] != nullptr) {
+      // Already the reader's format in packed rows: the pixel buffer holds a reference to the decoded
+      // frame instead of a copy of it (a 1280x720 copy costs the reader as much as the upload).
+      std::shared_ptr<AVFrame> kept(av_frame_clone(frame), [](AVFrame* held) { av_frame_free(&held); });
+      if (kept == nullptr) {
+        Fail(KitError{AVERROR(ENOMEM), "The frame could not be kept.", ""});
+        return false;
+      }
+      uint8_t* pixels = kept->data[0];
+      sample->imageBuffer = std::make_shared<KitPixelBuffer>(frame->width, frame->height, kKitPixelFormat32BGRA,
+                                                             pixels, std::move(kept));
+      return Queue(std::move(sample));
+    }
+    sample->imageBuffer = FramePool::Take(pool, frame->width, frame->height);
     uint8_t* planes[4] = {sample->imageBuffer->BaseAddress(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(sample->imageBuffer->BytesPerRow()), 0, 0, 0};
     if (frame->format == AV_PIX_FMT_BGRA) {
-      // Already the reader's format: the rows are copied as they are.
+      // Rows padded or bottom-up: copied into packed rows as they are.
       av_image_copy_plane(planes[0], strides[0], frame->data[0], frame->linesize[0], strides[0], frame->height);
     } else {
       scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
@@ -514,6 +552,11 @@ struct KitAssetReader::Decoder {
         return false;
       }
     }
+    return Queue(std::move(sample));
+  }
+
+  // Waits for room ahead of the reads; false when cancelled.
+  bool Queue(std::unique_ptr<KitSampleBuffer> sample) {
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [&] { return cancel || frames.size() < kFramesAhead; });
     if (cancel) return false;
@@ -543,7 +586,10 @@ struct KitAssetReader::Decoder {
     bool going = packet != nullptr && frame != nullptr;
     while (going) {
       {
-        std::lock_guard<std::mutex> guard(lock);
+        // Room first, then the read: a packet read ahead of its room would hold one frame more, and the
+        // buffer it is read into would be one the reads left longer ago (cold in the caches).
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return cancel || frames.size() < kFramesAhead; });
         if (cancel) break;
       }
       const int read = av_read_frame(format, packet);
@@ -623,6 +669,7 @@ bool KitAssetReader::StartReading() {
     return false;
   };
   if (m_Output == nullptr) return fail(KitError{AVERROR(EINVAL), "The reader has no output.", ""});
+  KeepFrameSizedBlocks();
   const int opened = OpenInput(m_Asset->URL(), &decoder.format);
   if (opened < 0) return fail(AVError(opened, "The movie could not be opened."));
   decoder.stream = m_Output->m_Track.trackID - 1;

@@ -48,12 +48,15 @@ constexpr uint32_t kKitPixelFormat32BGRA = 0x42475241;  // 'BGRA'
 class KitPixelBuffer {
  public:
   KitPixelBuffer(int width, int height, uint32_t pixelFormat);
+  // Pixels someone else made, rows of width * 4 bytes: the buffer keeps the keeper (which owns them)
+  // until it is destroyed, so a decoded frame becomes a pixel buffer without a copy.
+  KitPixelBuffer(int width, int height, uint32_t pixelFormat, uint8_t* pixels, std::shared_ptr<void> keeper);
   int Width() const { return m_Width; }
   int Height() const { return m_Height; }
   uint32_t PixelFormat() const { return m_Format; }
   size_t BytesPerRow() const { return m_BytesPerRow; }
-  uint8_t* BaseAddress() { return m_Pixels.get(); }
-  const uint8_t* BaseAddress() const { return m_Pixels.get(); }
+  uint8_t* BaseAddress() { return m_Pixels; }
+  const uint8_t* BaseAddress() const { return m_Pixels; }
 
  private:
   int m_Width;
@@ -61,7 +64,9 @@ class KitPixelBuffer {
   uint32_t m_Format;
   size_t m_BytesPerRow;
   // Not cleared: every maker writes all of it (a decoded frame, a camera frame, a render target).
-  std::unique_ptr<uint8_t[]> m_Pixels;
+  std::unique_ptr<uint8_t[]> m_Owned;
+  std::shared_ptr<void> m_Keeper;
+  uint8_t* m_Pixels;
 };
 
 // A decoded frame: its image and its presentation time.

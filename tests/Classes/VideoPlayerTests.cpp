@@ -106,63 +106,72 @@ class VideoPlayerTest : public ::testing::Test {
 };
 
 TEST_F(VideoPlayerTest, EachTimeShowsTheFrameAfterThePlayersClockUntilTheLastFrame) {
-  VideoPlayer player;
-  Recorder recorder;
-  player.delegate = &recorder;
-  ASSERT_TRUE(player.loadVideo(KitFileURL(clip)));
-  EXPECT_FALSE(player.playToTexture());  // not ready before the load comes back
-  WaitForLoad(recorder);
-  ASSERT_EQ(recorder.ready, 1);
-  EXPECT_EQ(player.videoSize().width, kClipWidth);
-  EXPECT_EQ(player.videoSize().height, kClipHeight);
-  EXPECT_FLOAT_EQ(player.durationSeconds(), 1.2f);
-  ASSERT_TRUE(player.playToTexture());
-  EXPECT_TRUE(player.isPlaying());
+  // FFV1 frames are converted into the reader's buffers; raw BGRA frames reach the texture cache as the
+  // decoder's own memory.
+  const std::string raw = folder / "raw.avi";
+  RunClipScript("make " + raw + " " + std::to_string(kClipWidth) + " " + std::to_string(kClipHeight) + " " +
+                std::to_string(kClipFrames) + " " + std::to_string(kClipFps) + " raw");
+  for (const std::string& path : {clip, raw}) {
+    SCOPED_TRACE(path);
+    VideoPlayer player;
+    Recorder recorder;
+    player.delegate = &recorder;
+    ASSERT_TRUE(player.loadVideo(KitFileURL(path)));
+    EXPECT_FALSE(player.playToTexture());  // not ready before the load comes back
+    WaitForLoad(recorder);
+    ASSERT_EQ(recorder.ready, 1);
+    EXPECT_EQ(player.videoSize().width, kClipWidth);
+    EXPECT_EQ(player.videoSize().height, kClipHeight);
+    EXPECT_FLOAT_EQ(player.durationSeconds(), 1.2f);
+    ASSERT_TRUE(player.playToTexture());
+    EXPECT_TRUE(player.isPlaying());
 
-  const std::string dumpPath = folder / "frames.bin";
-  std::ofstream dump(dumpPath, std::ios::binary);
-  uintptr_t last = 0;
-  int textures = 0;
-  for (int frame = 0; frame < 45; ++frame) {
-    const int64_t now = player.player()->CurrentTime().value;
-    const uintptr_t handle = player.curFrameTexture();
-    // A second request at the same player time reads nothing and gives the same texture.
-    EXPECT_EQ(player.curFrameTexture(), handle) << frame;
-    int32_t size[2] = {0, 0};
-    std::vector<uint8_t> pixels;
-    if (handle != 0) {
-      ++textures;
-      last = handle;
-      size[0] = static_cast<int32_t>(player.videoSize().width);
-      size[1] = static_cast<int32_t>(player.videoSize().height);
-      pixels = ReadTexture(static_cast<GLuint>(handle), size[0], size[1]);
-      GLint previous = 0;
-      glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
-      const GLenum parameters[] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
-      const GLint expected[] = {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
-      for (int i = 0; i < 4; ++i) {
-        GLint value = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, parameters[i], &value);
-        EXPECT_EQ(value, expected[i]) << "parameter " << i;
+    const std::string dumpPath = folder / "frames.bin";
+    std::ofstream dump(dumpPath, std::ios::binary);
+    uintptr_t last = 0;
+    int textures = 0;
+    for (int frame = 0; frame < 45; ++frame) {
+      const int64_t now = player.player()->CurrentTime().value;
+      const uintptr_t handle = player.curFrameTexture();
+      // A second request at the same player time reads nothing and gives the same texture.
+      EXPECT_EQ(player.curFrameTexture(), handle) << frame;
+      int32_t size[2] = {0, 0};
+      std::vector<uint8_t> pixels;
+      if (handle != 0) {
+        ++textures;
+        last = handle;
+        size[0] = static_cast<int32_t>(player.videoSize().width);
+        size[1] = static_cast<int32_t>(player.videoSize().height);
+        pixels = ReadTexture(static_cast<GLuint>(handle), size[0], size[1]);
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+        const GLenum parameters[] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S,
+                                     GL_TEXTURE_WRAP_T};
+        const GLint expected[] = {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+        for (int i = 0; i < 4; ++i) {
+          GLint value = 0;
+          glGetTexParameteriv(GL_TEXTURE_2D, parameters[i], &value);
+          EXPECT_EQ(value, expected[i]) << "parameter " << i;
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
       }
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+      dump.write(reinterpret_cast<const char*>(&now), sizeof(now));
+      dump.write(reinterpret_cast<const char*>(size), sizeof(size));
+      dump.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+      KitPlayer::PollAll();
+      host->EndFrame();
     }
-    dump.write(reinterpret_cast<const char*>(&now), sizeof(now));
-    dump.write(reinterpret_cast<const char*>(size), sizeof(size));
-    dump.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    KitPlayer::PollAll();
-    host->EndFrame();
+    dump.close();
+    EXPECT_NE(last, 0u);
+    EXPECT_GT(textures, 20);
+    // Past the last frame the reader is done and the sampling released: nothing more to show.
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_EQ(recorder.finished, 1);
+    const std::string verdict = RunClipScript("check " + dumpPath + " " + std::to_string(kClipFps) + " " +
+                                              std::to_string(kClipFrames));
+    EXPECT_EQ(verdict.substr(0, 3), "ok ") << verdict;
   }
-  dump.close();
-  EXPECT_NE(last, 0u);
-  EXPECT_GT(textures, 20);
-  // Past the last frame the reader is done and the sampling released: nothing more to show.
-  EXPECT_EQ(player.curFrameTexture(), 0u);
-  EXPECT_EQ(recorder.finished, 1);
-  const std::string verdict = RunClipScript("check " + dumpPath + " " + std::to_string(kClipFps) + " " +
-                                            std::to_string(kClipFrames));
-  EXPECT_EQ(verdict.substr(0, 3), "ok ") << verdict;
 }
 
 TEST_F(VideoPlayerTest, ARemoteAddressPlaysToAViewButRefusesTheTexture) {

@@ -1,7 +1,8 @@
 """The video tests' clip and their check, written apart from the media kit.
 
-  make PATH WIDTH HEIGHT FRAMES FPS   ffmpeg encodes (lossless FFV1 in Matroska) a clip whose frame k is one
-                                      colour, a function of k alone
+  make PATH WIDTH HEIGHT FRAMES FPS [raw]
+                                      ffmpeg encodes (lossless FFV1 in Matroska, or with "raw" packed BGRA
+                                      rows in AVI) a clip whose frame k is one colour, a function of k alone
   check DUMP FPS FRAMES               checks the texture read-backs of a run: each record is the player's
                                       time in microseconds (int64), the texture's width and height
                                       (int32 each, 0 for no texture) and its RGBA rows; the frame shown at
@@ -20,12 +21,13 @@ def colour(k):
     return np.array([(k * 20 + 10) % 256, (255 - k * 20) % 256, (k * 53 + 7) % 256], dtype=np.uint8)
 
 
-def make(path, width, height, frames, fps):
+def make(path, width, height, frames, fps, codec="ffv1"):
     raw = bytearray()
     for k in range(frames):
         raw += np.tile(colour(k), (height, width, 1)).tobytes()
+    output = ["-c:v", "rawvideo", "-pix_fmt", "bgra"] if codec == "raw" else ["-c:v", "ffv1", "-pix_fmt", "bgr0"]
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % (width, height),
-                    "-r", str(fps), "-i", "-", "-c:v", "ffv1", "-pix_fmt", "bgr0", path],
+                    "-r", str(fps), "-i", "-"] + output + [path],
                    input=bytes(raw), check=True)
 
 
@@ -65,6 +67,6 @@ def check(dump, fps, frames):
 
 if __name__ == "__main__":
     if sys.argv[1] == "make":
-        make(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]))
+        make(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), *sys.argv[7:8])
     else:
         check(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))

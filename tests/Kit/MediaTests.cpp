@@ -95,6 +95,47 @@ TEST_F(MediaKitTest, FramesComeInOrderAtTheirTimesUntilTheRangeEnds) {
   }
 }
 
+// A frame already in the reader's format is handed out without a copy, sharing the decoder's memory:
+// every frame held past the reads of the later ones, and past the reader itself, keeps its own pixels.
+TEST_F(MediaKitTest, HeldFramesKeepTheirPixelsAfterTheReaderMovesOnAndGoes) {
+  const std::string raw = folder / "raw.avi";
+  int exitCode = -1;
+  const std::string made = command_run::RunCommand(std::string(build_paths::kPython) + " -B " +
+                                                       build_paths::kTestsSourceDir + "/Classes/video_clip.py make " +
+                                                       raw + " 16 8 " + std::to_string(kFrames) + " " +
+                                                       std::to_string(kFps) + " raw",
+                                                   &exitCode);
+  ASSERT_EQ(exitCode, 0) << made;
+  for (const std::string& path : {clip, raw}) {
+    SCOPED_TRACE(path);
+    std::shared_ptr<KitAsset> asset = Load(path);
+    ASSERT_EQ(asset->VideoTracks().size(), 1u);
+    std::vector<std::unique_ptr<KitSampleBuffer>> held;
+    {
+      std::unique_ptr<KitAssetReader> reader = KitAssetReader::Create(asset, nullptr);
+      ASSERT_NE(reader, nullptr);
+      KitAssetReaderTrackOutput output(asset->VideoTracks()[0], kKitPixelFormat32BGRA);
+      reader->AddOutput(&output);
+      ASSERT_TRUE(reader->StartReading());
+      while (std::unique_ptr<KitSampleBuffer> sample = output.CopyNextSampleBuffer()) held.push_back(std::move(sample));
+      EXPECT_EQ(reader->Status(), KitAssetReaderStatus::kCompleted);
+    }
+    ASSERT_EQ(held.size(), static_cast<size_t>(kFrames));
+    for (int k = 0; k < kFrames; ++k) {
+      const KitPixelBuffer& image = *held[k]->imageBuffer;
+      ASSERT_EQ(image.Width(), 16);
+      ASSERT_EQ(image.Height(), 8);
+      ASSERT_EQ(image.BytesPerRow(), 64u);
+      // The clip writer's colour of frame k, as BGRA.
+      const uint8_t expected[4] = {static_cast<uint8_t>((k * 53 + 7) % 256), static_cast<uint8_t>((255 - k * 20) % 256),
+                                   static_cast<uint8_t>((k * 20 + 10) % 256), 255};
+      int wrong = 0;
+      for (size_t i = 0; i < image.BytesPerRow() * 8; ++i) wrong += image.BaseAddress()[i] != expected[i % 4];
+      EXPECT_EQ(wrong, 0) << "frame " << k;
+    }
+  }
+}
+
 TEST_F(MediaKitTest, CancellingStopsADecoderWaitingForRoom) {
   std::shared_ptr<KitAsset> asset = Load(clip);
   for (int reads = 0; reads < 4; ++reads) {
