@@ -109,6 +109,15 @@ class KitGameKit {
   virtual void LoadScores(
       std::shared_ptr<KitGameKitLeaderboard> leaderboard,
       std::function<void(std::vector<KitGameKitScore> scores, const KitGameKitError* error)> completion) = 0;
+
+  // The service's own view over the application, as the class registered under
+  // "GKGameCenterViewController" shows it (view state 1 the achievements, 0 the leaderboards); done runs on
+  // the main thread once the player closed it. False when the service shows no view.
+  virtual bool PresentGameCenterView(int viewState, std::function<void()> done) {
+    (void)viewState;
+    (void)done;
+    return false;
+  }
 };
 
 // The kit's class registry of the social service: one service may stand behind several class names.

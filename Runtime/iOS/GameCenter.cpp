@@ -449,6 +449,23 @@ void LoadScores(const std::string& leaderboardIdentifier) {
 
 void ShowDefaultAchievementBanner(bool show) { gShowCompletionBanner = show; }
 
+namespace {
+void ShowGameCenterView(int viewState) {
+  KitGameKit* views = KitGameKitClassFromString("GKGameCenterViewController");
+  if (views == nullptr) return;
+  if (!views->PresentGameCenterView(viewState, [] { SetPlayerFocus(true); })) return;
+  SetPlayerFocus(false);
+}
+}  // namespace
+
+void ShowAchievementsUI() { ShowGameCenterView(1); }
+void ShowLeaderboardUI() { ShowGameCenterView(0); }
+void ShowSpecificLeaderboardUI(const std::string& identifier, int32_t timeScope) {
+  (void)identifier;
+  (void)timeScope;
+  ShowGameCenterView(0);
+}
+
 void ProcessCallbacks() {
   // The method runs with the lock held; the lock is recursive, so it may queue more.
   Mutex::AutoLock lock(QueueMutex());

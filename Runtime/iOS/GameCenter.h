@@ -106,6 +106,12 @@ void ReportScore(int64_t score, const std::string& leaderboardIdentifier);
 void LoadScores(const std::string& leaderboardIdentifier);
 void ResetAllAchievements();
 void ShowDefaultAchievementBanner(bool show);
+// The service's view of the achievements or of the leaderboards over the application, the player's focus
+// given up while it shows; nothing without the service's view class. A specific leaderboard shows the
+// same view: its identifier and time scope do not reach it.
+void ShowAchievementsUI();
+void ShowLeaderboardUI();
+void ShowSpecificLeaderboardUI(const std::string& identifier, int32_t timeScope);
 
 // The player loop's step, once a frame on the main thread: hands the oldest queued notice to scripts.
 // A notice may queue further ones; they wait for later frames.

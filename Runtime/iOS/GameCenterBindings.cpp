@@ -309,6 +309,11 @@ void GameCenterPlatform_CUSTOM_Internal_ResetAllAchievements() { GameCenter::Res
 void GameCenterPlatform_CUSTOM_Internal_ShowDefaultAchievementBanner(bool show) {
   GameCenter::ShowDefaultAchievementBanner(show);
 }
+void GameCenterPlatform_CUSTOM_Internal_ShowAchievementsUI() { GameCenter::ShowAchievementsUI(); }
+void GameCenterPlatform_CUSTOM_Internal_ShowLeaderboardUI() { GameCenter::ShowLeaderboardUI(); }
+void GameCenterPlatform_CUSTOM_Internal_ShowSpecificLeaderboardUI(ScriptingStringPtr identifier, int32_t timeScope) {
+  GameCenter::ShowSpecificLeaderboardUI(Text(identifier), timeScope);
+}
 
 // A second load replaces the record of the first, which is freed.
 void GcLeaderboard_CUSTOM_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr category, int32_t from,

@@ -23,6 +23,9 @@ void GameCenterPlatform_CUSTOM_Internal_LoadScores(ScriptingStringPtr category);
 void GameCenterPlatform_CUSTOM_Internal_LoadUsers(ScriptingArrayPtr userIDs);
 void GameCenterPlatform_CUSTOM_Internal_ResetAllAchievements();
 void GameCenterPlatform_CUSTOM_Internal_ShowDefaultAchievementBanner(bool show);
+void GameCenterPlatform_CUSTOM_Internal_ShowAchievementsUI();
+void GameCenterPlatform_CUSTOM_Internal_ShowLeaderboardUI();
+void GameCenterPlatform_CUSTOM_Internal_ShowSpecificLeaderboardUI(ScriptingStringPtr identifier, int32_t timeScope);
 // The leaderboard's native record lives in its first field from its first load to Dispose.
 void GcLeaderboard_CUSTOM_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr category, int32_t from,
                                               int32_t count, int32_t playerScope, int32_t timeScope);

@@ -3,8 +3,9 @@
 namespace gamecenter_test {
 
 namespace {
-const char* const kClassNames[] = {"GKLocalPlayer", "GKPlayer", "GKScore", "GKAchievement",
-                                   "GKAchievementDescription", "GKLeaderboard"};
+const char* const kClassNames[] = {"GKLocalPlayer", "GKPlayer",      "GKScore",
+                                   "GKAchievement", "GKAchievementDescription", "GKLeaderboard",
+                                   "GKGameCenterViewController"};
 }
 
 FakeGameKit::FakeGameKit(int workerThreads) : m_Automatic(workerThreads > 0) {

@@ -58,6 +58,15 @@ class FakeGameKit : public KitGameKit {
   // Automatic mode: waits until no request is queued or running.
   void WaitIdle();
 
+  // The views shown, by view state, and the completion of the one showing (empty when none shows).
+  std::vector<int> shownViews;
+  std::function<void()> closeView;
+  bool PresentGameCenterView(int viewState, std::function<void()> done) override {
+    shownViews.push_back(viewState);
+    closeView = std::move(done);
+    return true;
+  }
+
   // The sign-in handler's next call (what the sign-in view would decide).
   void FinishSignIn(bool success);
   void AskToShowSignInView();

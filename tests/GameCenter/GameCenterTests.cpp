@@ -65,6 +65,23 @@ TEST_F(GameCenterTest, WithoutTheServiceEveryRequestFails) {
   EXPECT_EQ(76, image.height);
 }
 
+// The service's views: the achievements' in state 1, the leaderboards' in state 0 for the general and
+// the specific request alike; without the service's view class nothing shows and nothing is queued.
+TEST_F(GameCenterTest, TheViewsShowInTheirStatesOnlyWithTheServicesViewClass) {
+  GameCenter::ShowAchievementsUI();
+  GameCenter::ShowLeaderboardUI();
+  GameCenter::ShowSpecificLeaderboardUI("board", 2);
+  EXPECT_EQ(0u, GameCenter::PendingCallbacks());
+  FakeGameKit service;
+  GameCenter::ShowAchievementsUI();
+  ASSERT_TRUE(service.closeView);
+  service.closeView();
+  GameCenter::ShowLeaderboardUI();
+  GameCenter::ShowSpecificLeaderboardUI("board", 2);
+  EXPECT_EQ((std::vector<int>{1, 0, 0}), service.shownViews);
+  EXPECT_EQ(0u, GameCenter::PendingCallbacks());
+}
+
 TEST_F(GameCenterTest, AuthenticationAnswersAtOnceOrAfterThePhoto) {
   FakeGameKit service;
   service.authenticated = true;
