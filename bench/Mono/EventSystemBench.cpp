@@ -34,6 +34,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransformUtility.h"
+#include "BridgeBenchSupport.h"
 
 namespace {
 
@@ -118,12 +119,7 @@ int main(int argc, char** argv) {
   const bool repetitionsGiven = BenchRepetitionsGiven(argc, argv);
   EngineBenchmarkScope engine;
   static const char* const args[] = {"event_system_bench"};
-  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
-  MonoManager* manager = NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
-  manager->AllocateInstanceID();
-  for (const char* name : {"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
-    manager->m_AssemblyNames.push_back(EngineString(name));
-  manager->AfterLoad(0);
+  StartBridgeScripting(build_paths::kBridgeTestDataDir, args, true);
   if (gBehaviourManager == nullptr) CreateBehaviourManagers();
   if (FindScriptingClass("BridgeScripts.dll", "Bridge.UI", "BareGraphic") == nullptr) {
     std::fprintf(stderr, "event_system_bench: the bridge test assemblies did not load\n");

@@ -27,6 +27,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "BridgeBenchSupport.h"
 
 namespace {
 
@@ -86,12 +87,7 @@ int main(int argc, char** argv) {
   const bool repetitionsGiven = BenchRepetitionsGiven(argc, argv);
   EngineBenchmarkScope engine;
   static const char* const args[] = {"ui_graphic_bench"};
-  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
-  MonoManager* manager = NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
-  manager->AllocateInstanceID();
-  for (const char* name : {"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
-    manager->m_AssemblyNames.push_back(EngineString(name));
-  manager->AfterLoad(0);
+  StartBridgeScripting(build_paths::kBridgeTestDataDir, args, true);
   if (gBehaviourManager == nullptr) CreateBehaviourManagers();
   MonoScript* script = CreateMonoScriptForClass(FindScriptingClass("BridgeScripts.dll", "Bridge.UI", "BareGraphic"));
   if (script == nullptr || script->GetClass() == nullptr) {
