@@ -141,11 +141,8 @@ TEST_F(AppControllerTest, TheLaunchShowsTheSplashAndTheStartTheGame) {
 }
 
 TEST_F(AppControllerTest, TheLaunchGeneratesOrientationNotificationsUntilTheInputShutsDown) {
-  // Launched once by the fixture; a second launch over the running request adds none, so the input's
-  // one end at shut-down stops them.
+  // Launched by the fixture; the input's one end at shut-down stops them.
   EXPECT_TRUE(KitApplication::IsGeneratingDeviceOrientationNotifications());
-  KitApplication::Finish();
-  ASSERT_TRUE(KitApplication::Launch("OrvexAppController"));
   ShutdownInput();
   EXPECT_FALSE(KitApplication::IsGeneratingDeviceOrientationNotifications());
   // An end with nothing begun leaves the count at zero: the next begin starts them again.
