@@ -317,6 +317,9 @@ TEST(RecordMarshallingTest, RecordsHoldingReferencesRefuseBothWays) {
   OrvexEngine_RaycastHit_t hit{};
   OrvexEngine_RaycastHit2D_t hit2D{};
   OrvexEngine_ContactPoint2D_t contact{};
+  // The two classes laid out in sequence cross as their objects; their fields alone decide the refusal.
+  OrvexEngine_Collision2D_o collision{};
+  OrvexEngine_ControllerColliderHit_o controllerHit{};
   alignas(16) uint8_t native[256] = {};
   const std::string prefix = "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field ";
   const std::string suffix = ": Reference type field marshaling is not supported.";
@@ -340,6 +343,14 @@ TEST(RecordMarshallingTest, RecordsHoldingReferencesRefuseBothWays) {
        [&] { OrvexEngine_ContactPoint2D_marshal_pinvoke_back(native, contact); },
        [&] { OrvexEngine_ContactPoint2D_marshal_pinvoke_cleanup(native); },
        prefix + "'m_Collider' of type 'ContactPoint2D'" + suffix},
+      {[&] { OrvexEngine_Collision2D_marshal_pinvoke(collision, native); },
+       [&] { OrvexEngine_Collision2D_marshal_pinvoke_back(native, collision); },
+       [&] { OrvexEngine_Collision2D_marshal_pinvoke_cleanup(native); },
+       prefix + "'m_Rigidbody' of type 'Collision2D'" + suffix},
+      {[&] { OrvexEngine_ControllerColliderHit_marshal_pinvoke(controllerHit, native); },
+       [&] { OrvexEngine_ControllerColliderHit_marshal_pinvoke_back(native, controllerHit); },
+       [&] { OrvexEngine_ControllerColliderHit_marshal_pinvoke_cleanup(native); },
+       prefix + "'m_Controller' of type 'ControllerColliderHit'" + suffix},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Raised(c.toNative), c.message);

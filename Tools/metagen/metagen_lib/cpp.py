@@ -155,7 +155,8 @@ class Writer:
             lines.append("")
             for sig in self._value_order(b["values"]):
                 lines.extend(self._value_struct(sig))
-            refused = [sig for sig in b["values"] if isinstance(sig, DefSig) and sig.td.marshaling_index >= 0]
+            refused = [sig for sig in b["values"] + b["objects"]
+                       if isinstance(sig, DefSig) and sig.td.marshaling_index >= 0]
             if refused:
                 lines.append("// Platform-invoke marshalling of the records that hold references: to native code, back, and")
                 lines.append("// the clean-up. The first two raise the runtime's marshal-directive error; the clean-up does")
@@ -245,9 +246,11 @@ class Writer:
     @staticmethod
     def _marshaling_prototypes(sig, named=True):
         name = sig_mangled(sig)
+        # A record crosses as its value, a class laid out in sequence as its object.
+        kind = name + ("_t" if sig.td.is_value else "_o")
         managed, native = (" managed", " native") if named else ("", "")
-        return ["void %s_marshal_pinvoke(const %s_t&%s, void*%s)" % (name, name, managed, native),
-                "void %s_marshal_pinvoke_back(const void*%s, %s_t&%s)" % (name, native, name, managed),
+        return ["void %s_marshal_pinvoke(const %s&%s, void*%s)" % (name, kind, managed, native),
+                "void %s_marshal_pinvoke_back(const void*%s, %s&%s)" % (name, native, kind, managed),
                 "void %s_marshal_pinvoke_cleanup(void*%s)" % (name, native)]
 
     def _marshaling_prototype_lines(self, sig):

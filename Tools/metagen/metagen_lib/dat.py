@@ -198,6 +198,6 @@ def type_attributes(td):
         attrs |= 0x1000
     if "beforefieldinit" in mods:
         attrs |= 0x00100000
-    if td.kind == "struct":
-        attrs |= 0x8  # sequential layout, as C# compilers give every struct
+    if td.kind == "struct" or "sequential" in mods:
+        attrs |= 0x8  # sequential layout, as C# compilers give every struct and a class asks for
     return attrs

@@ -14,7 +14,7 @@ TYPE_KINDS = ("class", "struct", "enum", "interface")
 MEMBER_KINDS = ("field", "const", "method", "property", "event")
 
 TYPE_MODIFIERS = {"public", "internal", "private", "protected", "abstract", "sealed", "static", "serializable",
-                  "beforefieldinit", "import"}
+                  "beforefieldinit", "import", "sequential"}
 FIELD_MODIFIERS = {"public", "internal", "private", "protected", "static", "readonly", "threadstatic"}
 METHOD_MODIFIERS = {"public", "internal", "private", "protected", "static", "virtual", "abstract", "override",
                     "sealed", "new", "internalcall", "specialname"}

@@ -597,7 +597,8 @@ class Tables:
             self.delegate_wrappers.append(td)
 
     def _marshal_refusals(self):
-        """The value types of this set that cannot cross to native code by value, each with the refusal its
+        """The value types (and the classes laid out in sequence) of this set that cannot cross to native code
+        by value, each with the refusal its
         generated marshalling raises: the first instance field that is a reference (a string, carried as a
         native text, and a delegate, carried as a function pointer, are not refused), or a record of this kind
         held by value. Generic definitions are left out: their layout depends on their arguments."""
@@ -635,7 +636,8 @@ class Tables:
 
         for td in m.typedefs:
             td.marshaling_index = -1
-            if td.decl is None or not td.is_value or td.is_enum or td.is_generic or td.core_kind is not None:
+            formatted = td.is_value or (td.decl is not None and "sequential" in td.decl.modifiers)
+            if td.decl is None or not formatted or td.is_enum or td.is_generic or td.core_kind is not None:
                 continue
             text = refusal(td)
             if text is not None:

@@ -656,7 +656,8 @@ class InheritedInterfaceTest(unittest.TestCase):
 
 # Records and whether their marshalling to native code is refused: a reference field other than a string
 # is, the first one naming the refusal; a record held by value that is refused refuses its holder, with the
-# shorter text.
+# shorter text. A class laid out in sequence is judged by its fields too (and crosses as its object); an
+# ordinary class holding the same fields is never marshalled.
 MARSHAL_SOURCE = """  public sealed class Thing
   public struct Plain
     public field a : int
@@ -674,12 +675,18 @@ MARSHAL_SOURCE = """  public sealed class Thing
     public field items : int[]
   public struct Boxy
     public field value : object
+  public sequential class Laid
+    public field a : int
+    public field thing : Thing
+  public class Loose
+    public field thing : Thing
 """
 MARSHAL_REFUSALS = {
     "Held": "Cannot marshal field 'thing' of type 'Held': Reference type field marshaling is not supported.",
     "Outer": "Cannot marshal field 'h' of type 'Outer'.",
     "Listy": "Cannot marshal field 'items' of type 'Listy': Reference type field marshaling is not supported.",
     "Boxy": "Cannot marshal field 'value' of type 'Boxy': Reference type field marshaling is not supported.",
+    "Laid": "Cannot marshal field 'thing' of type 'Laid': Reference type field marshaling is not supported.",
 }
 
 
@@ -708,7 +715,9 @@ class MarshalRefusalTest(unittest.TestCase):
         self.assertEqual({name: {"to": text, "_back": text} for name, text in MARSHAL_REFUSALS.items()}, found)
         for name in MARSHAL_REFUSALS:
             self.assertIn("void Test_%s_marshal_pinvoke_cleanup(void*) {}" % name, registration)
-            self.assertIn("void Test_%s_marshal_pinvoke(const Test_%s_t& managed, void* native);" % (name, name), header)
+            kind = "_o" if name == "Laid" else "_t"
+            self.assertIn("void Test_%s_marshal_pinvoke(const Test_%s%s& managed, void* native);" % (name, name, kind),
+                          header)
         table = registration[registration.index("const TravikMarshalingFunctions g_MarshalingFunctions[] = {"):]
         table = table[:table.index("\n};")]
         self.assertEqual(sorted(MARSHAL_REFUSALS), sorted(re.findall(r"&Test_(\w+)_marshal_pinvoke\)", table)))
