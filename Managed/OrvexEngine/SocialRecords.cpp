@@ -4,6 +4,7 @@
 #include "OrvexEngine.h"
 #include "SocialTexts.h"
 #include "TravikApi.h"
+#include "vm/Exception.h"
 
 using namespace orvex_social;
 
@@ -23,6 +24,29 @@ OrvexEngine_Texture2D_o* NewBlankTexture(TravikClass* textureClass) {
   OrvexEngine_Texture2D_ctor(texture, 32, 32, nullptr);
   return texture;
 }
+
+// A text form: the elements of an object array, each by its own text form, one after another.
+class TextParts {
+ public:
+  TextParts(TravikClass* objectClass, int32_t count)
+      : m_Array(travik_array_new(objectClass, count)), m_Elements(static_cast<TravikObject**>(TravikArrayElements(m_Array))) {}
+  TextParts& Add(TravikString* text) { return Add(reinterpret_cast<TravikObject*>(text)); }
+  TextParts& Add(const char* text) { return Add(Text(text)); }
+  TextParts& Add(TravikObject* value) {
+    m_Elements[m_Next++] = value;
+    return *this;
+  }
+  template <typename T>
+  TextParts& Box(TravikClass* klass, T value) {
+    return Add(travik_value_box(klass, &value));
+  }
+  TravikString* Join() const { return System_String_Concat_Objects(nullptr, m_Array, nullptr); }
+
+ private:
+  TravikArray* m_Array;
+  TravikObject** m_Elements;
+  int32_t m_Next = 0;
+};
 
 }  // namespace
 
@@ -217,4 +241,70 @@ void OrvexEngine_SocialPlatforms_Range_ctor(OrvexEngine_SocialPlatforms_Range_t*
                                             const MethodInfo*) {
   self->from = fromValue;
   self->count = valueCount;
+}
+
+// Text forms.
+
+TravikString* OrvexEngine_SocialPlatforms_UserProfile_ToString(Profile* self, const MethodInfo*) {
+  OrvexEngine_SocialPlatforms_UserProfile_ToString_ResolveUsages();
+  return TextParts(OrvexEngine_SocialPlatforms_UserProfile_ToString_use_objectClass, 7)
+      .Add(self->m_ID).Add(kTextSeparator)
+      .Add(self->m_UserName).Add(kTextSeparator)
+      .Box(OrvexEngine_SocialPlatforms_UserProfile_ToString_use_boolClass, self->m_IsFriend).Add(kTextSeparator)
+      .Box(OrvexEngine_SocialPlatforms_UserProfile_ToString_use_stateClass, self->m_State)
+      .Join();
+}
+
+TravikString* OrvexEngine_SocialPlatforms_Achievement_ToString(AchievementRecord* self, const MethodInfo*) {
+  OrvexEngine_SocialPlatforms_Achievement_ToString_ResolveUsages();
+  TravikClass* boolClass = OrvexEngine_SocialPlatforms_Achievement_ToString_use_boolClass;
+  return TextParts(OrvexEngine_SocialPlatforms_Achievement_ToString_use_objectClass, 9)
+      .Add(self->m_Id).Add(kTextSeparator)
+      .Box(OrvexEngine_SocialPlatforms_Achievement_ToString_use_doubleClass, self->m_PercentCompleted).Add(kTextSeparator)
+      .Box(boolClass, self->m_Completed).Add(kTextSeparator)
+      .Box(boolClass, self->m_Hidden).Add(kTextSeparator)
+      .Box(OrvexEngine_SocialPlatforms_Achievement_ToString_use_dateClass, self->m_LastReportedDate)
+      .Join();
+}
+
+TravikString* OrvexEngine_SocialPlatforms_AchievementDescription_ToString(Description* self, const MethodInfo*) {
+  OrvexEngine_SocialPlatforms_AchievementDescription_ToString_ResolveUsages();
+  return TextParts(OrvexEngine_SocialPlatforms_AchievementDescription_ToString_use_objectClass, 11)
+      .Add(self->m_Id).Add(kTextSeparator)
+      .Add(self->m_Title).Add(kTextSeparator)
+      .Add(self->m_AchievedDescription).Add(kTextSeparator)
+      .Add(self->m_UnachievedDescription).Add(kTextSeparator)
+      .Box(OrvexEngine_SocialPlatforms_AchievementDescription_ToString_use_intClass, self->m_Points).Add(kTextSeparator)
+      .Box(OrvexEngine_SocialPlatforms_AchievementDescription_ToString_use_boolClass, self->m_Hidden)
+      .Join();
+}
+
+TravikString* OrvexEngine_SocialPlatforms_Score_ToString(ScoreRecord* self, const MethodInfo*) {
+  OrvexEngine_SocialPlatforms_Score_ToString_ResolveUsages();
+  return TextParts(OrvexEngine_SocialPlatforms_Score_ToString_use_objectClass, 10)
+      .Add("Rank ").Box(OrvexEngine_SocialPlatforms_Score_ToString_use_intClass, self->m_Rank)
+      .Add(", value ").Box(OrvexEngine_SocialPlatforms_Score_ToString_use_longClass, self->m_Value)
+      .Add(", leaderboard ").Add(self->m_LeaderboardID)
+      .Add(", user ").Add(self->m_UserID)
+      .Add(", date ").Box(OrvexEngine_SocialPlatforms_Score_ToString_use_dateClass, self->m_Date)
+      .Join();
+}
+
+TravikString* OrvexEngine_SocialPlatforms_Leaderboard_ToString(Board* self, const MethodInfo*) {
+  OrvexEngine_SocialPlatforms_Leaderboard_ToString_ResolveUsages();
+  TravikClass* intClass = OrvexEngine_SocialPlatforms_Leaderboard_ToString_use_intClass;
+  // The counts, not the contents; a list set to null has no count.
+  if (self->m_Scores == nullptr || self->m_UserIDs == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return TextParts(OrvexEngine_SocialPlatforms_Leaderboard_ToString_use_objectClass, 20)
+      .Add("Leaderboard ").Add(self->m_Id)
+      .Add(", title ").Add(self->m_Title)
+      .Add(", loading ").Box(OrvexEngine_SocialPlatforms_Leaderboard_ToString_use_boolClass, self->m_Loading)
+      .Add(", range from ").Box(intClass, self->m_Range.from)
+      .Add(", range count ").Box(intClass, self->m_Range.count)
+      .Add(", maximum range ").Box(OrvexEngine_SocialPlatforms_Leaderboard_ToString_use_uintClass, self->m_MaxRange)
+      .Add(", scores ").Box(intClass, static_cast<int32_t>(self->m_Scores->length))
+      .Add(", user scope ").Box(OrvexEngine_SocialPlatforms_Leaderboard_ToString_use_userScopeClass, self->m_UserScope)
+      .Add(", time scope ").Box(OrvexEngine_SocialPlatforms_Leaderboard_ToString_use_timeScopeClass, self->m_TimeScope)
+      .Add(", user filter IDs ").Box(intClass, static_cast<int32_t>(self->m_UserIDs->length))
+      .Join();
 }

@@ -12,6 +12,9 @@ constexpr const char* kPlaceholderUserID = "0";
 constexpr const char* kDefaultUserName = "Nobody";
 constexpr const char* kDefaultAchievementID = "unknown";
 constexpr const char* kDefaultLeaderboardText = "unnamed";
+// The records' text forms: the profiles, achievements and descriptions join their values with the one
+// separator; scores and leaderboards put a label before each value.
+constexpr const char* kTextSeparator = " - ";
 
 inline TravikString* Text(const char* utf8) { return travik::vm::String::New(utf8); }
 

@@ -660,9 +660,10 @@ TEST(ApiAttributeTest, DefaultValuesCompareByTheirValues) {
     OrvexEngine_DefaultValueAttribute_o* right = make(c.right);
     EXPECT_EQ(c.equal, OrvexEngine_DefaultValueAttribute_Equals(left, right, nullptr))
         << (c.left ? c.left : "null") << " " << (c.right ? c.right : "null");
-    if (c.equal && c.left != nullptr)
+    if (c.equal && c.left != nullptr) {
       EXPECT_EQ(OrvexEngine_DefaultValueAttribute_GetHashCode(left, nullptr),
                 OrvexEngine_DefaultValueAttribute_GetHashCode(right, nullptr));
+    }
   }
   OrvexEngine_DefaultValueAttribute_o* named = make("true");
   EXPECT_EQ(named->DefaultValue, OrvexEngine_DefaultValueAttribute_get_Value(named, nullptr));

@@ -374,8 +374,9 @@ TEST_F(PlayableBindingTest, PlayablesCompareByUniqueIdAndAReleasedOneIsNull) {
     EXPECT_EQ(c.equal, OrvexEngine_Experimental_Director_Playable_op_Equality(nullptr, c.x, c.y, nullptr));
     EXPECT_EQ(c.equal, OrvexEngine_Experimental_Director_Playable_op_Equality(nullptr, c.y, c.x, nullptr));
     EXPECT_EQ(!c.equal, OrvexEngine_Experimental_Director_Playable_op_Inequality(nullptr, c.x, c.y, nullptr));
-    if (c.x != nullptr)
+    if (c.x != nullptr) {
       EXPECT_EQ(c.equal, OrvexEngine_Experimental_Director_Playable_Equals(c.x, reinterpret_cast<TravikObject*>(c.y), nullptr));
+    }
   }
   EXPECT_FALSE(OrvexEngine_Experimental_Director_Playable_Equals(a, ScriptingStringNew("a"), nullptr));
   EXPECT_TRUE(OrvexEngine_Experimental_Director_Playable_op_Implicit(nullptr, a, nullptr));

@@ -303,6 +303,51 @@ TEST_F(GameCenterBindingTest, AScoresHalvesMakeItsValue) {
   EXPECT_EQ(expected, gScores);
 }
 
+// The records' text forms join every value's own text form: booleans and enumerators by name (a value
+// no enumerator holds in decimal), numbers and dates in the default culture's default form.
+TEST_F(GameCenterBindingTest, RecordsShowTheirValuesInTheirTextForms) {
+  auto make = [&](const char* name) { return travik_object_new(Class("OrvexEngine.SocialPlatforms", name)); };
+  auto* profile = reinterpret_cast<Profile*>(make("UserProfile"));
+  OrvexEngine_SocialPlatforms_UserProfile_ctor_All(profile, ScriptingStringNew("ann"), ScriptingStringNew("7"), true, 1,
+                                                   nullptr, nullptr);
+  EXPECT_EQ("7 - ann - True - OnlineAndAway", Str(OrvexEngine_SocialPlatforms_UserProfile_ToString(profile, nullptr)));
+  profile->m_State = 9;
+  profile->m_UserName = nullptr;
+  EXPECT_EQ("7 -  - True - 9", Str(OrvexEngine_SocialPlatforms_UserProfile_ToString(profile, nullptr)));
+
+  auto* achievement = reinterpret_cast<OrvexEngine_SocialPlatforms_Achievement_o*>(make("Achievement"));
+  OrvexEngine_SocialPlatforms_Achievement_ctor_Percent(achievement, ScriptingStringNew("a1"), 50.5, nullptr);
+  EXPECT_EQ("a1 - 50.5 - False - False - 01/01/0001 00:00:00",
+            Str(OrvexEngine_SocialPlatforms_Achievement_ToString(achievement, nullptr)));
+
+  auto* description = reinterpret_cast<OrvexEngine_SocialPlatforms_AchievementDescription_o*>(make("AchievementDescription"));
+  OrvexEngine_SocialPlatforms_AchievementDescription_ctor(description, ScriptingStringNew("d"), ScriptingStringNew("T"),
+                                                          nullptr, ScriptingStringNew("won"), ScriptingStringNew("not yet"),
+                                                          true, 10, nullptr);
+  EXPECT_EQ("d - T - won - not yet - 10 - True",
+            Str(OrvexEngine_SocialPlatforms_AchievementDescription_ToString(description, nullptr)));
+
+  // 2026-12-29 13:05:09 in ticks.
+  auto* score = reinterpret_cast<OrvexEngine_SocialPlatforms_Score_o*>(make("Score"));
+  OrvexEngine_SocialPlatforms_Score_ctor_All(score, ScriptingStringNew("b"), (int64_t{1} << 33) + 5, ScriptingStringNew("u"),
+                                             System_DateTime_t{639341463090000000, 0}, ScriptingStringNew("x"), 3, nullptr);
+  EXPECT_EQ("Rank 3, value 8589934597, leaderboard b, user u, date 12/29/2026 13:05:09",
+            Str(OrvexEngine_SocialPlatforms_Score_ToString(score, nullptr)));
+
+  auto* board = reinterpret_cast<OrvexEngine_SocialPlatforms_Leaderboard_o*>(make("Leaderboard"));
+  OrvexEngine_SocialPlatforms_Leaderboard_ctor(board, nullptr);
+  board->m_Id = ScriptingStringNew("top");
+  TravikArray* scores = travik_array_new(Class("OrvexEngine.SocialPlatforms", "Score"), 2);
+  OrvexEngine_SocialPlatforms_Leaderboard_SetScores(board, scores, nullptr);
+  EXPECT_EQ("Leaderboard top, title " + Str(board->m_Title) +
+                ", loading False, range from 1, range count 10, maximum range 0, scores 2, user scope Global,"
+                " time scope AllTime, user filter IDs 0",
+            Str(OrvexEngine_SocialPlatforms_Leaderboard_ToString(board, nullptr)));
+  OrvexEngine_SocialPlatforms_Leaderboard_SetScores(board, nullptr, nullptr);
+  EXPECT_NE(std::string::npos, RaisedWithMessage([&] { OrvexEngine_SocialPlatforms_Leaderboard_ToString(board, nullptr); })
+                                   .find("NullReferenceException"));
+}
+
 // The expected callbacks of the session below, by frame, from the Python list written from the rules.
 Calls PeerEvents() {
   int exitCode = 0;

@@ -286,6 +286,10 @@ TravikString* System_DateTime_ToString(System_DateTime_t* self, TravikString* fo
   return FormatTicks(self->ticks, format);
 }
 
+TravikString* System_DateTime_ToString_Default(System_DateTime_t* self, const MethodInfo*) {
+  return FormatTicks(self->ticks, nullptr);
+}
+
 void System_TimeSpan_ctor(System_TimeSpan_t* self, int64_t ticks, const MethodInfo*) { self->_ticks = ticks; }
 int64_t System_TimeSpan_get_Ticks(System_TimeSpan_t* self, const MethodInfo*) { return self->_ticks; }
 

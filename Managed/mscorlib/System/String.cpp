@@ -3,6 +3,7 @@
 
 #include "icalls/mscorlib/System/String.h"
 #include "mscorlib.h"
+#include "mscorlib/System/VirtualCall.h"
 #include "vm/Array.h"
 #include "vm/Exception.h"
 #include "vm/Image.h"
@@ -72,6 +73,31 @@ TravikString* System_String_Concat(TravikObject*, TravikString* a, TravikString*
   TravikString* result = String::InternalAllocateStr(lengthA + lengthB);
   if (lengthA != 0) memcpy(TravikStringChars(result), TravikStringChars(a), lengthA * sizeof(char16_t));
   if (lengthB != 0) memcpy(TravikStringChars(result) + lengthA, TravikStringChars(b), lengthB * sizeof(char16_t));
+  return result;
+}
+
+TravikString* System_String_Concat_Objects(TravikObject*, TravikArray* args, const MethodInfo*) {
+  System_String_Concat_Objects_ResolveUsages();
+  if (args == nullptr) travik::vm::Exception::RaiseArgumentNullException("args");
+  // The texts are kept in a managed array while they are measured: the collector sees them there.
+  const int32_t count = static_cast<int32_t>(args->length);
+  TravikArray* texts = travik::vm::Array::NewOfClass(args->klass, count);
+  auto** elements = static_cast<TravikObject**>(TravikArrayElements(args));
+  auto** pieces = static_cast<TravikString**>(TravikArrayElements(texts));
+  int64_t length = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (elements[i] == nullptr) continue;
+    pieces[i] = classlib::CallVirtual<TravikString*>(elements[i], System_String_Concat_Objects_use_toString);
+    if (pieces[i] != nullptr) length += pieces[i]->length;
+  }
+  if (length > INT32_MAX) travik::vm::Exception::RaiseOverflowException();
+  TravikString* result = String::InternalAllocateStr(static_cast<int32_t>(length));
+  char16_t* out = TravikStringChars(result);
+  for (int32_t i = 0; i < count; ++i) {
+    if (pieces[i] == nullptr || pieces[i]->length == 0) continue;
+    memcpy(out, TravikStringChars(pieces[i]), pieces[i]->length * sizeof(char16_t));
+    out += pieces[i]->length;
+  }
   return result;
 }
 

@@ -1,10 +1,15 @@
 // Equality and hashing of values, and the enum base: field walks are native, the calls on the fields
 // the natives hand back are made here.
+#include <cstring>
+
 #include "icalls/mscorlib/System/ValueType.h"
 #include "mscorlib.h"
 #include "mscorlib/System/VirtualCall.h"
+#include "vm/Class.h"
 #include "vm/Exception.h"
+#include "vm/Field.h"
 #include "vm/Object.h"
+#include "vm/String.h"
 
 using classlib::CallVirtual;
 using travik::icalls::mscorlib::System::Enum;
@@ -68,3 +73,21 @@ int32_t System_Enum_compare_value_to(System_Enum_o* self, TravikObject* other, c
   return Enum::compare_value_to(self, other);
 }
 int32_t System_Enum_get_hashcode(System_Enum_o* self, const MethodInfo*) { return Enum::get_hashcode(self); }
+
+TravikString* System_Enum_ToString(System_Enum_o* self, const MethodInfo*) {
+  System_Enum_ToString_ResolveUsages();
+  TravikClass* klass = self->klass;
+  const size_t size = klass->instanceSize - sizeof(TravikObject);
+  const void* value = travik::vm::Object::Unbox(self);
+  // The enumerators are the class's literal fields, in declaration order; the value itself is the one
+  // instance field.
+  void* iterator = nullptr;
+  while (const FieldInfo* field = travik::vm::Class::GetFields(klass, &iterator)) {
+    if ((travik::vm::Field::GetFlags(field) & kTravikFieldLiteral) == 0) continue;
+    uint64_t constant = 0;
+    travik::vm::Field::StaticGetValue(field, &constant);
+    if (size <= sizeof(constant) && std::memcmp(&constant, value, size) == 0)
+      return travik::vm::String::New(travik::vm::Field::GetName(field));
+  }
+  return CallVirtual<TravikString*>(Enum::get_value(self), System_Enum_ToString_use_toString);
+}

@@ -254,6 +254,7 @@ TEST_F(TextValueTest, DatesWriteTheirCalendarInCustomPatterns) {
   System_DateTime_t date{630874263091234560, 0};
   EXPECT_EQ("2000-02-29T13:05:09.123Z", Utf8(System_DateTime_ToString(&date, Text("yyyy-MM-ddTHH:mm:ss.fffZ"), nullptr, nullptr)));
   EXPECT_EQ("02/29/2000 13:05:09", Utf8(System_DateTime_ToString(&date, nullptr, nullptr, nullptr)));
+  EXPECT_EQ("02/29/2000 13:05:09", Utf8(System_DateTime_ToString_Default(&date, nullptr)));
   EXPECT_EQ("0-2-29 [1]", Utf8(System_DateTime_ToString(&date, Text("y-M-d [\\1]"), nullptr, nullptr)));
   EXPECT_EQ("System.FormatException: Input string was not in a correct format.",
             Raised([&] { System_DateTime_ToString(&date, Text("yyyy Q"), nullptr, nullptr); }));
@@ -281,6 +282,22 @@ TEST_F(TextValueTest, DatesWriteTheirCalendarInCustomPatterns) {
                 System_DateTimeOffset_t made{};
                 System_DateTimeOffset_ctor(&made, b.ticks, System_TimeSpan_t{b.offsetTicks}, nullptr);
               }));
+}
+
+// Each element by its own text form, through its class's override: null elements and texts add nothing.
+TEST_F(TextValueTest, ConcatOfObjectsJoinsEachElementsTextForm) {
+  auto box = [&](const char* name, auto value) { return travik::vm::Object::Box(Get("System", name), &value); };
+  TravikArray* args = travik::vm::Array::New(Get("System", "Object"), 6);
+  auto** elements = static_cast<TravikObject**>(TravikArrayElements(args));
+  elements[0] = reinterpret_cast<TravikObject*>(Text("a"));
+  elements[1] = box("Int32", int32_t{-12});
+  elements[3] = box("Boolean", true);
+  elements[4] = box("DayOfWeek", int32_t{5});
+  elements[5] = box("DateTime", System_DateTime_t{630874263091234560, 0});
+  EXPECT_EQ("a-12TrueFriday02/29/2000 13:05:09", Utf8(System_String_Concat_Objects(nullptr, args, nullptr)));
+  EXPECT_EQ(nullptr, elements[2]);  // the caller's array is left as it was
+  EXPECT_EQ("", Utf8(System_String_Concat_Objects(nullptr, travik::vm::Array::New(Get("System", "Object"), 0), nullptr)));
+  EXPECT_EQ("System.ArgumentNullException (args)", Raised([&] { System_String_Concat_Objects(nullptr, nullptr, nullptr); }));
 }
 
 }  // namespace

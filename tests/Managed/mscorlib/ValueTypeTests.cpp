@@ -75,6 +75,13 @@ TEST_F(ValueTypeTest, EnumsCompareHashAndUnboxThroughTheirUnderlyingType) {
   EXPECT_EQ(Get("System", "Int32"), value->klass);
   EXPECT_EQ(5, *static_cast<int32_t*>(travik::vm::Object::Unbox(value)));
   EXPECT_EQ(nullptr, Enum::get_value(nullptr));
+  // The text form names the enumerator holding the value, or gives the value when none does.
+  auto text = [](TravikObject* value) {
+    return classlib_test::Utf8(System_Enum_ToString(reinterpret_cast<System_Enum_o*>(value), nullptr));
+  };
+  EXPECT_EQ("Sunday", text(Box("System", "DayOfWeek", int32_t{0})));
+  EXPECT_EQ("Friday", text(friday));
+  EXPECT_EQ("-3", text(Box("System", "DayOfWeek", int32_t{-3})));
   EXPECT_EQ("System.ArgumentException: Object must be the same type as the enum.",
             Raised([&] { System_Enum_CompareTo(reinterpret_cast<System_Enum_o*>(monday), Box("System", "Int32", 1), nullptr); }));
 }
