@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class KitViewController;
+
 struct KitGameKitError {
   std::string localizedDescription;
 };
@@ -86,10 +88,27 @@ class KitGameKit {
   virtual bool IsUnderage() = 0;
   virtual std::optional<std::string> Alias() = 0;
   virtual std::optional<std::string> PlayerID() = 0;
-  // The handler runs at every change of the sign-in state: with showView set the service asks to show its
-  // sign-in view; otherwise IsAuthenticated tells the outcome.
-  virtual void SetAuthenticateHandler(std::function<void(bool showView, const KitGameKitError* error)> handler) = 0;
+  // The handler runs at every change of the sign-in state: with a view the service asks for its sign-in
+  // view (its own, alive until the handler's next call) to be shown over the application; otherwise
+  // IsAuthenticated tells the outcome.
+  virtual void SetAuthenticateHandler(
+      std::function<void(KitViewController* signInView, const KitGameKitError* error)> handler) = 0;
   virtual void LoadFriendPlayers(PlayersCompletion completion) = 0;
+
+  // Older services lack some of the forms above and offer these instead; the glue asks which it has.
+  // Each older form is called only on a service that answers false to its question.
+  // Sign-in without a view: the completion runs once, when the service has decided.
+  virtual bool HasAuthenticateHandler() { return true; }
+  virtual void AuthenticateWithCompletion(ErrorCompletion completion) { completion(&NotOffered()); }
+  // The friends as identifiers only.
+  virtual bool HasFriendPlayers() { return true; }
+  virtual void LoadFriendIdentifiers(
+      std::function<void(std::vector<std::string> playerIDs, const KitGameKitError* error)> completion) {
+    completion({}, &NotOffered());
+  }
+  // False: a leaderboard for players takes their identifiers as given; true: the players are loaded
+  // first and the leaderboard takes those found.
+  virtual bool MakesLeaderboardsForPlayers() { return true; }
 
   // Any player's photo (the local player's too).
   virtual void LoadPhoto(const std::string& playerID, ImageCompletion completion) = 0;
@@ -117,6 +136,12 @@ class KitGameKit {
     (void)viewState;
     (void)done;
     return false;
+  }
+
+ private:
+  static const KitGameKitError& NotOffered() {
+    static const KitGameKitError error{"The service does not offer this request."};
+    return error;
   }
 };
 

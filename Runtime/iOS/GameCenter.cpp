@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Kit/View.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -152,6 +153,11 @@ void LoadUserIds(KitGameKit* service, const std::vector<std::string>& ids, bool 
       ProcessUsers(service, loaded, true, [](const KitGameKitPlayer&) { return true; });
       return;
     }
+    if (!service->HasFriendPlayers()) {
+      // An older service tells each player's friendship itself.
+      ProcessUsers(service, loaded, false, [](const KitGameKitPlayer& player) { return player.isFriend; });
+      return;
+    }
     // Whether another player is a friend is the friends list's answer.
     service->LoadFriendPlayers([service, loaded](std::vector<KitGameKitPlayer> friendList, const KitGameKitError*) {
       std::set<std::string> friendIDs;
@@ -234,6 +240,52 @@ GameCenterScoreData ScoreToData(const KitGameKitScore& score) {
   return data;
 }
 
+namespace {
+
+// The service's sign-in view while it shows, and the controller it shows over.
+struct SignInView {
+  KitViewController* view = nullptr;
+  KitViewController* over = nullptr;
+};
+SignInView gSignInView;
+
+void OnAuthenticationResult(KitGameKit* local, KitViewController* signInView) {
+  if (signInView != nullptr) {
+    KitWindow* window = KitWindow::KeyWindow();
+    KitViewController* root = window != nullptr ? window->RootViewController() : nullptr;
+    if (root != nullptr) {
+      root->SetPresentedViewController(signInView);
+      gSignInView = {signInView, root};
+    }
+    gAuthenticationViewShown = true;
+    SetPlayerFocus(false);
+    return;
+  }
+  if (gAuthenticationViewShown) {
+    // The kit's views do not take themselves away: the one shown goes once the service has decided.
+    if (gSignInView.over != nullptr && gSignInView.over->PresentedViewController() == gSignInView.view)
+      gSignInView.over->SetPresentedViewController(nullptr);
+    gSignInView = {};
+    SetPlayerFocus(true);
+    gAuthenticationViewShown = false;
+  }
+  if (!local->IsAuthenticated()) {
+    Enqueue("AuthenticateCallbackWrapper", 0);
+    return;
+  }
+  // Success is told only once the photo request has finished, with or without a photo.
+  local->LoadPhoto(local->PlayerID().value_or(""), [](const KitGameKitImage* photo, const KitGameKitError*) {
+    GameCenterImage image = PhotoToImage(photo);
+    {
+      Mutex::AutoLock lock(QueueMutex());
+      gUserImage = std::move(image);
+      Queue().push_back({"AuthenticateCallbackWrapper", 1});
+    }
+  });
+}
+
+}  // namespace
+
 namespace GameCenter {
 
 bool IsAvailable() { return Classes().localPlayer != nullptr; }
@@ -243,6 +295,7 @@ void ResetForTests() {
   gUserImage.reset();
   gShowCompletionBanner = false;
   gAuthenticationViewShown = false;
+  gSignInView = {};
   {
     std::lock_guard<std::mutex> lock(gCacheMutex);
     gAchievementCache.reset();
@@ -266,30 +319,13 @@ void Authenticate() {
     InvokeInt("AuthenticateCallbackWrapper", 1);
     return;
   }
-  local->SetAuthenticateHandler([local](bool showView, const KitGameKitError*) {
-    if (showView) {
-      gAuthenticationViewShown = true;
-      SetPlayerFocus(false);
-      return;
-    }
-    if (gAuthenticationViewShown) {
-      SetPlayerFocus(true);
-      gAuthenticationViewShown = false;
-    }
-    if (!local->IsAuthenticated()) {
-      Enqueue("AuthenticateCallbackWrapper", 0);
-      return;
-    }
-    // Success is told only once the photo request has finished, with or without a photo.
-    local->LoadPhoto(local->PlayerID().value_or(""), [](const KitGameKitImage* photo, const KitGameKitError*) {
-      GameCenterImage image = PhotoToImage(photo);
-      {
-        Mutex::AutoLock lock(QueueMutex());
-        gUserImage = std::move(image);
-        Queue().push_back({"AuthenticateCallbackWrapper", 1});
-      }
-    });
-  });
+  if (!local->HasAuthenticateHandler()) {
+    // The older form shows no view of its own choosing.
+    local->AuthenticateWithCompletion([local](const KitGameKitError*) { OnAuthenticationResult(local, nullptr); });
+    return;
+  }
+  local->SetAuthenticateHandler(
+      [local](KitViewController* signInView, const KitGameKitError*) { OnAuthenticationResult(local, signInView); });
 }
 
 GameCenterImage GetUserImage() {
@@ -305,6 +341,12 @@ void LoadFriends() {
   }
   KitGameKit* local = Classes().localPlayer;
   // Load errors are not looked at: a missing list counts as empty.
+  if (!local->HasFriendPlayers()) {
+    local->LoadFriendIdentifiers([local](std::vector<std::string> playerIDs, const KitGameKitError*) {
+      LoadUserIds(local, playerIDs, true);
+    });
+    return;
+  }
   local->LoadFriendPlayers([local](std::vector<KitGameKitPlayer> players, const KitGameKitError*) {
     ProcessUsers(local, players, true, [](const KitGameKitPlayer&) { return true; });
   });
@@ -512,9 +554,25 @@ GcLeaderboardNative* GcLeaderboardNative::LoadScoresWithUsers(ScriptingObject* m
   leaderboard->playerScope = 0;
   leaderboard->rangeStart = 1;
   leaderboard->rangeLength = 10;
-  leaderboard->playerIDs = playerIDs;
   auto* record = new GcLeaderboardNative(leaderboard, managed);
-  LoadLeaderboardScores(service, leaderboard, managed);
+  KitGameKit* players = Classes().player;
+  if (!service->MakesLeaderboardsForPlayers() || players == nullptr) {
+    leaderboard->playerIDs = playerIDs;
+    LoadLeaderboardScores(service, leaderboard, managed);
+    return record;
+  }
+  // The leaderboard is made for the players found; when the players cannot be loaded it asks for all.
+  players->LoadPlayers(playerIDs, [service, leaderboard, managed, playerIDs](std::vector<KitGameKitPlayer> found,
+                                                                           const KitGameKitError* error) {
+    if (error != nullptr) {
+      std::string list;
+      for (const std::string& id : playerIDs) list += (list.empty() ? "" : ", ") + id;
+      std::fprintf(stderr, "Failed to init leaderboard with player ids (%s)\n", list.c_str());
+    } else {
+      for (const KitGameKitPlayer& player : found) leaderboard->playerIDs.push_back(player.playerID);
+    }
+    LoadLeaderboardScores(service, leaderboard, managed);
+  });
   return record;
 }
 

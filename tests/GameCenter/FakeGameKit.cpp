@@ -97,19 +97,33 @@ void FakeGameKit::CompleteAll() {
   }
 }
 
-void FakeGameKit::SetAuthenticateHandler(std::function<void(bool, const KitGameKitError*)> handler) {
+void FakeGameKit::SetAuthenticateHandler(std::function<void(KitViewController*, const KitGameKitError*)> handler) {
   m_AuthenticateHandler = std::move(handler);
 }
 
+void FakeGameKit::AuthenticateWithCompletion(ErrorCompletion completion) { m_AuthenticateCompletion = std::move(completion); }
+
 void FakeGameKit::FinishSignIn(bool success) {
   authenticated = success;
+  const KitGameKitError* error = success ? nullptr : &m_Error;
+  if (olderForms) {
+    auto completion = m_AuthenticateCompletion;
+    Post("sign-in", [completion, error] { completion(error); });
+    return;
+  }
   auto handler = m_AuthenticateHandler;
-  Post("sign-in", [handler, success, this] { handler(false, success ? nullptr : &m_Error); });
+  Post("sign-in", [handler, error] { handler(nullptr, error); });
 }
 
 void FakeGameKit::AskToShowSignInView() {
   auto handler = m_AuthenticateHandler;
-  Post("sign-in", [handler] { handler(true, nullptr); });
+  Post("sign-in", [handler, this] { handler(&signInView, nullptr); });
+}
+
+void FakeGameKit::LoadFriendIdentifiers(std::function<void(std::vector<std::string>, const KitGameKitError*)> completion) {
+  const KitGameKitError* error = ErrorFor("friends");
+  auto list = friends;
+  Post("friend IDs", [completion, list, error] { completion(error != nullptr ? std::vector<std::string>() : list, error); });
 }
 
 void FakeGameKit::LoadFriendPlayers(PlayersCompletion completion) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Kit/GameKit.h"
+#include "Platform/Kit/View.h"
 
 namespace gamecenter_test {
 
@@ -67,15 +68,25 @@ class FakeGameKit : public KitGameKit {
     return true;
   }
 
-  // The sign-in handler's next call (what the sign-in view would decide).
+  // The sign-in handler's next call (what the sign-in view would decide), or the older form's completion.
   void FinishSignIn(bool success);
   void AskToShowSignInView();
+  KitViewController signInView;
+
+  // An older service: sign-in without a view, friends as identifiers, leaderboards for the identifiers
+  // as given.
+  bool olderForms = false;
+  bool HasAuthenticateHandler() override { return !olderForms; }
+  void AuthenticateWithCompletion(ErrorCompletion completion) override;
+  bool HasFriendPlayers() override { return !olderForms; }
+  void LoadFriendIdentifiers(std::function<void(std::vector<std::string>, const KitGameKitError*)> completion) override;
+  bool MakesLeaderboardsForPlayers() override { return !olderForms; }
 
   bool IsAuthenticated() override { return authenticated.load(); }
   bool IsUnderage() override { return underage; }
   std::optional<std::string> Alias() override { return alias; }
   std::optional<std::string> PlayerID() override { return playerID; }
-  void SetAuthenticateHandler(std::function<void(bool, const KitGameKitError*)> handler) override;
+  void SetAuthenticateHandler(std::function<void(KitViewController*, const KitGameKitError*)> handler) override;
   void LoadFriendPlayers(PlayersCompletion completion) override;
   void LoadPhoto(const std::string& id, ImageCompletion completion) override;
   void LoadPlayers(const std::vector<std::string>& ids, PlayersCompletion completion) override;
@@ -103,7 +114,8 @@ class FakeGameKit : public KitGameKit {
   bool m_Stopping = false;
   bool m_Automatic;
   std::vector<std::thread> m_Workers;
-  std::function<void(bool, const KitGameKitError*)> m_AuthenticateHandler;
+  std::function<void(KitViewController*, const KitGameKitError*)> m_AuthenticateHandler;
+  ErrorCompletion m_AuthenticateCompletion;
   KitGameKitError m_Error{"The request failed."};
 };
 

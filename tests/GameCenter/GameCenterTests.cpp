@@ -9,6 +9,7 @@
 
 #include "GameCenter/FakeGameKit.h"
 #include "GameCenter/GameCenterTestSupport.h"
+#include "Platform/Kit/View.h"
 #include "Runtime/iOS/GameCenter.h"
 
 namespace gamecenter_test {
@@ -83,6 +84,11 @@ TEST_F(GameCenterTest, TheViewsShowInTheirStatesOnlyWithTheServicesViewClass) {
 }
 
 TEST_F(GameCenterTest, AuthenticationAnswersAtOnceOrAfterThePhoto) {
+  // The sign-in view shows over the key window's root controller until the service has decided.
+  KitWindow window(KitRect{0, 0, 320, 480});
+  KitViewController root;
+  window.SetRootViewController(&root);
+  window.MakeKeyAndVisible();
   FakeGameKit service;
   service.authenticated = true;
   GameCenter::Authenticate();
@@ -91,20 +97,25 @@ TEST_F(GameCenterTest, AuthenticationAnswersAtOnceOrAfterThePhoto) {
 
   struct Case {
     const char* name;
+    bool olderForm;
     bool showView;
     bool success;
     bool photo;
     Events framed;
     bool defaultImage;
   } cases[] = {
-      {"signed in", false, true, true, {"frame 1: AuthenticateCallbackWrapper 1"}, false},
-      {"after the view", true, true, true, {"frame 1: AuthenticateCallbackWrapper 1"}, false},
-      {"without a photo", false, true, false, {"frame 1: AuthenticateCallbackWrapper 1"}, true},
-      {"refused", false, false, true, {"frame 1: AuthenticateCallbackWrapper 0"}, true},
+      {"signed in", false, false, true, true, {"frame 1: AuthenticateCallbackWrapper 1"}, false},
+      {"after the view", false, true, true, true, {"frame 1: AuthenticateCallbackWrapper 1"}, false},
+      {"refused after the view", false, true, false, true, {"frame 1: AuthenticateCallbackWrapper 0"}, true},
+      {"without a photo", false, false, true, false, {"frame 1: AuthenticateCallbackWrapper 1"}, true},
+      {"refused", false, false, false, true, {"frame 1: AuthenticateCallbackWrapper 0"}, true},
+      {"older form", true, false, true, true, {"frame 1: AuthenticateCallbackWrapper 1"}, false},
+      {"older form refused", true, false, false, true, {"frame 1: AuthenticateCallbackWrapper 0"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameCenter::ResetForTests();
+    service.olderForms = c.olderForm;
     service.authenticated = false;
     service.withoutPhoto.clear();
     if (!c.photo) service.withoutPhoto.insert(service.playerID);
@@ -113,9 +124,11 @@ TEST_F(GameCenterTest, AuthenticationAnswersAtOnceOrAfterThePhoto) {
     if (c.showView) {
       service.AskToShowSignInView();
       service.CompleteAll();
+      EXPECT_EQ(&service.signInView, root.PresentedViewController());
     }
     service.FinishSignIn(c.success);
     ASSERT_TRUE(service.Complete("sign-in"));
+    EXPECT_EQ(nullptr, root.PresentedViewController());
     // Success waits for the photo request.
     EXPECT_EQ(c.success ? 0u : 1u, GameCenter::PendingCallbacks());
     service.CompleteAll();
@@ -350,6 +363,8 @@ TEST_F(GameCenterTest, AManagedLeaderboardGetsItsScoresExtrasAndAnswer) {
     bool fails;
     Events atOnce;
     Events framed;
+    bool olderForms = false;
+    std::vector<std::string> playerIDs = {};
   } cases[] = {
       {"range", false, false,
        {"board.SetScores [ b 7/0 @10 7 G:a #3 ]", "board.SetLocalScore b 4/0 @11 4 G:me #9", "board.SetMaxRange 1",
@@ -358,17 +373,29 @@ TEST_F(GameCenterTest, AManagedLeaderboardGetsItsScoresExtrasAndAnswer) {
       {"users", true, false,
        {"board.SetScores [ b 7/0 @10 7 G:a #3 ]", "board.SetLocalScore b 4/0 @11 4 G:me #9", "board.SetMaxRange 1",
         "board.SetTitle Board b"},
-       {"frame 1: LeaderboardCallbackWrapper 1"}},
+       {"frame 1: LeaderboardCallbackWrapper 1"}, false, {"G:a"}},
+      {"users, older form", true, false,
+       {"board.SetScores [ b 7/0 @10 7 G:a #3 ]", "board.SetLocalScore b 4/0 @11 4 G:me #9", "board.SetMaxRange 1",
+        "board.SetTitle Board b"},
+       {"frame 1: LeaderboardCallbackWrapper 1"}, true, {"G:a", "G:q"}},
       {"error", false, true, {}, {"frame 1: LeaderboardCallbackWrapper 0"}},
   };
+  service.players["G:a"] = {"Ann", "G:a", true};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service.failing.clear();
     if (c.fails) service.failing.insert("scores");
+    service.olderForms = c.olderForms;
     service.scoreRequests.clear();
-    GcLeaderboardNative* record = c.withUsers ? GcLeaderboardNative::LoadScoresWithUsers(managed, "b", 1, {"G:a", "G:c"})
+    GcLeaderboardNative* record = c.withUsers ? GcLeaderboardNative::LoadScoresWithUsers(managed, "b", 1, {"G:a", "G:q"})
                                               : GcLeaderboardNative::LoadScores(managed, "b", 5, 20, 1, 0);
     ASSERT_NE(nullptr, record);
+    // The newer form makes the leaderboard for the players found once they are loaded.
+    if (c.withUsers && !c.olderForms) {
+      EXPECT_FALSE(record->IsLoading());
+      EXPECT_TRUE(service.scoreRequests.empty());
+      ASSERT_TRUE(service.Complete("players"));
+    }
     EXPECT_TRUE(record->IsLoading());
     ASSERT_EQ(1u, service.scoreRequests.size());
     const FakeGameKit::ScoreRequest& request = service.scoreRequests[0];
@@ -376,14 +403,63 @@ TEST_F(GameCenterTest, AManagedLeaderboardGetsItsScoresExtrasAndAnswer) {
     EXPECT_EQ(c.withUsers ? 0 : 1, request.playerScope);
     EXPECT_EQ(c.withUsers ? 1 : 5, request.rangeStart);
     EXPECT_EQ(c.withUsers ? 10 : 20, request.rangeLength);
-    const std::vector<std::string> ids = c.withUsers ? std::vector<std::string>{"G:a", "G:c"} : std::vector<std::string>{};
-    EXPECT_EQ(ids, request.playerIDs);
+    EXPECT_EQ(c.playerIDs, request.playerIDs);
     service.CompleteAll();
     EXPECT_FALSE(record->IsLoading());
     EXPECT_EQ(c.atOnce, TakeEvents());
     EXPECT_EQ(c.framed, DrainFrames());
     GcLeaderboardNative::Dispose(record);
   }
+}
+
+// An older service lists friends by identifier, so their players are loaded next, and tells each
+// player's friendship itself, so a user load asks for no friends list.
+TEST_F(GameCenterTest, OlderServicesListFriendsByIdentifierAndTellFriendshipThemselves) {
+  FakeGameKit service;
+  service.olderForms = true;
+  service.authenticated = true;
+  AddPlayers(service);
+  service.friends = {"G:a", "G:c"};
+  GameCenter::LoadFriends();
+  EXPECT_EQ(std::vector<std::string>{"friend IDs"}, service.Held());
+  ASSERT_TRUE(service.Complete("friend IDs"));
+  ASSERT_TRUE(service.Complete("players"));
+  EXPECT_EQ((Events{"ClearFriends 2", "SetFriends 0 Ann G:a friend 76x76", "SetFriends 1 Cid G:c friend 76x76"}),
+            TakeEvents());
+  service.CompleteAll();
+  TakeEvents();
+  EXPECT_EQ(Events{"frame 1: TriggerFriendsCallbackWrapper 1"}, DrainFrames());
+
+  service.friends.clear();
+  GameCenter::LoadFriends();
+  service.CompleteAll();
+  EXPECT_TRUE(TakeEvents().empty());  // no identifiers: no players to load
+  EXPECT_EQ(Events{"frame 1: TriggerFriendsCallbackWrapper 1"}, DrainFrames());
+
+  GameCenter::LoadUsers({"G:x", "G:a"});
+  ASSERT_TRUE(service.Complete("players"));
+  EXPECT_EQ((Events{"ClearUsers 2", "SetUser 0 Xan G:x other 76x76", "SetUser 1 Ann G:a friend 76x76"}), TakeEvents());
+  EXPECT_EQ((std::vector<std::string>{"photo G:x", "photo G:a"}), service.Held());
+  service.CompleteAll();
+}
+
+// When the players of a leaderboard cannot be loaded it is made for everyone, and the log says so.
+TEST_F(GameCenterTest, ALeaderboardWhosePlayersFailToLoadAsksForAll) {
+  FakeGameKit service;
+  service.failing.insert("players");
+  auto* managed = reinterpret_cast<ScriptingObject*>(&service);  // only passed back, never read
+  GcLeaderboardNative* record = GcLeaderboardNative::LoadScoresWithUsers(managed, "b", 2, {"G:a", "G:b"});
+  ASSERT_NE(nullptr, record);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(service.Complete("players"));
+  EXPECT_EQ("Failed to init leaderboard with player ids (G:a, G:b)\n", testing::internal::GetCapturedStderr());
+  ASSERT_EQ(1u, service.scoreRequests.size());
+  EXPECT_TRUE(service.scoreRequests[0].playerIDs.empty());
+  EXPECT_EQ(2, service.scoreRequests[0].timeScope);
+  service.CompleteAll();
+  TakeEvents();
+  DrainFrames();
+  GcLeaderboardNative::Dispose(record);
 }
 
 TEST_F(GameCenterTest, TheLocalPlayersFactsComeFromTheService) {
