@@ -34,6 +34,9 @@ void DeliverQueuedMessages(SendMessageQueue& queue) { queue.Deliver(&DeliverToSc
 void DeliverPluginMessages() { DeliverQueuedMessages(GetSendMessageQueue()); }
 
 ScriptingObjectPtr BoxMessageArgument(const MessageArgument& argument) {
+  // The common case first: a text at the top level needs neither the depth count nor the classes.
+  if (argument.type == MessageArgument::kString && s_BoxDepth == 0)
+    return reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNewLen(argument.string.CStr(), argument.string.Length()));
   struct Depth {
     Depth() { ++s_BoxDepth; }
     ~Depth() { --s_BoxDepth; }

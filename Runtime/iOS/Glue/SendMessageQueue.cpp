@@ -85,13 +85,8 @@ void OwnedCString::AssignToNewStorage(const char* text, uint32_t length) {
   Assign(text, length);
 }
 
-void OwnedCString::ClearKeepingStorageUpTo(uint32_t bytes) {
-  if (m_Capacity > bytes) Free();
-  m_Length = 0;
-}
-
 void SendMessageQueue::Queue(const QueuedMessage& message) {
-  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  SenderLock lock(*this);
   QueuedMessage& record = NextRecord();
   record.objectName.AssignReusingStorage(message.objectName.Data());
   record.methodName.AssignReusingStorage(message.methodName.Data());
@@ -104,13 +99,13 @@ void SendMessageQueue::Queue(const QueuedMessage& message) {
 }
 
 void SendMessageQueue::Queue(QueuedMessage&& message) {
-  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  SenderLock lock(*this);
   NextRecord() = std::move(message);
   ++m_Count;
 }
 
 void SendMessageQueue::QueueText(const char* objectName, const char* methodName, const char* text) {
-  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  SenderLock lock(*this);
   QueuedMessage& record = NextRecord();
   record.objectName.AssignReusingStorage(objectName);
   record.methodName.AssignReusingStorage(methodName);
@@ -123,7 +118,16 @@ void SendMessageQueue::QueueText(const char* objectName, const char* methodName,
 }
 
 void SendMessageQueue::Deliver(Receiver receiver, void* context) {
-  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  SenderLock lock(*this);  // a receiver delivering again runs inside this pass
+  const bool outermost = m_DeliveringThread.load(std::memory_order_relaxed) != std::this_thread::get_id();
+  if (outermost) m_DeliveringThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  struct Unname {
+    SendMessageQueue& queue;
+    bool outermost;
+    ~Unname() {
+      if (outermost) queue.m_DeliveringThread.store(std::thread::id(), std::memory_order_relaxed);
+    }
+  } unname{*this, outermost};
   // The count is read again after every message, and each message is reached through its index: the
   // receiver may queue more, which may move the records (their texts stay where they are).
   for (size_t i = 0; i < m_Count; ++i) receiver(m_Messages[i], context);
@@ -139,7 +143,7 @@ void SendMessageQueue::Deliver(Receiver receiver, void* context) {
 }
 
 size_t SendMessageQueue::Count() {
-  std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+  SenderLock lock(*this);
   return m_Count;
 }
 

@@ -5,11 +5,13 @@
 // method on the scripts of the named game object. A message queued while the delivery runs on the main
 // thread (a script calling a plug-in that sends again) is delivered in the same pass; one queued from
 // another thread meanwhile waits for the pass to end and goes in the next frame.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/AllocatorLock.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // An owned copy of a text with its terminator; null data for the empty text. A copy allocates the
@@ -41,8 +43,12 @@ class OwnedCString {
     std::memcpy(m_Data, text, length + 1);
     m_Length = length;
   }
-  // The storage given back when it holds more than bytes; the text is empty either way.
-  void ClearKeepingStorageUpTo(uint32_t bytes);
+  // The storage given back when it holds more than bytes; the text is empty either way. Inline: the
+  // delivery empties three texts a message this way.
+  void ClearKeepingStorageUpTo(uint32_t bytes) {
+    if (m_Capacity > bytes) [[unlikely]] Free();
+    m_Length = 0;
+  }
 
  private:
   void Assign(const char* text, uint32_t length);
@@ -91,7 +97,32 @@ class SendMessageQueue {
     return m_Messages[m_Count];
   }
 
-  std::recursive_mutex m_Mutex;
+  // Taken by a sender, and by the delivery for its whole pass. A sender's section is a few copies, so the
+  // lock is the heap's light one (a waiter spins, then yields its core while a delivery runs). The
+  // delivering thread names itself while it holds the lock: a message its receivers queue goes in
+  // without taking it again.
+  class SenderLock {
+   public:
+    explicit SenderLock(SendMessageQueue& queue)
+        : m_Lock(queue.m_DeliveringThread.load(std::memory_order_relaxed) == std::this_thread::get_id()
+                     ? nullptr
+                     : &queue.m_Lock) {
+      if (m_Lock != nullptr) m_Lock->Lock();
+    }
+    ~SenderLock() {
+      if (m_Lock != nullptr) m_Lock->Unlock();
+    }
+    SenderLock(const SenderLock&) = delete;
+    SenderLock& operator=(const SenderLock&) = delete;
+
+   private:
+    AllocatorLock* m_Lock;
+  };
+
+  AllocatorLock m_Lock;
+  // Only the thread holding the lock for a delivery sets it to itself, and clears it before giving the
+  // lock back, so no other thread ever reads its own identity here.
+  std::atomic<std::thread::id> m_DeliveringThread{};
   // The first m_Count records are the queued messages, in arrival order. The records after them were
   // delivered in earlier frames: they keep their texts' storage (up to a small size each) for the next
   // messages, so that a steady flow of messages allocates nothing once the queue has grown to it.
