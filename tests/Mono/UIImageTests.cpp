@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -25,7 +28,10 @@
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Runtime/Serialize/StreamedBytes.h"
 #include "ScriptComponentSupport.h"
+#include "ScriptFieldSeedReader.h"
 #include "TravikApi.h"
 
 using namespace bridge_test;
@@ -574,6 +580,74 @@ TEST_F(UIImages, ARawImageDrawsItsUvRectAndTakesItsNativeSize) {
   OrvexEngine_UI_RawImage_SetNativeSize(raw, nullptr);
   EXPECT_EQ(Vector2f(128, 24), RectOf(*object).GetSizeDelta());
   EXPECT_EQ(RectOf(*object).GetAnchorMin(), RectOf(*object).GetAnchorMax());
+}
+
+// The stored fields of an image and a raw image as an independent Python writer stores them
+// (ui_field_writer.py, the script-field fuzz target's seeds), read by the streamed and byte-swapped
+// readers and by the matching reader under their own names and under the former "m_Frame" and "m_Tex";
+// loading repairs a fill origin the method has no place for. The engine writes the fields read back
+// byte for byte as the Python writer did.
+TEST_F(UIImages, StoredFieldsFromAnIndependentWriterReadUnderTheirNamesAndFormerNames) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir +
+                              "/Mono/ui_field_writer.py '" + folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  SpriteShape shape;
+  auto* held = Managed<OrvexEngine_Sprite_o>(SpriteFor(shape));
+  auto* heldTexture = Managed<OrvexEngine_Texture_o>(MakeTexture(4, 4));
+  const auto seedBytes = [&](const std::string& name) {
+    std::ifstream in(folder.Path() + "/script_fields/" + name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  TravikClass* imageClass = Class("OrvexEngine.UI", "Image");
+  for (const char* name : {"ui-image-python-streamed", "ui-image-python-swapped", "ui-image-python-stored", "ui-image-python-former",
+                           "ui-image-python-former-swapped", "ui-image-python-repair"}) {
+    SCOPED_TRACE(name);
+    auto* image = reinterpret_cast<Image*>(ReadScriptFieldSeed(folder.Path() + "/script_fields/" + name, imageClass, [&](ScriptingObjectPtr o) {
+      auto* fresh = reinterpret_cast<Image*>(o);
+      fresh->m_Sprite = held;
+      fresh->m_FillCenter = true;
+      fresh->m_FillClockwise = true;
+      fresh->m_FillAmount = 1.0f;
+    }));
+    const bool repair = std::string(name).find("repair") != std::string::npos;
+    EXPECT_EQ(nullptr, image->m_Sprite);
+    EXPECT_EQ(2, image->m_Type);
+    EXPECT_TRUE(image->m_PreserveAspect);
+    EXPECT_FALSE(image->m_FillCenter);
+    EXPECT_EQ(repair ? 0 : 1, image->m_FillMethod);
+    EXPECT_EQ(repair ? 1.0f : 0.375f, image->m_FillAmount);
+    EXPECT_FALSE(image->m_FillClockwise);
+    EXPECT_EQ(repair ? 0 : 1, image->m_FillOrigin);
+    reinterpret_cast<OrvexEngine_UI_Graphic_o*>(image)->m_Material = nullptr;
+    if (std::string(name) == "ui-image-python-streamed") {
+      const std::vector<uint8_t> again =
+          StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, reinterpret_cast<ScriptingObjectPtr>(image), imageClass, nullptr); });
+      const std::vector<uint8_t> seed = seedBytes(name);
+      EXPECT_EQ(std::vector<uint8_t>(seed.begin() + 1, seed.end()), again);
+    }
+  }
+  TravikClass* rawClass = Class("OrvexEngine.UI", "RawImage");
+  for (const char* name : {"ui-rawimage-python-streamed", "ui-rawimage-python-swapped", "ui-rawimage-python-stored",
+                           "ui-rawimage-python-former", "ui-rawimage-python-former-swapped"}) {
+    SCOPED_TRACE(name);
+    auto* raw = reinterpret_cast<RawImage*>(ReadScriptFieldSeed(folder.Path() + "/script_fields/" + name, rawClass, [&](ScriptingObjectPtr o) {
+      reinterpret_cast<RawImage*>(o)->m_Texture = heldTexture;
+      reinterpret_cast<RawImage*>(o)->m_UVRect = {0, 0, 1, 1};
+    }));
+    EXPECT_EQ(nullptr, raw->m_Texture);
+    EXPECT_EQ(0.25f, raw->m_UVRect.m_XMin);
+    EXPECT_EQ(0.5f, raw->m_UVRect.m_YMin);
+    EXPECT_EQ(0.5f, raw->m_UVRect.m_Width);
+    EXPECT_EQ(0.125f, raw->m_UVRect.m_Height);
+    if (std::string(name) == "ui-rawimage-python-streamed") {
+      const std::vector<uint8_t> again =
+          StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, reinterpret_cast<ScriptingObjectPtr>(raw), rawClass, nullptr); });
+      const std::vector<uint8_t> seed = seedBytes(name);
+      EXPECT_EQ(std::vector<uint8_t>(seed.begin() + 1, seed.end()), again);
+    }
+  }
 }
 
 }  // namespace ui_image_test
