@@ -453,6 +453,11 @@ TEST_F(UIImages, PixelsPerUnitLayoutSizesAndNativeSize) {
   EXPECT_EQ(0.0f, OrvexEngine_UI_Image_get_minWidth(image, nullptr));
   EXPECT_EQ(-1.0f, OrvexEngine_UI_Image_get_flexibleHeight(image, nullptr));
   EXPECT_EQ(0, OrvexEngine_UI_Image_get_layoutPriority(image, nullptr));
+  // The layout asks the image as one of its object's layout elements.
+  auto* managedRect = Managed<OrvexEngine_RectTransform_o>(object->GetTransform());
+  EXPECT_EQ(6.0f, OrvexEngine_UI_LayoutUtility_GetPreferredSize(nullptr, managedRect, 0, nullptr));
+  EXPECT_EQ(3.0f, OrvexEngine_UI_LayoutUtility_GetPreferredSize(nullptr, managedRect, 1, nullptr));
+  EXPECT_EQ(0.0f, OrvexEngine_UI_LayoutUtility_GetFlexibleSize(nullptr, managedRect, 0, nullptr));
   // The override is drawn and measured, at the assigned sprite's pixels per unit.
   image->m_Type = 0;
   image->m_OverrideSprite = Managed<OrvexEngine_Sprite_o>(SpriteFor(other));
@@ -535,6 +540,12 @@ TEST_F(AlphaHits, ASlicedImageMapsItsBordersAndStretchesTheMiddle) {
 
 TEST_F(AlphaHits, AnUnreadableTextureLogsAndCountsAsHit) {
   texture->MarkNonReadable();
+  {
+    // A threshold of 1 reads no texel, so the unreadable texture says nothing.
+    LogCapture silent;
+    EXPECT_TRUE(Hit(2, 8));
+    EXPECT_EQ("", silent.All());
+  }
   image->m_AlphaHitThreshold = 0.5f;
   LogCapture log;
   EXPECT_TRUE(Hit(2, 8));
