@@ -26,6 +26,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Textures/Sprite.h"
+#include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Foundation/Files/TemporaryFolder.h"
@@ -75,6 +76,20 @@ class UIImages : public ::testing::Test {
   void TearDown() override {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
     for (Object* made : m_Made) DestroySingleObject(made);
+    // The graphics' shared work mesh and default material live as long as the process; the tests' world
+    // goes before it does, so they go with it.
+    auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields);
+    if (statics == nullptr) return;
+    if (statics->s_Mesh != nullptr) {
+      if (Object* mesh = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_Mesh))) DestroySingleObject(mesh);
+      statics->s_Mesh = nullptr;
+    }
+    if (statics->s_DefaultUI != nullptr) {
+      if (Object* material = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_DefaultUI)))
+        DestroySingleObject(material);
+      statics->s_DefaultUI = nullptr;
+      ForgetDefaultCanvasMaterial();
+    }
   }
 
   GameObject& Make(const char* name, GameObject* parent = nullptr, const char* first = nullptr, const char* second = nullptr) {
@@ -336,10 +351,6 @@ TEST_F(UIImages, TilingStopsBelowTheVertexLimitAndANegativeTileCountsAsNone) {
     OrvexEngine_Mesh_o* mesh = OrvexEngine_UI_Graphic_get_workerMesh(nullptr, nullptr);
     OrvexEngine_UI_VertexHelper_FillMesh(vh, mesh, nullptr);
     EXPECT_EQ(-1, log.LevelOf("at most 64999")) << log.All();
-  }
-  if (auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields); statics->s_Mesh != nullptr) {
-    if (Object* mesh = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_Mesh))) DestroySingleObject(mesh);
-    statics->s_Mesh = nullptr;
   }
   // Borders of 40 texels on a 24-texel sprite: the tile is -56 wide and -56 high.
   SpriteShape overgrown;
