@@ -604,6 +604,29 @@ TEST_F(UIImages, ARawImageDrawsItsUvRectAndTakesItsNativeSize) {
   EXPECT_EQ(RectOf(*object).GetAnchorMin(), RectOf(*object).GetAnchorMax());
 }
 
+// Once warm, building every kind of image mesh takes nothing from the managed or the engine heaps: the slice
+// lines and fill corners live in the class's scratch arrays and the vertices in the builder's lists.
+TEST_F(UIImages, AWarmMeshBuildTakesNoHeap) {
+  GameObject& canvas = Make("canvas", nullptr, "Canvas");
+  GameObject* object = nullptr;
+  Image* image = MakeImage(canvas, 100, 100, &object);
+  ActivateAll();
+  std::vector<MeshCase> cases = MeshTable();
+  Helper* vh = NewHelper();
+  const auto buildAll = [&] {
+    for (const MeshCase& c : cases) {
+      Apply(image, *object, c);
+      OrvexEngine_UI_Image_OnPopulateMesh(image, vh, nullptr);
+    }
+  };
+  buildAll();  // the sprites, the builder's lists at their largest, the scratch arrays
+  const HeapState before = HeapState::Now();
+  for (int i = 0; i < 5; ++i) buildAll();
+  const HeapState after = HeapState::Now();
+  EXPECT_EQ(before.engine, after.engine);
+  EXPECT_EQ(before.collectorTotal, after.collectorTotal);
+}
+
 // The stored fields of an image and a raw image as an independent Python writer stores them
 // (ui_field_writer.py, the script-field fuzz target's seeds), read by the streamed and byte-swapped
 // readers and by the matching reader under their own names and under the former "m_Frame" and "m_Tex";
