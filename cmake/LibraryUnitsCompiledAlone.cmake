@@ -18,9 +18,11 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/UI/Clipping.cpp
   Managed/OrvexEngine.UI/UI/Graphic.cpp
   Managed/OrvexEngine.UI/UI/GraphicRegistry.cpp
+  Managed/OrvexEngine.UI/UI/Image.cpp
   Managed/OrvexEngine.UI/UI/IndexedSet.cpp
   Managed/OrvexEngine.UI/UI/Masking.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
+  Managed/OrvexEngine.UI/UI/RawImage.cpp
   Managed/OrvexEngine.UI/UI/Tweens.cpp
   Managed/OrvexEngine.UI/UI/VertexHelper.cpp
   Managed/OrvexEngine/Color.cpp

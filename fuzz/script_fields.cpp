@@ -1,20 +1,20 @@
-// Script fields read from outside bytes into one fixed script class. Bits 2-4 of the first byte, with bit
-// 6 above them, pick it: 0 the script fields scene's kit (Squad.Kit of tests/ScriptedPlayer/FieldScripts.decl:
+// Script fields read from outside bytes into one fixed script class. Bits 2-4 of the first byte, with bit 6
+// above them, pick it: 0 the script fields scene's kit (Squad.Kit of tests/ScriptedPlayer/FieldScripts.decl:
 // enums over a byte, integers, floats, vectors, colours, rectangles, bounds, a curve, a gradient, nested
 // structs and classes, references, arrays and lists of them); 1 the stand's announcer (Squad.Announcer: a
 // float event, its stored listeners nested records in a list), whose event is then invoked, rebuilding its
 // calls from what was read; 2 a bare graphic (Match.Swatch of tests/ScriptedPlayer/PlayerScripts.decl: the
-// graphic's material, colour, raycast flag and cull event); 3 the UI's Mask; 4 its RectMask2D; 5 to 11 the
-// UI event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D
-// and 2D physics raycasters, the event trigger); other values read nothing. Bits 0-1 pick the reader
-// (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the matching reader
-// reads under a stored tree that follows (its byte count as four little-endian bytes, then the tree in the
-// current format), else under the class's own. The rest is the script-field part of a behaviour's data.
-// Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and the
-// instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
+// graphic's material, colour, raycast flag and cull event); 3 the UI's Mask; 4 its RectMask2D; 5 to 11 the UI
+// event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D and 2D
+// physics raycasters, the event trigger); 12 the UI's Image; 13 its RawImage; other values read nothing. Bits
+// 0-1 pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
+// matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then the
+// tree in the current format), else under the class's own. The rest is the script-field part of a behaviour's
+// data. Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and
+// the instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
 // it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the graphic's and the
-// masks' also under their fields' former names) as independent Python writers store them
-// (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py).
+// masks', the image's and the raw image's also under their fields' former names) as independent Python writers
+// store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +41,8 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kKindCount = 12 };
-constexpr const char* kEventSystemClasses[kKindCount - kFirstEventSystemClass] = {
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kKindCount };
+constexpr const char* kEventSystemClasses[kImage - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
 ScriptingClassPtr gClasses[kKindCount] = {};
@@ -103,8 +103,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gClasses[kGraphic] = FindClass("PlayerScripts", "Match", "Swatch");
   gClasses[kMask] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Mask");
   gClasses[kRectMask] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "RectMask2D");
-  for (int i = 0; i < kKindCount - kFirstEventSystemClass; ++i)
+  for (int i = 0; i < kImage - kFirstEventSystemClass; ++i)
     gClasses[kFirstEventSystemClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.EventSystems", kEventSystemClasses[i]);
+  gClasses[kImage] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Image");
+  gClasses[kRawImage] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "RawImage");
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }

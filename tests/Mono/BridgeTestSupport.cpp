@@ -1,6 +1,10 @@
 #include "BridgeTestSupport.h"
 
+#include <gc/gc.h>
+
 #include "BuildPaths.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -18,6 +22,19 @@ void EnsureRuntimeStarted() {
     return InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, argv);
   }();
   ASSERT_TRUE(started);
+}
+
+HeapState HeapState::Now() {
+  HeapState state;
+  MemoryManager& manager = GetMemoryManager();
+  for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
+    state.engine.push_back(static_cast<size_t>(manager.GetAllocatorAt(i)->GetNumberOfAllocations()));
+    state.engine.push_back(manager.GetAllocatorAt(i)->GetAllocatedMemorySize());
+  }
+  state.engine.push_back(static_cast<size_t>(manager.GetFallbackAllocator()->GetNumberOfAllocations()));
+  state.engine.push_back(manager.GetFallbackAllocator()->GetAllocatedMemorySize());
+  state.collectorTotal = GC_get_total_bytes();
+  return state;
 }
 
 ScopedMonoManager::ScopedMonoManager(std::vector<const char*> assemblies) {

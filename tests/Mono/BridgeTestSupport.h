@@ -18,6 +18,14 @@ namespace bridge_test {
 // Starts the runtime once for the process, through the engine's start-up.
 void EnsureRuntimeStarted();
 
+// Every engine allocator's live blocks and bytes, and the collector's running total of allocated bytes:
+// two states equal when nothing was allocated in between (or all of it was freed again, for the engine).
+struct HeapState {
+  std::vector<size_t> engine;
+  size_t collectorTotal = 0;
+  static HeapState Now();
+};
+
 // A scripting manager in slot 5 over the given assemblies, loaded the way the global managers file
 // loads it; destroyed (and the slot emptied) with the fixture.
 class ScopedMonoManager {

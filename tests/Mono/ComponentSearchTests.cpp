@@ -2,15 +2,11 @@
 // internal calls of OrvexEngine.GameObject and OrvexEngine.Component.
 #include <gtest/gtest.h>
 
-#include <gc/gc.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BridgeTestSupport.h"
-#include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/Bindings/ComponentSearchBindings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -303,24 +299,6 @@ TEST(ComponentSearchTest, AnythingButAListIsRefusedAsTheResultList) {
     Component_CUSTOM_GetComponentsForListInternal(w.marked[0], TypeOf("Bridge.Scripts", "Marked"), notAList);
   }));
 }
-
-// Every engine allocator's live blocks and bytes, and the collector's running total of allocated bytes.
-struct HeapState {
-  std::vector<size_t> engine;
-  size_t collectorTotal = 0;
-  static HeapState Now() {
-    HeapState state;
-    MemoryManager& manager = GetMemoryManager();
-    for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
-      state.engine.push_back(static_cast<size_t>(manager.GetAllocatorAt(i)->GetNumberOfAllocations()));
-      state.engine.push_back(manager.GetAllocatorAt(i)->GetAllocatedMemorySize());
-    }
-    state.engine.push_back(static_cast<size_t>(manager.GetFallbackAllocator()->GetNumberOfAllocations()));
-    state.engine.push_back(manager.GetFallbackAllocator()->GetAllocatedMemorySize());
-    state.collectorTotal = GC_get_total_bytes();
-    return state;
-  }
-};
 
 TEST(ComponentSearchTest, SearchesIntoAReusedListTakeNoHeap) {
   ListWorld w;

@@ -42,6 +42,7 @@
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
+#include "ScriptFieldSeedReader.h"
 #include "UIGraphicScriptState.h"
 #include "vm/Class.h"
 #include "vm/String.h"
@@ -911,71 +912,8 @@ TEST_F(Graphics, StoredGraphicAndMaskFieldsFromAnIndependentWriterReadUnderTheir
   ActivateAll();
   OrvexEngine_Material_o* held = OrvexEngine_UI_Graphic_get_material(AsGraphic(behaviour), nullptr);
   ASSERT_NE(held, nullptr);
-  // Reads a seed (first byte: reader in bits 0-1, bit 5 a stored tree) into a new object of klass.
   const auto readSeed = [&](const std::string& name, TravikClass* klass, const std::function<void(ScriptingObjectPtr)>& prepare) {
-    std::ifstream in(folder.Path() + "/script_fields/" + name, std::ios::binary);
-    std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(seed.empty()) << name;
-    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
-    prepare(instance);
-    if (seed.empty()) return instance;
-    const uint8_t selector = seed[0] & 3;
-    size_t at = 1;
-    TypeTree stored(kMemTypeTree);
-    const TypeTree* tree = nullptr;
-    TypeTree own(kMemTypeTree);
-    {
-      TypeTreeGenerator generator(own, 0);
-      generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-      TransferScriptFields(generator, nullptr, klass, nullptr);
-      generator.EndTransfer();
-    }
-    tree = &own;
-    if ((seed[0] & 0x20) != 0) {
-      uint32_t treeSize = 0;
-      std::memcpy(&treeSize, seed.data() + at, 4);
-      at += 4;
-      const uint8_t* cursor = seed.data() + at;
-      EXPECT_TRUE(stored.Read(cursor, seed.data() + at + treeSize, 15, false)) << name;
-      tree = &stored;
-      at += treeSize;
-    }
-    std::vector<uint8_t> bytes(seed.begin() + static_cast<ptrdiff_t>(at), seed.end());
-    bytes.reserve(bytes.size() + 1);
-    uint8_t* block = bytes.data();
-    MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1);
-    bool failed = false;
-    size_t position = 0;
-    if (selector < 2) {
-      const auto read = [&](auto& reader) {
-        reader.GetCachedReader().InitRead(blocks, 0, bytes.size());
-        TransferScriptFields(reader, instance, klass, nullptr);
-        position = reader.GetCachedReader().End();
-        failed = reader.DidFail();
-      };
-      if (selector == 0) {
-        StreamedReader reader(0, kMemTempAlloc);
-        read(reader);
-      } else {
-        SwappedStreamedReader reader(0, kMemTempAlloc);
-        read(reader);
-      }
-      EXPECT_EQ(bytes.size(), position) << name;
-    } else {
-      TypeTreeMatchingReader reader;
-      reader.Init(tree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u, kMemTempAlloc)
-          .InitRead(blocks, 0, bytes.size());
-      TypeConverter converter = nullptr;
-      if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {
-        reader.SetCurrentTypeName(ScriptingClassGetName(klass));
-        TransferScriptFields(reader, instance, klass, nullptr);
-        reader.EndTransfer();
-      }
-      reader.GetCachedReader().End();
-      failed = reader.DidFail();
-    }
-    EXPECT_FALSE(failed) << name;
-    return instance;
+    return ReadScriptFieldSeed(folder.Path() + "/script_fields/" + name, klass, prepare);
   };
   TravikClass* graphicClass = Class("Bridge.UI", "BareGraphic");
   for (const char* name : {"ui-graphic-python-streamed", "ui-graphic-python-swapped", "ui-graphic-python-matching",

@@ -1,6 +1,7 @@
 // "Sprite": name, shape <texture file> <texture local ID> <x> <y> <width> <height> <pivot x> <pivot y>
-// <pixels per unit> (the rectangle in texels of a Texture2D described before it, the pivot as a fraction
-// of the rectangle: a full-rectangle sprite mesh).
+// <pixels per unit> [<left> <bottom> <right> <top>] (the rectangle in texels of a Texture2D described before
+// it, the pivot as a fraction of the rectangle, and the border in texels, none when left out: a
+// full-rectangle sprite mesh).
 // "SpriteRenderer": gameObject <file> <local ID> (first), material <file> <local ID> (repeated: one slot
 // each, in order), sprite <file> <local ID>, color <r> <g> <b> <a> (numbers from 0 to 1), flipX and flipY
 // (0 or 1), enabled (0 or 1).
@@ -31,21 +32,26 @@ bool ApplySprite(Object& object, const Property& property, BuildContext& context
     return true;
   }
   if (property.key == "shape") {
-    if (property.values.size() != 9) {
-      context.Error(property.line, "'shape' takes a texture (file and local ID), a rectangle, a pivot and the pixels per unit");
+    if (property.values.size() != 9 && property.values.size() != 13) {
+      context.Error(property.line,
+                    "'shape' takes a texture (file and local ID), a rectangle, a pivot, the pixels per unit and maybe a border");
       return false;
     }
     Property texture = property;
     texture.values.assign(property.values.begin(), property.values.begin() + 2);
     Texture2D* found = ReferencedObject<Texture2D>(texture, context, "Texture2D");
-    float numbers[7];
-    if (found == nullptr || !ParseNumbers(property, context, 2, 7, numbers)) return false;
+    float numbers[11] = {};
+    if (found == nullptr || !ParseNumbers(property, context, 2, property.values.size() - 2, numbers)) return false;
     if (numbers[2] <= 0 || numbers[3] <= 0 || numbers[6] <= 0) {
       context.Error(property.line, "'shape' needs a positive width, height and pixels per unit");
       return false;
     }
+    if (numbers[7] < 0 || numbers[8] < 0 || numbers[9] < 0 || numbers[10] < 0) {
+      context.Error(property.line, "'shape' needs a border of 0 or more");
+      return false;
+    }
     sprite.Initialize(found, Rectf(numbers[0], numbers[1], numbers[2], numbers[3]), Vector2f(numbers[4], numbers[5]), 0, 0,
-                      Vector4f(0, 0, 0, 0), false, numbers[6]);
+                      Vector4f(numbers[7], numbers[8], numbers[9], numbers[10]), false, numbers[6]);
     return true;
   }
   context.Error(property.line, "Sprite has no property '" + property.key + "'");

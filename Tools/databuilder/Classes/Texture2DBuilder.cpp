@@ -1,7 +1,9 @@
 // "Texture2D": name; soft <width> <height> (1 to 256 each): an Alpha8 texture whose alpha falls from 1 at
 // its centre to 0 at the edge of the inscribed circle, linearly with the distance (the default spot
-// cookie of the built-in resource file is made so); filterMode (0 point, 1 bilinear, 2 trilinear). The
-// texture keeps its pixels readable.
+// cookie of the built-in resource file is made so); frame <width> <height> <border> <r> <g> <b> <a> <r> <g>
+// <b> <a> (1 to 256 each, the border up to half the smaller side: an RGBA32 texture whose texels within
+// border of an edge have the first colour and the others the second, bytes each); filterMode (0 point, 1
+// bilinear, 2 trilinear). The texture keeps its pixels readable.
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,41 @@
 namespace databuilder {
 namespace texture2d_builder {
 namespace {
+
+bool ApplyFrame(Texture2D& texture, const Property& property, BuildContext& context) {
+  if (property.values.size() != 11) {
+    context.Error(property.line, "'frame' takes a width, a height, a border and two colours of four bytes");
+    return false;
+  }
+  int64_t sizes[3];
+  for (int i = 0; i < 3; ++i) {
+    Property one{property.key, {property.values[static_cast<size_t>(i)]}, property.line};
+    if (!ParseInteger(one, context, i < 2 ? 1 : 0, 256, &sizes[i])) return false;
+  }
+  const int width = static_cast<int>(sizes[0]), height = static_cast<int>(sizes[1]), border = static_cast<int>(sizes[2]);
+  if (2 * border > std::min(width, height)) {
+    context.Error(property.line, "'frame' needs a border of at most half the smaller side");
+    return false;
+  }
+  uint8_t colours[2][4];
+  for (int c = 0; c < 2; ++c) {
+    Property one{property.key, std::vector<std::string>(property.values.begin() + 3 + 4 * c, property.values.begin() + 7 + 4 * c), property.line};
+    if (!ParseColorBytes(one, context, colours[c])) return false;
+  }
+  if (!texture.InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1, nullptr)) {
+    context.Error(property.line, "the texture refused its size");
+    return false;
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool edge = x < border || y < border || x >= width - border || y >= height - border;
+      const uint8_t* c = colours[edge ? 0 : 1];
+      texture.SetPixel(0, x, y, ColorRGBAf(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f));
+    }
+  }
+  texture.UpdateImageDataDontTouchMipmap();
+  return true;
+}
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& texture = static_cast<Texture2D&>(object);
@@ -27,6 +64,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     texture.SetFilterMode(static_cast<int>(mode));
     return true;
   }
+  if (property.key == "frame") return ApplyFrame(texture, property, context);
   if (property.key != "soft") {
     context.Error(property.line, "Texture2D has no property '" + property.key + "'");
     return false;

@@ -244,3 +244,42 @@ TEST(DataBuilderErrors, BadShaderVariantsAreReported) {
     EXPECT_FALSE(std::filesystem::exists(output));
   }
 }
+
+// A framed texture's size, border and colours and a sprite's border are checked as the other values are.
+TEST(DataBuilderErrors, BadTextureFramesAndSpriteBordersAreReported) {
+  struct Case {
+    const char* texture;
+    const char* sprite;
+    int line;             // of the error
+    const char* message;  // "" when the description builds
+  };
+  const char* frame = "frame 8 6 2 255 0 0 255 0 255 0 255";
+  const char* shape = "shape level0 1 0 0 8 6 0.5 0.5 100";
+  const Case cases[] = {
+      {"frame 8 6 4 255 0 0 255 0 255 0 255", shape, 3, "'frame' needs a border of at most half the smaller side"},
+      {"frame 8 6 2 255 0 0 255", shape, 3, "'frame' takes a width, a height, a border and two colours of four bytes"},
+      {"frame 8 6 2 255 0 0 256 0 255 0 255", shape, 3, "'frame' takes whole numbers from 0 to 255"},
+      {"frame 0 6 0 255 0 0 255 0 255 0 255", shape, 3, "'frame' needs an integer from 1 to 256"},
+      {frame, "shape level0 1 0 0 8 6 0.5 0.5 100 2 -1 2 2", 5, "'shape' needs a border of 0 or more"},
+      {frame, "shape level0 1 0 0 8 6 0.5 0.5 100 2 2", 5, "'shape' takes a texture (file and local ID), a rectangle, a pivot"},
+      {frame, "shape level0 1 0 0 8 6 0.5 0.5 100 2 1 2 1", 0, ""},
+      {frame, shape, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.texture) + " / " + c.sprite);
+    TemporaryFolder content;
+    TemporaryFolder parent;
+    ASSERT_TRUE(content.IsValid() && parent.IsValid());
+    std::ofstream(content / "framed.desc") << "file level0\nobject 1 Texture2D\n  " << c.texture << "\nobject 2 Sprite\n  " << c.sprite << "\n";
+    const std::string output = parent / "Data";
+    const ProcessRun run = RunCommand(std::string(build_paths::kDataBuilderExecutable) + " '" + content.Path() + "' '" + output + "'");
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(0, run.exitCode) << run.output;
+      EXPECT_TRUE(std::filesystem::exists(output + "/level0"));
+      continue;
+    }
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("framed.desc:" + std::to_string(c.line) + ": error: " + c.message)) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
