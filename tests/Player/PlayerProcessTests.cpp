@@ -97,8 +97,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
-    "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     // The GUI's managed classes, looked up at the first repaint; only GUIStyle and Event exist yet.
     "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
@@ -888,6 +886,57 @@ TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClips
   EXPECT_EQ(4, entries);
 }
 
+// Scripted fingers drive the mouse over the mouse scene (Content/MouseData): a press, drag and release on
+// the left box; a press on the right box (hit through the first camera, as the later camera that covers
+// that half clears only depth), a drag onto the left box and the release there; a tap on the GUI texture,
+// then a press on empty ground. Each frame's messages are what the per-kind rules of the press and the
+// hover give, GUI elements first, then the 3D colliders. Points are from the screen's top left; the
+// game's interface renders two frames before the host's first, so the host's frame k is the scripts' k + 2.
+TEST(PlayerProcess, ScriptedFingersOverTheBoxesAndTheBadgeSendTheMouseMessagesInOrder) {
+  struct Frame {
+    const char* events;
+    std::vector<std::string> messages;
+  };
+  const Frame frames[] = {
+      {"", {}},
+      {"touch-began:0,368,320", {"Left down", "Left enter", "Left over"}},
+      {"touch-moved:0,380,330", {"Left drag", "Left over"}},
+      {"touch-ended:0,380,330", {"Left up-as-button", "Left up", "Left over"}},
+      {"", {"Left over"}},
+      {"touch-began:0,768,320", {"Right down", "Left exit", "Right enter", "Right over"}},
+      {"touch-moved:0,360,300", {"Right drag", "Right exit", "Left enter", "Left over"}},
+      // Released over another object than the pressed one: only the up, to the pressed one.
+      {"touch-ended:0,360,300", {"Right up", "Left over"}},
+      {"touch-began:0,568,64", {"Badge down", "Badge enter", "Badge over", "Left exit"}},
+      {"touch-ended:0,568,64", {"Badge up-as-button", "Badge up", "Badge over"}},
+      {"touch-began:0,568,320", {"Badge exit"}},
+      {"touch-ended:0,568,320", {}},
+      {"", {}},
+  };
+  constexpr size_t kInterfaceFrames = 2;
+  std::string arguments;
+  for (size_t k = 0; k < std::size(frames); ++k)
+    if (*frames[k].events != '\0') arguments += " -event " + std::to_string(k) + ":" + frames[k].events;
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kMouseDataDir + "' -frames " + std::to_string(std::size(frames)) +
+          " -unpaced -virtual-clock -batchmode" + arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The messages of each script frame: the ticker's update line closes a frame.
+  std::vector<std::vector<std::string>> seen(1);
+  for (const std::string& line : LinesOf(run.output, "mouse: ")) {
+    if (line == "update")
+      seen.emplace_back();
+    else
+      seen.back().push_back(line);
+  }
+  ASSERT_GE(seen.size(), kInterfaceFrames + std::size(frames)) << run.output;
+  for (size_t k = 0; k < kInterfaceFrames; ++k) EXPECT_EQ(std::vector<std::string>{}, seen[k]) << "interface frame " << k;
+  for (size_t k = 0; k < std::size(frames); ++k)
+    EXPECT_EQ(frames[k].messages, seen[kInterfaceFrames + k]) << "host frame " << k << "\n" << run.output;
+}
+
 // The physics scene's scripts through the scripted player: the ray cast onto the turned crate gives the
 // point, normal and distance of the numpy model of the scene's boxes; the impulse gives the puck J/m;
 // each side of the faller's landing reads the other's transform and the relative velocity (the other
@@ -1040,6 +1089,7 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
       {build_paths::kScriptedPlayerExecutable, build_paths::kStrideDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kFieldDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kKeyboardDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kMouseDataDir},
   };
   for (const Folder& folder : folders) {
     for (const char* mode : {"", " -batchmode"}) {
