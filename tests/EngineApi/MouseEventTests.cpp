@@ -1,15 +1,17 @@
 // The mouse messages' hit tests through the engine assembly, read from the sender's per-kind records: a
-// box straight ahead of a first camera, and a second camera listed after it whose clear mode, target
-// texture, place and pixel rectangle decide whether its miss keeps, clears or replaces the first one's
-// hit; a frame the GUI marked as using the mouse tests nothing.
+// 3D box and a 2D plate straight ahead of a first camera, and a second camera listed after it whose clear
+// mode, target texture, place and pixel rectangle decide whether its miss keeps, clears or replaces the
+// first one's hits; a frame the GUI marked as using the mouse tests nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "EngineApiTestSupport.h"
+#include "Objects/ObjectTestHelpers.h"
 #include "OrvexEngine.h"
 #include "Physics/PhysicsTestSupport.h"
+#include "Physics2D/TestCollider2D.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -31,6 +34,7 @@ namespace {
 using HitInfo = OrvexEngine_SendMouseEvents_HitInfo_t;
 
 constexpr int32_t kPhysicsKind = 1;
+constexpr int32_t kPhysics2DKind = 2;
 constexpr uint32_t kClearSkybox = 1, kClearSolidColor = 2, kClearDepth = 3, kClearNothing = 4;
 
 class QuarterScreen : public ScreenManager {
@@ -78,6 +82,14 @@ class MouseEventTest : public ::testing::Test {
     GameObject* box = Make("box", "Transform", "BoxCollider");
     box->GetTransform()->SetLocalPosition(Vector3f(0, 0, 5));
     box->Activate();
+    InitializePhysics2DModule(nullptr);
+    InitializePhysics2DSettingsClass();
+    GameObject* plate = CreateGameObjectWithHideFlags("plate", true, 0, "Transform", nullptr);
+    m_Made.push_back(plate);
+    plate->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+    auto* collider = NewRegisteredObject<TestBoxCollider2D>(kMemPhysics2D);
+    plate->AddComponentInternal(collider);
+    collider->AfterLoad(4);
     m_Input->mousePosition = {160.0f, 100.0f};
   }
   void TearDown() override {
@@ -86,6 +98,8 @@ class MouseEventTest : public ::testing::Test {
       for (int i = 0; i < 3; ++i) Records(records)[i] = HitInfo{};
     statics->m_Cameras = nullptr;
     for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it) DestroyObjectImmediate(*it, false);
+    CleanupPhysics2DSettingsClass();
+    CleanupPhysics2DModule(nullptr);
     if (m_Target != nullptr) DestroySingleObject(m_Target);
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
@@ -106,11 +120,12 @@ class MouseEventTest : public ::testing::Test {
     object->Activate();
     return *camera;
   }
-  // One frame of the sender; the physics kind's hover record afterwards.
+  // One frame of the sender; the 3D kind's hover record afterwards (the 2D kind's in Hover2D).
   std::string Frame(int32_t skipTextureCameras = 1) {
     OrvexEngine_SendMouseEvents_DoSendMouseEvents(nullptr, skipTextureCameras, nullptr);
     return Describe(Records(SenderStatics()->m_LastHit)[kPhysicsKind]);
   }
+  static std::string Hover2D() { return Describe(Records(SenderStatics()->m_LastHit)[kPhysics2DKind]); }
   void LookAway(Camera& camera) { camera.GetGameObject().GetTransform()->SetLocalPosition(Vector3f(100, 0, 0)); }
 
   ScopedScriptingManager m_Scripting;
@@ -126,8 +141,9 @@ class MouseEventTest : public ::testing::Test {
   std::vector<GameObject*> m_Made;
 };
 
-// The later camera misses the box: a clear of the colour buffer (sky box, solid colour) clears the
-// kind's hit, the others leave the first camera's in place; a later camera that hits replaces it.
+// The later camera misses the box and the plate: a clear of the colour buffer (sky box, solid colour)
+// clears each kind's hit, the others leave the first camera's in place; a later camera that hits
+// replaces it. The 2D kind follows the same rule on its own record.
 TEST_F(MouseEventTest, ALaterCamerasMissClearsTheHitOnlyWhenItClearsColour) {
   struct Case {
     uint32_t clearFlags;
@@ -146,7 +162,10 @@ TEST_F(MouseEventTest, ALaterCamerasMissClearsTheHitOnlyWhenItClearsColour) {
     SCOPED_TRACE(testing::Message() << "clear " << c.clearFlags << (c.looksAway ? " away" : " at the box"));
     m_Second->SetClearFlags(c.clearFlags);
     m_Second->GetGameObject().GetTransform()->SetLocalPosition(c.looksAway ? Vector3f(100, 0, 0) : Vector3f(0, 0, 0));
-    EXPECT_EQ(c.expected, Frame());
+    const std::string expected = c.expected;
+    EXPECT_EQ(expected, Frame());
+    const size_t box = expected.find("box");
+    EXPECT_EQ(box == std::string::npos ? expected : "plate" + expected.substr(box + 3), Hover2D());
   }
 }
 
