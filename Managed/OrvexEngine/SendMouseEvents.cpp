@@ -160,22 +160,23 @@ void OrvexEngine_SendMouseEvents_SendEvents(TravikObject*, int32_t i, HitInfo hi
   if (i < 0 || i >= kHitKinds) travik::vm::Exception::RaiseIndexOutOfRangeException();
   const bool down = OrvexEngine_Input_GetMouseButtonDown(nullptr, 0, nullptr);
   const bool held = OrvexEngine_Input_GetMouseButton(nullptr, 0, nullptr);
-  const bool hitSet = OrvexEngine_SendMouseEvents_HitInfo_op_Implicit(nullptr, hit, nullptr);
-  // Elements are re-read after every message: a receiver's script runs in between.
+  // Elements are re-read after every message, and a record is tested again before each of its
+  // messages: a receiver's script runs in between and may destroy its own game object, whose record
+  // then no longer passes and gets nothing more.
   auto mouseDown = [&]() -> HitInfo& { return Hits(statics->m_MouseDownHit)[i]; };
   auto last = [&]() -> HitInfo& { return Hits(statics->m_LastHit)[i]; };
   auto isSet = [](const HitInfo& info) { return OrvexEngine_SendMouseEvents_HitInfo_op_Implicit(nullptr, info, nullptr); };
-  auto send = [](HitInfo& info, TravikString* name) {
-    OrvexEngine_SendMouseEvents_HitInfo_SendMessage(&info, name, nullptr);
+  auto send = [&](HitInfo& info, TravikString* name) {
+    if (isSet(info)) OrvexEngine_SendMouseEvents_HitInfo_SendMessage(&info, name, nullptr);
   };
 
   if (down) {
-    if (hitSet) {
+    if (isSet(hit)) {
       mouseDown() = hit;
       send(mouseDown(), OrvexEngine_SendMouseEvents_SendEvents_use_mouseDown);
     }
   } else if (held) {
-    if (isSet(mouseDown())) send(mouseDown(), OrvexEngine_SendMouseEvents_SendEvents_use_mouseDrag);
+    send(mouseDown(), OrvexEngine_SendMouseEvents_SendEvents_use_mouseDrag);
   } else if (isSet(mouseDown())) {
     if (OrvexEngine_SendMouseEvents_HitInfo_Compare(nullptr, hit, mouseDown(), nullptr))
       send(mouseDown(), OrvexEngine_SendMouseEvents_SendEvents_use_mouseUpAsButton);
@@ -184,13 +185,11 @@ void OrvexEngine_SendMouseEvents_SendEvents(TravikObject*, int32_t i, HitInfo hi
   }
 
   if (OrvexEngine_SendMouseEvents_HitInfo_Compare(nullptr, hit, last(), nullptr)) {
-    if (hitSet) send(hit, OrvexEngine_SendMouseEvents_SendEvents_use_mouseOver);
+    send(hit, OrvexEngine_SendMouseEvents_SendEvents_use_mouseOver);
   } else {
-    if (isSet(last())) send(last(), OrvexEngine_SendMouseEvents_SendEvents_use_mouseExit);
-    if (hitSet) {
-      send(hit, OrvexEngine_SendMouseEvents_SendEvents_use_mouseEnter);
-      send(hit, OrvexEngine_SendMouseEvents_SendEvents_use_mouseOver);
-    }
+    send(last(), OrvexEngine_SendMouseEvents_SendEvents_use_mouseExit);
+    send(hit, OrvexEngine_SendMouseEvents_SendEvents_use_mouseEnter);
+    send(hit, OrvexEngine_SendMouseEvents_SendEvents_use_mouseOver);
   }
   last() = hit;
 }

@@ -893,6 +893,7 @@ TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClips
 // then a press on empty ground. Each frame's messages are what the per-kind rules of the press and the
 // hover give, GUI elements first, then the 3D colliders. Points are from the screen's top left; the
 // game's interface renders two frames before the host's first, so the host's frame k is the scripts' k + 2.
+// Last, a press on a box whose script destroys its game object from the down message.
 TEST(PlayerProcess, ScriptedFingersOverTheBoxesAndTheBadgeSendTheMouseMessagesInOrder) {
   struct Frame {
     const char* events;
@@ -912,6 +913,10 @@ TEST(PlayerProcess, ScriptedFingersOverTheBoxesAndTheBadgeSendTheMouseMessagesIn
       {"touch-ended:0,568,64", {"Badge up-as-button", "Badge up", "Badge over"}},
       {"touch-began:0,568,320", {"Badge exit"}},
       {"touch-ended:0,568,320", {}},
+      // The fragile box destroys itself in its down message: nothing reaches it after that, neither the
+      // enter and over of the same frame nor the release and the pointer's leaving.
+      {"touch-began:0,568,520", {"Fragile down, destroyed"}},
+      {"touch-ended:0,568,520", {}},
       {"", {}},
   };
   constexpr size_t kInterfaceFrames = 2;

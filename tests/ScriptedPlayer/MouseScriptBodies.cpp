@@ -5,11 +5,13 @@
 
 #include "PlayerScripts.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "TravikApi.h"
 
 namespace {
 
-void Print(Match_MouseReceiver_o* self, const char* message) {
+void Print(void* self, const char* message) {
   const std::string name =
       ScriptingStringToStdString(OrvexEngine_Object_get_name(reinterpret_cast<OrvexEngine_Object_o*>(self), nullptr)).c_str();
   std::printf("mouse: %s %s\n", name.c_str(), message);
@@ -30,3 +32,15 @@ void Match_MouseTicker_Update(Match_MouseTicker_o*, const MethodInfo*) {
   std::printf("mouse: update\n");
   std::fflush(stdout);
 }
+
+void Match_MouseBreaker_OnMouseDown(Match_MouseBreaker_o* self, const MethodInfo*) {
+  Print(self, "down, destroyed");
+  auto* component = ScriptingObjectToNative<Component>(reinterpret_cast<TravikObject*>(self));
+  OrvexEngine_Object_DestroyImmediate(
+      nullptr, reinterpret_cast<OrvexEngine_Object_o*>(GetScriptingWrapperForObject(&component->GetGameObject())), false,
+      nullptr);
+}
+void Match_MouseBreaker_OnMouseEnter(Match_MouseBreaker_o* self, const MethodInfo*) { Print(self, "enter"); }
+void Match_MouseBreaker_OnMouseOver(Match_MouseBreaker_o* self, const MethodInfo*) { Print(self, "over"); }
+void Match_MouseBreaker_OnMouseExit(Match_MouseBreaker_o* self, const MethodInfo*) { Print(self, "exit"); }
+void Match_MouseBreaker_OnMouseUp(Match_MouseBreaker_o* self, const MethodInfo*) { Print(self, "up"); }
