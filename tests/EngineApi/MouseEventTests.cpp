@@ -211,4 +211,20 @@ TEST_F(MouseEventTest, AFrameTheGUIUsedTheMouseForTestsNothing) {
   EXPECT_EQ("box through first", Frame());
 }
 
+// Once the camera list and the wrappers exist, a frame of hover over the box and the plate (their over
+// messages sent to objects without scripts) takes nothing from the engine's allocators or the managed
+// heap, through both cameras and both kinds.
+TEST_F(MouseEventTest, SteadyFramesAllocateNothing) {
+  m_Second->SetClearFlags(kClearDepth);
+  LookAway(*m_Second);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ("box through first", Frame());
+  const HeapState before = HeapState::Now();
+  for (int i = 0; i < 200; ++i) Frame();
+  const HeapState after = HeapState::Now();
+  EXPECT_EQ(before.counts, after.counts);
+  EXPECT_EQ(before.bytes, after.bytes);
+  EXPECT_EQ(before.collectorTotal, after.collectorTotal);
+  EXPECT_EQ("plate through first", Hover2D());
+}
+
 }  // namespace
