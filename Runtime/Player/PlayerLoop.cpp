@@ -245,6 +245,7 @@ void RunFrame() {
 
   const bool textFieldInputBefore = input != nullptr && input->textFieldInput;
   Call(gCallbacks.guiInputEvents);
+  Call(gCallbacks.scriptMouseEvents);
   Call(gCallbacks.speedTreeWindUpdate);
   {
     Scope scope(gTimings.behaviourTicks);

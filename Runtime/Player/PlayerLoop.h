@@ -22,6 +22,9 @@ struct PlayerLoopCallbacks {
   Hook physics2DFixedUpdate;
   Hook physics2DAfterFixedLoop;
   Hook guiInputEvents;
+  // The scripts' mouse messages, right after the GUI has had the frame's events (which may mark the
+  // mouse as used by the GUI) and before the scripts' update.
+  Hook scriptMouseEvents;
   Hook speedTreeWindUpdate;
   Hook particleSystemBeginUpdateAll;
   // The native plug-ins' queued messages to scripts, delivered just before the platform's deferred events.

@@ -37,7 +37,10 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Player/UserAuthorizationDialog.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -58,6 +61,19 @@
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 
 namespace {
+
+// The scripts' mouse messages, when the build says its scripts use them. The argument 1 leaves out the
+// cameras that render into textures: the pointer is on the screen, not on them.
+void ScriptMouseEventsHook() {
+  const BuildSettings* build = GetBuildSettingsPtr();
+  if (build == nullptr || !build->usesOnMouseEvents || GetMonoManagerPtr() == nullptr) return;
+  ScriptingMethodPtr method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
+  if (method == nullptr) return;
+  ScriptingInvocation invocation(method);
+  invocation.arguments.AddInt(1);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
+}
 
 // The 3D physics manager's slots of the player loop, which its class start-up asks for: the loop is a
 // floor above physics, so the player fills them once the classes have started.
@@ -238,6 +254,7 @@ bool InitializeEngine() {
   GetPlayerLoopCallbacks().renderOverlayCanvases = &RenderOverlayCanvasesHook;
   // The GUI manager exists from the GUI module's start-up; the loop feeds it events and repaints.
   GetPlayerLoopCallbacks().guiInputEvents = &GUIInputEventsHook;
+  GetPlayerLoopCallbacks().scriptMouseEvents = &ScriptMouseEventsHook;
   GetPlayerLoopCallbacks().guiRepaint = &GUIRepaintHook;
   SetGUISingleReceiverHook(&UserAuthorizationDialogBehaviour);
   return true;
@@ -432,6 +449,7 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;
   GetPlayerLoopCallbacks().renderOverlayCanvases = nullptr;
   GetPlayerLoopCallbacks().guiInputEvents = nullptr;
+  GetPlayerLoopCallbacks().scriptMouseEvents = nullptr;
   GetPlayerLoopCallbacks().guiRepaint = nullptr;
   SetGUISingleReceiverHook(nullptr);
   CleanupAllClasses();

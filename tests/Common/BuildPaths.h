@@ -34,6 +34,8 @@ extern const char kImageDataDir[];        // that player's image scene: a sliced
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts
+extern const char kMouseDataDir[];        // that player's mouse scene, receivers of the mouse messages on boxes and a GUI texture
+extern const char kEventDataDir[];        // that player's event scene, an event system driven over two logged graphics
 extern const char kKeyboardDataDir[];     // that player's keyboard scene, a probe typing into the on-screen keyboard
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFieldScriptsManagedDir[];  // the scripted player's metadata set, under Metadata/

@@ -31,8 +31,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
-    "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
 };
 
 std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {

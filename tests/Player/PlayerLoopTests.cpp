@@ -46,6 +46,7 @@ RECORDER(physicsLateFrame)
 RECORDER(physics2DFixedUpdate)
 RECORDER(physics2DAfterFixedLoop)
 RECORDER(guiInputEvents)
+RECORDER(scriptMouseEvents)
 RECORDER(speedTreeWindUpdate)
 RECORDER(particleSystemBeginUpdateAll)
 RECORDER(pluginMessages)
@@ -91,7 +92,7 @@ PlayerLoopCallbacks RecordingCallbacks() {
   PlayerLoopCallbacks c{};
 #define FILL(slot) c.slot = &slot##Hook;
   FILL(cloudWebServicesUpdate) FILL(textGeneratorCacheCleanup) FILL(updateCanvasRectTransforms)
-  FILL(physicsFirstFixedStep) FILL(physics2DFixedUpdate) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
+  FILL(physicsFirstFixedStep) FILL(physics2DFixedUpdate) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents) FILL(scriptMouseEvents)
   FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(pluginMessages) FILL(deferredPlatformEvents) FILL(gameCenterCallbacks)
   FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
@@ -177,7 +178,7 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
                                        "physicsFixedUpdate", "physics2DFixedUpdate", "directorStage1"};
   expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
   for (const char* name :
-       {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2",
+       {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "scriptMouseEvents", "speedTreeWindUpdate", "directorStage2",
         "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
         "pluginMessages", "deferredPlatformEvents",
         "updateCanvasRectTransforms",
@@ -212,7 +213,7 @@ TEST_F(PlayerLoopTest, TheAudioModuleRunsAtTheStartOfEachFixedStepAndBeforeThePa
     for (const char* name : {"audioFixedUpdate", "directorStage0", "physicsFixedUpdate", "physics2DFixedUpdate", "directorStage1"})
       expected.push_back(name);
   for (const char* name :
-       {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2",
+       {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "scriptMouseEvents", "speedTreeWindUpdate", "directorStage2",
         "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
         "pluginMessages", "deferredPlatformEvents", "updateCanvasRectTransforms", "updateCanvasScales",
         "willRenderCanvases", "audioUpdate", "particleSystemEndUpdateAll", "globalIlluminationUpdate", "directorStage6",

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,8 +98,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
-    "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     // The GUI's managed classes, looked up at the first repaint; only GUIStyle and Event exist yet.
     "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
@@ -888,6 +887,163 @@ TEST(PlayerProcess, TheStriderWalksRunsAndJumpsAsTheModelOfItsControllerAndClips
   EXPECT_EQ(4, entries);
 }
 
+// Scripted fingers drive the mouse over the mouse scene (Content/MouseData): a press, drag and release on
+// the left box; a press on the right box (hit through the first camera, as the later camera that covers
+// that half clears only depth), a drag onto the left box and the release there; a tap on the GUI texture,
+// then a press on empty ground. Each frame's messages are what the per-kind rules of the press and the
+// hover give, GUI elements first, then the 3D colliders. Points are from the screen's top left; the
+// game's interface renders two frames before the host's first, so the host's frame k is the scripts' k + 2.
+// Last, a press on a box whose script destroys its game object from the down message.
+TEST(PlayerProcess, ScriptedFingersOverTheBoxesAndTheBadgeSendTheMouseMessagesInOrder) {
+  struct Frame {
+    const char* events;
+    std::vector<std::string> messages;
+  };
+  const Frame frames[] = {
+      {"", {}},
+      {"touch-began:0,368,320", {"Left down", "Left enter", "Left over"}},
+      {"touch-moved:0,380,330", {"Left drag", "Left over"}},
+      {"touch-ended:0,380,330", {"Left up-as-button", "Left up", "Left over"}},
+      {"", {"Left over"}},
+      {"touch-began:0,768,320", {"Right down", "Left exit", "Right enter", "Right over"}},
+      {"touch-moved:0,360,300", {"Right drag", "Right exit", "Left enter", "Left over"}},
+      // Released over another object than the pressed one: only the up, to the pressed one.
+      {"touch-ended:0,360,300", {"Right up", "Left over"}},
+      {"touch-began:0,568,64", {"Badge down", "Badge enter", "Badge over", "Left exit"}},
+      {"touch-ended:0,568,64", {"Badge up-as-button", "Badge up", "Badge over"}},
+      {"touch-began:0,568,320", {"Badge exit"}},
+      {"touch-ended:0,568,320", {}},
+      // The fragile box destroys itself in its down message: nothing reaches it after that, neither the
+      // enter and over of the same frame nor the release and the pointer's leaving.
+      {"touch-began:0,568,520", {"Fragile down, destroyed"}},
+      {"touch-ended:0,568,520", {}},
+      {"", {}},
+  };
+  constexpr size_t kInterfaceFrames = 2;
+  std::string arguments;
+  for (size_t k = 0; k < std::size(frames); ++k)
+    if (*frames[k].events != '\0') arguments += " -event " + std::to_string(k) + ":" + frames[k].events;
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kMouseDataDir + "' -frames " + std::to_string(std::size(frames)) +
+          " -unpaced -virtual-clock -batchmode" + arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The messages of each script frame: the ticker's update line closes a frame.
+  std::vector<std::vector<std::string>> seen(1);
+  for (const std::string& line : LinesOf(run.output, "mouse: ")) {
+    if (line == "update")
+      seen.emplace_back();
+    else
+      seen.back().push_back(line);
+  }
+  ASSERT_GE(seen.size(), kInterfaceFrames + std::size(frames)) << run.output;
+  for (size_t k = 0; k < kInterfaceFrames; ++k) EXPECT_EQ(std::vector<std::string>{}, seen[k]) << "interface frame " << k;
+  for (size_t k = 0; k < std::size(frames); ++k)
+    EXPECT_EQ(frames[k].messages, seen[kInterfaceFrames + k]) << "host frame " << k << "\n" << run.output;
+}
+
+// The event scene (Content/EventData) driven by scripted fingers and keys through the standalone input
+// module. A finger tapped on Button: enter, down, potential drag, then up, click and exit as it lifts; the
+// mouse, left there by the finger, hovers over Button once no finger is down. Mouse button 0 (key 323)
+// pressed three times, 7 and then 12 frames apart at 30 frames a second: presses less than 0.3 s apart
+// count 2, the others 1. Key 'd' (the horizontal axis's positive key) held for 24 frames moves the
+// selection (Button, the event system's first) right at the press, in the first frame more than the
+// repeat delay of 0.5 s later, then in each first frame more than 0.1 s after the last move; the frames
+// come from the clock's times, as the module reads them. Return and Escape in one frame: submit before
+// cancel. A finger pressed on Button, moved 4 pixels (no drag), then to 5 pixels from its press (the drag
+// threshold: the drag starts), then onto Target and lifted there: Button's exit and Target's enter as it
+// crosses, up to Button, the drop to Target, the drag's end to Button and the exit of Target; once the
+// finger is gone the mouse follows from Button to Target.
+TEST(PlayerProcess, TheEventScenesHandlersGetTheStandaloneModulesSequencesCountsDragsAndRepeats) {
+  struct Step {
+    int frame;
+    const char* event;
+  };
+  const Step steps[] = {
+      {1, "touch-began:0,200,440"}, {2, "touch-ended:0,200,440"}, {4, "key-down:323"},  {5, "key-up:323"},
+      {11, "key-down:323"},         {12, "key-up:323"},           {23, "key-down:323"}, {24, "key-up:323"},
+      {26, "key-down:100"},         {50, "key-up:100"},           {52, "key-down:13"},  {52, "key-down:27"},
+      {53, "key-up:13"},            {53, "key-up:27"},            {55, "touch-began:0,200,440"},
+      {56, "touch-moved:0,204,440"}, {57, "touch-moved:0,203,444"}, {58, "touch-moved:0,600,440"},
+      {59, "touch-ended:0,600,440"},
+  };
+  constexpr int kHostFrames = 64;
+  constexpr int kMovePress = 26, kMoveRelease = 50;
+  std::map<int, std::vector<std::string>> expected = {
+      {1, {"Button enter", "Button down", "Button init-drag"}},
+      {2, {"Button up", "Button click 1", "Button exit"}},
+      {3, {"Button enter"}},
+      {4, {"Button down", "Button init-drag"}},
+      {5, {"Button up", "Button click 1"}},
+      {11, {"Button down", "Button init-drag"}},
+      {12, {"Button up", "Button click 2"}},
+      {23, {"Button down", "Button init-drag"}},
+      {24, {"Button up", "Button click 1"}},
+      {52, {"Button submit", "Button cancel"}},
+      {55, {"Button enter", "Button down", "Button init-drag"}},
+      {57, {"Button begin-drag", "Button drag"}},
+      {58, {"Button exit", "Target enter", "Button drag"}},
+      {59, {"Button up", "Target drop", "Button end-drag", "Target exit"}},
+      {60, {"Button exit", "Target enter"}},
+  };
+  std::string arguments;
+  for (const Step& step : steps) arguments += " -event " + std::to_string(step.frame) + ":" + step.event;
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kEventDataDir + "' -frames " + std::to_string(kHostFrames) +
+          " -unpaced -virtual-clock -batchmode" + arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The clock's lines give each frame number's time; the first is the scripts' first frame, two before
+  // the host's first.
+  std::map<int, double> times;
+  std::map<int, std::vector<std::string>> seen;
+  int firstFrame = -1;
+  for (const std::string& line : LinesOf(run.output, "ui: ")) {
+    int frame = 0;
+    double time = 0;
+    if (std::sscanf(line.c_str(), "frame %d time %lf", &frame, &time) == 2) {
+      if (firstFrame < 0) firstFrame = frame;
+      times[frame] = time;
+      continue;
+    }
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    seen[std::atoi(line.c_str())].push_back(line.substr(space + 1));
+  }
+  ASSERT_GE(firstFrame, 0) << run.output;
+  const int hostZero = firstFrame + 2;
+  ASSERT_GE(times.size(), static_cast<size_t>(kHostFrames)) << run.output;
+  ASSERT_NEAR(times[hostZero + 11] - times[hostZero + 10], 1.0 / 30.0, 1e-6) << "the table's press gaps assume 30 frames a second";
+  // The repeat rule on the frames' times, the direction unchanged while the key is held; the module's
+  // times and its wait (the repeat delay, or 1 over 10 actions a second) are single floats.
+  float last = static_cast<float>(times.at(hostZero + kMovePress));
+  int moves = 1;
+  expected[kMovePress].push_back("Button move 2");
+  for (int k = kMovePress + 1; k < kMoveRelease; ++k) {
+    const float t = static_cast<float>(times.at(hostZero + k));
+    const float wait = moves == 1 ? 0.5f : 1.0f / 10.0f;
+    if (t > last + wait) {
+      expected[k].push_back("Button move 2");
+      last = t;
+      ++moves;
+    }
+  }
+  EXPECT_GE(moves, 3);
+  // Before the host's first frame only the first selection is made, when the module becomes active.
+  std::vector<std::string> before;
+  std::map<int, std::vector<std::string>> byHostFrame;
+  for (const auto& [frame, events] : seen) {
+    if (frame < hostZero)
+      before.insert(before.end(), events.begin(), events.end());
+    else
+      byHostFrame[frame - hostZero] = events;
+  }
+  EXPECT_EQ(std::vector<std::string>{"Button select"}, before) << run.output;
+  EXPECT_EQ(expected, byHostFrame) << run.output;
+}
+
 // The physics scene's scripts through the scripted player: the ray cast onto the turned crate gives the
 // point, normal and distance of the numpy model of the scene's boxes; the impulse gives the puck J/m;
 // each side of the faller's landing reads the other's transform and the relative velocity (the other
@@ -1040,6 +1196,8 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
       {build_paths::kScriptedPlayerExecutable, build_paths::kStrideDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kFieldDataDir},
       {build_paths::kScriptedPlayerExecutable, build_paths::kKeyboardDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kMouseDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kEventDataDir},
   };
   for (const Folder& folder : folders) {
     for (const char* mode : {"", " -batchmode"}) {
