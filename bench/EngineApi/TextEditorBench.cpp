@@ -102,11 +102,12 @@ int main(int argc, char** argv) {
   TravikClass* editorClass = travik_class_from_name(travik_assembly_get_image(assembly), "OrvexEngine", "TextEditor");
   gText = MakeText(10000);
   gEditor = reinterpret_cast<OrvexEngine_TextEditor_o*>(travik::vm::Object::New(editorClass));
+  // The editor stays alive for the whole run: the collector does not scan this program's globals, so the
+  // handle is taken before the constructor and the text allocate.
+  travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(gEditor), false);
   OrvexEngine_TextEditor_ctor(gEditor, nullptr);
   OrvexEngine_TextEditor_set_text(
       gEditor, travik::vm::String::NewUtf16(gText.data(), static_cast<int32_t>(gText.size())), nullptr);
-  // The editor stays alive for the whole run: the collector does not scan this program's globals.
-  travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(gEditor), false);
   for (auto* b : {benchmark::RegisterBenchmark("EditorWordMoves", EditorWordMoves),
                   benchmark::RegisterBenchmark("PlainLoopWordMoves", PlainLoopWordMoves)})
     b->Repetitions(5);
