@@ -3,6 +3,7 @@
 // selection and the copy buffer, and the key table as key events reach it, caps lock and all.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,13 @@
 #include "OrvexEngine.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Text/DynamicFontFixture.h"
 #include "TravikApi.h"
 #include "vm/Object.h"
 #include "vm/String.h"
@@ -349,6 +356,167 @@ TEST_F(TextEditorTest, TheDesktopKeySetFollowsThePlatformAndTheSystemText) {
     TravikString* system = row.system != nullptr ? Managed(row.system) : nullptr;
     EXPECT_EQ(row.desktop, OrvexEngine_TextEditor_UsesDesktopKeys(nullptr, row.platform, system, nullptr));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An editor over a style drawn in DejaVu Sans at 16 pixels, in a field at (10, 20), with the GUI module and
+// an input manager for the composition string.
+class TextEditorFontTest : public text_test::DynamicFontTest {
+ protected:
+  void SetUp() override {
+    DynamicFontTest::SetUp();
+    EnsureStarted();
+    ASSERT_EQ(GetIIMGUI(), nullptr);
+    InitializeIMGUIModule(nullptr);
+    m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotInputManager, m_Input);
+    m_Style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(travik::vm::Object::New(Class("OrvexEngine", "GUIStyle")));
+    OrvexEngine_GUIStyle_ctor(m_Style, nullptr);
+    GUIStyle_CUSTOM_SetFontInternal(reinterpret_cast<ScriptingObjectPtr>(m_Style), GetScriptingWrapperForObject(font));
+  }
+  void TearDown() override {
+    OrvexEngine_GUIStyle_Cleanup(m_Style, nullptr);
+    SetManagerInContext(kManagerSlotInputManager, nullptr);
+    DestroySingleObject(m_Input);
+    CleanupIMGUIModule(nullptr);
+    DynamicFontTest::TearDown();
+  }
+
+  Editor* Make(const std::u16string& text, int32_t cursor, int32_t select, OrvexEngine_Rect_t position, bool multiline) {
+    auto* editor = reinterpret_cast<Editor*>(travik::vm::Object::New(Class("OrvexEngine", "TextEditor")));
+    OrvexEngine_TextEditor_ctor(editor, nullptr);
+    editor->style = m_Style;
+    editor->multiline = multiline;
+    editor->controlID = GUIUtility_Get_Custom_PropKeyboardControl();
+    editor->m_HasFocus = true;
+    OrvexEngine_TextEditor_set_text(editor, Managed(text), nullptr);
+    OrvexEngine_TextEditor_set_position(editor, position, nullptr);
+    OrvexEngine_TextEditor_set_cursorIndex(editor, cursor, nullptr);
+    OrvexEngine_TextEditor_set_selectIndex(editor, select, nullptr);
+    return editor;
+  }
+  // Where the style puts the cursor before an index of the editor's text, within (0, 0, width, height).
+  OrvexEngine_Vector2_t PixelAt(Editor* editor, int32_t index) {
+    const OrvexEngine_Rect_t area{0, 0, editor->m_Position.m_Width, editor->m_Position.m_Height};
+    Vector2f out;
+    GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(reinterpret_cast<void*>(m_Style->m_Ptr),
+                                                                  reinterpret_cast<const Rectf*>(&area),
+                                                                  reinterpret_cast<ScriptingObjectPtr>(editor->m_Content),
+                                                                  index, &out);
+    return OrvexEngine_Vector2_t{out.x, out.y};
+  }
+  static std::u16string Text(Editor* editor) { return Units(OrvexEngine_TextEditor_get_text(editor, nullptr)); }
+  float LineHeight() { return std::nearbyint(GUIStyle_CUSTOM_Internal_GetLineHeight(reinterpret_cast<void*>(m_Style->m_Ptr))); }
+
+  ScopedScriptingManager m_Scripting;
+  InputManager* m_Input = nullptr;
+  OrvexEngine_GUIStyle_o* m_Style = nullptr;
+};
+
+// Up and down keep the column across lines of equal letters' widths; the graphical line ends are the
+// line's first and last positions.
+TEST_F(TextEditorFontTest, LineMovesFollowTheLaidOutLines) {
+  ASSERT_GT(LineHeight(), 10.0f);
+  struct Row {
+    const char* name;
+    int32_t cursor, select, op;
+    int32_t wantCursor, wantSelect;
+  };
+  const Row rows[] = {
+      {"down keeps the column", 1, 1, 3, 5, 5},
+      {"down from a selection starts at its cursor end", 1, 2, 3, 5, 5},
+      {"up keeps the column", 9, 9, 2, 5, 5},
+      {"graphical line start", 6, 6, 10, 4, 4},
+      {"graphical line end", 5, 5, 11, 7, 7},
+      {"select down", 1, 1, 21, 5, 1},
+      {"select up", 9, 9, 20, 5, 9},
+      {"select to the graphical line end", 4, 4, 29, 7, 4},
+      {"select to the graphical line start", 6, 0, 28, 4, 0},
+      {"expand to the line start from before the select index", 5, 9, 26, 4, 9},
+      {"expand to the line end from before the select index", 5, 9, 27, 11, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Editor* editor = Make(u"abc\nabc\nabc", row.cursor, row.select, OrvexEngine_Rect_t{10, 20, 200, 100}, true);
+    OrvexEngine_TextEditor_PerformOperation(editor, row.op, nullptr);
+    EXPECT_EQ(row.wantCursor, editor->m_CursorIndex);
+    EXPECT_EQ(row.wantSelect, editor->m_SelectIndex);
+  }
+}
+
+// The five steps: no horizontal scroll while the text fits, the revealed cursor brought inside the field
+// either side, the vertical offset kept inside the content, never negative, and nothing moves unrevealed.
+TEST_F(TextEditorFontTest, TheScrollOffsetKeepsTheRevealedCursorInTheField) {
+  Editor* line = Make(u"abcdefghijklmnopqrstuvwxyz", 0, 0, OrvexEngine_Rect_t{10, 20, 60, 24}, false);
+  OrvexEngine_TextEditor_set_cursorIndex(line, 26, nullptr);
+  ASSERT_TRUE(line->m_RevealCursor);
+  OrvexEngine_TextEditor_UpdateScrollOffset(line, nullptr);
+  const OrvexEngine_Vector2_t end = PixelAt(line, 26);
+  EXPECT_FALSE(line->m_RevealCursor);
+  EXPECT_FLOAT_EQ(end.x - 60.0f, line->scrollOffset.x);
+  // Unrevealed, the offset stays where it is.
+  OrvexEngine_TextEditor_set_cursorIndex(line, 26, nullptr);
+  line->m_CursorIndex = 0;
+  OrvexEngine_TextEditor_UpdateScrollOffset(line, nullptr);
+  EXPECT_FLOAT_EQ(end.x - 60.0f, line->scrollOffset.x);
+  OrvexEngine_TextEditor_set_cursorIndex(line, 2, nullptr);
+  OrvexEngine_TextEditor_UpdateScrollOffset(line, nullptr);
+  EXPECT_FLOAT_EQ(PixelAt(line, 2).x, line->scrollOffset.x);
+  // A text that fits is never scrolled sideways.
+  OrvexEngine_TextEditor_set_text(line, Managed(u"ab"), nullptr);
+  OrvexEngine_TextEditor_UpdateScrollOffset(line, nullptr);
+  EXPECT_EQ(0.0f, line->scrollOffset.x);
+
+  const float lineHeight = LineHeight();
+  Editor* lines = Make(u"1\n2\n3\n4\n5\n6\n7\n8", 0, 0, OrvexEngine_Rect_t{0, 0, 100, 3 * lineHeight}, true);
+  const float contentHeight = GUIStyle_CUSTOM_Internal_CalcHeight(reinterpret_cast<void*>(m_Style->m_Ptr),
+                                                                  reinterpret_cast<ScriptingObjectPtr>(lines->m_Content), 100);
+  ASSERT_GT(contentHeight, 3 * lineHeight);
+  OrvexEngine_TextEditor_set_cursorIndex(lines, 15, nullptr);
+  OrvexEngine_TextEditor_UpdateScrollOffset(lines, nullptr);
+  const float last = PixelAt(lines, 15).y;
+  EXPECT_FLOAT_EQ(last - 3 * lineHeight + lineHeight, lines->scrollOffset.y);
+  // Scrolled past the end, the offset comes back to the content's last field-full.
+  lines->scrollOffset.y = 1000;
+  OrvexEngine_TextEditor_UpdateScrollOffset(lines, nullptr);
+  EXPECT_FLOAT_EQ(contentHeight - 3 * lineHeight, lines->scrollOffset.y);
+  OrvexEngine_TextEditor_set_cursorIndex(lines, 0, nullptr);
+  OrvexEngine_TextEditor_UpdateScrollOffset(lines, nullptr);
+  EXPECT_EQ(0.0f, lines->scrollOffset.y);
+  // The position setter updates only for another rectangle.
+  lines->scrollOffset.y = -3;
+  OrvexEngine_TextEditor_set_position(lines, lines->m_Position, nullptr);
+  EXPECT_EQ(-3.0f, lines->scrollOffset.y);
+  OrvexEngine_TextEditor_set_position(lines, OrvexEngine_Rect_t{0, 0, 100, 3 * lineHeight + 1}, nullptr);
+  EXPECT_EQ(0.0f, lines->scrollOffset.y);
+}
+
+// Composed text stands in for the selection while drawing and the input method hears where the cursor is
+// on screen; the editor's text and the style's offsets come back afterwards.
+TEST_F(TextEditorFontTest, DrawingPlacesTheCompositionAndRestoresTheEditor) {
+  Editor* editor = Make(u"abcd", 2, 3, OrvexEngine_Rect_t{10, 20, 200, 30}, false);
+  editor->scrollOffset = OrvexEngine_Vector2_t{4, 1};
+  m_Input->compositionString = "ka";
+  OrvexEngine_TextEditor_DrawCursor(editor, Managed(u"abcd"), nullptr);
+  EXPECT_EQ(u"abcd", Text(editor));
+  // The composed text "abkad" puts the cursor after "abka".
+  Editor* composed = Make(u"abkad", 0, 0, OrvexEngine_Rect_t{10, 20, 200, 30}, false);
+  const OrvexEngine_Vector2_t at = PixelAt(composed, 4);
+  EXPECT_FLOAT_EQ(at.x + 10 - 4, m_Input->compositionCursorPos.x);
+  EXPECT_FLOAT_EQ(at.y + 20 + LineHeight() - 1, m_Input->compositionCursorPos.y);
+  const OrvexEngine_Vector2_t offset = OrvexEngine_GUIStyle_get_contentOffset(m_Style, nullptr);
+  EXPECT_EQ(0.0f, offset.x);
+  EXPECT_EQ(0.0f, offset.y);
+  Vector2f clip;
+  GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset(reinterpret_cast<ScriptingObjectPtr>(m_Style), &clip);
+  EXPECT_EQ(0.0f, clip.x);
+  // Without composition the cursor goes where the editor's own cursor is.
+  m_Input->compositionString = "";
+  OrvexEngine_TextEditor_DrawCursor(editor, Managed(u"abcd"), nullptr);
+  EXPECT_FLOAT_EQ(PixelAt(editor, 2).x + 10 - 4, m_Input->compositionCursorPos.x);
 }
 
 }  // namespace
