@@ -9,6 +9,7 @@
 #include <string>
 
 #include "OrvexEngine.h"
+#include "TextEditorKeys.h"
 #include "TravikApi.h"
 #include "TravikCodegen.h"
 #include "icalls/mscorlib/System/CharacterTables.h"
@@ -443,36 +444,6 @@ namespace {
 // The operating system's description is not offered to scripts yet; until it is, platform 17 takes set B.
 TravikString* OperatingSystemText() { return nullptr; }
 
-struct Binding {
-  const char* key;
-  int32_t operation;
-};
-
-// Arrows move and, with shift, select; delete and backspace, with shift too.
-constexpr Binding kSharedKeys[11] = {{"left", 0},   {"right", 1},   {"up", 2},         {"down", 3},
-                                     {"#left", 18}, {"#right", 19}, {"#up", 20},       {"#down", 21},
-                                     {"delete", 36}, {"backspace", 37}, {"#backspace", 37}};
-
-// Command (%) for lines, the text and the clipboard, alt (&) for words and paragraphs, control (^) for the
-// line-editing keys of terminals.
-constexpr Binding kDesktopKeys[37] = {
-    {"%left", 10},     {"%right", 11},    {"&left", 12},     {"&right", 13},    {"&up", 15},       {"&down", 14},
-    {"^left", 10},     {"^right", 11},    {"home", 6},       {"end", 7},        {"#home", 22},     {"#end", 23},
-    {"%#left", 26},    {"%#right", 27},   {"#&up", 34},      {"#&down", 35},    {"#&left", 30},    {"#&right", 31},
-    {"^#up", 34},      {"^#down", 35},    {"^#left", 26},    {"^#right", 27},   {"%#up", 22},      {"%#down", 23},
-    {"%a", 44},        {"%x", 41},        {"%c", 42},        {"%v", 43},        {"^d", 36},        {"^h", 37},
-    {"^b", 0},         {"^f", 1},         {"^a", 4},         {"^e", 5},         {"&delete", 39},   {"&backspace", 38},
-    {"%backspace", 40}};
-
-// Control (^) for words, paragraphs and the clipboard, command (%) for word ends and paragraphs, with the
-// older insert and delete clipboard keys.
-constexpr Binding kOtherKeys[26] = {
-    {"home", 10},      {"end", 11},       {"^left", 12},     {"^right", 13},    {"^up", 15},       {"^down", 14},
-    {"%left", 17},     {"%right", 16},    {"%up", 15},       {"%down", 14},     {"#%left", 32},    {"#%right", 33},
-    {"#%up", 34},      {"#%down", 35},    {"#home", 28},     {"#end", 29},      {"^delete", 39},   {"^backspace", 38},
-    {"%backspace", 40}, {"^a", 44},       {"^x", 41},        {"^c", 42},        {"^v", 43},        {"#delete", 41},
-    {"^insert", 42},   {"#insert", 43}};
-
 }  // namespace
 
 void OrvexEngine_TextEditor_InitKeyActions(TravikObject*, const MethodInfo*) {
@@ -483,16 +454,16 @@ void OrvexEngine_TextEditor_InitKeyActions(TravikObject*, const MethodInfo*) {
   System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(map, nullptr);
   static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields)->s_Keyactions =
       reinterpret_cast<System_Collections_Generic_Dictionary_2_OrvexEngine_Event_System_Object_o*>(map);
-  auto bind = [](const Binding& binding) {
+  auto bind = [](const text_editor_keys::Binding& binding) {
     OrvexEngine_TextEditor_MapKey(nullptr, travik_string_new(binding.key), binding.operation, nullptr);
   };
-  for (const Binding& binding : kSharedKeys) bind(binding);
+  for (const text_editor_keys::Binding& binding : text_editor_keys::kShared) bind(binding);
   const int32_t platform = OrvexEngine_Application_get_platform(nullptr, nullptr);
   const bool platform17 = platform == 17;
   if (OrvexEngine_TextEditor_UsesDesktopKeys(nullptr, platform, platform17 ? OperatingSystemText() : nullptr, nullptr)) {
-    for (const Binding& binding : kDesktopKeys) bind(binding);
+    for (const text_editor_keys::Binding& binding : text_editor_keys::kDesktop) bind(binding);
   } else {
-    for (const Binding& binding : kOtherKeys) bind(binding);
+    for (const text_editor_keys::Binding& binding : text_editor_keys::kOther) bind(binding);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
@@ -23,7 +24,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Text/DynamicFontFixture.h"
+#include "TextEditorKeys.h"
 #include "TravikApi.h"
+#include "mscorlib.h"
 #include "vm/Object.h"
 #include "vm/String.h"
 
@@ -337,6 +340,55 @@ TEST_F(TextEditorTest, KeyEventsRunTheirOperationsWithCapsLockIgnored) {
   EXPECT_TRUE(OrvexEngine_TextEditor_HandleKeyEvent(clip, Key("#insert"), nullptr));
   EXPECT_TRUE(OrvexEngine_TextEditor_HandleKeyEvent(clip, Key("^v"), nullptr));
   EXPECT_EQ(u"one twotwo", Text(clip));
+}
+
+// Every description parses to a key, the sets run their operations in the order the table gives, and no
+// description of the shared keys and one set equals another (a later one would silently replace it).
+TEST_F(TextEditorTest, EveryKeyDescriptionParsesAndEachSetBindsDistinctKeys) {
+  using text_editor_keys::Binding;
+  struct Set {
+    const char* name;
+    const Binding* keys;
+    size_t count;
+    std::vector<int32_t> operations;
+  };
+  const Set sets[] = {
+      {"shared", text_editor_keys::kShared, 11, {0, 1, 2, 3, 18, 19, 20, 21, 36, 37, 37}},
+      {"desktop", text_editor_keys::kDesktop, 37, {10, 11, 12, 13, 15, 14, 10, 11, 6, 7, 22, 23, 26, 27, 34, 35, 30, 31, 34,
+                                                   35, 26, 27, 22, 23, 44, 41, 42, 43, 36, 37, 0, 1, 4, 5, 39, 38, 40}},
+      {"other", text_editor_keys::kOther, 26, {10, 11, 12, 13, 15, 14, 17, 16, 15, 14, 32, 33, 34, 35, 28, 29, 39, 38, 40, 44,
+                                               41, 42, 43, 41, 42, 43}},
+  };
+  std::vector<OrvexEngine_Event_o*> shared;
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.name);
+    std::vector<int32_t> operations;
+    std::vector<OrvexEngine_Event_o*> events = set.keys == text_editor_keys::kShared ? std::vector<OrvexEngine_Event_o*>() : shared;
+    for (size_t i = 0; i < set.count; ++i) {
+      SCOPED_TRACE(set.keys[i].key);
+      LogCapture log;
+      OrvexEngine_Event_o* event = Key(set.keys[i].key);
+      EXPECT_EQ("", log.All());
+      EXPECT_NE(0, OrvexEngine_Event_get_keyCode(event, nullptr));
+      for (OrvexEngine_Event_o* earlier : events)
+        EXPECT_FALSE(OrvexEngine_Event_Equals(event, reinterpret_cast<TravikObject*>(earlier), nullptr));
+      events.push_back(event);
+      operations.push_back(set.keys[i].operation);
+    }
+    EXPECT_EQ(set.operations, operations);
+    if (set.keys == text_editor_keys::kShared) shared = events;
+  }
+  // Built again from nothing, this platform's table holds the shared keys and the other set, all parsed quietly.
+  TravikClass* editorClass = Class("OrvexEngine", "TextEditor");
+  auto* statics = static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields);
+  statics->s_Keyactions = nullptr;
+  LogCapture log;
+  OrvexEngine_TextEditor_InitKeyActions(nullptr, nullptr);
+  EXPECT_EQ("", log.All());
+  ASSERT_NE(nullptr, statics->s_Keyactions);
+  EXPECT_EQ(37, System_Collections_Generic_Dictionary_2_get_Count_System_Object_System_Object(
+                    reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(statics->s_Keyactions),
+                    nullptr));
 }
 
 TEST_F(TextEditorTest, TheDesktopKeySetFollowsThePlatformAndTheSystemText) {
