@@ -71,6 +71,16 @@ void SetCopyBuffer(const std::u16string& text) {
 std::u16string CopyBuffer() { return Units(reinterpret_cast<TravikString*>(GUIUtility_Get_Custom_PropSystemCopyBuffer())); }
 int32_t KeyboardControl() { return GUIUtility_Get_Custom_PropKeyboardControl(); }
 
+// Editors start with the none style, whose native record lives as long as the program: freed after each
+// test (and made again by the next), so that the leak check sees only what the tests leave behind.
+void ReleaseNoneStyle() {
+  TravikClass* styleClass = Class("OrvexEngine", "GUIStyle");
+  auto* statics = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields);
+  if (statics == nullptr || statics->s_None == nullptr) return;
+  OrvexEngine_GUIStyle_Cleanup(statics->s_None, nullptr);
+  statics->s_None = nullptr;
+}
+
 class TextEditorTest : public ::testing::Test {
  protected:
   // The GUI module started as the engine's start-up starts it: it owns the keyboard control's state.
@@ -82,6 +92,7 @@ class TextEditorTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCopyBuffer(u"");
+    ReleaseNoneStyle();
     CleanupIMGUIModule(nullptr);
   }
 
@@ -431,6 +442,7 @@ class TextEditorFontTest : public text_test::DynamicFontTest {
   }
   void TearDown() override {
     OrvexEngine_GUIStyle_Cleanup(m_Style, nullptr);
+    ReleaseNoneStyle();
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
     CleanupIMGUIModule(nullptr);
