@@ -27,6 +27,7 @@
 #include "TextEditorKeys.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
+#include "gc/GCHandle.h"
 #include "vm/Object.h"
 #include "vm/String.h"
 
@@ -370,6 +371,8 @@ TEST_F(TextEditorTest, EveryKeyDescriptionParsesAndEachSetBindsDistinctKeys) {
       {"other", text_editor_keys::kOther, 26, {10, 11, 12, 13, 15, 14, 17, 16, 15, 14, 32, 33, 34, 35, 28, 29, 39, 38, 40, 44,
                                                41, 42, 43, 41, 42, 43}},
   };
+  // The events are held in handles: the collector does not look into this test's vectors.
+  std::vector<uint32_t> handles;
   std::vector<OrvexEngine_Event_o*> shared;
   for (const Set& set : sets) {
     SCOPED_TRACE(set.name);
@@ -379,6 +382,7 @@ TEST_F(TextEditorTest, EveryKeyDescriptionParsesAndEachSetBindsDistinctKeys) {
       SCOPED_TRACE(set.keys[i].key);
       LogCapture log;
       OrvexEngine_Event_o* event = Key(set.keys[i].key);
+      handles.push_back(travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(event), false));
       EXPECT_EQ("", log.All());
       EXPECT_NE(0, OrvexEngine_Event_get_keyCode(event, nullptr));
       for (OrvexEngine_Event_o* earlier : events)
@@ -389,6 +393,7 @@ TEST_F(TextEditorTest, EveryKeyDescriptionParsesAndEachSetBindsDistinctKeys) {
     EXPECT_EQ(set.operations, operations);
     if (set.keys == text_editor_keys::kShared) shared = events;
   }
+  for (uint32_t handle : handles) travik::gc::GCHandle::Free(handle);
   // Built again from nothing, this platform's table holds the shared keys and the other set, all parsed quietly.
   TravikClass* editorClass = Class("OrvexEngine", "TextEditor");
   auto* statics = static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields);
@@ -437,11 +442,14 @@ class TextEditorFontTest : public text_test::DynamicFontTest {
     m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
     SetManagerInContext(kManagerSlotInputManager, m_Input);
     m_Style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(travik::vm::Object::New(Class("OrvexEngine", "GUIStyle")));
+    // Held by a handle: the collector does not look into the fixture.
+    m_StyleHandle = travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(m_Style), false);
     OrvexEngine_GUIStyle_ctor(m_Style, nullptr);
     GUIStyle_CUSTOM_SetFontInternal(reinterpret_cast<ScriptingObjectPtr>(m_Style), GetScriptingWrapperForObject(font));
   }
   void TearDown() override {
     OrvexEngine_GUIStyle_Cleanup(m_Style, nullptr);
+    travik::gc::GCHandle::Free(m_StyleHandle);
     ReleaseNoneStyle();
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
@@ -478,6 +486,7 @@ class TextEditorFontTest : public text_test::DynamicFontTest {
   ScopedScriptingManager m_Scripting;
   InputManager* m_Input = nullptr;
   OrvexEngine_GUIStyle_o* m_Style = nullptr;
+  uint32_t m_StyleHandle = 0;
 };
 
 // Up and down keep the column across lines of equal letters' widths; the graphical line ends are the
