@@ -28,6 +28,7 @@
 #include "TravikApi.h"
 #include "mscorlib.h"
 #include "gc/GCHandle.h"
+#include "vm/Class.h"
 #include "vm/Object.h"
 #include "vm/String.h"
 
@@ -76,6 +77,7 @@ int32_t KeyboardControl() { return GUIUtility_Get_Custom_PropKeyboardControl(); 
 // test (and made again by the next), so that the leak check sees only what the tests leave behind.
 void ReleaseNoneStyle() {
   TravikClass* styleClass = Class("OrvexEngine", "GUIStyle");
+  travik::vm::Class::Init(styleClass);
   auto* statics = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields);
   if (statics == nullptr || statics->s_None == nullptr) return;
   OrvexEngine_GUIStyle_Cleanup(statics->s_None, nullptr);
@@ -396,6 +398,7 @@ TEST_F(TextEditorTest, EveryKeyDescriptionParsesAndEachSetBindsDistinctKeys) {
   for (uint32_t handle : handles) travik::gc::GCHandle::Free(handle);
   // Built again from nothing, this platform's table holds the shared keys and the other set, all parsed quietly.
   TravikClass* editorClass = Class("OrvexEngine", "TextEditor");
+  travik::vm::Class::Init(editorClass);
   auto* statics = static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields);
   statics->s_Keyactions = nullptr;
   LogCapture log;
