@@ -484,6 +484,15 @@ class TextEditorFontTest : public text_test::DynamicFontTest {
     return OrvexEngine_Vector2_t{out.x, out.y};
   }
   static std::u16string Text(Editor* editor) { return Units(OrvexEngine_TextEditor_get_text(editor, nullptr)); }
+  // A point inside the field just right of where the style puts the cursor before `index`, half a line down.
+  OrvexEngine_Vector2_t PointAt(Editor* editor, int32_t index) {
+    Vector2f out;
+    GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(reinterpret_cast<void*>(m_Style->m_Ptr),
+                                                                  reinterpret_cast<const Rectf*>(&editor->m_Position),
+                                                                  reinterpret_cast<ScriptingObjectPtr>(editor->m_Content),
+                                                                  index, &out);
+    return OrvexEngine_Vector2_t{out.x + 0.5f, out.y + LineHeight() / 2};
+  }
   float LineHeight() { return std::nearbyint(GUIStyle_CUSTOM_Internal_GetLineHeight(reinterpret_cast<void*>(m_Style->m_Ptr))); }
 
   ScopedScriptingManager m_Scripting;
@@ -593,6 +602,54 @@ TEST_F(TextEditorFontTest, DrawingPlacesTheCompositionAndRestoresTheEditor) {
   m_Input->compositionString = "";
   OrvexEngine_TextEditor_DrawCursor(editor, Managed(u"abcd"), nullptr);
   EXPECT_FLOAT_EQ(PixelAt(editor, 2).x + 10 - 4, m_Input->compositionCursorPos.x);
+}
+
+// A click puts both ends at the point, or with shift only the select index; a drag after a double click
+// snaps to whole runs of a class, after a triple click to whole lines, whichever side of the start it goes.
+TEST_F(TextEditorFontTest, ClicksAndDragsPlaceTheEndsBySnapping) {
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 0, nullptr);
+  OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+  ASSERT_NE(nullptr, current);
+  const OrvexEngine_Rect_t field{10, 20, 200, 80};
+  struct Click {
+    int32_t modifiers, at, wantCursor, wantSelect;
+  };
+  for (const Click& click : {Click{0, 4, 4, 4}, Click{1, 4, 1, 4}}) {
+    SCOPED_TRACE(click.modifiers);
+    Editor* editor = Make(u"ab cd ef", 1, 1, field, false);
+    OrvexEngine_Event_set_modifiers(current, click.modifiers, nullptr);
+    OrvexEngine_TextEditor_MoveCursorToPosition(editor, PointAt(editor, click.at), nullptr);
+    EXPECT_EQ(click.wantCursor, editor->m_CursorIndex);
+    EXPECT_EQ(click.wantSelect, editor->m_SelectIndex);
+  }
+  OrvexEngine_Event_set_modifiers(current, 0, nullptr);
+  struct Drag {
+    const char* name;
+    std::u16string text;
+    bool multiline;
+    int32_t start, snapping, to, wantCursor, wantSelect;
+  };
+  const Drag drags[] = {
+      {"words, forward", u"ab cd ef", false, 3, 0, 7, 8, 2},
+      {"words, backward", u"ab cd ef", false, 3, 0, 0, 0, 5},
+      {"words, to the end", u"ab cd ef", false, 3, 0, 8, 8, 2},
+      {"paragraphs, forward", u"ab\ncd\nef", true, 4, 1, 7, 8, 3},
+      {"paragraphs, backward", u"ab\ncd\nef", true, 4, 1, 1, 0, 2},
+  };
+  for (const Drag& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    Editor* editor = Make(drag.text, drag.start, drag.start, field, drag.multiline);
+    OrvexEngine_TextEditor_MouseDragSelectsWholeWords(editor, true, nullptr);
+    OrvexEngine_TextEditor_DblClickSnap(editor, static_cast<uint8_t>(drag.snapping), nullptr);
+    OrvexEngine_TextEditor_SelectToPosition(editor, PointAt(editor, drag.to), nullptr);
+    EXPECT_EQ(drag.wantCursor, editor->m_CursorIndex);
+    EXPECT_EQ(drag.wantSelect, editor->m_SelectIndex);
+  }
+  // Without whole-word dragging only the cursor follows.
+  Editor* plain = Make(u"ab cd ef", 3, 3, field, false);
+  OrvexEngine_TextEditor_SelectToPosition(plain, PointAt(plain, 6), nullptr);
+  EXPECT_EQ(6, plain->m_CursorIndex);
+  EXPECT_EQ(3, plain->m_SelectIndex);
 }
 
 }  // namespace
