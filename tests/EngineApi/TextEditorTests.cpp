@@ -598,6 +598,12 @@ TEST_F(TextEditorFontTest, DrawingPlacesTheCompositionAndRestoresTheEditor) {
   Vector2f clip;
   GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset(reinterpret_cast<ScriptingObjectPtr>(m_Style), &clip);
   EXPECT_EQ(0.0f, clip.x);
+  // Ends beyond a shorter text to draw are taken at its end rather than read past it.
+  Editor* beyond = Make(u"abcdef", 6, 6, OrvexEngine_Rect_t{10, 20, 200, 30}, false);
+  OrvexEngine_TextEditor_DrawCursor(beyond, Managed(u"ab"), nullptr);
+  EXPECT_EQ(u"abcdef", Text(beyond));
+  Editor* shown = Make(u"abka", 0, 0, OrvexEngine_Rect_t{10, 20, 200, 30}, false);
+  EXPECT_FLOAT_EQ(PixelAt(shown, 4).x + 10, m_Input->compositionCursorPos.x);
   // Without composition the cursor goes where the editor's own cursor is.
   m_Input->compositionString = "";
   OrvexEngine_TextEditor_DrawCursor(editor, Managed(u"abcd"), nullptr);
