@@ -25,12 +25,12 @@ std::u16string gText;
 OrvexEngine_TextEditor_o* gEditor = nullptr;
 
 std::u16string MakeText(size_t size) {
-  static const char16_t* kPieces[] = {u"word", u"don't", u"x9", u"\u00e9t\u00e9", u"...", u"?!", u"(a)", u"42"};
+  static const char16_t* kFragments[] = {u"word", u"don't", u"x9", u"\u00e9t\u00e9", u"...", u"?!", u"(a)", u"42"};
   std::mt19937 random(125);
   // A letter first: a word move left stops one past a leading symbol, never reaching 0.
   std::u16string text = u"a";
   while (text.size() < size) {
-    text += kPieces[random() % 8];
+    text += kFragments[random() % 8];
     text += random() % 5 == 0 ? u"  " : u" ";
   }
   text.resize(size);
