@@ -60,6 +60,7 @@ extern const char kUnixClockPeer[];       // Python's datetime and zoneinfo read
 extern const char kJsonPeer[];            // Python's json module as the JSON codec's peer
 extern const char kWebEscapingModel[];    // the web requests' escaping rules, read back by Python's decoders
 extern const char kWebFormPeer[];         // Python's email and urllib.parse reading a web form's body
+extern const char kTextEditorModel[];     // the text editor's operations that need no font, modelled from their rules
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
 extern const char kCanvasCheck[];         // the numpy model of canvases' quads blended over a cleared target
 extern const char kQuadsCheck[];          // the numpy model of textured, tinted quads over a cleared target
