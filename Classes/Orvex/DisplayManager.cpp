@@ -239,6 +239,9 @@ void OrvexUpdateDisplayList() {
   std::vector<void*> screens;
   if (s_Manager != nullptr)
     for (DisplayConnection* connection : s_Manager->connections()) screens.push_back(&connection->screen());
+  // A session without any screen (batch mode) leaves scripts the display they start with: their list
+  // has no form without a main display, and an empty one raises.
+  if (screens.empty()) return;
   OrvexSetDisplayList(screens.data(), screens.size());
 }
 

@@ -1208,6 +1208,8 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
       EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << folder.data << mode << "\n" << run.output;
       EXPECT_EQ(CountOf(run.output, "could not be loaded from the resource file"), 0u)
           << folder.data << mode << "\n" << run.output;
+      // Nor does a start without a screen hand scripts an empty display list, which raises.
+      EXPECT_EQ(CountOf(run.output, "IndexOutOfRangeException"), 0u) << folder.data << mode << "\n" << run.output;
     }
   }
 }
