@@ -1,11 +1,14 @@
-// The UI's canvas scaler and mesh effects on game objects: the scaler's factors in every mode against a
-// numpy model of them, its clamps and its change-detecting writes; the shadow, outline and
-// position-as-uv1 vertices against a numpy model, their setters' clamps and marks, and the effects
-// running inside a graphic's rebuild.
+// The UI's text, canvas scaler and mesh effects on game objects: the shadow, outline and position-as-uv1
+// vertices against a numpy model, their setters' clamps and marks, and the effects inside a graphic's
+// rebuild; the scaler's factors in every mode against a numpy model of them, its clamps and its
+// change-detecting writes; the text's glyph quads against the Python layout model (DejaVu through
+// python3-freetype), scaled to canvas units and snapped, its pixels per unit, its marks, its font
+// tracker and its font settings' defaults and repair.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,9 +24,13 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
+#include "Text/DynamicFontFixture.h"
 #include "TravikApi.h"
+#include "vm/Class.h"
+#include "vm/String.h"
 
 using namespace bridge_test;
 
@@ -467,6 +474,452 @@ TEST_F(UIEffects, TheScalerWritesItsCanvasOnlyWhenAValueChanges) {
   behaviour->SetEnabled(false);
   EXPECT_EQ(canvas.GetScaleFactor(), 1.0f);
   EXPECT_EQ(canvas.GetReferencePixelsPerUnit(), 100.0f);
+}
+
+}  // namespace ui_text_test
+
+// --- Text ---
+
+namespace ui_text_test {
+
+using Text = OrvexEngine_UI_Text_o;
+using Queue = OrvexEngine_UI_IndexedSet_1_System_Object_o;
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The text tests stand on a dynamic DejaVu font with its glyph texture, in a world of UI scripts on a
+// screen of 800 x 600.
+class UIText : public text_test::DynamicFontTest {
+ protected:
+  void SetUp() override {
+    DynamicFontTest::SetUp();
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+    m_Screen = new TestScreen();
+    SetScreenManager(m_Screen);
+  }
+  void TearDown() override {
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+    for (Object* made : m_Made) DestroySingleObject(made);
+    auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields);
+    if (statics != nullptr) {
+      if (statics->s_Mesh != nullptr) {
+        if (Object* mesh = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_Mesh))) DestroySingleObject(mesh);
+        statics->s_Mesh = nullptr;
+      }
+      if (statics->s_DefaultUI != nullptr) {
+        if (Object* material = ScriptingObjectToNativeOrNull<Object>(reinterpret_cast<ScriptingObjectPtr>(statics->s_DefaultUI)))
+          DestroySingleObject(material);
+        statics->s_DefaultUI = nullptr;
+        ForgetDefaultCanvasMaterial();
+      }
+    }
+    SetScreenManager(nullptr);
+    DynamicFontTest::TearDown();
+  }
+
+  GameObject& Make(const char* name, GameObject* parent = nullptr, const char* first = nullptr, const char* second = nullptr) {
+    GameObject* g = CreateGameObjectWithHideFlags(name, false, 0, "RectTransform", first, second, nullptr);
+    if (parent != nullptr) g->GetTransform()->SetParent(parent->GetTransform(), false);
+    m_Objects.push_back(g);
+    return *g;
+  }
+  GameObject& MakeCanvas(const char* name, float scale = 1.0f) {
+    GameObject& g = Make(name, nullptr, "Canvas");
+    g.QueryComponent<Canvas>()->m_RenderMode = 0;
+    m_CanvasScale = scale;
+    return g;
+  }
+  void ActivateAll() {
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) (*it)->Activate();
+    for (GameObject* g : m_Objects)
+      if (Canvas* canvas = g->QueryComponent<Canvas>()) canvas->SetScaleFactor(m_CanvasScale);
+  }
+  template <class T>
+  T* Add(GameObject& g, const char* space, const char* name, MonoBehaviour** behaviour = nullptr) {
+    MonoBehaviour& b = world.Attach(g, world.Script(space, name));
+    if (behaviour != nullptr) *behaviour = &b;
+    return reinterpret_cast<T*>(b.GetInstance());
+  }
+  // A text of the given size under parent, in the fixture's font unless told otherwise.
+  Text* MakeText(const char* name, GameObject* parent, float width, float height, MonoBehaviour** behaviour = nullptr, GameObject** made = nullptr) {
+    GameObject& g = Make(name, parent, "CanvasRenderer");
+    static_cast<RectTransform*>(g.GetTransform())->SetSizeDelta(Vector2f(width, height));
+    if (made != nullptr) *made = &g;
+    Text* text = Add<Text>(g, "OrvexEngine.UI", "Text", behaviour);
+    text->m_FontData->m_Font = ManagedFont(font);
+    return text;
+  }
+  static OrvexEngine_Font_o* ManagedFont(Font* f) { return reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(f)); }
+  static void SetText(Text* text, const char* value) {
+    OrvexEngine_UI_Text_set_text(text, value == nullptr ? nullptr : travik::vm::String::New(value), nullptr);
+  }
+  static void Update() {
+    OrvexEngine_UI_CanvasUpdateRegistry_get_instance(nullptr, nullptr);
+    OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr);
+  }
+  static Helper* NewHelper() {
+    auto* h = reinterpret_cast<Helper*>(travik_object_new(Class("OrvexEngine.UI", "VertexHelper")));
+    OrvexEngine_UI_VertexHelper_ctor(h, nullptr);
+    return h;
+  }
+  // The builder's vertices in their order.
+  static std::vector<Vertex> Vertices(Helper* h) {
+    std::vector<Vertex> out(static_cast<size_t>(OrvexEngine_UI_VertexHelper_get_currentVertCount(h, nullptr)));
+    for (size_t i = 0; i < out.size(); ++i) OrvexEngine_UI_VertexHelper_PopulateUIVertex(h, &out[i], static_cast<int32_t>(i), nullptr);
+    return out;
+  }
+  std::vector<Vertex> Populate(Text* text) {
+    Helper* h = NewHelper();
+    OrvexEngine_UI_Text_OnPopulateMesh(text, h, nullptr);
+    std::vector<Vertex> out = Vertices(h);
+    OrvexEngine_UI_VertexHelper_Dispose(h, nullptr);
+    return out;
+  }
+  static Queue* LayoutQueue() {
+    return reinterpret_cast<Queue*>(OrvexEngine_UI_CanvasUpdateRegistry_get_instance(nullptr, nullptr)->m_LayoutRebuildQueue);
+  }
+  static int32_t QueuedLayouts() { return OrvexEngine_UI_IndexedSet_1_get_Count_System_Object(LayoutQueue(), nullptr); }
+
+  // The model's input line for a text's generation at the canvas scale.
+  std::string ModelLine(Text* text, float scale, float extentsX, float extentsY, bool overflowBoth = false, bool overflowVertical = false) {
+    const OrvexEngine_UI_FontData_o* d = text->m_FontData;
+    const std::u16string chars(reinterpret_cast<const char16_t*>(travik::vm::String::GetChars(text->m_Text)),
+                               static_cast<size_t>(travik_string_length(text->m_Text)));
+    const OrvexEngine_Vector2_t pivot = OrvexEngine_RectTransform_get_pivot(OrvexEngine_UI_Graphic_get_rectTransform(text, nullptr), nullptr);
+    std::ostringstream o;
+    o.precision(9);
+    o << "{\"font\": \"" << kDejaVu << "\", \"fontSize\": " << font->m_FontSize << ", \"ascent\": " << font->m_Ascent
+      << ", \"fontLineSpacing\": " << font->m_LineSpacing << ", \"text\": [";
+    for (size_t i = 0; i < chars.size(); ++i) o << (i ? ", " : "") << unsigned(chars[i]);
+    o << "], \"kerning\": [";
+    bool first = true;
+    for (const auto& [pair, value] : font->m_KerningValues) {
+      o << (first ? "" : ", ") << "[" << pair.first << ", " << pair.second << ", " << value << "]";
+      first = false;
+    }
+    const OrvexEngine_Color_t c = OrvexEngine_UI_Graphic_get_color(text, nullptr);
+    o << "], \"color\": [" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << "], \"fontSizeArg\": " << d->m_FontSize
+      << ", \"scaleFactor\": " << scale << ", \"lineSpacing\": " << d->m_LineSpacing << ", \"style\": " << d->m_FontStyle
+      << ", \"richText\": " << (d->m_RichText ? "true" : "false") << ", \"bestFit\": " << (d->m_BestFit ? "true" : "false")
+      << ", \"minSize\": " << d->m_MinSize << ", \"maxSize\": " << d->m_MaxSize
+      << ", \"verticalOverflow\": " << (overflowBoth || overflowVertical ? 1 : d->m_VerticalOverflow)
+      << ", \"horizontalOverflow\": " << (overflowBoth ? 1 : d->m_HorizontalOverflow)
+      << ", \"updateBounds\": " << (overflowBoth || overflowVertical ? "true" : "false") << ", \"anchor\": " << d->m_Alignment
+      << ", \"extentsX\": " << extentsX << ", \"extentsY\": " << extentsY << ", \"pivotX\": " << pivot.x << ", \"pivotY\": " << pivot.y
+      << ", \"outOfBounds\": false, \"geometry\": " << (d->m_AlignByGeometry ? "true" : "false") << "}\n";
+    return o.str();
+  }
+  // The model's lines: the result, the rect extents, the vertex count and (x, y, r, g, b, a) per vertex, ...
+  std::vector<std::vector<double>> RunLayoutModel(const std::string& input) { return RunModelAt("Text/layout_peer.py", input); }
+  static std::vector<std::vector<double>> RunModelAt(const char* relative, const std::string& input) {
+    return RunModel((std::string("../") + relative).c_str(), input);
+  }
+
+  ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
+  std::vector<GameObject*> m_Objects;
+  std::vector<Object*> m_Made;
+  TestScreen* m_Screen = nullptr;
+  float m_CanvasScale = 1.0f;
+};
+
+struct TextCase {
+  const char* name;
+  const char* text;
+  float width = 200, height = 100;
+  int32_t alignment = 0;
+  int32_t fontSize = 14;
+  float lineSpacing = 1;
+  bool richText = true;
+  int32_t horizontalOverflow = 0, verticalOverflow = 0;
+  int32_t style = 0;
+  bool geometry = false;
+  float pivotX = 0.5f, pivotY = 0.5f;
+};
+
+// The text's vertices are the generator's, less the trailing line-break quad, in canvas units: the
+// layout model's glyph corners at the canvas's scale, divided by it. The same model gives the
+// preferred width (both overflows, bounds updated, no extents) and height (the rect's width).
+TEST_F(UIText, TheMeshIsTheLayoutModelsGlyphsInCanvasUnits) {
+  const TextCase cases[] = {
+      {"upper left", "Hello, world"},
+      {"middle centre, wrapped", "Several words that wrap in a narrow box", 90, 100, 4},
+      {"lower right, spaced", "one\ntwo lines", 150, 80, 8, 18, 1.5f},
+      {"tags", "<b>bold</b> and <color=#f00>red</color> <size=30>big</size>", 300, 100, 3},
+      {"tags as text", "<b>plain</b>", 300, 100, 0, 14, 1, false},
+      {"overflowing", "No wrapping here at all\nsecond", 40, 10, 5, 12, 1, true, 1, 1},
+      {"by geometry, bold italic", "Wj", 120, 60, 1, 20, 1, true, 0, 0, 3, true, 0, 1},
+  };
+  GameObject& canvas = MakeCanvas("canvas", 2.0f);
+  std::vector<Text*> texts;
+  for (const TextCase& c : cases) {
+    GameObject* g = nullptr;
+    Text* text = MakeText(c.name, &canvas, c.width, c.height, nullptr, &g);
+    static_cast<RectTransform*>(g->GetTransform())->SetPivot(Vector2f(c.pivotX, c.pivotY));
+    OrvexEngine_UI_FontData_o* d = text->m_FontData;
+    d->m_Alignment = c.alignment;
+    d->m_FontSize = c.fontSize;
+    d->m_LineSpacing = c.lineSpacing;
+    d->m_RichText = c.richText;
+    d->m_HorizontalOverflow = c.horizontalOverflow;
+    d->m_VerticalOverflow = c.verticalOverflow;
+    d->m_FontStyle = c.style;
+    d->m_AlignByGeometry = c.geometry;
+    texts.push_back(text);
+  }
+  ActivateAll();
+  std::string input;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    SetText(texts[k], cases[k].text);
+    ASSERT_EQ(OrvexEngine_UI_Text_get_pixelsPerUnit(texts[k], nullptr), 2.0f);
+    input += ModelLine(texts[k], 2.0f, cases[k].width, cases[k].height);
+    input += ModelLine(texts[k], 2.0f, 0, 0, true);
+    input += ModelLine(texts[k], 2.0f, cases[k].width, 0, false, true);
+  }
+  const auto model = RunLayoutModel(input);
+  ASSERT_EQ(model.size(), 3 * texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const std::vector<Vertex> ours = Populate(texts[k]);
+    const std::vector<double>& theirs = model[3 * k];
+    ASSERT_GE(theirs.size(), 4u);
+    const size_t generated = static_cast<size_t>(theirs[3]);
+    ASSERT_GE(generated, 4u);
+    ASSERT_EQ(ours.size(), generated - 4);
+    EXPECT_GT(ours.size(), 0u);
+    for (size_t i = 0; i < ours.size(); ++i) {
+      const double* v = &theirs[4 + 6 * i];
+      EXPECT_NEAR(ours[i].position.x, v[0] / 2.0, 1e-4 * std::max(1.0, std::fabs(v[0]))) << "vertex " << i;
+      EXPECT_NEAR(ours[i].position.y, v[1] / 2.0, 1e-4 * std::max(1.0, std::fabs(v[1]))) << "vertex " << i;
+      EXPECT_EQ(ours[i].color.r, v[2]) << "vertex " << i;
+      EXPECT_EQ(ours[i].color.a, v[5]) << "vertex " << i;
+    }
+    EXPECT_NEAR(OrvexEngine_UI_Text_get_preferredWidth(texts[k], nullptr), model[3 * k + 1][1] / 2.0, 1e-3);
+    EXPECT_NEAR(OrvexEngine_UI_Text_get_preferredHeight(texts[k], nullptr), model[3 * k + 2][2] / 2.0, 1e-3);
+  }
+}
+
+// An empty text draws nothing (its generation is the line-break quad alone); "ab" draws two of its
+// three quads. On a pixel-perfect canvas every vertex moves by the one offset that snaps the alignment
+// point.
+TEST_F(UIText, TheLineBreakQuadIsDroppedAndSnappingMovesEveryVertexAlike) {
+  GameObject& canvas = MakeCanvas("canvas", 1.0f);
+  GameObject* g = nullptr;
+  Text* text = MakeText("text", &canvas, 160, 40, nullptr, &g);
+  ActivateAll();
+  EXPECT_EQ(Populate(text).size(), 0u);
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_vertexCount(OrvexEngine_UI_Text_get_cachedTextGenerator(text, nullptr), nullptr), 4);
+  SetText(text, "ab");
+  EXPECT_EQ(Populate(text).size(), 8u);
+  EXPECT_EQ(OrvexEngine_TextGenerator_get_vertexCount(OrvexEngine_UI_Text_get_cachedTextGenerator(text, nullptr), nullptr), 12);
+
+  text->m_FontData->m_Alignment = 4;
+  auto* rect = static_cast<RectTransform*>(g->GetTransform());
+  rect->SetAnchoredPosition(Vector2f(10.3f, -7.6f));
+  const std::vector<Vertex> loose = Populate(text);
+  canvas.QueryComponent<Canvas>()->m_PixelPerfect = true;
+  const std::vector<Vertex> snapped = Populate(text);
+  ASSERT_EQ(loose.size(), snapped.size());
+  const OrvexEngine_Rect_t r = OrvexEngine_RectTransform_get_rect(OrvexEngine_UI_Graphic_get_rectTransform(text, nullptr), nullptr);
+  const OrvexEngine_Vector2_t centre{r.m_XMin + r.m_Width / 2, r.m_YMin + r.m_Height / 2};
+  const OrvexEngine_Vector2_t adjusted = OrvexEngine_UI_Graphic_PixelAdjustPoint(text, centre, nullptr);
+  const float dx = adjusted.x - centre.x, dy = adjusted.y - centre.y;
+  ASSERT_TRUE(dx != 0.0f || dy != 0.0f);
+  for (size_t i = 0; i < loose.size(); ++i) {
+    EXPECT_FLOAT_EQ(snapped[i].position.x, loose[i].position.x + dx) << i;
+    EXPECT_FLOAT_EQ(snapped[i].position.y, loose[i].position.y + dy) << i;
+  }
+}
+
+// Pixels per unit: 1 without a canvas; the canvas's scale for a dynamic font or none; a fixed-size
+// font's own size over the text's, 1 when either is 0 or less.
+TEST_F(UIText, PixelsPerUnitFollowsTheCanvasOrTheFixedFontsSize) {
+  auto* fixed = static_cast<Font*>(ProduceObject(kClassIDFont, 0, kMemBaseObject, CreationMode::Register));
+  ASSERT_NE(fixed, nullptr);
+  m_Made.push_back(fixed);
+  fixed->m_FontSize = 32;
+  ASSERT_FALSE(fixed->IsDynamic());
+  GameObject& canvas = MakeCanvas("canvas", 3.0f);
+  Text* onCanvas = MakeText("on canvas", &canvas, 100, 30);
+  Text* alone = MakeText("alone", nullptr, 100, 30);
+  ActivateAll();
+  struct Case {
+    const char* name;
+    Text* text;
+    Font* font;
+    int32_t textSize, fontSize;
+    float expected;
+  } cases[] = {
+      {"no canvas", alone, font, 14, 16, 1.0f},
+      {"a dynamic font", onCanvas, font, 14, 16, 3.0f},
+      {"no font", onCanvas, nullptr, 14, 16, 3.0f},
+      {"a fixed font of 32 at 16", onCanvas, fixed, 16, 32, 2.0f},
+      {"a fixed font of 32 at 64", onCanvas, fixed, 64, 32, 0.5f},
+      {"a text size of 0", onCanvas, fixed, 0, 32, 1.0f},
+      {"a font size of 0", onCanvas, fixed, 16, 0, 1.0f},
+  };
+  for (const Case& c : cases) {
+    c.text->m_FontData->m_Font = c.font == nullptr ? nullptr : ManagedFont(c.font);
+    c.text->m_FontData->m_FontSize = c.textSize;
+    if (c.font == fixed) fixed->m_FontSize = c.fontSize;
+    EXPECT_EQ(OrvexEngine_UI_Text_get_pixelsPerUnit(c.text, nullptr), c.expected) << c.name;
+  }
+  // The fixed font's sizes stay out of the generator's settings; the dynamic one's go in.
+  onCanvas->m_FontData->m_Font = ManagedFont(fixed);
+  onCanvas->m_FontData->m_FontSize = 16;
+  fixed->m_FontSize = 32;
+  OrvexEngine_TextGenerationSettings_t s = OrvexEngine_UI_Text_GetGenerationSettings(onCanvas, {5, 6}, nullptr);
+  EXPECT_EQ(s.fontSize, 0);
+  EXPECT_EQ(s.resizeTextMaxSize, 0);
+  EXPECT_EQ(s.scaleFactor, 2.0f);
+  onCanvas->m_FontData->m_Font = ManagedFont(font);
+  s = OrvexEngine_UI_Text_GetGenerationSettings(onCanvas, {5, 6}, nullptr);
+  EXPECT_EQ(s.fontSize, 16);
+  EXPECT_EQ(s.resizeTextMinSize, 10);
+  EXPECT_EQ(s.resizeTextMaxSize, 40);
+  EXPECT_EQ(s.generationExtents.x, 5.0f);
+  EXPECT_EQ(s.pivot.x, 0.5f);
+  EXPECT_TRUE(s.richText);
+  EXPECT_FALSE(s.updateBounds);
+}
+
+// Each setting marks the vertices and the layout when it changes and nothing when it does not;
+// alignByGeometry marks only the vertices; an emptied text only its vertices; a new font everything.
+TEST_F(UIText, EachSettingMarksWhatItChanges) {
+  GameObject& canvas = MakeCanvas("canvas");
+  GameObject& group = Make("group", &canvas);
+  Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(group, "OrvexEngine.UI", "HorizontalLayoutGroup");
+  Text* text = MakeText("text", &group, 100, 30);
+  ActivateAll();
+  SetText(text, "start");
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    bool vertices, layout;
+  };
+  auto* other = static_cast<Font*>(ProduceObject(kClassIDFont, 0, kMemBaseObject, CreationMode::Register));
+  m_Made.push_back(other);
+  const Case cases[] = {
+      {"rich text off", [&] { OrvexEngine_UI_Text_set_supportRichText(text, false, nullptr); }, true, true},
+      {"rich text off again", [&] { OrvexEngine_UI_Text_set_supportRichText(text, false, nullptr); }, false, false},
+      {"best fit", [&] { OrvexEngine_UI_Text_set_resizeTextForBestFit(text, true, nullptr); }, true, true},
+      {"smallest size", [&] { OrvexEngine_UI_Text_set_resizeTextMinSize(text, 8, nullptr); }, true, true},
+      {"largest size", [&] { OrvexEngine_UI_Text_set_resizeTextMaxSize(text, 50, nullptr); }, true, true},
+      {"largest size unchanged", [&] { OrvexEngine_UI_Text_set_resizeTextMaxSize(text, 50, nullptr); }, false, false},
+      {"alignment", [&] { OrvexEngine_UI_Text_set_alignment(text, 7, nullptr); }, true, true},
+      {"align by geometry", [&] { OrvexEngine_UI_Text_set_alignByGeometry(text, true, nullptr); }, true, false},
+      {"font size", [&] { OrvexEngine_UI_Text_set_fontSize(text, 22, nullptr); }, true, true},
+      {"font size unchanged", [&] { OrvexEngine_UI_Text_set_fontSize(text, 22, nullptr); }, false, false},
+      {"horizontal overflow", [&] { OrvexEngine_UI_Text_set_horizontalOverflow(text, 1, nullptr); }, true, true},
+      {"vertical overflow", [&] { OrvexEngine_UI_Text_set_verticalOverflow(text, 1, nullptr); }, true, true},
+      {"line spacing", [&] { OrvexEngine_UI_Text_set_lineSpacing(text, 2.5f, nullptr); }, true, true},
+      {"font style", [&] { OrvexEngine_UI_Text_set_fontStyle(text, 2, nullptr); }, true, true},
+      {"another string", [&] { SetText(text, "other"); }, true, true},
+      {"the same string", [&] { SetText(text, "other"); }, false, false},
+      {"null empties", [&] { SetText(text, nullptr); }, true, false},
+      {"null on empty", [&] { SetText(text, nullptr); }, false, false},
+      {"empty on empty", [&] { SetText(text, ""); }, false, false},
+      {"the same font", [&] { OrvexEngine_UI_Text_set_font(text, ManagedFont(font), nullptr); }, false, false},
+      {"another font", [&] { OrvexEngine_UI_Text_set_font(text, ManagedFont(other), nullptr); }, true, true},
+  };
+  for (const Case& c : cases) {
+    Update();
+    ASSERT_FALSE(text->m_VertsDirty) << c.name;
+    ASSERT_EQ(QueuedLayouts(), 0) << c.name;
+    c.set();
+    EXPECT_EQ(text->m_VertsDirty, c.vertices) << c.name;
+    EXPECT_EQ(QueuedLayouts(), c.layout ? 1 : 0) << c.name;
+  }
+  EXPECT_TRUE(text->m_MaterialDirty);
+  EXPECT_EQ(travik_string_length(text->m_Text), 0);
+}
+
+// A text is on its font's list while enabled, and the tracker holds the font event while any list
+// exists; a refilled texture re-dirties the live texts, none building its own mesh; a destroyed text
+// still listed leaves the list when the event reaches it.
+TEST_F(UIText, TheTrackerListsEnabledTextsAndHoldsTheEventWhileAnyIsListed) {
+  GameObject& canvas = MakeCanvas("canvas");
+  MonoBehaviour* firstBehaviour = nullptr;
+  MonoBehaviour* secondBehaviour = nullptr;
+  GameObject* secondObject = nullptr;
+  Text* first = MakeText("first", &canvas, 100, 30, &firstBehaviour);
+  Text* second = MakeText("second", &canvas, 100, 30, &secondBehaviour, &secondObject);
+  auto* fontStatics = static_cast<OrvexEngine_Font_StaticFields*>(Class("OrvexEngine", "Font")->staticFields);
+  auto tracked = [] {
+    TravikClass* tracker = Class("OrvexEngine.UI", "FontUpdateTracker");
+    return reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(
+        static_cast<OrvexEngine_UI_FontUpdateTracker_StaticFields*>(tracker->staticFields)->m_Tracked);
+  };
+  auto listed = [&]() -> int32_t {
+    TravikObject* list = nullptr;
+    if (!System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(tracked(), reinterpret_cast<TravikObject*>(ManagedFont(font)),
+                                                                                        &list, nullptr))
+      return -1;
+    return reinterpret_cast<System_Collections_Generic_List_1_System_Object_o*>(list)->_size;
+  };
+  const auto* eventBefore = fontStatics == nullptr ? nullptr : fontStatics->s_TextureRebuilt;
+  ActivateAll();
+  fontStatics = static_cast<OrvexEngine_Font_StaticFields*>(Class("OrvexEngine", "Font")->staticFields);
+  EXPECT_EQ(listed(), 2);
+  ASSERT_NE(fontStatics->s_TextureRebuilt, nullptr);
+  EXPECT_NE(fontStatics->s_TextureRebuilt, eventBefore);
+
+  Update();
+  first->m_DisableFontTextureRebuiltCallback = true;
+  OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, ManagedFont(font), nullptr);
+  EXPECT_FALSE(first->m_VertsDirty);
+  EXPECT_TRUE(second->m_VertsDirty);
+  EXPECT_TRUE(second->m_MaterialDirty);
+  first->m_DisableFontTextureRebuiltCallback = false;
+
+  firstBehaviour->SetEnabled(false);
+  EXPECT_EQ(listed(), 1);
+  // Listed by hand while disabled, then destroyed: its disabling cannot take it off the list.
+  OrvexEngine_UI_FontUpdateTracker_TrackText(nullptr, first, nullptr);
+  EXPECT_EQ(listed(), 2);
+  DestroyObjectImmediate(firstBehaviour, true);
+  EXPECT_EQ(listed(), 2);
+  OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, ManagedFont(font), nullptr);
+  EXPECT_EQ(listed(), 1);
+
+  secondBehaviour->SetEnabled(false);
+  EXPECT_EQ(listed(), -1);
+  EXPECT_EQ(System_Collections_Generic_Dictionary_2_get_Count_System_Object_System_Object(tracked(), nullptr), 0);
+  EXPECT_EQ(fontStatics->s_TextureRebuilt, eventBefore);
+}
+
+// A new text's settings; the repair after loading clamps the size into 0..300, then the smallest size
+// into 0..size, then the largest into size..300.
+TEST_F(UIText, FontSettingsStartAtTheirDefaultsAndLoadClamped) {
+  auto* d = OrvexEngine_UI_FontData_get_defaultFontData(nullptr, nullptr);
+  EXPECT_EQ(d->m_FontSize, 14);
+  EXPECT_EQ(d->m_MinSize, 10);
+  EXPECT_EQ(d->m_MaxSize, 40);
+  EXPECT_EQ(d->m_LineSpacing, 1.0f);
+  EXPECT_TRUE(d->m_RichText);
+  EXPECT_FALSE(d->m_BestFit);
+  EXPECT_FALSE(d->m_AlignByGeometry);
+  EXPECT_EQ(d->m_Alignment, 0);
+  EXPECT_EQ(d->m_Font, nullptr);
+  const int32_t cases[][6] = {
+      // size, min, max -> size, min, max
+      {14, 10, 40, 14, 10, 40},   {400, 500, 10, 300, 300, 300}, {-5, 3, 2, 0, 0, 2},
+      {20, -1, 500, 20, 0, 300},  {20, 25, 15, 20, 20, 20},       {0, 0, 0, 0, 0, 0},
+      {300, 301, 299, 300, 300, 300},
+  };
+  for (const auto& c : cases) {
+    d->m_FontSize = c[0];
+    d->m_MinSize = c[1];
+    d->m_MaxSize = c[2];
+    OrvexEngine_UI_FontData_OnAfterDeserialize(d, nullptr);
+    EXPECT_EQ(d->m_FontSize, c[3]) << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_EQ(d->m_MinSize, c[4]) << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_EQ(d->m_MaxSize, c[5]) << c[0] << " " << c[1] << " " << c[2];
+  }
+  GameObject& canvas = MakeCanvas("canvas");
+  Text* text = MakeText("text", &canvas, 10, 10);
+  EXPECT_EQ(text->m_FontData->m_FontSize, 14);
+  EXPECT_FALSE(text->m_UseLegacyMeshGeneration);
+  EXPECT_EQ(travik_string_length(text->m_Text), 0);
 }
 
 }  // namespace ui_text_test
