@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "BridgeScripts.h"
 #include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -27,6 +29,8 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
+#include "ScriptFieldRecords.h"
+#include "ScriptFieldSeedReader.h"
 #include "Text/DynamicFontFixture.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
@@ -920,6 +924,127 @@ TEST_F(UIText, FontSettingsStartAtTheirDefaultsAndLoadClamped) {
   EXPECT_EQ(text->m_FontData->m_FontSize, 14);
   EXPECT_FALSE(text->m_UseLegacyMeshGeneration);
   EXPECT_EQ(travik_string_length(text->m_Text), 0);
+}
+
+}  // namespace ui_text_test
+
+// --- Stored fields ---
+
+namespace ui_text_test {
+
+// The stored fields of the text (its font settings a nested record), the scaler, the effects and the
+// layout components as an independent Python writer stores them (layout_text_field_writer.py, the
+// script-field fuzz target's seeds): read by the streamed and byte-swapped readers and the matching
+// reader, under the classes' own layout and under the fields' former names; a text's sizes loaded out
+// of range come back clamped.
+TEST_F(UIEffects, StoredFieldsFromAnIndependentWriterReadUnderTheirNamesAndFormerNames) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir + "/Mono/layout_text_field_writer.py '" +
+                              folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  const auto read = [&](const std::string& name, const char* space, const char* klass) {
+    return script_field_seeds::ReadSeed(folder.Path() + "/script_fields/" + name, Class(space, klass), [](ScriptingObjectPtr) {});
+  };
+  const char* readers[] = {"streamed", "swapped", "matching", "former", "former-swapped"};
+  for (const char* reader : readers) {
+    SCOPED_TRACE(reader);
+    auto* text = reinterpret_cast<Text*>(read(std::string("ui-text-python-") + reader, "OrvexEngine.UI", "Text"));
+    EXPECT_EQ(text->m_Color.g, 0.5f);
+    EXPECT_FALSE(text->m_RaycastTarget);
+    ASSERT_NE(text->m_FontData, nullptr);
+    const OrvexEngine_UI_FontData_o* d = text->m_FontData;
+    EXPECT_EQ(d->m_Font, nullptr);
+    EXPECT_EQ(d->m_FontSize, 31);
+    EXPECT_EQ(d->m_FontStyle, 2);
+    EXPECT_TRUE(d->m_BestFit);
+    EXPECT_EQ(d->m_MinSize, 7);
+    EXPECT_EQ(d->m_MaxSize, 90);
+    EXPECT_EQ(d->m_Alignment, 5);
+    EXPECT_TRUE(d->m_AlignByGeometry);
+    EXPECT_FALSE(d->m_RichText);
+    EXPECT_EQ(d->m_HorizontalOverflow, 1);
+    EXPECT_EQ(d->m_VerticalOverflow, 1);
+    EXPECT_EQ(d->m_LineSpacing, 1.75f);
+    ASSERT_NE(text->m_Text, nullptr);
+    const std::u16string stored(travik::vm::String::GetChars(text->m_Text), static_cast<size_t>(travik::vm::String::GetLength(text->m_Text)));
+    EXPECT_EQ(u"stored text", stored);
+  }
+  {
+    auto* clamped = reinterpret_cast<Text*>(read("ui-text-python-clamped", "OrvexEngine.UI", "Text"));
+    ASSERT_NE(clamped->m_FontData, nullptr);
+    EXPECT_EQ(clamped->m_FontData->m_FontSize, 300);
+    EXPECT_EQ(clamped->m_FontData->m_MinSize, 300);
+    EXPECT_EQ(clamped->m_FontData->m_MaxSize, 300);
+  }
+  for (const char* reader : {"streamed", "swapped", "matching"}) {
+    SCOPED_TRACE(reader);
+    const std::string suffix = std::string("-python-") + reader;
+    auto* scaler = reinterpret_cast<OrvexEngine_UI_CanvasScaler_o*>(read("ui-scaler" + suffix, "OrvexEngine.UI", "CanvasScaler"));
+    EXPECT_EQ(scaler->m_UiScaleMode, 2);
+    EXPECT_EQ(scaler->m_ReferencePixelsPerUnit, 64.0f);
+    EXPECT_EQ(scaler->m_ScaleFactor, 2.5f);
+    EXPECT_EQ(scaler->m_ReferenceResolution.x, 1136.0f);
+    EXPECT_EQ(scaler->m_ReferenceResolution.y, 640.0f);
+    EXPECT_EQ(scaler->m_ScreenMatchMode, 1);
+    EXPECT_EQ(scaler->m_MatchWidthOrHeight, 0.75f);
+    EXPECT_EQ(scaler->m_PhysicalUnit, 1);
+    EXPECT_EQ(scaler->m_FallbackScreenDPI, 132.0f);
+    EXPECT_EQ(scaler->m_DefaultSpriteDPI, 72.0f);
+    EXPECT_EQ(scaler->m_DynamicPixelsPerUnit, 3.0f);
+    for (const char* effect : {"shadow", "outline"}) {
+      auto* s = reinterpret_cast<OrvexEngine_UI_Shadow_o*>(
+          read(std::string("ui-") + effect + suffix, "OrvexEngine.UI", std::string(effect) == "shadow" ? "Shadow" : "Outline"));
+      EXPECT_EQ(s->m_EffectColor.r, 0.5f) << effect;
+      EXPECT_EQ(s->m_EffectColor.a, 0.75f) << effect;
+      EXPECT_EQ(s->m_EffectDistance.x, 4.0f) << effect;
+      EXPECT_EQ(s->m_EffectDistance.y, -2.5f) << effect;
+      EXPECT_FALSE(s->m_UseGraphicAlpha) << effect;
+    }
+    auto* element = reinterpret_cast<OrvexEngine_UI_LayoutElement_o*>(read("ui-element" + suffix, "OrvexEngine.UI", "LayoutElement"));
+    EXPECT_TRUE(element->m_IgnoreLayout);
+    EXPECT_EQ(element->m_MinWidth, 10.0f);
+    EXPECT_EQ(element->m_MinHeight, 20.0f);
+    EXPECT_EQ(element->m_PreferredWidth, 30.0f);
+    EXPECT_EQ(element->m_PreferredHeight, 40.0f);
+    EXPECT_EQ(element->m_FlexibleWidth, 1.5f);
+    EXPECT_EQ(element->m_FlexibleHeight, 2.5f);
+    auto* fitter = reinterpret_cast<OrvexEngine_UI_ContentSizeFitter_o*>(read("ui-size-fitter" + suffix, "OrvexEngine.UI", "ContentSizeFitter"));
+    EXPECT_EQ(fitter->m_HorizontalFit, 2);
+    EXPECT_EQ(fitter->m_VerticalFit, 1);
+    auto* aspect = reinterpret_cast<OrvexEngine_UI_AspectRatioFitter_o*>(read("ui-aspect-fitter" + suffix, "OrvexEngine.UI", "AspectRatioFitter"));
+    EXPECT_EQ(aspect->m_AspectMode, 3);
+    EXPECT_EQ(aspect->m_AspectRatio, 1.25f);
+    auto* grid = reinterpret_cast<OrvexEngine_UI_GridLayoutGroup_o*>(read("ui-grid" + suffix, "OrvexEngine.UI", "GridLayoutGroup"));
+    EXPECT_EQ(grid->m_ChildAlignment, 4);
+    EXPECT_EQ(grid->m_StartCorner, 3);
+    EXPECT_EQ(grid->m_StartAxis, 1);
+    EXPECT_EQ(grid->m_CellSize.x, 64.0f);
+    EXPECT_EQ(grid->m_Spacing.y, 4.0f);
+    EXPECT_EQ(grid->m_Constraint, 2);
+    EXPECT_EQ(grid->m_ConstraintCount, 0);
+    ASSERT_NE(grid->m_Padding, nullptr);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_left(grid->m_Padding, nullptr), 3);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_bottom(grid->m_Padding, nullptr), 11);
+    script_field_test::ReleaseRecord(reinterpret_cast<ScriptingObjectPtr>(grid->m_Padding));
+  }
+  for (const char* name : {"ui-row-python-streamed", "ui-row-python-swapped", "ui-row-python-former", "ui-column-python-streamed",
+                           "ui-column-python-swapped", "ui-column-python-matching"}) {
+    SCOPED_TRACE(name);
+    const bool column = std::string(name).find("column") != std::string::npos;
+    auto* group = reinterpret_cast<OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_o*>(
+        read(name, "OrvexEngine.UI", column ? "VerticalLayoutGroup" : "HorizontalLayoutGroup"));
+    ASSERT_NE(group->m_Padding, nullptr);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_left(group->m_Padding, nullptr), 3);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_right(group->m_Padding, nullptr), 5);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_top(group->m_Padding, nullptr), 7);
+    EXPECT_EQ(OrvexEngine_RectOffset_get_bottom(group->m_Padding, nullptr), 11);
+    EXPECT_EQ(group->m_ChildAlignment, 4);
+    EXPECT_EQ(group->m_Spacing, 6.5f);
+    EXPECT_FALSE(group->m_ChildForceExpandWidth);
+    EXPECT_FALSE(group->m_ChildForceExpandHeight);
+    script_field_test::ReleaseRecord(reinterpret_cast<ScriptingObjectPtr>(group->m_Padding));
+  }
 }
 
 }  // namespace ui_text_test
