@@ -141,7 +141,8 @@ TEST_F(PersistentManagerTest, NoBakedFileStoresAPathLeavingItsFolder) {
   for (const char* folder : {build_paths::kTestDataDir, build_paths::kSceneDataDir, build_paths::kLitDataDir,
                              build_paths::kSkyboxDataDir, build_paths::kScriptDataDir, build_paths::kBindingDataDir,
                              build_paths::kInputSceneDataDir, build_paths::kSpinDataDir, build_paths::kFieldDataDir,
-                             build_paths::kBakedDataDir, build_paths::kCanvasDataDir, build_paths::kMaskDataDir})
+                             build_paths::kBakedDataDir, build_paths::kCanvasDataDir, build_paths::kMaskDataDir,
+                             build_paths::kUITextDataDir})
     folders += std::string(" '") + folder + "'";
   int exitCode = -1;
   const std::string listed = command_run::RunCommand(reader + folders, &exitCode);
