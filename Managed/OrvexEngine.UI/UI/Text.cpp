@@ -207,7 +207,7 @@ void OrvexEngine_UI_FontUpdateTracker_UntrackText(TravikObject*, Text* t, const 
 void OrvexEngine_UI_Text_ctor(Text* self, const MethodInfo*) {
   OrvexEngine_UI_Text_ctor_ResolveUsages();
   Checked(self)->m_FontData = OrvexEngine_UI_FontData_get_defaultFontData(nullptr, nullptr);
-  self->m_Text = OrvexEngine_UI_Text_set_text_use_empty;
+  self->m_Text = OrvexEngine_UI_Text_ctor_use_empty;
   self->m_TempVerts = travik_array_new(OrvexEngine_UI_Text_ctor_use_vertexClass, 4);
   OrvexEngine_UI_MaskableGraphic_ctor(self, nullptr);
   self->m_UseLegacyMeshGeneration = false;
