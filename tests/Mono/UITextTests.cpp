@@ -502,6 +502,12 @@ class UIText : public text_test::DynamicFontTest {
     SetScreenManager(m_Screen);
   }
   void TearDown() override {
+    // The generators' native records and the groups' offsets are freed by their handles' finalizers,
+    // which no collection runs before the test process ends: the fixture frees them.
+    for (Text* text : m_Texts)
+      for (OrvexEngine_TextGenerator_o* generator : {text->m_TextCache, text->m_TextCacheForLayout})
+        if (generator != nullptr) OrvexEngine_TextGenerator_Dispose(generator, nullptr);
+    for (ScriptingObjectPtr record : m_Records) script_field_test::ReleaseRecord(record);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
     for (Object* made : m_Made) DestroySingleObject(made);
     auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields);
@@ -551,6 +557,7 @@ class UIText : public text_test::DynamicFontTest {
     if (made != nullptr) *made = &g;
     Text* text = Add<Text>(g, "OrvexEngine.UI", "Text", behaviour);
     text->m_FontData->m_Font = ManagedFont(font);
+    m_Texts.push_back(text);
     return text;
   }
   static OrvexEngine_Font_o* ManagedFont(Font* f) { return reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(f)); }
@@ -622,6 +629,8 @@ class UIText : public text_test::DynamicFontTest {
   ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
   std::vector<GameObject*> m_Objects;
   std::vector<Object*> m_Made;
+  std::vector<Text*> m_Texts;
+  std::vector<ScriptingObjectPtr> m_Records;
   TestScreen* m_Screen = nullptr;
   float m_CanvasScale = 1.0f;
 };
@@ -791,7 +800,8 @@ TEST_F(UIText, PixelsPerUnitFollowsTheCanvasOrTheFixedFontsSize) {
 TEST_F(UIText, EachSettingMarksWhatItChanges) {
   GameObject& canvas = MakeCanvas("canvas");
   GameObject& group = Make("group", &canvas);
-  Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(group, "OrvexEngine.UI", "HorizontalLayoutGroup");
+  auto* row = Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(group, "OrvexEngine.UI", "HorizontalLayoutGroup");
+  m_Records.push_back(reinterpret_cast<ScriptingObjectPtr>(row->m_Padding));
   Text* text = MakeText("text", &group, 100, 30);
   ActivateAll();
   SetText(text, "start");
@@ -877,17 +887,25 @@ TEST_F(UIText, TheTrackerListsEnabledTextsAndHoldsTheEventWhileAnyIsListed) {
 
   firstBehaviour->SetEnabled(false);
   EXPECT_EQ(listed(), 1);
-  // Listed by hand while disabled, then destroyed: its disabling cannot take it off the list.
-  OrvexEngine_UI_FontUpdateTracker_TrackText(nullptr, first, nullptr);
-  EXPECT_EQ(listed(), 2);
-  DestroyObjectImmediate(firstBehaviour, true);
-  EXPECT_EQ(listed(), 2);
-  OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, ManagedFont(font), nullptr);
-  EXPECT_EQ(listed(), 1);
-
   secondBehaviour->SetEnabled(false);
   EXPECT_EQ(listed(), -1);
   EXPECT_EQ(System_Collections_Generic_Dictionary_2_get_Count_System_Object_System_Object(tracked(), nullptr), 0);
+  EXPECT_EQ(fontStatics->s_TextureRebuilt, eventBefore);
+
+  // Listed by hand while disabled, ahead of a live text, then destroyed: its disabling cannot take it
+  // off the list. When the event reaches it, it leaves the list, and the text after it is still told.
+  OrvexEngine_UI_FontUpdateTracker_TrackText(nullptr, first, nullptr);
+  EXPECT_NE(fontStatics->s_TextureRebuilt, eventBefore);
+  secondBehaviour->SetEnabled(true);
+  EXPECT_EQ(listed(), 2);
+  DestroyObjectImmediate(firstBehaviour, true);
+  Update();
+  ASSERT_FALSE(second->m_VertsDirty);
+  OrvexEngine_Font_InvokeTextureRebuilt_Internal(nullptr, ManagedFont(font), nullptr);
+  EXPECT_EQ(listed(), 1);
+  EXPECT_TRUE(second->m_VertsDirty);
+  secondBehaviour->SetEnabled(false);
+  EXPECT_EQ(listed(), -1);
   EXPECT_EQ(fontStatics->s_TextureRebuilt, eventBefore);
 }
 
