@@ -1,11 +1,12 @@
-// The UI text frame: the scripted player draws the baked UI text scene of Content/UITextData (a 256 x 64
-// screen, canvas units pixels from its centre) on llvmpipe and writes its screenshot. Three texts in a
-// dynamic DejaVu Sans at 32 pixels sit in a horizontal layout group (padding left 4, top 2, spacing 5)
-// that a content size fitter sizes to its preferred size, its top left corner at (8, 8); the canvas's
-// shader takes the font's alpha texture as black of the glyphs' coverage. An independent numpy model lays
-// the row out from the font's own advances (fontTools: each text as wide as its advances, the next one
-// spacing further on) and blends each glyph FreeType renders (python3-freetype) at its pen; every pixel
-// must agree within 3 steps, and the player must leave without fault.
+// The UI text frame: the scripted player draws the baked UI text scene of Content/UITextData (a 512 x 128
+// screen whose canvas scaler makes a canvas unit two pixels) on llvmpipe and writes its screenshot. Three
+// texts in a dynamic DejaVu Sans at 32 units sit in a horizontal layout group (padding left 4, top 2,
+// spacing 5 units) that a content size fitter sizes to its preferred size, its top left corner at (8, 8)
+// units; the texts render at the canvas's 64 pixels, and the canvas's shader takes the font's alpha
+// texture as black of the glyphs' coverage. An independent numpy model lays the row out in pixels from
+// the font's own advances at 64 pixels (fontTools: each text as wide as its advances, the next one the
+// spacing further on) and blends each glyph FreeType renders at 64 pixels (python3-freetype) at its pen;
+// every pixel must agree within 3 steps, and the player must leave without fault.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,8 +22,9 @@ namespace {
 
 using command_run::RunCommand;
 
-// argv: the screenshot and the font file. Content/UITextData/texts.desc: the texts, the font's size 32
-// and ascent 30, the row's corner, padding and spacing, the clear colour.
+// argv: the screenshot and the font file. Content/UITextData/texts.desc: the texts, the font's size and
+// ascent (32 and 30 units: 64 and 60 pixels), the row's corner, padding and spacing (doubled into
+// pixels), the clear colour.
 const char* kUITextFrameModel = R"(
 import math
 import sys
@@ -36,21 +38,21 @@ got = np.asarray(Image.open(shot).convert('RGB'), dtype=np.float64)
 height, width = got.shape[0], got.shape[1]
 table = TTFont(font_path)
 cmap, upem = table.getBestCmap(), table['head'].unitsPerEm
-size, ascent = 32, 30
+size, ascent = 64, 60
 def advance(text):
     return sum(math.floor((table['hmtx'][cmap[ord(c)]][0] * size * 64 / upem + 32) // 64) for c in text)
 image = np.zeros_like(got)
 image[...] = [200.0, 220.0, 255.0]
-x, top = 8 + 4, 8 + 2
+x, top = 2 * (8 + 4), 2 * (8 + 2)
 drawn = 0
 for text in ['Ag', 'Orvex', 'Wj']:
     drawn += draw_text(image, font_path, text, size, ascent, x, top, [0.0, 0.0, 0.0])
-    x += advance(text) + 5
+    x += advance(text) + 2 * 5
 wrong = np.abs(got - image).max(axis=-1) > 3
-print(height, width, drawn, int(wrong.sum()), int((got[..., 0] < 100).sum()), x - 5)
+print(height, width, drawn, int(wrong.sum()), int((got[..., 0] < 100).sum()), x - 2 * 5)
 )";
 
-TEST(UITextFrame, TextsInAFittedRowShowTheGlyphsFreeTypeRendersWhereTheAdvancesPutThem) {
+TEST(UITextFrame, ScaledTextsInAFittedRowShowTheGlyphsFreeTypeRendersWhereTheAdvancesPutThem) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   TemporaryFolder folder;
   const std::string shot = folder.Path() + "/texts.png";
@@ -59,7 +61,7 @@ TEST(UITextFrame, TextsInAFittedRowShowTheGlyphsFreeTypeRendersWhereTheAdvancesP
   // and no collection runs them before the player ends: the sanitizer builds do not look for leaks here.
   const std::string output = RunCommand(std::string("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 '") +
                                             build_paths::kScriptedPlayerExecutable + "' -data '" +
-                                            build_paths::kUITextDataDir + "' -frames 3 -unpaced -virtual-clock -screen 256x64 -screenshot '" +
+                                            build_paths::kUITextDataDir + "' -frames 3 -unpaced -virtual-clock -screen 512x128 -screenshot '" +
                                             shot + "'",
                                         &exitCode);
   ASSERT_EQ(exitCode, 0) << output;
@@ -71,13 +73,13 @@ TEST(UITextFrame, TextsInAFittedRowShowTheGlyphsFreeTypeRendersWhereTheAdvancesP
   ASSERT_EQ(lines.size(), 1u);
   int height = 0, width = 0, drawn = 0, wrong = -1, dark = 0, right = 0;
   ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d", &height, &width, &drawn, &wrong, &dark, &right), 6);
-  EXPECT_EQ(width, 256);
-  EXPECT_EQ(height, 64);
-  EXPECT_GT(drawn, 500);
+  EXPECT_EQ(width, 512);
+  EXPECT_EQ(height, 128);
+  EXPECT_GT(drawn, 2000);
   EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
-  EXPECT_GT(dark, 500);
+  EXPECT_GT(dark, 2000);
   // The row stays on the screen, so every glyph was compared.
-  EXPECT_LT(right, 256);
+  EXPECT_LT(right, 512);
 }
 
 }  // namespace
