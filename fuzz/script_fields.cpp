@@ -4,17 +4,21 @@
 // structs and classes, references, arrays and lists of them); 1 the stand's announcer (Squad.Announcer: a
 // float event, its stored listeners nested records in a list), whose event is then invoked, rebuilding its
 // calls from what was read; 2 a bare graphic (Match.Swatch of tests/ScriptedPlayer/PlayerScripts.decl: the
-// graphic's material, colour, raycast flag and cull event); 3 the UI's Mask; 4 its RectMask2D; 5 to 11 the UI
-// event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D and 2D
-// physics raycasters, the event trigger); 12 the UI's Image; 13 its RawImage; other values read nothing. Bits
-// 0-1 pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
-// matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then the
-// tree in the current format), else under the class's own. The rest is the script-field part of a behaviour's
-// data. Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and
-// the instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
-// it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the graphic's and the
-// masks', the image's and the raw image's also under their fields' former names) as independent Python writers
-// store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py).
+// graphic's material, colour, raycast flag and cull event); 3 the UI's Mask; 4 its RectMask2D; 5 to 11 the
+// UI event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D
+// and 2D physics raycasters, the event trigger); 12 the UI's Image; 13 its RawImage; with bit 7 above
+// those, 14 to 23 the UI's text, canvas scaler, shadow, outline, layout element, content size and aspect
+// ratio fitters and the horizontal, vertical and grid layout groups; other values read nothing. Bits 0-1
+// pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
+// matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then
+// the tree in the current format), else under the class's own. The rest is the script-field part of a
+// behaviour's data. Whatever the bytes say, no read leaves the data, no count makes an array the bytes
+// cannot hold, and the instance stays whole enough to be written again. The seeds are the kit's data as the
+// data builder baked it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the
+// graphic's and the masks', the image's and the raw image's also under their fields' former names) as
+// independent Python writers store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py,
+// tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
+// names).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,7 @@
 #include "FuzzCheck.h"
 #include "TravikApi.h"
 #include "Runtime/Mono/Bindings/CurveBindings.h"
+#include "Runtime/Mono/Bindings/GUIStyleBindings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/Fields/ScriptFieldValues.h"
@@ -41,10 +46,13 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kKindCount };
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kKindCount = 24 };
 constexpr const char* kEventSystemClasses[kImage - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
+constexpr const char* kUIClasses[kKindCount - kFirstUIClass] = {
+    "Text", "CanvasScaler", "Shadow", "Outline", "LayoutElement", "ContentSizeFitter", "AspectRatioFitter",
+    "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup"};
 ScriptingClassPtr gClasses[kKindCount] = {};
 TypeTree* gTrees[kKindCount] = {};
 ScriptingClassPtr gKit = nullptr;
@@ -107,6 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gClasses[kFirstEventSystemClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.EventSystems", kEventSystemClasses[i]);
   gClasses[kImage] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Image");
   gClasses[kRawImage] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "RawImage");
+  for (int i = 0; i < kKindCount - kFirstUIClass; ++i) gClasses[kFirstUIClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", kUIClasses[i]);
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }
@@ -114,7 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0] & 3;
-  const uint8_t kind = static_cast<uint8_t>(((data[0] >> 2) & 7) | ((data[0] >> 3) & 8));
+  const uint8_t kind = static_cast<uint8_t>(((data[0] >> 2) & 7) | ((data[0] >> 3) & 24));
   if (kind >= kKindCount) return 0;
   ScriptingClassPtr klass = gClasses[kind];
   const TypeTree* tree = gTrees[kind];
@@ -167,6 +176,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OrvexEngine_Events_OrvexEvent_1_Invoke_System_Single(event, 1.0f, nullptr);
   } else if (kind == kKit) {
     ReleaseRecords(instance);
+  } else {
+    // A layout group's offsets record (a field of its base), whose finalizer no collection runs here.
+    for (ScriptingClassPtr owner = klass; owner != nullptr; owner = ScriptingClassGetParent(owner)) {
+      ScriptingFieldPtr padding = ScriptingClassGetFieldFromName(owner, "m_Padding");
+      if (padding == nullptr) continue;
+      ScriptingObjectPtr handle = nullptr;
+      std::memcpy(&handle, reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(padding), sizeof(handle));
+      if (handle != nullptr) RectOffset_CUSTOM_Cleanup(handle);
+      break;
+    }
   }
   return 0;
 }

@@ -31,6 +31,7 @@ extern const char kInputSceneDataDir[];   // that player's input and scene data 
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
 extern const char kImageDataDir[];        // that player's image scene: a sliced and a filled image of one sprite
+extern const char kUITextDataDir[];       // that player's UI text scene: texts in a fitted horizontal group
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts

@@ -1,10 +1,10 @@
 #pragma once
-// Reads a stored-field seed of the script-field fuzz target (first byte: the reader in bits 0-1, bit 5 a
-// stored tree that follows, its byte count first) into a new object of klass, which prepare fills first,
-// so that a field the reader missed keeps the prepared value.
+// Reads one seed of the script-field fuzz target into a new object of a script class, as the target
+// does: the first byte's bits 0-1 pick the reader (streamed, byte-swapped, matching, matching swapped),
+// bit 5 a stored tree that follows (its byte count as four little-endian bytes, then the tree); the
+// matching reader reads under that tree, else under the class's own.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -18,9 +18,12 @@
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
-#include "TravikApi.h"
 
-inline ScriptingObjectPtr ReadScriptFieldSeed(const std::string& path, TravikClass* klass, const std::function<void(ScriptingObjectPtr)>& prepare) {
+namespace script_field_seeds {
+
+// The object read, after prepare ran on it; a failed read or a streamed read that did not end at the
+// seed's last byte fails the test.
+inline ScriptingObjectPtr ReadSeed(const std::string& path, ScriptingClassPtr klass, const std::function<void(ScriptingObjectPtr)>& prepare) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(seed.empty()) << path;
@@ -30,7 +33,6 @@ inline ScriptingObjectPtr ReadScriptFieldSeed(const std::string& path, TravikCla
   const uint8_t selector = seed[0] & 3;
   size_t at = 1;
   TypeTree stored(kMemTypeTree);
-  const TypeTree* tree = nullptr;
   TypeTree own(kMemTypeTree);
   {
     TypeTreeGenerator generator(own, 0);
@@ -38,7 +40,7 @@ inline ScriptingObjectPtr ReadScriptFieldSeed(const std::string& path, TravikCla
     TransferScriptFields(generator, nullptr, klass, nullptr);
     generator.EndTransfer();
   }
-  tree = &own;
+  const TypeTree* tree = &own;
   if ((seed[0] & 0x20) != 0) {
     uint32_t treeSize = 0;
     std::memcpy(&treeSize, seed.data() + at, 4);
@@ -53,8 +55,8 @@ inline ScriptingObjectPtr ReadScriptFieldSeed(const std::string& path, TravikCla
   uint8_t* block = bytes.data();
   MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1);
   bool failed = false;
-  size_t position = 0;
   if (selector < 2) {
+    size_t position = 0;
     const auto read = [&](auto& reader) {
       reader.GetCachedReader().InitRead(blocks, 0, bytes.size());
       TransferScriptFields(reader, instance, klass, nullptr);
@@ -85,3 +87,5 @@ inline ScriptingObjectPtr ReadScriptFieldSeed(const std::string& path, TravikCla
   EXPECT_FALSE(failed) << path;
   return instance;
 }
+
+}  // namespace script_field_seeds

@@ -913,7 +913,7 @@ TEST_F(Graphics, StoredGraphicAndMaskFieldsFromAnIndependentWriterReadUnderTheir
   OrvexEngine_Material_o* held = OrvexEngine_UI_Graphic_get_material(AsGraphic(behaviour), nullptr);
   ASSERT_NE(held, nullptr);
   const auto readSeed = [&](const std::string& name, TravikClass* klass, const std::function<void(ScriptingObjectPtr)>& prepare) {
-    return ReadScriptFieldSeed(folder.Path() + "/script_fields/" + name, klass, prepare);
+    return script_field_seeds::ReadSeed(folder.Path() + "/script_fields/" + name, klass, prepare);
   };
   TravikClass* graphicClass = Class("Bridge.UI", "BareGraphic");
   for (const char* name : {"ui-graphic-python-streamed", "ui-graphic-python-swapped", "ui-graphic-python-matching",

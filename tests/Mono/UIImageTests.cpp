@@ -649,7 +649,7 @@ TEST_F(UIImages, StoredFieldsFromAnIndependentWriterReadUnderTheirNamesAndFormer
   for (const char* name : {"ui-image-python-streamed", "ui-image-python-swapped", "ui-image-python-stored", "ui-image-python-former",
                            "ui-image-python-former-swapped", "ui-image-python-repair"}) {
     SCOPED_TRACE(name);
-    auto* image = reinterpret_cast<Image*>(ReadScriptFieldSeed(folder.Path() + "/script_fields/" + name, imageClass, [&](ScriptingObjectPtr o) {
+    auto* image = reinterpret_cast<Image*>(script_field_seeds::ReadSeed(folder.Path() + "/script_fields/" + name, imageClass, [&](ScriptingObjectPtr o) {
       auto* fresh = reinterpret_cast<Image*>(o);
       fresh->m_Sprite = held;
       fresh->m_FillCenter = true;
@@ -677,7 +677,7 @@ TEST_F(UIImages, StoredFieldsFromAnIndependentWriterReadUnderTheirNamesAndFormer
   for (const char* name : {"ui-rawimage-python-streamed", "ui-rawimage-python-swapped", "ui-rawimage-python-stored",
                            "ui-rawimage-python-former", "ui-rawimage-python-former-swapped"}) {
     SCOPED_TRACE(name);
-    auto* raw = reinterpret_cast<RawImage*>(ReadScriptFieldSeed(folder.Path() + "/script_fields/" + name, rawClass, [&](ScriptingObjectPtr o) {
+    auto* raw = reinterpret_cast<RawImage*>(script_field_seeds::ReadSeed(folder.Path() + "/script_fields/" + name, rawClass, [&](ScriptingObjectPtr o) {
       reinterpret_cast<RawImage*>(o)->m_Texture = heldTexture;
       reinterpret_cast<RawImage*>(o)->m_UVRect = {0, 0, 1, 1};
     }));

@@ -35,3 +35,7 @@ void System_NonSerializedAttribute_ctor(System_NonSerializedAttribute_o*, const 
 void System_ObsoleteAttribute_ctor(System_ObsoleteAttribute_o* self, TravikString* message, const MethodInfo*) {
   self->_message = message;
 }
+void System_ObsoleteAttribute_ctor_Error(System_ObsoleteAttribute_o* self, TravikString* message, bool error, const MethodInfo*) {
+  self->_message = message;
+  self->_error = error;
+}

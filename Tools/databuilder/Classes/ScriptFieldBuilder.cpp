@@ -2,7 +2,8 @@
 // them: "field <name> <values...>". A field takes its kind's words: 0 or 1 for a bool; an integer in the
 // type's range for integers and enums; a number for floats and doubles; one word for a string; 2, 3 or 4
 // numbers for Vector2, Vector3, Vector4 and Quaternion; 4 for Rect (x, y, width, height) and Color; 4
-// bytes for Color32; 6 for Bounds (centre, extent); the bits for a LayerMask; "<file> <local ID>" of a
+// bytes for Color32; 6 for Bounds (centre, extent); the bits for a LayerMask; 4 integers for a RectOffset
+// (left, right, top, bottom); "<file> <local ID>" of a
 // described object, or "none", for an engine-object reference. An array or List takes its elements'
 // words one after another (none for an empty one). A field of a nested record is named by its path:
 // "record.field" for a record field, "list[2].field" for an element of a list or array of records; a
@@ -127,6 +128,9 @@ bool ParseValue(Words& words, typename ScriptValue<kKind>::Native& value, Script
     return words.Floats(value.center.values, 3) && words.Floats(value.extent.values, 3);
   } else if constexpr (kKind == kScriptValueLayerMask) {
     return ParseIntegerWord(words, &value.bits);
+  } else if constexpr (kKind == kScriptValueRectOffset) {
+    return ParseIntegerWord(words, &value.left) && ParseIntegerWord(words, &value.right) && ParseIntegerWord(words, &value.top) &&
+           ParseIntegerWord(words, &value.bottom);
   } else if constexpr (kKind == kScriptValueObjectReference) {
     std::string file;
     if (!words.Take(&file)) return false;
@@ -205,6 +209,7 @@ Setter SetterOf(ScriptFieldValueKind kind) {
     ORVEX_SCRIPT_FIELD_SETTER(kScriptValueColor)
     ORVEX_SCRIPT_FIELD_SETTER(kScriptValueColor32)
     ORVEX_SCRIPT_FIELD_SETTER(kScriptValueLayerMask)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueRectOffset)
     ORVEX_SCRIPT_FIELD_SETTER(kScriptValueEnumInt)
     ORVEX_SCRIPT_FIELD_SETTER(kScriptValueEnumByte)
     ORVEX_SCRIPT_FIELD_SETTER(kScriptValueObjectReference)

@@ -142,7 +142,7 @@ TEST_F(PersistentManagerTest, NoBakedFileStoresAPathLeavingItsFolder) {
                              build_paths::kSkyboxDataDir, build_paths::kScriptDataDir, build_paths::kBindingDataDir,
                              build_paths::kInputSceneDataDir, build_paths::kSpinDataDir, build_paths::kFieldDataDir,
                              build_paths::kBakedDataDir, build_paths::kCanvasDataDir, build_paths::kMaskDataDir,
-                             build_paths::kImageDataDir})
+                             build_paths::kImageDataDir, build_paths::kUITextDataDir})
     folders += std::string(" '") + folder + "'";
   int exitCode = -1;
   const std::string listed = command_run::RunCommand(reader + folders, &exitCode);
