@@ -3,6 +3,7 @@
 // through its own class's table (a script may derive its own entries), the current event's type, and
 // the option values unboxed as the runtime unboxes them.
 #include <cstdint>
+#include <string>
 
 #include "OrvexEngine.h"
 #include "TravikApi.h"
@@ -11,17 +12,17 @@
 
 namespace orvex_engine::gui_layout {
 
-using Entry = OrvexEngine_GUILayoutEntry_o;
-using Group = OrvexEngine_GUILayoutGroup_o;
-using ScrollGroup = OrvexEngine_GUIScrollGroup_o;
-using Style = OrvexEngine_GUIStyle_o;
-using Offset = OrvexEngine_RectOffset_o;
+using LayoutEntry = OrvexEngine_GUILayoutEntry_o;
+using LayoutGroup = OrvexEngine_GUILayoutGroup_o;
+using LayoutScrollGroup = OrvexEngine_GUIScrollGroup_o;
+using LayoutStyle = OrvexEngine_GUIStyle_o;
+using LayoutOffset = OrvexEngine_RectOffset_o;
 
-constexpr int32_t kLayoutEvent = 8;
-constexpr int32_t kUsedEvent = 12;
+constexpr int32_t kLayoutEventType = 8;
+constexpr int32_t kUsedEventType = 12;
 
 template <class T>
-inline T* Checked(T* object) {
+inline T* LayoutChecked(T* object) {
   if (object == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   return object;
 }
@@ -29,47 +30,59 @@ inline T* Checked(T* object) {
 // The body of the entry's own override of a virtual operation of GUILayoutEntry. The group constructor
 // holds the operations' records: every tree has a group at its root, so they are resolved before the first
 // call through them.
-inline const MethodInfo* Override(Entry* entry, const MethodInfo* base) {
-  return travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(Checked(entry)), base);
+inline const MethodInfo* LayoutOverride(LayoutEntry* entry, const MethodInfo* base) {
+  return travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(LayoutChecked(entry)), base);
 }
 
-inline Offset* MarginOf(Entry* entry) {
+inline LayoutOffset* LayoutMarginOf(LayoutEntry* entry) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  return travik::CallMethodBody<Offset*>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_marginOf), entry);
+  return travik::CallMethodBody<LayoutOffset*>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_marginOf), entry);
 }
-inline void CalcWidthOf(Entry* entry) {
+inline void LayoutCalcWidthOf(LayoutEntry* entry) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcWidth), entry);
+  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcWidth), entry);
 }
-inline void CalcHeightOf(Entry* entry) {
+inline void LayoutCalcHeightOf(LayoutEntry* entry) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcHeight), entry);
+  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcHeight), entry);
 }
-inline void SetHorizontalOf(Entry* entry, float x, float width) {
+inline void LayoutSetHorizontalOf(LayoutEntry* entry, float x, float width) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_setHorizontal), entry, x, width);
+  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setHorizontal), entry, x, width);
 }
-inline void SetVerticalOf(Entry* entry, float y, float height) {
+inline void LayoutSetVerticalOf(LayoutEntry* entry, float y, float height) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_setVertical), entry, y, height);
+  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setVertical), entry, y, height);
 }
-inline void ApplyStyleSettingsOf(Entry* entry, Style* style) {
+inline void LayoutApplyStyleSettingsOf(LayoutEntry* entry, LayoutStyle* style) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_applyStyleSettings), entry, style);
+  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_applyStyleSettings), entry, style);
 }
-inline void ApplyOptionsOf(Entry* entry, TravikArray* options) {
+inline void LayoutApplyOptionsOf(LayoutEntry* entry, TravikArray* options) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_applyOptions), entry, options);
+  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_applyOptions), entry, options);
 }
-inline TravikString* TextOf(Entry* entry) {
+inline TravikString* LayoutTextOf(LayoutEntry* entry) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  return travik::CallMethodBody<TravikString*>(Override(entry, OrvexEngine_GUILayoutGroup_ctor_use_toString), entry);
+  return travik::CallMethodBody<TravikString*>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_toString), entry);
 }
 
 // A pass without a current event fails with the runtime's null-reference error.
-inline OrvexEngine_Event_o* CurrentEvent() { return Checked(OrvexEngine_Event_get_current(nullptr, nullptr)); }
-inline int32_t CurrentEventType() { return OrvexEngine_Event_get_type(CurrentEvent(), nullptr); }
+inline OrvexEngine_Event_o* LayoutCurrentEvent() { return LayoutChecked(OrvexEngine_Event_get_current(nullptr, nullptr)); }
+inline int32_t LayoutCurrentEventType() { return OrvexEngine_Event_get_type(LayoutCurrentEvent(), nullptr); }
 
-inline Style* NoneStyle() { return OrvexEngine_GUIStyle_get_none(nullptr, nullptr); }
+// The runtime's unboxing: a null value is a null reference, another boxed type an invalid cast.
+template <class T>
+inline T LayoutUnboxAs(TravikObject* value, TravikClass* klass) {
+  if (value == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  if (value->klass != klass) {
+    const std::string message = std::string("Unable to cast object of type '") + travik_class_get_name(value->klass) +
+                                "' to type '" + travik_class_get_name(klass) + "'.";
+    travik::vm::Exception::RaiseInvalidCastException(message.c_str());
+  }
+  return *static_cast<T*>(travik_object_unbox(value));
+}
+
+inline LayoutStyle* LayoutNoneStyle() { return OrvexEngine_GUIStyle_get_none(nullptr, nullptr); }
 
 }  // namespace orvex_engine::gui_layout

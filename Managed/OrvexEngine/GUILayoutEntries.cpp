@@ -17,67 +17,55 @@ using namespace orvex_engine::gui_layout;
 
 namespace {
 
-struct Margins {
+struct LayoutMargins {
   int32_t left, right, top, bottom;
   int32_t horizontal() const { return left + right; }
   int32_t vertical() const { return top + bottom; }
 };
 
-Margins Read(Offset* offset) {
-  Checked(offset);
+LayoutMargins ReadLayoutOffset(LayoutOffset* offset) {
+  LayoutChecked(offset);
   return {OrvexEngine_RectOffset_get_left(offset, nullptr), OrvexEngine_RectOffset_get_right(offset, nullptr),
           OrvexEngine_RectOffset_get_top(offset, nullptr), OrvexEngine_RectOffset_get_bottom(offset, nullptr)};
 }
-Margins MarginsOf(Entry* entry) { return Read(MarginOf(entry)); }
-Margins PaddingOf(Style* style) { return Read(OrvexEngine_GUIStyle_get_padding(Checked(style), nullptr)); }
+LayoutMargins LayoutMarginsOf(LayoutEntry* entry) { return ReadLayoutOffset(LayoutMarginOf(entry)); }
+LayoutMargins LayoutPaddingOf(LayoutStyle* style) { return ReadLayoutOffset(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr)); }
 
-float Max(float a, float b) { return OrvexEngine_Mathf_Max(nullptr, a, b, nullptr); }
-float Min(float a, float b) { return OrvexEngine_Mathf_Min(nullptr, a, b, nullptr); }
-int32_t MaxInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Max_Int32(nullptr, a, b, nullptr); }
-int32_t MinInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Min_Int32(nullptr, a, b, nullptr); }
-float Clamp(float v, float min, float max) { return OrvexEngine_Mathf_Clamp(nullptr, v, min, max, nullptr); }
-float Clamp01(float v) { return OrvexEngine_Mathf_Clamp01(nullptr, v, nullptr); }
-float Lerp(float a, float b, float t) { return OrvexEngine_Mathf_Lerp(nullptr, a, b, t, nullptr); }
-float Round(float v) { return OrvexEngine_Mathf_Round(nullptr, v, nullptr); }
+float LayoutMax(float a, float b) { return OrvexEngine_Mathf_Max(nullptr, a, b, nullptr); }
+float LayoutMin(float a, float b) { return OrvexEngine_Mathf_Min(nullptr, a, b, nullptr); }
+int32_t LayoutMaxInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Max_Int32(nullptr, a, b, nullptr); }
+int32_t LayoutMinInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Min_Int32(nullptr, a, b, nullptr); }
+float LayoutClamp(float v, float min, float max) { return OrvexEngine_Mathf_Clamp(nullptr, v, min, max, nullptr); }
+float LayoutClamp01(float v) { return OrvexEngine_Mathf_Clamp01(nullptr, v, nullptr); }
+float LayoutLerp(float a, float b, float t) { return OrvexEngine_Mathf_Lerp(nullptr, a, b, t, nullptr); }
+float LayoutRound(float v) { return OrvexEngine_Mathf_Round(nullptr, v, nullptr); }
 
-orvex_engine::ObjectList* Entries(Group* group) { return orvex_engine::AsObjectList(Checked(Checked(group)->entries)); }
-int32_t EntryCount(Group* group) { return orvex_engine::Count(Entries(group)); }
-Entry* EntryAt(Group* group, int32_t i) { return reinterpret_cast<Entry*>(orvex_engine::At(Entries(group), i)); }
+orvex_engine::ObjectList* LayoutEntriesOf(LayoutGroup* group) { return orvex_engine::AsObjectList(LayoutChecked(LayoutChecked(group)->entries)); }
+int32_t LayoutEntryCount(LayoutGroup* group) { return orvex_engine::Count(LayoutEntriesOf(group)); }
+LayoutEntry* LayoutEntryAt(LayoutGroup* group, int32_t i) { return reinterpret_cast<LayoutEntry*>(orvex_engine::At(LayoutEntriesOf(group), i)); }
 
 // Spaces are told by their style: the one space style of the layout utility, compared by reference.
-bool IsSpace(Entry* entry) {
-  return Checked(entry)->m_Style == OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr);
+bool IsLayoutSpace(LayoutEntry* entry) {
+  return LayoutChecked(entry)->m_Style == OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr);
 }
 
-// The runtime's unboxing: a null value is a null reference, another boxed type an invalid cast.
-template <class T>
-T UnboxAs(TravikObject* value, TravikClass* klass) {
-  if (value == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  if (value->klass != klass) {
-    const std::string message = std::string("Unable to cast object of type '") + travik_class_get_name(value->klass) +
-                                "' to type '" + travik_class_get_name(klass) + "'.";
-    travik::vm::Exception::RaiseInvalidCastException(message.c_str());
-  }
-  return *static_cast<T*>(travik_object_unbox(value));
+OrvexEngine_GUILayoutOption_o* LayoutOptionAt(TravikArray* options, uint32_t i) {
+  return LayoutChecked(static_cast<OrvexEngine_GUILayoutOption_o**>(TravikArrayElements(options))[i]);
 }
 
-OrvexEngine_GUILayoutOption_o* OptionAt(TravikArray* options, uint32_t i) {
-  return Checked(static_cast<OrvexEngine_GUILayoutOption_o**>(TravikArrayElements(options))[i]);
-}
-
-enum OptionKind : int32_t {
-  kFixedWidth = 0,
-  kFixedHeight = 1,
-  kMinWidth = 2,
-  kMaxWidth = 3,
-  kMinHeight = 4,
-  kMaxHeight = 5,
-  kStretchWidth = 6,
-  kStretchHeight = 7,
-  kSpacing = 13,
+enum LayoutOptionKindValue : int32_t {
+  kLayoutFixedWidth = 0,
+  kLayoutFixedHeight = 1,
+  kLayoutMinWidth = 2,
+  kLayoutMaxWidth = 3,
+  kLayoutMinHeight = 4,
+  kLayoutMaxHeight = 5,
+  kLayoutStretchWidth = 6,
+  kLayoutStretchHeight = 7,
+  kLayoutSpacing = 13,
 };
 
-std::string Utf8(TravikString* text) {
+std::string LayoutUtf8(TravikString* text) {
   if (text == nullptr) return std::string();
   std::string out;
   const char16_t* chars = travik_string_chars(text);
@@ -108,69 +96,69 @@ void OrvexEngine_GUISettings_ctor(OrvexEngine_GUISettings_o* self, const MethodI
   self->m_SelectionColor = OrvexEngine_Color_t{0.5f, 0.5f, 1, 1};
 }
 bool OrvexEngine_GUISettings_get_doubleClickSelectsWord(OrvexEngine_GUISettings_o* self, const MethodInfo*) {
-  return Checked(self)->m_DoubleClickSelectsWord;
+  return LayoutChecked(self)->m_DoubleClickSelectsWord;
 }
 bool OrvexEngine_GUISettings_get_tripleClickSelectsLine(OrvexEngine_GUISettings_o* self, const MethodInfo*) {
-  return Checked(self)->m_TripleClickSelectsLine;
+  return LayoutChecked(self)->m_TripleClickSelectsLine;
 }
 OrvexEngine_Color_t OrvexEngine_GUISettings_get_cursorColor(OrvexEngine_GUISettings_o* self, const MethodInfo*) {
-  return Checked(self)->m_CursorColor;
+  return LayoutChecked(self)->m_CursorColor;
 }
 OrvexEngine_Color_t OrvexEngine_GUISettings_get_selectionColor(OrvexEngine_GUISettings_o* self, const MethodInfo*) {
-  return Checked(self)->m_SelectionColor;
+  return LayoutChecked(self)->m_SelectionColor;
 }
 // A negative stored speed stands for the platform's own.
 float OrvexEngine_GUISettings_get_cursorFlashSpeed(OrvexEngine_GUISettings_o* self, const MethodInfo*) {
-  if (Checked(self)->m_CursorFlashSpeed >= 0) return self->m_CursorFlashSpeed;
+  if (LayoutChecked(self)->m_CursorFlashSpeed >= 0) return self->m_CursorFlashSpeed;
   return OrvexEngine_GUISettings_Internal_GetCursorFlashSpeed(nullptr, nullptr);
 }
 
-// --- Entries ---
+// --- LayoutEntriesOf ---
 
-void OrvexEngine_GUILayoutEntry_ctor(Entry* self, float minWidth, float maxWidth, float minHeight, float maxHeight,
-                                     Style* style, const MethodInfo*) {
+void OrvexEngine_GUILayoutEntry_ctor(LayoutEntry* self, float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                     LayoutStyle* style, const MethodInfo*) {
   System_Object_ctor(self, nullptr);
   self->rect = OrvexEngine_Rect_t{0, 0, 0, 0};
-  self->m_Style = NoneStyle();
+  self->m_Style = LayoutNoneStyle();
   self->minWidth = minWidth;
   self->maxWidth = maxWidth;
   self->minHeight = minHeight;
   self->maxHeight = maxHeight;
-  OrvexEngine_GUILayoutEntry_set_style(self, style != nullptr ? style : NoneStyle(), nullptr);
+  OrvexEngine_GUILayoutEntry_set_style(self, style != nullptr ? style : LayoutNoneStyle(), nullptr);
 }
 
-void OrvexEngine_GUILayoutEntry_ctor_Options(Entry* self, float minWidth, float maxWidth, float minHeight,
-                                             float maxHeight, Style* style, TravikArray* options, const MethodInfo*) {
+void OrvexEngine_GUILayoutEntry_ctor_Options(LayoutEntry* self, float minWidth, float maxWidth, float minHeight,
+                                             float maxHeight, LayoutStyle* style, TravikArray* options, const MethodInfo*) {
   OrvexEngine_GUILayoutEntry_ctor(self, minWidth, maxWidth, minHeight, maxHeight, style, nullptr);
-  ApplyOptionsOf(self, options);
+  LayoutApplyOptionsOf(self, options);
 }
 
-Style* OrvexEngine_GUILayoutEntry_get_style(Entry* self, const MethodInfo*) { return Checked(self)->m_Style; }
-void OrvexEngine_GUILayoutEntry_set_style(Entry* self, Style* value, const MethodInfo*) {
-  Checked(self)->m_Style = value;
-  ApplyStyleSettingsOf(self, value);
+LayoutStyle* OrvexEngine_GUILayoutEntry_get_style(LayoutEntry* self, const MethodInfo*) { return LayoutChecked(self)->m_Style; }
+void OrvexEngine_GUILayoutEntry_set_style(LayoutEntry* self, LayoutStyle* value, const MethodInfo*) {
+  LayoutChecked(self)->m_Style = value;
+  LayoutApplyStyleSettingsOf(self, value);
 }
 
-Offset* OrvexEngine_GUILayoutEntry_get_margin(Entry* self, const MethodInfo*) {
-  return OrvexEngine_GUIStyle_get_margin(Checked(Checked(self)->m_Style), nullptr);
+LayoutOffset* OrvexEngine_GUILayoutEntry_get_margin(LayoutEntry* self, const MethodInfo*) {
+  return OrvexEngine_GUIStyle_get_margin(LayoutChecked(LayoutChecked(self)->m_Style), nullptr);
 }
 
 // Plain entries were measured when they were added.
-void OrvexEngine_GUILayoutEntry_CalcWidth(Entry*, const MethodInfo*) {}
-void OrvexEngine_GUILayoutEntry_CalcHeight(Entry*, const MethodInfo*) {}
-void OrvexEngine_GUILayoutEntry_SetHorizontal(Entry* self, float x, float width, const MethodInfo*) {
-  Checked(self)->rect.m_XMin = x;
+void OrvexEngine_GUILayoutEntry_CalcWidth(LayoutEntry*, const MethodInfo*) {}
+void OrvexEngine_GUILayoutEntry_CalcHeight(LayoutEntry*, const MethodInfo*) {}
+void OrvexEngine_GUILayoutEntry_SetHorizontal(LayoutEntry* self, float x, float width, const MethodInfo*) {
+  LayoutChecked(self)->rect.m_XMin = x;
   self->rect.m_Width = width;
 }
-void OrvexEngine_GUILayoutEntry_SetVertical(Entry* self, float y, float height, const MethodInfo*) {
-  Checked(self)->rect.m_YMin = y;
+void OrvexEngine_GUILayoutEntry_SetVertical(LayoutEntry* self, float y, float height, const MethodInfo*) {
+  LayoutChecked(self)->rect.m_YMin = y;
   self->rect.m_Height = height;
 }
 
 // The style's stretch flag counts only while its fixed size is 0.
-void OrvexEngine_GUILayoutEntry_ApplyStyleSettings(Entry* self, Style* style, const MethodInfo*) {
-  Checked(style);
-  Checked(self)->stretchWidth =
+void OrvexEngine_GUILayoutEntry_ApplyStyleSettings(LayoutEntry* self, LayoutStyle* style, const MethodInfo*) {
+  LayoutChecked(style);
+  LayoutChecked(self)->stretchWidth =
       OrvexEngine_GUIStyle_get_fixedWidth(style, nullptr) == 0 && OrvexEngine_GUIStyle_get_stretchWidth(style, nullptr) ? 1 : 0;
   self->stretchHeight =
       OrvexEngine_GUIStyle_get_fixedHeight(style, nullptr) == 0 && OrvexEngine_GUIStyle_get_stretchHeight(style, nullptr) ? 1 : 0;
@@ -178,58 +166,58 @@ void OrvexEngine_GUILayoutEntry_ApplyStyleSettings(Entry* self, Style* style, co
 
 // Options apply in array order, a later one of a kind winning; a wrongly boxed value stops the walk with
 // the options before it applied. A maximum left below its minimum is raised to it at the end.
-void OrvexEngine_GUILayoutEntry_ApplyOptions(Entry* self, TravikArray* options, const MethodInfo*) {
+void OrvexEngine_GUILayoutEntry_ApplyOptions(LayoutEntry* self, TravikArray* options, const MethodInfo*) {
   if (options == nullptr) return;
   OrvexEngine_GUILayoutEntry_ApplyOptions_ResolveUsages();
   TravikClass* floatClass = OrvexEngine_GUILayoutEntry_ApplyOptions_use_floatClass;
   TravikClass* intClass = OrvexEngine_GUILayoutEntry_ApplyOptions_use_intClass;
-  Checked(self);
+  LayoutChecked(self);
   for (uint32_t i = 0; i < options->length; ++i) {
-    OrvexEngine_GUILayoutOption_o* option = OptionAt(options, i);
+    OrvexEngine_GUILayoutOption_o* option = LayoutOptionAt(options, i);
     switch (option->kind) {
-      case kFixedWidth: {
-        const float v = UnboxAs<float>(option->value, floatClass);
+      case kLayoutFixedWidth: {
+        const float v = LayoutUnboxAs<float>(option->value, floatClass);
         self->minWidth = self->maxWidth = v;
         self->stretchWidth = 0;
         break;
       }
-      case kFixedHeight: {
-        const float v = UnboxAs<float>(option->value, floatClass);
+      case kLayoutFixedHeight: {
+        const float v = LayoutUnboxAs<float>(option->value, floatClass);
         self->minHeight = self->maxHeight = v;
         self->stretchHeight = 0;
         break;
       }
-      case kMinWidth: {
-        const float v = UnboxAs<float>(option->value, floatClass);
+      case kLayoutMinWidth: {
+        const float v = LayoutUnboxAs<float>(option->value, floatClass);
         self->minWidth = v;
         if (self->maxWidth < v) self->maxWidth = v;
         break;
       }
-      case kMaxWidth: {
-        const float v = UnboxAs<float>(option->value, floatClass);
+      case kLayoutMaxWidth: {
+        const float v = LayoutUnboxAs<float>(option->value, floatClass);
         self->maxWidth = v;
         if (self->minWidth > v) self->minWidth = v;
         self->stretchWidth = 0;
         break;
       }
-      case kMinHeight: {
-        const float v = UnboxAs<float>(option->value, floatClass);
+      case kLayoutMinHeight: {
+        const float v = LayoutUnboxAs<float>(option->value, floatClass);
         self->minHeight = v;
         if (self->maxHeight < v) self->maxHeight = v;
         break;
       }
-      case kMaxHeight: {
-        const float v = UnboxAs<float>(option->value, floatClass);
+      case kLayoutMaxHeight: {
+        const float v = LayoutUnboxAs<float>(option->value, floatClass);
         self->maxHeight = v;
         if (self->minHeight > v) self->minHeight = v;
         self->stretchHeight = 0;
         break;
       }
-      case kStretchWidth:
-        self->stretchWidth = UnboxAs<int32_t>(option->value, intClass);
+      case kLayoutStretchWidth:
+        self->stretchWidth = LayoutUnboxAs<int32_t>(option->value, intClass);
         break;
-      case kStretchHeight:
-        self->stretchHeight = UnboxAs<int32_t>(option->value, intClass);
+      case kLayoutStretchHeight:
+        self->stretchHeight = LayoutUnboxAs<int32_t>(option->value, intClass);
         break;
       default:
         break;
@@ -241,38 +229,38 @@ void OrvexEngine_GUILayoutEntry_ApplyOptions(Entry* self, TravikArray* options, 
 
 namespace {
 
-int32_t& Indent(TravikClass* entryClass) {
+int32_t& LayoutIndent(TravikClass* entryClass) {
   return static_cast<OrvexEngine_GUILayoutEntry_StaticFields*>(entryClass->staticFields)->indent;
 }
-std::string IndentText(TravikClass* entryClass) {
-  const int32_t indent = Indent(entryClass);
+std::string LayoutIndentText(TravikClass* entryClass) {
+  const int32_t indent = LayoutIndent(entryClass);
   return std::string(static_cast<size_t>(indent > 0 ? indent : 0), ' ');
 }
 
-std::string EntryText(Entry* self, TravikClass* entryClass) {
+std::string LayoutEntryText(LayoutEntry* self, TravikClass* entryClass) {
   char buffer[256];
-  Style* style = self->m_Style;
-  const std::string styleName = style != nullptr ? Utf8(OrvexEngine_GUIStyle_get_name(style, nullptr)) : "(no style)";
+  LayoutStyle* style = self->m_Style;
+  const std::string styleName = style != nullptr ? LayoutUtf8(OrvexEngine_GUIStyle_get_name(style, nullptr)) : "(no style)";
   std::snprintf(buffer, sizeof buffer, "%s %s at x %g to %g, y %g to %g; width %g to %g%s; height %g to %g%s",
                 styleName.c_str(), travik_class_get_name(self->klass), self->rect.m_XMin,
                 self->rect.m_XMin + self->rect.m_Width, self->rect.m_YMin, self->rect.m_YMin + self->rect.m_Height,
                 self->minWidth, self->maxWidth, self->stretchWidth != 0 ? " (stretches)" : "", self->minHeight,
                 self->maxHeight, self->stretchHeight != 0 ? " (stretches)" : "");
-  return IndentText(entryClass) + buffer;
+  return LayoutIndentText(entryClass) + buffer;
 }
 
 }  // namespace
 
-TravikString* OrvexEngine_GUILayoutEntry_ToString(Entry* self, const MethodInfo*) {
+TravikString* OrvexEngine_GUILayoutEntry_ToString(LayoutEntry* self, const MethodInfo*) {
   OrvexEngine_GUILayoutEntry_ToString_ResolveUsages();
-  return travik_string_new_utf8(EntryText(Checked(self), OrvexEngine_GUILayoutEntry_ToString_use_entryClass).c_str());
+  return travik_string_new_utf8(LayoutEntryText(LayoutChecked(self), OrvexEngine_GUILayoutEntry_ToString_use_entryClass).c_str());
 }
 
 // --- Groups ---
 
-void OrvexEngine_GUILayoutGroup_ctor(Group* self, const MethodInfo*) {
+void OrvexEngine_GUILayoutGroup_ctor(LayoutGroup* self, const MethodInfo*) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  Checked(self)->entries = reinterpret_cast<decltype(self->entries)>(
+  LayoutChecked(self)->entries = reinterpret_cast<decltype(self->entries)>(
       orvex_engine::NewList(OrvexEngine_GUILayoutGroup_ctor_use_listClass));
   self->isVertical = true;
   self->resetCoords = false;
@@ -283,34 +271,34 @@ void OrvexEngine_GUILayoutGroup_ctor(Group* self, const MethodInfo*) {
   self->stretchableCountX = self->stretchableCountY = 100;
   self->hasHeightOption = self->hasWidthOption = false;
   self->childMinWidth = self->childMaxWidth = self->childMinHeight = self->childMaxHeight = 100;
-  auto* margin = reinterpret_cast<Offset*>(travik_object_new(OrvexEngine_GUILayoutGroup_ctor_use_offsetClass));
+  auto* margin = reinterpret_cast<LayoutOffset*>(travik_object_new(OrvexEngine_GUILayoutGroup_ctor_use_offsetClass));
   OrvexEngine_RectOffset_ctor(margin, nullptr);
   self->m_Margin = margin;
-  OrvexEngine_GUILayoutEntry_ctor(self, 0, 0, 0, 0, NoneStyle(), nullptr);
+  OrvexEngine_GUILayoutEntry_ctor(self, 0, 0, 0, 0, LayoutNoneStyle(), nullptr);
 }
 
-Offset* OrvexEngine_GUILayoutGroup_get_margin(Group* self, const MethodInfo*) { return Checked(self)->m_Margin; }
+LayoutOffset* OrvexEngine_GUILayoutGroup_get_margin(LayoutGroup* self, const MethodInfo*) { return LayoutChecked(self)->m_Margin; }
 
-void OrvexEngine_GUILayoutGroup_ApplyOptions(Group* self, TravikArray* options, const MethodInfo*) {
+void OrvexEngine_GUILayoutGroup_ApplyOptions(LayoutGroup* self, TravikArray* options, const MethodInfo*) {
   if (options == nullptr) return;
   OrvexEngine_GUILayoutEntry_ApplyOptions(self, options, nullptr);
   OrvexEngine_GUILayoutGroup_ApplyOptions_ResolveUsages();
   for (uint32_t i = 0; i < options->length; ++i) {
-    OrvexEngine_GUILayoutOption_o* option = OptionAt(options, i);
+    OrvexEngine_GUILayoutOption_o* option = LayoutOptionAt(options, i);
     switch (option->kind) {
-      case kFixedWidth:
-      case kMinWidth:
-      case kMaxWidth:
+      case kLayoutFixedWidth:
+      case kLayoutMinWidth:
+      case kLayoutMaxWidth:
         self->hasWidthOption = true;
         break;
-      case kFixedHeight:
-      case kMinHeight:
-      case kMaxHeight:
+      case kLayoutFixedHeight:
+      case kLayoutMinHeight:
+      case kLayoutMaxHeight:
         self->hasHeightOption = true;
         break;
-      case kSpacing:
+      case kLayoutSpacing:
         self->spacing =
-            static_cast<float>(UnboxAs<int32_t>(option->value, OrvexEngine_GUILayoutGroup_ApplyOptions_use_intClass));
+            static_cast<float>(LayoutUnboxAs<int32_t>(option->value, OrvexEngine_GUILayoutGroup_ApplyOptions_use_intClass));
         break;
       default:
         break;
@@ -319,29 +307,29 @@ void OrvexEngine_GUILayoutGroup_ApplyOptions(Group* self, TravikArray* options, 
 }
 
 // The margin is copied, not shared: the width and height passes write it for groups without a style.
-void OrvexEngine_GUILayoutGroup_ApplyStyleSettings(Group* self, Style* style, const MethodInfo*) {
+void OrvexEngine_GUILayoutGroup_ApplyStyleSettings(LayoutGroup* self, LayoutStyle* style, const MethodInfo*) {
   OrvexEngine_GUILayoutEntry_ApplyStyleSettings(self, style, nullptr);
-  const Margins m = Read(OrvexEngine_GUIStyle_get_margin(style, nullptr));
-  Offset* own = Checked(self->m_Margin);
+  const LayoutMargins m = ReadLayoutOffset(OrvexEngine_GUIStyle_get_margin(style, nullptr));
+  LayoutOffset* own = LayoutChecked(self->m_Margin);
   OrvexEngine_RectOffset_set_left(own, m.left, nullptr);
   OrvexEngine_RectOffset_set_right(own, m.right, nullptr);
   OrvexEngine_RectOffset_set_top(own, m.top, nullptr);
   OrvexEngine_RectOffset_set_bottom(own, m.bottom, nullptr);
 }
 
-void OrvexEngine_GUILayoutGroup_ResetCursor(Group* self, const MethodInfo*) { Checked(self)->cursor = 0; }
+void OrvexEngine_GUILayoutGroup_ResetCursor(LayoutGroup* self, const MethodInfo*) { LayoutChecked(self)->cursor = 0; }
 
-void OrvexEngine_GUILayoutGroup_Add(Group* self, Entry* e, const MethodInfo*) {
-  orvex_engine::Add(Entries(self), reinterpret_cast<TravikObject*>(e));
+void OrvexEngine_GUILayoutGroup_Add(LayoutGroup* self, LayoutEntry* e, const MethodInfo*) {
+  orvex_engine::Add(LayoutEntriesOf(self), reinterpret_cast<TravikObject*>(e));
 }
 
-Entry* OrvexEngine_GUILayoutGroup_GetNext(Group* self, const MethodInfo*) {
-  const int32_t count = EntryCount(self);
-  if (self->cursor < count) return EntryAt(self, self->cursor++);
+LayoutEntry* OrvexEngine_GUILayoutGroup_GetNext(LayoutGroup* self, const MethodInfo*) {
+  const int32_t count = LayoutEntryCount(self);
+  if (self->cursor < count) return LayoutEntryAt(self, self->cursor++);
   OrvexEngine_GUILayoutGroup_GetNext_ResolveUsages();
   int32_t cursor = self->cursor;
   int32_t entries = count;
-  int32_t rawType = OrvexEngine_Event_get_rawType(CurrentEvent(), nullptr);
+  int32_t rawType = OrvexEngine_Event_get_rawType(LayoutCurrentEvent(), nullptr);
   TravikArray* args = travik_array_new(OrvexEngine_GUILayoutGroup_GetNext_use_objectClass, 3);
   auto** slots = static_cast<TravikObject**>(TravikArrayElements(args));
   slots[0] = travik_value_box(OrvexEngine_GUILayoutGroup_GetNext_use_intClass, &cursor);
@@ -349,14 +337,14 @@ Entry* OrvexEngine_GUILayoutGroup_GetNext(Group* self, const MethodInfo*) {
   slots[2] = travik_value_box(OrvexEngine_GUILayoutGroup_GetNext_use_eventTypeClass, &rawType);
   TravikString* message =
       OrvexEngine_EngineString_Format(nullptr, OrvexEngine_GUILayoutGroup_GetNext_use_pastTheEnd, args, nullptr);
-  const std::string text = Utf8(message);
+  const std::string text = LayoutUtf8(message);
   travik::vm::Exception::RaiseArgumentException(nullptr, text.c_str());
 }
 
-void OrvexEngine_GUILayoutGroup_CalcWidth(Group* self, const MethodInfo*) {
-  Style* style = Checked(Checked(self)->m_Style);
-  const Margins p = PaddingOf(style);
-  const int32_t count = EntryCount(self);
+void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) {
+  LayoutStyle* style = LayoutChecked(LayoutChecked(self)->m_Style);
+  const LayoutMargins p = LayoutPaddingOf(style);
+  const int32_t count = LayoutEntryCount(self);
   if (count == 0) {
     self->maxWidth = self->minWidth = static_cast<float>(p.horizontal());
     return;
@@ -367,10 +355,10 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(Group* self, const MethodInfo*) {
   bool first = true;
   if (self->isVertical) {
     for (int32_t i = 0; i < count; ++i) {
-      Entry* child = EntryAt(self, i);
-      CalcWidthOf(child);
-      const Margins m = MarginsOf(child);
-      if (IsSpace(child)) {
+      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutCalcWidthOf(child);
+      const LayoutMargins m = LayoutMarginsOf(child);
+      if (IsLayoutSpace(child)) {
         self->stretchableCountX += child->stretchWidth;
         continue;
       }
@@ -379,11 +367,11 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(Group* self, const MethodInfo*) {
         right = m.right;
         first = false;
       } else {
-        left = MinInt(m.left, left);
-        right = MinInt(m.right, right);
+        left = LayoutMinInt(m.left, left);
+        right = LayoutMinInt(m.right, right);
       }
-      self->childMinWidth = Max(child->minWidth + static_cast<float>(m.horizontal()), self->childMinWidth);
-      self->childMaxWidth = Max(child->maxWidth + static_cast<float>(m.horizontal()), self->childMaxWidth);
+      self->childMinWidth = LayoutMax(child->minWidth + static_cast<float>(m.horizontal()), self->childMinWidth);
+      self->childMaxWidth = LayoutMax(child->maxWidth + static_cast<float>(m.horizontal()), self->childMaxWidth);
       self->stretchableCountX += child->stretchWidth;
     }
     self->childMinWidth -= static_cast<float>(left + right);
@@ -391,16 +379,16 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(Group* self, const MethodInfo*) {
   } else {
     int32_t lastMargin = 0;
     for (int32_t i = 0; i < count; ++i) {
-      Entry* child = EntryAt(self, i);
-      CalcWidthOf(child);
-      const Margins m = MarginsOf(child);
-      if (IsSpace(child)) {
+      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutCalcWidthOf(child);
+      const LayoutMargins m = LayoutMarginsOf(child);
+      if (IsLayoutSpace(child)) {
         self->childMinWidth += child->minWidth;
         self->childMaxWidth += child->maxWidth;
         self->stretchableCountX += child->stretchWidth;
         continue;
       }
-      const int32_t gap = first ? 0 : MaxInt(lastMargin, m.left);
+      const int32_t gap = first ? 0 : LayoutMaxInt(lastMargin, m.left);
       first = false;
       self->childMinWidth += static_cast<float>(gap) + (child->minWidth + self->spacing);
       self->childMaxWidth += static_cast<float>(gap) + (child->maxWidth + self->spacing);
@@ -409,26 +397,26 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(Group* self, const MethodInfo*) {
     }
     self->childMinWidth -= self->spacing;
     self->childMaxWidth -= self->spacing;
-    left = MarginsOf(EntryAt(self, 0)).left;
+    left = LayoutMarginsOf(LayoutEntryAt(self, 0)).left;
     right = lastMargin;
   }
   int32_t leftPadding, rightPadding;
-  if (style != NoneStyle() || self->hasHeightOption) {
-    leftPadding = MaxInt(p.left, left);
-    rightPadding = MaxInt(p.right, right);
+  if (style != LayoutNoneStyle() || self->hasHeightOption) {
+    leftPadding = LayoutMaxInt(p.left, left);
+    rightPadding = LayoutMaxInt(p.right, right);
   } else {
     OrvexEngine_RectOffset_set_left(self->m_Margin, left, nullptr);
     OrvexEngine_RectOffset_set_right(self->m_Margin, right, nullptr);
     leftPadding = rightPadding = 0;
   }
-  self->minWidth = Max(self->minWidth, self->childMinWidth + static_cast<float>(leftPadding) + static_cast<float>(rightPadding));
+  self->minWidth = LayoutMax(self->minWidth, self->childMinWidth + static_cast<float>(leftPadding) + static_cast<float>(rightPadding));
   if (self->maxWidth == 0) {
     self->stretchWidth += self->stretchableCountX + (OrvexEngine_GUIStyle_get_stretchWidth(style, nullptr) ? 1 : 0);
     self->maxWidth = self->childMaxWidth + static_cast<float>(leftPadding) + static_cast<float>(rightPadding);
   } else {
     self->stretchWidth = 0;
   }
-  self->maxWidth = Max(self->maxWidth, self->minWidth);
+  self->maxWidth = LayoutMax(self->maxWidth, self->minWidth);
   const float fixedWidth = OrvexEngine_GUIStyle_get_fixedWidth(style, nullptr);
   if (fixedWidth != 0) {
     self->maxWidth = self->minWidth = fixedWidth;
@@ -436,10 +424,10 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(Group* self, const MethodInfo*) {
   }
 }
 
-void OrvexEngine_GUILayoutGroup_CalcHeight(Group* self, const MethodInfo*) {
-  Style* style = Checked(Checked(self)->m_Style);
-  const Margins p = PaddingOf(style);
-  const int32_t count = EntryCount(self);
+void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*) {
+  LayoutStyle* style = LayoutChecked(LayoutChecked(self)->m_Style);
+  const LayoutMargins p = LayoutPaddingOf(style);
+  const int32_t count = LayoutEntryCount(self);
   if (count == 0) {
     self->maxHeight = self->minHeight = static_cast<float>(p.vertical());
     return;
@@ -451,16 +439,16 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(Group* self, const MethodInfo*) {
   if (self->isVertical) {
     int32_t lastMargin = 0;
     for (int32_t i = 0; i < count; ++i) {
-      Entry* child = EntryAt(self, i);
-      CalcHeightOf(child);
-      const Margins m = MarginsOf(child);
-      if (IsSpace(child)) {
+      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutCalcHeightOf(child);
+      const LayoutMargins m = LayoutMarginsOf(child);
+      if (IsLayoutSpace(child)) {
         self->childMinHeight += child->minHeight;
         self->childMaxHeight += child->maxHeight;
         self->stretchableCountY += child->stretchHeight;
         continue;
       }
-      const int32_t gap = first ? 0 : MaxInt(lastMargin, m.top);
+      const int32_t gap = first ? 0 : LayoutMaxInt(lastMargin, m.top);
       first = false;
       self->childMinHeight += static_cast<float>(gap) + (child->minHeight + self->spacing);
       self->childMaxHeight += static_cast<float>(gap) + (child->maxHeight + self->spacing);
@@ -469,14 +457,14 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(Group* self, const MethodInfo*) {
     }
     self->childMinHeight -= self->spacing;
     self->childMaxHeight -= self->spacing;
-    top = MarginsOf(EntryAt(self, 0)).top;
+    top = LayoutMarginsOf(LayoutEntryAt(self, 0)).top;
     bottom = lastMargin;
   } else {
     for (int32_t i = 0; i < count; ++i) {
-      Entry* child = EntryAt(self, i);
-      CalcHeightOf(child);
-      const Margins m = MarginsOf(child);
-      if (IsSpace(child)) {
+      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutCalcHeightOf(child);
+      const LayoutMargins m = LayoutMarginsOf(child);
+      if (IsLayoutSpace(child)) {
         self->stretchableCountY += child->stretchHeight;
         continue;
       }
@@ -485,31 +473,31 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(Group* self, const MethodInfo*) {
         bottom = m.bottom;
         first = false;
       } else {
-        top = MinInt(m.top, top);
-        bottom = MinInt(m.bottom, bottom);
+        top = LayoutMinInt(m.top, top);
+        bottom = LayoutMinInt(m.bottom, bottom);
       }
-      self->childMinHeight = Max(child->minHeight, self->childMinHeight);
-      self->childMaxHeight = Max(child->maxHeight, self->childMaxHeight);
+      self->childMinHeight = LayoutMax(child->minHeight, self->childMinHeight);
+      self->childMaxHeight = LayoutMax(child->maxHeight, self->childMaxHeight);
       self->stretchableCountY += child->stretchHeight;
     }
   }
   int32_t topPadding, bottomPadding;
-  if (style != NoneStyle() || self->hasWidthOption) {
-    topPadding = MaxInt(p.top, top);
-    bottomPadding = MaxInt(p.bottom, bottom);
+  if (style != LayoutNoneStyle() || self->hasWidthOption) {
+    topPadding = LayoutMaxInt(p.top, top);
+    bottomPadding = LayoutMaxInt(p.bottom, bottom);
   } else {
     OrvexEngine_RectOffset_set_top(self->m_Margin, top, nullptr);
     OrvexEngine_RectOffset_set_bottom(self->m_Margin, bottom, nullptr);
     topPadding = bottomPadding = 0;
   }
-  self->minHeight = Max(self->minHeight, self->childMinHeight + static_cast<float>(topPadding) + static_cast<float>(bottomPadding));
+  self->minHeight = LayoutMax(self->minHeight, self->childMinHeight + static_cast<float>(topPadding) + static_cast<float>(bottomPadding));
   if (self->maxHeight == 0) {
     self->stretchHeight += self->stretchableCountY + (OrvexEngine_GUIStyle_get_stretchHeight(style, nullptr) ? 1 : 0);
     self->maxHeight = self->childMaxHeight + static_cast<float>(topPadding) + static_cast<float>(bottomPadding);
   } else {
     self->stretchHeight = 0;
   }
-  self->maxHeight = Max(self->maxHeight, self->minHeight);
+  self->maxHeight = LayoutMax(self->maxHeight, self->minHeight);
   const float fixedHeight = OrvexEngine_GUIStyle_get_fixedHeight(style, nullptr);
   if (fixedHeight != 0) {
     self->maxHeight = self->minHeight = fixedHeight;
@@ -521,21 +509,21 @@ namespace {
 
 // The cross axis: every child spans the group, inside the padding or, without a style, inside the room
 // the parent gave plus the margin this group handed out.
-void PlaceAcross(Group* self, float origin, float size, bool horizontalAxis) {
-  Style* style = self->m_Style;
-  const int32_t count = EntryCount(self);
-  const bool styled = style != NoneStyle();
-  const Margins p = PaddingOf(style);
-  const Margins g = Read(self->m_Margin);
+void LayoutPlaceAcross(LayoutGroup* self, float origin, float size, bool horizontalAxis) {
+  LayoutStyle* style = self->m_Style;
+  const int32_t count = LayoutEntryCount(self);
+  const bool styled = style != LayoutNoneStyle();
+  const LayoutMargins p = LayoutPaddingOf(style);
+  const LayoutMargins g = ReadLayoutOffset(self->m_Margin);
   for (int32_t i = 0; i < count; ++i) {
-    Entry* child = EntryAt(self, i);
-    const Margins m = MarginsOf(child);
+    LayoutEntry* child = LayoutEntryAt(self, i);
+    const LayoutMargins m = LayoutMarginsOf(child);
     const int32_t mLow = horizontalAxis ? m.left : m.top;
     const int32_t mHigh = horizontalAxis ? m.right : m.bottom;
     float c, extent;
     if (styled) {
-      const int32_t low = MaxInt(mLow, horizontalAxis ? p.left : p.top);
-      const int32_t high = MaxInt(mHigh, horizontalAxis ? p.right : p.bottom);
+      const int32_t low = LayoutMaxInt(mLow, horizontalAxis ? p.left : p.top);
+      const int32_t high = LayoutMaxInt(mHigh, horizontalAxis ? p.right : p.bottom);
       c = origin + static_cast<float>(low);
       extent = size - static_cast<float>(high) - static_cast<float>(low);
     } else {
@@ -545,26 +533,26 @@ void PlaceAcross(Group* self, float origin, float size, bool horizontalAxis) {
       extent = room - static_cast<float>(horizontalAxis ? m.horizontal() : m.vertical());
     }
     if (horizontalAxis) {
-      SetHorizontalOf(child, c, child->stretchWidth != 0 ? extent : Clamp(extent, child->minWidth, child->maxWidth));
+      LayoutSetHorizontalOf(child, c, child->stretchWidth != 0 ? extent : LayoutClamp(extent, child->minWidth, child->maxWidth));
     } else {
-      SetVerticalOf(child, c, child->stretchHeight != 0 ? extent : Clamp(extent, child->minHeight, child->maxHeight));
+      LayoutSetVerticalOf(child, c, child->stretchHeight != 0 ? extent : LayoutClamp(extent, child->minHeight, child->maxHeight));
     }
   }
 }
 
 // The stacking axis: one interpolation fraction for all, the rest by stretch units, rounded.
-void PlaceAlong(Group* self, float origin, float size, bool horizontalAxis) {
-  Style* style = self->m_Style;
-  const int32_t count = EntryCount(self);
-  if (style != NoneStyle()) {
-    const Margins p = PaddingOf(style);
+void LayoutPlaceAlong(LayoutGroup* self, float origin, float size, bool horizontalAxis) {
+  LayoutStyle* style = self->m_Style;
+  const int32_t count = LayoutEntryCount(self);
+  if (style != LayoutNoneStyle()) {
+    const LayoutMargins p = LayoutPaddingOf(style);
     int32_t low = horizontalAxis ? p.left : p.top;
     int32_t high = horizontalAxis ? p.right : p.bottom;
     if (count > 0) {
-      const Margins firstMargin = MarginsOf(EntryAt(self, 0));
-      const Margins lastMargin = MarginsOf(EntryAt(self, count - 1));
-      low = MaxInt(low, horizontalAxis ? firstMargin.left : firstMargin.top);
-      high = MaxInt(high, horizontalAxis ? lastMargin.right : lastMargin.bottom);
+      const LayoutMargins firstMargin = LayoutMarginsOf(LayoutEntryAt(self, 0));
+      const LayoutMargins lastMargin = LayoutMarginsOf(LayoutEntryAt(self, count - 1));
+      low = LayoutMaxInt(low, horizontalAxis ? firstMargin.left : firstMargin.top);
+      high = LayoutMaxInt(high, horizontalAxis ? lastMargin.right : lastMargin.bottom);
     }
     origin += static_cast<float>(low);
     size -= static_cast<float>(high + low);
@@ -573,65 +561,65 @@ void PlaceAlong(Group* self, float origin, float size, bool horizontalAxis) {
   const float childMin = horizontalAxis ? self->childMinWidth : self->childMinHeight;
   const float childMax = horizontalAxis ? self->childMaxWidth : self->childMaxHeight;
   const int32_t stretchable = horizontalAxis ? self->stretchableCountX : self->stretchableCountY;
-  const float t = childMin == childMax ? 0.0f : Clamp01((size - childMin) / (childMax - childMin));
+  const float t = childMin == childMax ? 0.0f : LayoutClamp01((size - childMin) / (childMax - childMin));
   const float extra = size > childMax && stretchable > 0 ? (size - childMax) / static_cast<float>(stretchable) : 0.0f;
   int32_t lastMargin = 0;
   bool first = true;
   for (int32_t i = 0; i < count; ++i) {
-    Entry* child = EntryAt(self, i);
+    LayoutEntry* child = LayoutEntryAt(self, i);
     const float extent = horizontalAxis
-                             ? Lerp(child->minWidth, child->maxWidth, t) + extra * static_cast<float>(child->stretchWidth)
-                             : Lerp(child->minHeight, child->maxHeight, t) + extra * static_cast<float>(child->stretchHeight);
-    if (!IsSpace(child)) {
-      const Margins m = MarginsOf(child);
-      origin += static_cast<float>(MaxInt(lastMargin, first ? 0 : (horizontalAxis ? m.left : m.top)));
+                             ? LayoutLerp(child->minWidth, child->maxWidth, t) + extra * static_cast<float>(child->stretchWidth)
+                             : LayoutLerp(child->minHeight, child->maxHeight, t) + extra * static_cast<float>(child->stretchHeight);
+    if (!IsLayoutSpace(child)) {
+      const LayoutMargins m = LayoutMarginsOf(child);
+      origin += static_cast<float>(LayoutMaxInt(lastMargin, first ? 0 : (horizontalAxis ? m.left : m.top)));
       lastMargin = horizontalAxis ? m.right : m.bottom;
       first = false;
     }
     if (horizontalAxis)
-      SetHorizontalOf(child, Round(origin), Round(extent));
+      LayoutSetHorizontalOf(child, LayoutRound(origin), LayoutRound(extent));
     else
-      SetVerticalOf(child, Round(origin), Round(extent));
+      LayoutSetVerticalOf(child, LayoutRound(origin), LayoutRound(extent));
     origin += extent + self->spacing;
   }
 }
 
 }  // namespace
 
-void OrvexEngine_GUILayoutGroup_SetHorizontal(Group* self, float x, float width, const MethodInfo*) {
+void OrvexEngine_GUILayoutGroup_SetHorizontal(LayoutGroup* self, float x, float width, const MethodInfo*) {
   OrvexEngine_GUILayoutEntry_SetHorizontal(self, x, width, nullptr);
-  Checked(self->m_Style);
+  LayoutChecked(self->m_Style);
   const float x0 = self->resetCoords ? 0.0f : x;
   if (self->isVertical)
-    PlaceAcross(self, x0, width, true);
+    LayoutPlaceAcross(self, x0, width, true);
   else
-    PlaceAlong(self, x0, width, true);
+    LayoutPlaceAlong(self, x0, width, true);
 }
 
-void OrvexEngine_GUILayoutGroup_SetVertical(Group* self, float y, float height, const MethodInfo*) {
+void OrvexEngine_GUILayoutGroup_SetVertical(LayoutGroup* self, float y, float height, const MethodInfo*) {
   OrvexEngine_GUILayoutEntry_SetVertical(self, y, height, nullptr);
-  if (EntryCount(self) == 0) return;
-  Checked(self->m_Style);
+  if (LayoutEntryCount(self) == 0) return;
+  LayoutChecked(self->m_Style);
   const float y0 = self->resetCoords ? 0.0f : y;
   if (self->isVertical)
-    PlaceAlong(self, y0, height, false);
+    LayoutPlaceAlong(self, y0, height, false);
   else
-    PlaceAcross(self, y0, height, false);
+    LayoutPlaceAcross(self, y0, height, false);
 }
 
-TravikString* OrvexEngine_GUILayoutGroup_ToString(Group* self, const MethodInfo*) {
-  Checked(self);
+TravikString* OrvexEngine_GUILayoutGroup_ToString(LayoutGroup* self, const MethodInfo*) {
+  LayoutChecked(self);
   OrvexEngine_GUILayoutGroup_ToString_ResolveUsages();
   TravikClass* entryClass = OrvexEngine_GUILayoutGroup_ToString_use_entryClass;
-  const std::string indentation = IndentText(entryClass);
+  const std::string indentation = LayoutIndentText(entryClass);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%g", self->childMinHeight);
-  std::string text = indentation + EntryText(self, entryClass) + " [children at least " + buffer + " high] {\n";
-  Indent(entryClass) += 4;
-  const int32_t count = EntryCount(self);
-  for (int32_t i = 0; i < count; ++i) text += Utf8(TextOf(EntryAt(self, i))) + "\n";
+  std::string text = indentation + LayoutEntryText(self, entryClass) + " [children at least " + buffer + " high] {\n";
+  LayoutIndent(entryClass) += 4;
+  const int32_t count = LayoutEntryCount(self);
+  for (int32_t i = 0; i < count; ++i) text += LayoutUtf8(LayoutTextOf(LayoutEntryAt(self, i))) + "\n";
   text += indentation + "}";
-  Indent(entryClass) -= 4;
+  LayoutIndent(entryClass) -= 4;
   return travik_string_new_utf8(text.c_str());
 }
 
@@ -640,28 +628,28 @@ TravikString* OrvexEngine_GUILayoutGroup_ToString(Group* self, const MethodInfo*
 namespace {
 
 // A horizontal bar takes its fixed height and top margin; a vertical one its fixed width and left margin.
-float HorizontalBarSpace(Style* bar) {
-  Checked(bar);
+float LayoutHorizontalBarSpace(LayoutStyle* bar) {
+  LayoutChecked(bar);
   return OrvexEngine_GUIStyle_get_fixedHeight(bar, nullptr) +
-         static_cast<float>(OrvexEngine_RectOffset_get_top(Checked(OrvexEngine_GUIStyle_get_margin(bar, nullptr)), nullptr));
+         static_cast<float>(OrvexEngine_RectOffset_get_top(LayoutChecked(OrvexEngine_GUIStyle_get_margin(bar, nullptr)), nullptr));
 }
-float WidthBesideVerticalBar(float width, Style* bar) {
-  Checked(bar);
+float LayoutWidthBesideVerticalBar(float width, LayoutStyle* bar) {
+  LayoutChecked(bar);
   return width - OrvexEngine_GUIStyle_get_fixedWidth(bar, nullptr) -
-         static_cast<float>(OrvexEngine_RectOffset_get_left(Checked(OrvexEngine_GUIStyle_get_margin(bar, nullptr)), nullptr));
+         static_cast<float>(OrvexEngine_RectOffset_get_left(LayoutChecked(OrvexEngine_GUIStyle_get_margin(bar, nullptr)), nullptr));
 }
 
 }  // namespace
 
-void OrvexEngine_GUIScrollGroup_ctor(ScrollGroup* self, const MethodInfo*) {
-  Checked(self)->allowHorizontalScroll = true;
+void OrvexEngine_GUIScrollGroup_ctor(LayoutScrollGroup* self, const MethodInfo*) {
+  LayoutChecked(self)->allowHorizontalScroll = true;
   self->allowVerticalScroll = true;
   OrvexEngine_GUILayoutGroup_ctor(self, nullptr);
 }
 
 // The content is measured without limits; the parent is asked for at most 32 unless an option said more.
-void OrvexEngine_GUIScrollGroup_CalcWidth(ScrollGroup* self, const MethodInfo*) {
-  const float a = Checked(self)->minWidth, b = self->maxWidth;
+void OrvexEngine_GUIScrollGroup_CalcWidth(LayoutScrollGroup* self, const MethodInfo*) {
+  const float a = LayoutChecked(self)->minWidth, b = self->maxWidth;
   self->minWidth = self->maxWidth = 0;
   OrvexEngine_GUILayoutGroup_CalcWidth(self, nullptr);
   self->calcMinWidth = self->minWidth;
@@ -676,14 +664,14 @@ void OrvexEngine_GUIScrollGroup_CalcWidth(ScrollGroup* self, const MethodInfo*) 
   }
 }
 
-void OrvexEngine_GUIScrollGroup_CalcHeight(ScrollGroup* self, const MethodInfo*) {
-  const float a = Checked(self)->minHeight, b = self->maxHeight;
+void OrvexEngine_GUIScrollGroup_CalcHeight(LayoutScrollGroup* self, const MethodInfo*) {
+  const float a = LayoutChecked(self)->minHeight, b = self->maxHeight;
   self->minHeight = self->maxHeight = 0;
   OrvexEngine_GUILayoutGroup_CalcHeight(self, nullptr);
   self->calcMinHeight = self->minHeight;
   self->calcMaxHeight = self->maxHeight;
   if (self->needsHorizontalScrollbar) {
-    const float s = HorizontalBarSpace(self->horizontalScrollbar);
+    const float s = LayoutHorizontalBarSpace(self->horizontalScrollbar);
     self->minHeight += s;
     self->maxHeight += s;
   }
@@ -697,9 +685,9 @@ void OrvexEngine_GUIScrollGroup_CalcHeight(ScrollGroup* self, const MethodInfo*)
   }
 }
 
-void OrvexEngine_GUIScrollGroup_SetHorizontal(ScrollGroup* self, float x, float width, const MethodInfo*) {
+void OrvexEngine_GUIScrollGroup_SetHorizontal(LayoutScrollGroup* self, float x, float width, const MethodInfo*) {
   float clientWidth = width;
-  if (Checked(self)->needsVerticalScrollbar) clientWidth = WidthBesideVerticalBar(width, self->verticalScrollbar);
+  if (LayoutChecked(self)->needsVerticalScrollbar) clientWidth = LayoutWidthBesideVerticalBar(width, self->verticalScrollbar);
   self->minWidth = self->calcMinWidth;
   self->maxWidth = self->calcMaxWidth;
   if (clientWidth < self->calcMinWidth) {
@@ -715,14 +703,14 @@ void OrvexEngine_GUIScrollGroup_SetHorizontal(ScrollGroup* self, float x, float 
   }
 }
 
-// Content taller than the view needs a vertical bar, which takes width: the content is placed again at
+// LayoutContent taller than the view needs a vertical bar, which takes width: the content is placed again at
 // the narrower width and measured again before its height is set.
-void OrvexEngine_GUIScrollGroup_SetVertical(ScrollGroup* self, float y, float height, const MethodInfo*) {
+void OrvexEngine_GUIScrollGroup_SetVertical(LayoutScrollGroup* self, float y, float height, const MethodInfo*) {
   float availableHeight = height;
-  if (Checked(self)->needsHorizontalScrollbar) availableHeight = height - HorizontalBarSpace(self->horizontalScrollbar);
+  if (LayoutChecked(self)->needsHorizontalScrollbar) availableHeight = height - LayoutHorizontalBarSpace(self->horizontalScrollbar);
   if (availableHeight < self->calcMinHeight) {
     if (!self->needsHorizontalScrollbar && !self->needsVerticalScrollbar) {
-      self->clientWidth = WidthBesideVerticalBar(self->rect.m_Width, self->verticalScrollbar);
+      self->clientWidth = LayoutWidthBesideVerticalBar(self->rect.m_Width, self->verticalScrollbar);
       if (self->clientWidth < self->calcMinWidth) self->clientWidth = self->calcMinWidth;
       const float outerWidth = self->rect.m_Width;
       OrvexEngine_GUIScrollGroup_SetHorizontal(self, self->rect.m_XMin, self->clientWidth, nullptr);

@@ -20,74 +20,74 @@ using namespace orvex_engine::gui_layout;
 namespace {
 
 using LayoutCacheObject = OrvexEngine_GUILayoutUtility_LayoutCache_o;
-using CacheMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
+using LayoutCacheMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
 using UtilityStatics = OrvexEngine_GUILayoutUtility_StaticFields;
 
-UtilityStatics* StaticsOf(TravikClass* utilityClass) {
+UtilityStatics* LayoutStaticsOf(TravikClass* utilityClass) {
   travik::vm::Runtime::RunStaticConstructor(utilityClass);
   return static_cast<UtilityStatics*>(utilityClass->staticFields);
 }
 
-LayoutCacheObject* Current(TravikClass* utilityClass) { return Checked(StaticsOf(utilityClass)->current); }
+LayoutCacheObject* LayoutCurrent(TravikClass* utilityClass) { return LayoutChecked(LayoutStaticsOf(utilityClass)->current); }
 
-Group* NewGroup(TravikClass* groupClass) {
-  auto* group = reinterpret_cast<Group*>(travik_object_new(groupClass));
+LayoutGroup* NewLayoutGroup(TravikClass* groupClass) {
+  auto* group = reinterpret_cast<LayoutGroup*>(travik_object_new(groupClass));
   OrvexEngine_GUILayoutGroup_ctor(group, nullptr);
   return group;
 }
 
-void CopyInto(LayoutCacheObject* target, const LayoutCacheObject* source) {
+void CopyLayoutCache(LayoutCacheObject* target, const LayoutCacheObject* source) {
   target->topLevel = source->topLevel;
   target->layoutGroups = source->layoutGroups;
   target->windows = source->windows;
 }
 
 // A new tree for the cache and for the cache in use: the root, the stack holding only it, new free groups.
-void StartTree(LayoutCacheObject* cache, LayoutCacheObject* current, Group* root, TravikClass* groupClass) {
+void StartLayoutTree(LayoutCacheObject* cache, LayoutCacheObject* current, LayoutGroup* root, TravikClass* groupClass) {
   cache->topLevel = current->topLevel = root;
-  System_Collections_Stack_Clear(Checked(current->layoutGroups), nullptr);
+  System_Collections_Stack_Clear(LayoutChecked(current->layoutGroups), nullptr);
   System_Collections_Stack_Push(current->layoutGroups, reinterpret_cast<TravikObject*>(root), nullptr);
-  cache->windows = current->windows = NewGroup(groupClass);
+  cache->windows = current->windows = NewLayoutGroup(groupClass);
 }
 
-Group* AsGroup(TravikObject* object, TravikClass* groupClass) {
+LayoutGroup* AsLayoutGroup(TravikObject* object, TravikClass* groupClass) {
   if (object == nullptr || !travik_class_is_subclass_of(object->klass, groupClass, false)) return nullptr;
-  return reinterpret_cast<Group*>(object);
+  return reinterpret_cast<LayoutGroup*>(object);
 }
 
-float PixelsPerPoint() {
+float LayoutPixelsPerPoint() {
   // The GUI utility's pixels per point, by the same internal call it reads.
-  using Native = float (*)();
-  static const auto native = reinterpret_cast<Native>(
+  using LayoutNativeFn = float (*)();
+  static const auto native = reinterpret_cast<LayoutNativeFn>(
       travik_codegen_resolve_icall("OrvexEngine.GUIUtility::Internal_GetPixelsPerPoint()"));
   if (native == nullptr)
     travik::vm::Exception::RaiseMissingMethodException("OrvexEngine.GUIUtility::Internal_GetPixelsPerPoint()");
   return native();
 }
 
-float ScreenWidthInPoints() {
-  return static_cast<float>(OrvexEngine_Screen_get_width(nullptr, nullptr)) / PixelsPerPoint();
+float LayoutScreenWidthInPoints() {
+  return static_cast<float>(OrvexEngine_Screen_get_width(nullptr, nullptr)) / LayoutPixelsPerPoint();
 }
-float ScreenHeightInPoints() {
-  return static_cast<float>(OrvexEngine_Screen_get_height(nullptr, nullptr)) / PixelsPerPoint();
+float LayoutScreenHeightInPoints() {
+  return static_cast<float>(OrvexEngine_Screen_get_height(nullptr, nullptr)) / LayoutPixelsPerPoint();
 }
 
-float ClampBetween(float v, float min, float max) { return OrvexEngine_Mathf_Clamp(nullptr, v, min, max, nullptr); }
+float LayoutClampBetween(float v, float min, float max) { return OrvexEngine_Mathf_Clamp(nullptr, v, min, max, nullptr); }
 
 // Opening a group or an area: new on the layout and used events, otherwise the next entry of the parent,
 // which must be a group.
-Group* OpenGroup(Style* style, TravikArray* options, System_Type_o* layoutType, Group* parent, TravikClass* utilityClass,
+LayoutGroup* OpenLayoutGroup(LayoutStyle* style, TravikArray* options, System_Type_o* layoutType, LayoutGroup* parent, TravikClass* utilityClass,
                  TravikClass* groupClass, TravikClass* objectClass, TravikClass* eventTypeClass, TravikString* mismatch) {
-  LayoutCacheObject* current = Current(utilityClass);
-  int32_t type = CurrentEventType();
-  Group* group;
-  if (type == kLayoutEvent || type == kUsedEvent) {
+  LayoutCacheObject* current = LayoutCurrent(utilityClass);
+  int32_t type = LayoutCurrentEventType();
+  LayoutGroup* group;
+  if (type == kLayoutEventType || type == kUsedEventType) {
     group = OrvexEngine_GUILayoutUtility_CreateLayoutGroup(nullptr, layoutType, nullptr);
     OrvexEngine_GUILayoutEntry_set_style(group, style, nullptr);
-    if (options != nullptr) ApplyOptionsOf(group, options);
-    OrvexEngine_GUILayoutGroup_Add(Checked(parent), group, nullptr);
+    if (options != nullptr) LayoutApplyOptionsOf(group, options);
+    OrvexEngine_GUILayoutGroup_Add(LayoutChecked(parent), group, nullptr);
   } else {
-    group = AsGroup(reinterpret_cast<TravikObject*>(OrvexEngine_GUILayoutGroup_GetNext(Checked(parent), nullptr)), groupClass);
+    group = AsLayoutGroup(reinterpret_cast<TravikObject*>(OrvexEngine_GUILayoutGroup_GetNext(LayoutChecked(parent), nullptr)), groupClass);
     if (group == nullptr) {
       TravikArray* args = travik_array_new(objectClass, 1);
       static_cast<TravikObject**>(TravikArrayElements(args))[0] = travik_value_box(eventTypeClass, &type);
@@ -99,7 +99,7 @@ Group* OpenGroup(Style* style, TravikArray* options, System_Type_o* layoutType, 
     }
     OrvexEngine_GUILayoutGroup_ResetCursor(group, nullptr);
   }
-  System_Collections_Stack_Push(Checked(current->layoutGroups), reinterpret_cast<TravikObject*>(group), nullptr);
+  System_Collections_Stack_Push(LayoutChecked(current->layoutGroups), reinterpret_cast<TravikObject*>(group), nullptr);
   current->topLevel = group;
   return group;
 }
@@ -109,12 +109,12 @@ Group* OpenGroup(Style* style, TravikArray* options, System_Type_o* layoutType, 
 void OrvexEngine_GUILayoutUtility_LayoutCache_ctor(LayoutCacheObject* self, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_LayoutCache_ctor_ResolveUsages();
   System_Object_ctor(self, nullptr);
-  self->topLevel = NewGroup(OrvexEngine_GUILayoutUtility_LayoutCache_ctor_use_groupClass);
+  self->topLevel = NewLayoutGroup(OrvexEngine_GUILayoutUtility_LayoutCache_ctor_use_groupClass);
   auto* stack = reinterpret_cast<System_Collections_Stack_o*>(
       travik_object_new(OrvexEngine_GUILayoutUtility_LayoutCache_ctor_use_stackClass));
   System_Collections_Stack_ctor(stack, nullptr);
   self->layoutGroups = stack;
-  self->windows = NewGroup(OrvexEngine_GUILayoutUtility_LayoutCache_ctor_use_groupClass);
+  self->windows = NewLayoutGroup(OrvexEngine_GUILayoutUtility_LayoutCache_ctor_use_groupClass);
   System_Collections_Stack_Push(stack, reinterpret_cast<TravikObject*>(self->topLevel), nullptr);
 }
 
@@ -124,7 +124,7 @@ void OrvexEngine_GUILayoutUtility_cctor(TravikObject*, const MethodInfo*) {
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_cctor_use_utilityClass;
   auto* statics = static_cast<UtilityStatics*>(utilityClass->staticFields);
   for (auto** slot : {&statics->s_StoredLayouts, &statics->s_StoredWindows}) {
-    auto* map = reinterpret_cast<CacheMap*>(travik_object_new(mapClass));
+    auto* map = reinterpret_cast<LayoutCacheMap*>(travik_object_new(mapClass));
     System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(map, nullptr);
     *slot = reinterpret_cast<std::remove_reference_t<decltype(*slot)>>(map);
   }
@@ -140,8 +140,8 @@ void OrvexEngine_GUILayoutUtility_cctor(TravikObject*, const MethodInfo*) {
 // Finding a cache writes the ID into the one lookup key, so the events after the first allocate nothing.
 LayoutCacheObject* OrvexEngine_GUILayoutUtility_SelectIDList(TravikObject*, int32_t instanceID, bool isWindow, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_SelectIDList_ResolveUsages();
-  UtilityStatics* statics = StaticsOf(OrvexEngine_GUILayoutUtility_SelectIDList_use_utilityClass);
-  auto* map = reinterpret_cast<CacheMap*>(isWindow ? statics->s_StoredWindows : statics->s_StoredLayouts);
+  UtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_SelectIDList_use_utilityClass);
+  auto* map = reinterpret_cast<LayoutCacheMap*>(isWindow ? statics->s_StoredWindows : statics->s_StoredLayouts);
   *static_cast<int32_t*>(travik_object_unbox(statics->s_LookupKey)) = instanceID;
   TravikObject* found = nullptr;
   LayoutCacheObject* cache;
@@ -155,7 +155,7 @@ LayoutCacheObject* OrvexEngine_GUILayoutUtility_SelectIDList(TravikObject*, int3
     System_Collections_Generic_Dictionary_2_Add_System_Object_System_Object(map, key, reinterpret_cast<TravikObject*>(cache),
                                                                             nullptr);
   }
-  CopyInto(Checked(statics->current), cache);
+  CopyLayoutCache(LayoutChecked(statics->current), cache);
   return cache;
 }
 
@@ -163,40 +163,40 @@ void OrvexEngine_GUILayoutUtility_Begin(TravikObject*, int32_t instanceID, const
   OrvexEngine_GUILayoutUtility_Begin_ResolveUsages();
   TravikClass* groupClass = OrvexEngine_GUILayoutUtility_Begin_use_groupClass;
   LayoutCacheObject* cache = OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, instanceID, false, nullptr);
-  LayoutCacheObject* current = Current(OrvexEngine_GUILayoutUtility_Begin_use_utilityClass);
-  if (CurrentEventType() == kLayoutEvent)
-    StartTree(cache, current, NewGroup(groupClass), groupClass);
+  LayoutCacheObject* current = LayoutCurrent(OrvexEngine_GUILayoutUtility_Begin_use_utilityClass);
+  if (LayoutCurrentEventType() == kLayoutEventType)
+    StartLayoutTree(cache, current, NewLayoutGroup(groupClass), groupClass);
   else
-    CopyInto(current, cache);
+    CopyLayoutCache(current, cache);
 }
 
-void OrvexEngine_GUILayoutUtility_BeginWindow(TravikObject*, int32_t windowID, Style* style, TravikArray* options,
+void OrvexEngine_GUILayoutUtility_BeginWindow(TravikObject*, int32_t windowID, LayoutStyle* style, TravikArray* options,
                                               const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_BeginWindow_ResolveUsages();
   TravikClass* groupClass = OrvexEngine_GUILayoutUtility_BeginWindow_use_groupClass;
   LayoutCacheObject* cache = OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, windowID, true, nullptr);
-  LayoutCacheObject* current = Current(OrvexEngine_GUILayoutUtility_BeginWindow_use_utilityClass);
-  if (CurrentEventType() == kLayoutEvent) {
-    Group* root = NewGroup(groupClass);
+  LayoutCacheObject* current = LayoutCurrent(OrvexEngine_GUILayoutUtility_BeginWindow_use_utilityClass);
+  if (LayoutCurrentEventType() == kLayoutEventType) {
+    LayoutGroup* root = NewLayoutGroup(groupClass);
     OrvexEngine_GUILayoutEntry_set_style(root, style, nullptr);
     root->windowID = windowID;
-    if (options != nullptr) ApplyOptionsOf(root, options);
-    StartTree(cache, current, root, groupClass);
+    if (options != nullptr) LayoutApplyOptionsOf(root, options);
+    StartLayoutTree(cache, current, root, groupClass);
   } else {
-    CopyInto(current, cache);
+    CopyLayoutCache(current, cache);
   }
 }
 
 // A behaviour's root is at most the screen in points; a window's root is fitted to its window.
 void OrvexEngine_GUILayoutUtility_Layout(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_Layout_ResolveUsages();
-  LayoutCacheObject* current = Current(OrvexEngine_GUILayoutUtility_Layout_use_utilityClass);
-  Group* root = Checked(current->topLevel);
+  LayoutCacheObject* current = LayoutCurrent(OrvexEngine_GUILayoutUtility_Layout_use_utilityClass);
+  LayoutGroup* root = LayoutChecked(current->topLevel);
   if (root->windowID == -1) {
-    CalcWidthOf(root);
-    SetHorizontalOf(root, 0, OrvexEngine_Mathf_Min(nullptr, ScreenWidthInPoints(), root->maxWidth, nullptr));
-    CalcHeightOf(root);
-    SetVerticalOf(root, 0, OrvexEngine_Mathf_Min(nullptr, ScreenHeightInPoints(), root->maxHeight, nullptr));
+    LayoutCalcWidthOf(root);
+    LayoutSetHorizontalOf(root, 0, OrvexEngine_Mathf_Min(nullptr, LayoutScreenWidthInPoints(), root->maxWidth, nullptr));
+    LayoutCalcHeightOf(root);
+    LayoutSetVerticalOf(root, 0, OrvexEngine_Mathf_Min(nullptr, LayoutScreenHeightInPoints(), root->maxHeight, nullptr));
   } else {
     OrvexEngine_GUILayoutUtility_LayoutSingleGroup(nullptr, root, nullptr);
   }
@@ -205,22 +205,22 @@ void OrvexEngine_GUILayoutUtility_Layout(TravikObject*, const MethodInfo*) {
 
 void OrvexEngine_GUILayoutUtility_LayoutFromEditorWindow(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_LayoutFromEditorWindow_ResolveUsages();
-  LayoutCacheObject* current = Current(OrvexEngine_GUILayoutUtility_LayoutFromEditorWindow_use_utilityClass);
-  Group* root = Checked(current->topLevel);
-  CalcWidthOf(root);
-  SetHorizontalOf(root, 0, ScreenWidthInPoints());
-  CalcHeightOf(root);
-  SetVerticalOf(root, 0, ScreenHeightInPoints());
+  LayoutCacheObject* current = LayoutCurrent(OrvexEngine_GUILayoutUtility_LayoutFromEditorWindow_use_utilityClass);
+  LayoutGroup* root = LayoutChecked(current->topLevel);
+  LayoutCalcWidthOf(root);
+  LayoutSetHorizontalOf(root, 0, LayoutScreenWidthInPoints());
+  LayoutCalcHeightOf(root);
+  LayoutSetVerticalOf(root, 0, LayoutScreenHeightInPoints());
   OrvexEngine_GUILayoutUtility_LayoutFreeGroup(nullptr, current->windows, nullptr);
 }
 
-void OrvexEngine_GUILayoutUtility_LayoutFreeGroup(TravikObject*, Group* toplevel, const MethodInfo*) {
+void OrvexEngine_GUILayoutUtility_LayoutFreeGroup(TravikObject*, LayoutGroup* toplevel, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_LayoutFreeGroup_ResolveUsages();
   TravikClass* groupClass = OrvexEngine_GUILayoutUtility_LayoutFreeGroup_use_groupClass;
-  auto* entries = orvex_engine::AsObjectList(Checked(Checked(toplevel)->entries));
+  auto* entries = orvex_engine::AsObjectList(LayoutChecked(LayoutChecked(toplevel)->entries));
   for (int32_t i = 0; i < orvex_engine::Count(entries); ++i) {
     TravikObject* entry = orvex_engine::At(entries, i);
-    Group* group = AsGroup(entry, groupClass);
+    LayoutGroup* group = AsLayoutGroup(entry, groupClass);
     if (group == nullptr) {
       if (entry == nullptr) travik::vm::Exception::RaiseNullReferenceException();
       const std::string message = std::string("Unable to cast object of type '") + travik_class_get_name(entry->klass) +
@@ -234,26 +234,26 @@ void OrvexEngine_GUILayoutUtility_LayoutFreeGroup(TravikObject*, Group* toplevel
 
 // An area's size options set its minimum and maximum, so clamping its own maximum gives it exactly its
 // size. A layout window is fitted to its native window, which is then moved to the result.
-void OrvexEngine_GUILayoutUtility_LayoutSingleGroup(TravikObject*, Group* i, const MethodInfo*) {
-  Checked(i);
+void OrvexEngine_GUILayoutUtility_LayoutSingleGroup(TravikObject*, LayoutGroup* i, const MethodInfo*) {
+  LayoutChecked(i);
   if (!i->isWindow) {
     const float minWidth = i->minWidth, maxWidth = i->maxWidth;
-    CalcWidthOf(i);
-    SetHorizontalOf(i, i->rect.m_XMin, ClampBetween(i->maxWidth, minWidth, maxWidth));
+    LayoutCalcWidthOf(i);
+    LayoutSetHorizontalOf(i, i->rect.m_XMin, LayoutClampBetween(i->maxWidth, minWidth, maxWidth));
     const float minHeight = i->minHeight, maxHeight = i->maxHeight;
-    CalcHeightOf(i);
-    SetVerticalOf(i, i->rect.m_YMin, ClampBetween(i->maxHeight, minHeight, maxHeight));
+    LayoutCalcHeightOf(i);
+    LayoutSetVerticalOf(i, i->rect.m_YMin, LayoutClampBetween(i->maxHeight, minHeight, maxHeight));
   } else {
-    CalcWidthOf(i);
+    LayoutCalcWidthOf(i);
     const OrvexEngine_Rect_t r = OrvexEngine_GUILayoutUtility_Internal_GetWindowRect(nullptr, i->windowID, nullptr);
-    SetHorizontalOf(i, r.m_XMin, ClampBetween(r.m_Width, i->minWidth, i->maxWidth));
-    CalcHeightOf(i);
-    SetVerticalOf(i, r.m_YMin, ClampBetween(r.m_Height, i->minHeight, i->maxHeight));
+    LayoutSetHorizontalOf(i, r.m_XMin, LayoutClampBetween(r.m_Width, i->minWidth, i->maxWidth));
+    LayoutCalcHeightOf(i);
+    LayoutSetVerticalOf(i, r.m_YMin, LayoutClampBetween(r.m_Height, i->minHeight, i->maxHeight));
     OrvexEngine_GUILayoutUtility_Internal_MoveWindow(nullptr, i->windowID, i->rect, nullptr);
   }
 }
 
-Group* OrvexEngine_GUILayoutUtility_CreateLayoutGroup(TravikObject*, System_Type_o* layoutType, const MethodInfo*) {
+LayoutGroup* OrvexEngine_GUILayoutUtility_CreateLayoutGroup(TravikObject*, System_Type_o* layoutType, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_CreateLayoutGroup_ResolveUsages();
   TravikClass* groupClass = OrvexEngine_GUILayoutUtility_CreateLayoutGroup_use_groupClass;
   TravikClass* klass =
@@ -267,25 +267,25 @@ Group* OrvexEngine_GUILayoutUtility_CreateLayoutGroup(TravikObject*, System_Type
   }
   TravikObject* group = travik_object_new(klass);
   travik_runtime_object_init(group);
-  return reinterpret_cast<Group*>(group);
+  return reinterpret_cast<LayoutGroup*>(group);
 }
 
-Group* OrvexEngine_GUILayoutUtility_BeginLayoutGroup(TravikObject*, Style* style, TravikArray* options,
+LayoutGroup* OrvexEngine_GUILayoutUtility_BeginLayoutGroup(TravikObject*, LayoutStyle* style, TravikArray* options,
                                                      System_Type_o* layoutType, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_BeginLayoutGroup_ResolveUsages();
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_utilityClass;
-  return OpenGroup(style, options, layoutType, Current(utilityClass)->topLevel, utilityClass,
+  return OpenLayoutGroup(style, options, layoutType, LayoutCurrent(utilityClass)->topLevel, utilityClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_groupClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_objectClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_eventTypeClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_notAGroupHere);
 }
 
-Group* OrvexEngine_GUILayoutUtility_BeginLayoutArea(TravikObject*, Style* style, System_Type_o* layoutType,
+LayoutGroup* OrvexEngine_GUILayoutUtility_BeginLayoutArea(TravikObject*, LayoutStyle* style, System_Type_o* layoutType,
                                                     const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_BeginLayoutArea_ResolveUsages();
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_utilityClass;
-  return OpenGroup(style, nullptr, layoutType, Current(utilityClass)->windows, utilityClass,
+  return OpenLayoutGroup(style, nullptr, layoutType, LayoutCurrent(utilityClass)->windows, utilityClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_groupClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_objectClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_eventTypeClass,
@@ -296,12 +296,12 @@ Group* OrvexEngine_GUILayoutUtility_BeginLayoutArea(TravikObject*, Style* style,
 // library's stack does.
 void OrvexEngine_GUILayoutUtility_EndLayoutGroup(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_EndLayoutGroup_ResolveUsages();
-  LayoutCacheObject* current = Current(OrvexEngine_GUILayoutUtility_EndLayoutGroup_use_utilityClass);
-  CurrentEventType();
-  System_Collections_Stack_Pop(Checked(current->layoutGroups), nullptr);
+  LayoutCacheObject* current = LayoutCurrent(OrvexEngine_GUILayoutUtility_EndLayoutGroup_use_utilityClass);
+  LayoutCurrentEventType();
+  System_Collections_Stack_Pop(LayoutChecked(current->layoutGroups), nullptr);
   TravikObject* top = System_Collections_Stack_Peek(current->layoutGroups, nullptr);
   TravikClass* groupClass = OrvexEngine_GUILayoutUtility_EndLayoutGroup_use_groupClass;
-  Group* group = AsGroup(top, groupClass);
+  LayoutGroup* group = AsLayoutGroup(top, groupClass);
   if (group == nullptr && top != nullptr) {
     const std::string message = std::string("Unable to cast object of type '") + travik_class_get_name(top->klass) +
                                 "' to type '" + travik_class_get_name(groupClass) + "'.";
@@ -310,29 +310,29 @@ void OrvexEngine_GUILayoutUtility_EndLayoutGroup(TravikObject*, const MethodInfo
   current->topLevel = group;
 }
 
-OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect_Size(TravikObject*, float width, float height, Style* style,
+OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect_Size(TravikObject*, float width, float height, LayoutStyle* style,
                                                              TravikArray* options, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_GetRect_Size_ResolveUsages();
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_GetRect_Size_use_utilityClass;
-  UtilityStatics* statics = StaticsOf(utilityClass);
-  LayoutCacheObject* current = Checked(statics->current);
-  const int32_t type = CurrentEventType();
-  if (type == kLayoutEvent) {
-    auto* entry = reinterpret_cast<Entry*>(travik_object_new(OrvexEngine_GUILayoutUtility_GetRect_Size_use_entryClass));
+  UtilityStatics* statics = LayoutStaticsOf(utilityClass);
+  LayoutCacheObject* current = LayoutChecked(statics->current);
+  const int32_t type = LayoutCurrentEventType();
+  if (type == kLayoutEventType) {
+    auto* entry = reinterpret_cast<LayoutEntry*>(travik_object_new(OrvexEngine_GUILayoutUtility_GetRect_Size_use_entryClass));
     OrvexEngine_GUILayoutEntry_ctor_Options(entry, width, width, height, height, style, options, nullptr);
-    OrvexEngine_GUILayoutGroup_Add(Checked(current->topLevel), entry, nullptr);
+    OrvexEngine_GUILayoutGroup_Add(LayoutChecked(current->topLevel), entry, nullptr);
     return statics->kDummyRect;
   }
-  if (type == kUsedEvent) return statics->kDummyRect;
-  return OrvexEngine_GUILayoutGroup_GetNext(Checked(current->topLevel), nullptr)->rect;
+  if (type == kUsedEventType) return statics->kDummyRect;
+  return OrvexEngine_GUILayoutGroup_GetNext(LayoutChecked(current->topLevel), nullptr)->rect;
 }
 
 // Made once; every read keeps it from stretching in width.
-Style* OrvexEngine_GUILayoutUtility_get_spaceStyle(TravikObject*, const MethodInfo*) {
+LayoutStyle* OrvexEngine_GUILayoutUtility_get_spaceStyle(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_get_spaceStyle_ResolveUsages();
-  UtilityStatics* statics = StaticsOf(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_utilityClass);
+  UtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_utilityClass);
   if (statics->s_SpaceStyle == nullptr) {
-    auto* style = reinterpret_cast<Style*>(travik_object_new(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_styleClass));
+    auto* style = reinterpret_cast<LayoutStyle*>(travik_object_new(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_styleClass));
     OrvexEngine_GUIStyle_ctor(style, nullptr);
     statics->s_SpaceStyle = style;
   }
@@ -349,4 +349,56 @@ OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_Internal_GetWindowRect(TravikObj
 void OrvexEngine_GUILayoutUtility_Internal_MoveWindow(TravikObject*, int32_t windowID, OrvexEngine_Rect_t r,
                                                       const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(nullptr, windowID, &r, nullptr);
+}
+
+namespace {
+
+// The GUI utility's check that a GUI pass is running, by the same internal call it reads.
+void LayoutCheckOnGUI(TravikString* message) {
+  using LayoutNativeFn = int32_t (*)();
+  static const auto native =
+      reinterpret_cast<LayoutNativeFn>(travik_codegen_resolve_icall("OrvexEngine.GUIUtility::Internal_GetGUIDepth()"));
+  if (native == nullptr) travik::vm::Exception::RaiseMissingMethodException("OrvexEngine.GUIUtility::Internal_GetGUIDepth()");
+  if (native() > 0) return;
+  std::string text;
+  const char16_t* chars = travik_string_chars(message);
+  for (int32_t i = 0, n = travik_string_length(message); i < n; ++i) text += static_cast<char>(chars[i]);
+  travik::vm::Exception::RaiseArgumentException(nullptr, text.c_str());
+}
+
+}  // namespace
+
+// LayoutContent whose height depends on its width is sized in the passes; any other is measured once here,
+// within the maximum sizes its options give.
+OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect(TravikObject*, OrvexEngine_GUIContent_o* content, LayoutStyle* style,
+                                                        TravikArray* options, const MethodInfo*) {
+  OrvexEngine_GUILayoutUtility_GetRect_ResolveUsages();
+  LayoutCheckOnGUI(OrvexEngine_GUILayoutUtility_GetRect_use_outsideGUI);
+  UtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_GetRect_use_utilityClass);
+  LayoutCacheObject* current = LayoutChecked(statics->current);
+  const int32_t type = LayoutCurrentEventType();
+  if (type == kUsedEventType) return statics->kDummyRect;
+  if (type != kLayoutEventType) return OrvexEngine_GUILayoutGroup_GetNext(LayoutChecked(current->topLevel), nullptr)->rect;
+  LayoutEntry* entry;
+  if (OrvexEngine_GUIStyle_get_isHeightDependantOnWidth(LayoutChecked(style), nullptr)) {
+    auto* sizer = reinterpret_cast<OrvexEngine_GUIWordWrapSizer_o*>(
+        travik_object_new(OrvexEngine_GUILayoutUtility_GetRect_use_sizerClass));
+    OrvexEngine_GUIWordWrapSizer_ctor(sizer, style, content, options, nullptr);
+    entry = sizer;
+  } else {
+    OrvexEngine_Vector2_t constraints{0, 0};
+    if (options != nullptr) {
+      TravikClass* floatClass = OrvexEngine_GUILayoutUtility_GetRect_use_floatClass;
+      for (uint32_t i = 0; i < options->length; ++i) {
+        auto* option = LayoutChecked(static_cast<OrvexEngine_GUILayoutOption_o**>(TravikArrayElements(options))[i]);
+        if (option->kind == 3) constraints.x = LayoutUnboxAs<float>(option->value, floatClass);
+        if (option->kind == 5) constraints.y = LayoutUnboxAs<float>(option->value, floatClass);
+      }
+    }
+    const OrvexEngine_Vector2_t size = OrvexEngine_GUIStyle_CalcSizeWithConstraints(style, content, constraints, nullptr);
+    entry = reinterpret_cast<LayoutEntry*>(travik_object_new(OrvexEngine_GUILayoutUtility_GetRect_use_entryClass));
+    OrvexEngine_GUILayoutEntry_ctor_Options(entry, size.x, size.x, size.y, size.y, style, options, nullptr);
+  }
+  OrvexEngine_GUILayoutGroup_Add(LayoutChecked(current->topLevel), entry, nullptr);
+  return statics->kDummyRect;
 }
