@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "EnumNames.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "TravikInvoke.h"
@@ -81,6 +82,12 @@ inline T LayoutUnboxAs(TravikObject* value, TravikClass* klass) {
     travik::vm::Exception::RaiseInvalidCastException(message.c_str());
   }
   return *static_cast<T*>(travik_object_unbox(value));
+}
+
+// An event type by its constant's name, or its number.
+inline std::string LayoutEventTypeName(TravikClass* eventTypeClass, int32_t type) {
+  const char* name = orvex_engine::EnumName(eventTypeClass, type);
+  return name != nullptr ? name : std::to_string(type);
 }
 
 inline LayoutStyle* LayoutNoneStyle() { return OrvexEngine_GUIStyle_get_none(nullptr, nullptr); }

@@ -327,18 +327,12 @@ LayoutEntry* OrvexEngine_GUILayoutGroup_GetNext(LayoutGroup* self, const MethodI
   const int32_t count = LayoutEntryCount(self);
   if (self->cursor < count) return LayoutEntryAt(self, self->cursor++);
   OrvexEngine_GUILayoutGroup_GetNext_ResolveUsages();
-  int32_t cursor = self->cursor;
-  int32_t entries = count;
-  int32_t rawType = OrvexEngine_Event_get_rawType(LayoutCurrentEvent(), nullptr);
-  TravikArray* args = travik_array_new(OrvexEngine_GUILayoutGroup_GetNext_use_objectClass, 3);
-  auto** slots = static_cast<TravikObject**>(TravikArrayElements(args));
-  slots[0] = travik_value_box(OrvexEngine_GUILayoutGroup_GetNext_use_intClass, &cursor);
-  slots[1] = travik_value_box(OrvexEngine_GUILayoutGroup_GetNext_use_intClass, &entries);
-  slots[2] = travik_value_box(OrvexEngine_GUILayoutGroup_GetNext_use_eventTypeClass, &rawType);
-  TravikString* message =
-      OrvexEngine_EngineString_Format(nullptr, OrvexEngine_GUILayoutGroup_GetNext_use_pastTheEnd, args, nullptr);
-  const std::string text = LayoutUtf8(message);
-  travik::vm::Exception::RaiseArgumentException(nullptr, text.c_str());
+  const int32_t rawType = OrvexEngine_Event_get_rawType(LayoutCurrentEvent(), nullptr);
+  const std::string message = "Layout entry " + std::to_string(self->cursor) + " was asked for in a group of " +
+                              std::to_string(count) + " entries during a " +
+                              LayoutEventTypeName(OrvexEngine_GUILayoutGroup_GetNext_use_eventTypeClass, rawType) +
+                              " event: the GUI calls differ from those of the layout event";
+  travik::vm::Exception::RaiseArgumentException(nullptr, message.c_str());
 }
 
 void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) {

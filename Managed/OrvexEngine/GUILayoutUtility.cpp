@@ -77,9 +77,9 @@ float LayoutClampBetween(float v, float min, float max) { return OrvexEngine_Mat
 // Opening a group or an area: new on the layout and used events, otherwise the next entry of the parent,
 // which must be a group.
 LayoutGroup* OpenLayoutGroup(LayoutStyle* style, TravikArray* options, System_Type_o* layoutType, LayoutGroup* parent, TravikClass* utilityClass,
-                 TravikClass* groupClass, TravikClass* objectClass, TravikClass* eventTypeClass, TravikString* mismatch) {
+                 TravikClass* groupClass, TravikClass* eventTypeClass, const char* what) {
   LayoutCacheObject* current = LayoutCurrent(utilityClass);
-  int32_t type = LayoutCurrentEventType();
+  const int32_t type = LayoutCurrentEventType();
   LayoutGroup* group;
   if (type == kLayoutEventType || type == kUsedEventType) {
     group = OrvexEngine_GUILayoutUtility_CreateLayoutGroup(nullptr, layoutType, nullptr);
@@ -89,13 +89,10 @@ LayoutGroup* OpenLayoutGroup(LayoutStyle* style, TravikArray* options, System_Ty
   } else {
     group = AsLayoutGroup(reinterpret_cast<TravikObject*>(OrvexEngine_GUILayoutGroup_GetNext(LayoutChecked(parent), nullptr)), groupClass);
     if (group == nullptr) {
-      TravikArray* args = travik_array_new(objectClass, 1);
-      static_cast<TravikObject**>(TravikArrayElements(args))[0] = travik_value_box(eventTypeClass, &type);
-      TravikString* message = OrvexEngine_EngineString_Format(nullptr, mismatch, args, nullptr);
-      std::string text;
-      const char16_t* chars = travik_string_chars(message);
-      for (int32_t i = 0, n = travik_string_length(message); i < n; ++i) text += static_cast<char>(chars[i] < 0x80 ? chars[i] : '?');
-      travik::vm::Exception::RaiseArgumentException(nullptr, text.c_str());
+      const std::string message = std::string("A layout ") + what +
+                                  " was asked for where the layout event recorded another control, during a " +
+                                  LayoutEventTypeName(eventTypeClass, type) + " event";
+      travik::vm::Exception::RaiseArgumentException(nullptr, message.c_str());
     }
     OrvexEngine_GUILayoutGroup_ResetCursor(group, nullptr);
   }
@@ -276,9 +273,7 @@ LayoutGroup* OrvexEngine_GUILayoutUtility_BeginLayoutGroup(TravikObject*, Layout
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_utilityClass;
   return OpenLayoutGroup(style, options, layoutType, LayoutCurrent(utilityClass)->topLevel, utilityClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_groupClass,
-                   OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_objectClass,
-                   OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_eventTypeClass,
-                   OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_notAGroupHere);
+                   OrvexEngine_GUILayoutUtility_BeginLayoutGroup_use_eventTypeClass, "group");
 }
 
 LayoutGroup* OrvexEngine_GUILayoutUtility_BeginLayoutArea(TravikObject*, LayoutStyle* style, System_Type_o* layoutType,
@@ -287,9 +282,7 @@ LayoutGroup* OrvexEngine_GUILayoutUtility_BeginLayoutArea(TravikObject*, LayoutS
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_utilityClass;
   return OpenLayoutGroup(style, nullptr, layoutType, LayoutCurrent(utilityClass)->windows, utilityClass,
                    OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_groupClass,
-                   OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_objectClass,
-                   OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_eventTypeClass,
-                   OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_notAGroupHere);
+                   OrvexEngine_GUILayoutUtility_BeginLayoutArea_use_eventTypeClass, "area");
 }
 
 // Ending more groups than were begun empties the stack, and reading its top then fails as the class

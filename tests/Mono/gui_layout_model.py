@@ -12,7 +12,8 @@ Tree nodes:
                                       fixed height and top margin, the vertical bar's fixed width and left
                                       margin, and whether its children are placed from 0
 STYLE: 0 for the none style, or 1 pl pr pt pb ml mr mt mb fixedWidth fixedHeight stretchWidth stretchHeight.
-OPTS: a count, then kind and value pairs (kinds 0-5 take floats, 6, 7 and 13 integers).
+OPTS: a count, then kind and value pairs (kinds 0-5 take floats, 6, 7 and 13 integers); a count of 0 passes
+no option array at all.
 """
 import sys
 
@@ -424,7 +425,7 @@ def parse(tokens, at, calls):
         n = int(tokens[at])
         pairs = [(int(tokens[at + 1 + 2 * i]), float(tokens[at + 2 + 2 * i])) for i in range(n)]
         at += 1 + 2 * n
-        return pairs
+        return pairs or None
 
     kind = tokens[at]
     at += 1
