@@ -800,4 +800,51 @@ TEST_F(GUILayoutTest, EventsAfterTheLayoutEventAllocateNothing) {
   EXPECT_EQ(after, before);
 }
 
+// Content whose height follows its width gets a word-wrapping entry, measured in the passes at the width
+// the width pass gave it; heights fixed by options stay through every height pass.
+TEST_F(GUILayoutEntryTest, WordWrappedContentIsMeasuredAtItsWidthAndKeepsForcedHeights) {
+  SetUpBehaviour();
+  LayoutStyleObject* wrapping = NewStyle(0, 3);
+  OrvexEngine_GUIStyle_set_wordWrap(wrapping, true, nullptr);
+  LayoutStyleObject* imageOnly = NewStyle();
+  OrvexEngine_GUIStyle_set_wordWrap(imageOnly, true, nullptr);
+  OrvexEngine_GUIStyle_set_imagePosition(imageOnly, 2, nullptr);
+  auto* content = reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(LayoutClass("GUIContent")));
+  OrvexEngine_GUIContent_ctor_Text(content, travik_string_new("a label that wraps"), nullptr);
+  std::vector<std::string> classes;
+  std::vector<float> heights;
+  float measured = -1;
+  std::string outside;
+  Frame([&](bool layoutEvent) {
+    OrvexEngine_GUILayoutUtility_GetRect(nullptr, content, wrapping, nullptr, nullptr);
+    OrvexEngine_GUILayoutUtility_GetRect(nullptr, content, wrapping, LayoutOptions({LayoutOption(1, LayoutBoxFloat(33)), LayoutOption(2, LayoutBoxFloat(140))}), nullptr);
+    OrvexEngine_GUILayoutUtility_GetRect(nullptr, content, imageOnly, nullptr, nullptr);
+    if (!layoutEvent) return;
+    auto* list = reinterpret_cast<System_Collections_Generic_List_1_System_Object_o*>(Current()->topLevel->entries);
+    for (int32_t i = 0; i < list->_size; ++i)
+      classes.push_back(travik_class_get_name(static_cast<TravikObject**>(TravikArrayElements(list->_items))[i]->klass));
+    OrvexEngine_GUILayoutUtility_Layout(nullptr, nullptr);
+    auto* plain = reinterpret_cast<LayoutEntryObject*>(static_cast<TravikObject**>(TravikArrayElements(list->_items))[0]);
+    auto* forced = reinterpret_cast<LayoutEntryObject*>(static_cast<TravikObject**>(TravikArrayElements(list->_items))[1]);
+    measured = OrvexEngine_GUIStyle_CalcHeight(wrapping, content, plain->rect.m_Width, nullptr);
+    heights = {plain->minHeight, plain->maxHeight, forced->minHeight, forced->maxHeight, forced->minWidth};
+    // A second height pass starts from the forced heights again.
+    OrvexEngine_GUIWordWrapSizer_CalcHeight(reinterpret_cast<OrvexEngine_GUIWordWrapSizer_o*>(forced), nullptr);
+    heights.push_back(forced->maxHeight);
+  });
+  const std::vector<std::string> expectedClasses = {"GUIWordWrapSizer", "GUIWordWrapSizer", "GUILayoutEntry"};
+  EXPECT_EQ(classes, expectedClasses);
+  ASSERT_EQ(heights.size(), 6u);
+  EXPECT_EQ(measured, 6) << "no font here: the padding alone";
+  EXPECT_EQ(heights[0], measured);
+  EXPECT_EQ(heights[1], measured);
+  EXPECT_EQ(heights[2], 33);
+  EXPECT_EQ(heights[3], 33);
+  EXPECT_EQ(heights[4], 140) << "a width given by options stays";
+  EXPECT_EQ(heights[5], 33);
+  // Outside a GUI pass the content rectangle is refused.
+  outside = bridge_test::RaisedWithMessage([&] { OrvexEngine_GUILayoutUtility_GetRect(nullptr, content, wrapping, nullptr, nullptr); });
+  EXPECT_EQ(outside.rfind("System.ArgumentException", 0), 0u) << outside;
+}
+
 }  // namespace
