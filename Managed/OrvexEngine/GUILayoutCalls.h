@@ -35,25 +35,66 @@ inline const MethodInfo* LayoutOverride(LayoutEntry* entry, const MethodInfo* ba
   return travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(LayoutChecked(entry)), base);
 }
 
-inline LayoutOffset* LayoutMarginOf(LayoutEntry* entry) {
+// The layout's own bodies are called directly for entries and groups of exactly the layout's classes,
+// whose overrides are known, and for classes that did not override them again: the passes visit every
+// entry several times, and the table look-up and the invoker's argument packing would dominate them.
+template <class Body>
+inline bool LayoutIsBody(const MethodInfo* method, Body body) {
+  return method->methodPointer == reinterpret_cast<TravikMethodPointer>(body);
+}
+inline bool LayoutIsPlainEntry(const LayoutEntry* entry) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  return travik::CallMethodBody<LayoutOffset*>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_marginOf), entry);
+  return entry->klass == OrvexEngine_GUILayoutGroup_ctor_use_entryClass;
+}
+inline bool LayoutIsPlainGroup(const LayoutEntry* entry) {
+  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
+  return entry->klass == OrvexEngine_GUILayoutGroup_ctor_use_groupClass;
+}
+
+inline LayoutOffset* LayoutMarginOf(LayoutEntry* entry) {
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_get_margin(entry, nullptr);
+  if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_get_margin(static_cast<LayoutGroup*>(entry), nullptr);
+  const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_marginOf);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_get_margin)) return OrvexEngine_GUILayoutEntry_get_margin(entry, m);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutGroup_get_margin))
+    return OrvexEngine_GUILayoutGroup_get_margin(static_cast<LayoutGroup*>(entry), m);
+  return travik::CallMethodBody<LayoutOffset*>(m, entry);
 }
 inline void LayoutCalcWidthOf(LayoutEntry* entry) {
-  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcWidth), entry);
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return;
+  if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_CalcWidth(static_cast<LayoutGroup*>(entry), nullptr);
+  const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcWidth);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_CalcWidth)) return;
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutGroup_CalcWidth))
+    return OrvexEngine_GUILayoutGroup_CalcWidth(static_cast<LayoutGroup*>(entry), m);
+  travik::CallMethodBody<void>(m, entry);
 }
 inline void LayoutCalcHeightOf(LayoutEntry* entry) {
-  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcHeight), entry);
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return;
+  if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_CalcHeight(static_cast<LayoutGroup*>(entry), nullptr);
+  const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcHeight);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_CalcHeight)) return;
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutGroup_CalcHeight))
+    return OrvexEngine_GUILayoutGroup_CalcHeight(static_cast<LayoutGroup*>(entry), m);
+  travik::CallMethodBody<void>(m, entry);
 }
 inline void LayoutSetHorizontalOf(LayoutEntry* entry, float x, float width) {
-  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setHorizontal), entry, x, width);
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_SetHorizontal(entry, x, width, nullptr);
+  if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_SetHorizontal(static_cast<LayoutGroup*>(entry), x, width, nullptr);
+  const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setHorizontal);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_SetHorizontal)) return OrvexEngine_GUILayoutEntry_SetHorizontal(entry, x, width, m);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutGroup_SetHorizontal))
+    return OrvexEngine_GUILayoutGroup_SetHorizontal(static_cast<LayoutGroup*>(entry), x, width, m);
+  travik::CallMethodBody<void>(m, entry, x, width);
 }
 inline void LayoutSetVerticalOf(LayoutEntry* entry, float y, float height) {
-  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
-  travik::CallMethodBody<void>(LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setVertical), entry, y, height);
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_SetVertical(entry, y, height, nullptr);
+  if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_SetVertical(static_cast<LayoutGroup*>(entry), y, height, nullptr);
+  const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setVertical);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_SetVertical)) return OrvexEngine_GUILayoutEntry_SetVertical(entry, y, height, m);
+  if (LayoutIsBody(m, &OrvexEngine_GUILayoutGroup_SetVertical))
+    return OrvexEngine_GUILayoutGroup_SetVertical(static_cast<LayoutGroup*>(entry), y, height, m);
+  travik::CallMethodBody<void>(m, entry, y, height);
 }
 inline void LayoutApplyStyleSettingsOf(LayoutEntry* entry, LayoutStyle* style) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();

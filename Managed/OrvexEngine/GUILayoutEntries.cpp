@@ -28,11 +28,39 @@ LayoutMargins ReadLayoutOffset(LayoutOffset* offset) {
   return {OrvexEngine_RectOffset_get_left(offset, nullptr), OrvexEngine_RectOffset_get_right(offset, nullptr),
           OrvexEngine_RectOffset_get_top(offset, nullptr), OrvexEngine_RectOffset_get_bottom(offset, nullptr)};
 }
-LayoutMargins LayoutMarginsOf(LayoutEntry* entry) { return ReadLayoutOffset(LayoutMarginOf(entry)); }
+// One axis of an offset: left and right, or top and bottom. The passes read only the axis they size.
+struct LayoutSpan {
+  int32_t low, high;
+  int32_t sum() const { return low + high; }
+};
+LayoutSpan LayoutSpanOf(LayoutOffset* offset, bool horizontal) {
+  LayoutChecked(offset);
+  if (horizontal) return {OrvexEngine_RectOffset_get_left(offset, nullptr), OrvexEngine_RectOffset_get_right(offset, nullptr)};
+  return {OrvexEngine_RectOffset_get_top(offset, nullptr), OrvexEngine_RectOffset_get_bottom(offset, nullptr)};
+}
+LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal) { return LayoutSpanOf(LayoutMarginOf(entry), horizontal); }
+
+// Neighbours mostly share a style, so a loop over the children reads one margin once: plain entries by
+// their style, groups by their own margin. Nothing in a loop changes a margin it has read: a child group
+// sets its own margin before its parent reads it.
+struct LayoutSpanCache {
+  const void* key = nullptr;
+  LayoutSpan span{0, 0};
+};
+LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
+  const void* key = LayoutIsPlainEntry(LayoutChecked(entry)) ? static_cast<const void*>(entry->m_Style)
+                    : LayoutIsPlainGroup(entry) ? static_cast<const void*>(static_cast<LayoutGroup*>(entry)->m_Margin)
+                                                : nullptr;
+  if (key == nullptr || key != cache.key) {
+    cache.span = LayoutSpanOf(LayoutMarginOf(entry), horizontal);
+    cache.key = key;
+  }
+  return cache.span;
+}
+
 LayoutMargins LayoutPaddingOf(LayoutStyle* style) { return ReadLayoutOffset(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr)); }
 
 float LayoutMax(float a, float b) { return OrvexEngine_Mathf_Max(nullptr, a, b, nullptr); }
-float LayoutMin(float a, float b) { return OrvexEngine_Mathf_Min(nullptr, a, b, nullptr); }
 int32_t LayoutMaxInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Max_Int32(nullptr, a, b, nullptr); }
 int32_t LayoutMinInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Min_Int32(nullptr, a, b, nullptr); }
 float LayoutClamp(float v, float min, float max) { return OrvexEngine_Mathf_Clamp(nullptr, v, min, max, nullptr); }
@@ -45,9 +73,8 @@ int32_t LayoutEntryCount(LayoutGroup* group) { return orvex_engine::Count(Layout
 LayoutEntry* LayoutEntryAt(LayoutGroup* group, int32_t i) { return reinterpret_cast<LayoutEntry*>(orvex_engine::At(LayoutEntriesOf(group), i)); }
 
 // Spaces are told by their style: the one space style of the layout utility, compared by reference.
-bool IsLayoutSpace(LayoutEntry* entry) {
-  return LayoutChecked(entry)->m_Style == OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr);
-}
+bool IsLayoutSpace(LayoutEntry* entry, LayoutStyle* space) { return LayoutChecked(entry)->m_Style == space; }
+LayoutStyle* LayoutSpaceStyle() { return OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr); }
 
 OrvexEngine_GUILayoutOption_o* LayoutOptionAt(TravikArray* options, uint32_t i) {
   return LayoutChecked(static_cast<OrvexEngine_GUILayoutOption_o**>(TravikArrayElements(options))[i]);
@@ -343,29 +370,32 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
     self->maxWidth = self->minWidth = static_cast<float>(p.horizontal());
     return;
   }
+  LayoutStyle* space = LayoutSpaceStyle();
+  LayoutStyle* none = LayoutNoneStyle();
   self->childMinWidth = self->childMaxWidth = 0;
   self->stretchableCountX = 0;
   int32_t left = 0, right = 0;
   bool first = true;
+  LayoutSpanCache margins;
   if (self->isVertical) {
     for (int32_t i = 0; i < count; ++i) {
       LayoutEntry* child = LayoutEntryAt(self, i);
       LayoutCalcWidthOf(child);
-      const LayoutMargins m = LayoutMarginsOf(child);
-      if (IsLayoutSpace(child)) {
+      const LayoutSpan m = LayoutMarginSpan(child, true, margins);
+      if (IsLayoutSpace(child, space)) {
         self->stretchableCountX += child->stretchWidth;
         continue;
       }
       if (first) {
-        left = m.left;
-        right = m.right;
+        left = m.low;
+        right = m.high;
         first = false;
       } else {
-        left = LayoutMinInt(m.left, left);
-        right = LayoutMinInt(m.right, right);
+        left = LayoutMinInt(m.low, left);
+        right = LayoutMinInt(m.high, right);
       }
-      self->childMinWidth = LayoutMax(child->minWidth + static_cast<float>(m.horizontal()), self->childMinWidth);
-      self->childMaxWidth = LayoutMax(child->maxWidth + static_cast<float>(m.horizontal()), self->childMaxWidth);
+      self->childMinWidth = LayoutMax(child->minWidth + static_cast<float>(m.sum()), self->childMinWidth);
+      self->childMaxWidth = LayoutMax(child->maxWidth + static_cast<float>(m.sum()), self->childMaxWidth);
       self->stretchableCountX += child->stretchWidth;
     }
     self->childMinWidth -= static_cast<float>(left + right);
@@ -375,27 +405,27 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
     for (int32_t i = 0; i < count; ++i) {
       LayoutEntry* child = LayoutEntryAt(self, i);
       LayoutCalcWidthOf(child);
-      const LayoutMargins m = LayoutMarginsOf(child);
-      if (IsLayoutSpace(child)) {
+      const LayoutSpan m = LayoutMarginSpan(child, true, margins);
+      if (IsLayoutSpace(child, space)) {
         self->childMinWidth += child->minWidth;
         self->childMaxWidth += child->maxWidth;
         self->stretchableCountX += child->stretchWidth;
         continue;
       }
-      const int32_t gap = first ? 0 : LayoutMaxInt(lastMargin, m.left);
+      const int32_t gap = first ? 0 : LayoutMaxInt(lastMargin, m.low);
       first = false;
       self->childMinWidth += static_cast<float>(gap) + (child->minWidth + self->spacing);
       self->childMaxWidth += static_cast<float>(gap) + (child->maxWidth + self->spacing);
-      lastMargin = m.right;
+      lastMargin = m.high;
       self->stretchableCountX += child->stretchWidth;
     }
     self->childMinWidth -= self->spacing;
     self->childMaxWidth -= self->spacing;
-    left = LayoutMarginsOf(LayoutEntryAt(self, 0)).left;
+    left = LayoutMarginSpan(LayoutEntryAt(self, 0), true).low;
     right = lastMargin;
   }
   int32_t leftPadding, rightPadding;
-  if (style != LayoutNoneStyle() || self->hasHeightOption) {
+  if (style != none || self->hasHeightOption) {
     leftPadding = LayoutMaxInt(p.left, left);
     rightPadding = LayoutMaxInt(p.right, right);
   } else {
@@ -426,49 +456,52 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
     self->maxHeight = self->minHeight = static_cast<float>(p.vertical());
     return;
   }
+  LayoutStyle* space = LayoutSpaceStyle();
+  LayoutStyle* none = LayoutNoneStyle();
   self->childMinHeight = self->childMaxHeight = 0;
   self->stretchableCountY = 0;
   int32_t top = 0, bottom = 0;
   bool first = true;
+  LayoutSpanCache margins;
   if (self->isVertical) {
     int32_t lastMargin = 0;
     for (int32_t i = 0; i < count; ++i) {
       LayoutEntry* child = LayoutEntryAt(self, i);
       LayoutCalcHeightOf(child);
-      const LayoutMargins m = LayoutMarginsOf(child);
-      if (IsLayoutSpace(child)) {
+      const LayoutSpan m = LayoutMarginSpan(child, false, margins);
+      if (IsLayoutSpace(child, space)) {
         self->childMinHeight += child->minHeight;
         self->childMaxHeight += child->maxHeight;
         self->stretchableCountY += child->stretchHeight;
         continue;
       }
-      const int32_t gap = first ? 0 : LayoutMaxInt(lastMargin, m.top);
+      const int32_t gap = first ? 0 : LayoutMaxInt(lastMargin, m.low);
       first = false;
       self->childMinHeight += static_cast<float>(gap) + (child->minHeight + self->spacing);
       self->childMaxHeight += static_cast<float>(gap) + (child->maxHeight + self->spacing);
-      lastMargin = m.bottom;
+      lastMargin = m.high;
       self->stretchableCountY += child->stretchHeight;
     }
     self->childMinHeight -= self->spacing;
     self->childMaxHeight -= self->spacing;
-    top = LayoutMarginsOf(LayoutEntryAt(self, 0)).top;
+    top = LayoutMarginSpan(LayoutEntryAt(self, 0), false).low;
     bottom = lastMargin;
   } else {
     for (int32_t i = 0; i < count; ++i) {
       LayoutEntry* child = LayoutEntryAt(self, i);
       LayoutCalcHeightOf(child);
-      const LayoutMargins m = LayoutMarginsOf(child);
-      if (IsLayoutSpace(child)) {
+      const LayoutSpan m = LayoutMarginSpan(child, false, margins);
+      if (IsLayoutSpace(child, space)) {
         self->stretchableCountY += child->stretchHeight;
         continue;
       }
       if (first) {
-        top = m.top;
-        bottom = m.bottom;
+        top = m.low;
+        bottom = m.high;
         first = false;
       } else {
-        top = LayoutMinInt(m.top, top);
-        bottom = LayoutMinInt(m.bottom, bottom);
+        top = LayoutMinInt(m.low, top);
+        bottom = LayoutMinInt(m.high, bottom);
       }
       self->childMinHeight = LayoutMax(child->minHeight, self->childMinHeight);
       self->childMaxHeight = LayoutMax(child->maxHeight, self->childMaxHeight);
@@ -476,7 +509,7 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
     }
   }
   int32_t topPadding, bottomPadding;
-  if (style != LayoutNoneStyle() || self->hasWidthOption) {
+  if (style != none || self->hasWidthOption) {
     topPadding = LayoutMaxInt(p.top, top);
     bottomPadding = LayoutMaxInt(p.bottom, bottom);
   } else {
@@ -507,24 +540,25 @@ void LayoutPlaceAcross(LayoutGroup* self, float origin, float size, bool horizon
   LayoutStyle* style = self->m_Style;
   const int32_t count = LayoutEntryCount(self);
   const bool styled = style != LayoutNoneStyle();
-  const LayoutMargins p = LayoutPaddingOf(style);
-  const LayoutMargins g = ReadLayoutOffset(self->m_Margin);
+  const LayoutSpan p = LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontalAxis);
+  const LayoutSpan g = LayoutSpanOf(self->m_Margin, horizontalAxis);
+  LayoutSpanCache margins;
   for (int32_t i = 0; i < count; ++i) {
     LayoutEntry* child = LayoutEntryAt(self, i);
-    const LayoutMargins m = LayoutMarginsOf(child);
-    const int32_t mLow = horizontalAxis ? m.left : m.top;
-    const int32_t mHigh = horizontalAxis ? m.right : m.bottom;
+    const LayoutSpan m = LayoutMarginSpan(child, horizontalAxis, margins);
+    const int32_t mLow = m.low;
+    const int32_t mHigh = m.high;
     float c, extent;
     if (styled) {
-      const int32_t low = LayoutMaxInt(mLow, horizontalAxis ? p.left : p.top);
-      const int32_t high = LayoutMaxInt(mHigh, horizontalAxis ? p.right : p.bottom);
+      const int32_t low = LayoutMaxInt(mLow, p.low);
+      const int32_t high = LayoutMaxInt(mHigh, p.high);
       c = origin + static_cast<float>(low);
       extent = size - static_cast<float>(high) - static_cast<float>(low);
     } else {
-      const float base = origin - static_cast<float>(horizontalAxis ? g.left : g.top);
-      const float room = size + static_cast<float>(horizontalAxis ? g.horizontal() : g.vertical());
+      const float base = origin - static_cast<float>(g.low);
+      const float room = size + static_cast<float>(g.sum());
       c = base + static_cast<float>(mLow);
-      extent = room - static_cast<float>(horizontalAxis ? m.horizontal() : m.vertical());
+      extent = room - static_cast<float>(m.sum());
     }
     if (horizontalAxis) {
       LayoutSetHorizontalOf(child, c, child->stretchWidth != 0 ? extent : LayoutClamp(extent, child->minWidth, child->maxWidth));
@@ -539,14 +573,12 @@ void LayoutPlaceAlong(LayoutGroup* self, float origin, float size, bool horizont
   LayoutStyle* style = self->m_Style;
   const int32_t count = LayoutEntryCount(self);
   if (style != LayoutNoneStyle()) {
-    const LayoutMargins p = LayoutPaddingOf(style);
-    int32_t low = horizontalAxis ? p.left : p.top;
-    int32_t high = horizontalAxis ? p.right : p.bottom;
+    const LayoutSpan p = LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontalAxis);
+    int32_t low = p.low;
+    int32_t high = p.high;
     if (count > 0) {
-      const LayoutMargins firstMargin = LayoutMarginsOf(LayoutEntryAt(self, 0));
-      const LayoutMargins lastMargin = LayoutMarginsOf(LayoutEntryAt(self, count - 1));
-      low = LayoutMaxInt(low, horizontalAxis ? firstMargin.left : firstMargin.top);
-      high = LayoutMaxInt(high, horizontalAxis ? lastMargin.right : lastMargin.bottom);
+      low = LayoutMaxInt(low, LayoutMarginSpan(LayoutEntryAt(self, 0), horizontalAxis).low);
+      high = LayoutMaxInt(high, LayoutMarginSpan(LayoutEntryAt(self, count - 1), horizontalAxis).high);
     }
     origin += static_cast<float>(low);
     size -= static_cast<float>(high + low);
@@ -559,15 +591,17 @@ void LayoutPlaceAlong(LayoutGroup* self, float origin, float size, bool horizont
   const float extra = size > childMax && stretchable > 0 ? (size - childMax) / static_cast<float>(stretchable) : 0.0f;
   int32_t lastMargin = 0;
   bool first = true;
+  LayoutStyle* space = LayoutSpaceStyle();
+  LayoutSpanCache margins;
   for (int32_t i = 0; i < count; ++i) {
     LayoutEntry* child = LayoutEntryAt(self, i);
     const float extent = horizontalAxis
                              ? LayoutLerp(child->minWidth, child->maxWidth, t) + extra * static_cast<float>(child->stretchWidth)
                              : LayoutLerp(child->minHeight, child->maxHeight, t) + extra * static_cast<float>(child->stretchHeight);
-    if (!IsLayoutSpace(child)) {
-      const LayoutMargins m = LayoutMarginsOf(child);
-      origin += static_cast<float>(LayoutMaxInt(lastMargin, first ? 0 : (horizontalAxis ? m.left : m.top)));
-      lastMargin = horizontalAxis ? m.right : m.bottom;
+    if (!IsLayoutSpace(child, space)) {
+      const LayoutSpan m = LayoutMarginSpan(child, horizontalAxis, margins);
+      origin += static_cast<float>(LayoutMaxInt(lastMargin, first ? 0 : m.low));
+      lastMargin = m.high;
       first = false;
     }
     if (horizontalAxis)
