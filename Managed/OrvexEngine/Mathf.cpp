@@ -33,10 +33,13 @@ float DeltaAngle(float current, float target) {
   return d > 180.0f ? d - 360.0f : d;
 }
 
-// Halves go to the even neighbour; the rest to the nearest integer. NaN stays NaN. This is the
-// processor's rounding in its default mode, which the engine never changes; the GUI layout rounds every
-// position and size through it.
-double RoundHalfEven(float f) { return std::nearbyint(static_cast<double>(f)); }
+// Halves go to the even neighbour; the rest to the nearest integer. NaN stays NaN; a zero of either sign
+// gives +0. This is the processor's rounding in its default mode, which the engine never changes; the GUI
+// layout rounds every position and size through it.
+double RoundHalfEven(float f) {
+  if (f == 0.0f) return 0.0;
+  return std::nearbyint(static_cast<double>(f));
+}
 
 // A read-only static, fixed by the class's static constructor: read once, as compiled code hoists it out
 // of the comparisons that run many times a frame. A constructor that raised is tried again next time.
