@@ -542,6 +542,12 @@ TEST_F(GUILayoutEntryTest, GroupsCollapseMarginsPadAndShareWidth) {
   EXPECT_EQ(child(row, 0)->rect.m_XMin, 10);
   EXPECT_EQ(child(row, 1)->rect.m_XMin, 64);
   EXPECT_EQ(row->stretchWidth, 2) << "one unit from the none style's settings, one for its stretch flag";
+  // The debugging text lists the children indented under the group and leaves the indentation as it was.
+  const std::string text = ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(OrvexEngine_GUILayoutGroup_ToString(row, nullptr))).c_str();
+  EXPECT_EQ(text.find("GUILayoutGroup"), text.find_first_not_of(' ')) << text;
+  EXPECT_NE(text.find("\n    "), std::string::npos) << text;
+  EXPECT_NE(text.find("GUILayoutEntry", text.find("GUILayoutEntry") + 1), std::string::npos) << text;
+  EXPECT_EQ(static_cast<OrvexEngine_GUILayoutEntry_StaticFields*>(LayoutClass("GUILayoutEntry")->staticFields)->indent, 0);
   // With a padded style the margins win over the padding of 2.
   LayoutGroupObject* styled = NewGroup(false, padded);
   Add(styled, NewEntry(50, 50, 20, 20, button));
@@ -715,6 +721,22 @@ TEST_F(GUILayoutTest, TheRootIsAtMostTheScreenInPoints) {
       },
       2);
   EXPECT_EQ(LayoutRectText(root), "0 0 568 320");
+  // The editor-window form gives the root the whole screen whatever its content's maximum.
+  OrvexEngine_Rect_t editorRoot{};
+  gui_test::g_OnGUI[0] = [&](int) {
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    const bool layoutEvent = OrvexEngine_Event_get_type(current, nullptr) == 8;
+    GetCurrentGUIState().pixelsPerPoint = 2;
+    OrvexEngine_GUILayoutUtility_Begin(nullptr, kLayoutTestInstance, nullptr);
+    OrvexEngine_GUILayoutUtility_GetRect_Size(nullptr, 10, 10, OrvexEngine_GUIStyle_get_none(nullptr, nullptr), nullptr, nullptr);
+    if (layoutEvent) {
+      OrvexEngine_GUILayoutUtility_LayoutFromEditorWindow(nullptr, nullptr);
+      editorRoot = Current()->topLevel->rect;
+    }
+    records.KeepCache(Current());
+  };
+  GUIRepaintHook(0);
+  EXPECT_EQ(LayoutRectText(editorRoot), "0 0 568 320");
 }
 
 // An area whose minimum and maximum are its size gets exactly that size at its own corner.
