@@ -295,6 +295,10 @@ class GUILayoutTest : public ::testing::Test {
     GetGUIEventManager()->Clear();
     ASSERT_EQ(GetScreenManagerPtr(), nullptr);
     SetScreenManager(new LayoutScreen(800, 600));
+    // The utility's class initialiser makes the cache in use with a tree of its own, which the first
+    // selection replaces: kept here so that its records are freed too.
+    OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr);
+    records.KeepCache(Current());
   }
   void TearDown() override {
     for (int32_t id : {kLayoutTestInstance, kLayoutTestInstance + 1})
@@ -378,6 +382,13 @@ TEST_F(GUILayoutTest, RepaintRectanglesMatchTheModelForNestedTrees) {
        "c 0 2 1 200 0 300 0 0 15 2 15 2 1 1 g 1 0 0 3 e 100 100 0 0 e 100 100 0 0 e 100 100 0 0"},
       {"a scroll view showing both bars",
        "c 0 2 0 150 1 100 1 0 15 1 13 3 1 2 e 400 300 0 0 e 50 50 0 0"},
+      {"a column with spacing, a space and a fixed height",
+       "g 1 0 2 13 4 1 120 3 e 30 10 " LAYOUT_BUTTON " 0 s 0 7 0 e 30 12 0 0"},
+      {"a row whose maximum width is below its content's",
+       "g 0 0 2 3 60 7 1 2 e 40 10 1 0 0 0 0 0 0 0 0 0 0 1 1 0 e 40 10 0 1 6 2"},
+      {"columns in a fixed-width row, one padded and stretching in height",
+       "g 0 0 1 0 200 2 g 1 0 1 7 1 2 e 20 20 " LAYOUT_BUTTON " 0 e 20 30 " LAYOUT_BUTTON " 0 "
+       "g 1 1 3 3 3 3 0 0 0 0 0 0 1 1 0 1 e 50 15 0 1 5 8"},
       {"a scroll view with a minimum width and stretch", "c 0 1 2 90 0 0 12 0 12 0 0 2 e 60 40 " LAYOUT_BUTTON " 0 e 70 40 0 0"},
   };
   for (const LayoutFixture& fixture : fixtures) {
