@@ -42,12 +42,12 @@ template <class Body>
 inline bool LayoutIsBody(const MethodInfo* method, Body body) {
   return method->methodPointer == reinterpret_cast<TravikMethodPointer>(body);
 }
+// The passes run over trees whose every group ran the group constructor, which resolved these slots, so
+// the passes read them without asking again.
 inline bool LayoutIsPlainEntry(const LayoutEntry* entry) {
-  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
   return entry->klass == OrvexEngine_GUILayoutGroup_ctor_use_entryClass;
 }
 inline bool LayoutIsPlainGroup(const LayoutEntry* entry) {
-  OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
   return entry->klass == OrvexEngine_GUILayoutGroup_ctor_use_groupClass;
 }
 

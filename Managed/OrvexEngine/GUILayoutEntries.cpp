@@ -47,7 +47,7 @@ struct LayoutSpanCache {
   const void* key = nullptr;
   LayoutSpan span{0, 0};
 };
-LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
+inline LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
   const void* key = LayoutIsPlainEntry(LayoutChecked(entry)) ? static_cast<const void*>(entry->m_Style)
                     : LayoutIsPlainGroup(entry) ? static_cast<const void*>(static_cast<LayoutGroup*>(entry)->m_Margin)
                                                 : nullptr;
@@ -71,6 +71,11 @@ float LayoutRound(float v) { return OrvexEngine_Mathf_Round(nullptr, v, nullptr)
 orvex_engine::ObjectList* LayoutEntriesOf(LayoutGroup* group) { return orvex_engine::AsObjectList(LayoutChecked(LayoutChecked(group)->entries)); }
 int32_t LayoutEntryCount(LayoutGroup* group) { return orvex_engine::Count(LayoutEntriesOf(group)); }
 LayoutEntry* LayoutEntryAt(LayoutGroup* group, int32_t i) { return reinterpret_cast<LayoutEntry*>(orvex_engine::At(LayoutEntriesOf(group), i)); }
+// The children's array, for loops over all of them: nothing in a pass adds to or removes from a group.
+LayoutEntry** LayoutChildren(LayoutGroup* group) {
+  orvex_engine::ObjectList* list = LayoutEntriesOf(group);
+  return list->_items != nullptr ? static_cast<LayoutEntry**>(TravikArrayElements(list->_items)) : nullptr;
+}
 
 // Spaces are told by their style: the one space style of the layout utility, compared by reference.
 bool IsLayoutSpace(LayoutEntry* entry, LayoutStyle* space) { return LayoutChecked(entry)->m_Style == space; }
@@ -366,6 +371,7 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
   LayoutStyle* style = LayoutChecked(LayoutChecked(self)->m_Style);
   const LayoutMargins p = LayoutPaddingOf(style);
   const int32_t count = LayoutEntryCount(self);
+  LayoutEntry** children = LayoutChildren(self);
   if (count == 0) {
     self->maxWidth = self->minWidth = static_cast<float>(p.horizontal());
     return;
@@ -379,7 +385,7 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
   LayoutSpanCache margins;
   if (self->isVertical) {
     for (int32_t i = 0; i < count; ++i) {
-      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutEntry* child = children[i];
       LayoutCalcWidthOf(child);
       const LayoutSpan m = LayoutMarginSpan(child, true, margins);
       if (IsLayoutSpace(child, space)) {
@@ -403,7 +409,7 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
   } else {
     int32_t lastMargin = 0;
     for (int32_t i = 0; i < count; ++i) {
-      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutEntry* child = children[i];
       LayoutCalcWidthOf(child);
       const LayoutSpan m = LayoutMarginSpan(child, true, margins);
       if (IsLayoutSpace(child, space)) {
@@ -452,6 +458,7 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
   LayoutStyle* style = LayoutChecked(LayoutChecked(self)->m_Style);
   const LayoutMargins p = LayoutPaddingOf(style);
   const int32_t count = LayoutEntryCount(self);
+  LayoutEntry** children = LayoutChildren(self);
   if (count == 0) {
     self->maxHeight = self->minHeight = static_cast<float>(p.vertical());
     return;
@@ -466,7 +473,7 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
   if (self->isVertical) {
     int32_t lastMargin = 0;
     for (int32_t i = 0; i < count; ++i) {
-      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutEntry* child = children[i];
       LayoutCalcHeightOf(child);
       const LayoutSpan m = LayoutMarginSpan(child, false, margins);
       if (IsLayoutSpace(child, space)) {
@@ -488,7 +495,7 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
     bottom = lastMargin;
   } else {
     for (int32_t i = 0; i < count; ++i) {
-      LayoutEntry* child = LayoutEntryAt(self, i);
+      LayoutEntry* child = children[i];
       LayoutCalcHeightOf(child);
       const LayoutSpan m = LayoutMarginSpan(child, false, margins);
       if (IsLayoutSpace(child, space)) {
@@ -539,12 +546,13 @@ namespace {
 void LayoutPlaceAcross(LayoutGroup* self, float origin, float size, bool horizontalAxis) {
   LayoutStyle* style = self->m_Style;
   const int32_t count = LayoutEntryCount(self);
+  LayoutEntry** children = LayoutChildren(self);
   const bool styled = style != LayoutNoneStyle();
   const LayoutSpan p = LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontalAxis);
   const LayoutSpan g = LayoutSpanOf(self->m_Margin, horizontalAxis);
   LayoutSpanCache margins;
   for (int32_t i = 0; i < count; ++i) {
-    LayoutEntry* child = LayoutEntryAt(self, i);
+    LayoutEntry* child = children[i];
     const LayoutSpan m = LayoutMarginSpan(child, horizontalAxis, margins);
     const int32_t mLow = m.low;
     const int32_t mHigh = m.high;
@@ -572,6 +580,7 @@ void LayoutPlaceAcross(LayoutGroup* self, float origin, float size, bool horizon
 void LayoutPlaceAlong(LayoutGroup* self, float origin, float size, bool horizontalAxis) {
   LayoutStyle* style = self->m_Style;
   const int32_t count = LayoutEntryCount(self);
+  LayoutEntry** children = LayoutChildren(self);
   if (style != LayoutNoneStyle()) {
     const LayoutSpan p = LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontalAxis);
     int32_t low = p.low;
@@ -594,7 +603,7 @@ void LayoutPlaceAlong(LayoutGroup* self, float origin, float size, bool horizont
   LayoutStyle* space = LayoutSpaceStyle();
   LayoutSpanCache margins;
   for (int32_t i = 0; i < count; ++i) {
-    LayoutEntry* child = LayoutEntryAt(self, i);
+    LayoutEntry* child = children[i];
     const float extent = horizontalAxis
                              ? LayoutLerp(child->minWidth, child->maxWidth, t) + extra * static_cast<float>(child->stretchWidth)
                              : LayoutLerp(child->minHeight, child->maxHeight, t) + extra * static_cast<float>(child->stretchHeight);
