@@ -33,17 +33,12 @@ float DeltaAngle(float current, float target) {
   return d > 180.0f ? d - 360.0f : d;
 }
 
-// Halves go to the even neighbour; the rest to the nearest integer. NaN stays NaN.
+// Halves go to the even neighbour; the rest to the nearest integer. NaN stays NaN; a zero of either sign
+// gives +0. This is the processor's rounding in its default mode, which the engine never changes; the GUI
+// layout rounds every position and size through it.
 double RoundHalfEven(float f) {
-  const double v = f;
-  double integral;
-  const double fraction = std::modf(v, &integral);
-  if (f >= 0.0f) {
-    if (fraction == 0.5) return std::fmod(integral, 2.0) == 0.0 ? integral : integral + 1.0;
-    return std::floor(v + 0.5);
-  }
-  if (fraction == -0.5) return std::fmod(integral, 2.0) == 0.0 ? integral : integral - 1.0;
-  return std::ceil(v - 0.5);
+  if (f == 0.0f) return 0.0;
+  return std::nearbyint(static_cast<double>(f));
 }
 
 // A read-only static, fixed by the class's static constructor: read once, as compiled code hoists it out

@@ -3,7 +3,9 @@
 both ways. A declared wrapper with no line in any list would raise MissingMethodException on every call; a
 registered native that no declaration names is reached by nothing, so either its managed member was never
 declared or the native is left over. The lists are registered in no particular order, so a managed member
-two lines name (in one list or two) is an error as well."""
+two lines name (in one list or two) is an error as well. Lists after "--partly" belong to an area whose
+managed classes have only partly joined the engine assembly: their natives satisfy declared wrappers, but
+the ones no declaration names yet are not reported."""
 import os
 import re
 import sys
@@ -69,12 +71,17 @@ def main():
     if not names:
         print("no engine internal calls found in " + sys.argv[1])
         return 1
-    full = registered(sys.argv[2:])
+    lists = sys.argv[2:]
+    whole, partly = (lists[:lists.index("--partly")], lists[lists.index("--partly") + 1:]) if "--partly" in lists \
+        else (lists, [])
+    full = registered(whole)
+    full_partly = registered(partly)
     bound = [name.split("(", 1)[0] for name in full]
     declared = set(names)
-    missing = [n for n in names if n not in set(bound)]
+    missing = [n for n in names if n not in set(bound + [name.split("(", 1)[0] for name in full_partly])]
     for name in missing:
         print("no native registered for " + name)
+    full += [name for name in full_partly if name.split("(", 1)[0] in declared]
     undeclared = sorted(set(n for n in bound if n not in declared))
     for name in undeclared:
         print("no declaration names the registered native " + name)

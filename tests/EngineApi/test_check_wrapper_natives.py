@@ -34,8 +34,9 @@ def bindings(names):
 
 
 class CheckWrapperNatives(unittest.TestCase):
-    def run_check(self, decl, bound, lists=None):
-        """bound: the names of one list file; lists: {file name: names} of a folder of lists instead."""
+    def run_check(self, decl, bound, lists=None, partly=None):
+        """bound: the names of one list file; lists: {file name: names} of a folder of lists instead;
+        partly: the names of a list of an area whose classes are only partly declared."""
         with tempfile.TemporaryDirectory() as folder:
             decl_path = os.path.join(folder, "OrvexEngine.decl")
             with open(decl_path, "w", encoding="utf-8") as out:
@@ -50,7 +51,14 @@ class CheckWrapperNatives(unittest.TestCase):
                 for name, names in lists.items():
                     with open(os.path.join(bound_path, name), "w", encoding="utf-8") as out:
                         out.write(bindings(names))
-            done = subprocess.run([sys.executable, "-B", SCRIPT, decl_path, bound_path], capture_output=True, text=True)
+            extra = []
+            if partly is not None:
+                partly_path = os.path.join(folder, "Partly.inc")
+                with open(partly_path, "w", encoding="utf-8") as out:
+                    out.write(bindings(partly))
+                extra = ["--partly", partly_path]
+            done = subprocess.run([sys.executable, "-B", SCRIPT, decl_path, bound_path] + extra, capture_output=True,
+                                  text=True)
             return done.returncode, done.stdout
 
     def test_cases(self):
@@ -98,6 +106,28 @@ class CheckWrapperNatives(unittest.TestCase):
                 self.assertEqual(code, returned, output)
                 for line in lines:
                     self.assertIn(line, output)
+                if code == 0:
+                    self.assertEqual("", output)
+
+    def test_partly_declared_area(self):
+        cases = [
+            # (what, the whole list, the partly declared list, expected code, lines expected in the output)
+            ("wrappers satisfied by the partial list, its other natives passed over", BOUND[:2],
+             BOUND[2:] + ["OrvexEngine.NotYet::Later"], 0, []),
+            ("a wrapper neither list has", BOUND[:2], BOUND[2:3] + ["OrvexEngine.NotYet::Later"], 1,
+             ["no native registered for OrvexEngine.Probe/Inner::Touch"]),
+            ("a declared member in both lists", BOUND, BOUND[:1], 1,
+             ["more than one native registered for OrvexEngine.Probe::Ping"]),
+            ("the whole list still reports its undeclared natives", BOUND + ["OrvexEngine.Gone::Left"], [], 1,
+             ["no declaration names the registered native OrvexEngine.Gone::Left"]),
+        ]
+        for what, bound, partly, code, lines in cases:
+            with self.subTest(what):
+                returned, output = self.run_check(DECL, bound, partly=partly)
+                self.assertEqual(code, returned, output)
+                for line in lines:
+                    self.assertIn(line, output)
+                self.assertNotIn("NotYet", output)
                 if code == 0:
                     self.assertEqual("", output)
 
