@@ -16,11 +16,14 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/EventSystems/InputModule.cpp
   Managed/OrvexEngine.UI/UI/CanvasUpdateRegistry.cpp
   Managed/OrvexEngine.UI/UI/Clipping.cpp
+  Managed/OrvexEngine.UI/UI/Button.cpp
   Managed/OrvexEngine.UI/UI/Graphic.cpp
   Managed/OrvexEngine.UI/UI/GraphicRegistry.cpp
   Managed/OrvexEngine.UI/UI/IndexedSet.cpp
   Managed/OrvexEngine.UI/UI/Masking.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
+  Managed/OrvexEngine.UI/UI/Selectable.cpp
+  Managed/OrvexEngine.UI/UI/Toggle.cpp
   Managed/OrvexEngine.UI/UI/Tweens.cpp
   Managed/OrvexEngine.UI/UI/VertexHelper.cpp
   Managed/OrvexEngine/Color.cpp

@@ -1,0 +1,609 @@
+// The selectable controls on game objects: the look each pointer and selection change gives, the
+// disabled look shown over the stored state, the move search against a Python model over random
+// layouts, and the button's click and submit flash and the toggle group's rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "BridgeScripts.h"
+#include "BuildPaths.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "ScriptComponentSupport.h"
+#include "TravikApi.h"
+#include "vm/Class.h"
+
+using namespace bridge_test;
+
+namespace ui_selectable_test {
+
+using Selectable = OrvexEngine_UI_Selectable_o;
+using Color = OrvexEngine_Color_t;
+using Pointer = OrvexEngine_EventSystems_PointerEventData_o;
+
+constexpr int32_t kNormal = 0, kHighlighted = 1, kPressed = 2, kDisabled = 3;
+constexpr int32_t kNavNone = 0, kNavHorizontal = 1, kNavVertical = 2, kNavAutomatic = 3, kNavExplicit = 4;
+
+std::vector<std::string> g_Heard;
+void HeardClick(TravikObject*, const MethodInfo*) { g_Heard.push_back("click"); }
+void HeardToggle(TravikObject* toggle, bool on, const MethodInfo*) {
+  auto* component = ScriptingObjectToNative<Component>(static_cast<ScriptingObjectPtr>(toggle));
+  g_Heard.push_back(component->GetGameObject().GetName() + std::string(on ? " on" : " off"));
+}
+
+double g_Clock = 0.0;
+double FakeClock() { return g_Clock; }
+
+class UISelectable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Heard.clear();
+    g_Clock = 0.0;
+    time.SetClock(&FakeClock);
+    time.ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, &time);
+    for (int i = 0; i < 3; ++i) Frame();
+  }
+  void TearDown() override {
+    for (MonoBehaviour* b : m_Behaviours) StopAllCoroutines(*b);
+    OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+    SetManagerInContext(kManagerSlotTimeManager, nullptr);
+  }
+  void Frame(double seconds = 0.25) {
+    g_Clock += seconds;
+    time.Update();
+    world.RunFrame(seconds);
+  }
+
+  // An inactive object with a rect transform of the size at the position, under parent.
+  GameObject& Make(const char* name, GameObject* parent = nullptr, float width = 100.0f, float height = 100.0f, float x = 0.0f, float y = 0.0f,
+                   const char* component = nullptr) {
+    GameObject* g = CreateGameObjectWithHideFlags(name, false, 0, "RectTransform", component, nullptr);
+    if (parent != nullptr) g->GetTransform()->SetParent(parent->GetTransform(), false);
+    auto& rect = *static_cast<RectTransform*>(g->GetTransform());
+    rect.SetSizeDelta(Vector2f(width, height));
+    rect.SetAnchoredPosition(Vector2f(x, y));
+    m_Objects.push_back(g);
+    return *g;
+  }
+  template <class T = Selectable>
+  T* Add(GameObject& g, const char* name, const char* space = "OrvexEngine.UI") {
+    MonoBehaviour& b = world.Attach(g, world.Script(space, name));
+    m_Behaviours.push_back(&b);
+    return reinterpret_cast<T*>(b.GetInstance());
+  }
+  // A control with a graphic of its own that it tints, every look a colour of its own, fading at once.
+  Selectable* Tinted(GameObject& g, const char* kind = "Selectable") {
+    MonoBehaviour& graphic = world.Attach(g, world.Script("Bridge.UI", "BareGraphic"));
+    m_Behaviours.push_back(&graphic);
+    Selectable* s = Add(g, kind);
+    OrvexEngine_UI_ColorBlock_t block = OrvexEngine_UI_ColorBlock_get_defaultColorBlock(nullptr, nullptr);
+    block.m_NormalColor = Color{0.1f, 0.1f, 0.1f, 0.5f};
+    block.m_HighlightedColor = Color{0.2f, 0.2f, 0.2f, 0.5f};
+    block.m_PressedColor = Color{0.3f, 0.3f, 0.3f, 0.5f};
+    block.m_DisabledColor = Color{0.4f, 0.4f, 0.4f, 0.5f};
+    block.m_ColorMultiplier = 2.0f;
+    block.m_FadeDuration = 0.0f;
+    s->m_Colors = block;
+    return s;
+  }
+  OrvexEngine_EventSystems_EventSystem_o* MakeEventSystem() {
+    GameObject& g = Make("event system");
+    Add<OrvexEngine_EventSystems_EventSystem_o>(g, "EventSystem", "OrvexEngine.EventSystems");
+    g.Activate();
+    return OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr);
+  }
+  static Color Shown(Selectable* s) {
+    return OrvexEngine_CanvasRenderer_GetColor(OrvexEngine_UI_Graphic_get_canvasRenderer(s->m_TargetGraphic, nullptr), nullptr);
+  }
+  // Where the graphic's running cross-fade goes.
+  static Color Target(Selectable* s) {
+    auto* tween = reinterpret_cast<OrvexEngine_UI_TweenCoroutine_1_OrvexEngine_UI_ColorTween_o*>(s->m_TargetGraphic->m_ColorTweenRunner->m_Tween);
+    return tween != nullptr ? tween->m_TweenInfo.m_TargetColor : Color{-1, -1, -1, -1};
+  }
+  static Color Look(Selectable* s, int32_t state) {
+    const OrvexEngine_UI_ColorBlock_t& b = s->m_Colors;
+    const Color c = state == kNormal ? b.m_NormalColor : state == kHighlighted ? b.m_HighlightedColor : state == kPressed ? b.m_PressedColor : b.m_DisabledColor;
+    const float m = b.m_ColorMultiplier;
+    return Color{c.r * m, c.g * m, c.b * m, c.a * m};
+  }
+  Pointer* NewPointer(int32_t button = 0) {
+    auto* p = reinterpret_cast<Pointer*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", "PointerEventData")));
+    OrvexEngine_EventSystems_PointerEventData_ctor(p, nullptr, nullptr);
+    p->m_Button = button;
+    return p;
+  }
+  static OrvexEngine_GameObject_o* W(GameObject& g) { return static_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(&g)); }
+
+  ScriptWorld world{{"OrvexEngine.dll", "OrvexEngine.UI.dll", "BridgeEngine.dll", "BridgeScripts.dll"}};
+  TimeManager time{kMemBaseObject, CreationMode::Register};
+  std::vector<GameObject*> m_Objects;
+  std::vector<MonoBehaviour*> m_Behaviours;
+};
+
+void ExpectColor(const Color& want, const Color& got, const std::string& what) {
+  EXPECT_NEAR(want.r, got.r, 1e-6f) << what;
+  EXPECT_NEAR(want.g, got.g, 1e-6f) << what;
+  EXPECT_NEAR(want.b, got.b, 1e-6f) << what;
+  EXPECT_NEAR(want.a, got.a, 1e-6f) << what;
+}
+
+// The records' defaults, and the trigger names being distinct per state.
+TEST_F(UISelectable, TheDefaultsOfTheRecordsAndTheControl) {
+  const OrvexEngine_UI_ColorBlock_t block = OrvexEngine_UI_ColorBlock_get_defaultColorBlock(nullptr, nullptr);
+  ExpectColor({1.0f, 1.0f, 1.0f, 1.0f}, block.m_NormalColor, "normal");
+  ExpectColor({245 / 255.0f, 245 / 255.0f, 245 / 255.0f, 1.0f}, block.m_HighlightedColor, "highlighted");
+  ExpectColor({200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f}, block.m_PressedColor, "pressed");
+  ExpectColor({200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 128 / 255.0f}, block.m_DisabledColor, "disabled");
+  EXPECT_EQ(1.0f, block.m_ColorMultiplier);
+  EXPECT_EQ(0.1f, block.m_FadeDuration);
+  OrvexEngine_UI_ColorBlock_t other = block;
+  EXPECT_TRUE(OrvexEngine_UI_ColorBlock_op_Equality(nullptr, block, other, nullptr));
+  other.m_FadeDuration = 0.2f;
+  EXPECT_TRUE(OrvexEngine_UI_ColorBlock_op_Inequality(nullptr, block, other, nullptr));
+  EXPECT_EQ(kNavAutomatic, OrvexEngine_UI_Navigation_get_defaultNavigation(nullptr, nullptr).m_Mode);
+
+  GameObject& g = Make("plain");
+  Selectable* s = Add(g, "Selectable");
+  EXPECT_EQ(1, s->m_Transition);
+  EXPECT_TRUE(s->m_Interactable);
+  EXPECT_EQ(kNavAutomatic, s->m_Navigation.m_Mode);
+  ASSERT_NE(nullptr, s->m_AnimationTriggers);
+  std::set<std::u16string> names;
+  for (TravikString* t : {s->m_AnimationTriggers->m_NormalTrigger, s->m_AnimationTriggers->m_HighlightedTrigger,
+                          s->m_AnimationTriggers->m_PressedTrigger, s->m_AnimationTriggers->m_DisabledTrigger}) {
+    ASSERT_NE(nullptr, t);
+    EXPECT_GT(travik_string_length(t), 0);
+    names.insert(std::u16string(travik_string_chars(t), travik_string_chars(t) + travik_string_length(t)));
+  }
+  EXPECT_EQ(4u, names.size()) << "one trigger name per state";
+}
+
+// The changes of the state table, each shown as its colour times the multiplier at once.
+TEST_F(UISelectable, PointerAndSelectionChangesGiveTheLooksOfTheTable) {
+  GameObject& g = Make("control", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  Selectable* s = Tinted(g);
+  g.Activate();
+  EXPECT_EQ(kNormal, s->m_CurrentSelectionState);
+  ExpectColor(Look(s, kNormal), Shown(s), "enabled");
+  Pointer* p = NewPointer();
+  struct Step {
+    const char* what;
+    int32_t want;
+  };
+  auto press = [&](bool here) { p->m_PointerPress = here ? W(g) : nullptr; };
+  const std::vector<std::pair<std::function<void()>, Step>> steps = {
+      {[&] { OrvexEngine_UI_Selectable_OnPointerEnter(s, p, nullptr); }, {"hovering", kHighlighted}},
+      {[&] {
+         press(true);
+         OrvexEngine_UI_Selectable_OnPointerDown(s, p, nullptr);
+       },
+       {"pressed inside", kPressed}},
+      {[&] { OrvexEngine_UI_Selectable_OnPointerExit(s, p, nullptr); }, {"pressed here, held outside", kHighlighted}},
+      {[&] {
+         OrvexEngine_UI_Selectable_OnPointerUp(s, p, nullptr);
+         press(false);
+       },
+       {"released outside", kNormal}},
+      {[&] { OrvexEngine_UI_Selectable_OnPointerEnter(s, p, nullptr); }, {"back over it", kHighlighted}},
+      {[&] {
+         press(true);
+         OrvexEngine_UI_Selectable_OnPointerDown(s, NewPointer(1), nullptr);
+       },
+       {"a right press is ignored", kHighlighted}},
+      {[&] { OrvexEngine_UI_Selectable_OnPointerDown(s, p, nullptr); }, {"pressed", kPressed}},
+      {[&] { OrvexEngine_UI_Selectable_OnPointerUp(s, p, nullptr); }, {"released over it", kHighlighted}},
+      {[&] {
+         press(false);
+         OrvexEngine_UI_Selectable_OnPointerExit(s, p, nullptr);
+       },
+       {"left", kNormal}},
+      {[&] { OrvexEngine_UI_Selectable_OnSelect(s, p, nullptr); }, {"selected", kHighlighted}},
+      {[&] { OrvexEngine_UI_Selectable_OnDeselect(s, p, nullptr); }, {"deselected", kNormal}},
+  };
+  for (const auto& [act, step] : steps) {
+    act();
+    EXPECT_EQ(step.want, s->m_CurrentSelectionState) << step.what;
+    ExpectColor(Look(s, step.want), Shown(s), step.what);
+  }
+}
+
+// Not interactable shows the disabled look over the stored state; interactable again shows the stored
+// one. Making it interactable gives up a selection on it; making it not interactable keeps it.
+TEST_F(UISelectable, TheDisabledLookIsShownWithoutBeingStored) {
+  OrvexEngine_EventSystems_EventSystem_o* system = MakeEventSystem();
+  ASSERT_NE(nullptr, system);
+  GameObject& g = Make("control", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  Selectable* s = Tinted(g);
+  g.Activate();
+  OrvexEngine_UI_Selectable_OnPointerEnter(s, NewPointer(), nullptr);
+  OrvexEngine_UI_Selectable_Select(s, nullptr);
+  EXPECT_EQ(W(g), OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(system, nullptr));
+  OrvexEngine_UI_Selectable_set_interactable(s, false, nullptr);
+  EXPECT_EQ(kHighlighted, s->m_CurrentSelectionState);
+  ExpectColor(Look(s, kDisabled), Shown(s), "not interactable");
+  EXPECT_EQ(W(g), OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(system, nullptr));
+  OrvexEngine_UI_Selectable_set_interactable(s, true, nullptr);
+  EXPECT_EQ(nullptr, OrvexEngine_EventSystems_EventSystem_get_currentSelectedGameObject(system, nullptr));
+  EXPECT_EQ(kHighlighted, s->m_CurrentSelectionState) << "still hovered";
+  ExpectColor(Look(s, kHighlighted), Shown(s), "interactable again");
+
+  // A property set to what it holds makes no transition: a look painted over stays.
+  OrvexEngine_CanvasRenderer_SetColor(OrvexEngine_UI_Graphic_get_canvasRenderer(s->m_TargetGraphic, nullptr), Color{0, 1, 0, 1}, nullptr);
+  OrvexEngine_UI_Selectable_set_colors(s, s->m_Colors, nullptr);
+  OrvexEngine_UI_Selectable_set_interactable(s, true, nullptr);
+  OrvexEngine_UI_Selectable_set_transition(s, 1, nullptr);
+  ExpectColor({0, 1, 0, 1}, Shown(s), "no change");
+}
+
+// Disabling leaves plain white, not the normal colour; enabling tints to the normal colour at once.
+TEST_F(UISelectable, DisablingShowsPlainWhite) {
+  GameObject& g = Make("control", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  Selectable* s = Tinted(g);
+  s->m_Colors.m_FadeDuration = 5.0f;
+  g.Activate();
+  ExpectColor(Look(s, kNormal), Shown(s), "enabled");
+  MonoBehaviour* control = m_Behaviours.back();
+  control->SetEnabled(false);
+  ExpectColor({1, 1, 1, 1}, Shown(s), "disabled");
+  control->SetEnabled(true);
+  ExpectColor(Look(s, kNormal), Shown(s), "enabled again");
+}
+
+// The edge point scales the direction to the unit square's edge; no direction is the centre.
+TEST_F(UISelectable, ThePointOnTheRectEdge) {
+  GameObject& g = Make("rect", nullptr, 100, 50);
+  auto* rect = reinterpret_cast<OrvexEngine_RectTransform_o*>(GetScriptingWrapperForObject(g.GetTransform()));
+  struct Case {
+    float x, y;
+    OrvexEngine_Vector3_t want;
+  };
+  for (const Case& c : std::vector<Case>{{1, 0.5f, {50, 12.5f, 0}}, {0, 0, {0, 0, 0}}, {-2, 0, {-50, 0, 0}}, {0.25f, -1, {12.5f, -25, 0}}, {3, 3, {50, 25, 0}}}) {
+    const OrvexEngine_Vector3_t got = OrvexEngine_UI_Selectable_GetPointOnRectEdge(nullptr, rect, {c.x, c.y}, nullptr);
+    EXPECT_EQ(c.want.x, got.x) << c.x << "," << c.y;
+    EXPECT_EQ(c.want.y, got.y) << c.x << "," << c.y;
+    EXPECT_EQ(0.0f, got.z);
+  }
+  EXPECT_EQ(0.0f, OrvexEngine_UI_Selectable_GetPointOnRectEdge(nullptr, nullptr, {1, 0}, nullptr).x);
+}
+
+// Sideways candidates never count, nor those not interactable or without navigation; of equal
+// scores the earlier enabled wins; an explicit mode answers its stored neighbour, none included.
+TEST_F(UISelectable, TheMoveSearchPassesOverSidewaysAndUnusableCandidates) {
+  GameObject& root = Make("root", nullptr, 1000, 1000);
+  GameObject& from = Make("from", &root, 20, 20, 0, 0);
+  GameObject& above = Make("above", &root, 20, 20, 0, 100);
+  GameObject& sideways = Make("sideways", &root, 20, 20, 10, 10);  // the edge point is (10, 0): exactly beside it going right
+  GameObject& mirrorLeft = Make("mirror left", &root, 20, 20, -200, 50);
+  GameObject& mirrorRight = Make("mirror right", &root, 20, 20, 200, 50);
+  GameObject& locked = Make("locked", &root, 20, 20, 0, -30);
+  GameObject& unnavigable = Make("unnavigable", &root, 20, 20, 0, -40);
+  GameObject& far = Make("far", &root, 20, 20, 0, -400);
+  Selectable* s = Add(from, "Selectable");
+  Selectable* a = Add(above, "Selectable");
+  Selectable* side = Add(sideways, "Selectable");
+  Add(mirrorRight, "Selectable");
+  Add(mirrorLeft, "Selectable");
+  Selectable* l = Add(locked, "Selectable");
+  Selectable* u = Add(unnavigable, "Selectable");
+  Add(far, "Selectable");
+  l->m_Interactable = false;
+  u->m_Navigation.m_Mode = kNavNone;
+  auto name = [](Selectable* found) -> std::string {
+    if (found == nullptr) return "none";
+    return ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(found))->GetGameObject().GetName();
+  };
+  root.Activate();
+  from.Activate();
+  sideways.Activate();
+  EXPECT_EQ("none", name(OrvexEngine_UI_Selectable_FindSelectableOnRight(s, nullptr))) << "exactly beside the edge point";
+  for (GameObject* g : {&above, &mirrorRight, &mirrorLeft, &locked, &unnavigable, &far}) g->Activate();
+  EXPECT_EQ("above", name(OrvexEngine_UI_Selectable_FindSelectableOnUp(s, nullptr)));
+  EXPECT_EQ("far", name(OrvexEngine_UI_Selectable_FindSelectableOnDown(s, nullptr))) << "nearer ones are locked or unnavigable";
+  a->m_Interactable = false;
+  EXPECT_EQ("mirror right", name(OrvexEngine_UI_Selectable_FindSelectableOnUp(s, nullptr))) << "of two equal scores the earlier enabled";
+  s->m_Navigation.m_Mode = kNavVertical;
+  EXPECT_EQ("none", name(OrvexEngine_UI_Selectable_FindSelectableOnLeft(s, nullptr)));
+  EXPECT_EQ("mirror right", name(OrvexEngine_UI_Selectable_FindSelectableOnUp(s, nullptr)));
+  s->m_Navigation.m_Mode = kNavHorizontal;
+  EXPECT_EQ("none", name(OrvexEngine_UI_Selectable_FindSelectableOnUp(s, nullptr)));
+  EXPECT_EQ("mirror left", name(OrvexEngine_UI_Selectable_FindSelectableOnLeft(s, nullptr)));
+  s->m_Navigation.m_Mode = kNavExplicit;
+  s->m_Navigation.m_SelectOnLeft = side;
+  EXPECT_EQ("sideways", name(OrvexEngine_UI_Selectable_FindSelectableOnLeft(s, nullptr)));
+  EXPECT_EQ("none", name(OrvexEngine_UI_Selectable_FindSelectableOnUp(s, nullptr))) << "no search in the explicit mode";
+
+  // A move goes to what the search finds; a move of no direction changes nothing.
+  auto* move = reinterpret_cast<OrvexEngine_EventSystems_AxisEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", "AxisEventData")));
+  OrvexEngine_EventSystems_AxisEventData_ctor(move, MakeEventSystem(), nullptr);
+  move->m_MoveDir = 4;
+  OrvexEngine_UI_Selectable_OnMove(s, move, nullptr);
+  EXPECT_EQ(nullptr, OrvexEngine_EventSystems_BaseEventData_get_selectedObject(reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(move), nullptr));
+  move->m_MoveDir = 0;
+  OrvexEngine_UI_Selectable_OnMove(s, move, nullptr);
+  EXPECT_EQ(W(sideways), OrvexEngine_EventSystems_BaseEventData_get_selectedObject(reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(move), nullptr));
+}
+
+// The model's picks, one row per layout.
+std::vector<std::vector<int>> ModelPicks(const std::string& layouts) {
+  const std::string input = ::testing::TempDir() + "find_selectable_" + std::to_string(getpid()) + ".txt";
+  {
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    if (f == nullptr) {
+      ADD_FAILURE() << "cannot write " << input;
+      return {};
+    }
+    std::fputs(layouts.c_str(), f);
+    std::fclose(f);
+  }
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/find_selectable.py < " + input;
+  std::vector<std::vector<int>> rows;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "no peer: " << line;
+    return rows;
+  }
+  std::string text;
+  char chunk[4096];
+  while (std::fgets(chunk, sizeof(chunk), pipe) != nullptr) {
+    text += chunk;
+    if (!text.empty() && text.back() == '\n') {
+      std::istringstream fields(text);
+      std::vector<int> row;
+      for (int v; fields >> v;) row.push_back(v);
+      rows.push_back(row);
+      text.clear();
+    }
+  }
+  EXPECT_EQ(0, pclose(pipe)) << line;
+  std::remove(input.c_str());
+  return rows;
+}
+
+// Over random layouts of controls, some locked or without navigation, enabled in a random order, every
+// move from every control reaches what the model picks.
+TEST_F(UISelectable, TheMoveSearchMatchesAModelOverRandomLayouts) {
+  std::mt19937 random(121);
+  constexpr int kLayouts = 25;
+  struct Placed {
+    Selectable* control;
+    float x, y, w, h, px, py;
+    bool interactable;
+    int32_t mode;
+  };
+  std::vector<std::vector<Placed>> layouts;
+  std::string input;
+  for (int layout = 0; layout < kLayouts; ++layout) {
+    GameObject& root = Make("root", nullptr, 1000, 1000);
+    root.Activate();
+    const int count = 2 + static_cast<int>(random() % 14);
+    std::vector<GameObject*> objects;
+    std::vector<Placed> placed;
+    for (int i = 0; i < count; ++i) {
+      const float pivots[] = {0.0f, 0.5f, 1.0f};
+      Placed p{};
+      p.x = static_cast<float>(static_cast<int>(random() % 601) - 300);
+      p.y = static_cast<float>(static_cast<int>(random() % 601) - 300);
+      p.w = static_cast<float>(10 + random() % 71);
+      p.h = static_cast<float>(10 + random() % 71);
+      p.px = pivots[random() % 3];
+      p.py = pivots[random() % 3];
+      p.interactable = random() % 5 != 0;
+      const int32_t modes[] = {kNavAutomatic, kNavAutomatic, kNavAutomatic, kNavHorizontal, kNavVertical, kNavNone};
+      p.mode = modes[random() % 6];
+      GameObject& g = Make("control", &root, p.w, p.h, p.x, p.y);
+      static_cast<RectTransform*>(g.GetTransform())->SetPivot(Vector2f(p.px, p.py));
+      static_cast<RectTransform*>(g.GetTransform())->SetAnchoredPosition(Vector2f(p.x, p.y));
+      p.control = Add(g, "Selectable");
+      p.control->m_Interactable = p.interactable;
+      p.control->m_Navigation.m_Mode = p.mode;
+      objects.push_back(&g);
+      placed.push_back(p);
+    }
+    // The list of enabled controls is in the order they were enabled.
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<Placed> enabled;
+    for (int i : order) {
+      objects[i]->Activate();
+      enabled.push_back(placed[i]);
+    }
+    for (const Placed& p : enabled) {
+      std::ostringstream line;
+      line << p.x << " " << p.y << " " << p.w << " " << p.h << " " << p.px << " " << p.py << " " << p.interactable << " " << p.mode << "\n";
+      input += line.str();
+    }
+    input += "end\n";
+    layouts.push_back(enabled);
+    // The next layout's controls must not meet these.
+    root.Deactivate(0);
+  }
+  const std::vector<std::vector<int>> picks = ModelPicks(input);
+  ASSERT_EQ(static_cast<size_t>(kLayouts), picks.size());
+  for (int layout = 0; layout < kLayouts; ++layout) {
+    const std::vector<Placed>& controls = layouts[layout];
+    ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(controls[0].control))->GetGameObject().GetTransform()->GetParent()->GetGameObject().Activate();
+    // Enabling the whole hierarchy again would enable in hierarchy order, not the layout's: the layout is
+    // rebuilt in its order by re-enabling each control.
+    for (const Placed& p : controls) ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(p.control))->GetGameObject().Deactivate(0);
+    for (const Placed& p : controls) ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(p.control))->GetGameObject().Activate();
+    ASSERT_EQ(controls.size() * 4, picks[layout].size());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      Selectable* s = controls[i].control;
+      Selectable* found[] = {OrvexEngine_UI_Selectable_FindSelectableOnLeft(s, nullptr), OrvexEngine_UI_Selectable_FindSelectableOnRight(s, nullptr),
+                             OrvexEngine_UI_Selectable_FindSelectableOnUp(s, nullptr), OrvexEngine_UI_Selectable_FindSelectableOnDown(s, nullptr)};
+      for (int d = 0; d < 4; ++d) {
+        const int want = picks[layout][i * 4 + d];
+        Selectable* wanted = want < 0 ? nullptr : controls[want].control;
+        EXPECT_EQ(wanted, found[d]) << "layout " << layout << " control " << i << " direction " << d;
+      }
+    }
+    ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(controls[0].control))->GetGameObject().GetTransform()->GetParent()->GetGameObject().Deactivate(0);
+  }
+}
+
+template <class D>
+D* NativeDelegate(TravikClass* delegateClass, void* function, TravikObject* target) {
+  auto* d = reinterpret_cast<System_Delegate_o*>(travik_object_new(delegateClass));
+  d->methodPointer = function;
+  d->target = target;
+  return reinterpret_cast<D*>(d);
+}
+
+// Only a left click clicks; a submit clicks and shows the pressed look until the fade duration of
+// unscaled time has passed, whatever the time scale.
+TEST_F(UISelectable, AButtonClicksOnALeftClickAndFlashesOnSubmit) {
+  GameObject& g = Make("button", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  auto* button = reinterpret_cast<OrvexEngine_UI_Button_o*>(Tinted(g, "Button"));
+  Selectable* s = reinterpret_cast<Selectable*>(button);
+  s->m_Colors.m_FadeDuration = 0.6f;
+  g.Activate();
+  OrvexEngine_Events_OrvexEvent_AddListener(reinterpret_cast<OrvexEngine_Events_OrvexEvent_o*>(button->m_OnClick),
+                                            NativeDelegate<OrvexEngine_Events_OrvexAction_o>(Class("OrvexEngine.Events", "OrvexAction"),
+                                                                                            reinterpret_cast<void*>(&HeardClick), nullptr),
+                                            nullptr);
+  for (int32_t b : {1, 2}) OrvexEngine_UI_Button_OnPointerClick(button, NewPointer(b), nullptr);
+  EXPECT_TRUE(g_Heard.empty()) << "right and middle buttons";
+  OrvexEngine_UI_Button_OnPointerClick(button, NewPointer(0), nullptr);
+  EXPECT_EQ(std::vector<std::string>{"click"}, g_Heard);
+
+  time.SetTimeScale(0.0f);
+  OrvexEngine_UI_Button_OnSubmit(button, nullptr, nullptr);
+  EXPECT_EQ(2u, g_Heard.size());
+  ExpectColor(Look(s, kPressed), Target(s), "submitted");
+  // The first step adds the last frame's 0.25 s; each frame adds its own until 0.6 s is reached.
+  Frame(0.25);
+  ExpectColor(Look(s, kPressed), Target(s), "0.5 s counted");
+  Frame(0.25);
+  ExpectColor(Look(s, kPressed), Target(s), "0.75 s counted, tested at the next step");
+  Frame(0.25);
+  ExpectColor(Look(s, kNormal), Target(s), "the stored look again");
+  for (int i = 0; i < 3; ++i) Frame(0.25);
+  ExpectColor(Look(s, kNormal), Shown(s), "faded back on unscaled time");
+  time.SetTimeScale(1.0f);
+
+  s->m_Interactable = false;
+  OrvexEngine_UI_Button_OnPointerClick(button, NewPointer(0), nullptr);
+  OrvexEngine_UI_Button_OnSubmit(button, nullptr, nullptr);
+  EXPECT_EQ(2u, g_Heard.size()) << "a locked button does not click";
+}
+
+// The group keeps one toggle on: turning one on turns the others off first, each with its event; the
+// only one on cannot be turned off and still reports on; turning them all off keeps the setting.
+TEST_F(UISelectable, AToggleGroupKeepsOneToggleOn) {
+  GameObject& groupObject = Make("group");
+  auto* group = Add<OrvexEngine_UI_ToggleGroup_o>(groupObject, "ToggleGroup");
+  groupObject.Activate();
+  std::vector<OrvexEngine_UI_Toggle_o*> toggles;
+  TravikClass* actionClass = nullptr;
+  for (const char* name : {"a", "b", "c"}) {
+    GameObject& g = Make(name);
+    auto* t = Add<OrvexEngine_UI_Toggle_o>(g, "Toggle");
+    t->m_Group = group;
+    g.Activate();
+    if (actionClass == nullptr) {
+      const TravikType* boolType = travik_class_get_type(Class("System", "Boolean"));
+      actionClass = travik::vm::Class::GetGenericInstance(Class("OrvexEngine.Events", "OrvexAction`1"), &boolType, 1);
+    }
+    OrvexEngine_Events_OrvexEvent_1_AddListener_System_Boolean(
+        reinterpret_cast<OrvexEngine_Events_OrvexEvent_1_System_Boolean_o*>(t->onValueChanged),
+        NativeDelegate<OrvexEngine_Events_OrvexAction_1_System_Boolean_o>(actionClass, reinterpret_cast<void*>(&HeardToggle), reinterpret_cast<TravikObject*>(t)),
+        nullptr);
+    toggles.push_back(t);
+  }
+  auto on = [&] {
+    std::string out;
+    for (auto* t : toggles) out += OrvexEngine_UI_Toggle_get_isOn(t, nullptr) ? "1" : "0";
+    return out;
+  };
+  OrvexEngine_UI_Toggle_set_isOn(toggles[0], true, nullptr);
+  EXPECT_EQ("100", on());
+  g_Heard.clear();
+  OrvexEngine_UI_Toggle_set_isOn(toggles[2], true, nullptr);
+  EXPECT_EQ("001", on());
+  EXPECT_EQ((std::vector<std::string>{"a off", "c on"}), g_Heard) << "b was off already; the one turned on reports last";
+  g_Heard.clear();
+  OrvexEngine_UI_Toggle_set_isOn(toggles[2], false, nullptr);
+  EXPECT_EQ("001", on());
+  EXPECT_EQ(std::vector<std::string>{"c on"}, g_Heard) << "the refusal still reports";
+  g_Heard.clear();
+  OrvexEngine_UI_Toggle_set_isOn(toggles[2], true, nullptr);
+  EXPECT_TRUE(g_Heard.empty()) << "no change, no event";
+  OrvexEngine_UI_ToggleGroup_SetAllTogglesOff(group, nullptr);
+  EXPECT_EQ("000", on());
+  EXPECT_FALSE(group->m_AllowSwitchOff);
+  // A left click and a submit flip a toggle; a right click does not.
+  OrvexEngine_UI_Toggle_OnPointerClick(toggles[1], NewPointer(1), nullptr);
+  EXPECT_EQ("000", on());
+  OrvexEngine_UI_Toggle_OnPointerClick(toggles[1], NewPointer(0), nullptr);
+  EXPECT_EQ("010", on());
+  OrvexEngine_UI_Toggle_OnSubmit(toggles[0], nullptr, nullptr);
+  EXPECT_EQ("100", on());
+  // A toggle that is not in the group is refused by name.
+  GameObject& loose = Make("loose");
+  auto* outsider = Add<OrvexEngine_UI_Toggle_o>(loose, "Toggle");
+  bool raised = false;
+  try {
+    OrvexEngine_UI_ToggleGroup_NotifyToggleOn(group, outsider, nullptr);
+  } catch (const TravikExceptionWrapper&) {
+    raised = true;
+  }
+  EXPECT_TRUE(raised);
+}
+
+// Moving an active toggle that is on into another group turns that group's other toggle off; the
+// toggle's graphic jumps to its value without a fade.
+TEST_F(UISelectable, MovingAToggleToAnotherGroupAndItsGraphic) {
+  GameObject& first = Make("first");
+  GameObject& second = Make("second");
+  auto* a = Add<OrvexEngine_UI_ToggleGroup_o>(first, "ToggleGroup");
+  auto* b = Add<OrvexEngine_UI_ToggleGroup_o>(second, "ToggleGroup");
+  first.Activate();
+  second.Activate();
+  GameObject& mover = Make("mover", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  MonoBehaviour& check = world.Attach(mover, world.Script("Bridge.UI", "BareGraphic"));
+  m_Behaviours.push_back(&check);
+  auto* moving = Add<OrvexEngine_UI_Toggle_o>(mover, "Toggle");
+  moving->m_Group = a;
+  moving->m_IsOn = true;
+  moving->toggleTransition = 0;
+  moving->graphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(check.GetInstance());
+  mover.Activate();
+  GameObject& resident = Make("resident");
+  auto* staying = Add<OrvexEngine_UI_Toggle_o>(resident, "Toggle");
+  staying->m_Group = b;
+  staying->m_IsOn = true;
+  resident.Activate();
+  OrvexEngine_UI_Toggle_set_group(moving, b, nullptr);
+  EXPECT_EQ(0, a->m_Toggles->_size);
+  EXPECT_EQ(2, b->m_Toggles->_size);
+  EXPECT_TRUE(moving->m_IsOn);
+  EXPECT_FALSE(staying->m_IsOn);
+  auto alpha = [&] { return OrvexEngine_CanvasRenderer_GetColor(OrvexEngine_UI_Graphic_get_canvasRenderer(moving->graphic, nullptr), nullptr).a; };
+  EXPECT_EQ(1.0f, alpha());
+  OrvexEngine_UI_Toggle_set_isOn(staying, true, nullptr);
+  EXPECT_FALSE(moving->m_IsOn);
+  EXPECT_EQ(0.0f, alpha()) << "no transition: at once";
+}
+
+}  // namespace ui_selectable_test
