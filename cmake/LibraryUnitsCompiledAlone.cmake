@@ -22,7 +22,9 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/UI/IndexedSet.cpp
   Managed/OrvexEngine.UI/UI/Masking.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
+  Managed/OrvexEngine.UI/UI/Scrollbar.cpp
   Managed/OrvexEngine.UI/UI/Selectable.cpp
+  Managed/OrvexEngine.UI/UI/Slider.cpp
   Managed/OrvexEngine.UI/UI/Toggle.cpp
   Managed/OrvexEngine.UI/UI/Tweens.cpp
   Managed/OrvexEngine.UI/UI/VertexHelper.cpp

@@ -49,6 +49,9 @@ void HeardToggle(TravikObject* toggle, bool on, const MethodInfo*) {
   g_Heard.push_back(component->GetGameObject().GetName() + std::string(on ? " on" : " off"));
 }
 
+std::vector<float> g_Values;
+void HeardValue(TravikObject*, float value, const MethodInfo*) { g_Values.push_back(value); }
+
 double g_Clock = 0.0;
 double FakeClock() { return g_Clock; }
 
@@ -56,6 +59,7 @@ class UISelectable : public ::testing::Test {
  protected:
   void SetUp() override {
     g_Heard.clear();
+    g_Values.clear();
     g_Clock = 0.0;
     time.SetClock(&FakeClock);
     time.ResetTime(true);
@@ -604,6 +608,215 @@ TEST_F(UISelectable, MovingAToggleToAnotherGroupAndItsGraphic) {
   OrvexEngine_UI_Toggle_set_isOn(staying, true, nullptr);
   EXPECT_FALSE(moving->m_IsOn);
   EXPECT_EQ(0.0f, alpha()) << "no transition: at once";
+}
+
+class UIValueControls : public UISelectable {
+ protected:
+  template <class Event>
+  void Listen(Event* event) {
+    const TravikType* floatType = travik_class_get_type(Class("System", "Single"));
+    TravikClass* actionClass = travik::vm::Class::GetGenericInstance(Class("OrvexEngine.Events", "OrvexAction`1"), &floatType, 1);
+    OrvexEngine_Events_OrvexEvent_1_AddListener_System_Single(
+        reinterpret_cast<OrvexEngine_Events_OrvexEvent_1_System_Single_o*>(event),
+        NativeDelegate<OrvexEngine_Events_OrvexAction_1_System_Single_o>(actionClass, reinterpret_cast<void*>(&HeardValue), nullptr), nullptr);
+  }
+  static OrvexEngine_RectTransform_o* R(GameObject& g) { return reinterpret_cast<OrvexEngine_RectTransform_o*>(GetScriptingWrapperForObject(g.GetTransform())); }
+  static Vector2f AnchorMin(GameObject& g) { return static_cast<RectTransform*>(g.GetTransform())->GetAnchorMin(); }
+  static Vector2f AnchorMax(GameObject& g) { return static_cast<RectTransform*>(g.GetTransform())->GetAnchorMax(); }
+  OrvexEngine_EventSystems_AxisEventData_o* Move(int32_t direction) {
+    if (m_System == nullptr) m_System = MakeEventSystem();
+    auto* move = reinterpret_cast<OrvexEngine_EventSystems_AxisEventData_o*>(ScriptingObjectNew(Class("OrvexEngine.EventSystems", "AxisEventData")));
+    OrvexEngine_EventSystems_AxisEventData_ctor(move, m_System, nullptr);
+    move->m_MoveDir = direction;
+    return move;
+  }
+  Pointer* At(float x, float y) {
+    Pointer* p = NewPointer(0);
+    p->m_Position = {x, y};
+    return p;
+  }
+  OrvexEngine_EventSystems_EventSystem_o* m_System = nullptr;
+};
+
+// Whole numbers round halves to even, the key step is 1 or a tenth of the range, a new minimum above the
+// value clamps it with an event, and a value stored out of range is clamped on enable without one.
+TEST_F(UIValueControls, TheSlidersValueRules) {
+  GameObject& g = Make("slider", nullptr, 200, 20);
+  auto* slider = Add<OrvexEngine_UI_Slider_o>(g, "Slider");
+  slider->m_MaxValue = 10.0f;
+  slider->m_Value = 12.0f;
+  Listen(slider->m_OnValueChanged);
+  g.Activate();
+  EXPECT_EQ(10.0f, slider->m_Value);
+  EXPECT_TRUE(g_Values.empty()) << "mended on enable without an event";
+  EXPECT_EQ(1.0f, OrvexEngine_UI_Slider_get_stepSize(slider, nullptr)) << "a tenth of the range";
+  OrvexEngine_UI_Slider_set_wholeNumbers(slider, true, nullptr);
+  struct Case {
+    float set, stored;
+  };
+  for (const Case& c : std::vector<Case>{{2.5f, 2.0f}, {3.5f, 4.0f}, {-1.0f, 0.0f}, {7.2f, 7.0f}}) {
+    OrvexEngine_UI_Slider_set_value(slider, c.set, nullptr);
+    EXPECT_EQ(c.stored, slider->m_Value) << c.set;
+  }
+  EXPECT_EQ(1.0f, OrvexEngine_UI_Slider_get_stepSize(slider, nullptr));
+  g_Values.clear();
+  OrvexEngine_UI_Slider_set_minValue(slider, 8.0f, nullptr);
+  EXPECT_EQ(8.0f, slider->m_Value);
+  EXPECT_EQ(std::vector<float>{8.0f}, g_Values);
+  OrvexEngine_UI_Slider_set_maxValue(slider, 8.0f, nullptr);
+  EXPECT_EQ(0.0f, OrvexEngine_UI_Slider_get_normalizedValue(slider, nullptr)) << "an empty range";
+}
+
+// The fill stretches from the start to the value and the handle sits at it, mirrored when reversed; a
+// press away from the handle jumps the value to the pointer, a drag follows it; keys along the axis
+// change the value under automatic navigation, and across it move the selection.
+TEST_F(UIValueControls, TheSliderShowsAndFollowsItsValue) {
+  GameObject& g = Make("slider", nullptr, 200, 20);
+  GameObject& fillArea = Make("fill area", &g, 0, 0);
+  static_cast<RectTransform*>(fillArea.GetTransform())->SetAnchorMin(Vector2f(0, 0));
+  static_cast<RectTransform*>(fillArea.GetTransform())->SetAnchorMax(Vector2f(1, 1));
+  GameObject& fill = Make("fill", &fillArea, 0, 0);
+  GameObject& handleArea = Make("handle area", &g, 0, 0);
+  static_cast<RectTransform*>(handleArea.GetTransform())->SetAnchorMin(Vector2f(0, 0));
+  static_cast<RectTransform*>(handleArea.GetTransform())->SetAnchorMax(Vector2f(1, 1));
+  GameObject& handle = Make("handle", &handleArea, 20, 0);
+  auto* slider = Add<OrvexEngine_UI_Slider_o>(g, "Slider");
+  slider->m_FillRect = R(fill);
+  slider->m_HandleRect = R(handle);
+  slider->m_Value = 0.25f;
+  Listen(slider->m_OnValueChanged);
+  for (GameObject* o : {&g, &fillArea, &fill, &handleArea, &handle}) o->Activate();
+  EXPECT_EQ(0.25f, AnchorMax(fill).x);
+  EXPECT_EQ(0.0f, AnchorMin(fill).x);
+  EXPECT_EQ(1.0f, AnchorMax(fill).y);
+  EXPECT_EQ(0.25f, AnchorMin(handle).x);
+  EXPECT_EQ(0.25f, AnchorMax(handle).x);
+  OrvexEngine_UI_Slider_SetDirection(slider, 1, false, nullptr);
+  EXPECT_EQ(0.75f, AnchorMin(fill).x);
+  EXPECT_EQ(1.0f, AnchorMax(fill).x);
+  EXPECT_EQ(0.75f, AnchorMin(handle).x);
+  OrvexEngine_UI_Slider_SetDirection(slider, 0, false, nullptr);
+
+  // The slider's rect spans -100..100; with no camera a screen point is its own world point.
+  OrvexEngine_UI_Slider_OnPointerDown(slider, At(50, 0), nullptr);
+  EXPECT_FLOAT_EQ(0.75f, slider->m_Value) << "jumped to the pointer";
+  Pointer* drag = At(-60, 5);
+  OrvexEngine_UI_Slider_OnDrag(slider, drag, nullptr);
+  EXPECT_FLOAT_EQ(0.2f, slider->m_Value);
+  OrvexEngine_UI_Slider_OnDrag(slider, At(500, 0), nullptr);
+  EXPECT_FLOAT_EQ(1.0f, slider->m_Value) << "clamped";
+  Pointer* right = At(500, 0);
+  right->m_Button = 1;
+  OrvexEngine_UI_Slider_OnDrag(slider, At(-500, 0), nullptr);
+  OrvexEngine_UI_Slider_OnDrag(slider, right, nullptr);
+  EXPECT_FLOAT_EQ(0.0f, slider->m_Value) << "a right drag moves nothing";
+  Pointer* potential = At(0, 0);
+  OrvexEngine_UI_Slider_OnInitializePotentialDrag(slider, potential, nullptr);
+  EXPECT_FALSE(potential->m_UseDragThreshold);
+
+  OrvexEngine_UI_Slider_set_value(slider, 0.5f, nullptr);
+  GameObject& above = Make("above", nullptr, 50, 50, 0, 200);
+  Add(above, "Selectable");
+  above.Activate();
+  auto* rightKey = Move(2);
+  OrvexEngine_UI_Slider_OnMove(slider, rightKey, nullptr);
+  EXPECT_FLOAT_EQ(0.6f, slider->m_Value);
+  OrvexEngine_UI_Slider_OnMove(slider, Move(0), nullptr);
+  OrvexEngine_UI_Slider_OnMove(slider, Move(0), nullptr);
+  EXPECT_FLOAT_EQ(0.4f, slider->m_Value);
+  auto* up = Move(1);
+  OrvexEngine_UI_Slider_OnMove(slider, up, nullptr);
+  EXPECT_FLOAT_EQ(0.4f, slider->m_Value);
+  EXPECT_EQ(W(above), OrvexEngine_EventSystems_BaseEventData_get_selectedObject(reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(up), nullptr));
+}
+
+// Steps show the nearest step of the raw value; the raw value set again while it shows another step
+// raises the event again; the size is clamped.
+TEST_F(UIValueControls, TheScrollbarsValueRules) {
+  GameObject& g = Make("bar", nullptr, 200, 20);
+  auto* bar = Add<OrvexEngine_UI_Scrollbar_o>(g, "Scrollbar");
+  Listen(bar->m_OnValueChanged);
+  g.Activate();
+  EXPECT_EQ(0.2f, bar->m_Size);
+  struct Case {
+    int32_t steps;
+    float raw, shown, step;
+  };
+  for (const Case& c : std::vector<Case>{{5, 0.3f, 0.25f, 0.25f}, {11, 0.33f, 0.3f, 0.1f}, {0, 0.3f, 0.3f, 0.1f}, {1, 0.3f, 0.3f, 0.1f}, {2, 0.6f, 1.0f, 1.0f}}) {
+    bar->m_NumberOfSteps = c.steps;
+    bar->m_Value = c.raw;
+    EXPECT_FLOAT_EQ(c.shown, OrvexEngine_UI_Scrollbar_get_value(bar, nullptr)) << c.steps;
+    EXPECT_FLOAT_EQ(c.step, OrvexEngine_UI_Scrollbar_get_stepSize(bar, nullptr)) << c.steps;
+  }
+  bar->m_NumberOfSteps = 5;
+  bar->m_Value = 0.3f;
+  g_Values.clear();
+  OrvexEngine_UI_Scrollbar_set_value(bar, 0.3f, nullptr);
+  EXPECT_EQ(std::vector<float>{0.25f}, g_Values) << "the raw value against the shown step";
+  bar->m_NumberOfSteps = 0;
+  g_Values.clear();
+  OrvexEngine_UI_Scrollbar_set_value(bar, 0.3f, nullptr);
+  EXPECT_TRUE(g_Values.empty());
+  OrvexEngine_UI_Scrollbar_set_value(bar, 1.5f, nullptr);
+  EXPECT_EQ(1.0f, bar->m_Value);
+  OrvexEngine_UI_Scrollbar_set_size(bar, 1.5f, nullptr);
+  EXPECT_EQ(1.0f, bar->m_Size);
+  OrvexEngine_UI_Scrollbar_set_size(bar, -0.5f, nullptr);
+  EXPECT_EQ(0.0f, bar->m_Size);
+}
+
+// A press beside the handle pages by one handle size at once and at the end of every frame until the
+// handle reaches the pointer; a release stops it. A drag moves the handle with the pointer; a handle
+// filling the bar cannot be dragged.
+TEST_F(UIValueControls, TheScrollbarPagesTowardsAPressAndFollowsADrag) {
+  for (int32_t direction : {0, 1}) {
+    SCOPED_TRACE(direction == 0 ? "left to right" : "right to left");
+    GameObject& g = Make("bar", nullptr, 200, 20);
+    GameObject& handle = Make("handle", &g, 0, 0);
+    auto* bar = Add<OrvexEngine_UI_Scrollbar_o>(g, "Scrollbar");
+    bar->m_HandleRect = R(handle);
+    bar->m_Direction = direction;
+    Listen(bar->m_OnValueChanged);
+    g.Activate();
+    handle.Activate();
+    // The handle spans a fifth of the bar at the start: x -100..-60, or 60..100 when reversed.
+    const float sign = direction == 0 ? 1.0f : -1.0f;
+    EXPECT_FLOAT_EQ(direction == 0 ? 0.0f : 0.8f, AnchorMin(handle).x);
+    Pointer* press = At(50 * sign, 0);
+    OrvexEngine_UI_Scrollbar_OnPointerDown(bar, press, nullptr);
+    EXPECT_FLOAT_EQ(0.2f, bar->m_Value) << "at once";
+    std::vector<float> seen;
+    for (int i = 0; i < 4; ++i) {
+      Frame();
+      seen.push_back(bar->m_Value);
+    }
+    EXPECT_NEAR(0.4f, seen[0], 1e-6f);
+    EXPECT_NEAR(0.6f, seen[1], 1e-6f);
+    EXPECT_NEAR(0.8f, seen[2], 1e-6f) << "the handle now covers the pointer";
+    EXPECT_NEAR(0.8f, seen[3], 1e-6f);
+    // Back beside it on the other side, then released: one page, then no more.
+    press->m_Position = {-90 * sign, 0};
+    Frame();
+    EXPECT_NEAR(0.6f, bar->m_Value, 1e-6f);
+    OrvexEngine_UI_Scrollbar_OnPointerUp(bar, press, nullptr);
+    Frame();
+    Frame();
+    EXPECT_NEAR(0.6f, bar->m_Value, 1e-6f);
+
+    // A drag keeps where it took hold of the handle, whose centre is now at (-100 + 0.6 * 160 + 20) * sign.
+    Pointer* drag = At(16 * sign + 5 * sign, 0);
+    OrvexEngine_UI_Scrollbar_OnBeginDrag(bar, drag, nullptr);
+    EXPECT_NEAR(5.0f * sign, bar->m_Offset.x, 1e-4f);
+    drag->m_Position = {(16 + 5 + 32) * sign, 0};
+    OrvexEngine_UI_Scrollbar_OnDrag(bar, drag, nullptr);
+    EXPECT_NEAR(0.8f, bar->m_Value, 1e-5f) << "32 units of a 160-unit travel";
+    OrvexEngine_UI_Scrollbar_set_size(bar, 1.0f, nullptr);
+    g_Values.clear();
+    drag->m_Position = {0, 0};
+    OrvexEngine_UI_Scrollbar_OnDrag(bar, drag, nullptr);
+    EXPECT_TRUE(g_Values.empty()) << "no travel left";
+    g.Deactivate(0);
+  }
 }
 
 }  // namespace ui_selectable_test
