@@ -22,6 +22,7 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/UI/IndexedSet.cpp
   Managed/OrvexEngine.UI/UI/Masking.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
+  Managed/OrvexEngine.UI/UI/ScrollRect.cpp
   Managed/OrvexEngine.UI/UI/Scrollbar.cpp
   Managed/OrvexEngine.UI/UI/Selectable.cpp
   Managed/OrvexEngine.UI/UI/Slider.cpp

@@ -819,4 +819,213 @@ TEST_F(UIValueControls, TheScrollbarPagesTowardsAPressAndFollowsADrag) {
   }
 }
 
+std::vector<OrvexEngine_Vector2_t> g_Scrolled;
+void HeardScroll(TravikObject*, OrvexEngine_Vector2_t value, const MethodInfo*) { g_Scrolled.push_back(value); }
+
+// A 500 x 500 view (its own rect) at the origin over a content rect of the given size.
+class UIScrollView : public UIValueControls {
+ protected:
+  using Scroll = OrvexEngine_UI_ScrollRect_o;
+  void SetUp() override {
+    UIValueControls::SetUp();
+    g_Scrolled.clear();
+  }
+  Scroll* MakeView(float contentWidth, float contentHeight, float x = 0.0f, float y = 0.0f) {
+    view = &Make("view", nullptr, 500, 500);
+    content = &Make("content", view, contentWidth, contentHeight, x, y);
+    Scroll* scroll = Add<Scroll>(*view, "ScrollRect");
+    scroll->m_Content = R(*content);
+    const TravikType* vectorType = travik_class_get_type(Class("OrvexEngine", "Vector2"));
+    TravikClass* actionClass = travik::vm::Class::GetGenericInstance(Class("OrvexEngine.Events", "OrvexAction`1"), &vectorType, 1);
+    OrvexEngine_Events_OrvexEvent_1_AddListener_OrvexEngine_Vector2(
+        reinterpret_cast<OrvexEngine_Events_OrvexEvent_1_OrvexEngine_Vector2_o*>(scroll->m_OnValueChanged),
+        NativeDelegate<OrvexEngine_Events_OrvexAction_1_OrvexEngine_Vector2_o>(actionClass, reinterpret_cast<void*>(&HeardScroll), nullptr), nullptr);
+    view->Activate();
+    content->Activate();
+    return scroll;
+  }
+  Vector2f ContentAt() const { return static_cast<RectTransform*>(content->GetTransform())->GetAnchoredPosition(); }
+  // The normalized setters move the local position, which the anchored position absorbs only where the
+  // transform's change messages run; the centred content's local position is where it is either way.
+  Vector2f LocalAt() const {
+    const Vector3f p = content->GetTransform()->GetLocalPosition();
+    return Vector2f(p.x, p.y);
+  }
+  // A drag of the left button from x0 to x1 in one step, then released.
+  void Drag(Scroll* scroll, float x0, float x1, float y0 = 0, float y1 = 0) {
+    Pointer* p = At(x0, y0);
+    OrvexEngine_UI_ScrollRect_OnBeginDrag(scroll, p, nullptr);
+    p->m_Position = {x1, y1};
+    OrvexEngine_UI_ScrollRect_OnDrag(scroll, p, nullptr);
+    OrvexEngine_UI_ScrollRect_OnEndDrag(scroll, p, nullptr);
+  }
+  GameObject* view = nullptr;
+  GameObject* content = nullptr;
+};
+
+// A drag that would pull the content's left edge 100 past the view's leaves it 500 (1 - 1 / (1.11)) past
+// with the elastic spring, at the edge when clamped, and the full 100 past when unrestricted.
+TEST_F(UIScrollView, APullPastTheEdgeByMovementType) {
+  struct Case {
+    int32_t movement;
+    float past;
+  };
+  for (const Case& c : std::vector<Case>{{1, 500.0f * (1.0f - 1.0f / (100.0f * 0.55f / 500.0f + 1.0f))}, {2, 0.0f}, {0, 100.0f}}) {
+    Scroll* scroll = MakeView(1000, 1000, 250, 0);
+    scroll->m_MovementType = c.movement;
+    Drag(scroll, 0, 100);
+    EXPECT_NEAR(250.0f + c.past, ContentAt().x, 1e-3f) << c.movement;
+    if (c.movement == 1) {
+      EXPECT_NEAR(49.5495f, c.past, 1e-3f);
+    }
+    view->Deactivate(0);
+  }
+}
+
+// The wheel on a view that scrolls vertically only takes a larger horizontal delta vertically; the
+// wheel's down moves the content up; a clamped view stops at its edge.
+TEST_F(UIScrollView, TheWheelOnAOneAxisView) {
+  Scroll* scroll = MakeView(1000, 1000);
+  scroll->m_Horizontal = false;
+  Pointer* wheel = At(0, 0);
+  wheel->m_ScrollDelta = {30, -2};
+  OrvexEngine_UI_ScrollRect_OnScroll(scroll, wheel, nullptr);
+  EXPECT_EQ(0.0f, ContentAt().x);
+  EXPECT_EQ(30.0f, ContentAt().y);
+  wheel->m_ScrollDelta = {1, -20};
+  scroll->m_ScrollSensitivity = 2.0f;
+  OrvexEngine_UI_ScrollRect_OnScroll(scroll, wheel, nullptr);
+  EXPECT_EQ(70.0f, ContentAt().y);
+  scroll->m_MovementType = 2;
+  wheel->m_ScrollDelta = {0, -500};
+  OrvexEngine_UI_ScrollRect_OnScroll(scroll, wheel, nullptr);
+  EXPECT_EQ(250.0f, ContentAt().y) << "clamped at the edge";
+}
+
+// Normalized (0, 0) puts the content's lower left on the view's, (1, 1) its upper right on the view's;
+// a move of 0.01 or less is not made; a still frame raises no event.
+TEST_F(UIScrollView, NormalizedPositionsAndStillFrames) {
+  Scroll* scroll = MakeView(1000, 800);
+  OrvexEngine_UI_ScrollRect_set_normalizedPosition(scroll, {0, 0}, nullptr);
+  EXPECT_FLOAT_EQ(250.0f, LocalAt().x);
+  EXPECT_FLOAT_EQ(150.0f, LocalAt().y);
+  OrvexEngine_UI_ScrollRect_set_normalizedPosition(scroll, {1, 1}, nullptr);
+  EXPECT_FLOAT_EQ(-250.0f, LocalAt().x);
+  EXPECT_FLOAT_EQ(-150.0f, LocalAt().y);
+  const OrvexEngine_Vector2_t n = OrvexEngine_UI_ScrollRect_get_normalizedPosition(scroll, nullptr);
+  EXPECT_FLOAT_EQ(1.0f, n.x);
+  EXPECT_FLOAT_EQ(1.0f, n.y);
+  OrvexEngine_UI_ScrollRect_set_horizontalNormalizedPosition(scroll, 1.0f - 0.009f / 500.0f, nullptr);
+  EXPECT_FLOAT_EQ(-250.0f, LocalAt().x) << "under 0.01 units is no move";
+  OrvexEngine_UI_ScrollRect_set_horizontalNormalizedPosition(scroll, 1.0f - 0.02f / 500.0f, nullptr);
+  EXPECT_NEAR(-249.98f, LocalAt().x, 1e-3f);
+  Frame(0.0625);
+  g_Scrolled.clear();
+  for (int i = 0; i < 3; ++i) Frame(0.0625);
+  EXPECT_TRUE(g_Scrolled.empty()) << "nothing moved";
+  OrvexEngine_UI_ScrollRect_set_verticalNormalizedPosition(scroll, 0.5f, nullptr);
+  Frame(0.0625);
+  Frame(0.0625);
+  ASSERT_EQ(1u, g_Scrolled.size()) << "one event for the move, none for the still frame after";
+  EXPECT_NEAR(0.5f, g_Scrolled[0].y, 1e-5f);
+  // A content smaller than the view is at 0 or 1, never between.
+  view->Deactivate(0);
+  Scroll* small = MakeView(100, 100, 20, 0);
+  EXPECT_EQ(0.0f, OrvexEngine_UI_ScrollRect_get_horizontalNormalizedPosition(small, nullptr)) << "the view's edge left of the content's";
+  static_cast<RectTransform*>(content->GetTransform())->SetAnchoredPosition(Vector2f(-20, 0));
+  EXPECT_EQ(1.0f, OrvexEngine_UI_ScrollRect_get_horizontalNormalizedPosition(small, nullptr));
+}
+
+// A scrollbar set to hide itself goes when the content fits within 0.01 and comes back when it does
+// not; a permanent one stays.
+TEST_F(UIScrollView, AutoHidingScrollbars) {
+  Scroll* scroll = MakeView(500.005f, 600);
+  GameObject& hBar = Make("h bar", view, 500, 20);
+  GameObject& vBar = Make("v bar", view, 20, 500);
+  auto* h = Add<OrvexEngine_UI_Scrollbar_o>(hBar, "Scrollbar");
+  auto* v = Add<OrvexEngine_UI_Scrollbar_o>(vBar, "Scrollbar");
+  hBar.Activate();
+  vBar.Activate();
+  scroll->m_HorizontalScrollbarVisibility = 1;
+  scroll->m_VerticalScrollbarVisibility = 0;
+  OrvexEngine_UI_ScrollRect_set_horizontalScrollbar(scroll, h, nullptr);
+  OrvexEngine_UI_ScrollRect_set_verticalScrollbar(scroll, v, nullptr);
+  static_cast<RectTransform*>(content->GetTransform())->SetSizeDelta(Vector2f(500.005f, 500));
+  // The visibility is decided on the bounds of the frame before.
+  Frame(0.0625);
+  Frame(0.0625);
+  EXPECT_FALSE(hBar.IsSelfActive()) << "fits within 0.01";
+  EXPECT_TRUE(vBar.IsSelfActive()) << "permanent";
+  static_cast<RectTransform*>(content->GetTransform())->SetSizeDelta(Vector2f(800, 500));
+  Frame(0.0625);
+  Frame(0.0625);
+  EXPECT_TRUE(hBar.IsSelfActive());
+  // The bars show the view's share of the content and follow it both ways.
+  EXPECT_NEAR(500.0f / 800.0f, h->m_Size, 1e-5f);
+  OrvexEngine_UI_Scrollbar_set_value(h, 1.0f, nullptr);
+  EXPECT_NEAR(-150.0f, LocalAt().x, 1e-3f);
+}
+
+// Released after a drag, the content glides on, keeping 0.135 of its speed a second and stopping below
+// one unit a second; pulled past the edge it springs back; a frame of no time while dragging leaves the
+// speed as it was. Every frame matches a model of the motion computed apart.
+TEST_F(UIScrollView, DragReleaseGlideAndSpringMatchAModel) {
+  Scroll* scroll = MakeView(1000, 500, 250, 0);
+  scroll->m_Vertical = false;
+  std::ostringstream model;
+  model << "-250 250 -250 750 250 0.1 0.135 1 1\n";
+  std::vector<std::pair<float, float>> seen;
+  Pointer* p = At(0, 0);
+  auto frame = [&](double dt, const char* kind, float x) {
+    p->m_Position = {x, 0};
+    if (std::string(kind) == "begin") OrvexEngine_UI_ScrollRect_OnBeginDrag(scroll, p, nullptr);
+    if (std::string(kind) == "drag") OrvexEngine_UI_ScrollRect_OnDrag(scroll, p, nullptr);
+    if (std::string(kind) == "end") OrvexEngine_UI_ScrollRect_OnEndDrag(scroll, p, nullptr);
+    Frame(dt);
+    char line[96];
+    std::snprintf(line, sizeof(line), "%.9g %s %.9g\n", OrvexEngine_Time_get_unscaledDeltaTime(nullptr, nullptr), kind, x);
+    model << line;
+    seen.emplace_back(ContentAt().x, scroll->m_Velocity.x);
+  };
+  Frame(0.0625);
+  // Leftwards, inside the view, then released: a glide.
+  frame(0.0625, "begin", 0);
+  for (int i = 1; i <= 6; ++i) frame(0.0625, "drag", -20.0f * i);
+  frame(0.0, "drag", -130);
+  frame(0.0625, "drag", -140);
+  frame(0.0625, "end", -140);
+  for (int i = 0; i < 40; ++i) frame(0.0625, "none", 0);
+  // Rightwards past the left edge, then released: the spring back.
+  frame(0.0625, "begin", 0);
+  for (int i = 1; i <= 8; ++i) frame(0.0625, "drag", 30.0f * i);
+  frame(0.0, "drag", 250);
+  frame(0.0625, "end", 250);
+  for (int i = 0; i < 30; ++i) frame(0.0625, "none", 0);
+
+  const std::string input = ::testing::TempDir() + "scroll_model_" + std::to_string(getpid()) + ".txt";
+  {
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fputs(model.str().c_str(), f);
+    std::fclose(f);
+  }
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Mono/scroll_model.py < " + input;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(nullptr, pipe) << line;
+  std::vector<std::pair<float, float>> want;
+  for (float a, b; std::fscanf(pipe, "%f %f", &a, &b) == 2;) want.emplace_back(a, b);
+  EXPECT_EQ(0, pclose(pipe)) << line;
+  std::remove(input.c_str());
+  ASSERT_EQ(seen.size(), want.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(seen[i].first) && std::isfinite(seen[i].second)) << "frame " << i;
+    // The view's bounds come from the content's corners through two transforms: a millionth of the
+    // position's rounding on top of the model's own.
+    EXPECT_NEAR(want[i].first, seen[i].first, std::fmax(1e-4f, 1e-6f * std::fabs(want[i].first))) << "position, frame " << i;
+    EXPECT_NEAR(want[i].second, seen[i].second, 1e-3f) << "velocity, frame " << i;
+  }
+  // The glide ended, below one unit a second, and the spring brought the edge back.
+  EXPECT_NEAR(250.0f, ContentAt().x, 0.5f);
+}
+
 }  // namespace ui_selectable_test
