@@ -6,15 +6,18 @@
 // calls from what was read; 2 a bare graphic (Match.Swatch of tests/ScriptedPlayer/PlayerScripts.decl: the
 // graphic's material, colour, raycast flag and cull event); 3 the UI's Mask; 4 its RectMask2D; 5 to 11 the
 // UI event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D
-// and 2D physics raycasters, the event trigger); other values read nothing. Bits 0-1 pick the reader
-// (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the matching reader
+// and 2D physics raycasters, the event trigger); 12 the UI's Button and 13 its Toggle (the selectable's
+// navigation, colour block, sprite state and trigger names, and their events); other values read
+// nothing. Bits 0-1 pick the reader (streamed, byte-swapped, or the matching reader in either byte
+// order); with bit 5 the matching reader
 // reads under a stored tree that follows (its byte count as four little-endian bytes, then the tree in the
 // current format), else under the class's own. The rest is the script-field part of a behaviour's data.
 // Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and the
 // instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
-// it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the graphic's and the
-// masks' also under their fields' former names) as independent Python writers store them
-// (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py).
+// it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the graphic's, the
+// masks', the button's and the toggle's also under their fields' former names) as independent Python
+// writers store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py,
+// tests/Mono/selectable_field_writer.py).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +44,8 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kKindCount = 12 };
-constexpr const char* kEventSystemClasses[kKindCount - kFirstEventSystemClass] = {
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kButton = 12, kToggle, kKindCount };
+constexpr const char* kEventSystemClasses[kButton - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
 ScriptingClassPtr gClasses[kKindCount] = {};
@@ -103,8 +106,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gClasses[kGraphic] = FindClass("PlayerScripts", "Match", "Swatch");
   gClasses[kMask] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Mask");
   gClasses[kRectMask] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "RectMask2D");
-  for (int i = 0; i < kKindCount - kFirstEventSystemClass; ++i)
+  for (int i = 0; i < kButton - kFirstEventSystemClass; ++i)
     gClasses[kFirstEventSystemClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.EventSystems", kEventSystemClasses[i]);
+  gClasses[kButton] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Button");
+  gClasses[kToggle] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Toggle");
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }

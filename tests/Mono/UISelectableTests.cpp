@@ -6,6 +6,9 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <set>
@@ -17,8 +20,10 @@
 
 #include "BridgeScripts.h"
 #include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
@@ -27,6 +32,10 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
@@ -1026,6 +1035,121 @@ TEST_F(UIScrollView, DragReleaseGlideAndSpringMatchAModel) {
   }
   // The glide ended, below one unit a second, and the spring brought the edge back.
   EXPECT_NEAR(250.0f, ContentAt().x, 0.5f);
+}
+
+// Reads a script-field seed (first byte: reader in bits 0-1, bit 5 a stored tree) into the instance.
+bool ReadSeed(const std::string& path, ScriptingObjectPtr instance, TravikClass* klass) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (seed.empty()) return false;
+  const uint8_t selector = seed[0] & 3;
+  size_t at = 1;
+  TypeTree stored(kMemTypeTree);
+  TypeTree own(kMemTypeTree);
+  {
+    TypeTreeGenerator generator(own, 0);
+    generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptFields(generator, nullptr, klass, nullptr);
+    generator.EndTransfer();
+  }
+  const TypeTree* tree = &own;
+  if ((seed[0] & 0x20) != 0) {
+    uint32_t treeSize = 0;
+    std::memcpy(&treeSize, seed.data() + at, 4);
+    at += 4;
+    const uint8_t* cursor = seed.data() + at;
+    if (!stored.Read(cursor, seed.data() + at + treeSize, 15, false)) return false;
+    tree = &stored;
+    at += treeSize;
+  }
+  std::vector<uint8_t> bytes(seed.begin() + static_cast<ptrdiff_t>(at), seed.end());
+  bytes.reserve(bytes.size() + 1);
+  uint8_t* block = bytes.data();
+  MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1);
+  bool failed = false;
+  if (selector < 2) {
+    size_t position = 0;
+    const auto read = [&](auto& reader) {
+      reader.GetCachedReader().InitRead(blocks, 0, bytes.size());
+      TransferScriptFields(reader, instance, klass, nullptr);
+      position = reader.GetCachedReader().End();
+      failed = reader.DidFail();
+    };
+    if (selector == 0) {
+      StreamedReader reader(0, kMemTempAlloc);
+      read(reader);
+    } else {
+      SwappedStreamedReader reader(0, kMemTempAlloc);
+      read(reader);
+    }
+    EXPECT_EQ(bytes.size(), position) << path;
+  } else {
+    TypeTreeMatchingReader reader;
+    reader.Init(tree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u, kMemTempAlloc)
+        .InitRead(blocks, 0, bytes.size());
+    TypeConverter converter = nullptr;
+    if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {
+      reader.SetCurrentTypeName(ScriptingClassGetName(klass));
+      TransferScriptFields(reader, instance, klass, nullptr);
+      reader.EndTransfer();
+    }
+    reader.GetCachedReader().End();
+    failed = reader.DidFail();
+  }
+  return !failed;
+}
+
+std::string Text(TravikString* s) {
+  if (s == nullptr) return "(null)";
+  return std::string(travik_string_chars(s), travik_string_chars(s) + travik_string_length(s));
+}
+
+// The button's and the toggle's stored fields as an independent Python writer stores them (the
+// script-field fuzz target's seeds): read by the streamed and byte-swapped readers, by the matching reader
+// under the classes' own layout and under the fields' former names. A new control holds other values, so
+// a field the reader missed shows.
+TEST_F(UISelectable, StoredButtonAndToggleFieldsReadUnderTheirNamesAndFormerNames) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string command =
+      std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir + "/Mono/selectable_field_writer.py '" + folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  for (const char* kind : {"Button", "Toggle"}) {
+    for (const char* reader : {"streamed", "swapped", "matching", "stored", "former"}) {
+      const std::string name = std::string("ui-") + (kind[0] == 'B' ? "button" : "toggle") + "-python-" + reader;
+      SCOPED_TRACE(name);
+      TravikClass* klass = Class("OrvexEngine.UI", kind);
+      ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+      if (kind[0] == 'B')
+        OrvexEngine_UI_Button_ctor(reinterpret_cast<OrvexEngine_UI_Button_o*>(instance), nullptr);
+      else
+        OrvexEngine_UI_Toggle_ctor(reinterpret_cast<OrvexEngine_UI_Toggle_o*>(instance), nullptr);
+      auto* s = reinterpret_cast<Selectable*>(instance);
+      ASSERT_TRUE(ReadSeed(folder.Path() + "/script_fields/" + name, instance, klass));
+      EXPECT_EQ(kNavExplicit, s->m_Navigation.m_Mode);
+      EXPECT_EQ(3, s->m_Transition);
+      ExpectColor({0.5f, 0.25f, 0.125f, 1.0f}, s->m_Colors.m_NormalColor, "normal");
+      ExpectColor({0.75f, 0.5f, 0.25f, 1.0f}, s->m_Colors.m_HighlightedColor, "highlighted");
+      ExpectColor({0.25f, 0.125f, 0.0625f, 1.0f}, s->m_Colors.m_PressedColor, "pressed");
+      ExpectColor({0.125f, 0.25f, 0.5f, 0.5f}, s->m_Colors.m_DisabledColor, "disabled");
+      EXPECT_EQ(2.5f, s->m_Colors.m_ColorMultiplier);
+      EXPECT_EQ(0.375f, s->m_Colors.m_FadeDuration);
+      ASSERT_NE(nullptr, s->m_AnimationTriggers);
+      EXPECT_EQ("Rest", Text(s->m_AnimationTriggers->m_NormalTrigger));
+      EXPECT_EQ("Hover", Text(s->m_AnimationTriggers->m_HighlightedTrigger));
+      EXPECT_EQ("Push", Text(s->m_AnimationTriggers->m_PressedTrigger));
+      EXPECT_EQ("Off", Text(s->m_AnimationTriggers->m_DisabledTrigger));
+      EXPECT_FALSE(s->m_Interactable);
+      if (kind[0] == 'B') {
+        EXPECT_NE(nullptr, reinterpret_cast<OrvexEngine_UI_Button_o*>(instance)->m_OnClick);
+      } else {
+        auto* t = reinterpret_cast<OrvexEngine_UI_Toggle_o*>(instance);
+        EXPECT_TRUE(t->m_IsOn);
+        EXPECT_EQ(0, t->toggleTransition);
+        EXPECT_NE(nullptr, t->onValueChanged);
+      }
+    }
+  }
 }
 
 }  // namespace ui_selectable_test
