@@ -30,6 +30,7 @@ extern const char kBindingDataDir[];      // that player's bindings scene, with 
 extern const char kInputSceneDataDir[];   // that player's input and scene data folder, with two scenes
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
+extern const char kScrollDataDir[];       // that player's scroll scene: a scroll view its driver drags and releases
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts
