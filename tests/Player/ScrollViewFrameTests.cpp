@@ -2,7 +2,8 @@
 // clock, its driver dragging the scroll view left and releasing it (a glide), then right past the view's
 // edge and releasing it (the rubber band, then the spring back). Each frame's content position and speed
 // must agree with an independent numpy model of the drag, the measured speed, the inertia's decay, the
-// rubber band and the smooth damp, fed the frames' own times and pointer events.
+// rubber band and the smooth damp, fed the frames' own times and pointer events. A button of the scene
+// shows what the data builder's field lines store.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,6 +77,25 @@ TEST(ScrollFrame, ADraggedAndReleasedScrollViewMovesAsTheModelSays) {
   EXPECT_TRUE(glided) << "the release left the content moving";
   EXPECT_TRUE(pulledPast) << "the second drag pulled the content past the view's edge";
   EXPECT_NEAR(200.0f, rows.back().position, 1.0f) << "sprung back to the edge";
+}
+
+// The data builder's field lines give a button its navigation (explicit, itself above), colour block,
+// sprite state, trigger name, flag and a stored click listener; the baked scene loads them all, and the
+// click reaches the listener once.
+TEST(ScrollFrame, AButtonsFieldLinesBakeItsRecordsAndItsClickListener) {
+  int exitCode = -1;
+  const std::string output = RunCommand(std::string("LIBGL_ALWAYS_SOFTWARE=1 '") + build_paths::kScriptedPlayerExecutable + "' -data '" +
+                                            build_paths::kScrollDataDir + "' -frames 3 -unpaced -virtual-clock -headless",
+                                        &exitCode);
+  ASSERT_EQ(exitCode, 0) << output;
+  EXPECT_NE(output.find("control: mode 4 up-self 1 normal 0.5 0.25 0.125 1 fade 0.375 pressed-sprite none pressed-trigger Push interactable 0 "
+                        "calls 1\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("control: listener target Heard mode 1 state 2\n"), std::string::npos) << output;
+  const size_t heard = output.find("control: heard\n");
+  EXPECT_NE(heard, std::string::npos) << output;
+  EXPECT_EQ(output.find("control: heard\n", heard + 1), std::string::npos) << "once";
 }
 
 }  // namespace

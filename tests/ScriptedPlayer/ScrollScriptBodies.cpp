@@ -1,6 +1,7 @@
 // The scroll scene's driver: a drag schedule on the scroll view's handlers, and a line a frame of what
 // the frame before did and where the content ended.
 #include <cstdio>
+#include <string>
 
 #include "PlayerScripts.h"
 #include "TravikApi.h"
@@ -61,4 +62,44 @@ void Match_ScrollDriver_Update(Match_ScrollDriver_o* self, const MethodInfo*) {
   self->m_LastDelta = OrvexEngine_Time_get_unscaledDeltaTime(nullptr, nullptr);
   self->m_LastKind = kind;
   self->m_LastX = x;
+}
+
+namespace {
+std::string Text(TravikString* s) {
+  if (s == nullptr) return "(null)";
+  std::string out;
+  for (int32_t i = 0; i < travik_string_length(s); ++i) out += static_cast<char>(travik_string_chars(s)[i]);
+  return out;
+}
+}  // namespace
+
+void Match_ControlReport_Start(Match_ControlReport_o* self, const MethodInfo*) {
+  Match_ControlReport_Start_ResolveUsages();
+  auto* buttonType = reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(Match_ControlReport_Start_use_buttonClass)));
+  auto* button = reinterpret_cast<OrvexEngine_UI_Button_o*>(
+      OrvexEngine_Component_GetComponent_Type(reinterpret_cast<OrvexEngine_Component_o*>(self), buttonType, nullptr));
+  if (button == nullptr) {
+    std::printf("control: none\n");
+    return;
+  }
+  const OrvexEngine_UI_ColorBlock_t& c = button->m_Colors;
+  auto* group = button->m_OnClick != nullptr ? button->m_OnClick->m_PersistentCalls : nullptr;
+  const int32_t calls = group != nullptr && group->m_Calls != nullptr ? group->m_Calls->_size : -1;
+  std::printf("control: mode %d up-self %d normal %.9g %.9g %.9g %.9g fade %.9g pressed-sprite %s pressed-trigger %s interactable %d calls %d\n",
+              button->m_Navigation.m_Mode, button->m_Navigation.m_SelectOnUp == reinterpret_cast<OrvexEngine_UI_Selectable_o*>(button) ? 1 : 0,
+              c.m_NormalColor.r, c.m_NormalColor.g, c.m_NormalColor.b, c.m_NormalColor.a, c.m_FadeDuration,
+              button->m_SpriteState.m_PressedSprite == nullptr ? "none" : "some", Text(button->m_AnimationTriggers->m_PressedTrigger).c_str(),
+              button->m_Interactable ? 1 : 0, calls);
+  if (calls > 0) {
+    auto* call = reinterpret_cast<OrvexEngine_Events_PersistentCall_o*>(static_cast<TravikObject**>(TravikArrayElements(group->m_Calls->_items))[0]);
+    std::printf("control: listener %s %s mode %d state %d\n", call->m_Target != nullptr ? "target" : "no-target", Text(call->m_MethodName).c_str(),
+                call->m_Mode, call->m_CallState);
+  }
+  std::fflush(stdout);
+  OrvexEngine_Events_OrvexEvent_Invoke(reinterpret_cast<OrvexEngine_Events_OrvexEvent_o*>(button->m_OnClick), nullptr);
+}
+
+void Match_ControlReport_Heard(Match_ControlReport_o*, const MethodInfo*) {
+  std::printf("control: heard\n");
+  std::fflush(stdout);
 }
