@@ -33,6 +33,7 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
@@ -280,6 +281,36 @@ TEST_F(UISelectable, DisablingShowsPlainWhite) {
   ExpectColor({1, 1, 1, 1}, Shown(s), "disabled");
   control->SetEnabled(true);
   ExpectColor(Look(s, kNormal), Shown(s), "enabled again");
+}
+
+// The canvas-group walk goes up from the control: a group that refuses interaction locks it, and a group
+// that ignores its parents ends the walk at its level, so a refusing group above it counts for nothing.
+TEST_F(UISelectable, CanvasGroupsAboveDecideWhetherAControlMayBeUsed) {
+  GameObject& top = Make("top", nullptr, 100, 100, 0, 0, "CanvasGroup");
+  GameObject& middle = Make("middle", &top, 100, 100, 0, 0, "CanvasGroup");
+  GameObject& g = Make("control", &middle, 100, 100, 0, 0, "CanvasRenderer");
+  Selectable* s = Tinted(g);
+  auto* topGroup = top.QueryComponent<CanvasGroup>();
+  auto* middleGroup = middle.QueryComponent<CanvasGroup>();
+  top.Activate();
+  middle.Activate();
+  g.Activate();
+  struct Case {
+    bool topInteractable, middleInteractable, middleIgnoresParents, allowed;
+  };
+  for (const Case& c : std::vector<Case>{{true, true, false, true},
+                                         {false, true, false, false},
+                                         {false, true, true, true},
+                                         {true, false, true, false},
+                                         {true, false, false, false}}) {
+    topGroup->m_Interactable = c.topInteractable;
+    middleGroup->m_Interactable = c.middleInteractable;
+    middleGroup->m_IgnoreParentGroups = c.middleIgnoresParents;
+    OrvexEngine_UI_Selectable_OnCanvasGroupChanged(s, nullptr);
+    const std::string what = std::to_string(c.topInteractable) + std::to_string(c.middleInteractable) + std::to_string(c.middleIgnoresParents);
+    EXPECT_EQ(c.allowed, s->m_GroupsAllowInteraction) << what;
+    ExpectColor(Look(s, c.allowed ? kNormal : kDisabled), Shown(s), what);
+  }
 }
 
 // The edge point scales the direction to the unit square's edge; no direction is the centre.
