@@ -17,10 +17,6 @@ constexpr int32_t kDone = -1;
 int32_t Axis(Bar* self) { return Checked(self)->m_Direction == 0 || self->m_Direction == 1 ? 0 : 1; }
 bool Reversed(Bar* self) { return Checked(self)->m_Direction == 1 || self->m_Direction == 3; }
 
-Selectable* Find(Bar* self, const char* name) {
-  TravikObject* target = reinterpret_cast<TravikObject*>(self);
-  return classlib::CallVirtual<Selectable*>(target, MethodOf(DeclaringClass(target, "OrvexEngine.UI", "Selectable"), name, 0));
-}
 
 }  // namespace
 
@@ -218,57 +214,21 @@ void OrvexEngine_UI_Scrollbar_OnPointerUp(Bar* self, PointerData* eventData, con
 }
 
 void OrvexEngine_UI_Scrollbar_OnMove(Bar* self, AxisData* eventData, const MethodInfo*) {
-  if (!ControlIsActive(self) || !ControlIsInteractable(self)) {
-    OrvexEngine_UI_Selectable_OnMove(AsSelectable(self), eventData, nullptr);
-    return;
-  }
-  const int32_t axis = Axis(self);
-  const bool reversed = Reversed(self);
-  const float value = OrvexEngine_UI_Scrollbar_get_value(self, nullptr);
-  const float step = OrvexEngine_UI_Scrollbar_get_stepSize(self, nullptr);
-  float next = value;
-  bool change = false;
-  switch (OrvexEngine_EventSystems_AxisEventData_get_moveDir(Checked(eventData), nullptr)) {
-    case kMoveLeft:
-      change = axis == 0 && Find(self, "FindSelectableOnLeft") == nullptr;
-      next = reversed ? value + step : value - step;
-      break;
-    case kMoveRight:
-      change = axis == 0 && Find(self, "FindSelectableOnRight") == nullptr;
-      next = reversed ? value - step : value + step;
-      break;
-    case kMoveUp:
-      change = axis == 1 && Find(self, "FindSelectableOnUp") == nullptr;
-      next = reversed ? value - step : value + step;
-      break;
-    case kMoveDown:
-      change = axis == 1 && Find(self, "FindSelectableOnDown") == nullptr;
-      next = reversed ? value + step : value - step;
-      break;
-    default:
-      return;
-  }
-  if (change)
-    OrvexEngine_UI_Scrollbar_Set(self, next, true, nullptr);
-  else
-    OrvexEngine_UI_Selectable_OnMove(AsSelectable(self), eventData, nullptr);
+  MoveAlongAxis<Bar>(self, eventData, Axis(self), Reversed(self), OrvexEngine_UI_Scrollbar_get_value(self, nullptr),
+                   OrvexEngine_UI_Scrollbar_get_stepSize(self, nullptr), [](Bar* b, float v) { OrvexEngine_UI_Scrollbar_Set(b, v, true, nullptr); });
 }
 
 Selectable* OrvexEngine_UI_Scrollbar_FindSelectableOnLeft(Bar* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 0) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnLeft(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 0, &OrvexEngine_UI_Selectable_FindSelectableOnLeft);
 }
 Selectable* OrvexEngine_UI_Scrollbar_FindSelectableOnRight(Bar* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 0) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnRight(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 0, &OrvexEngine_UI_Selectable_FindSelectableOnRight);
 }
 Selectable* OrvexEngine_UI_Scrollbar_FindSelectableOnUp(Bar* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 1) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnUp(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 1, &OrvexEngine_UI_Selectable_FindSelectableOnUp);
 }
 Selectable* OrvexEngine_UI_Scrollbar_FindSelectableOnDown(Bar* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 1) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnDown(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 1, &OrvexEngine_UI_Selectable_FindSelectableOnDown);
 }
 
 void OrvexEngine_UI_Scrollbar_OnInitializePotentialDrag(Bar*, PointerData* eventData, const MethodInfo*) {

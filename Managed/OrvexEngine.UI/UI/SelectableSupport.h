@@ -80,6 +80,58 @@ inline OrvexEngine_RectTransform_o* OwnRect(TravikObject* component) {
   return reinterpret_cast<OrvexEngine_RectTransform_o*>(TransformOf(component));
 }
 
+// A control's own, overridable, neighbour search by name (FindSelectableOnLeft, ...).
+template <class T>
+Selectable* FindThroughOverride(T* self, const char* name) {
+  TravikObject* target = reinterpret_cast<TravikObject*>(self);
+  return classlib::CallVirtual<Selectable*>(target, MethodOf(DeclaringClass(target, "OrvexEngine.UI", "Selectable"), name, 0));
+}
+
+// A value control's move: along its own axis it changes the value by the step (against the direction
+// when reversed) unless a neighbour lies that way; otherwise, and across the axis, the selection moves.
+// A locked or inactive control only moves the selection.
+template <class T>
+void MoveAlongAxis(T* self, AxisData* eventData, int32_t axis, bool reversed, float value, float step, void (*set)(T*, float)) {
+  if (!ControlIsActive(self) || !ControlIsInteractable(self)) {
+    OrvexEngine_UI_Selectable_OnMove(AsSelectable(self), eventData, nullptr);
+    return;
+  }
+  float next = value;
+  bool change = false;
+  switch (OrvexEngine_EventSystems_AxisEventData_get_moveDir(Checked(eventData), nullptr)) {
+    case kMoveLeft:
+      change = axis == 0 && FindThroughOverride(self, "FindSelectableOnLeft") == nullptr;
+      next = reversed ? value + step : value - step;
+      break;
+    case kMoveRight:
+      change = axis == 0 && FindThroughOverride(self, "FindSelectableOnRight") == nullptr;
+      next = reversed ? value - step : value + step;
+      break;
+    case kMoveUp:
+      change = axis == 1 && FindThroughOverride(self, "FindSelectableOnUp") == nullptr;
+      next = reversed ? value - step : value + step;
+      break;
+    case kMoveDown:
+      change = axis == 1 && FindThroughOverride(self, "FindSelectableOnDown") == nullptr;
+      next = reversed ? value + step : value - step;
+      break;
+    default:
+      return;
+  }
+  if (change)
+    set(self, next);
+  else
+    OrvexEngine_UI_Selectable_OnMove(AsSelectable(self), eventData, nullptr);
+}
+
+// Automatic navigation never leaves a value control along its own axis: the base search runs only
+// across it or in the other modes.
+template <class T>
+Selectable* FindUnlessAlongAxis(T* self, int32_t axis, int32_t searchAxis, Selectable* (*base)(Selectable*, const MethodInfo*)) {
+  if (Checked(AsSelectable(self))->m_Navigation.m_Mode == kNavAutomatic && axis == searchAxis) return nullptr;
+  return base(AsSelectable(self), nullptr);
+}
+
 inline float Component(OrvexEngine_Vector2_t v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 inline void SetComponent(OrvexEngine_Vector2_t& v, int32_t axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 

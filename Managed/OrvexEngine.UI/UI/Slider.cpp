@@ -241,67 +241,24 @@ void OrvexEngine_UI_Slider_OnDrag(Slider* self, PointerData* eventData, const Me
   OrvexEngine_UI_Slider_UpdateDrag(self, eventData, PressCamera(eventData), nullptr);
 }
 
-namespace {
-Selectable* Find(Slider* self, const char* name) {
-  TravikObject* target = reinterpret_cast<TravikObject*>(self);
-  return classlib::CallVirtual<Selectable*>(target, MethodOf(DeclaringClass(target, "OrvexEngine.UI", "Selectable"), name, 0));
-}
-}  // namespace
-
 // Along its own axis a move changes the value unless a neighbour lies that way; otherwise the
 // selection moves.
 void OrvexEngine_UI_Slider_OnMove(Slider* self, AxisData* eventData, const MethodInfo*) {
-  if (!ControlIsActive(self) || !ControlIsInteractable(self)) {
-    OrvexEngine_UI_Selectable_OnMove(AsSelectable(self), eventData, nullptr);
-    return;
-  }
-  const int32_t axis = Axis(self);
-  const bool reversed = Reversed(self);
-  const float value = ORVEX_UI_VIRTUAL(float, self, "OrvexEngine.UI", "Slider", "get_value", 0);
-  const float step = OrvexEngine_UI_Slider_get_stepSize(self, nullptr);
-  float next = value;
-  bool change = false;
-  switch (OrvexEngine_EventSystems_AxisEventData_get_moveDir(Checked(eventData), nullptr)) {
-    case kMoveLeft:
-      change = axis == 0 && Find(self, "FindSelectableOnLeft") == nullptr;
-      next = reversed ? value + step : value - step;
-      break;
-    case kMoveRight:
-      change = axis == 0 && Find(self, "FindSelectableOnRight") == nullptr;
-      next = reversed ? value - step : value + step;
-      break;
-    case kMoveUp:
-      change = axis == 1 && Find(self, "FindSelectableOnUp") == nullptr;
-      next = reversed ? value - step : value + step;
-      break;
-    case kMoveDown:
-      change = axis == 1 && Find(self, "FindSelectableOnDown") == nullptr;
-      next = reversed ? value + step : value - step;
-      break;
-    default:
-      return;
-  }
-  if (change)
-    SetValue(self, next, true);
-  else
-    OrvexEngine_UI_Selectable_OnMove(AsSelectable(self), eventData, nullptr);
+  MoveAlongAxis<Slider>(self, eventData, Axis(self), Reversed(self), ORVEX_UI_VIRTUAL(float, self, "OrvexEngine.UI", "Slider", "get_value", 0),
+                   OrvexEngine_UI_Slider_get_stepSize(self, nullptr), [](Slider* s, float v) { SetValue(s, v, true); });
 }
 
 Selectable* OrvexEngine_UI_Slider_FindSelectableOnLeft(Slider* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 0) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnLeft(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 0, &OrvexEngine_UI_Selectable_FindSelectableOnLeft);
 }
 Selectable* OrvexEngine_UI_Slider_FindSelectableOnRight(Slider* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 0) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnRight(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 0, &OrvexEngine_UI_Selectable_FindSelectableOnRight);
 }
 Selectable* OrvexEngine_UI_Slider_FindSelectableOnUp(Slider* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 1) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnUp(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 1, &OrvexEngine_UI_Selectable_FindSelectableOnUp);
 }
 Selectable* OrvexEngine_UI_Slider_FindSelectableOnDown(Slider* self, const MethodInfo*) {
-  if (Checked(self)->m_Navigation.m_Mode == kNavAutomatic && Axis(self) == 1) return nullptr;
-  return OrvexEngine_UI_Selectable_FindSelectableOnDown(AsSelectable(self), nullptr);
+  return FindUnlessAlongAxis(self, Axis(self), 1, &OrvexEngine_UI_Selectable_FindSelectableOnDown);
 }
 
 void OrvexEngine_UI_Slider_OnInitializePotentialDrag(Slider*, PointerData* eventData, const MethodInfo*) {
