@@ -98,4 +98,61 @@ TEST(ScrollFrame, AButtonsFieldLinesBakeItsRecordsAndItsClickListener) {
   EXPECT_EQ(output.find("control: heard\n", heard + 1), std::string::npos) << "once";
 }
 
+// The scene's other controls worked through their handlers, a step a frame: the tinted button shows the
+// state table's colours through enter, press, release over it (its click heard once) and exit; clicking
+// the second toggle of a group turns the first off, and clicking it again leaves it on; a press off the
+// slider's handle jumps the value to the pointer and a drag follows it; a drag of the scrollbar's handle
+// moves its value by the pointer's travel over the bar's free length.
+TEST(ScrollFrame, TheSceneControlsShowTheirStatesAndFollowPresses) {
+  int exitCode = -1;
+  const std::string output = RunCommand(std::string("LIBGL_ALWAYS_SOFTWARE=1 '") + build_paths::kScriptedPlayerExecutable + "' -data '" +
+                                            build_paths::kScrollDataDir + "' -frames 13 -unpaced -virtual-clock -headless",
+                                        &exitCode);
+  ASSERT_EQ(exitCode, 0) << output;
+  struct Step {
+    int frame, state;
+    float r, g, b;
+    int first, second;
+    float slider, bar;
+  };
+  const Step normal{0, 0, 0.1f, 0.2f, 0.3f, 0, 0, 0, 0};
+  const std::vector<Step> want = {
+      {3, 1, 0.4f, 0.5f, 0.6f, 1, 0, 0, 0},   {4, 2, 0.7f, 0.8f, 0.9f, 1, 0, 0, 0},  {5, 1, 0.4f, 0.5f, 0.6f, 1, 0, 0, 0},
+      {6, 0, normal.r, normal.g, normal.b, 1, 0, 0, 0}, {7, 0, normal.r, normal.g, normal.b, 0, 1, 0, 0},
+      {8, 0, normal.r, normal.g, normal.b, 0, 1, 0, 0}, {9, 0, normal.r, normal.g, normal.b, 0, 1, 0.75f, 0},
+      {10, 0, normal.r, normal.g, normal.b, 0, 1, 0.25f, 0}, {11, 0, normal.r, normal.g, normal.b, 0, 1, 0.25f, 0.2f}};
+  std::vector<Step> got;
+  std::istringstream lines(output);
+  std::string line;
+  int clicks = 0, clickedAfter = -1;
+  while (std::getline(lines, line)) {
+    if (line == "controls: clicked") {
+      ++clicks;
+      clickedAfter = got.empty() ? 0 : got.back().frame;
+    }
+    Step s{};
+    float a = 0;
+    if (std::sscanf(line.c_str(), "controls: frame %d state %d colour %f %f %f %f toggles %d %d slider %f bar %f", &s.frame, &s.state, &s.r, &s.g,
+                    &s.b, &a, &s.first, &s.second, &s.slider, &s.bar) == 10) {
+      EXPECT_EQ(1.0f, a) << line;
+      got.push_back(s);
+    }
+  }
+  ASSERT_EQ(want.size(), got.size()) << output;
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(want[i].frame));
+    EXPECT_EQ(want[i].frame, got[i].frame);
+    EXPECT_EQ(want[i].state, got[i].state);
+    EXPECT_NEAR(want[i].r, got[i].r, 1e-6f);
+    EXPECT_NEAR(want[i].g, got[i].g, 1e-6f);
+    EXPECT_NEAR(want[i].b, got[i].b, 1e-6f);
+    EXPECT_EQ(want[i].first, got[i].first);
+    EXPECT_EQ(want[i].second, got[i].second);
+    EXPECT_NEAR(want[i].slider, got[i].slider, 1e-6f);
+    EXPECT_NEAR(want[i].bar, got[i].bar, 1e-6f);
+  }
+  EXPECT_EQ(1, clicks) << output;
+  EXPECT_EQ(4, clickedAfter) << "the click comes with the release of frame 5";
+}
+
 }  // namespace

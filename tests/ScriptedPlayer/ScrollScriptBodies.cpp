@@ -103,3 +103,74 @@ void Match_ControlReport_Heard(Match_ControlReport_o*, const MethodInfo*) {
   std::printf("control: heard\n");
   std::fflush(stdout);
 }
+
+void Match_ControlReport_Clicked(Match_ControlReport_o*, const MethodInfo*) {
+  std::printf("controls: clicked\n");
+  std::fflush(stdout);
+}
+
+namespace {
+OrvexEngine_Color_t Shown(OrvexEngine_UI_Selectable_o* control) {
+  return OrvexEngine_CanvasRenderer_GetColor(OrvexEngine_UI_Graphic_get_canvasRenderer(control->m_TargetGraphic, nullptr), nullptr);
+}
+}  // namespace
+
+void Match_ControlDriver_Update(Match_ControlDriver_o* self, const MethodInfo*) {
+  Match_ControlDriver_Update_ResolveUsages();
+  if (self->go == nullptr || self->first == nullptr || self->second == nullptr || self->slider == nullptr || self->bar == nullptr) {
+    std::printf("controls: missing\n");
+    return;
+  }
+  if (self->m_Pointer == nullptr) {
+    auto* pointer = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(travik_object_new(Match_ControlDriver_Update_use_pointerClass));
+    OrvexEngine_EventSystems_PointerEventData_ctor(pointer, nullptr, nullptr);
+    self->m_Pointer = pointer;
+  }
+  OrvexEngine_EventSystems_PointerEventData_o* p = self->m_Pointer;
+  auto* go = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(self->go);
+  auto* goObject = OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(self->go), nullptr);
+  const int32_t frame = OrvexEngine_Time_get_frameCount(nullptr, nullptr);
+  switch (frame) {
+    case 3:
+      OrvexEngine_UI_Selectable_OnPointerEnter(go, p, nullptr);
+      break;
+    case 4:
+      p->m_PointerPress = goObject;
+      OrvexEngine_UI_Selectable_OnPointerDown(go, p, nullptr);
+      break;
+    case 5:
+      OrvexEngine_UI_Selectable_OnPointerUp(go, p, nullptr);
+      OrvexEngine_UI_Button_OnPointerClick(self->go, p, nullptr);
+      break;
+    case 6:
+      p->m_PointerPress = nullptr;
+      OrvexEngine_UI_Selectable_OnPointerExit(go, p, nullptr);
+      break;
+    case 7:
+      OrvexEngine_UI_Toggle_OnPointerClick(self->second, p, nullptr);
+      break;
+    case 8:
+      OrvexEngine_UI_Toggle_OnPointerClick(self->second, p, nullptr);
+      break;
+    case 9:
+      p->m_Position = OrvexEngine_Vector2_t{50.0f, -300.0f};
+      OrvexEngine_UI_Slider_OnPointerDown(self->slider, p, nullptr);
+      break;
+    case 10:
+      p->m_Position = OrvexEngine_Vector2_t{-50.0f, -300.0f};
+      OrvexEngine_UI_Slider_OnDrag(self->slider, p, nullptr);
+      break;
+    case 11:
+      p->m_Position = OrvexEngine_Vector2_t{-80.0f, -400.0f};
+      OrvexEngine_UI_Scrollbar_OnBeginDrag(self->bar, p, nullptr);
+      p->m_Position = OrvexEngine_Vector2_t{-48.0f, -400.0f};
+      OrvexEngine_UI_Scrollbar_OnDrag(self->bar, p, nullptr);
+      break;
+    default:
+      return;
+  }
+  const OrvexEngine_Color_t c = Shown(go);
+  std::printf("controls: frame %d state %d colour %.9g %.9g %.9g %.9g toggles %d %d slider %.9g bar %.9g\n", frame, go->m_CurrentSelectionState, c.r, c.g,
+              c.b, c.a, self->first->m_IsOn ? 1 : 0, self->second->m_IsOn ? 1 : 0, self->slider->m_Value, self->bar->m_Value);
+  std::fflush(stdout);
+}
