@@ -16,6 +16,7 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/EventSystems/InputModule.cpp
   Managed/OrvexEngine.UI/UI/CanvasUpdateRegistry.cpp
   Managed/OrvexEngine.UI/UI/Clipping.cpp
+  Managed/OrvexEngine.UI/UI/Button.cpp
   Managed/OrvexEngine.UI/UI/Graphic.cpp
   Managed/OrvexEngine.UI/UI/GraphicRegistry.cpp
   Managed/OrvexEngine.UI/UI/Image.cpp
@@ -23,6 +24,11 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/UI/Masking.cpp
   Managed/OrvexEngine.UI/UI/Pools.cpp
   Managed/OrvexEngine.UI/UI/RawImage.cpp
+  Managed/OrvexEngine.UI/UI/ScrollRect.cpp
+  Managed/OrvexEngine.UI/UI/Scrollbar.cpp
+  Managed/OrvexEngine.UI/UI/Selectable.cpp
+  Managed/OrvexEngine.UI/UI/Slider.cpp
+  Managed/OrvexEngine.UI/UI/Toggle.cpp
   Managed/OrvexEngine.UI/UI/Tweens.cpp
   Managed/OrvexEngine.UI/UI/VertexHelper.cpp
   Managed/OrvexEngine/Color.cpp

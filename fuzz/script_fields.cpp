@@ -8,16 +8,18 @@
 // UI event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D
 // and 2D physics raycasters, the event trigger); 12 the UI's Image; 13 its RawImage; with bit 7 above
 // those, 14 to 23 the UI's text, canvas scaler, shadow, outline, layout element, content size and aspect
-// ratio fitters and the horizontal, vertical and grid layout groups; other values read nothing. Bits 0-1
+// ratio fitters and the horizontal, vertical and grid layout groups, 24 the UI's Button and 25 its Toggle
+// (the selectable's navigation, colour block, sprite state and trigger names, and their events); other
+// values read nothing. Bits 0-1
 // pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
 // matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then
 // the tree in the current format), else under the class's own. The rest is the script-field part of a
 // behaviour's data. Whatever the bytes say, no read leaves the data, no count makes an array the bytes
 // cannot hold, and the instance stays whole enough to be written again. The seeds are the kit's data as the
 // data builder baked it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the
-// graphic's and the masks', the image's and the raw image's also under their fields' former names) as
+// graphic's and the masks', the image's, the raw image's, the button's and the toggle's also under their fields' former names) as
 // independent Python writers store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py,
-// tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
+// tests/Mono/selectable_field_writer.py, tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
 // names).
 #include <cstdint>
 #include <cstdlib>
@@ -46,11 +48,11 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kKindCount = 24 };
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kKindCount };
 constexpr const char* kEventSystemClasses[kImage - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
-constexpr const char* kUIClasses[kKindCount - kFirstUIClass] = {
+constexpr const char* kUIClasses[kButton - kFirstUIClass] = {
     "Text", "CanvasScaler", "Shadow", "Outline", "LayoutElement", "ContentSizeFitter", "AspectRatioFitter",
     "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup"};
 ScriptingClassPtr gClasses[kKindCount] = {};
@@ -115,7 +117,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gClasses[kFirstEventSystemClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.EventSystems", kEventSystemClasses[i]);
   gClasses[kImage] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Image");
   gClasses[kRawImage] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "RawImage");
-  for (int i = 0; i < kKindCount - kFirstUIClass; ++i) gClasses[kFirstUIClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", kUIClasses[i]);
+  for (int i = 0; i < kButton - kFirstUIClass; ++i) gClasses[kFirstUIClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", kUIClasses[i]);
+  gClasses[kButton] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Button");
+  gClasses[kToggle] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Toggle");
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }

@@ -32,6 +32,7 @@ extern const char kCanvasDataDir[];       // that player's canvas scene: overlay
 extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
 extern const char kImageDataDir[];        // that player's image scene: a sliced and a filled image of one sprite
 extern const char kUITextDataDir[];       // that player's UI text scene: texts in a fitted horizontal group
+extern const char kScrollDataDir[];       // that player's scroll scene: a scroll view its driver drags and releases
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts

@@ -153,9 +153,9 @@ bool SameNavigation(const OrvexEngine_UI_Navigation_t& a, const OrvexEngine_UI_N
 TEST(UIPropertySetters, RecordsOfEngineObjectsCompareTheirObjectsByTheEngineRule) {
   ReferenceCases references;
   ReferenceObjects o = references.Objects();
-  auto* kept = reinterpret_cast<OrvexEngine_Object_o*>(o.kept);
-  auto* twin = reinterpret_cast<OrvexEngine_Object_o*>(o.twin);
-  auto* gone = reinterpret_cast<OrvexEngine_Object_o*>(o.gone);
+  auto* kept = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(o.kept);
+  auto* twin = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(o.twin);
+  auto* gone = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(o.gone);
   constexpr int32_t kAutomatic = 3, kExplicit = 4;
   using Navigation = OrvexEngine_UI_Navigation_t;
   ExpectSets<Navigation>(OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_Navigation,

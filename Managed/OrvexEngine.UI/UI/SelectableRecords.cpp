@@ -1,11 +1,14 @@
-// Stand-ins for the value records of the selectable controls (colour set, navigation, sprite set): only
-// their typed equality, which the controls' property setters compare a new record by.
+// The typed equality of the selectable controls' value records (colour set, navigation, sprite set),
+// which the controls' property setters compare a new record by.
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 
 namespace {
 
-bool SameObject(OrvexEngine_Object_o* a, OrvexEngine_Object_o* b) { return OrvexEngine_Object_op_Equality(nullptr, a, b, nullptr); }
+template <class A, class B>
+bool SameNeighbour(A* a, B* b) {
+  return OrvexEngine_Object_op_Equality(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(a), reinterpret_cast<OrvexEngine_Object_o*>(b), nullptr);
+}
 
 bool SameColor(OrvexEngine_Color_t a, OrvexEngine_Color_t b) { return OrvexEngine_Color_op_Equality(nullptr, a, b, nullptr); }
 
@@ -21,14 +24,14 @@ bool OrvexEngine_UI_ColorBlock_Equals(OrvexEngine_UI_ColorBlock_t* self, OrvexEn
 
 // Neighbours by the engine rule: a destroyed neighbour equals none.
 bool OrvexEngine_UI_Navigation_Equals(OrvexEngine_UI_Navigation_t* self, OrvexEngine_UI_Navigation_t other, const MethodInfo*) {
-  return self->m_Mode == other.m_Mode && SameObject(self->m_SelectOnUp, other.m_SelectOnUp) &&
-         SameObject(self->m_SelectOnDown, other.m_SelectOnDown) && SameObject(self->m_SelectOnLeft, other.m_SelectOnLeft) &&
-         SameObject(self->m_SelectOnRight, other.m_SelectOnRight);
+  return self->m_Mode == other.m_Mode && SameNeighbour(self->m_SelectOnUp, other.m_SelectOnUp) &&
+         SameNeighbour(self->m_SelectOnDown, other.m_SelectOnDown) && SameNeighbour(self->m_SelectOnLeft, other.m_SelectOnLeft) &&
+         SameNeighbour(self->m_SelectOnRight, other.m_SelectOnRight);
 }
 
 bool OrvexEngine_UI_SpriteState_Equals(OrvexEngine_UI_SpriteState_t* self, OrvexEngine_UI_SpriteState_t other, const MethodInfo*) {
   auto sprite = [](OrvexEngine_Sprite_o* s) { return reinterpret_cast<OrvexEngine_Object_o*>(s); };
-  return SameObject(sprite(self->m_HighlightedSprite), sprite(other.m_HighlightedSprite)) &&
-         SameObject(sprite(self->m_PressedSprite), sprite(other.m_PressedSprite)) &&
-         SameObject(sprite(self->m_DisabledSprite), sprite(other.m_DisabledSprite));
+  return SameNeighbour(sprite(self->m_HighlightedSprite), sprite(other.m_HighlightedSprite)) &&
+         SameNeighbour(sprite(self->m_PressedSprite), sprite(other.m_PressedSprite)) &&
+         SameNeighbour(sprite(self->m_DisabledSprite), sprite(other.m_DisabledSprite));
 }

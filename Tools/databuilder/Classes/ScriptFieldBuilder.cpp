@@ -24,6 +24,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Tools/databuilder/Classes/ScriptBinding.h"
+#include "TravikRecords.h"
 
 namespace databuilder {
 namespace {
@@ -262,9 +263,10 @@ ScriptingObjectPtr NewRecord(ScriptingClassPtr klass) {
 }
 
 // Walks the path's records from the instance to the one holding the last step's field, making records
-// and growing lists on the way. False (with an error) when a step names no record field.
+// and growing lists on the way; a record of a value type is walked in place in its holder. False (with
+// an error) when a step names no record field.
 bool ResolveRecord(const std::vector<PathStep>& steps, const Property& property, BuildContext& context,
-                   ScriptingObjectPtr* holder, ScriptingClassPtr* holderClass) {
+                   ScriptFieldBase* holder, ScriptingClassPtr* holderClass) {
   const std::string& path = property.values[0];
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
     const PathStep& step = steps[i];
@@ -280,17 +282,25 @@ bool ResolveRecord(const std::vector<PathStep>& steps, const Property& property,
       return false;
     }
     if (!isArray) {
-      if (ScriptingClassIsValueType(fieldClass) || fieldClass == GetScriptingManager().GetCommonClasses().systemString) {
+      // A struct of fields, not a number, a flag or an enum (whose type kinds are their own).
+      const bool valueRecord = ScriptingClassIsValueType(fieldClass) && !ScriptingClassIsEnum(fieldClass) &&
+                               ScriptingTypeGetKind(ScriptingClassGetType(fieldClass)) == kTravikTypeValueType;
+      if ((ScriptingClassIsValueType(fieldClass) && !valueRecord) || fieldClass == GetScriptingManager().GetCommonClasses().systemString) {
         context.Error(property.line, "field '" + path + "': '" + step.name + "' is no record");
         return false;
       }
+      if (valueRecord) {
+        *holder = ScriptFieldBase{0, holder->FieldAddress(ScriptingFieldGetOffset(field))};
+        *holderClass = fieldClass;
+        continue;
+      }
       ScriptingClassPtr madeClass = nullptr;
-      *holder = static_cast<ScriptingObjectPtr>(GetOrCreateManagedFieldObject(field, ScriptFieldBase{1, *holder}, true, &madeClass).pointer);
+      *holder = ScriptFieldBase{1, GetOrCreateManagedFieldObject(field, *holder, true, &madeClass).pointer};
       *holderClass = madeClass;
       continue;
     }
     ArrayFieldAccessor array;
-    array.Init(ScriptFieldBase{1, *holder}, *holderClass, field);
+    array.Init(*holder, *holderClass, field);
     ScriptingClassPtr elementClass = array.GetElementClass();
     if (elementClass == nullptr || ScriptingClassIsValueType(elementClass) || elementClass == GetScriptingManager().GetCommonClasses().systemString) {
       context.Error(property.line, "field '" + path + "': the elements of '" + step.name + "' are no records");
@@ -308,7 +318,7 @@ bool ResolveRecord(const std::vector<PathStep>& steps, const Property& property,
     }
     ScriptingObjectPtr* slot = ScriptingArrayRefAddress(current.array, static_cast<int>(step.index));
     if (*slot == nullptr) *slot = NewRecord(elementClass);
-    *holder = *slot;
+    *holder = ScriptFieldBase{1, *slot};
     *holderClass = elementClass;
   }
   return true;
@@ -361,7 +371,8 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
     context.Error(property.line, "'" + path + "' is no field path (names joined by '.', a list element as 'name[index]')");
     return false;
   }
-  if (!ResolveRecord(steps, property, context, &instance, &klass)) return false;
+  ScriptFieldBase holder{1, instance};
+  if (!ResolveRecord(steps, property, context, &holder, &klass)) return false;
   const std::string& name = steps.back().name;
   ScriptingFieldPtr field = FindField(klass, name);
   ScriptFieldBuildInfo info;
@@ -377,7 +388,7 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
   ScriptingClassPtr valueClass = info.fieldClass;
   uint32_t valueKind = info.typeKind;
   if (isArray) {
-    array.Init(ScriptFieldBase{1, instance}, klass, field);
+    array.Init(holder, klass, field);
     valueClass = array.GetElementClass();
     ScriptingTypePtr elementType = valueClass != nullptr ? ScriptingClassGetType(valueClass) : nullptr;
     valueKind = elementType != nullptr ? static_cast<uint32_t>(ScriptingTypeGetKind(elementType)) : 0;
@@ -392,7 +403,7 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
     return false;
   }
   Words words{property, context, path};
-  char* address = reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(field);
+  char* address = holder.FieldAddress(ScriptingFieldGetOffset(field));
   return setter(words, address, valueClass, isArray, array);
 }
 
