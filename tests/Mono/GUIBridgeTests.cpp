@@ -437,7 +437,7 @@ TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
 }
 
 TEST_F(GUIBridgeTest, ManagedContentIsReadInPlaceAndButtonsTakeNoHeapOnceWarm) {
-  ScriptingClassPtr klass = FindScriptingClass("BridgeEngine.dll", "OrvexEngine", "GUIContent");
+  ScriptingClassPtr klass = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "GUIContent");
   ASSERT_NE(klass, nullptr);
   ScriptingObjectPtr content = ScriptingObjectNew(klass);
   ASSERT_NE(content, nullptr);
