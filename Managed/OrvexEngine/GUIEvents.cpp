@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <string>
 
+#include "EnumNames.h"
 #include "OrvexEngine.h"
 #include "HandleFinalizer.h"
 #include "TravikApi.h"
@@ -14,6 +15,7 @@
 #include "vm/Runtime.h"
 #include "vm/String.h"
 
+using orvex_engine::EnumName;
 using orvex_engine::ReleaseThenFinalize;
 
 namespace {
@@ -37,19 +39,7 @@ OrvexEngine_Event_o* NewEvent(TravikClass* eventClass, int32_t displayIndex) {
 bool IsKeyType(int32_t type) { return type == kKeyDown || type == kKeyUp; }
 bool IsMouseType(int32_t type) { return type >= kMouseDown && type <= kMouseDrag; }
 
-// The named constants of an enumeration, read from its metadata: the name of a value, and the value of a
-// name compared without regard to (ASCII) case.
-const char* EnumName(TravikClass* enumClass, int32_t value) {
-  void* iterator = nullptr;
-  while (FieldInfo* field = travik::vm::Class::GetFields(enumClass, &iterator)) {
-    if (travik::vm::Field::IsInstance(field)) continue;
-    int32_t constant = 0;
-    travik::vm::Field::StaticGetValue(field, &constant);
-    if (constant == value) return field->name;
-  }
-  return nullptr;
-}
-
+// The value of an enumeration constant's name compared without regard to (ASCII) case.
 bool EnumValue(TravikClass* enumClass, const std::u16string& name, int32_t* value) {
   void* iterator = nullptr;
   while (FieldInfo* field = travik::vm::Class::GetFields(enumClass, &iterator)) {
