@@ -5,6 +5,7 @@
 
 #include "BridgeEngine.h"
 #include "BridgeScripts.h"
+#include "OrvexEngine.h"
 #include "GUIScriptState.h"
 #include "TravikApi.h"
 #include "TravikCodegen.h"
@@ -27,3 +28,6 @@ void Bridge_GUI_SecondDisplayGUI_OnGUI(Bridge_GUI_SecondDisplayGUI_o*, const Met
 }
 void Bridge_GUI_DerivedDisplayGUI_Other(Bridge_GUI_DerivedDisplayGUI_o*, const MethodInfo*) {}
 void Bridge_GUI_PlainGUI_OnGUI(Bridge_GUI_PlainGUI_o*, const MethodInfo*) {}
+void Bridge_GUI_DerivedExit_ctor(Bridge_GUI_DerivedExit_o* self, const MethodInfo*) {
+  OrvexEngine_ExitGUIException_ctor(self, nullptr);
+}
