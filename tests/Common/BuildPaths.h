@@ -30,6 +30,7 @@ extern const char kBindingDataDir[];      // that player's bindings scene, with 
 extern const char kInputSceneDataDir[];   // that player's input and scene data folder, with two scenes
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
+extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts
