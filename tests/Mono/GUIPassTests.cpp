@@ -106,6 +106,10 @@ class GUIPassTest : public ::testing::Test {
       }
     }
     for (OrvexEngine_GUIStyle_o* style : styles) OrvexEngine_GUIStyle_Cleanup(style, nullptr);
+    for (uint32_t handle : Pinned()) {
+      TravikObject* object = travik_gchandle_get_target(handle);
+      if (object->klass == skinClass) OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(object), false, nullptr);
+    }
     for (uint32_t handle : Pinned()) travik_gchandle_free(handle);
     Pinned().clear();
   }
@@ -287,6 +291,7 @@ TEST_F(GUIPassTest, RotationAboutAPivotIsAppliedBeforeTheMatrixAlreadySet) {
 TEST_F(GUIPassTest, SkinsFindTheirStylesByNameWithoutRegardToCase) {
   OrvexEngine_GUISkin_o* skin = NewSkin("match");
   OrvexEngine_GUIStyle_o* builtInButton = MadeStyle();
+  Pin(OrvexEngine_GUISkin_get_button(skin, nullptr));  // the one the skin made, freed with the fixture
   OrvexEngine_GUISkin_set_button(skin, builtInButton, nullptr);
   OrvexEngine_GUIStyle_o* custom = NamedStyle("BUTTON");
   OrvexEngine_GUIStyle_o* score = NamedStyle("Score");
@@ -319,6 +324,7 @@ TEST_F(GUIPassTest, SkinsFindTheirStylesByNameWithoutRegardToCase) {
   // Any setter rebuilds: a custom style taken out is no longer found.
   OrvexEngine_GUISkin_set_customStyles(skin, Styles({custom}), nullptr);
   EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("score"), nullptr), nullptr);
+  Pin(OrvexEngine_GUISkin_get_label(skin, nullptr));
   OrvexEngine_GUISkin_set_label(skin, MadeStyle(), nullptr);
   EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("Button"), nullptr), custom);
 }
