@@ -409,4 +409,36 @@ TEST_F(GUIPassTest, TheRefreshAfterLoadingRemakesTheStateWrappers) {
   EXPECT_NE(log.All().find("content to draw a style with is null"), std::string::npos) << log.All();
 }
 
+// Once warm, a pass of the managed begin and end around styles drawn with texts, contents and control
+// IDs, the event read and a skin look-up, takes no managed heap bytes.
+TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("warm");
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  TravikString* caption = PassText("Kick off");
+  TravikString* key = PassText("button");
+  OrvexEngine_GUIContent_o* content = Pin(reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(EngineClass("GUIContent"))));
+  OrvexEngine_GUIContent_ctor_Text(content, caption, nullptr);
+  const uint32_t keep[] = {travik_gchandle_new(reinterpret_cast<TravikObject*>(caption), 1),
+                           travik_gchandle_new(reinterpret_cast<TravikObject*>(key), 1)};
+  int passes = 0;
+  gui_test::g_OnGUI[0] = [&](int) {
+    ++passes;
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID_Rect(nullptr, 5, 1, OrvexEngine_Rect_t{0, 0, 50, 20}, nullptr);
+    const OrvexEngine_Rect_t rect{0, 0, 50, 20};
+    OrvexEngine_GUIStyle_Draw_Text(style, rect, caption, false, false, false, false, nullptr);
+    OrvexEngine_GUIStyle_Draw_ControlOn(style, rect, content, id, OrvexEngine_Event_get_type(current, nullptr) == 7, nullptr);
+    OrvexEngine_GUIStyle_Draw_Control(OrvexEngine_GUISkin_FindStyle(skin, key, nullptr), rect, content, id, nullptr);
+
+  };
+  Behaviour("FirstGUI");
+  for (int i = 0; i < 3; ++i) GUIRepaintHook(0);
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  for (int i = 0; i < 10; ++i) GUIRepaintHook(0);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+  EXPECT_EQ(passes, 13) << "a repaint pass per repaint (no layout pass without automatic layout)";
+  for (uint32_t handle : keep) travik_gchandle_free(handle);
+}
+
 }  // namespace
