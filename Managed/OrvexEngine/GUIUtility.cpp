@@ -290,6 +290,15 @@ void OrvexEngine_GUI_set_matrix(TravikObject*, OrvexEngine_Matrix4x4_t value, co
   OrvexEngine_GUIClip_SetMatrix(nullptr, value, nullptr);
 }
 
+OrvexEngine_Color_t OrvexEngine_GUI_get_color(TravikObject*, const MethodInfo*) {
+  OrvexEngine_Color_t value{};
+  OrvexEngine_GUI_INTERNAL_get_color(nullptr, &value, nullptr);
+  return value;
+}
+void OrvexEngine_GUI_set_color(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) {
+  OrvexEngine_GUI_INTERNAL_set_color(nullptr, &value, nullptr);
+}
+
 // A window's own pass: its function runs with the window's skin in use, inside the window's layout group
 // when automatic layout is there. An exception from the function leaves the layout and the skin as they
 // are; the module ends the pass.

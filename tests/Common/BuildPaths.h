@@ -31,6 +31,7 @@ extern const char kInputSceneDataDir[];   // that player's input and scene data 
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
 extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
+extern const char kGUIDrawDataDir[];      // that player's GUI drawing scene: a nine-sliced style with text
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts
