@@ -5,7 +5,8 @@
 // samples the disc's alpha as the data builder makes it (8-bit) at each pixel centre of the rectangle
 // (8, 8, 112, 48): the 8-pixel borders one texel per pixel, the middle 16 texels stretched over the rest,
 // blended black over the mid-grey clear; then places each glyph FreeType renders (python3-freetype) at the
-// padded corner (tests/Text/text_frame_peer.py). Every pixel must agree.
+// padded corner (tests/Text/text_frame_peer.py). Every pixel must agree. The probe also prints the style's
+// line heights, which round halves to the even neighbour.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +71,9 @@ TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheMode
       &exitCode);
   ASSERT_EQ(exitCode, 0) << output;
   ASSERT_NE(output.find("Screenshot written to"), std::string::npos) << output;
+  // The font's line of 38 pixels at its size 32, scaled to the style's size and rounded halves to even.
+  for (const char* line : {"gui: lineHeight 0 38\n", "gui: lineHeight 8 10\n", "gui: lineHeight 24 28\n", "gui: lineHeight 20 24\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
   const std::string font = std::string(build_paths::kTestsSourceDir) + "/../Content/GUIDrawData/fixture-sans.ttf";
   std::vector<std::string> lines;
   const std::string script = "import sys\nsys.argv = ['reference', '" + shot + "', '" + font + "']\nsys.path.insert(0, '" +

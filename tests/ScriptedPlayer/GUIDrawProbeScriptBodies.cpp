@@ -1,7 +1,8 @@
 // The GUI drawing scene's probe body: on its first pass it makes a style whose normal state has the soft
 // disc of the scene's assets as background, nine-sliced at borders of 8, a padding of 10 left and 6 top,
-// the scene's font and black text; every repaint draws "Ag" through it at (8, 8, 112, 48) with the GUI
+// the scene's font and black text, and prints its line heights at some font sizes; every repaint draws "Ag" through it at (8, 8, 112, 48) with the GUI
 // tinted black, so that only the disc's alpha and the glyphs' coverage show.
+#include <cstdio>
 #include <cstring>
 
 #include "OrvexEngine.h"
@@ -52,8 +53,23 @@ OrvexEngine_GUIStyle_o* MakeStyle() {
 
 }  // namespace
 
+// The style's line height at a few font sizes, rounded as GUI coordinates are: the font's 38-pixel line at
+// size 32 scales to 9.5 at size 8 and 28.5 at size 24, halves that go to the even neighbour.
+void PrintLineHeights(OrvexEngine_GUIStyle_o* style) {
+  for (int32_t size : {0, 8, 24, 20}) {
+    OrvexEngine_GUIStyle_set_fontSize(style, size, nullptr);
+    std::printf("gui: lineHeight %d %g\n", size, OrvexEngine_GUIStyle_get_lineHeight(style, nullptr));
+  }
+  OrvexEngine_GUIStyle_set_fontSize(style, 0, nullptr);
+  std::fflush(stdout);
+}
+
 void Match_GUIDrawProbe_OnGUI(Match_GUIDrawProbe_o*, const MethodInfo*) {
-  if (gStyle == 0) gStyle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(MakeStyle()));
+  if (gStyle == 0) {
+    OrvexEngine_GUIStyle_o* made = MakeStyle();
+    gStyle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(made));
+    PrintLineHeights(made);
+  }
   auto* style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gStyle));
   OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
   if (OrvexEngine_Event_get_type(current, nullptr) != 7) return;
