@@ -222,7 +222,8 @@ OrvexEngine_GUIStyle_o* OrvexEngine_GUISkin_GetStyle(OrvexEngine_GUISkin_o* self
     const char* name = orvex_engine::EnumName(OrvexEngine_GUISkin_GetStyle_use_typeClass, type);
     eventText = travik_string_new(name != nullptr ? name : std::to_string(type).c_str());
   }
-  TravikString* skinName = self != nullptr ? OrvexEngine_Object_get_name(self, nullptr) : nullptr;
+  // A destroyed skin has no name left to give.
+  TravikString* skinName = OrvexEngine_Object_op_Implicit(nullptr, self, nullptr) ? OrvexEngine_Object_get_name(self, nullptr) : nullptr;
   TravikString* text = System_String_Concat(nullptr, OrvexEngine_GUISkin_GetStyle_use_opening, styleName, nullptr);
   text = System_String_Concat(nullptr, text, OrvexEngine_GUISkin_GetStyle_use_middle, nullptr);
   text = System_String_Concat(nullptr, text, skinName, nullptr);

@@ -187,6 +187,8 @@ void OrvexEngine_GUIStateObjects_cctor(TravikObject*, const MethodInfo*) {
       travik::vm::Object::New(OrvexEngine_GUIStateObjects_cctor_use_cacheClass));
   System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(cache, nullptr);
   statics->s_StateCache = cache;
+  int32_t none = 0;
+  statics->s_LookupKey = travik_value_box(OrvexEngine_GUIStateObjects_cctor_use_intClass, &none);
 }
 
 // A stored object of exactly the asked type is the control's; anything else is replaced by a new one.
@@ -196,15 +198,19 @@ TravikObject* OrvexEngine_GUIStateObjects_GetStateObject(TravikObject*, System_T
   if (t == nullptr) travik::vm::Exception::RaiseArgumentNullException("type");
   TravikClass* stateClass = OrvexEngine_GUIStateObjects_GetStateObject_use_stateClass;
   travik::vm::Runtime::RunStaticConstructor(stateClass);
-  auto* cache = static_cast<OrvexEngine_GUIStateObjects_StaticFields*>(stateClass->staticFields)->s_StateCache;
-  TravikObject* key = travik_value_box(OrvexEngine_GUIStateObjects_GetStateObject_use_intClass, &controlID);
+  auto* statics = static_cast<OrvexEngine_GUIStateObjects_StaticFields*>(stateClass->staticFields);
+  auto* cache = statics->s_StateCache;
+  *static_cast<int32_t*>(travik_object_unbox(statics->s_LookupKey)) = controlID;
   TravikClass* wanted = travik_class_from_system_type(reinterpret_cast<TravikObject*>(t));
   TravikObject* found = nullptr;
-  if (System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(cache, key, &found, nullptr) &&
+  if (System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(cache, statics->s_LookupKey, &found,
+                                                                                      nullptr) &&
       found != nullptr && travik_object_get_class(found) == wanted)
     return found;
   TravikObject* made = travik_object_new(wanted);
   travik_runtime_object_init(made);
+  // The stored key is a box of its own: the look-up key changes with every call.
+  TravikObject* key = travik_value_box(OrvexEngine_GUIStateObjects_GetStateObject_use_intClass, &controlID);
   System_Collections_Generic_Dictionary_2_set_Item_System_Object_System_Object(cache, key, made, nullptr);
   return made;
 }

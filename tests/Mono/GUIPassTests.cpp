@@ -410,7 +410,7 @@ TEST_F(GUIPassTest, TheRefreshAfterLoadingRemakesTheStateWrappers) {
 }
 
 // Once warm, a pass of the managed begin and end around styles drawn with texts, contents and control
-// IDs, the event read and a skin look-up, takes no managed heap bytes.
+// IDs, the event read, a skin look-up and a control's state object, takes no managed heap bytes.
 TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
   OrvexEngine_GUISkin_o* skin = NewSkin("warm");
   OrvexEngine_GUIStyle_o* style = MadeStyle();
@@ -420,6 +420,7 @@ TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
   OrvexEngine_GUIContent_ctor_Text(content, caption, nullptr);
   const uint32_t keep[] = {travik_gchandle_new(reinterpret_cast<TravikObject*>(caption), 1),
                            travik_gchandle_new(reinterpret_cast<TravikObject*>(key), 1)};
+  System_Type_o* stackType = TypeOfClass(reinterpret_cast<TravikClass*>(bridge_test::Class("System.Collections", "Stack")));
   int passes = 0;
   gui_test::g_OnGUI[0] = [&](int) {
     ++passes;
@@ -430,6 +431,7 @@ TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
     OrvexEngine_GUIStyle_Draw_Text(style, rect, caption, false, false, false, false, nullptr);
     OrvexEngine_GUIStyle_Draw_ControlOn(style, rect, content, id, OrvexEngine_Event_get_type(current, nullptr) == 7, nullptr);
     OrvexEngine_GUIStyle_Draw_Control(OrvexEngine_GUISkin_FindStyle(skin, key, nullptr), rect, content, id, nullptr);
+    OrvexEngine_GUIUtility_GetStateObject(nullptr, stackType, id, nullptr);
 
   };
   Behaviour("FirstGUI");

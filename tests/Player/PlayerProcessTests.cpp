@@ -99,13 +99,7 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
     "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
-    // The GUI's managed classes, looked up at the first repaint; only GUIStyle and Event exist yet.
-    "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
-    "Unable to find method GetGUITargetAttrValue in [OrvexEngine.dll]OrvexEngine.GUITargetAttribute",
-    "Unable to find method EndGUIFromException in [OrvexEngine.dll]OrvexEngine.GUIUtility",
-    "Unable to find method BeginGUI in [OrvexEngine.dll]OrvexEngine.GUIUtility",
-    "Unable to find method EndGUI in [OrvexEngine.dll]OrvexEngine.GUIUtility",
+    // The GUI's managed classes, looked up at the first repaint; all but the slider's state exist.
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SliderState",
 };
 
