@@ -1,14 +1,14 @@
 #pragma once
-// The named constants of an enumeration, read from its metadata, for the engine assembly's texts.
+// The name of an enumeration value as its metadata declares it, for the texts of events and log messages.
 #include <cstdint>
 
-#include "TravikRecords.h"
+#include "TravikApi.h"
 #include "vm/Class.h"
 #include "vm/Field.h"
 
 namespace orvex_engine {
 
-// The name of the constant with the value, or null when no constant has it.
+// The first constant of the enumeration with that value; null when none has it.
 inline const char* EnumName(TravikClass* enumClass, int32_t value) {
   void* iterator = nullptr;
   while (FieldInfo* field = travik::vm::Class::GetFields(enumClass, &iterator)) {

@@ -4,8 +4,8 @@
 #include <cwctype>
 #include <string>
 
-#include "OrvexEngine.h"
 #include "EnumNames.h"
+#include "OrvexEngine.h"
 #include "HandleFinalizer.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
@@ -39,7 +39,7 @@ OrvexEngine_Event_o* NewEvent(TravikClass* eventClass, int32_t displayIndex) {
 bool IsKeyType(int32_t type) { return type == kKeyDown || type == kKeyUp; }
 bool IsMouseType(int32_t type) { return type >= kMouseDown && type <= kMouseDrag; }
 
-// The value of an enumeration's constant, its name compared without regard to (ASCII) case.
+// The value of an enumeration constant's name compared without regard to (ASCII) case.
 bool EnumValue(TravikClass* enumClass, const std::u16string& name, int32_t* value) {
   void* iterator = nullptr;
   while (FieldInfo* field = travik::vm::Class::GetFields(enumClass, &iterator)) {

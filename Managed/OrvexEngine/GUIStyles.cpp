@@ -29,6 +29,12 @@ OrvexEngine_RectOffset_o* BorrowedOffset(OrvexEngine_GUIStyle_o* style, OrvexEng
   return slot;
 }
 
+OrvexEngine_GUIStyleState_o* BorrowedState(TravikClass* stateClass, OrvexEngine_GUIStyle_o* style, intptr_t source) {
+  auto* state = reinterpret_cast<OrvexEngine_GUIStyleState_o*>(travik_object_new(stateClass));
+  OrvexEngine_GUIStyleState_ctor_Borrowed(state, style, source, nullptr);
+  return state;
+}
+
 void AssignOffset(OrvexEngine_GUIStyle_o* style, int32_t index, OrvexEngine_RectOffset_o* value) {
   if (value == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   OrvexEngine_GUIStyle_AssignRectOffset(style, index, value->m_Ptr, nullptr);
@@ -89,6 +95,44 @@ void OrvexEngine_GUIStyleState_ctor_Borrowed(OrvexEngine_GUIStyleState_o* self, 
   self->m_SourceStyle = sourceStyle;
   self->m_Ptr = source;
 }
+void OrvexEngine_GUIStyleState_ctor(OrvexEngine_GUIStyleState_o* self, const MethodInfo*) {
+  System_Object_ctor(self, nullptr);
+  OrvexEngine_GUIStyleState_Init(self, nullptr);
+}
+OrvexEngine_GUIStyleState_o* OrvexEngine_GUIStyleState_GetGUIStyleState(TravikObject*, OrvexEngine_GUIStyle_o* style,
+                                                                       intptr_t source, const MethodInfo*) {
+  OrvexEngine_GUIStyleState_GetGUIStyleState_ResolveUsages();
+  OrvexEngine_GUIStyleState_o* state =
+      BorrowedState(OrvexEngine_GUIStyleState_GetGUIStyleState_use_stateClass, style, source);
+  state->m_Background = OrvexEngine_GUIStyleState_GetBackgroundInternal(state, nullptr);
+  return state;
+}
+// On the loading thread: the background is looked up among the objects already in memory only.
+OrvexEngine_GUIStyleState_o* OrvexEngine_GUIStyleState_ProduceGUIStyleStateFromDeserialization(
+    TravikObject*, OrvexEngine_GUIStyle_o* style, intptr_t source, const MethodInfo*) {
+  OrvexEngine_GUIStyleState_ProduceGUIStyleStateFromDeserialization_ResolveUsages();
+  OrvexEngine_GUIStyleState_o* state =
+      BorrowedState(OrvexEngine_GUIStyleState_ProduceGUIStyleStateFromDeserialization_use_stateClass, style, source);
+  state->m_Background = OrvexEngine_GUIStyleState_GetBackgroundInternalFromDeserialization(state, nullptr);
+  return state;
+}
+// A borrowed record belongs to its style, as with the offsets.
+void OrvexEngine_GUIStyleState_Finalize(OrvexEngine_GUIStyleState_o* self, const MethodInfo*) {
+  ReleaseThenFinalize(self, [self] {
+    if (self->m_SourceStyle == nullptr) OrvexEngine_GUIStyleState_Cleanup(self, nullptr);
+  });
+}
+OrvexEngine_Texture2D_o* OrvexEngine_GUIStyleState_get_background(OrvexEngine_GUIStyleState_o* self, const MethodInfo*) {
+  return OrvexEngine_GUIStyleState_GetBackgroundInternal(self, nullptr);
+}
+void OrvexEngine_GUIStyleState_set_background(OrvexEngine_GUIStyleState_o* self, OrvexEngine_Texture2D_o* value,
+                                              const MethodInfo*) {
+  OrvexEngine_GUIStyleState_SetBackgroundInternal(self, value, nullptr);
+  self->m_Background = value;
+}
+void OrvexEngine_GUIStyleState_set_textColor(OrvexEngine_GUIStyleState_o* self, OrvexEngine_Color_t value, const MethodInfo*) {
+  OrvexEngine_GUIStyleState_INTERNAL_set_textColor(self, &value, nullptr);
+}
 
 void OrvexEngine_GUIStyle_ctor(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
   System_Object_ctor(self, nullptr);
@@ -107,9 +151,41 @@ void OrvexEngine_GUIStyle_cctor(TravikObject*, const MethodInfo*) {
 void OrvexEngine_GUIStyle_Finalize(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
   ReleaseThenFinalize(self, [self] { OrvexEngine_GUIStyle_Cleanup(self, nullptr); });
 }
-// Called once the serializer filled the native style. The managed style keeps no copies of native
-// values that would need refreshing.
-void OrvexEngine_GUIStyle_InternalOnAfterDeserialize(OrvexEngine_GUIStyle_o*, const MethodInfo*) {}
+// Called by the loader once it filled the native style, on the loading thread: the font mirror and the
+// eight state wrappers are made again with the look-ups that are safe there. The offsets' wrappers point
+// into the record and stay right.
+void OrvexEngine_GUIStyle_InternalOnAfterDeserialize(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
+  OrvexEngine_GUIStyle_InternalOnAfterDeserialize_ResolveUsages();
+  self->m_FontInternal = OrvexEngine_GUIStyle_GetFontInternalDuringLoadingThread(self, nullptr);
+  OrvexEngine_GUIStyleState_o** slots[] = {&self->m_Normal,   &self->m_Hover,   &self->m_Active,   &self->m_Focused,
+                                           &self->m_OnNormal, &self->m_OnHover, &self->m_OnActive, &self->m_OnFocused};
+  for (int32_t index = 0; index < 8; ++index)
+    *slots[index] = OrvexEngine_GUIStyleState_ProduceGUIStyleStateFromDeserialization(
+        nullptr, self, OrvexEngine_GUIStyle_GetStyleStatePtr(self, index, nullptr), nullptr);
+}
+
+// The states' slots in the native order: normal, hover, active, focused, then the four "on" forms.
+#define ORVEX_GUISTYLE_STATE(property, slot, index)                                                           \
+  OrvexEngine_GUIStyleState_o* OrvexEngine_GUIStyle_get_##property(OrvexEngine_GUIStyle_o* self, const MethodInfo*) { \
+    if (self->slot == nullptr)                                                                                 \
+      self->slot = OrvexEngine_GUIStyleState_GetGUIStyleState(                                                 \
+          nullptr, self, OrvexEngine_GUIStyle_GetStyleStatePtr(self, index, nullptr), nullptr);                \
+    return self->slot;                                                                                         \
+  }                                                                                                            \
+  void OrvexEngine_GUIStyle_set_##property(OrvexEngine_GUIStyle_o* self, OrvexEngine_GUIStyleState_o* value,    \
+                                           const MethodInfo*) {                                                \
+    if (value == nullptr) travik::vm::Exception::RaiseNullReferenceException();                                \
+    OrvexEngine_GUIStyle_AssignStyleState(self, index, value->m_Ptr, nullptr);                                 \
+  }
+ORVEX_GUISTYLE_STATE(normal, m_Normal, 0)
+ORVEX_GUISTYLE_STATE(hover, m_Hover, 1)
+ORVEX_GUISTYLE_STATE(active, m_Active, 2)
+ORVEX_GUISTYLE_STATE(focused, m_Focused, 3)
+ORVEX_GUISTYLE_STATE(onNormal, m_OnNormal, 4)
+ORVEX_GUISTYLE_STATE(onHover, m_OnHover, 5)
+ORVEX_GUISTYLE_STATE(onActive, m_OnActive, 6)
+ORVEX_GUISTYLE_STATE(onFocused, m_OnFocused, 7)
+#undef ORVEX_GUISTYLE_STATE
 
 #define ORVEX_GUISTYLE_OFFSET(property, slot, index)                                                       \
   OrvexEngine_RectOffset_o* OrvexEngine_GUIStyle_get_##property(OrvexEngine_GUIStyle_o* self, const MethodInfo*) { \
@@ -184,4 +260,136 @@ TravikString* OrvexEngine_GUIStyle_ToString(OrvexEngine_GUIStyle_o* self, const 
   static_cast<TravikObject**>(TravikArrayElements(args))[0] =
       reinterpret_cast<TravikObject*>(OrvexEngine_GUIStyle_get_name(self, nullptr));
   return OrvexEngine_EngineString_Format(nullptr, OrvexEngine_GUIStyle_ToString_use_format, args, nullptr);
+}
+
+OrvexEngine_Vector2_t OrvexEngine_GUIStyle_get_clipOffset(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
+  return OrvexEngine_GUIStyle_get_Internal_clipOffset(self, nullptr);
+}
+void OrvexEngine_GUIStyle_set_clipOffset(OrvexEngine_GUIStyle_o* self, OrvexEngine_Vector2_t value, const MethodInfo*) {
+  OrvexEngine_GUIStyle_set_Internal_clipOffset(self, value, nullptr);
+}
+OrvexEngine_Vector2_t OrvexEngine_GUIStyle_get_Internal_clipOffset(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
+  OrvexEngine_Vector2_t value{};
+  OrvexEngine_GUIStyle_INTERNAL_get_Internal_clipOffset(self, &value, nullptr);
+  return value;
+}
+void OrvexEngine_GUIStyle_set_Internal_clipOffset(OrvexEngine_GUIStyle_o* self, OrvexEngine_Vector2_t value,
+                                                  const MethodInfo*) {
+  OrvexEngine_GUIStyle_INTERNAL_set_Internal_clipOffset(self, &value, nullptr);
+}
+
+OrvexEngine_Font_o* OrvexEngine_GUIStyle_get_font(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
+  return OrvexEngine_GUIStyle_GetFontInternal(self, nullptr);
+}
+void OrvexEngine_GUIStyle_set_font(OrvexEngine_GUIStyle_o* self, OrvexEngine_Font_o* value, const MethodInfo*) {
+  OrvexEngine_GUIStyle_SetFontInternal(self, value, nullptr);
+  self->m_FontInternal = value;
+}
+
+// Whole pixels, halves to the even neighbour as every GUI coordinate.
+float OrvexEngine_GUIStyle_get_lineHeight(OrvexEngine_GUIStyle_o* self, const MethodInfo*) {
+  return std::nearbyint(OrvexEngine_GUIStyle_Internal_GetLineHeight(nullptr, self->m_Ptr, nullptr));
+}
+
+// Drawing. The flag forms fill the argument record the module reads; the control forms let the module
+// work the flags out from the control's ID.
+void OrvexEngine_GUIStyle_Internal_Draw_Flags(TravikObject*, intptr_t target, OrvexEngine_Rect_t position,
+                                              OrvexEngine_GUIContent_o* content, bool isHover, bool isActive, bool on,
+                                              bool hasKeyboardFocus, const MethodInfo*) {
+  OrvexEngine_Internal_DrawArguments_t arguments{};
+  arguments.target = target;
+  arguments.position = position;
+  arguments.isHover = isHover ? 1 : 0;
+  arguments.isActive = isActive ? 1 : 0;
+  arguments.on = on ? 1 : 0;
+  arguments.hasKeyboardFocus = hasKeyboardFocus ? 1 : 0;
+  OrvexEngine_GUIStyle_Internal_Draw(nullptr, content, &arguments, nullptr);
+}
+void OrvexEngine_GUIStyle_Draw(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position, bool isHover, bool isActive,
+                               bool on, bool hasKeyboardFocus, const MethodInfo*) {
+  OrvexEngine_GUIStyle_Draw_ResolveUsages();
+  TravikClass* contentClass = OrvexEngine_GUIStyle_Draw_use_contentClass;
+  travik::vm::Runtime::RunStaticConstructor(contentClass);
+  OrvexEngine_GUIContent_o* none = static_cast<OrvexEngine_GUIContent_StaticFields*>(contentClass->staticFields)->none;
+  OrvexEngine_GUIStyle_Internal_Draw_Flags(nullptr, self->m_Ptr, position, none, isHover, isActive, on, hasKeyboardFocus,
+                                           nullptr);
+}
+void OrvexEngine_GUIStyle_Draw_Text(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position, TravikString* text,
+                                    bool isHover, bool isActive, bool on, bool hasKeyboardFocus, const MethodInfo*) {
+  OrvexEngine_GUIStyle_Internal_Draw_Flags(nullptr, self->m_Ptr, position, OrvexEngine_GUIContent_Temp(nullptr, text, nullptr),
+                                           isHover, isActive, on, hasKeyboardFocus, nullptr);
+}
+void OrvexEngine_GUIStyle_Draw_Image(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image,
+                                     bool isHover, bool isActive, bool on, bool hasKeyboardFocus, const MethodInfo*) {
+  OrvexEngine_GUIStyle_Internal_Draw_Flags(nullptr, self->m_Ptr, position,
+                                           OrvexEngine_GUIContent_Temp_Image(nullptr, image, nullptr), isHover, isActive, on,
+                                           hasKeyboardFocus, nullptr);
+}
+void OrvexEngine_GUIStyle_Draw_Content(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                       OrvexEngine_GUIContent_o* content, bool isHover, bool isActive, bool on,
+                                       bool hasKeyboardFocus, const MethodInfo*) {
+  OrvexEngine_GUIStyle_Internal_Draw_Flags(nullptr, self->m_Ptr, position, content, isHover, isActive, on, hasKeyboardFocus,
+                                           nullptr);
+}
+void OrvexEngine_GUIStyle_Draw_Control(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                       OrvexEngine_GUIContent_o* content, int32_t controlID, const MethodInfo*) {
+  OrvexEngine_GUIStyle_Draw_ControlOn(self, position, content, controlID, false, nullptr);
+}
+void OrvexEngine_GUIStyle_Draw_ControlOn(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                         OrvexEngine_GUIContent_o* content, int32_t controlID, bool on, const MethodInfo*) {
+  OrvexEngine_GUIStyle_Draw_ControlOn_ResolveUsages();
+  if (content == nullptr) {
+    OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(OrvexEngine_GUIStyle_Draw_ControlOn_use_nullContent),
+                               nullptr);
+    return;
+  }
+  OrvexEngine_GUIStyle_Internal_Draw2(nullptr, self->m_Ptr, position, content, controlID, on, nullptr);
+}
+void OrvexEngine_GUIStyle_Internal_Draw2(TravikObject*, intptr_t style, OrvexEngine_Rect_t position,
+                                         OrvexEngine_GUIContent_o* content, int32_t controlID, bool on, const MethodInfo*) {
+  OrvexEngine_GUIStyle_INTERNAL_CALL_Internal_Draw2(nullptr, style, &position, content, controlID, on, nullptr);
+}
+void OrvexEngine_GUIStyle_Internal_DrawPrefixLabel(TravikObject*, intptr_t style, OrvexEngine_Rect_t position,
+                                                   OrvexEngine_GUIContent_o* content, int32_t controlID, bool on,
+                                                   const MethodInfo*) {
+  OrvexEngine_GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel(nullptr, style, &position, content, controlID, on, nullptr);
+}
+void OrvexEngine_GUIStyle_Internal_DrawCursor(TravikObject*, intptr_t target, OrvexEngine_Rect_t position,
+                                              OrvexEngine_GUIContent_o* content, int32_t pos, OrvexEngine_Color_t cursorColor,
+                                              const MethodInfo*) {
+  OrvexEngine_GUIStyle_INTERNAL_CALL_Internal_DrawCursor(nullptr, target, &position, content, pos, &cursorColor, nullptr);
+}
+
+// Cursor geometry through the module (the measures are the layout's, in GUILayoutMeasures.cpp).
+int32_t OrvexEngine_GUIStyle_GetNumCharactersThatFitWithinWidth(OrvexEngine_GUIStyle_o* self, TravikString* text, float width,
+                                                                const MethodInfo*) {
+  return OrvexEngine_GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(nullptr, self->m_Ptr, text, width, nullptr);
+}
+OrvexEngine_Vector2_t OrvexEngine_GUIStyle_GetCursorPixelPosition(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                                                  OrvexEngine_GUIContent_o* content, int32_t cursorStringIndex,
+                                                                  const MethodInfo*) {
+  OrvexEngine_Vector2_t value{};
+  OrvexEngine_GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(nullptr, self->m_Ptr, &position, content,
+                                                                     cursorStringIndex, &value, nullptr);
+  return value;
+}
+int32_t OrvexEngine_GUIStyle_GetCursorStringIndex(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                                  OrvexEngine_GUIContent_o* content,
+                                                  OrvexEngine_Vector2_t cursorPixelPosition, const MethodInfo*) {
+  return OrvexEngine_GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(nullptr, self->m_Ptr, &position, content,
+                                                                         &cursorPixelPosition, nullptr);
+}
+
+// A style named in a control call: looked up in the current skin, or the skin's error style when no skin
+// is current.
+OrvexEngine_GUIStyle_o* OrvexEngine_GUIStyle_op_Implicit(TravikObject*, TravikString* str, const MethodInfo*) {
+  OrvexEngine_GUIStyle_op_Implicit_ResolveUsages();
+  TravikClass* skinClass = OrvexEngine_GUIStyle_op_Implicit_use_skinClass;
+  travik::vm::Runtime::RunStaticConstructor(skinClass);
+  OrvexEngine_GUISkin_o* current = static_cast<OrvexEngine_GUISkin_StaticFields*>(skinClass->staticFields)->current;
+  if (!OrvexEngine_Object_op_Implicit(nullptr, current, nullptr)) {
+    OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(OrvexEngine_GUIStyle_op_Implicit_use_noSkin), nullptr);
+    return OrvexEngine_GUISkin_get_error(nullptr, nullptr);
+  }
+  return OrvexEngine_GUISkin_GetStyle(current, str, nullptr);
 }

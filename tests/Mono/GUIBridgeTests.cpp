@@ -17,6 +17,7 @@
 #include "Foundation/LogCapture.h"
 #include "GUIScriptState.h"
 #include "OrvexEngine.h"
+#include "mscorlib.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -52,6 +53,47 @@ InputEvent Event(uint64_t type, float x, float y, int32_t display = 0) {
 // Frees the native records of the managed GUI objects the tests made, and of the master event and the
 // none style, which live as long as the program does.
 void ReleaseManagedGUIObjects();
+
+// A window function over the test scripts' window method, which runs the window hook.
+ScriptingObjectPtr WindowFunction() {
+  System_Type_o* (*typeOf)(TravikClass*) = [](TravikClass* klass) {
+    return reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(klass)));
+  };
+  // The delegate's class is the window entry point's first parameter.
+  auto* entry = reinterpret_cast<const MethodInfo*>(bridge_test::Method("OrvexEngine", "GUI", "CallWindowDelegate", 7));
+  TravikClass* functionClass = travik_class_from_type(travik_method_get_param(entry, 0));
+  auto* scripts = reinterpret_cast<TravikClass*>(bridge_test::Class("Bridge.GUI", "FirstGUI"));
+  TravikClass* intClass = reinterpret_cast<TravikClass*>(bridge_test::Class("System", "Int32"));
+  TravikArray* parameters = travik_array_new(reinterpret_cast<TravikClass*>(bridge_test::Class("System", "Type")), 1);
+  static_cast<System_Type_o**>(TravikArrayElements(parameters))[0] = typeOf(intClass);
+  System_Reflection_MethodInfo_o* method = System_Type_GetMethod(
+      typeOf(scripts), reinterpret_cast<TravikString*>(ScriptingStringNew("DrawWindow")), 8 | 16, nullptr, parameters, nullptr, nullptr);
+  return reinterpret_cast<ScriptingObjectPtr>(System_Delegate_CreateDelegate(nullptr, typeOf(functionClass), nullptr, method, true, nullptr));
+}
+
+int32_t ManagedOwnerID() {
+  auto* utilityClass = reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", "GUIUtility"));
+  return static_cast<OrvexEngine_GUIUtility_StaticFields*>(utilityClass->staticFields)->s_OriginalID;
+}
+
+// The GUI's exit exception or another, inside the given number of wrapping exceptions.
+System_Exception_o* MakeException(bool exit, int wraps) {
+  System_Exception_o* inner;
+  if (exit) {
+    inner = reinterpret_cast<System_Exception_o*>(ScriptingObjectNew(bridge_test::Class("OrvexEngine", "ExitGUIException")));
+    OrvexEngine_ExitGUIException_ctor(reinterpret_cast<OrvexEngine_ExitGUIException_o*>(inner), nullptr);
+  } else {
+    inner = reinterpret_cast<System_Exception_o*>(
+        travik_exception_from_name_msg(travik_get_corlib(), "System", "InvalidOperationException", "gui broke"));
+  }
+  for (int i = 0; i < wraps; ++i) {
+    auto* outer = reinterpret_cast<System_Exception_o*>(
+        travik_exception_from_name_msg(travik_get_corlib(), "System", "InvalidOperationException", "wrapped"));
+    outer->innerException = inner;
+    inner = outer;
+  }
+  return inner;
+}
 
 // A world with the GUI module started (as the engine's start-up does) and an empty GUI event queue.
 class GUIBridgeTest : public ::testing::Test {
@@ -108,6 +150,9 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
     Matrix4x4f matrix;
     int32_t depth;
     bool currentIsTheStatesEvent;
+    int32_t owner;
+    bool changedAtStart;
+    TravikString* temporaryBefore;
   };
   std::vector<Seen> passes;
   gui_test::g_OnGUI[0] = [&](int) {
@@ -130,16 +175,25 @@ TEST_F(GUIBridgeTest, RepaintRunsOnGUIInsideBeginAndEndWithTheModulesIDsAndMatri
     OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
     seen.currentIsTheStatesEvent =
         current != nullptr && reinterpret_cast<InputEvent*>(current->m_Ptr) == &GetCurrentGUIState().GetEvent();
+    // The managed begin ran: it noted the owner and cleared the changed flag. The end clears what the
+    // pass left in the shared content.
+    seen.owner = ManagedOwnerID();
+    seen.changedAtStart = OrvexEngine_GUI_get_changed(nullptr, nullptr);
+    OrvexEngine_GUI_set_changed(nullptr, true, nullptr);
+    seen.temporaryBefore = OrvexEngine_GUIContent_Temp(nullptr, reinterpret_cast<TravikString*>(ScriptingStringNew("left")), nullptr)->m_Text;
     passes.push_back(seen);
   };
   MonoBehaviour& behaviour = Behaviour("FirstGUI");
-  gui_test::g_Calls.clear();
   LogCapture log;
   GUIRepaintHook(0);
   // A layout pass, then the repaint, each inside the managed begin and end.
-  const std::vector<std::string> calls = {"BeginGUI 0 1 1", "EndGUI 1", "BeginGUI 0 1 1", "EndGUI 1"};
-  EXPECT_EQ(gui_test::g_Calls, calls);
   ASSERT_EQ(passes.size(), 2u);
+  for (const Seen& pass : passes) {
+    EXPECT_EQ(pass.owner, behaviour.GetInstanceID());
+    EXPECT_FALSE(pass.changedAtStart);
+    EXPECT_NE(pass.temporaryBefore, nullptr);
+  }
+  EXPECT_EQ(OrvexEngine_GUIContent_Temp(nullptr, nullptr, nullptr)->m_Text, nullptr) << "the end of the pass cleared it";
   EXPECT_EQ(passes[0].ids, passes[1].ids) << "a control keeps its ID from the layout pass to the repaint";
   EXPECT_NE(passes[0].ids[0], passes[0].ids[1]);
   EXPECT_EQ(passes[1].corner.x, 100);
@@ -246,7 +300,7 @@ TEST_F(GUIBridgeTest, QueuedPressAndReleaseOverTheNativeButtonClickOnce) {
 
 TEST_F(GUIBridgeTest, DraggedWindowMovesAndKeepsItsRectangleAcrossDeclarations) {
   // Window 5 declared at (10, 10, 100, 50) in every pass, dragged by its top 20 pixels.
-  ScriptingGCHandle function = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("window")));
+  ScriptingGCHandle function = ScriptingGCHandleNew(WindowFunction());
   const GUIStyle frame;
   std::vector<Rectf> declared;
   gui_test::g_OnGUI[0] = [&](int) {
@@ -271,13 +325,13 @@ TEST_F(GUIBridgeTest, DraggedWindowMovesAndKeepsItsRectangleAcrossDeclarations) 
   // The release's layout pass still passed the old rectangle; the window kept the dragged one.
   ASSERT_EQ(declared.size(), 3u);
   EXPECT_EQ(declared[2], Rectf(60, 40, 100, 50));
-  EXPECT_NE(std::find(gui_test::g_Calls.begin(), gui_test::g_Calls.end(), "Window 5 100x50"), gui_test::g_Calls.end());
+  EXPECT_NE(std::find(gui_test::g_Calls.begin(), gui_test::g_Calls.end(), "Window 5"), gui_test::g_Calls.end());
   ScriptingGCHandleFree(function);
 }
 
 TEST_F(GUIBridgeTest, OnlyTheWindowUnderTheMouseShowsHoverAndWindowsDrawBackToFront) {
   // Window 1 at (0, 0, 100, 100) declared first lies in front of window 2 at (50, 50, 100, 100).
-  ScriptingGCHandle function = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("window")));
+  ScriptingGCHandle function = ScriptingGCHandleNew(WindowFunction());
   gui_test::g_OnGUI[0] = [&](int) {
     GUIState& state = GetCurrentGUIState();
     if (state.GetEvent().type != kInputEventLayout) return;
@@ -508,33 +562,70 @@ TEST_F(GUIBridgeTest, ASingleReceiverAloneHearsTheGUI) {
 TEST_F(GUIBridgeTest, DisplayMaskSelectsTheDisplaysAnOnGUIRuns) {
   std::vector<int> displays;
   gui_test::g_OnGUI[0] = [&](int) { displays.push_back(GetCurrentGUIDisplay()); };
-  gui_test::g_TargetDisplays = 2;  // display 1 only
-  MonoBehaviour& behaviour = Behaviour("FirstGUI");
+  MonoBehaviour& behaviour = Behaviour("SecondDisplayGUI");  // its attribute names display 1 only
   EXPECT_EQ(behaviour.GetGUIDisplayMask(), 2);
   GUIRepaintHook(0);
   EXPECT_TRUE(displays.empty());
   GUIRepaintHook(1);
   EXPECT_EQ(displays, (std::vector<int>{1, 1}));
   // No attribute: display 0 only.
-  gui_test::g_TargetDisplays = -1;
   EXPECT_EQ(Behaviour("SecondGUI").GetGUIDisplayMask(), 1);
 }
 
-TEST_F(GUIBridgeTest, ThrowingOnGUIIsLoggedUnlessTheGUIClaimsItAndLeavesNoClipBehind) {
-  gui_test::g_OnGUI[0] = [](int) {
+// The look-up the module makes: the method's own attribute of exactly the attribute class, found also on a
+// base class's method; -1 without the method or the attribute.
+TEST_F(GUIBridgeTest, TheDisplayAttributeOfAGUIMethodIsFoundByName) {
+  struct Row {
+    const char* className;
+    const char* method;
+    int32_t mask;
+  };
+  const Row rows[] = {
+      {"SecondDisplayGUI", "OnGUI", 2}, {"DerivedDisplayGUI", "OnGUI", 2}, {"FirstGUI", "OnGUI", -1},
+      {"PlainGUI", "OnGUI", -1},        {"SecondDisplayGUI", "Missing", -1}, {"FirstGUI", "DrawWindow", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.className) + "." + row.method);
+    auto* type = reinterpret_cast<System_Type_o*>(
+        travik_type_get_object(travik_class_get_type(reinterpret_cast<TravikClass*>(bridge_test::Class("Bridge.GUI", row.className)))));
+    EXPECT_EQ(OrvexEngine_GUITargetAttribute_GetGUITargetAttrValue(
+                  nullptr, type, reinterpret_cast<TravikString*>(ScriptingStringNew(row.method)), nullptr),
+              row.mask);
+  }
+  EXPECT_EQ(bridge_test::RaisedWithMessage([] {
+              OrvexEngine_GUITargetAttribute_GetGUITargetAttrValue(
+                  nullptr, nullptr, reinterpret_cast<TravikString*>(ScriptingStringNew("OnGUI")), nullptr);
+            }).rfind("System.NullReferenceException", 0),
+            0u);
+}
+
+// The exit exception ends a pass quietly, itself or wrapped once; anything else is logged. Either way the
+// pass leaves no clip and no depth behind.
+TEST_F(GUIBridgeTest, ThrowingOnGUIIsLoggedUnlessItIsTheGUIsExitAndLeavesNoClipBehind) {
+  struct Row {
+    const char* name;
+    int wraps;  // how many exceptions wrap the thrown one
+    bool exit;  // the innermost is the exit exception
+    bool logged;
+  };
+  const Row rows[] = {
+      {"other", 0, false, true}, {"exit", 0, true, false}, {"exit wrapped once", 1, true, false},
+      {"exit wrapped twice", 2, true, true}, {"other wrapped once", 1, false, true},
+  };
+  const Row* current = nullptr;
+  gui_test::g_OnGUI[0] = [&](int) {
     OrvexEngine_Rect_t group{1, 1, 5, 5};
     OrvexEngine_Vector2_t none{0, 0};
     OrvexEngine_GUIClip_INTERNAL_CALL_Push(nullptr, &group, &none, &none, false, nullptr);
-    travik_raise_exception(travik_exception_from_name_msg(travik_get_corlib(), "System", "InvalidOperationException", "gui broke"));
+    travik_raise_exception(reinterpret_cast<TravikException*>(MakeException(current->exit, current->wraps)));
   };
   Behaviour("FirstGUI");
-  for (bool claim : {false, true}) {
-    gui_test::g_ClaimExceptions = claim;
-    gui_test::g_Calls.clear();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    current = &row;
     bridge_test::ExceptionLog exceptions;
     GUIRepaintHook(0);
-    EXPECT_EQ(gui_test::g_Calls.back(), "EndGUIFromException");
-    EXPECT_EQ(exceptions.Entries().size(), claim ? 0u : 2u) << "both passes throw";
+    EXPECT_EQ(exceptions.Entries().size(), row.logged ? 2u : 0u) << "both passes throw";
     EXPECT_EQ(GetGUIState(0).GetClipState().GetCount(), 0u);
     EXPECT_EQ(GetGUIState(0).onGUIDepth, 0);
   }

@@ -65,6 +65,7 @@ TEST_F(InternalCallRegistrationTest, EveryAreaOfBindingsIsLinkedIn) {
       "OrvexEngine.Application::OpenURL",
       "OrvexEngine.AnimationCurve::Init",
       "OrvexEngine.GUIStyle::Init",
+      "OrvexEngine.GUIUtility::GetControlID",
       "OrvexEngine.Texture2D::Internal_Create",
       "OrvexEngine.Input::GetKeyInt",
       "OrvexEngine.Experimental.Director.Playable::InstantiateEnginePlayable",

@@ -98,13 +98,7 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    // The GUI's managed classes, looked up at the first repaint; only GUIStyle and Event exist yet.
-    "Unable to find method CallWindowDelegate in [OrvexEngine.dll]OrvexEngine.GUI",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.GUISkin",
-    "Unable to find method GetGUITargetAttrValue in [OrvexEngine.dll]OrvexEngine.GUITargetAttribute",
-    "Unable to find method EndGUIFromException in [OrvexEngine.dll]OrvexEngine.GUIUtility",
-    "Unable to find method BeginGUI in [OrvexEngine.dll]OrvexEngine.GUIUtility",
-    "Unable to find method EndGUI in [OrvexEngine.dll]OrvexEngine.GUIUtility",
+    // The GUI's managed classes, looked up at the first repaint; all but the slider's state exist.
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SliderState",
 };
 
@@ -760,6 +754,51 @@ TEST(PlayerProcess, HostKeysTypeIntoTheOnScreenKeyboardAndScriptsReadTheText) {
             }),
             LinesOf(run.output, "keyboard: "))
       << run.output;
+}
+
+// The GUI probe runs a layout and a repaint pass each frame through the managed begin and end of a pass.
+// Its three controls keep their IDs from the layout to the repaint and from frame to frame. Its key
+// descriptions parse to the key codes, characters and modifiers worked out by hand from the key table:
+// a letter lower-cased, its character cleared under a modifier; keypad keys keep their character;
+// navigation and function keys add the function-key flag, return and space clear it; an unknown or empty
+// name after a prefix logs and leaves key code 0; an empty text logs nothing. Of its thrown exceptions only
+// the exit exception, alone or wrapped once, ends a pass without an error in the log.
+TEST(PlayerProcess, GUIPassesKeepControlIDsParseKeyDescriptionsAndTakeTheExitAsOrderly) {
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='" + home.Path() + "' " +
+          build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kGUIPassDataDir + "' -frames 6 -unpaced -virtual-clock -batchmode");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> lines = LinesOf(run.output, "gui: ");
+  const std::vector<std::string> keys = {
+      "key 'a' type 4 code 97 char 97 mods 0",     "key '#a' type 4 code 97 char 0 mods 1",
+      "key '#A' type 4 code 97 char 0 mods 1",     "key '^[5]' type 4 code 261 char 53 mods 2",
+      "key 'f3' type 4 code 284 char 0 mods 64",   "key 'f15' type 4 code 296 char 0 mods 64",
+      "key '&up' type 4 code 273 char 0 mods 68",  "key 'return' type 4 code 13 char 10 mods 0",
+      "key '%space' type 4 code 32 char 32 mods 8", "key '[enter]' type 4 code 271 char 10 mods 0",
+      "key 'tab' type 4 code 9 char 0 mods 0",     "key 'nosuchkey' type 4 code 0 char 0 mods 0",
+      "key '#' type 4 code 0 char 0 mods 1",       "key '' type 4 code 0 char 0 mods 0"};
+  ASSERT_GE(lines.size(), keys.size()) << run.output;
+  EXPECT_EQ(keys, std::vector<std::string>(lines.begin(), lines.begin() + keys.size())) << run.output;
+  EXPECT_NE(run.output.find("Unable to find key name that matches 'nosuchkey'"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Unable to find key name that matches ''"), std::string::npos) << run.output;
+
+  std::vector<std::string> passes, throws;
+  for (size_t i = keys.size(); i < lines.size(); ++i)
+    (lines[i].rfind("throw ", 0) == 0 ? throws : passes).push_back(lines[i]);
+  ASSERT_GE(passes.size(), 12u) << run.output;
+  const std::string layoutIDs = passes[0].substr(passes[0].find(" ids "));
+  EXPECT_EQ(passes[0].rfind("Layout ids ", 0), 0u) << run.output;
+  for (size_t i = 0; i < passes.size(); ++i) {
+    EXPECT_EQ(passes[i], std::string(i % 2 == 0 ? "Layout" : "Repaint") + layoutIDs) << "pass " << i;
+  }
+  EXPECT_EQ(throws, (std::vector<std::string>{"throw exit", "throw exit wrapped once", "throw exit wrapped twice", "throw other"}));
+  EXPECT_EQ(run.output.find("ExitGUIException\n"), run.output.find("ExitGUIException\nRethrow as InvalidOperationException: probe wrapped twice inside"))
+      << "the exit exception is logged only inside the twice-wrapped one\n" << run.output;
+  EXPECT_EQ(run.output.find("probe wrapped once"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("InvalidOperationException: probe wrapped twice\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("InvalidOperationException: probe other"), std::string::npos) << run.output;
 }
 
 // The spinner's coroutine handle frees its engine record in its finalizer, which no collection runs

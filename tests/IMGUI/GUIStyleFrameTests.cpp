@@ -1,0 +1,93 @@
+// A style drawn by a script: the scripted player draws the GUI drawing scene of Content/GUIDrawData (a
+// probe whose OnGUI draws "Ag" through GUIStyle.Draw with a style whose background is the 32-pixel soft
+// disc nine-sliced at borders of 8, padded 10 left and 6 top, in the test data's cut-down DejaVu Sans at
+// 32 pixels, the GUI tinted black) on llvmpipe and writes its screenshot. An independent numpy model
+// samples the disc's alpha as the data builder makes it (8-bit) at each pixel centre of the rectangle
+// (8, 8, 112, 48): the 8-pixel borders one texel per pixel, the middle 16 texels stretched over the rest,
+// blended black over the mid-grey clear; then places each glyph FreeType renders (python3-freetype) at the
+// padded corner (tests/Text/text_frame_peer.py). Every pixel must agree. The probe also prints the style's
+// line heights, which round halves to the even neighbour.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Common/BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/Utilities/CommandRun.h"
+#include "Foundation/Utilities/PythonReference.h"
+
+namespace {
+
+using command_run::RunCommand;
+
+const char* kStyleFrameModel = R"(
+import sys
+import numpy as np
+from PIL import Image
+from text_frame_peer import draw_text
+
+shot, font_path = sys.argv[1], sys.argv[2]
+got = np.asarray(Image.open(shot).convert('RGB'), dtype=np.float64)
+height, width = got.shape[0], got.shape[1]
+image = np.zeros_like(got)
+image[...] = 128.0
+
+side, border = 32, 8
+centre = (np.arange(side, dtype=np.float32) + np.float32(0.5) - np.float32(side / 2)) / np.float32(side / 2)
+dx, dy = np.meshgrid(centre, centre)
+alpha = np.round(np.clip(np.float32(1) - np.sqrt(dx * dx + dy * dy), 0, 1) * 255.0) / 255.0
+
+def texel(local, size):
+    if local < border:
+        return int(local)
+    if local >= size - border:
+        return side - border + int(local - (size - border))
+    return border + int((local - border) * (side - 2 * border) / (size - 2 * border))
+
+# The disc is symmetric about both axes, so the rows need no flip.
+rx, ry, rw, rh = 8, 8, 112, 48
+for py in range(ry, ry + rh):
+    ty = texel(py + 0.5 - ry, rh)
+    for px in range(rx, rx + rw):
+        a = alpha[ty, texel(px + 0.5 - rx, rw)]
+        image[py, px] = image[py, px] * (1.0 - a)
+dark = int((image[..., 0] < 32).sum())
+drawn = draw_text(image, font_path, 'Ag', 32, 30, rx + 10, ry + 6, [0.0, 0.0, 0.0])
+wrong = np.abs(got - image).max(axis=-1) > 3
+print(height, width, dark, drawn, int(wrong.sum()), int((got[..., 0] < 32).sum()))
+)";
+
+TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheModelPutsThem) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder folder;
+  const std::string shot = folder.Path() + "/style.png";
+  int exitCode = -1;
+  const std::string output = RunCommand(
+      std::string("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='") + folder.Path() +
+          "' LIBGL_ALWAYS_SOFTWARE=1 '" + build_paths::kScriptedPlayerExecutable + "' -data '" + build_paths::kGUIDrawDataDir +
+          "' -frames 3 -unpaced -screen 128x64 -screenshot '" + shot + "'",
+      &exitCode);
+  ASSERT_EQ(exitCode, 0) << output;
+  ASSERT_NE(output.find("Screenshot written to"), std::string::npos) << output;
+  // The font's line of 38 pixels at its size 32, scaled to the style's size and rounded halves to even.
+  for (const char* line : {"gui: lineHeight 0 38\n", "gui: lineHeight 8 10\n", "gui: lineHeight 24 28\n", "gui: lineHeight 20 24\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
+  const std::string font = std::string(build_paths::kTestsSourceDir) + "/../Content/GUIDrawData/fixture-sans.ttf";
+  std::vector<std::string> lines;
+  const std::string script = "import sys\nsys.argv = ['reference', '" + shot + "', '" + font + "']\nsys.path.insert(0, '" +
+                             build_paths::kTestsSourceDir + "/Text')\n" + kStyleFrameModel;
+  ASSERT_TRUE(python_reference::Run(script, "", &lines));
+  ASSERT_EQ(lines.size(), 1u);
+  int height = 0, width = 0, dark = 0, drawn = 0, wrong = -1, darkSeen = 0;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d", &height, &width, &dark, &drawn, &wrong, &darkSeen), 6);
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 64);
+  EXPECT_GT(dark, 100) << "the disc's dark middle is stretched over the rectangle";
+  EXPECT_GT(drawn, 200);
+  EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
+  EXPECT_GT(darkSeen, 100);
+}
+
+}  // namespace

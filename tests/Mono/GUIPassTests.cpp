@@ -1,0 +1,446 @@
+// The managed side of GUI passes over the GUI module: the guard outside a pass, the orderly exit, state
+// objects, rotation about a pivot, the GUI class's state, skins and their style look-ups, style states and
+// the style's refresh after loading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BridgeScripts.h"
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "GUIScriptState.h"
+#include "OrvexEngine.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIScriptingClasses.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Mono/Fields/GUIStyle.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "ScriptComponentSupport.h"
+#include "TravikApi.h"
+#include "mscorlib.h"
+
+namespace {
+
+TravikString* PassText(const char* text) { return reinterpret_cast<TravikString*>(ScriptingStringNew(text)); }
+std::string PassString(TravikString* text) {
+  if (text == nullptr) return "<null>";
+  return ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(text)).c_str();
+}
+TravikClass* EngineClass(const char* name) { return reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", name)); }
+System_Type_o* TypeOfClass(TravikClass* klass) {
+  return reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(klass)));
+}
+std::string Raised(const std::function<void()>& call) {
+  const std::string text = bridge_test::RaisedWithMessage(call);
+  return text.substr(0, text.find(':'));
+}
+
+// The managed styles the tests made: their native records are freed with the fixture.
+std::vector<uint32_t>& Pinned() {
+  static std::vector<uint32_t> handles;
+  return handles;
+}
+template <typename T>
+T* Pin(T* object) {
+  Pinned().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(object), 1));
+  return object;
+}
+
+OrvexEngine_GUIStyle_o* MadeStyle() {
+  auto* style = Pin(reinterpret_cast<OrvexEngine_GUIStyle_o*>(travik_object_new(EngineClass("GUIStyle"))));
+  OrvexEngine_GUIStyle_ctor(style, nullptr);
+  return style;
+}
+const GUIStyle& Native(OrvexEngine_GUIStyle_o* style) { return *reinterpret_cast<const GUIStyle*>(style->m_Ptr); }
+// The record's eight states lie one after the other from normal on.
+const GUIStyleState& StateOf(OrvexEngine_GUIStyle_o* style, int index) { return (&Native(style).normal)[index]; }
+
+// The GUI module started, and a world for behaviours whose OnGUI runs the tests' functions.
+class GUIPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_test::Reset();
+    ASSERT_EQ(GetIIMGUI(), nullptr);
+    InitializeIMGUIModule(nullptr);
+    GetGUIEventManager()->Clear();
+  }
+  void TearDown() override {
+    GetGUIEventManager()->Clear();
+    ReleaseStyles();
+    CleanupIMGUIModule(nullptr);
+    CleanupGUIScriptingClasses();
+    gui_test::Reset();
+  }
+  // Every native style record the tests' styles and skins hold, and the shared error style's.
+  void ReleaseStyles() {
+    TravikClass* styleClass = EngineClass("GUIStyle");
+    TravikClass* skinClass = EngineClass("GUISkin");
+    auto* skins = static_cast<OrvexEngine_GUISkin_StaticFields*>(skinClass->staticFields);
+    std::vector<OrvexEngine_GUIStyle_o*> styles;
+    if (skins->ms_Error != nullptr) styles.push_back(skins->ms_Error);
+    skins->ms_Error = nullptr;
+    skins->current = nullptr;
+    skins->m_SkinChanged = nullptr;
+    for (uint32_t handle : Pinned()) {
+      TravikObject* object = travik_gchandle_get_target(handle);
+      if (object->klass == styleClass) styles.push_back(reinterpret_cast<OrvexEngine_GUIStyle_o*>(object));
+      if (object->klass == skinClass) {
+        auto* skin = reinterpret_cast<OrvexEngine_GUISkin_o*>(object);
+        for (OrvexEngine_GUIStyle_o* style :
+             {skin->m_box, skin->m_button, skin->m_toggle, skin->m_label, skin->m_textField, skin->m_textArea, skin->m_window,
+              skin->m_horizontalSlider, skin->m_horizontalSliderThumb, skin->m_verticalSlider, skin->m_verticalSliderThumb,
+              skin->m_horizontalScrollbar, skin->m_horizontalScrollbarThumb, skin->m_horizontalScrollbarLeftButton,
+              skin->m_horizontalScrollbarRightButton, skin->m_verticalScrollbar, skin->m_verticalScrollbarThumb,
+              skin->m_verticalScrollbarUpButton, skin->m_verticalScrollbarDownButton, skin->m_ScrollView})
+          if (style != nullptr) styles.push_back(style);
+      }
+    }
+    for (OrvexEngine_GUIStyle_o* style : styles) OrvexEngine_GUIStyle_Cleanup(style, nullptr);
+    for (uint32_t handle : Pinned()) {
+      TravikObject* object = travik_gchandle_get_target(handle);
+      if (object->klass == skinClass) OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(object), false, nullptr);
+    }
+    for (uint32_t handle : Pinned()) travik_gchandle_free(handle);
+    Pinned().clear();
+  }
+
+  MonoBehaviour& Behaviour(const char* className) {
+    GameObject& gameObject = world.Object(className);
+    MonoBehaviour& behaviour = world.Attach(gameObject, world.Script("Bridge.GUI", className));
+    behaviour.SetUseGUILayout(false);
+    gameObject.Activate();
+    return behaviour;
+  }
+  // Runs the function inside one repaint pass of a GUI behaviour (its layout pass is skipped).
+  void InPass(const std::function<void()>& body) {
+    int runs = 0;
+    gui_test::g_OnGUI[0] = [&](int) {
+      ++runs;
+      body();
+    };
+    if (behaviour == nullptr) behaviour = &Behaviour("FirstGUI");
+    GUIRepaintHook(0);
+    ASSERT_EQ(runs, 1);
+    gui_test::g_OnGUI[0] = nullptr;
+  }
+
+  OrvexEngine_GUISkin_o* NewSkin(const char* name) {
+    auto* skin = Pin(reinterpret_cast<OrvexEngine_GUISkin_o*>(travik_object_new(EngineClass("GUISkin"))));
+    OrvexEngine_GUISkin_ctor(skin, nullptr);
+    OrvexEngine_Object_set_name(skin, PassText(name), nullptr);
+    return skin;
+  }
+  TravikArray* Styles(std::vector<OrvexEngine_GUIStyle_o*> styles) {
+    TravikArray* array = travik_array_new(EngineClass("GUIStyle"), static_cast<int32_t>(styles.size()));
+    for (size_t i = 0; i < styles.size(); ++i) static_cast<OrvexEngine_GUIStyle_o**>(TravikArrayElements(array))[i] = styles[i];
+    return array;
+  }
+  OrvexEngine_GUIStyle_o* NamedStyle(const char* name) {
+    OrvexEngine_GUIStyle_o* style = MadeStyle();
+    OrvexEngine_GUIStyle_set_name(style, PassText(name), nullptr);
+    return style;
+  }
+
+  bridge_test::ScriptWorld world;
+  MonoBehaviour* behaviour = nullptr;
+};
+
+// Outside a pass the guard refuses and the skin in use stays; inside, both work.
+TEST_F(GUIPassTest, GUICallsOutsideAPassAreRefusedAndLeaveTheSkinInUse) {
+  OrvexEngine_GUISkin_o* kept = NewSkin("kept");
+  InPass([&] { OrvexEngine_GUI_set_skin(nullptr, kept, nullptr); });
+  EXPECT_EQ(Raised([] { OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr); }), "System.ArgumentException");
+  EXPECT_EQ(Raised([] { OrvexEngine_GUI_get_skin(nullptr, nullptr); }), "System.ArgumentException");
+  OrvexEngine_GUISkin_o* other = NewSkin("other");
+  EXPECT_EQ(Raised([&] { OrvexEngine_GUI_set_skin(nullptr, other, nullptr); }), "System.ArgumentException");
+  auto* gui = static_cast<OrvexEngine_GUI_StaticFields*>(EngineClass("GUI")->staticFields);
+  EXPECT_EQ(gui->s_Skin, kept);
+
+  // Each pass starts with the default skin (none in this program); a skin set inside is current on the
+  // skin side too.
+  OrvexEngine_GUISkin_o* seen = kept;
+  OrvexEngine_GUISkin_o* current = nullptr;
+  InPass([&] {
+    seen = OrvexEngine_GUI_get_skin(nullptr, nullptr);
+    OrvexEngine_GUI_set_skin(nullptr, other, nullptr);
+    current = static_cast<OrvexEngine_GUISkin_StaticFields*>(EngineClass("GUISkin")->staticFields)->current;
+  });
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(current, other);
+}
+
+// The class state of the GUI, as the class initialiser leaves it; the repeat time is the time of first use.
+TEST_F(GUIPassTest, TheGUIClassStartsWithItsStepTextFieldHintsStackAndTime) {
+  const int64_t before = System_DateTime_get_Now(nullptr, nullptr).ticks;
+  const System_DateTime_t first = OrvexEngine_GUI_get_scrollRepeatTime(nullptr, nullptr);
+  const int64_t after = System_DateTime_get_Now(nullptr, nullptr).ticks;
+  auto* gui = static_cast<OrvexEngine_GUI_StaticFields*>(EngineClass("GUI")->staticFields);
+  EXPECT_EQ(gui->s_ScrollStepSize, 10.0f);
+  EXPECT_EQ(gui->s_HotTextField, -1);
+  ASSERT_NE(gui->s_ScrollViewStates, nullptr);
+  EXPECT_EQ(System_Collections_Stack_get_Count(gui->s_ScrollViewStates, nullptr), 0);
+  const int32_t hints[] = {gui->s_BoxHash,    gui->s_RepeatButtonHash, gui->s_ToggleHash,    gui->s_ButtonGridHash,
+                           gui->s_SliderHash, gui->s_BeginGroupHash,   gui->s_ScrollviewHash};
+  for (size_t i = 0; i < 7; ++i)
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(hints[i], hints[j]) << "control kinds need hints of their own";
+  // The class may have started in an earlier test; its time is never later than now.
+  EXPECT_LE(first.ticks, after);
+  (void)before;
+  const System_DateTime_t later{first.ticks + 5, first.kind};
+  OrvexEngine_GUI_set_scrollRepeatTime(nullptr, later, nullptr);
+  EXPECT_EQ(OrvexEngine_GUI_get_scrollRepeatTime(nullptr, nullptr).ticks, later.ticks);
+  OrvexEngine_GUI_set_troughSide(nullptr, -1, nullptr);
+  EXPECT_EQ(OrvexEngine_GUI_get_troughSide(nullptr, nullptr), -1);
+  OrvexEngine_GUI_set_troughSide(nullptr, 0, nullptr);
+}
+
+// Only the exact exit class, itself or one level in, is orderly.
+TEST_F(GUIPassTest, OnlyTheExitExceptionItselfOrWrappedOnceEndsAPassInOrder) {
+  auto exitOf = [](TravikClass* klass) {
+    auto* exception = reinterpret_cast<OrvexEngine_ExitGUIException_o*>(travik_object_new(klass));
+    OrvexEngine_ExitGUIException_ctor(exception, nullptr);
+    return reinterpret_cast<System_Exception_o*>(exception);
+  };
+  auto wrap = [](System_Exception_o* inner) {
+    auto* outer = reinterpret_cast<System_Exception_o*>(
+        travik_exception_from_name_msg(travik_get_corlib(), "System", "Exception", "wrapper"));
+    outer->innerException = inner;
+    return outer;
+  };
+  System_Exception_o* exit = exitOf(EngineClass("ExitGUIException"));
+  System_Exception_o* derived = exitOf(reinterpret_cast<TravikClass*>(bridge_test::Class("Bridge.GUI", "DerivedExit")));
+  struct Row {
+    const char* name;
+    System_Exception_o* exception;
+    bool orderly;
+  };
+  const Row rows[] = {
+      {"none", nullptr, false},
+      {"exit", exit, true},
+      {"exit wrapped once", wrap(exit), true},
+      {"exit wrapped twice", wrap(wrap(exit)), false},
+      {"derived", derived, false},
+      {"derived wrapped once", wrap(derived), false},
+      {"other", wrap(nullptr), false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(OrvexEngine_GUIUtility_EndGUIFromException(nullptr, row.exception, nullptr), row.orderly) << row.name;
+}
+
+// A control's state object is its own while the type matches; another type replaces it.
+TEST_F(GUIPassTest, StateObjectsAreKeptPerControlAndReplacedByAnotherType) {
+  System_Type_o* stack = TypeOfClass(reinterpret_cast<TravikClass*>(bridge_test::Class("System.Collections", "Stack")));
+  System_Type_o* content = TypeOfClass(EngineClass("GUIContent"));
+  TravikObject* first = OrvexEngine_GUIUtility_GetStateObject(nullptr, stack, 7001, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(travik_object_get_class(first), reinterpret_cast<TravikClass*>(bridge_test::Class("System.Collections", "Stack")));
+  EXPECT_EQ(OrvexEngine_GUIUtility_GetStateObject(nullptr, stack, 7001, nullptr), first);
+  TravikObject* other = OrvexEngine_GUIUtility_GetStateObject(nullptr, stack, 7002, nullptr);
+  EXPECT_NE(other, first) << "each control has its own";
+  TravikObject* replaced = OrvexEngine_GUIUtility_GetStateObject(nullptr, content, 7001, nullptr);
+  EXPECT_EQ(travik_object_get_class(replaced), EngineClass("GUIContent"));
+  EXPECT_EQ(PassString(reinterpret_cast<OrvexEngine_GUIContent_o*>(replaced)->m_Text), "") << "made by its constructor";
+  TravikObject* again = OrvexEngine_GUIUtility_GetStateObject(nullptr, stack, 7001, nullptr);
+  EXPECT_NE(again, first) << "the first one was replaced for good";
+  EXPECT_EQ(OrvexEngine_GUIUtility_GetStateObject(nullptr, stack, 7002, nullptr), other);
+}
+
+// The rotation is about the pivot's place on the screen (the clip's corner added), before the matrix set
+// before it; by 0 degrees nothing changes.
+TEST_F(GUIPassTest, RotationAboutAPivotIsAppliedBeforeTheMatrixAlreadySet) {
+  struct Row {
+    float angle;
+    float px, py;
+  };
+  const Row rows[] = {{90, 10, 0}, {0, 3, 4}, {-30, 25, 5}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.angle);
+    OrvexEngine_Matrix4x4_t result{};
+    InPass([&] {
+      Matrix4x4f scale;
+      scale.SetScale(Vector3f(2, 3, 1));
+      OrvexEngine_GUI_set_matrix(nullptr, *reinterpret_cast<OrvexEngine_Matrix4x4_t*>(&scale), nullptr);
+      OrvexEngine_GUIClip_Push(nullptr, OrvexEngine_Rect_t{100, 50, 200, 100}, {0, 0}, {0, 0}, false, nullptr);
+      OrvexEngine_GUIUtility_RotateAroundPivot(nullptr, row.angle, OrvexEngine_Vector2_t{row.px, row.py}, nullptr);
+      result = OrvexEngine_GUI_get_matrix(nullptr, nullptr);
+      OrvexEngine_GUIClip_Pop(nullptr, nullptr);
+    });
+    // Apart from the engine's math: M = S; N = T(P) R T(-P); expected = N S, with P the pivot on screen.
+    const double a = row.angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double px = row.px + 100, py = row.py + 50;
+    const double n[4][4] = {{c, -s, 0, px - c * px + s * py}, {s, c, 0, py - s * px - c * py}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const double m[4] = {2, 3, 1, 1};
+    const Matrix4x4f& got = *reinterpret_cast<const Matrix4x4f*>(&result);
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(got.Get(r, k), n[r][k] * m[k], 1e-4) << r << "," << k;
+  }
+}
+
+// The twenty built-ins under their keys in entry order, custom styles by their own names replacing in
+// place whatever has the same name in any case, and look-ups without regard to case.
+TEST_F(GUIPassTest, SkinsFindTheirStylesByNameWithoutRegardToCase) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("match");
+  OrvexEngine_GUIStyle_o* builtInButton = MadeStyle();
+  Pin(OrvexEngine_GUISkin_get_button(skin, nullptr));  // the one the skin made, freed with the fixture
+  OrvexEngine_GUISkin_set_button(skin, builtInButton, nullptr);
+  OrvexEngine_GUIStyle_o* custom = NamedStyle("BUTTON");
+  OrvexEngine_GUIStyle_o* score = NamedStyle("Score");
+  OrvexEngine_GUIStyle_o* scoreAgain = NamedStyle("score");
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles({custom, nullptr, score, scoreAgain}), nullptr);
+
+  std::vector<std::string> names;
+  TravikObject* enumerator = OrvexEngine_GUISkin_GetEnumerator(skin, nullptr);
+  auto* values = reinterpret_cast<System_Collections_Generic_DictionaryViewEnumerator_1_System_Object_o*>(enumerator);
+  while (System_Collections_Generic_DictionaryViewEnumerator_1_MoveNext_System_Object(values, nullptr))
+    names.push_back(PassString(OrvexEngine_GUIStyle_get_name(
+        reinterpret_cast<OrvexEngine_GUIStyle_o*>(
+            System_Collections_Generic_DictionaryViewEnumerator_1_get_Current_System_Object(values, nullptr)),
+        nullptr)));
+  const std::vector<std::string> expected = {
+      "box", "BUTTON", "toggle", "label", "window", "textfield", "textarea", "horizontalslider", "horizontalsliderthumb",
+      "verticalslider", "verticalsliderthumb", "horizontalscrollbar", "horizontalscrollbarthumb",
+      "horizontalscrollbarleftbutton", "horizontalscrollbarrightbutton", "verticalscrollbar", "verticalscrollbarthumb",
+      "verticalscrollbarupbutton", "verticalscrollbardownbutton", "scrollview", "score"};
+  EXPECT_EQ(names, expected) << "the custom button took the built-in's place; the later score replaced the earlier";
+
+  EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("button"), nullptr), custom);
+  EXPECT_EQ(OrvexEngine_GUISkin_get_button(skin, nullptr), builtInButton) << "the property keeps the built-in";
+  EXPECT_EQ(PassString(OrvexEngine_GUIStyle_get_name(builtInButton, nullptr)), "button");
+  EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("LABEL"), nullptr), OrvexEngine_GUISkin_get_label(skin, nullptr));
+  EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("SCORE"), nullptr), scoreAgain);
+  EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("missing"), nullptr), nullptr);
+  EXPECT_NE(OrvexEngine_GUISkin_get_scrollView(skin, nullptr), nullptr) << "an empty slot gets a style of its own";
+
+  // Any setter rebuilds: a custom style taken out is no longer found.
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles({custom}), nullptr);
+  EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("score"), nullptr), nullptr);
+  Pin(OrvexEngine_GUISkin_get_label(skin, nullptr));
+  OrvexEngine_GUISkin_set_label(skin, MadeStyle(), nullptr);
+  EXPECT_EQ(OrvexEngine_GUISkin_FindStyle(skin, PassText("Button"), nullptr), custom);
+}
+
+// A missing style answers the red, stretching error style with a warning naming the style, the skin and
+// the event; without a current skin the conversion from a name logs an error instead.
+TEST_F(GUIPassTest, MissingStylesAnswerTheErrorStyleWithAWarning) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("Pitch Skin");
+  LogCapture log;
+  OrvexEngine_GUIStyle_o* found = nullptr;
+  InPass([&] { found = OrvexEngine_GUISkin_GetStyle(skin, PassText("goalNet"), nullptr); });
+  OrvexEngine_GUIStyle_o* error = OrvexEngine_GUISkin_get_error(nullptr, nullptr);
+  EXPECT_EQ(found, error);
+  EXPECT_TRUE(Native(error).stretchHeight);
+  const ColorRGBAf red = StateOf(error, 0).textColor;
+  EXPECT_EQ(red, ColorRGBAf(1, 0, 0, 1));
+  const std::string all = log.All();
+  for (const char* part : {"goalNet", "Pitch Skin", "Repaint"}) EXPECT_NE(all.find(part), std::string::npos) << all;
+
+  auto* skins = static_cast<OrvexEngine_GUISkin_StaticFields*>(EngineClass("GUISkin")->staticFields);
+  skins->current = nullptr;
+  LogCapture noSkin;
+  EXPECT_EQ(OrvexEngine_GUIStyle_op_Implicit(nullptr, PassText("button"), nullptr), error);
+  EXPECT_NE(noSkin.All().find("no current GUI skin"), std::string::npos) << noSkin.All();
+  OrvexEngine_GUISkin_MakeCurrent(skin, nullptr);
+  EXPECT_EQ(OrvexEngine_GUIStyle_op_Implicit(nullptr, PassText("Toggle"), nullptr), OrvexEngine_GUISkin_get_toggle(skin, nullptr));
+}
+
+// A state made apart owns its record and frees it; a style's states borrow the style's record, which a
+// finalized state leaves alone; assigning copies into the style.
+TEST_F(GUIPassTest, StyleStatesOwnOrBorrowTheirRecords) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  using Getter = OrvexEngine_GUIStyleState_o* (*)(OrvexEngine_GUIStyle_o*, const MethodInfo*);
+  const Getter getters[] = {&OrvexEngine_GUIStyle_get_normal,   &OrvexEngine_GUIStyle_get_hover,
+                            &OrvexEngine_GUIStyle_get_active,   &OrvexEngine_GUIStyle_get_focused,
+                            &OrvexEngine_GUIStyle_get_onNormal, &OrvexEngine_GUIStyle_get_onHover,
+                            &OrvexEngine_GUIStyle_get_onActive, &OrvexEngine_GUIStyle_get_onFocused};
+  for (int index = 0; index < 8; ++index) {
+    SCOPED_TRACE(index);
+    OrvexEngine_GUIStyleState_o* state = getters[index](style, nullptr);
+    EXPECT_EQ(getters[index](style, nullptr), state) << "made once";
+    EXPECT_EQ(reinterpret_cast<const void*>(state->m_Ptr), &StateOf(style, index));
+    const ColorRGBAf color(0.1f * index, 0.5f, 0.25f, 1);
+    OrvexEngine_GUIStyleState_set_textColor(state, *reinterpret_cast<const OrvexEngine_Color_t*>(&color), nullptr);
+    EXPECT_EQ(StateOf(style, index).textColor, color);
+    OrvexEngine_GUIStyleState_Finalize(state, nullptr);
+    EXPECT_EQ(StateOf(style, index).textColor, color) << "a borrowed state never frees";
+  }
+
+  auto* owned = reinterpret_cast<OrvexEngine_GUIStyleState_o*>(travik_object_new(EngineClass("GUIStyleState")));
+  OrvexEngine_GUIStyleState_ctor(owned, nullptr);
+  ASSERT_NE(owned->m_Ptr, 0);
+  const ColorRGBAf green(0, 1, 0, 1);
+  OrvexEngine_GUIStyleState_set_textColor(owned, *reinterpret_cast<const OrvexEngine_Color_t*>(&green), nullptr);
+  OrvexEngine_GUIStyle_set_hover(style, owned, nullptr);
+  EXPECT_EQ(StateOf(style, 1).textColor, green);
+  OrvexEngine_GUIStyleState_Finalize(owned, nullptr);
+  EXPECT_EQ(owned->m_Ptr, 0) << "an owned record is freed";
+  EXPECT_EQ(StateOf(style, 1).textColor, green) << "the style kept its copy";
+  EXPECT_EQ(Raised([&] { OrvexEngine_GUIStyle_set_active(style, nullptr, nullptr); }), "System.NullReferenceException");
+}
+
+// After loading, the style's eight state wrappers are made again over its record, and the font mirror
+// read; drawing a null content logs and draws nothing.
+TEST_F(GUIPassTest, TheRefreshAfterLoadingRemakesTheStateWrappers) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIStyleState_o* before = OrvexEngine_GUIStyle_get_normal(style, nullptr);
+  OrvexEngine_GUIStyle_InternalOnAfterDeserialize(style, nullptr);
+  OrvexEngine_GUIStyleState_o* states[] = {style->m_Normal,   style->m_Hover,   style->m_Active,   style->m_Focused,
+                                           style->m_OnNormal, style->m_OnHover, style->m_OnActive, style->m_OnFocused};
+  for (int index = 0; index < 8; ++index) {
+    ASSERT_NE(states[index], nullptr) << index;
+    EXPECT_EQ(reinterpret_cast<const void*>(states[index]->m_Ptr), &StateOf(style, index)) << index;
+  }
+  EXPECT_NE(style->m_Normal, before);
+  EXPECT_EQ(style->m_FontInternal, nullptr) << "no font";
+
+  LogCapture log;
+  InPass([&] {
+    OrvexEngine_GUIStyle_Draw_ControlOn(style, OrvexEngine_Rect_t{0, 0, 10, 10}, nullptr, 1, false, nullptr);
+  });
+  EXPECT_NE(log.All().find("content to draw a style with is null"), std::string::npos) << log.All();
+}
+
+// Once warm, a pass of the managed begin and end around styles drawn with texts, contents and control
+// IDs, the event read, a skin look-up and a control's state object, takes no managed heap bytes.
+TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("warm");
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  TravikString* caption = PassText("Kick off");
+  TravikString* key = PassText("button");
+  OrvexEngine_GUIContent_o* content = Pin(reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(EngineClass("GUIContent"))));
+  OrvexEngine_GUIContent_ctor_Text(content, caption, nullptr);
+  const uint32_t keep[] = {travik_gchandle_new(reinterpret_cast<TravikObject*>(caption), 1),
+                           travik_gchandle_new(reinterpret_cast<TravikObject*>(key), 1)};
+  System_Type_o* stackType = TypeOfClass(reinterpret_cast<TravikClass*>(bridge_test::Class("System.Collections", "Stack")));
+  int passes = 0;
+  gui_test::g_OnGUI[0] = [&](int) {
+    ++passes;
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID_Rect(nullptr, 5, 1, OrvexEngine_Rect_t{0, 0, 50, 20}, nullptr);
+    const OrvexEngine_Rect_t rect{0, 0, 50, 20};
+    OrvexEngine_GUIStyle_Draw_Text(style, rect, caption, false, false, false, false, nullptr);
+    OrvexEngine_GUIStyle_Draw_ControlOn(style, rect, content, id, OrvexEngine_Event_get_type(current, nullptr) == 7, nullptr);
+    OrvexEngine_GUIStyle_Draw_Control(OrvexEngine_GUISkin_FindStyle(skin, key, nullptr), rect, content, id, nullptr);
+    OrvexEngine_GUIUtility_GetStateObject(nullptr, stackType, id, nullptr);
+
+  };
+  Behaviour("FirstGUI");
+  for (int i = 0; i < 3; ++i) GUIRepaintHook(0);
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  for (int i = 0; i < 10; ++i) GUIRepaintHook(0);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+  EXPECT_EQ(passes, 13) << "a repaint pass per repaint (no layout pass without automatic layout)";
+  for (uint32_t handle : keep) travik_gchandle_free(handle);
+}
+
+}  // namespace

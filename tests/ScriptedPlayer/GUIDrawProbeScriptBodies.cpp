@@ -1,0 +1,79 @@
+// The GUI drawing scene's probe body: on its first pass it makes a style whose normal state has the soft
+// disc of the scene's assets as background, nine-sliced at borders of 8, a padding of 10 left and 6 top,
+// the scene's font and black text, and prints its line heights at some font sizes; every repaint draws "Ag" through it at (8, 8, 112, 48) with the GUI
+// tinted black, so that only the disc's alpha and the glyphs' coverage show.
+#include <cstdio>
+#include <cstring>
+
+#include "OrvexEngine.h"
+#include "PlayerScripts.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "TravikApi.h"
+
+namespace {
+
+ScriptingGCHandle gStyle = 0;
+
+TravikClass* EngineClass(const char* name) {
+  return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(travik_domain_get(), "OrvexEngine")),
+                                "OrvexEngine", name);
+}
+
+// The loaded object (assets included) of the class with that name; null when there is none.
+OrvexEngine_Object_o* Named(const char* className, const char* name) {
+  TravikArray* found = OrvexEngine_Object_FindObjectsOfTypeIncludingAssets(
+      nullptr, reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(EngineClass(className)))), nullptr);
+  const uint32_t count = found != nullptr ? travik_array_length(found) : 0;
+
+  for (uint32_t i = 0; i < count; ++i) {
+    auto* object = static_cast<OrvexEngine_Object_o**>(TravikArrayElements(found))[i];
+    if (ScriptingStringToStdString(OrvexEngine_Object_get_name(object, nullptr)) == name) return object;
+  }
+  return nullptr;
+}
+
+OrvexEngine_RectOffset_o* Offset(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  auto* offset = reinterpret_cast<OrvexEngine_RectOffset_o*>(travik_object_new(EngineClass("RectOffset")));
+  OrvexEngine_RectOffset_ctor_Values(offset, left, right, top, bottom, nullptr);
+  return offset;
+}
+
+OrvexEngine_GUIStyle_o* MakeStyle() {
+  auto* style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(travik_object_new(EngineClass("GUIStyle")));
+  OrvexEngine_GUIStyle_ctor(style, nullptr);
+  OrvexEngine_GUIStyleState_o* normal = OrvexEngine_GUIStyle_get_normal(style, nullptr);
+  OrvexEngine_GUIStyleState_set_background(normal, reinterpret_cast<OrvexEngine_Texture2D_o*>(Named("Texture2D", "Disc")),
+                                           nullptr);
+  OrvexEngine_GUIStyleState_set_textColor(normal, OrvexEngine_Color_t{0, 0, 0, 1}, nullptr);
+  OrvexEngine_GUIStyle_set_border(style, Offset(8, 8, 8, 8), nullptr);
+  OrvexEngine_GUIStyle_set_padding(style, Offset(10, 0, 6, 0), nullptr);
+  OrvexEngine_GUIStyle_set_font(style, reinterpret_cast<OrvexEngine_Font_o*>(Named("Font", "FixtureSans")), nullptr);
+  return style;
+}
+
+}  // namespace
+
+// The style's line height at a few font sizes, rounded as GUI coordinates are: the font's 38-pixel line at
+// size 32 scales to 9.5 at size 8 and 28.5 at size 24, halves that go to the even neighbour.
+void PrintLineHeights(OrvexEngine_GUIStyle_o* style) {
+  for (int32_t size : {0, 8, 24, 20}) {
+    OrvexEngine_GUIStyle_set_fontSize(style, size, nullptr);
+    std::printf("gui: lineHeight %d %g\n", size, OrvexEngine_GUIStyle_get_lineHeight(style, nullptr));
+  }
+  OrvexEngine_GUIStyle_set_fontSize(style, 0, nullptr);
+  std::fflush(stdout);
+}
+
+void Match_GUIDrawProbe_OnGUI(Match_GUIDrawProbe_o*, const MethodInfo*) {
+  if (gStyle == 0) {
+    OrvexEngine_GUIStyle_o* made = MakeStyle();
+    gStyle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(made));
+    PrintLineHeights(made);
+  }
+  auto* style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gStyle));
+  OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+  if (OrvexEngine_Event_get_type(current, nullptr) != 7) return;
+  OrvexEngine_GUI_set_color(nullptr, OrvexEngine_Color_t{0, 0, 0, 1}, nullptr);
+  OrvexEngine_GUIStyle_Draw_Text(style, OrvexEngine_Rect_t{8, 8, 112, 48}, reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")),
+                                 false, false, false, false, nullptr);
+}
