@@ -21,11 +21,11 @@ namespace {
 
 using LayoutCacheObject = OrvexEngine_GUILayoutUtility_LayoutCache_o;
 using LayoutCacheMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
-using UtilityStatics = OrvexEngine_GUILayoutUtility_StaticFields;
+using LayoutUtilityStatics = OrvexEngine_GUILayoutUtility_StaticFields;
 
-UtilityStatics* LayoutStaticsOf(TravikClass* utilityClass) {
+LayoutUtilityStatics* LayoutStaticsOf(TravikClass* utilityClass) {
   travik::vm::Runtime::RunStaticConstructor(utilityClass);
-  return static_cast<UtilityStatics*>(utilityClass->staticFields);
+  return static_cast<LayoutUtilityStatics*>(utilityClass->staticFields);
 }
 
 LayoutCacheObject* LayoutCurrent(TravikClass* utilityClass) { return LayoutChecked(LayoutStaticsOf(utilityClass)->current); }
@@ -119,7 +119,7 @@ void OrvexEngine_GUILayoutUtility_cctor(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_cctor_ResolveUsages();
   TravikClass* mapClass = OrvexEngine_GUILayoutUtility_cctor_use_mapClass;
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_cctor_use_utilityClass;
-  auto* statics = static_cast<UtilityStatics*>(utilityClass->staticFields);
+  auto* statics = static_cast<LayoutUtilityStatics*>(utilityClass->staticFields);
   for (auto** slot : {&statics->s_StoredLayouts, &statics->s_StoredWindows}) {
     auto* map = reinterpret_cast<LayoutCacheMap*>(travik_object_new(mapClass));
     System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(map, nullptr);
@@ -137,7 +137,7 @@ void OrvexEngine_GUILayoutUtility_cctor(TravikObject*, const MethodInfo*) {
 // Finding a cache writes the ID into the one lookup key, so the events after the first allocate nothing.
 LayoutCacheObject* OrvexEngine_GUILayoutUtility_SelectIDList(TravikObject*, int32_t instanceID, bool isWindow, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_SelectIDList_ResolveUsages();
-  UtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_SelectIDList_use_utilityClass);
+  LayoutUtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_SelectIDList_use_utilityClass);
   auto* map = reinterpret_cast<LayoutCacheMap*>(isWindow ? statics->s_StoredWindows : statics->s_StoredLayouts);
   *static_cast<int32_t*>(travik_object_unbox(statics->s_LookupKey)) = instanceID;
   TravikObject* found = nullptr;
@@ -307,7 +307,7 @@ OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect_Size(TravikObject*, floa
                                                              TravikArray* options, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_GetRect_Size_ResolveUsages();
   TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_GetRect_Size_use_utilityClass;
-  UtilityStatics* statics = LayoutStaticsOf(utilityClass);
+  LayoutUtilityStatics* statics = LayoutStaticsOf(utilityClass);
   LayoutCacheObject* current = LayoutChecked(statics->current);
   const int32_t type = LayoutCurrentEventType();
   if (type == kLayoutEventType) {
@@ -323,7 +323,7 @@ OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect_Size(TravikObject*, floa
 // Made once; every read keeps it from stretching in width.
 LayoutStyle* OrvexEngine_GUILayoutUtility_get_spaceStyle(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_get_spaceStyle_ResolveUsages();
-  UtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_utilityClass);
+  LayoutUtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_utilityClass);
   if (statics->s_SpaceStyle == nullptr) {
     auto* style = reinterpret_cast<LayoutStyle*>(travik_object_new(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_styleClass));
     OrvexEngine_GUIStyle_ctor(style, nullptr);
@@ -367,7 +367,7 @@ OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect(TravikObject*, OrvexEngi
                                                         TravikArray* options, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_GetRect_ResolveUsages();
   LayoutCheckOnGUI(OrvexEngine_GUILayoutUtility_GetRect_use_outsideGUI);
-  UtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_GetRect_use_utilityClass);
+  LayoutUtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_GetRect_use_utilityClass);
   LayoutCacheObject* current = LayoutChecked(statics->current);
   const int32_t type = LayoutCurrentEventType();
   if (type == kUsedEventType) return statics->kDummyRect;
