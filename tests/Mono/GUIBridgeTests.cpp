@@ -18,6 +18,7 @@
 #include "GUIScriptState.h"
 #include "OrvexEngine.h"
 #include "mscorlib.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -96,6 +97,13 @@ System_Exception_o* MakeException(bool exit, int wraps) {
 }
 
 // A world with the GUI module started (as the engine's start-up does) and an empty GUI event queue.
+// The screen a pass lays out its automatic layout in.
+class BridgeScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 640; }
+  int32_t GetHeight() const override { return 480; }
+};
+
 class GUIBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,8 +111,11 @@ class GUIBridgeTest : public ::testing::Test {
     ASSERT_EQ(GetIIMGUI(), nullptr);
     InitializeIMGUIModule(nullptr);
     Queue().Clear();
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+    SetScreenManager(new BridgeScreen());
   }
   void TearDown() override {
+    SetScreenManager(nullptr);
     Queue().Clear();
     ReleaseManagedGUIObjects();
     CleanupIMGUIModule(nullptr);
@@ -469,7 +480,8 @@ TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
     OrvexEngine_GUIClip_INTERNAL_CALL_Push(nullptr, &group, &none, &none, false, nullptr);
     OrvexEngine_GUIClip_Pop(nullptr, nullptr);
   };
-  Behaviour("FirstGUI");
+  // Without the automatic layout, whose layout event makes its records anew each time.
+  Behaviour("FirstGUI", false);
   Behaviour("SecondGUI", false);
   // Nothing uses these, so the queue stays as it is from one dispatch to the next.
   for (uint64_t type : {kInputEventMouseDown, kInputEventMouseUp, kInputEventKeyDown})
@@ -518,7 +530,7 @@ TEST_F(GUIBridgeTest, ManagedContentIsReadInPlaceAndButtonsTakeNoHeapOnceWarm) {
     const Rectf rect(10, 10, 50, 20);
     if (GUI_CUSTOM_INTERNAL_CALL_DoButton(&rect, ScriptingGCHandleGetTarget(keep), &style)) ++clicks;
   };
-  Behaviour("FirstGUI");
+  Behaviour("FirstGUI", false);  // without the automatic layout, whose layout event makes its records anew
   auto frame = [] {
     Queue().QueueEvent(Event(kInputEventMouseDown, 20, 20));
     Queue().QueueEvent(Event(kInputEventMouseUp, 20, 20));

@@ -312,16 +312,18 @@ class GUILayoutTest : public ::testing::Test {
     gui_test::Reset();
   }
 
-  // One frame (the layout event, then the repaint) of the callback; layout runs at the layout event's end.
+  // One frame (the layout event, then the repaint) of the callback; layout runs at the layout event's end,
+  // where the pass lays out the cache in use. The callback begins again on the test's own cache, at the
+  // pixels per point it is given (the pass starts each event at 1).
   void Frame(const std::function<void(bool layoutEvent)>& calls, float pixelsPerPoint = 1) {
     gui_test::g_OnGUI[0] = [&](int) {
       OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
       const bool layoutEvent = OrvexEngine_Event_get_type(current, nullptr) == 8;
       GetCurrentGUIState().pixelsPerPoint = pixelsPerPoint;
+      records.KeepCache(Current());
       records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, kLayoutTestInstance, false, nullptr));
       OrvexEngine_GUILayoutUtility_Begin(nullptr, kLayoutTestInstance, nullptr);
       calls(layoutEvent);
-      if (layoutEvent) OrvexEngine_GUILayoutUtility_Layout(nullptr, nullptr);
       records.KeepCache(Current());
     };
     GUIRepaintHook(0);
