@@ -70,13 +70,14 @@ struct SearchType {
   TypeKind kind;
   int classID;  // engine classes only; -1 when the ID names no registered class (matches nothing)
   bool cached;  // whether the search caches hold for this search (see SearchCaches)
+  ScriptingTypePtr typeRecord;  // the type record of the type object that named the class, when kept
 };
 
 SearchType ClassifyUncached(ScriptingClassPtr klass) {
   const int classID = RegisteredClassIDFor(klass);
   // -2: an ID that names no registered class, which matches nothing.
-  if (classID != -1) return {klass, TypeKind::kEngineClass, classID >= 0 ? classID : -1, false};
-  return {klass, ScriptingClassIsInterface(klass) ? TypeKind::kInterface : TypeKind::kScriptClass, -1, false};
+  if (classID != -1) return {klass, TypeKind::kEngineClass, classID >= 0 ? classID : -1, false, nullptr};
+  return {klass, ScriptingClassIsInterface(klass) ? TypeKind::kInterface : TypeKind::kScriptClass, -1, false, nullptr};
 }
 
 // Layout and event code asks for a handful of types in turn (a few interfaces, a few classes) for every
@@ -100,11 +101,19 @@ class SearchCaches {
     return true;
   }
 
-  SearchType Classify(ScriptingClassPtr klass) {
-    for (const SearchType& known : m_Types)
+  // The type a type object names; its type record (permanent metadata, unlike the object) finds a kept
+  // answer without the runtime's type-to-class step.
+  SearchType Classify(ScriptingObjectPtr systemType) {
+    const ScriptingTypePtr record = reinterpret_cast<const SystemTypeObject*>(systemType)->type;
+    if (record != nullptr)
+      for (const SearchType& known : m_Types)
+        if (known.typeRecord == record) return known;
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    for (SearchType& known : m_Types)
       if (known.klass == klass && klass != nullptr) return known;
     SearchType type = ClassifyUncached(klass);
     type.cached = true;
+    type.typeRecord = record;
     m_Types[m_NextType] = type;
     m_NextType = (m_NextType + 1) % kTypeCount;
     return type;
@@ -157,8 +166,8 @@ class SearchCaches {
 };
 SearchCaches gSearchCaches;  // main thread only
 
-SearchType Classify(ScriptingClassPtr klass) {
-  return gSearchCaches.Validate() ? gSearchCaches.Classify(klass) : ClassifyUncached(klass);
+SearchType Classify(ScriptingObjectPtr systemType) {
+  return gSearchCaches.Validate() ? gSearchCaches.Classify(systemType) : ClassifyUncached(ScriptingClassFromSystemType(systemType));
 }
 
 bool Matches(const SearchType& type, const GameObject& gameObject, int index) {
@@ -292,8 +301,8 @@ void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const Fou
 
 ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings) {
   if (settings.systemType == nullptr) RaiseArgumentException("Type cannot be null.");
-  ScriptingClassPtr klass = ScriptingClassFromSystemType(settings.systemType);
-  const SearchType type = Classify(klass);
+  const SearchType type = Classify(settings.systemType);
+  ScriptingClassPtr klass = type.klass;
   FoundComponents found;
   Walk walk(type, settings, found);
   GameObject& start = *settings.gameObject;
