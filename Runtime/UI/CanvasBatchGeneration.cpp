@@ -73,7 +73,8 @@ bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   return true;
 }
 
-ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, uint8_t canvasAlphaByte, bool linear) {
+// canvasAlpha is the canvas's alpha byte / 255.
+ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, float canvasAlpha, bool linear) {
   float r = 1.0f, g = 1.0f, b = 1.0f;  // the canvas colour is white
   float cr = item.color.r, cg = item.color.g, cb = item.color.b;
   if (linear) {
@@ -84,7 +85,7 @@ ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, uint8_t canvasAlphaByte,
     cg = GammaToLinearSpace(cg);
     cb = GammaToLinearSpace(cb);
   }
-  return {r * cr, g * cg, b * cb, canvasAlphaByte / 255.0f * item.color.a * item.groupAlpha};
+  return {r * cr, g * cg, b * cb, canvasAlpha * item.color.a * item.groupAlpha};
 }
 
 }  // namespace
@@ -112,6 +113,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
   out.subBatches.reserve(sorted.size());
   const float scaled = std::floor(canvasAlpha * 255.0f + 0.5f);
   const uint8_t alphaByte = scaled >= 255.0f ? 255 : (scaled > 0.0f ? static_cast<uint8_t>(scaled) : 0);
+  const float canvasAlphaScale = alphaByte / 255.0f;
   uint32_t I = 0, V = 0;
   size_t next = 0;
   while (next < sorted.size()) {
@@ -135,7 +137,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
                              callVertices + y.vertexCount > kCanvasMaxDrawCallVertices))
           break;
         firstOfCall = false;
-        out.subBatches.push_back({&y, call.baseVertex, ColorMultiplier(y, alphaByte, linear)});
+        out.subBatches.push_back({&y, call.baseVertex, ColorMultiplier(y, canvasAlphaScale, linear)});
         callVertices += y.vertexCount;
         V += y.vertexCount;
         I += y.indexCount;
@@ -279,8 +281,14 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   const CanvasSubBatch* const subs = batches.subBatches.data();
   const size_t subCount = batches.subBatches.size();
   float lastSquared = std::numeric_limits<float>::quiet_NaN(), divide = 1.0f;
+  VertexDefaults defaults{};
+  bool haveDefaults = false;
 #if defined(__SSE2__)
   const __m128 keepXYZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  __m128i lastAxes[3] = {}, lastMultiplier = _mm_setzero_si128();
+  VertexRegisters shared{};
+#else
+  float lastAxes[12] = {}, lastMultiplier[4] = {};
 #endif
   for (size_t j = 0; j < subCount; ++j) {
     if (j + kPrefetchAhead < subCount) PrefetchItem(subs[j + kPrefetchAhead].item);
@@ -288,33 +296,53 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     const CanvasBatchItem& item = *sub.item;
     const CanvasMeshView& mesh = *item.mesh;
     const Matrix4x4f& M = item.matrix;
-    // The elements of a canvas mostly share one scale: the x axis's length is worked out again only when
-    // its square changes.
-    const float squared = SqrMagnitude(M.GetAxis(0));
-    if (!(squared == lastSquared)) {
-      lastSquared = squared;
-      const float length = std::sqrt(squared);
-      divide = length > 1e-6f ? length : 1.0f;
-    }
     const ColorRGBAf& m = sub.colorMultiplier;
-    VertexDefaults defaults;
-    defaults.normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
-    defaults.color = ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
-    const Vector3f tangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
-    defaults.tangent = Vector4f(tangent.x, tangent.y, tangent.z, -1.0f);
+    // Neighbouring elements mostly share their rotation, scale and colour: what a missing channel gives
+    // is worked out again only when the bits of the matrix's axes or of the colour multiplier change.
+    const float* columnData = M.GetPtr();
+#if defined(__SSE2__)
+    const __m128 columns[4] = {_mm_loadu_ps(columnData), _mm_loadu_ps(columnData + 4), _mm_loadu_ps(columnData + 8),
+                               _mm_loadu_ps(columnData + 12)};
+    const __m128i multiplierBits = _mm_castps_si128(_mm_loadu_ps(&m.r));
+    const __m128i same =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(columns[0]), lastAxes[0]), _mm_cmpeq_epi32(_mm_castps_si128(columns[1]), lastAxes[1])),
+                      _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(columns[2]), lastAxes[2]), _mm_cmpeq_epi32(multiplierBits, lastMultiplier)));
+    const bool reuse = haveDefaults && _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    const bool reuse = haveDefaults && std::memcmp(lastAxes, columnData, sizeof(lastAxes)) == 0 &&
+                       std::memcmp(lastMultiplier, &m, sizeof(lastMultiplier)) == 0;
+#endif
+    if (!reuse) {
+      // The x axis's length only when its square changes.
+      const float squared = SqrMagnitude(M.GetAxis(0));
+      if (!(squared == lastSquared)) {
+        lastSquared = squared;
+        const float length = std::sqrt(squared);
+        divide = length > 1e-6f ? length : 1.0f;
+      }
+      defaults.normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
+      defaults.color = ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
+      const Vector3f tangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
+      defaults.tangent = Vector4f(tangent.x, tangent.y, tangent.z, -1.0f);
+      haveDefaults = true;
+#if defined(__SSE2__)
+      shared = DefaultRegisters(defaults);
+      for (int c = 0; c < 3; ++c) lastAxes[c] = _mm_castps_si128(columns[c]);
+      lastMultiplier = multiplierBits;
+#else
+      std::memcpy(lastAxes, columnData, sizeof(lastAxes));
+      std::memcpy(lastMultiplier, &m, sizeof(lastMultiplier));
+#endif
+    }
     // Positions only, the usual case of quads built without the other channels: every vertex shares
     // everything but its position.
     const bool positionsOnly =
         mesh.normals == nullptr && mesh.colors == nullptr && mesh.uv0 == nullptr && mesh.uv1 == nullptr && mesh.tangents == nullptr;
     uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
 #if defined(__SSE2__)
-    const float* columnData = M.GetPtr();
-    const __m128 columns[4] = {_mm_loadu_ps(columnData), _mm_loadu_ps(columnData + 4), _mm_loadu_ps(columnData + 8),
-                               _mm_loadu_ps(columnData + 12)};
     const size_t positionStride = mesh.positionStride != 0 ? mesh.positionStride : sizeof(Vector3f);
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
-      const VertexRegisters shared = DefaultRegisters(defaults);
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
         StoreVertex(out, PositionLanes(columns, position, keepXYZ, shared.a), shared);
     } else {

@@ -36,7 +36,7 @@ struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
   std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
-  std::vector<const CanvasSortItem*> item;
+  std::vector<const CanvasSortItem*> item;  // as long as the groups hold entries
 
   size_t size() const { return count; }
   size_t groupCount() const { return (count + 3) / 4; }
@@ -45,7 +45,10 @@ struct SortCell {
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
     const size_t g = count / 4, e = count % 4;
     if (e == 0) {
-      if (g == groups.size()) groups.emplace_back();
+      if (g == groups.size()) {
+        groups.emplace_back();
+        item.resize(groups.size() * 4);
+      }
       constexpr float kNever = std::numeric_limits<float>::infinity();
       for (auto& lane : groups[g].lo)
         for (float& value : lane) value = kNever;
@@ -56,10 +59,7 @@ struct SortCell {
     group.material[e] = from.materialID;
     group.texture[e] = from.textureID;
     group.flags[e] = entryFlags;
-    if (count == item.size())
-      item.push_back(&from);
-    else
-      item[count] = &from;
+    item[count] = &from;
     ++count;
   }
 };
