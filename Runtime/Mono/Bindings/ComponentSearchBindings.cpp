@@ -166,7 +166,18 @@ class SearchCaches {
 };
 SearchCaches gSearchCaches;  // main thread only
 
+// A rebuilt or released class cache (a reload of the scripts) forgets every kept answer too.
+void ForgetSearchAnswers() {
+  gSearchCaches = SearchCaches();
+  gLastClassID = LastClassID();
+}
+
 SearchType Classify(ScriptingObjectPtr systemType) {
+  static const bool registered = [] {
+    RegisterScriptingClassCacheCallbacks(&ForgetSearchAnswers, &ForgetSearchAnswers);
+    return true;
+  }();
+  (void)registered;
   return gSearchCaches.Validate() ? gSearchCaches.Classify(systemType) : ClassifyUncached(ScriptingClassFromSystemType(systemType));
 }
 
