@@ -317,7 +317,8 @@ ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings)
   FoundComponents found;
   Walk walk(type, settings, found);
   GameObject& start = *settings.gameObject;
-  Transform* transform = start.GetTransform();
+  // Only the hierarchy walks need the transform: a search of one object's own components skips its lookup.
+  Transform* transform = settings.recursive ? start.GetTransform() : nullptr;
   if (settings.recursive && settings.searchParents && transform != nullptr) {
     // Upwards the starting object too is tested only when it is active in the hierarchy.
     walk.Parents(transform);
