@@ -224,7 +224,7 @@ VertexChannels TransformedChannels(const CanvasMeshView& mesh, const Matrix4x4f&
 
 #if defined(__SSE2__)
 // A vertex goes out as four 16-byte stores at offsets 0, 16, 32 and 44 (the last two share the
-// tangent's x), built in registers: a vertex assembled in memory would be read back in wide pieces over
+// tangent's x), built in registers: a vertex assembled in memory would be read back by wide loads over
 // the narrow stores that made it, and one store per float would bind the loop to the store port.
 struct VertexRegisters {
   __m128 a, b, c, d;  // (position, normal x), (normal y z, colour, uv0 x), (uv0 y, uv1, tangent x), tangent
