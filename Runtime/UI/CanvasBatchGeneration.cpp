@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
@@ -38,12 +42,10 @@ uint8_t ToByte(float v) {
 
 ColorRGBA32 ColorBytes(const ColorRGBAf& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
-// A vertex's field at offset. Vectors are stored a component at a time from the registers that hold
-// them; copied whole, they would first go through the stack.
+#if !defined(__SSE2__)
+// A vertex's field at offset, a component at a time from the registers that hold it (the form for
+// machines without the vector stores below).
 void Store(uint8_t* vertex, size_t offset, float value) { std::memcpy(vertex + offset, &value, sizeof(float)); }
-void Store(uint8_t* vertex, size_t offset, const ColorRGBA32& value) {
-  std::memcpy(vertex + offset, &value, sizeof(value));
-}
 void Store(uint8_t* vertex, size_t offset, const Vector2f& value) {
   Store(vertex, offset, value.x);
   Store(vertex, offset + 4, value.y);
@@ -59,6 +61,7 @@ void Store(uint8_t* vertex, size_t offset, const Vector4f& value) {
   Store(vertex, offset + 8, value.z);
   Store(vertex, offset + 12, value.w);
 }
+#endif
 
 bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   if (a.materialID != b.materialID || a.clipping != b.clipping || a.textureID != b.textureID ||
@@ -70,7 +73,8 @@ bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   return true;
 }
 
-ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, uint8_t canvasAlphaByte, bool linear) {
+// canvasAlpha is the canvas's alpha byte / 255.
+ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, float canvasAlpha, bool linear) {
   float r = 1.0f, g = 1.0f, b = 1.0f;  // the canvas colour is white
   float cr = item.color.r, cg = item.color.g, cb = item.color.b;
   if (linear) {
@@ -81,7 +85,7 @@ ColorRGBAf ColorMultiplier(const CanvasBatchItem& item, uint8_t canvasAlphaByte,
     cg = GammaToLinearSpace(cg);
     cb = GammaToLinearSpace(cb);
   }
-  return {r * cr, g * cg, b * cb, canvasAlphaByte / 255.0f * item.color.a * item.groupAlpha};
+  return {r * cr, g * cg, b * cb, canvasAlpha * item.color.a * item.groupAlpha};
 }
 
 }  // namespace
@@ -109,6 +113,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
   out.subBatches.reserve(sorted.size());
   const float scaled = std::floor(canvasAlpha * 255.0f + 0.5f);
   const uint8_t alphaByte = scaled >= 255.0f ? 255 : (scaled > 0.0f ? static_cast<uint8_t>(scaled) : 0);
+  const float canvasAlphaScale = alphaByte / 255.0f;
   uint32_t I = 0, V = 0;
   size_t next = 0;
   while (next < sorted.size()) {
@@ -132,7 +137,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
                              callVertices + y.vertexCount > kCanvasMaxDrawCallVertices))
           break;
         firstOfCall = false;
-        out.subBatches.push_back({&y, call.baseVertex, ColorMultiplier(y, alphaByte, linear)});
+        out.subBatches.push_back({&y, call.baseVertex, ColorMultiplier(y, canvasAlphaScale, linear)});
         callVertices += y.vertexCount;
         V += y.vertexCount;
         I += y.indexCount;
@@ -149,6 +154,125 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
   out.indexCount = I;
 }
 
+namespace {
+
+// The 16-bit indices of a sub-batch, each moved by shift: eight or four at a time where the machine has
+// the registers, the rest one by one.
+void WriteShiftedIndices(const uint16_t* source, uint32_t count, uint32_t shift, uint8_t* out) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(shift)));
+  for (; k + 8 <= count; k += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(k) * 2),
+                     _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)), add));
+  if (k + 4 <= count) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(k) * 2),
+                     _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + k)), add));
+    k += 4;
+  }
+#endif
+  for (; k < count; ++k) {
+    uint16_t index;
+    std::memcpy(&index, source + k, 2);
+    index = static_cast<uint16_t>(shift + index);
+    std::memcpy(out + static_cast<size_t>(k) * 2, &index, 2);
+  }
+}
+
+// What every vertex of a sub-batch starts as: its missing channels' values.
+struct VertexDefaults {
+  Vector3f normal;
+  ColorRGBA32 color;
+  Vector4f tangent;
+};
+
+// One vertex's channels after the sub-batch's transform: those the mesh lacks keep the defaults.
+struct VertexChannels {
+  Vector3f normal;
+  float colorBits;  // the four colour bytes, moved as one float's bits
+  Vector2f uv0, uv1;
+  Vector4f tangent;
+};
+
+VertexChannels TransformedChannels(const CanvasMeshView& mesh, const Matrix4x4f& M, float divide, const ColorRGBAf& m,
+                                   bool linear, uint32_t s, const VertexDefaults& defaults) {
+  VertexChannels v;
+  v.normal = mesh.normals != nullptr ? M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide : defaults.normal;
+  ColorRGBA32 color = defaults.color;
+  if (mesh.colors != nullptr) {
+    const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
+    ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
+    if (linear) {
+      c.r = GammaToLinearSpace(c.r);
+      c.g = GammaToLinearSpace(c.g);
+      c.b = GammaToLinearSpace(c.b);
+    }
+    color = ColorBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a));
+  }
+  std::memcpy(&v.colorBits, &color, sizeof(float));
+  v.uv0 = mesh.uv0 != nullptr ? Read(mesh.uv0, mesh.uv0Stride, s) : Vector2f(0, 0);
+  v.uv1 = mesh.uv1 != nullptr ? Read(mesh.uv1, mesh.uv1Stride, s) : Vector2f(0, 0);
+  if (mesh.tangents != nullptr) {
+    const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s);
+    const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
+    v.tangent = Vector4f(tv.x, tv.y, tv.z, t.w);
+  } else {
+    v.tangent = defaults.tangent;
+  }
+  return v;
+}
+
+#if defined(__SSE2__)
+// A vertex goes out as four 16-byte stores at offsets 0, 16, 32 and 44 (the last two share the
+// tangent's x), built in registers: a vertex assembled in memory would be read back by wide loads over
+// the narrow stores that made it, and one store per float would bind the loop to the store port.
+struct VertexRegisters {
+  __m128 a, b, c, d;  // (position, normal x), (normal y z, colour, uv0 x), (uv0 y, uv1, tangent x), tangent
+};
+
+VertexRegisters RegistersOf(const VertexChannels& v) {
+  return {_mm_set_ps(v.normal.x, 0.0f, 0.0f, 0.0f), _mm_set_ps(v.uv0.x, v.colorBits, v.normal.z, v.normal.y),
+          _mm_set_ps(v.tangent.x, v.uv1.y, v.uv1.x, v.uv0.y), _mm_set_ps(v.tangent.w, v.tangent.z, v.tangent.y, v.tangent.x)};
+}
+
+// The registers of a vertex that has nothing but its position, built straight from the defaults.
+VertexRegisters DefaultRegisters(const VertexDefaults& d) {
+  int32_t colorBits;
+  std::memcpy(&colorBits, &d.color, sizeof(colorBits));
+  const __m128 colorLane = _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128(colorBits), 8));
+  return {_mm_set1_ps(d.normal.x), _mm_or_ps(_mm_set_ps(0.0f, 0.0f, d.normal.z, d.normal.y), colorLane),
+          _mm_set_ps(d.tangent.x, 0.0f, 0.0f, 0.0f), _mm_set_ps(d.tangent.w, d.tangent.z, d.tangent.y, d.tangent.x)};
+}
+
+// Columns 0 to 3 of M times the point at `source` in the same order of operations as MultiplyPoint3, so
+// the lanes hold the same bits; lane 3 is then replaced by the normal's x from `rest`.
+inline __m128 PositionLanes(const __m128 (&columns)[4], const uint8_t* source, __m128 keepXYZ, __m128 rest) {
+  const auto* p = reinterpret_cast<const float*>(source);
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_load1_ps(p)), _mm_mul_ps(columns[1], _mm_load1_ps(p + 1))),
+                                           _mm_mul_ps(columns[2], _mm_load1_ps(p + 2))),
+                                columns[3]);
+  return _mm_or_ps(_mm_and_ps(keepXYZ, sum), _mm_andnot_ps(keepXYZ, rest));
+}
+
+inline void StoreVertex(uint8_t* out, __m128 a, const VertexRegisters& r) {
+  _mm_storeu_ps(reinterpret_cast<float*>(out), a);
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 16), r.b);
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 32), r.c);
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 44), r.d);
+}
+#else
+inline void StoreVertex(uint8_t* out, const Vector3f& position, const VertexChannels& v) {
+  Store(out, offsetof(CanvasVertex, position), position);
+  Store(out, offsetof(CanvasVertex, normal), v.normal);
+  std::memcpy(out + offsetof(CanvasVertex, color), &v.colorBits, sizeof(float));
+  Store(out, offsetof(CanvasVertex, uv0), v.uv0);
+  Store(out, offsetof(CanvasVertex, uv1), v.uv1);
+  Store(out, offsetof(CanvasVertex, tangent), v.tangent);
+}
+#endif
+
+}  // namespace
+
 bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertices, void* indices) {
   if (vertices == nullptr || indices == nullptr) return false;
   auto* vOut = static_cast<uint8_t*>(vertices);
@@ -157,68 +281,86 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   const CanvasSubBatch* const subs = batches.subBatches.data();
   const size_t subCount = batches.subBatches.size();
   float lastSquared = std::numeric_limits<float>::quiet_NaN(), divide = 1.0f;
+  VertexDefaults defaults{};
+  bool haveDefaults = false;
+#if defined(__SSE2__)
+  const __m128 keepXYZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  __m128i lastAxes[3] = {}, lastMultiplier = _mm_setzero_si128();
+  VertexRegisters shared{};
+#else
+  float lastAxes[12] = {}, lastMultiplier[4] = {};
+#endif
   for (size_t j = 0; j < subCount; ++j) {
     if (j + kPrefetchAhead < subCount) PrefetchItem(subs[j + kPrefetchAhead].item);
     const CanvasSubBatch& sub = subs[j];
     const CanvasBatchItem& item = *sub.item;
     const CanvasMeshView& mesh = *item.mesh;
     const Matrix4x4f& M = item.matrix;
-    // The elements of a canvas mostly share one scale: the x axis's length is worked out again only when
-    // its square changes.
-    const float squared = SqrMagnitude(M.GetAxis(0));
-    if (!(squared == lastSquared)) {
-      lastSquared = squared;
-      const float length = std::sqrt(squared);
-      divide = length > 1e-6f ? length : 1.0f;
-    }
     const ColorRGBAf& m = sub.colorMultiplier;
-    // What a missing channel gives is the same for every vertex of the sub-batch: it is laid out once in
-    // a prototype vertex, which every vertex starts as before its own channels are stored over it.
-    // Fields are stored at their places: a whole vertex assembled on the stack and copied would be read
-    // back in pieces wider than the stores that made it, and every read would wait for them.
-    alignas(16) uint8_t prototype[sizeof(CanvasVertex)];
-    const Vector3f normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
-    const Vector3f tangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
-    Store(prototype, offsetof(CanvasVertex, position), Vector3f(0, 0, 0));
-    Store(prototype, offsetof(CanvasVertex, normal), normal);
-    Store(prototype, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a)));
-    Store(prototype, offsetof(CanvasVertex, uv0), Vector2f(0, 0));
-    Store(prototype, offsetof(CanvasVertex, uv1), Vector2f(0, 0));
-    Store(prototype, offsetof(CanvasVertex, tangent), Vector4f(tangent.x, tangent.y, tangent.z, -1.0f));
+    // Neighbouring elements mostly share their rotation, scale and colour: what a missing channel gives
+    // is worked out again only when the bits of the matrix's axes or of the colour multiplier change.
+    const float* columnData = M.GetPtr();
+#if defined(__SSE2__)
+    const __m128 columns[4] = {_mm_loadu_ps(columnData), _mm_loadu_ps(columnData + 4), _mm_loadu_ps(columnData + 8),
+                               _mm_loadu_ps(columnData + 12)};
+    const __m128i multiplierBits = _mm_castps_si128(_mm_loadu_ps(&m.r));
+    const __m128i same =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(columns[0]), lastAxes[0]), _mm_cmpeq_epi32(_mm_castps_si128(columns[1]), lastAxes[1])),
+                      _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(columns[2]), lastAxes[2]), _mm_cmpeq_epi32(multiplierBits, lastMultiplier)));
+    const bool reuse = haveDefaults && _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    const bool reuse = haveDefaults && std::memcmp(lastAxes, columnData, sizeof(lastAxes)) == 0 &&
+                       std::memcmp(lastMultiplier, &m, sizeof(lastMultiplier)) == 0;
+#endif
+    if (!reuse) {
+      // The x axis's length only when its square changes.
+      const float squared = SqrMagnitude(M.GetAxis(0));
+      if (!(squared == lastSquared)) {
+        lastSquared = squared;
+        const float length = std::sqrt(squared);
+        divide = length > 1e-6f ? length : 1.0f;
+      }
+      defaults.normal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
+      defaults.color = ColorBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
+      const Vector3f tangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
+      defaults.tangent = Vector4f(tangent.x, tangent.y, tangent.z, -1.0f);
+      haveDefaults = true;
+#if defined(__SSE2__)
+      shared = DefaultRegisters(defaults);
+      for (int c = 0; c < 3; ++c) lastAxes[c] = _mm_castps_si128(columns[c]);
+      lastMultiplier = multiplierBits;
+#else
+      std::memcpy(lastAxes, columnData, sizeof(lastAxes));
+      std::memcpy(lastMultiplier, &m, sizeof(lastMultiplier));
+#endif
+    }
+    // Positions only, the usual case of quads built without the other channels: every vertex shares
+    // everything but its position.
+    const bool positionsOnly =
+        mesh.normals == nullptr && mesh.colors == nullptr && mesh.uv0 == nullptr && mesh.uv1 == nullptr && mesh.tangents == nullptr;
     uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
+#if defined(__SSE2__)
+    const size_t positionStride = mesh.positionStride != 0 ? mesh.positionStride : sizeof(Vector3f);
+    const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
+    if (positionsOnly) {
+      for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
+        StoreVertex(out, PositionLanes(columns, position, keepXYZ, shared.a), shared);
+    } else {
+      for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {
+        const VertexRegisters own = RegistersOf(TransformedChannels(mesh, M, divide, m, linear, item.firstVertex + k, defaults));
+        StoreVertex(out, PositionLanes(columns, position, keepXYZ, own.a), own);
+      }
+    }
+#else
+    (void)positionsOnly;
     for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex)) {
       const uint32_t s = item.firstVertex + k;
-      std::memcpy(out, prototype, sizeof(CanvasVertex));
-      Store(out, offsetof(CanvasVertex, position), M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s)));
-      if (mesh.normals != nullptr)
-        Store(out, offsetof(CanvasVertex, normal), M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide);
-      if (mesh.colors != nullptr) {
-        const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
-        ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
-        if (linear) {
-          c.r = GammaToLinearSpace(c.r);
-          c.g = GammaToLinearSpace(c.g);
-          c.b = GammaToLinearSpace(c.b);
-        }
-        Store(out, offsetof(CanvasVertex, color), ColorBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a)));
-      }
-      if (mesh.uv0 != nullptr) Store(out, offsetof(CanvasVertex, uv0), Read(mesh.uv0, mesh.uv0Stride, s));
-      if (mesh.uv1 != nullptr) Store(out, offsetof(CanvasVertex, uv1), Read(mesh.uv1, mesh.uv1Stride, s));
-      if (mesh.tangents != nullptr) {
-        const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s);
-        const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
-        Store(out, offsetof(CanvasVertex, tangent), Vector4f(tv.x, tv.y, tv.z, t.w));
-      }
+      StoreVertex(out, M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s)),
+                  TransformedChannels(mesh, M, divide, m, linear, s, defaults));
     }
-    const uint32_t shift = v - item.firstVertex - sub.baseVertex;
-    const uint16_t* source = mesh.indices + item.firstIndex;
-    uint8_t* indexOut = iOut + static_cast<size_t>(i) * 2;
-    for (uint32_t k = 0; k < item.indexCount; ++k) {
-      uint16_t index;
-      std::memcpy(&index, source + k, 2);
-      index = static_cast<uint16_t>(shift + index);
-      std::memcpy(indexOut + static_cast<size_t>(k) * 2, &index, 2);
-    }
+#endif
+    WriteShiftedIndices(mesh.indices + item.firstIndex, item.indexCount, v - item.firstVertex - sub.baseVertex,
+                        iOut + static_cast<size_t>(i) * 2);
     v += item.vertexCount;
     i += item.indexCount;
   }

@@ -36,7 +36,7 @@ struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
   std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
-  std::vector<const CanvasSortItem*> item;
+  std::vector<const CanvasSortItem*> item;  // as long as the groups hold entries
 
   size_t size() const { return count; }
   size_t groupCount() const { return (count + 3) / 4; }
@@ -45,7 +45,10 @@ struct SortCell {
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
     const size_t g = count / 4, e = count % 4;
     if (e == 0) {
-      if (g == groups.size()) groups.emplace_back();
+      if (g == groups.size()) {
+        groups.emplace_back();
+        item.resize(groups.size() * 4);
+      }
       constexpr float kNever = std::numeric_limits<float>::infinity();
       for (auto& lane : groups[g].lo)
         for (float& value : lane) value = kNever;
@@ -56,10 +59,7 @@ struct SortCell {
     group.material[e] = from.materialID;
     group.texture[e] = from.textureID;
     group.flags[e] = entryFlags;
-    if (count == item.size())
-      item.push_back(&from);
-    else
-      item[count] = &from;
+    item[count] = &from;
     ++count;
   }
 };
@@ -233,8 +233,14 @@ void ScanCell(const SortCell& cell, const ItemLanes& item, DepthScan& scan) {
 // Whether the item's rectangle takes part in the grid: it must be finite, and one without width or
 // height (or turned inside out) must still cover a bucket.
 bool EntersGrid(const CanvasSortItem& item, float bucket) {
+#if defined(__SSE2__)
+  // x - x is 0 for a finite x and NaN for an infinity or a NaN.
+  const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
+  if (_mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi))) != 0xF) return false;
+#else
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return false;
+#endif
   // A rectangle with width and height always covers a bucket (distinct floats stay distinct when divided
   // in double precision, and the clamps keep the low cell below the high one); only the others are asked.
   const bool proper = item.lo[0] < item.hi[0] && item.lo[1] < item.hi[1];
@@ -251,9 +257,27 @@ struct CellSpan {
 };
 
 CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
+#if defined(__SSE2__)
+  // Both axes at once, with the scalar forms' steps: scale in double precision, clamp, truncate, and
+  // correct the truncation towards the floor (low edges) or the ceiling (high edges).
+  const __m128d scale = _mm_set1_pd(inverse);
+  const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.lo)))), scale);
+  const __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.hi)))), scale);
+  const __m128d qLo = _mm_min_pd(_mm_max_pd(lo, _mm_set1_pd(-kCellLimit)), _mm_set1_pd(kCellLimit - 1));
+  const __m128d qHi = _mm_min_pd(_mm_max_pd(hi, _mm_set1_pd(-kCellLimit + 1)), _mm_set1_pd(kCellLimit));
+  const __m128i tLo = _mm_cvttpd_epi32(qLo), tHi = _mm_cvttpd_epi32(qHi);
+  // The comparisons give 64-bit masks; their low halves line up with the truncated lanes.
+  const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(tLo), qLo)), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tHi), qHi)), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i floors = _mm_add_epi32(tLo, below), ceils = _mm_sub_epi32(tHi, above);
+  const int32_t x0 = _mm_cvtsi128_si32(floors), y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, _MM_SHUFFLE(1, 1, 1, 1)));
+  const int32_t x1 = _mm_cvtsi128_si32(ceils), y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ceils, _MM_SHUFFLE(1, 1, 1, 1)));
+  return {x0, y0, std::max(x1, x0 + 1), std::max(y1, y0 + 1)};
+#else
   const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
   return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1),
           std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1)};
+#endif
 }
 
 int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, double inverse) {

@@ -275,6 +275,50 @@ TEST(ComponentSearchTest, AListLongEnoughKeepsItsBackingArrayAndAShortOneGetsANe
   }
 }
 
+// A subtree search finds more components than a search holds in place, and many types are asked in
+// turn (more than the search keeps answers for): every answer is the full list in depth-first order,
+// round after round, into one reused list.
+TEST(ComponentSearchTest, LongResultsAndManyTypesInTurnKeepEveryAnswer) {
+  ScriptWorld world;
+  MonoScript& marked = world.Script("Bridge.Scripts", "Marked");
+  MonoScript& child = world.Script("Bridge.Scripts", "MarkedChild");
+  GameObject& root = world.Object("root");
+  std::vector<ScriptingObjectPtr> transforms{GetScriptingWrapperForObject(root.GetTransform())}, markeds, children;
+  for (int i = 0; i < 23; ++i) {
+    GameObject& g = world.Object(("g" + std::to_string(i)).c_str(), &root);
+    transforms.push_back(GetScriptingWrapperForObject(g.GetTransform()));
+    markeds.push_back(GetScriptingWrapperForObject(&world.Attach(g, i % 3 == 0 ? child : marked)));
+    if (i % 3 == 0) children.push_back(markeds.back());
+    g.Activate();
+  }
+  root.Activate();
+  struct Case {
+    const char* namespaceName;
+    const char* name;
+    const std::vector<ScriptingObjectPtr>* expected;  // null: none
+  };
+  const std::vector<ScriptingObjectPtr> none;
+  const Case cases[] = {
+      {"OrvexEngine", "Transform", &transforms},  {"Bridge.Scripts", "Marked", &markeds},
+      {"Bridge.Scripts", "IMarked", &markeds},     {"Bridge.Scripts", "MarkedChild", &children},
+      {"OrvexEngine", "Behaviour", &markeds},      {"OrvexEngine", "MonoBehaviour", &markeds},
+      {"Bridge.Scripts", "Listener", &none},       {"System.Collections", "IEnumerator", &none},
+      {"Bridge.Scripts", "Lifecycle", &none},      {"OrvexEngine", "Camera", &none},
+      {"System", "IDisposable", &none},
+  };
+  ComponentList list;
+  for (int round = 0; round < 3; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+      EXPECT_EQ(nullptr, GameObject_CUSTOM_GetComponentsInternal(Wrapper(root), TypeOf(c.namespaceName, c.name), false, true,
+                                                                 true, false, list.list));
+      ASSERT_EQ(static_cast<int32_t>(c.expected->size()), list.Size());
+      std::vector<ScriptingObjectPtr> found;
+      for (int32_t i = 0; i < list.Size(); ++i) found.push_back(ScriptingArrayGetObjectAt(list.Items(), i));
+      EXPECT_EQ(*c.expected, found);
+    }
+}
+
 TEST(ComponentSearchTest, ANewBackingArrayIsOfTheRequestedTypeWhenTheSearchSaysSo) {
   ListWorld w;
   ComponentList list;

@@ -87,10 +87,12 @@ bool Class::IsAssignableFrom(TravikClass* target, TravikClass* source) {
 }
 
 bool Class::IsSubclassOf(TravikClass* klass, TravikClass* ancestor, bool checkInterfaces) {
-  SetupTypeHierarchy(klass);
-  SetupTypeHierarchy(ancestor);
-  SetupInterfaces(klass);
+  // Set-up classes (nearly every call) skip the set-up calls; only the interface search reads the
+  // interface lists.
+  if (__atomic_load_n(&klass->hierarchy, __ATOMIC_ACQUIRE) == nullptr) SetupTypeHierarchy(klass);
+  if (__atomic_load_n(&ancestor->hierarchy, __ATOMIC_ACQUIRE) == nullptr) SetupTypeHierarchy(ancestor);
   if (checkInterfaces && IsInterface(ancestor)) {
+    SetupInterfaces(klass);
     if (!IsInterface(klass)) {
       for (TravikClass* k = klass; k != nullptr; k = k->parent) {
         SetupInterfaces(k);

@@ -41,8 +41,22 @@ T* Checked(T* self) {
   return self;
 }
 
+// A class's type object. Layout asks for the same few types for every element on every pass, and the
+// runtime's lookup hashes the type and takes a lock: the answers are kept per thread by class. Classes
+// are permanent metadata and the runtime keeps every type object it made for good, so an answer never
+// goes stale.
 inline System_Type_o* TypeOf(TravikClass* klass) {
-  return reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(klass)));
+  struct Known {
+    TravikClass* klass;
+    System_Type_o* type;
+  };
+  constexpr size_t kSlots = 16;
+  thread_local Known known[kSlots] = {};
+  Known& slot = known[(reinterpret_cast<uintptr_t>(klass) >> 4) % kSlots];
+  if (slot.klass == klass && klass != nullptr) return slot.type;
+  auto* type = reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(klass)));
+  if (type != nullptr) slot = {klass, type};
+  return type;
 }
 
 template <class T>

@@ -69,13 +69,116 @@ struct SearchType {
   ScriptingClassPtr klass;
   TypeKind kind;
   int classID;  // engine classes only; -1 when the ID names no registered class (matches nothing)
+  bool cached;  // whether the search caches hold for this search (see SearchCaches)
+  ScriptingTypePtr typeRecord;  // the type record of the type object that named the class, when kept
 };
 
-SearchType Classify(ScriptingClassPtr klass) {
+SearchType ClassifyUncached(ScriptingClassPtr klass) {
   const int classID = RegisteredClassIDFor(klass);
   // -2: an ID that names no registered class, which matches nothing.
-  if (classID != -1) return {klass, TypeKind::kEngineClass, classID >= 0 ? classID : -1};
-  return {klass, ScriptingClassIsInterface(klass) ? TypeKind::kInterface : TypeKind::kScriptClass, -1};
+  if (classID != -1) return {klass, TypeKind::kEngineClass, classID >= 0 ? classID : -1, false, nullptr};
+  return {klass, ScriptingClassIsInterface(klass) ? TypeKind::kInterface : TypeKind::kScriptClass, -1, false, nullptr};
+}
+
+// Layout and event code asks for a handful of types in turn (a few interfaces, a few classes) for every
+// element on every pass: the answers that only depend on metadata are kept here. Classes, their
+// interfaces and their class IDs never change while one scripting manager lives, so the tables hold for
+// the manager that filled them and are emptied when another one takes its slot (its instance ID is never
+// reused). Main thread only, as the searches are.
+class SearchCaches {
+ public:
+  // Empties the tables unless they were filled for the scripting manager now in its slot; false when
+  // there is none (nothing may then be kept).
+  bool Validate() {
+    const Object* manager = ManagerPtrByIndex(kManagerSlotMonoManager);
+    if (manager == nullptr) return false;
+    const int32_t id = manager->GetInstanceID();
+    if (manager != m_Manager || id != m_ManagerID) {
+      *this = SearchCaches();
+      m_Manager = manager;
+      m_ManagerID = id;
+    }
+    return true;
+  }
+
+  // The type a type object names; its type record (permanent metadata, unlike the object) finds a kept
+  // answer without the runtime's type-to-class step.
+  SearchType Classify(ScriptingObjectPtr systemType) {
+    const ScriptingTypePtr record = reinterpret_cast<const SystemTypeObject*>(systemType)->type;
+    if (record != nullptr)
+      for (const SearchType& known : m_Types)
+        if (known.typeRecord == record) return known;
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    for (SearchType& known : m_Types)
+      if (known.klass == klass && klass != nullptr) return known;
+    SearchType type = ClassifyUncached(klass);
+    type.cached = true;
+    type.typeRecord = record;
+    m_Types[m_NextType] = type;
+    m_NextType = (m_NextType + 1) % kTypeCount;
+    return type;
+  }
+
+  // Whether the managed class implements (or derives from) the interface.
+  bool Implements(ScriptingClassPtr managed, ScriptingClassPtr interfaceClass) {
+    const uintptr_t mixed = reinterpret_cast<uintptr_t>(managed) ^ (reinterpret_cast<uintptr_t>(interfaceClass) >> 3);
+    Pair& slot = m_Pairs[(mixed ^ (mixed >> 7) ^ (mixed >> 13)) % kPairCount];
+    if (slot.managed != managed || slot.interfaceClass != interfaceClass)
+      slot = {managed, interfaceClass, ScriptingClassIsSubclassOf(managed, interfaceClass)};
+    return slot.implements;
+  }
+
+  // The offsets of a core-library List`1's backing array, size and version; false when the class is
+  // not such a list.
+  bool ListOffsets(ScriptingClassPtr listClass, int& items, int& size, int& version) {
+    if (listClass != m_ListClass || m_ListClass == nullptr) {
+      ScriptingFieldPtr itemsField = ScriptingListItemsField(listClass);
+      ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
+      ScriptingFieldPtr versionField = ScriptingClassGetFieldFromName(listClass, "_version");
+      if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr) return false;
+      m_ListClass = listClass;
+      m_Items = ScriptingFieldGetOffset(itemsField);
+      m_Size = ScriptingFieldGetOffset(sizeField);
+      m_Version = ScriptingFieldGetOffset(versionField);
+    }
+    items = m_Items;
+    size = m_Size;
+    version = m_Version;
+    return true;
+  }
+
+ private:
+  static constexpr int kTypeCount = 8;
+  static constexpr size_t kPairCount = 64;
+  struct Pair {
+    ScriptingClassPtr managed = nullptr;
+    ScriptingClassPtr interfaceClass = nullptr;
+    bool implements = false;
+  };
+
+  const Object* m_Manager = nullptr;
+  int32_t m_ManagerID = 0;
+  SearchType m_Types[kTypeCount] = {};
+  int m_NextType = 0;
+  Pair m_Pairs[kPairCount];
+  ScriptingClassPtr m_ListClass = nullptr;
+  int m_Items = 0, m_Size = 0, m_Version = 0;
+};
+SearchCaches gSearchCaches;  // main thread only
+
+// A rebuilt or released class cache (a reload of the scripts) forgets every kept answer too.
+void ForgetSearchAnswers() {
+  gSearchCaches = SearchCaches();
+  gLastClassID = LastClassID();
+}
+
+SearchType Classify(ScriptingObjectPtr systemType) {
+  static const bool registered = [] {
+    RegisterScriptingClassCacheCallbacks(&ForgetSearchAnswers, &ForgetSearchAnswers);
+    return true;
+  }();
+  (void)registered;
+  return gSearchCaches.Validate() ? gSearchCaches.Classify(systemType) : ClassifyUncached(ScriptingClassFromSystemType(systemType));
 }
 
 bool Matches(const SearchType& type, const GameObject& gameObject, int index) {
@@ -93,15 +196,38 @@ bool Matches(const SearchType& type, const GameObject& gameObject, int index) {
           componentClassID == kClassIDMonoBehaviour
               ? static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetClass()
               : GetScriptingManager().ClassForClassID(componentClassID);
-      return managed != nullptr && ScriptingClassIsSubclassOf(managed, type.klass);
+      if (managed == nullptr) return false;
+      return type.cached ? gSearchCaches.Implements(managed, type.klass) : ScriptingClassIsSubclassOf(managed, type.klass);
     }
   }
   return false;
 }
 
+// The components a search found. Most searches find a handful: those stay in place, and only a longer
+// run goes to the temporary allocator.
+class FoundComponents {
+ public:
+  void push_back(Component* component) {
+    if (m_Size < kInline)
+      m_Inline[m_Size] = component;
+    else
+      m_More.push_back(component);
+    ++m_Size;
+  }
+  size_t size() const { return m_Size; }
+  bool empty() const { return m_Size == 0; }
+  Component* operator[](size_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
+
+ private:
+  static constexpr size_t kInline = 16;
+  Component* m_Inline[kInline];
+  size_t m_Size = 0;
+  dynamic_array<Component*> m_More{kMemTempAlloc};
+};
+
 class Walk {
  public:
-  Walk(const SearchType& type, const ComponentSearchSettings& settings, dynamic_array<Component*>& found)
+  Walk(const SearchType& type, const ComponentSearchSettings& settings, FoundComponents& found)
       : m_Type(type), m_Settings(settings), m_Found(found) {}
 
   // False once a single-result search has its match.
@@ -137,10 +263,10 @@ class Walk {
  private:
   const SearchType& m_Type;
   const ComponentSearchSettings& m_Settings;
-  dynamic_array<Component*>& m_Found;
+  FoundComponents& m_Found;
 };
 
-ScriptingArrayPtr NewResultArray(ScriptingClassPtr elementClass, const dynamic_array<Component*>& found) {
+ScriptingArrayPtr NewResultArray(ScriptingClassPtr elementClass, const FoundComponents& found) {
   ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), static_cast<int>(found.size()));
   for (size_t i = 0; i < found.size(); ++i)
     ScriptingArrayStoreRef(array, static_cast<int>(i), GetScriptingWrapperForObject(found[i]));
@@ -148,40 +274,51 @@ ScriptingArrayPtr NewResultArray(ScriptingClassPtr elementClass, const dynamic_a
 }
 
 template <class T>
-T& FieldAt(ScriptingObjectPtr object, ScriptingFieldPtr field) {
-  return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
+T& FieldAt(ScriptingObjectPtr object, int offset) {
+  return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
 }
 
 // The list keeps its backing array when it is long enough, so a list passed every frame costs nothing.
-void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Component*>& found) {
+void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const FoundComponents& found, bool cached) {
   ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
-  ScriptingFieldPtr itemsField = ScriptingListItemsField(listClass);
-  ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
-  ScriptingFieldPtr versionField = ScriptingClassGetFieldFromName(listClass, "_version");
-  if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-    RaiseArgumentException("The result list has to be a System.Collections.Generic.List");
-  ScriptingArrayPtr& items = FieldAt<ScriptingArrayPtr>(list, itemsField);
+  int itemsOffset = 0, sizeOffset = 0, versionOffset = 0;
+  bool isList;
+  if (cached) {
+    isList = gSearchCaches.ListOffsets(listClass, itemsOffset, sizeOffset, versionOffset);
+  } else {
+    ScriptingFieldPtr itemsField = ScriptingListItemsField(listClass);
+    ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
+    ScriptingFieldPtr versionField = ScriptingClassGetFieldFromName(listClass, "_version");
+    isList = itemsField != nullptr && sizeField != nullptr && versionField != nullptr;
+    if (isList) {
+      itemsOffset = ScriptingFieldGetOffset(itemsField);
+      sizeOffset = ScriptingFieldGetOffset(sizeField);
+      versionOffset = ScriptingFieldGetOffset(versionField);
+    }
+  }
+  if (!isList) RaiseArgumentException("The result list has to be a System.Collections.Generic.List");
+  ScriptingArrayPtr& items = FieldAt<ScriptingArrayPtr>(list, itemsOffset);
   const int count = static_cast<int>(found.size());
   if (items == nullptr || ScriptingArrayGetLength(items) < static_cast<uint32_t>(count))
     items = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), count);
   for (int i = 0; i < count; ++i) ScriptingArrayStoreRef(items, i, GetScriptingWrapperForObject(found[i]));
   for (int i = count, n = static_cast<int>(ScriptingArrayGetLength(items)); i < n; ++i)
     ScriptingArrayStoreRef(items, i, nullptr);
-  FieldAt<int32_t>(list, sizeField) = count;
-  FieldAt<int32_t>(list, versionField) += 1;
+  FieldAt<int32_t>(list, sizeOffset) = count;
+  FieldAt<int32_t>(list, versionOffset) += 1;
 }
 
 }  // namespace
 
 ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings) {
   if (settings.systemType == nullptr) RaiseArgumentException("Type cannot be null.");
-  ScriptingClassPtr klass = ScriptingClassFromSystemType(settings.systemType);
-  const SearchType type = Classify(klass);
-  // Most searches find a handful: the temporary allocator is a stack and costs what a buffer would.
-  dynamic_array<Component*> found(kMemTempAlloc);
+  const SearchType type = Classify(settings.systemType);
+  ScriptingClassPtr klass = type.klass;
+  FoundComponents found;
   Walk walk(type, settings, found);
   GameObject& start = *settings.gameObject;
-  Transform* transform = start.GetTransform();
+  // Only the hierarchy walks need the transform: a search of one object's own components skips its lookup.
+  Transform* transform = settings.recursive ? start.GetTransform() : nullptr;
   if (settings.recursive && settings.searchParents && transform != nullptr) {
     // Upwards the starting object too is tested only when it is active in the hierarchy.
     walk.Parents(transform);
@@ -192,7 +329,7 @@ ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings)
   if (settings.singleResult) return found.empty() ? nullptr : GetScriptingWrapperForObject(found[0]);
   ScriptingClassPtr elementClass = settings.useSearchTypeAsArrayType ? klass : GetCoreScriptingClasses().component;
   if (settings.resultList == nullptr) return reinterpret_cast<ScriptingObjectPtr>(NewResultArray(elementClass, found));
-  FillList(settings.resultList, elementClass, found);
+  FillList(settings.resultList, elementClass, found, type.cached);
   return nullptr;
 }
 
