@@ -37,6 +37,7 @@
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Runtime/Textures/Sprite.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
@@ -239,6 +240,50 @@ TEST_F(UISelectable, PointerAndSelectionChangesGiveTheLooksOfTheTable) {
     EXPECT_EQ(step.want, s->m_CurrentSelectionState) << step.what;
     ExpectColor(Look(s, step.want), Shown(s), step.what);
   }
+}
+
+// A sprite swap shows each look's sprite on an image target, and the image's own sprite (no override)
+// when normal and when disabled; a target that is not an image is no image, and the swap leaves it be.
+TEST_F(UISelectable, ASpriteSwapShowsEachLooksSpriteOnTheImage) {
+  std::vector<Sprite*> sprites;
+  auto sprite = [&] {
+    sprites.push_back(static_cast<Sprite*>(ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register)));
+    return reinterpret_cast<OrvexEngine_Sprite_o*>(GetScriptingWrapperForObject(sprites.back()));
+  };
+  GameObject& g = Make("control", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  auto* image = Add<OrvexEngine_UI_Image_o>(g, "Image");
+  Selectable* s = Add(g, "Selectable");
+  s->m_TargetGraphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(image);
+  s->m_Transition = 2;
+  OrvexEngine_Sprite_o* highlighted = sprite();
+  OrvexEngine_Sprite_o* pressed = sprite();
+  s->m_SpriteState = {highlighted, pressed, sprite()};
+  g.Activate();
+  EXPECT_EQ(image, OrvexEngine_UI_Selectable_get_image(s, nullptr));
+  EXPECT_EQ(nullptr, image->m_OverrideSprite);
+  Pointer* p = NewPointer();
+  OrvexEngine_UI_Selectable_OnPointerEnter(s, p, nullptr);
+  EXPECT_EQ(highlighted, image->m_OverrideSprite) << "hovering";
+  p->m_PointerPress = W(g);
+  OrvexEngine_UI_Selectable_OnPointerDown(s, p, nullptr);
+  EXPECT_EQ(pressed, image->m_OverrideSprite) << "pressed";
+  OrvexEngine_UI_Selectable_OnPointerUp(s, p, nullptr);
+  p->m_PointerPress = nullptr;
+  OrvexEngine_UI_Selectable_OnPointerExit(s, p, nullptr);
+  EXPECT_EQ(nullptr, image->m_OverrideSprite) << "normal again";
+  OrvexEngine_UI_Selectable_OnPointerEnter(s, p, nullptr);
+  g.Deactivate(0);
+  EXPECT_EQ(nullptr, image->m_OverrideSprite) << "disabled";
+
+  GameObject& other = Make("tinted", nullptr, 100, 100, 0, 0, "CanvasRenderer");
+  Selectable* tinted = Tinted(other);
+  tinted->m_Transition = 2;
+  tinted->m_SpriteState = {highlighted, pressed, nullptr};
+  other.Activate();
+  EXPECT_EQ(nullptr, OrvexEngine_UI_Selectable_get_image(tinted, nullptr));
+  OrvexEngine_UI_Selectable_OnPointerEnter(tinted, p, nullptr);
+  EXPECT_EQ(kHighlighted, tinted->m_CurrentSelectionState);
+  for (Sprite* made : sprites) DestroySingleObject(made);
 }
 
 // Not interactable shows the disabled look over the stored state; interactable again shows the stored
@@ -710,6 +755,29 @@ TEST_F(UIValueControls, TheSlidersValueRules) {
 // The fill stretches from the start to the value and the handle sits at it, mirrored when reversed; a
 // press away from the handle jumps the value to the pointer, a drag follows it; keys along the axis
 // change the value under automatic navigation, and across it move the selection.
+// A filled image on the fill rect shows the value by its fill amount over the whole rect.
+TEST_F(UIValueControls, AFilledFillImageShowsTheValueByItsAmount) {
+  GameObject& g = Make("slider", nullptr, 200, 20);
+  GameObject& fillArea = Make("fill area", &g, 0, 0);
+  GameObject& fill = Make("fill", &fillArea, 0, 0, 0, 0, "CanvasRenderer");
+  auto* image = Add<OrvexEngine_UI_Image_o>(fill, "Image");
+  image->m_Type = 3;
+  auto* slider = Add<OrvexEngine_UI_Slider_o>(g, "Slider");
+  slider->m_FillRect = R(fill);
+  slider->m_Value = 0.25f;
+  for (GameObject* o : {&g, &fillArea, &fill}) o->Activate();
+  EXPECT_EQ(image, slider->m_FillImage);
+  EXPECT_FLOAT_EQ(0.25f, image->m_FillAmount);
+  EXPECT_EQ(1.0f, AnchorMax(fill).x) << "the fill keeps the whole rect";
+  OrvexEngine_UI_Slider_set_value(slider, 0.5f, nullptr);
+  EXPECT_FLOAT_EQ(0.5f, image->m_FillAmount);
+  // Another kind of image is stretched by its anchors as a plain fill.
+  image->m_Type = 0;
+  OrvexEngine_UI_Slider_set_value(slider, 0.75f, nullptr);
+  EXPECT_FLOAT_EQ(0.5f, image->m_FillAmount);
+  EXPECT_EQ(0.75f, AnchorMax(fill).x);
+}
+
 TEST_F(UIValueControls, TheSliderShowsAndFollowsItsValue) {
   GameObject& g = Make("slider", nullptr, 200, 20);
   GameObject& fillArea = Make("fill area", &g, 0, 0);

@@ -465,8 +465,24 @@ void OrvexEngine_UI_Selectable_StartColorTween(Selectable* self, OrvexEngine_Col
   OrvexEngine_UI_Graphic_CrossFadeColor_Four(self->m_TargetGraphic, targetColor, instant ? 0.0f : self->m_Colors.m_FadeDuration, true, true, nullptr);
 }
 
-// The sprite swap needs the image graphic, which this assembly does not have yet: it shows nothing.
-void OrvexEngine_UI_Selectable_DoSpriteSwap(Selectable*, OrvexEngine_Sprite_o*, const MethodInfo*) {}
+// The target graphic when it is an image; the setter stores any image as the target, as it is.
+OrvexEngine_UI_Image_o* OrvexEngine_UI_Selectable_get_image(Selectable* self, const MethodInfo*) {
+  OrvexEngine_UI_Selectable_get_image_ResolveUsages();
+  TravikObject* target = reinterpret_cast<TravikObject*>(Checked(self)->m_TargetGraphic);
+  if (target == nullptr || !travik_class_is_subclass_of(target->klass, OrvexEngine_UI_Selectable_get_image_use_imageClass, false))
+    return nullptr;
+  return reinterpret_cast<OrvexEngine_UI_Image_o*>(target);
+}
+void OrvexEngine_UI_Selectable_set_image(Selectable* self, OrvexEngine_UI_Image_o* value, const MethodInfo*) {
+  Checked(self)->m_TargetGraphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(value);
+}
+
+// The image's override sprite; null gives the image its own sprite back.
+void OrvexEngine_UI_Selectable_DoSpriteSwap(Selectable* self, OrvexEngine_Sprite_o* sprite, const MethodInfo*) {
+  OrvexEngine_UI_Image_o* image = OrvexEngine_UI_Selectable_get_image(self, nullptr);
+  if (image == nullptr) return;
+  OrvexEngine_UI_Image_set_overrideSprite(image, sprite, nullptr);
+}
 
 void OrvexEngine_UI_Selectable_TriggerAnimation(Selectable* self, TravikString* triggername, const MethodInfo*) {
   OrvexEngine_Animator_o* animator = OrvexEngine_UI_Selectable_get_animator(self, nullptr);

@@ -144,9 +144,12 @@ void OrvexEngine_UI_Slider_UpdateCachedReferences(Slider* self, const MethodInfo
   TravikClass* rectClass = OrvexEngine_UI_Slider_UpdateCachedReferences_use_rectClass;
   if (Alive(Checked(self)->m_FillRect)) {
     self->m_FillTransform = TransformOf(self->m_FillRect);
+    self->m_FillImage = reinterpret_cast<OrvexEngine_UI_Image_o*>(FirstComponent(
+        OrvexEngine_Component_get_gameObject(self->m_FillRect, nullptr), OrvexEngine_UI_Slider_UpdateCachedReferences_use_imageClass));
     self->m_FillContainerRect = ParentRect(self->m_FillTransform, rectClass, self->m_FillContainerRect);
   } else {
     self->m_FillContainerRect = nullptr;
+    self->m_FillImage = nullptr;
   }
   if (Alive(self->m_HandleRect)) {
     self->m_HandleTransform = TransformOf(self->m_HandleRect);
@@ -186,7 +189,11 @@ void OrvexEngine_UI_Slider_UpdateVisuals(Slider* self, const MethodInfo*) {
   const float nv = OrvexEngine_UI_Slider_get_normalizedValue(self, nullptr);
   if (Alive(self->m_FillContainerRect)) {
     Vector2 min{0.0f, 0.0f}, max{1.0f, 1.0f};
-    if (Reversed(self))
+    // A filled image shows the value by its fill over the whole rect.
+    constexpr int32_t kFilled = 3;
+    if (Alive(self->m_FillImage) && OrvexEngine_UI_Image_get_type(self->m_FillImage, nullptr) == kFilled)
+      OrvexEngine_UI_Image_set_fillAmount(self->m_FillImage, nv, nullptr);
+    else if (Reversed(self))
       SetComponent(min, axis, 1.0f - nv);
     else
       SetComponent(max, axis, nv);
