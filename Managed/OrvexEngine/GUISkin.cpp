@@ -75,6 +75,13 @@ void OrvexEngine_GUISkin_ctor(OrvexEngine_GUISkin_o* self, const MethodInfo*) {
   OrvexEngine_GUISkin_ctor_ResolveUsages();
   OrvexEngine_ScriptableObject_ctor(self, nullptr);
   self->m_CustomStyles = travik_array_new(OrvexEngine_GUISkin_ctor_use_styleClass, 1);
+  auto* settings = reinterpret_cast<OrvexEngine_GUISettings_o*>(travik_object_new(OrvexEngine_GUISkin_ctor_use_settingsClass));
+  OrvexEngine_GUISettings_ctor(settings, nullptr);
+  self->m_Settings = settings;
+}
+OrvexEngine_GUISettings_o* OrvexEngine_GUISkin_get_settings(OrvexEngine_GUISkin_o* self, const MethodInfo*) {
+  if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return self->m_Settings;
 }
 void OrvexEngine_GUISkin_OnEnable(OrvexEngine_GUISkin_o* self, const MethodInfo*) { OrvexEngine_GUISkin_Apply(self, nullptr); }
 

@@ -393,3 +393,72 @@ OrvexEngine_GUIStyle_o* OrvexEngine_GUIStyle_op_Implicit(TravikObject*, TravikSt
   }
   return OrvexEngine_GUISkin_GetStyle(current, str, nullptr);
 }
+
+// The cursor and selection. Their colours and the flash speed are the current skin's settings; a call
+// with no skin current (outside a GUI pass) finds no settings, as reading them would.
+namespace {
+
+OrvexEngine_GUISettings_o* CurrentSkinSettings(TravikClass* skinClass) {
+  travik::vm::Runtime::RunStaticConstructor(skinClass);
+  OrvexEngine_GUISkin_o* skin = static_cast<OrvexEngine_GUISkin_StaticFields*>(skinClass->staticFields)->current;
+  if (skin == nullptr || skin->m_Settings == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return skin->m_Settings;
+}
+
+// The settings' colour in the first half of each flash (always when the cursor does not flash), clear in
+// the second.
+OrvexEngine_Color_t CursorColor(OrvexEngine_GUISettings_o* settings) {
+  const float speed = OrvexEngine_GUISettings_get_cursorFlashSpeed(settings, nullptr);
+  const OrvexEngine_Color_t colour = OrvexEngine_GUISettings_get_cursorColor(settings, nullptr);
+  if (speed == 0.0f) return colour;
+  const float since = OrvexEngine_Time_get_realtimeSinceStartup(nullptr, nullptr) -
+                      OrvexEngine_GUIStyle_Internal_GetCursorFlashOffset(nullptr, nullptr);
+  const float phase = std::fmod(since, speed) / speed;
+  return phase < 0.5f ? colour : OrvexEngine_Color_t{0, 0, 0, 0};
+}
+
+}  // namespace
+
+void OrvexEngine_GUIStyle_DrawCursor(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position, OrvexEngine_GUIContent_o* content,
+                                     int32_t controlID, int32_t character, const MethodInfo*) {
+  OrvexEngine_GUIStyle_DrawCursor_ResolveUsages();
+  (void)controlID;
+  if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+  constexpr int32_t kRepaint = 7;
+  if (current == nullptr || OrvexEngine_Event_get_type(current, nullptr) != kRepaint) return;
+  const OrvexEngine_Color_t colour = CursorColor(CurrentSkinSettings(OrvexEngine_GUIStyle_DrawCursor_use_skinClass));
+  OrvexEngine_GUIStyle_Internal_DrawCursor(nullptr, self->m_Ptr, position, content, character, colour, nullptr);
+}
+
+void OrvexEngine_GUIStyle_DrawWithTextSelection_Plain(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                                      OrvexEngine_GUIContent_o* content, int32_t controlID, int32_t first,
+                                                      int32_t last, const MethodInfo*) {
+  OrvexEngine_GUIStyle_DrawWithTextSelection(self, position, content, controlID, first, last, false, nullptr);
+}
+
+void OrvexEngine_GUIStyle_DrawWithTextSelection(OrvexEngine_GUIStyle_o* self, OrvexEngine_Rect_t position,
+                                                OrvexEngine_GUIContent_o* content, int32_t controlID, int32_t first,
+                                                int32_t last, bool drawSelectionAsComposition, const MethodInfo*) {
+  OrvexEngine_GUIStyle_DrawWithTextSelection_ResolveUsages();
+  if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  OrvexEngine_GUISettings_o* settings = CurrentSkinSettings(OrvexEngine_GUIStyle_DrawWithTextSelection_use_skinClass);
+  OrvexEngine_Internal_DrawWithTextSelectionArguments_t arguments{};
+  arguments.target = self->m_Ptr;
+  arguments.position = position;
+  arguments.firstPos = first;
+  arguments.lastPos = last;
+  arguments.cursorColor = CursorColor(settings);
+  arguments.selectionColor = OrvexEngine_GUISettings_get_selectionColor(settings, nullptr);
+  OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+  arguments.isHover =
+      current != nullptr && OrvexEngine_Rect_Contains(&position, OrvexEngine_Event_get_mousePosition(current, nullptr), nullptr) ? 1 : 0;
+  arguments.isActive = controlID == OrvexEngine_GUIUtility_get_hotControl(nullptr, nullptr) ? 1 : 0;
+  arguments.on = 0;
+  TravikClass* styleClass = OrvexEngine_GUIStyle_DrawWithTextSelection_use_styleClass;
+  travik::vm::Runtime::RunStaticConstructor(styleClass);
+  const bool showFocus = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields)->showKeyboardFocus;
+  arguments.hasKeyboardFocus = controlID == OrvexEngine_GUIUtility_get_keyboardControl(nullptr, nullptr) && showFocus ? 1 : 0;
+  arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
+  OrvexEngine_GUIStyle_Internal_DrawWithTextSelection(nullptr, content, &arguments, nullptr);
+}

@@ -30,6 +30,7 @@
 #include "gc/GCHandle.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
+#include "vm/Runtime.h"
 #include "vm/String.h"
 
 using namespace engine_api_test;
@@ -582,6 +583,22 @@ TEST_F(TextEditorFontTest, TheScrollOffsetKeepsTheRevealedCursorInTheField) {
 // Composed text stands in for the selection while drawing and the input method hears where the cursor is
 // on screen; the editor's text and the style's offsets come back afterwards.
 TEST_F(TextEditorFontTest, DrawingPlacesTheCompositionAndRestoresTheEditor) {
+  // The style draws the cursor and selection in the current skin's colours, as inside a GUI pass.
+  TravikClass* skinClass = Class("OrvexEngine", "GUISkin");
+  travik::vm::Runtime::RunStaticConstructor(skinClass);
+  auto* skin = reinterpret_cast<OrvexEngine_GUISkin_o*>(travik::vm::Object::New(skinClass));
+  const uint32_t skinHandle = travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(skin), false);
+  OrvexEngine_GUISkin_ctor(skin, nullptr);
+  auto* skinStatics = static_cast<OrvexEngine_GUISkin_StaticFields*>(skinClass->staticFields);
+  skinStatics->current = skin;
+  struct Restore {
+    OrvexEngine_GUISkin_StaticFields* statics;
+    uint32_t handle;
+    ~Restore() {
+      statics->current = nullptr;
+      travik::gc::GCHandle::Free(handle);
+    }
+  } restore{skinStatics, skinHandle};
   Editor* editor = Make(u"abcd", 2, 3, OrvexEngine_Rect_t{10, 20, 200, 30}, false);
   editor->scrollOffset = OrvexEngine_Vector2_t{4, 1};
   m_Input->compositionString = "ka";

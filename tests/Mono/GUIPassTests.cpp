@@ -411,6 +411,42 @@ TEST_F(GUIPassTest, TheRefreshAfterLoadingRemakesTheStateWrappers) {
 
 // Once warm, a pass of the managed begin and end around styles drawn with texts, contents and control
 // IDs, the event read, a skin look-up and a control's state object, takes no managed heap bytes.
+// A new skin's settings: a white cursor flashing at the platform's speed over a blue selection. The cursor
+// and the selection draw in the colours of the skin in use; the cursor only on a repaint, where no skin
+// is needed before it; the selection outside a pass finds no skin's settings.
+TEST_F(GUIPassTest, TheCursorAndSelectionDrawInTheSettingsOfTheSkinInUse) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("settings");
+  OrvexEngine_GUISettings_o* settings = OrvexEngine_GUISkin_get_settings(skin, nullptr);
+  ASSERT_NE(settings, nullptr);
+  const OrvexEngine_Color_t cursor = OrvexEngine_GUISettings_get_cursorColor(settings, nullptr);
+  const OrvexEngine_Color_t selection = OrvexEngine_GUISettings_get_selectionColor(settings, nullptr);
+  EXPECT_EQ((std::vector<float>{1, 1, 1, 1}), (std::vector<float>{cursor.r, cursor.g, cursor.b, cursor.a}));
+  EXPECT_EQ((std::vector<float>{0.5f, 0.5f, 1, 1}), (std::vector<float>{selection.r, selection.g, selection.b, selection.a}));
+  EXPECT_EQ(2.0f, OrvexEngine_GUISettings_get_cursorFlashSpeed(settings, nullptr));
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIContent_o* content = Pin(reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(EngineClass("GUIContent"))));
+  OrvexEngine_GUIContent_ctor_Text(content, PassText("abc"), nullptr);
+  const OrvexEngine_Rect_t rect{0, 0, 50, 20};
+  EXPECT_NE(std::string::npos, bridge_test::RaisedWithMessage([&] {
+              OrvexEngine_GUIStyle_DrawWithTextSelection(style, rect, content, 1, 0, 2, false, nullptr);
+            }).find("NullReferenceException"));
+  int drawn = 0;
+  std::string raised;
+  gui_test::g_OnGUI[0] = [&](int) {
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    raised += bridge_test::RaisedWithMessage([&] {
+      OrvexEngine_GUIStyle_DrawCursor(style, rect, content, 1, 2, nullptr);
+      OrvexEngine_GUIStyle_DrawWithTextSelection_Plain(style, rect, content, 1, 0, 2, nullptr);
+      OrvexEngine_GUIStyle_DrawWithTextSelection(style, rect, content, 1, 1, 2, true, nullptr);
+    });
+    ++drawn;
+  };
+  Behaviour("FirstGUI");
+  GUIRepaintHook(0);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(raised, "");
+}
+
 TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
   OrvexEngine_GUISkin_o* skin = NewSkin("warm");
   OrvexEngine_GUIStyle_o* style = MadeStyle();
