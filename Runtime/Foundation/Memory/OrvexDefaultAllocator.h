@@ -136,6 +136,19 @@ class OrvexDefaultAllocator : public BaseAllocator {
     uint64_t* spareTables[kLevels] = {};
     int spareTableCount[kLevels] = {};
     PathCacheEntry pathCache[kPathCacheSize];
+    // The leaf that the last block in it emptied, left linked and remembered, with the emptied table
+    // above it when there is one: a block made and freed alone in its 8 KiB of addresses, again and
+    // again, would otherwise cost tables freed and taken anew on every pair. Its bytes are out of the
+    // bookkeeping as if freed. Only the short way into a remembered leaf takes it back; any walk down
+    // the shard's tables frees it first, so walks and counts never meet an empty table. Never a
+    // level-1 table: the regions' first tables, which the shards share, count only live children.
+    uint64_t* parkedLeaf = nullptr;
+    const void* parkedAt = nullptr;
+    uint64_t parkedBytes = 0;
+    // The leaf parked last, while it stays linked, with its level-1 and level-2 tables: freed alone
+    // once more, it is parked again without the walk down.
+    uint64_t* reparkLeaf = nullptr;
+    uint64_t* reparkAbove[2] = {};
   };
 
   // Which shard each range belongs to, given when the range's first block is registered, to the shard
@@ -218,6 +231,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) bool TryClearBit(Shard& shard, const void* p);
   // The walk down the tables, for blocks whose leaf is not remembered or would be emptied.
   bool TryClearBitSlow(Shard& shard, const void* p);
+  // The parked leaf taken back into use, or freed with its emptied table for good.
+  inline __attribute__((always_inline)) void Unpark(Shard& shard);
+  // Parks p's leaf, which p's bit, now cleared, emptied; path: the leaf's level-1 and level-2
+  // tables. False, nothing changed, when the level-1 table would be emptied too.
+  bool Park(Shard& shard, uint64_t* leaf, uint64_t* level1, uint64_t* level2, const void* p);
+  void FreeParked(Shard& shard);
+  // Frees the tables on p's path that hold nothing, up to the region's first table.
+  void FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p);
   inline __attribute__((always_inline)) void SubtractBlock(Held held, Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it

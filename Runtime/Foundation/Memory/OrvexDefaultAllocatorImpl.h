@@ -206,6 +206,7 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level, const void* p) {
   // Remembered paths through this table go with it.
   ForgetPaths(shard, table, level, p);
+  if (table == shard.reparkLeaf) shard.reparkLeaf = nullptr;
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
                          std::memory_order_relaxed);
   if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
@@ -535,9 +536,11 @@ template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
+    if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
     SetLeafBit(leaf, p);
     return kBitSet;
   }
+  FreeParked(shard);
   uint64_t* root = FindRootTable(Upper(p));
   if (root == nullptr) {
     bool emptied = false;
@@ -589,11 +592,21 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryCl
     --cachedLeaf[0];
     return true;
   }
+  // The last block of the leaf parked last, freed again: parked again, without the walk.
+  if (cachedLeaf != nullptr && cachedLeaf == shard.reparkLeaf && cachedLeaf[0] == 1 &&
+      (LeafMask(cachedLeaf, a) & BitOf(a)) != 0 &&
+      (shard.reparkAbove[1][0] != 1 || shard.reparkAbove[0][0] != 1)) {
+    // No other leaf is parked: a leaf is taken back only as this one was.
+    LeafMask(cachedLeaf, a) &= ~BitOf(a);
+    cachedLeaf[0] = 0;
+    return Park(shard, cachedLeaf, shard.reparkAbove[0], shard.reparkAbove[1], p);
+  }
   return TryClearBitSlow(shard, p);
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p) {
+  FreeParked(shard);
   const uint32_t a = Lower(p);
   uint64_t* path[kLevels];
   path[0] = FindRootTable(Upper(p));
@@ -615,13 +628,62 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
     cached.leaf = leaf;
     return true;
   }
+  if (Park(shard, leaf, path[1], path[2], p)) return true;
+  FreeEmptiedPath(shard, path, p);
+  return true;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::Park(Shard& shard, uint64_t* leaf, uint64_t* level1, uint64_t* level2,
+                                          const void* p) {
+  // The leaf would go, and with it the table above when the leaf is all that one holds. Unless the
+  // level-1 table would go as well, both stay linked, out of the bookkeeping, for the next block here.
+  const bool level2Emptied = level2[0] == 1;
+  if (level2Emptied && level1[0] == 1) return false;
+  const uint64_t bytes = kTableWords[3] * 8 + (level2Emptied ? kTableWords[2] * 8 : 0);
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+  shard.parkedLeaf = leaf;
+  shard.parkedAt = p;
+  shard.parkedBytes = bytes;
+  shard.reparkLeaf = leaf;
+  shard.reparkAbove[0] = level1;
+  shard.reparkAbove[1] = level2;
+  const uintptr_t key = PathKey(p);
+  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
+  cached.key = key;
+  cached.leaf = leaf;
+  return true;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p) {
   // Emptied tables go, up to the region's first table, which stays with its region.
+  const uint32_t a = Lower(p);
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
     FreeTable(shard, path[level], level, p);
     path[level - 1][Index(a, level - 1)] = 0;
     RemoveChild(path[level - 1], level - 1);
   }
-  return true;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unpark(Shard& shard) {
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + shard.parkedBytes,
+                         std::memory_order_relaxed);
+  shard.parkedLeaf = nullptr;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::FreeParked(Shard& shard) {
+  if (shard.parkedLeaf == nullptr) return;
+  const void* p = shard.parkedAt;
+  Unpark(shard);
+  // A parked leaf's tables are all linked still: the walk finds every one.
+  const uint32_t a = Lower(p);
+  uint64_t* path[kLevels];
+  path[0] = FindRootTable(Upper(p));
+  for (int level = 1; level < int(kLevels); ++level) path[level] = Child(path[level - 1], Index(a, level - 1));
+  FreeEmptiedPath(shard, path, p);
 }
 
 template <class LLAlloc>
@@ -632,6 +694,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   Shard& shard = ShardOf(p);
   const Held held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
+    if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
     SetLeafBit(leaf, p);
     const bool alone = AddAllocatedBytes(held, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -728,7 +791,8 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   // alone while the shards' way keeps it.
   if (__builtin_expect(EnterBiased() || (m_OneLock.LooksFree() && m_OneLock.TryLock()), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
-    if (alone.key == PathKey(user)) {
+    // A remembered leaf without blocks is a shard's parked one, which the shard takes back.
+    if (alone.key == PathKey(user) && alone.leaf[0] != 0) {
       SetLeafBit(alone.leaf, user);
       AddAllocated(size);
       AddAllocationCount(1);
@@ -953,6 +1017,8 @@ template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   // Every lock, then the structure, in the order the allocator nests them.
   const bool oneLockTaken = EnterAll();
+  // The check counts linked tables: parked ones go for good first, as their bookkeeping already has.
+  for (Shard& shard : m_Shards) FreeParked(shard);
   m_StructureLock.Lock();
   uint64_t bytes = 0, rootBytes = 0;
   uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};
