@@ -287,6 +287,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // looking here. Beside the mode: the shards' holders only read that line, and the one-lock holder
   // writes it alone.
   PathCacheEntry m_AlonePaths[kPathCacheSize];
+  // The shard the one-lock way went through last: a block alone in the leaf that shard parks is made
+  // and freed again by the short ways, which check the leaf against the shard's before they use it.
+  Shard* m_AloneShard = nullptr;
   // The thread that took the one lock last, and how many times in a row: written by the lock's holder.
   mutable uintptr_t m_AloneThread = 0;
   mutable uint32_t m_AloneRun = 0;

@@ -792,13 +792,20 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   if (__builtin_expect(EnterBiased() || (m_OneLock.LooksFree() && m_OneLock.TryLock()), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
     // A remembered leaf without blocks is a shard's parked one, which the shard takes back.
-    if (alone.key == PathKey(user) && alone.leaf[0] != 0) {
+    if (alone.key == PathKey(user)) {
+      if (__builtin_expect(alone.leaf[0] == 0, 0)) {
+        // Only a parked leaf is remembered empty; another shard's goes through the shard.
+        Shard* const shard = m_AloneShard;
+        if (shard == nullptr || alone.leaf != shard->parkedLeaf) goto throughShard;
+        Unpark(*shard);
+      }
       SetLeafBit(alone.leaf, user);
       AddAllocated(size);
       AddAllocationCount(1);
       LeaveOne();
       return user;
     }
+  throughShard:
     if (__builtin_expect(RegisterAloneThroughShard(user, size), 1)) return user;
   }
   return RegisterOrRelease(user, size);
@@ -812,6 +819,7 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThro
     return false;
   }
   RememberAlonePath(shard, user);
+  m_AloneShard = &shard;
   AddAllocated(size);
   AddAllocationCount(1);
   const bool extraRegion = shard.extraRegionClaimed;
@@ -844,6 +852,14 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
                        1)) {
     LeafMask(leaf, a) &= ~BitOf(a);
     --leaf[0];
+  } else if (Shard* const shard = m_AloneShard;
+             shard != nullptr && alone.key == PathKey(p) && leaf == shard->reparkLeaf &&
+             (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] == 1 && (LeafMask(leaf, a) & BitOf(a)) != 0 &&
+             (shard->reparkAbove[1][0] != 1 || shard->reparkAbove[0][0] != 1)) {
+    // The last block of the leaf the shard parked last: parked again, as the shard would.
+    LeafMask(leaf, a) &= ~BitOf(a);
+    leaf[0] = 0;
+    Park(*shard, leaf, shard->reparkAbove[0], shard->reparkAbove[1], p);
   } else if (!ClearAloneThroughShard(p)) {
     LeaveOne();
     return false;
@@ -861,6 +877,7 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::ClearAloneThrough
   Shard* owner = FindShard(p);
   if (owner == nullptr || !TryClearBit(*owner, p)) return false;
   RememberAlonePath(*owner, p);
+  m_AloneShard = owner;
   return true;
 }
 
