@@ -136,19 +136,20 @@ class OrvexDefaultAllocator : public BaseAllocator {
     uint64_t* spareTables[kLevels] = {};
     int spareTableCount[kLevels] = {};
     PathCacheEntry pathCache[kPathCacheSize];
-    // The leaf that the last block in it emptied, left linked and remembered, with the emptied table
-    // above it when there is one: a block made and freed alone in its 8 KiB of addresses, again and
-    // again, would otherwise cost tables freed and taken anew on every pair. Its bytes are out of the
-    // bookkeeping as if freed. Only the short way into a remembered leaf takes it back; any walk down
-    // the shard's tables frees it first, so walks and counts never meet an empty table. Never a
-    // level-1 table: the regions' first tables, which the shards share, count only live children.
+    // The leaf that the last block in it emptied, left linked and remembered, with the tables above
+    // it that it emptied too: a block made and freed alone in its addresses, again and again, would
+    // otherwise cost tables freed and taken anew on every pair. Their bytes are out of the bookkeeping
+    // as if freed, and an emptied level-1 table is out of its region's count, which the shards share.
+    // Only the short way into a remembered leaf takes it back; any walk down the shard's tables, a
+    // check and a region's hand-over free it first, so walks and counts never meet an empty table.
     uint64_t* parkedLeaf = nullptr;
     const void* parkedAt = nullptr;
     uint64_t parkedBytes = 0;
-    // The leaf parked last, while it stays linked, with its level-1 and level-2 tables: freed alone
-    // once more, it is parked again without the walk down.
+    bool parkedOutOfRegion = false;
+    // The leaf parked last, while it stays linked, with the region's first table, its level-1 and
+    // its level-2 table: freed alone once more, it is parked again without the walk down.
     uint64_t* reparkLeaf = nullptr;
-    uint64_t* reparkAbove[2] = {};
+    uint64_t* reparkAbove[3] = {};
   };
 
   // Which shard each range belongs to, given when the range's first block is registered, to the shard
@@ -233,9 +234,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool TryClearBitSlow(Shard& shard, const void* p);
   // The parked leaf taken back into use, or freed with its emptied table for good.
   inline __attribute__((always_inline)) void Unpark(Shard& shard);
-  // Parks p's leaf, which p's bit, now cleared, emptied; path: the leaf's level-1 and level-2
-  // tables. False, nothing changed, when the level-1 table would be emptied too.
-  bool Park(Shard& shard, uint64_t* leaf, uint64_t* level1, uint64_t* level2, const void* p);
+  // Parks p's leaf, which p's bit, now cleared, emptied; above: the region's first table and the
+  // leaf's level-1 and level-2 tables.
+  void Park(Shard& shard, uint64_t* leaf, uint64_t* const* above, const void* p);
   void FreeParked(Shard& shard);
   // Frees the tables on p's path that hold nothing, up to the region's first table.
   void FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p);

@@ -521,6 +521,8 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
   // walks a region while its upper half changes. An emptied region has nothing beneath its first
   // table and no path remembered through it (its tables took their paths along when they went).
   const bool oneLockTaken = EnterAll();
+  // A parked level-1 table is out of its region's count but still linked: it goes for good first.
+  for (Shard& shard : m_Shards) FreeParked(shard);
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
     ForEachClaimedRegion([upper](Region& r) {
@@ -594,12 +596,12 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryCl
   }
   // The last block of the leaf parked last, freed again: parked again, without the walk.
   if (cachedLeaf != nullptr && cachedLeaf == shard.reparkLeaf && cachedLeaf[0] == 1 &&
-      (LeafMask(cachedLeaf, a) & BitOf(a)) != 0 &&
-      (shard.reparkAbove[1][0] != 1 || shard.reparkAbove[0][0] != 1)) {
+      (LeafMask(cachedLeaf, a) & BitOf(a)) != 0) {
     // No other leaf is parked: a leaf is taken back only as this one was.
     LeafMask(cachedLeaf, a) &= ~BitOf(a);
     cachedLeaf[0] = 0;
-    return Park(shard, cachedLeaf, shard.reparkAbove[0], shard.reparkAbove[1], p);
+    Park(shard, cachedLeaf, shard.reparkAbove, p);
+    return true;
   }
   return TryClearBitSlow(shard, p);
 }
@@ -628,31 +630,30 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
     cached.leaf = leaf;
     return true;
   }
-  if (Park(shard, leaf, path[1], path[2], p)) return true;
-  FreeEmptiedPath(shard, path, p);
+  Park(shard, leaf, path, p);
   return true;
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::Park(Shard& shard, uint64_t* leaf, uint64_t* level1, uint64_t* level2,
-                                          const void* p) {
-  // The leaf would go, and with it the table above when the leaf is all that one holds. Unless the
-  // level-1 table would go as well, both stay linked, out of the bookkeeping, for the next block here.
-  const bool level2Emptied = level2[0] == 1;
-  if (level2Emptied && level1[0] == 1) return false;
-  const uint64_t bytes = kTableWords[3] * 8 + (level2Emptied ? kTableWords[2] * 8 : 0);
+void OrvexDefaultAllocator<LLAlloc>::Park(Shard& shard, uint64_t* leaf, uint64_t* const* above, const void* p) {
+  // The leaf would go, and with it each table above that holds nothing else, up to the region's first
+  // table: they stay linked, out of the bookkeeping, for the next block here.
+  const bool level2Emptied = above[2][0] == 1;
+  const bool level1Emptied = level2Emptied && above[1][0] == 1;
+  const uint64_t bytes =
+      kTableWords[3] * 8 + (level2Emptied ? kTableWords[2] * 8 : 0) + (level1Emptied ? kTableWords[1] * 8 : 0);
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+  if (level1Emptied) RemoveChild(above[0], 0);
   shard.parkedLeaf = leaf;
   shard.parkedAt = p;
   shard.parkedBytes = bytes;
+  shard.parkedOutOfRegion = level1Emptied;
   shard.reparkLeaf = leaf;
-  shard.reparkAbove[0] = level1;
-  shard.reparkAbove[1] = level2;
+  for (int level = 0; level < 3; ++level) shard.reparkAbove[level] = above[level];
   const uintptr_t key = PathKey(p);
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   cached.key = key;
   cached.leaf = leaf;
-  return true;
 }
 
 template <class LLAlloc>
@@ -670,6 +671,7 @@ template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unpark(Shard& shard) {
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + shard.parkedBytes,
                          std::memory_order_relaxed);
+  if (shard.parkedOutOfRegion) AddChild(shard.reparkAbove[0], 0);
   shard.parkedLeaf = nullptr;
 }
 
@@ -677,12 +679,9 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeParked(Shard& shard) {
   if (shard.parkedLeaf == nullptr) return;
   const void* p = shard.parkedAt;
+  // The parked leaf is the one parked last, whose path is kept; back in its region's count first.
+  uint64_t* path[kLevels] = {shard.reparkAbove[0], shard.reparkAbove[1], shard.reparkAbove[2], shard.parkedLeaf};
   Unpark(shard);
-  // A parked leaf's tables are all linked still: the walk finds every one.
-  const uint32_t a = Lower(p);
-  uint64_t* path[kLevels];
-  path[0] = FindRootTable(Upper(p));
-  for (int level = 1; level < int(kLevels); ++level) path[level] = Child(path[level - 1], Index(a, level - 1));
   FreeEmptiedPath(shard, path, p);
 }
 
@@ -854,12 +853,11 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
     --leaf[0];
   } else if (Shard* const shard = m_AloneShard;
              shard != nullptr && alone.key == PathKey(p) && leaf == shard->reparkLeaf &&
-             (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] == 1 && (LeafMask(leaf, a) & BitOf(a)) != 0 &&
-             (shard->reparkAbove[1][0] != 1 || shard->reparkAbove[0][0] != 1)) {
+             (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] == 1 && (LeafMask(leaf, a) & BitOf(a)) != 0) {
     // The last block of the leaf the shard parked last: parked again, as the shard would.
     LeafMask(leaf, a) &= ~BitOf(a);
     leaf[0] = 0;
-    Park(*shard, leaf, shard->reparkAbove[0], shard->reparkAbove[1], p);
+    Park(*shard, leaf, shard->reparkAbove, p);
   } else if (!ClearAloneThroughShard(p)) {
     LeaveOne();
     return false;

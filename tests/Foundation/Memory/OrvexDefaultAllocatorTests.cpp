@@ -179,7 +179,7 @@ TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepi
   constexpr size_t kLeaf = 8192, kLevel2 = 256 * 1024;
   // An anchor keeps the level-1 table; the rest come and go alone in their leaves, some alone in
   // their level-2 ranges too, made again at the same address, next to a parked leaf, in another leaf
-  // while one is parked, and the anchor goes last.
+  // while one is parked; then the anchor goes, and blocks come and go alone in the whole span.
   const Step steps[] = {
       {true, 0, kVirtual},
       {true, 5 * kLeaf, kDirect},          {false, 5 * kLeaf, kDirect},          {true, 5 * kLeaf, kDirect},
@@ -190,6 +190,10 @@ TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepi
       {false, 5 * kLeaf, kDirect},         {true, 3 * kLevel2, kDirect},         {false, 3 * kLevel2, kDirect},
       {true, 5 * kLeaf + 64, kDirect},     {false, 5 * kLeaf + 64, kDirect},     {true, 3 * kLevel2, kVirtual},
       {false, 3 * kLevel2, kVirtual},      {false, 0, kVirtual},
+      // Alone in its level-1 table, which it empties too, and so the region's first table.
+      {true, 0, kDirect},                  {false, 0, kDirect},                  {true, 0, kDirect},
+      {false, 0, kDirect},                 {true, 0, kVirtual},                  {false, 0, kVirtual},
+      {true, 7 * kLevel2, kVirtual},       {false, 7 * kLevel2, kDirect},
   };
   OrvexDefaultAllocator<NamedRawHeap> allocator("placed");
   std::vector<const void*> freed;
