@@ -143,12 +143,17 @@ TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
 }
 
 // A system heap that hands out the raw block the test names next, so that blocks can be made alone in
-// their leaves, and again at the same address.
+// their leaves, and again at the same address. The blocks lie in the test's span; the tables come
+// from the real heap and go back to it.
 struct NamedRawHeap {
   static inline char* next = nullptr;
+  static inline char* span = nullptr;
+  static inline size_t spanSize = 0;
   static void* Malloc(size_t) { return next; }
   static void* Realloc(void*, size_t, size_t) { return nullptr; }
-  static void Free(void*, size_t) {}
+  static void Free(void* p, size_t) {
+    if (p < span || p >= span + spanSize) std::free(p);
+  }
   static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
 };
 
@@ -159,6 +164,8 @@ TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepi
   constexpr size_t kSpan = size_t(2) << 20;
   char* base = static_cast<char*>(std::aligned_alloc(kSpan, kSpan));
   ASSERT_NE(base, nullptr);
+  NamedRawHeap::span = base;
+  NamedRawHeap::spanSize = kSpan;
   std::vector<const void*> live;
   auto expectedBookkeeping = [&] {
     auto distinct = [&](int shift) {
