@@ -4,7 +4,7 @@
 //   visited in the same shuffled order;
 // - object creation and destruction through ProduceObject / DestroySingleObject (class factory, labelled
 //   allocation, runtime ID, map insert and erase under the ID's shard) against new and delete of a plain
-//   struct of the same size (the global operator new of the build, guarded by nothing), on 1 and 8
+//   struct of the same size (the standard library's, over the system heap, guarded by nothing), on 1 and 8
 //   threads; beside them, what the registry's rules force by themselves (the registry's floor): the
 //   labelled allocation and free through the memory manager, the ID from the one runtime counter, and its
 //   entry into and erasure from one map of every live object in shards, each under a lock of its own,
@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -40,6 +42,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void __libc_free(void*);
 
 namespace {
 
@@ -174,11 +179,18 @@ struct PlainObject {
   unsigned char bytes[sizeof(EditorExtension)];
 };
 
+// The engine replaces the global operator new with one through the memory manager under a label of
+// its own, so a plain new here would measure our allocator again, on a slower way than the class
+// factories take. The peer is new and delete as the standard library does them, straight over the
+// system heap: its allocation with the null check, construction in place, destruction and the free.
 void CreatePlain(benchmark::State& state) {
   for (auto _ : state) {
-    PlainObject* object = new PlainObject();
+    void* block = __libc_malloc(sizeof(PlainObject));
+    if (block == nullptr) std::abort();
+    PlainObject* object = new (block) PlainObject();
     benchmark::DoNotOptimize(object);
-    delete object;
+    object->~PlainObject();
+    __libc_free(object);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -136,6 +136,20 @@ class OrvexDefaultAllocator : public BaseAllocator {
     uint64_t* spareTables[kLevels] = {};
     int spareTableCount[kLevels] = {};
     PathCacheEntry pathCache[kPathCacheSize];
+    // The leaf that the last block in it emptied, left linked and remembered, with the tables above
+    // it that it emptied too: a block made and freed alone in its addresses, again and again, would
+    // otherwise cost tables freed and taken anew on every pair. Their bytes are out of the bookkeeping
+    // as if freed, and an emptied level-1 table is out of its region's count, which the shards share.
+    // Only the short way into a remembered leaf takes it back; any walk down the shard's tables, a
+    // check and a region's hand-over free it first, so walks and counts never meet an empty table.
+    uint64_t* parkedLeaf = nullptr;
+    const void* parkedAt = nullptr;
+    uint64_t parkedBytes = 0;
+    bool parkedOutOfRegion = false;
+    // The leaf parked last, while it stays linked, with the region's first table, its level-1 and
+    // its level-2 table: freed alone once more, it is parked again without the walk down.
+    uint64_t* reparkLeaf = nullptr;
+    uint64_t* reparkAbove[3] = {};
   };
 
   // Which shard each range belongs to, given when the range's first block is registered, to the shard
@@ -218,6 +232,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) bool TryClearBit(Shard& shard, const void* p);
   // The walk down the tables, for blocks whose leaf is not remembered or would be emptied.
   bool TryClearBitSlow(Shard& shard, const void* p);
+  // The parked leaf taken back into use, or freed with its emptied table for good.
+  inline __attribute__((always_inline)) void Unpark(Shard& shard);
+  // Parks p's leaf, which p's bit, now cleared, emptied; above: the region's first table and the
+  // leaf's level-1 and level-2 tables.
+  void Park(Shard& shard, uint64_t* leaf, uint64_t* const* above, const void* p);
+  void FreeParked(Shard& shard);
+  // Frees the tables on p's path that hold nothing, up to the region's first table.
+  void FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p);
   inline __attribute__((always_inline)) void SubtractBlock(Held held, Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it
@@ -266,6 +288,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // looking here. Beside the mode: the shards' holders only read that line, and the one-lock holder
   // writes it alone.
   PathCacheEntry m_AlonePaths[kPathCacheSize];
+  // The shard the one-lock way went through last: a block alone in the leaf that shard parks is made
+  // and freed again by the short ways, which check the leaf against the shard's before they use it.
+  Shard* m_AloneShard = nullptr;
   // The thread that took the one lock last, and how many times in a row: written by the lock's holder.
   mutable uintptr_t m_AloneThread = 0;
   mutable uint32_t m_AloneRun = 0;

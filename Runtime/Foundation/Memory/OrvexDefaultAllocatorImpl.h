@@ -206,6 +206,7 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level, const void* p) {
   // Remembered paths through this table go with it.
   ForgetPaths(shard, table, level, p);
+  if (table == shard.reparkLeaf) shard.reparkLeaf = nullptr;
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
                          std::memory_order_relaxed);
   if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
@@ -520,6 +521,8 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
   // walks a region while its upper half changes. An emptied region has nothing beneath its first
   // table and no path remembered through it (its tables took their paths along when they went).
   const bool oneLockTaken = EnterAll();
+  // A parked level-1 table is out of its region's count but still linked: it goes for good first.
+  for (Shard& shard : m_Shards) FreeParked(shard);
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
     ForEachClaimedRegion([upper](Region& r) {
@@ -535,9 +538,11 @@ template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
+    if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
     SetLeafBit(leaf, p);
     return kBitSet;
   }
+  FreeParked(shard);
   uint64_t* root = FindRootTable(Upper(p));
   if (root == nullptr) {
     bool emptied = false;
@@ -589,11 +594,21 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryCl
     --cachedLeaf[0];
     return true;
   }
+  // The last block of the leaf parked last, freed again: parked again, without the walk.
+  if (cachedLeaf != nullptr && cachedLeaf == shard.reparkLeaf && cachedLeaf[0] == 1 &&
+      (LeafMask(cachedLeaf, a) & BitOf(a)) != 0) {
+    // No other leaf is parked: a leaf is taken back only as this one was.
+    LeafMask(cachedLeaf, a) &= ~BitOf(a);
+    cachedLeaf[0] = 0;
+    Park(shard, cachedLeaf, shard.reparkAbove, p);
+    return true;
+  }
   return TryClearBitSlow(shard, p);
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p) {
+  FreeParked(shard);
   const uint32_t a = Lower(p);
   uint64_t* path[kLevels];
   path[0] = FindRootTable(Upper(p));
@@ -615,13 +630,59 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
     cached.leaf = leaf;
     return true;
   }
+  Park(shard, leaf, path, p);
+  return true;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::Park(Shard& shard, uint64_t* leaf, uint64_t* const* above, const void* p) {
+  // The leaf would go, and with it each table above that holds nothing else, up to the region's first
+  // table: they stay linked, out of the bookkeeping, for the next block here.
+  const bool level2Emptied = above[2][0] == 1;
+  const bool level1Emptied = level2Emptied && above[1][0] == 1;
+  const uint64_t bytes =
+      kTableWords[3] * 8 + (level2Emptied ? kTableWords[2] * 8 : 0) + (level1Emptied ? kTableWords[1] * 8 : 0);
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+  if (level1Emptied) RemoveChild(above[0], 0);
+  shard.parkedLeaf = leaf;
+  shard.parkedAt = p;
+  shard.parkedBytes = bytes;
+  shard.parkedOutOfRegion = level1Emptied;
+  shard.reparkLeaf = leaf;
+  for (int level = 0; level < 3; ++level) shard.reparkAbove[level] = above[level];
+  const uintptr_t key = PathKey(p);
+  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
+  cached.key = key;
+  cached.leaf = leaf;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p) {
   // Emptied tables go, up to the region's first table, which stays with its region.
+  const uint32_t a = Lower(p);
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
     FreeTable(shard, path[level], level, p);
     path[level - 1][Index(a, level - 1)] = 0;
     RemoveChild(path[level - 1], level - 1);
   }
-  return true;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unpark(Shard& shard) {
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + shard.parkedBytes,
+                         std::memory_order_relaxed);
+  if (shard.parkedOutOfRegion) AddChild(shard.reparkAbove[0], 0);
+  shard.parkedLeaf = nullptr;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::FreeParked(Shard& shard) {
+  if (shard.parkedLeaf == nullptr) return;
+  const void* p = shard.parkedAt;
+  // The parked leaf is the one parked last, whose path is kept; back in its region's count first.
+  uint64_t* path[kLevels] = {shard.reparkAbove[0], shard.reparkAbove[1], shard.reparkAbove[2], shard.parkedLeaf};
+  Unpark(shard);
+  FreeEmptiedPath(shard, path, p);
 }
 
 template <class LLAlloc>
@@ -632,6 +693,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   Shard& shard = ShardOf(p);
   const Held held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
+    if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
     SetLeafBit(leaf, p);
     const bool alone = AddAllocatedBytes(held, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -728,13 +790,21 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   // alone while the shards' way keeps it.
   if (__builtin_expect(EnterBiased() || (m_OneLock.LooksFree() && m_OneLock.TryLock()), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
+    // A remembered leaf without blocks is a shard's parked one, which the shard takes back.
     if (alone.key == PathKey(user)) {
+      if (__builtin_expect(alone.leaf[0] == 0, 0)) {
+        // Only a parked leaf is remembered empty; another shard's goes through the shard.
+        Shard* const shard = m_AloneShard;
+        if (shard == nullptr || alone.leaf != shard->parkedLeaf) goto throughShard;
+        Unpark(*shard);
+      }
       SetLeafBit(alone.leaf, user);
       AddAllocated(size);
       AddAllocationCount(1);
       LeaveOne();
       return user;
     }
+  throughShard:
     if (__builtin_expect(RegisterAloneThroughShard(user, size), 1)) return user;
   }
   return RegisterOrRelease(user, size);
@@ -748,6 +818,7 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThro
     return false;
   }
   RememberAlonePath(shard, user);
+  m_AloneShard = &shard;
   AddAllocated(size);
   AddAllocationCount(1);
   const bool extraRegion = shard.extraRegionClaimed;
@@ -780,6 +851,13 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
                        1)) {
     LeafMask(leaf, a) &= ~BitOf(a);
     --leaf[0];
+  } else if (Shard* const shard = m_AloneShard;
+             shard != nullptr && alone.key == PathKey(p) && leaf == shard->reparkLeaf &&
+             (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] == 1 && (LeafMask(leaf, a) & BitOf(a)) != 0) {
+    // The last block of the leaf the shard parked last: parked again, as the shard would.
+    LeafMask(leaf, a) &= ~BitOf(a);
+    leaf[0] = 0;
+    Park(*shard, leaf, shard->reparkAbove, p);
   } else if (!ClearAloneThroughShard(p)) {
     LeaveOne();
     return false;
@@ -797,6 +875,7 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::ClearAloneThrough
   Shard* owner = FindShard(p);
   if (owner == nullptr || !TryClearBit(*owner, p)) return false;
   RememberAlonePath(*owner, p);
+  m_AloneShard = owner;
   return true;
 }
 
@@ -953,6 +1032,8 @@ template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   // Every lock, then the structure, in the order the allocator nests them.
   const bool oneLockTaken = EnterAll();
+  // The check counts linked tables: parked ones go for good first, as their bookkeeping already has.
+  for (Shard& shard : m_Shards) FreeParked(shard);
   m_StructureLock.Lock();
   uint64_t bytes = 0, rootBytes = 0;
   uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};

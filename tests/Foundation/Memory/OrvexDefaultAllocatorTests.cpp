@@ -142,6 +142,109 @@ TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
   for (void* p : holes) std::free(p);
 }
 
+// A system heap that hands out the raw block the test names next, so that blocks can be made alone in
+// their leaves, and again at the same address. The blocks lie in the test's span; the tables come
+// from the real heap and go back to it.
+struct NamedRawHeap {
+  static inline char* next = nullptr;
+  static inline char* span = nullptr;
+  static inline size_t spanSize = 0;
+  static void* Malloc(size_t) { return next; }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p < span || p >= span + spanSize) std::free(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
+};
+
+TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepingExact) {
+  // Two MiB aligned to their size: one level-1 table's range, eight level-2 ranges of 256 KiB and
+  // 256 leaves of 8 KiB. The bookkeeping is worked out from the live blocks alone: a region's first
+  // table while anything lives, then one table per range holding a live block, and 23 bytes a block.
+  constexpr size_t kSpan = size_t(2) << 20;
+  char* base = static_cast<char*>(std::aligned_alloc(kSpan, kSpan));
+  ASSERT_NE(base, nullptr);
+  NamedRawHeap::span = base;
+  NamedRawHeap::spanSize = kSpan;
+  std::vector<const void*> live;
+  auto expectedBookkeeping = [&] {
+    auto distinct = [&](int shift) {
+      std::vector<uintptr_t> ranges;
+      for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
+      std::sort(ranges.begin(), ranges.end());
+      return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
+    };
+    if (live.empty()) return size_t{0};
+    return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
+  };
+  enum Way { kVirtual, kDirect };
+  struct Step {
+    bool allocate;
+    size_t offset;  // of the raw block in the span
+    Way way;
+  };
+  constexpr size_t kLeaf = 8192, kLevel2 = 256 * 1024;
+  // An anchor keeps the level-1 table; the rest come and go alone in their leaves, some alone in
+  // their level-2 ranges too, made again at the same address, next to a parked leaf, in another leaf
+  // while one is parked; then the anchor goes, and blocks come and go alone in the whole span.
+  const Step steps[] = {
+      {true, 0, kVirtual},
+      {true, 5 * kLeaf, kDirect},          {false, 5 * kLeaf, kDirect},          {true, 5 * kLeaf, kDirect},
+      {false, 5 * kLeaf, kDirect},         {true, 5 * kLeaf, kVirtual},          {false, 5 * kLeaf, kVirtual},
+      {true, kLevel2 + kLeaf, kDirect},    {false, kLevel2 + kLeaf, kDirect},    {true, kLevel2 + kLeaf, kDirect},
+      {false, kLevel2 + kLeaf, kVirtual},  {true, kLevel2 + 2 * kLeaf, kDirect}, {true, kLevel2 + kLeaf, kVirtual},
+      {false, kLevel2 + 2 * kLeaf, kDirect}, {false, kLevel2 + kLeaf, kDirect},  {true, 5 * kLeaf, kDirect},
+      {false, 5 * kLeaf, kDirect},         {true, 3 * kLevel2, kDirect},         {false, 3 * kLevel2, kDirect},
+      {true, 5 * kLeaf + 64, kDirect},     {false, 5 * kLeaf + 64, kDirect},     {true, 3 * kLevel2, kVirtual},
+      {false, 3 * kLevel2, kVirtual},      {false, 0, kVirtual},
+      // Alone in its level-1 table, which it empties too, and so the region's first table.
+      {true, 0, kDirect},                  {false, 0, kDirect},                  {true, 0, kDirect},
+      {false, 0, kDirect},                 {true, 0, kVirtual},                  {false, 0, kVirtual},
+      {true, 7 * kLevel2, kVirtual},       {false, 7 * kLevel2, kDirect},
+  };
+  OrvexDefaultAllocator<NamedRawHeap> allocator("placed");
+  std::vector<const void*> freed;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    const void* user = base + step.offset + 16;  // a 16-aligned raw block gets an 8-byte pad and the header
+    if (step.allocate) {
+      NamedRawHeap::next = base + step.offset;
+      void* p = step.way == kDirect ? allocator.Allocate16(40) : allocator.Allocate(40, 16);
+      ASSERT_EQ(p, user) << "step " << i;
+      live.push_back(user);
+    } else {
+      const bool released = step.way == kDirect ? allocator.TryDeallocateDirect(const_cast<void*>(user))
+                                                : allocator.TryDeallocate(const_cast<void*>(user));
+      ASSERT_TRUE(released) << "step " << i;
+      live.erase(std::find(live.begin(), live.end(), user));
+      freed.push_back(user);
+    }
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), expectedBookkeeping()) << "step " << i;
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), int(live.size())) << "step " << i;
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 40 * live.size()) << "step " << i;
+    for (const void* p : live) EXPECT_TRUE(allocator.Contains(p)) << "step " << i;
+    for (const void* p : freed) {
+      if (std::find(live.begin(), live.end(), p) == live.end()) {
+        EXPECT_FALSE(allocator.Contains(p)) << "step " << i;
+      }
+    }
+    // A block freed twice is not the allocator's, parked leaf or not. Both this and the check below
+    // walk the tables, which takes a parked leaf out: only some steps do them, so that most frees
+    // are followed by the next step straight away.
+    if (!step.allocate && i % 4 == 3) {
+      EXPECT_FALSE(allocator.TryDeallocate(const_cast<void*>(user))) << "step " << i;
+    }
+    // The check walks the tables as they are linked, and leaves the figures as they were.
+    if (i % 4 == 1) {
+      EXPECT_TRUE(allocator.CheckIntegrity()) << "step " << i;
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), expectedBookkeeping()) << "step " << i;
+    }
+  }
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  std::free(base);
+}
+
 TEST(OrvexDefaultAllocator, FreesInAnyOrderKeepRememberedLeavesTrue) {
   // Frees that walk the table remember the leaf they leave behind; a leaf emptied later, and its table
   // handed to other addresses, must not be reached through such a memory. Blocks span far more leaves
