@@ -15,6 +15,7 @@
 #include "BridgeEngine.h"
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "GUILayoutRecords.h"
 #include "GUIScriptState.h"
 #include "OrvexEngine.h"
 #include "mscorlib.h"
@@ -113,16 +114,20 @@ class GUIBridgeTest : public ::testing::Test {
     Queue().Clear();
     ASSERT_EQ(GetScreenManagerPtr(), nullptr);
     SetScreenManager(new BridgeScreen());
+    gui_test::g_BeforeEachCall = [this] { layoutRecords.KeepCache(gui_test::LayoutCacheInUse()); };
   }
   void TearDown() override {
     SetScreenManager(nullptr);
     Queue().Clear();
+    layoutRecords.KeepCache(gui_test::LayoutCacheInUse());
     ReleaseManagedGUIObjects();
+    layoutRecords.Release();
     CleanupIMGUIModule(nullptr);
     CleanupGUIScriptingClasses();
     gui_test::Reset();
   }
   static GUIEventManager& Queue() { return *GetGUIEventManager(); }
+  gui_test::LayoutRecords layoutRecords;
 
   // An active game object with the script; useGUILayout as given.
   MonoBehaviour& Behaviour(const char* className, bool useGUILayout = true) {

@@ -14,6 +14,7 @@
 #include "BridgeEngine.h"
 #include "BridgeTestSupport.h"
 #include "BuildPaths.h"
+#include "GUILayoutRecords.h"
 #include "GUIScriptState.h"
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -63,64 +64,7 @@ std::string LayoutRectText(const OrvexEngine_Rect_t& r) {
   return text;
 }
 
-// The managed objects a test made or reached, held against the collector and their native records freed
-// at the end: styles, the groups' own margins, the master event and the none and space styles.
-class LayoutRecords {
- public:
-  template <class T>
-  T* Keep(T* object) {
-    if (object != nullptr && m_Seen.insert(reinterpret_cast<TravikObject*>(object)).second)
-      m_Handles.push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(object), 1));
-    return object;
-  }
-  // Every group of the tree (and its margin), so trees replaced by a later layout event are freed too.
-  void KeepTree(OrvexEngine_GUILayoutEntry_o* entry) {
-    if (entry == nullptr || !travik_class_is_subclass_of(entry->klass, LayoutClass("GUILayoutGroup"), false)) return;
-    auto* group = reinterpret_cast<LayoutGroupObject*>(entry);
-    Keep(group);
-    Keep(group->m_Margin);
-    auto* list = reinterpret_cast<System_Collections_Generic_List_1_System_Object_o*>(group->entries);
-    for (int32_t i = 0; i < list->_size; ++i)
-      KeepTree(reinterpret_cast<LayoutEntryObject*>(static_cast<TravikObject**>(TravikArrayElements(list->_items))[i]));
-  }
-  void KeepCache(OrvexEngine_GUILayoutUtility_LayoutCache_o* cache) {
-    if (cache == nullptr) return;
-    KeepTree(cache->topLevel);
-    KeepTree(cache->windows);
-  }
-  void Release() {
-    TravikClass* eventClass = LayoutClass("Event");
-    TravikClass* styleClass = LayoutClass("GUIStyle");
-    TravikClass* offsetClass = LayoutClass("RectOffset");
-    auto* events = static_cast<OrvexEngine_Event_StaticFields*>(eventClass->staticFields);
-    auto* styles = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields);
-    auto* layout = static_cast<OrvexEngine_GUILayoutUtility_StaticFields*>(LayoutClass("GUILayoutUtility")->staticFields);
-    Keep(events->s_MasterEvent);
-    Keep(styles->s_None);
-    Keep(layout->s_SpaceStyle);
-    events->s_MasterEvent = events->s_Current = nullptr;
-    styles->s_None = nullptr;
-    layout->s_SpaceStyle = nullptr;
-    for (uint32_t handle : m_Handles) {
-      TravikObject* object = travik_gchandle_get_target(handle);
-      if (object->klass == eventClass) {
-        OrvexEngine_Event_Cleanup(reinterpret_cast<OrvexEngine_Event_o*>(object), nullptr);
-      } else if (object->klass == styleClass) {
-        OrvexEngine_GUIStyle_Cleanup(reinterpret_cast<LayoutStyleObject*>(object), nullptr);
-      } else if (object->klass == offsetClass) {
-        auto* offset = reinterpret_cast<OrvexEngine_RectOffset_o*>(object);
-        if (offset->m_SourceStyle == nullptr) OrvexEngine_RectOffset_Cleanup(offset, nullptr);
-      }
-      travik_gchandle_free(handle);
-    }
-    m_Handles.clear();
-    m_Seen.clear();
-  }
-
- private:
-  std::vector<uint32_t> m_Handles;
-  std::set<TravikObject*> m_Seen;
-};
+using gui_test::LayoutRecords;
 
 // Runs the tree of tokens (gui_layout_model.py's format) as layout calls: on the layout event it records
 // the tree, on later events it takes the rectangles back, one line per call.
@@ -295,6 +239,7 @@ class GUILayoutTest : public ::testing::Test {
     GetGUIEventManager()->Clear();
     ASSERT_EQ(GetScreenManagerPtr(), nullptr);
     SetScreenManager(new LayoutScreen(800, 600));
+    gui_test::g_BeforeEachCall = [this] { records.KeepCache(Current()); };
     // The utility's class initialiser makes the cache in use with a tree of its own, which the first
     // selection replaces: kept here so that its records are freed too.
     OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr);
@@ -304,6 +249,7 @@ class GUILayoutTest : public ::testing::Test {
     for (int32_t id : {kLayoutTestInstance, kLayoutTestInstance + 1})
       records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, id, false, nullptr));
     records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, 5, true, nullptr));
+    records.KeepCache(Current());
     records.Release();
     SetScreenManager(nullptr);
     GetGUIEventManager()->Clear();

@@ -12,6 +12,7 @@
 #include "BridgeScripts.h"
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "GUILayoutRecords.h"
 #include "GUIScriptState.h"
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -73,10 +74,13 @@ class GUIPassTest : public ::testing::Test {
     ASSERT_EQ(GetIIMGUI(), nullptr);
     InitializeIMGUIModule(nullptr);
     GetGUIEventManager()->Clear();
+    gui_test::g_BeforeEachCall = [this] { layoutRecords.KeepCache(gui_test::LayoutCacheInUse()); };
   }
   void TearDown() override {
     GetGUIEventManager()->Clear();
+    layoutRecords.KeepCache(gui_test::LayoutCacheInUse());
     ReleaseStyles();
+    layoutRecords.Release();
     CleanupIMGUIModule(nullptr);
     CleanupGUIScriptingClasses();
     gui_test::Reset();
@@ -153,6 +157,7 @@ class GUIPassTest : public ::testing::Test {
 
   bridge_test::ScriptWorld world;
   MonoBehaviour* behaviour = nullptr;
+  gui_test::LayoutRecords layoutRecords;
 };
 
 // Outside a pass the guard refuses and the skin in use stays; inside, both work.

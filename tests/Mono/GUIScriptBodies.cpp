@@ -11,19 +11,23 @@
 #include "TravikCodegen.h"
 
 void Bridge_GUI_FirstGUI_OnGUI(Bridge_GUI_FirstGUI_o*, const MethodInfo*) {
+  if (gui_test::g_BeforeEachCall) gui_test::g_BeforeEachCall();
   if (gui_test::g_OnGUI[0]) gui_test::g_OnGUI[0](0);
 }
 
 void Bridge_GUI_SecondGUI_OnGUI(Bridge_GUI_SecondGUI_o*, const MethodInfo*) {
+  if (gui_test::g_BeforeEachCall) gui_test::g_BeforeEachCall();
   if (gui_test::g_OnGUI[1]) gui_test::g_OnGUI[1](1);
 }
 
 void Bridge_GUI_FirstGUI_DrawWindow(TravikObject*, int32_t id, const MethodInfo*) {
+  if (gui_test::g_BeforeEachCall) gui_test::g_BeforeEachCall();
   gui_test::g_Calls.push_back("Window " + std::to_string(id));
   if (gui_test::g_Window) gui_test::g_Window(id);
 }
 
 void Bridge_GUI_SecondDisplayGUI_OnGUI(Bridge_GUI_SecondDisplayGUI_o*, const MethodInfo*) {
+  if (gui_test::g_BeforeEachCall) gui_test::g_BeforeEachCall();
   if (gui_test::g_OnGUI[0]) gui_test::g_OnGUI[0](0);
 }
 void Bridge_GUI_DerivedDisplayGUI_Other(Bridge_GUI_DerivedDisplayGUI_o*, const MethodInfo*) {}

@@ -14,10 +14,13 @@ inline std::function<void(int)> g_OnGUI[2];
 inline std::vector<std::string> g_Calls;
 // What the window function does with the window's ID; empty does nothing.
 inline std::function<void(int)> g_Window;
+// Run first by every OnGUI body and the window function (a fixture keeps the layout's trees with it).
+inline std::function<void()> g_BeforeEachCall;
 
 inline void Reset() {
   g_OnGUI[0] = g_OnGUI[1] = nullptr;
   g_Window = nullptr;
+  g_BeforeEachCall = nullptr;
   g_Calls.clear();
 }
 
