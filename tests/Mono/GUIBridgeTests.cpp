@@ -119,7 +119,7 @@ class GUIBridgeTest : public ::testing::Test {
   void TearDown() override {
     SetScreenManager(nullptr);
     Queue().Clear();
-    layoutRecords.KeepCache(gui_test::LayoutCacheInUse());
+    layoutRecords.KeepStoredCaches();
     ReleaseManagedGUIObjects();
     layoutRecords.Release();
     CleanupIMGUIModule(nullptr);

@@ -41,6 +41,19 @@ class LayoutRecords {
     KeepTree(cache->topLevel);
     KeepTree(cache->windows);
   }
+  // Every cache the utility stores by ID (of behaviours and of windows) and the one in use.
+  void KeepStoredCaches() {
+    auto* statics = static_cast<OrvexEngine_GUILayoutUtility_StaticFields*>(RecordClass("GUILayoutUtility")->staticFields);
+    if (statics == nullptr) return;
+    KeepCache(statics->current);
+    for (auto* stored : {statics->s_StoredLayouts, statics->s_StoredWindows}) {
+      if (stored == nullptr || stored->_table == nullptr || stored->_table->_values == nullptr) continue;
+      auto** values = static_cast<TravikObject**>(TravikArrayElements(stored->_table->_values));
+      const int32_t used = stored->_table->_used;
+      for (int32_t i = 0; i < used && i < static_cast<int32_t>(stored->_table->_values->length); ++i)
+        KeepCache(reinterpret_cast<OrvexEngine_GUILayoutUtility_LayoutCache_o*>(values[i]));
+    }
+  }
   void Release() {
     TravikClass* eventClass = RecordClass("Event");
     TravikClass* styleClass = RecordClass("GUIStyle");

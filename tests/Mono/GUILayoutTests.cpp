@@ -249,7 +249,7 @@ class GUILayoutTest : public ::testing::Test {
     for (int32_t id : {kLayoutTestInstance, kLayoutTestInstance + 1})
       records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, id, false, nullptr));
     records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, 5, true, nullptr));
-    records.KeepCache(Current());
+    records.KeepStoredCaches();
     records.Release();
     SetScreenManager(nullptr);
     GetGUIEventManager()->Clear();

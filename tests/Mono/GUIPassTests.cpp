@@ -78,7 +78,7 @@ class GUIPassTest : public ::testing::Test {
   }
   void TearDown() override {
     GetGUIEventManager()->Clear();
-    layoutRecords.KeepCache(gui_test::LayoutCacheInUse());
+    layoutRecords.KeepStoredCaches();
     ReleaseStyles();
     layoutRecords.Release();
     CleanupIMGUIModule(nullptr);
