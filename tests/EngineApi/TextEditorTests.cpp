@@ -591,14 +591,24 @@ TEST_F(TextEditorFontTest, DrawingPlacesTheCompositionAndRestoresTheEditor) {
   OrvexEngine_GUISkin_ctor(skin, nullptr);
   auto* skinStatics = static_cast<OrvexEngine_GUISkin_StaticFields*>(skinClass->staticFields);
   skinStatics->current = skin;
+  // The skin's styles own native records, and the skin an engine object: all go at the end.
   struct Restore {
     OrvexEngine_GUISkin_StaticFields* statics;
+    OrvexEngine_GUISkin_o* skin;
     uint32_t handle;
     ~Restore() {
       statics->current = nullptr;
+      for (OrvexEngine_GUIStyle_o* style :
+           {skin->m_box, skin->m_button, skin->m_toggle, skin->m_label, skin->m_textField, skin->m_textArea, skin->m_window,
+            skin->m_horizontalSlider, skin->m_horizontalSliderThumb, skin->m_verticalSlider, skin->m_verticalSliderThumb,
+            skin->m_horizontalScrollbar, skin->m_horizontalScrollbarThumb, skin->m_horizontalScrollbarLeftButton,
+            skin->m_horizontalScrollbarRightButton, skin->m_verticalScrollbar, skin->m_verticalScrollbarThumb,
+            skin->m_verticalScrollbarUpButton, skin->m_verticalScrollbarDownButton, skin->m_ScrollView})
+        if (style != nullptr) OrvexEngine_GUIStyle_Cleanup(style, nullptr);
+      OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(skin), false, nullptr);
       travik::gc::GCHandle::Free(handle);
     }
-  } restore{skinStatics, skinHandle};
+  } restore{skinStatics, skin, skinHandle};
   Editor* editor = Make(u"abcd", 2, 3, OrvexEngine_Rect_t{10, 20, 200, 30}, false);
   editor->scrollOffset = OrvexEngine_Vector2_t{4, 1};
   m_Input->compositionString = "ka";
