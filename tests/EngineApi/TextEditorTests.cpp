@@ -605,6 +605,9 @@ TEST_F(TextEditorFontTest, DrawingPlacesTheCompositionAndRestoresTheEditor) {
             skin->m_horizontalScrollbarRightButton, skin->m_verticalScrollbar, skin->m_verticalScrollbarThumb,
             skin->m_verticalScrollbarUpButton, skin->m_verticalScrollbarDownButton, skin->m_ScrollView})
         if (style != nullptr) OrvexEngine_GUIStyle_Cleanup(style, nullptr);
+      // The shared error style the skin's look-ups made.
+      if (statics->ms_Error != nullptr) OrvexEngine_GUIStyle_Cleanup(statics->ms_Error, nullptr);
+      statics->ms_Error = nullptr;
       OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(skin), false, nullptr);
       travik::gc::GCHandle::Free(handle);
     }
