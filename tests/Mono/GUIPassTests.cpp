@@ -480,3 +480,212 @@ TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
 }
 
 }  // namespace
+
+// The controls, driven by queued presses, drags and releases and the repaints between them: each event
+// runs the behaviour's OnGUI once, and the test reads what the control answered to it.
+class GUIControlsTest : public GUIPassTest {
+ protected:
+  struct Answer {
+    int32_t type;
+    int32_t value;
+  };
+  // Runs the control once per event: queued events first, then a repaint at the latest pointer.
+  std::vector<Answer> Run(const std::vector<InputEvent>& events, const std::function<int32_t()>& control) {
+    std::vector<Answer> answers;
+    gui_test::g_OnGUI[0] = [&](int) {
+      OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+      const int32_t type = OrvexEngine_Event_get_rawType(current, nullptr);
+      answers.push_back({type, control()});
+    };
+    if (behaviour == nullptr) behaviour = &Behaviour("FirstGUI");
+    GUIEventManager& queue = *GetGUIEventManager();
+    for (const InputEvent& event : events) {
+      queue.Clear();
+      if (event.type == kInputEventRepaint) {
+        GUIRepaintHook(0);
+        continue;
+      }
+      queue.QueueEvent(event);
+      GUIInputEventsHook();
+    }
+    queue.Clear();
+    gui_test::g_OnGUI[0] = nullptr;
+    return answers;
+  }
+  static InputEvent Mouse(uint64_t type, float x, float y) {
+    InputEvent event(0);
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.pressure = 1;
+    event.clickCount = 1;
+    return event;
+  }
+  static InputEvent Repaint() { return Mouse(kInputEventRepaint, 0, 0); }
+  // The answer to the first event of the kind.
+  static int32_t AnswerTo(const std::vector<Answer>& answers, int32_t type) {
+    for (const Answer& answer : answers)
+      if (answer.type == type) return answer.value;
+    ADD_FAILURE() << "no event of kind " << type;
+    return -99;
+  }
+  TravikArray* Contents(int count) {
+    TravikClass* contentClass = EngineClass("GUIContent");
+    TravikArray* array = travik_array_new(contentClass, count);
+    Pinned().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(array), 1));
+    for (int i = 0; i < count; ++i) {
+      auto* content = reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(contentClass));
+      OrvexEngine_GUIContent_ctor(content, nullptr);
+      static_cast<OrvexEngine_GUIContent_o**>(TravikArrayElements(array))[i] = content;
+    }
+    return array;
+  }
+  static void SetMargin(OrvexEngine_GUIStyle_o* style, int32_t left, int32_t right) {
+    OrvexEngine_RectOffset_o* margin = OrvexEngine_GUIStyle_get_margin(style, nullptr);
+    OrvexEngine_RectOffset_set_left(margin, left, nullptr);
+    OrvexEngine_RectOffset_set_right(margin, right, nullptr);
+  }
+};
+
+constexpr int32_t kMouseDownType = 0, kMouseUpType = 1, kRepaintType = 7;
+
+// A grid's release selects the cell under the pointer or, outside every cell, the nearest one (the first
+// on a tie); cell edges are whole pixels, ties to even, and margins between cells count the larger side.
+TEST_F(GUIControlsTest, AGridReleaseSelectsTheCellUnderOrNearestThePointer) {
+  struct Row {
+    const char* name;
+    OrvexEngine_Rect_t rect;
+    int32_t count, columns;
+    int32_t firstRight, lastLeft;  // margins of the first and last styles
+    Vector2f press, release;
+    int32_t selected;
+  };
+  const Row rows[] = {
+      {"inside another cell", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {250, 20}, 2},
+      {"left edge belongs to the cell", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {110, 25}, 1},
+      {"outside to the right", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {400, 20}, 2},
+      {"outside above the left", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {0, 0}, 0},
+      {"below the middle", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {150, 100}, 1},
+      {"second row", {0, 0, 200, 40}, 4, 2, 0, 0, {10, 10}, {150, 30}, 3},
+      {"edge 2.5 goes down to 2", {0, 0, 5, 10}, 2, 2, 0, 0, {1, 5}, {2.2f, 5}, 1},
+      {"edge 3.5 goes up to 4", {1, 0, 5, 10}, 2, 2, 0, 0, {1.5f, 5}, {3.7f, 5}, 0},
+      {"gap between cells, tie to the first", {0, 0, 100, 10}, 2, 2, 4, 2, {10, 5}, {50, 5}, 0},
+      {"gap between cells, nearer the second", {0, 0, 100, 10}, 2, 2, 4, 2, {10, 5}, {50.5f, 5}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* base = MadeStyle();
+    OrvexEngine_GUIStyle_o* first = MadeStyle();
+    OrvexEngine_GUIStyle_o* middle = MadeStyle();
+    OrvexEngine_GUIStyle_o* last = MadeStyle();
+    SetMargin(first, 0, row.firstRight);
+    SetMargin(last, row.lastLeft, 0);
+    TravikArray* contents = Contents(row.count);
+    bool changed = false;
+    const auto answers = Run({Mouse(kInputEventMouseDown, row.press.x, row.press.y),
+                              Mouse(kInputEventMouseUp, row.release.x, row.release.y)},
+                             [&] {
+                               const int32_t result = OrvexEngine_GUI_DoButtonGrid(nullptr, row.rect, 0, contents, row.columns,
+                                                                                   base, first, middle, last, nullptr);
+                               changed = changed || OrvexEngine_GUI_get_changed(nullptr, nullptr);
+                               return result;
+                             });
+    EXPECT_EQ(AnswerTo(answers, kMouseDownType), 0);
+    EXPECT_EQ(AnswerTo(answers, kMouseUpType), row.selected);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+    EXPECT_EQ(GetGUIEventManager()->GetEventCount(), 0u);
+  }
+}
+
+// A press outside the grid takes nothing: the release leaves the selection and is not used.
+TEST_F(GUIControlsTest, AGridPressedOutsideKeepsItsSelection) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  TravikArray* contents = Contents(3);
+  const OrvexEngine_Rect_t rect{10, 10, 300, 30};
+  const auto answers = Run({Mouse(kInputEventMouseDown, 5, 20), Mouse(kInputEventMouseUp, 150, 20)}, [&] {
+    return OrvexEngine_GUI_DoButtonGrid(nullptr, rect, 2, contents, 3, style, style, style, style, nullptr);
+  });
+  EXPECT_EQ(AnswerTo(answers, kMouseDownType), 2);
+  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 2);
+  EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+}
+
+// No contents or no columns: the selection comes back; only the missing columns are worth a warning.
+TEST_F(GUIControlsTest, AGridWithoutContentsOrColumnsKeepsItsSelection) {
+  struct Row {
+    int32_t count, columns;
+    bool warns;
+  };
+  const Row rows[] = {{0, 3, false}, {3, 0, true}, {3, -2, true}, {0, 0, false}};
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.count) + " contents, " + std::to_string(row.columns) + " columns");
+    TravikArray* contents = Contents(row.count);
+    LogCapture log;
+    const auto answers = Run({Mouse(kInputEventMouseDown, 20, 20), Mouse(kInputEventMouseUp, 20, 20)}, [&] {
+      return OrvexEngine_GUI_DoButtonGrid(nullptr, {10, 10, 300, 30}, 1, contents, row.columns, style, style, style, style,
+                                          nullptr);
+    });
+    EXPECT_EQ(AnswerTo(answers, kMouseDownType), 1);
+    EXPECT_EQ(AnswerTo(answers, kMouseUpType), 1);
+    EXPECT_EQ(log.All().find("columns") != std::string::npos, row.warns) << log.All();
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+// A toolbar finds its end and middle looks by the style's name in the skin in use.
+TEST_F(GUIControlsTest, AToolbarSelectsWithTheLooksOfTheSkinInUse) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("toolbar skin");
+  OrvexEngine_GUIStyle_o* first = NamedStyle("tableft");
+  SetMargin(first, 0, 20);
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles({first}), nullptr);
+  OrvexEngine_GUIStyle_o* style = NamedStyle("tab");
+  TravikArray* contents = Contents(2);
+  // Cells of 40 with a gap of 20: a release at 50 is nearer the first cell.
+  const auto answers = Run({Mouse(kInputEventMouseDown, 70, 5), Mouse(kInputEventMouseUp, 49, 5), Repaint()}, [&] {
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    return OrvexEngine_GUI_Toolbar(nullptr, {0, 0, 100, 10}, 1, contents, style, nullptr);
+  });
+  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 0);
+  EXPECT_EQ(AnswerTo(answers, kRepaintType), 1);
+}
+
+// A held repeat button answers on every repaint with the pointer on it, and its release inside clicks.
+TEST_F(GUIControlsTest, ARepeatButtonAnswersWhileHeldOnIt) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIContent_o* none = OrvexEngine_GUIContent_Temp(nullptr, PassText(""), nullptr);
+  const OrvexEngine_Rect_t rect{0, 0, 50, 20};
+  const auto answers = Run(
+      {Mouse(kInputEventMouseDown, 10, 10), Repaint(), Mouse(kInputEventMouseDrag, 100, 100), Repaint(),
+       Mouse(kInputEventMouseDrag, 20, 10), Repaint(), Mouse(kInputEventMouseUp, 20, 10), Repaint()},
+      [&] { return OrvexEngine_GUI_RepeatButton(nullptr, rect, none, style, 2, nullptr) ? 1 : 0; });
+  struct Want {
+    int32_t type, value;
+  };
+  const Want want[] = {{0, 0}, {7, 1}, {3, 0}, {7, 0}, {3, 0}, {7, 1}, {1, 1}, {7, 0}};
+  ASSERT_EQ(answers.size(), std::size(want));
+  for (size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i].type, want[i].type);
+    EXPECT_EQ(answers[i].value, want[i].value);
+  }
+  EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+}
+
+// Every control refuses to run outside a GUI pass.
+TEST_F(GUIControlsTest, ControlsOutsideAPassAreRefused) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIContent_o* content = OrvexEngine_GUIContent_Temp(nullptr, PassText("x"), nullptr);
+  TravikArray* contents = Contents(2);
+  const OrvexEngine_Rect_t rect{0, 0, 10, 10};
+  const std::function<void()> calls[] = {
+      [&] { OrvexEngine_GUI_Label(nullptr, rect, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_Box(nullptr, rect, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_Button(nullptr, rect, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_RepeatButton(nullptr, rect, content, style, 2, nullptr); },
+      [&] { OrvexEngine_GUI_Toggle(nullptr, rect, true, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_Toolbar(nullptr, rect, 0, contents, style, nullptr); },
+      [&] { OrvexEngine_GUI_DoButtonGrid(nullptr, rect, 0, contents, 2, style, style, style, style, nullptr); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(Raised(calls[i]), "System.ArgumentException") << i;
+}
