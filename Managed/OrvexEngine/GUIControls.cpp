@@ -15,6 +15,7 @@ constexpr int32_t kControlMouseDown = 0;
 constexpr int32_t kControlMouseUp = 1;
 constexpr int32_t kControlMouseDrag = 3;
 constexpr int32_t kControlRepaint = 7;
+constexpr int32_t kControlUsed = 12;
 constexpr int32_t kControlFocusNative = 0;
 constexpr int32_t kControlFocusPassive = 2;
 
@@ -293,3 +294,307 @@ int32_t OrvexEngine_GUI_DoButtonGrid(TravikObject*, OrvexEngine_Rect_t position,
 // SliderState.
 
 void OrvexEngine_SliderState_ctor(OrvexEngine_SliderState_o* self, const MethodInfo*) { System_Object_ctor(self, nullptr); }
+
+// Sliders and scroll bars.
+
+namespace {
+
+constexpr int64_t kTicksPerMillisecond = 10000;
+constexpr int64_t kFirstRepeatTicks = 250 * kTicksPerMillisecond;
+constexpr int64_t kRepeatTicks = 30 * kTicksPerMillisecond;
+constexpr float kMinimumSelection = 12.0f;
+
+System_DateTime_t Later(System_DateTime_t from, int64_t ticks) { return {from.ticks + ticks, from.kind}; }
+
+float PaddingSum(OrvexEngine_GUIStyle_o* style, bool horizontal) {
+  OrvexEngine_RectOffset_o* padding = OrvexEngine_GUIStyle_get_padding(style, nullptr);
+  return static_cast<float>(horizontal ? OrvexEngine_RectOffset_get_horizontal(padding, nullptr)
+                                       : OrvexEngine_RectOffset_get_vertical(padding, nullptr));
+}
+
+// The handler's derived values, from its fields and the current event.
+struct SliderGeometry {
+  const OrvexEngine_SliderHandler_t& h;
+  OrvexEngine_Event_o* current;
+
+  OrvexEngine_Vector2_t Mouse() const { return OrvexEngine_Event_get_mousePosition(current, nullptr); }
+  float MousePosition() const { return h.horiz ? Mouse().x - h.position.m_XMin : Mouse().y - h.position.m_YMin; }
+  float ThumbSize() const {
+    const float fixed = h.horiz ? OrvexEngine_GUIStyle_get_fixedWidth(h.thumb, nullptr)
+                                : OrvexEngine_GUIStyle_get_fixedHeight(h.thumb, nullptr);
+    return fixed != 0 ? fixed : PaddingSum(h.thumb, h.horiz);
+  }
+  float PixelsPerValue() const {
+    const float extent = h.horiz ? h.position.m_Width : h.position.m_Height;
+    return (extent - PaddingSum(h.slider, h.horiz) - ThumbSize()) / (h.end - h.start);
+  }
+  float MinValue() const { return h.start < h.end ? h.start : h.end; }
+  float MaxValue() const { return (h.start > h.end ? h.start : h.end) - h.size; }
+  float Clamp(float v) const {
+    if (v < MinValue()) return MinValue();
+    if (v > MaxValue()) return MaxValue();
+    return v;
+  }
+  float ClampedCurrentValue() const { return Clamp(h.currentValue); }
+  OrvexEngine_Rect_t ThumbRect() const {
+    const float p = PixelsPerValue(), c = ClampedCurrentValue(), thumbSize = ThumbSize();
+    OrvexEngine_RectOffset_o* pad = OrvexEngine_GUIStyle_get_padding(h.slider, nullptr);
+    const float left = static_cast<float>(OrvexEngine_RectOffset_get_left(pad, nullptr));
+    const float top = static_cast<float>(OrvexEngine_RectOffset_get_top(pad, nullptr));
+    const float horizontalSum = static_cast<float>(OrvexEngine_RectOffset_get_horizontal(pad, nullptr));
+    const float verticalSum = static_cast<float>(OrvexEngine_RectOffset_get_vertical(pad, nullptr));
+    const OrvexEngine_Rect_t& r = h.position;
+    const bool forward = h.start < h.end;
+    if (h.horiz) {
+      if (forward) return {r.m_XMin + (c - h.start) * p + left, r.m_YMin + top, h.size * p + thumbSize, r.m_Height - verticalSum};
+      // A reversed bar's thumb keeps the whole height.
+      return {r.m_XMin + (c + h.size - h.start) * p + left, r.m_YMin, thumbSize - h.size * p, r.m_Height};
+    }
+    if (forward) return {r.m_XMin + left, r.m_YMin + (c - h.start) * p + top, r.m_Width - horizontalSum, h.size * p + thumbSize};
+    return {r.m_XMin + left, r.m_YMin + (c + h.size - h.start) * p + top, r.m_Width - horizontalSum, thumbSize - h.size * p};
+  }
+  // A thin thumb is still easy to hit: its selection grows equally on both sides to the minimum.
+  OrvexEngine_Rect_t ThumbSelectionRect() const {
+    OrvexEngine_Rect_t rect = ThumbRect();
+    if (rect.m_Width < kMinimumSelection) {
+      rect.m_XMin -= (kMinimumSelection - rect.m_Width) * 0.5f;
+      rect.m_Width = kMinimumSelection;
+    }
+    if (rect.m_Height < kMinimumSelection) {
+      rect.m_YMin -= (kMinimumSelection - rect.m_Height) * 0.5f;
+      rect.m_Height = kMinimumSelection;
+    }
+    return rect;
+  }
+  float PageUpMovementBound() const {
+    const OrvexEngine_Rect_t thumb = ThumbRect();
+    return h.horiz ? thumb.m_XMin + thumb.m_Width - h.position.m_XMin : thumb.m_YMin + thumb.m_Height - h.position.m_YMin;
+  }
+  int32_t CurrentScrollTroughSide() const {
+    const OrvexEngine_Rect_t thumb = ThumbRect();
+    return (h.horiz ? Mouse().x > thumb.m_XMin : Mouse().y > thumb.m_YMin) ? 1 : -1;
+  }
+  bool SupportsPageMovements() const { return h.size != 0 && OrvexEngine_GUI_get_usePageScrollbars(nullptr, nullptr); }
+  float PageMovementValue() const {
+    const float step = h.size * (h.start > h.end ? -1.0f : 1.0f) * 0.9f;
+    return Clamp(MousePosition() > PageUpMovementBound() ? h.currentValue + step : h.currentValue - step);
+  }
+  // The value that centres the thumb on the pointer.
+  float ValueForCurrentMousePosition() const {
+    const OrvexEngine_Rect_t thumb = ThumbRect();
+    const float half = (h.horiz ? thumb.m_Width : thumb.m_Height) * 0.5f;
+    return (MousePosition() - half) / PixelsPerValue() + h.start - h.size * 0.5f;
+  }
+  bool Contains(OrvexEngine_Rect_t rect) const { return OrvexEngine_Rect_Contains(&rect, Mouse(), nullptr); }
+};
+
+OrvexEngine_SliderState_o* SliderStateOf(TravikClass* stateClass, int32_t id) {
+  auto* type = reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(stateClass)));
+  return reinterpret_cast<OrvexEngine_SliderState_o*>(OrvexEngine_GUIUtility_GetStateObject(nullptr, type, id, nullptr));
+}
+
+OrvexEngine_GUIContent_o* NoContent(TravikClass* contentClass) {
+  travik::vm::Runtime::RunStaticConstructor(contentClass);
+  return static_cast<OrvexEngine_GUIContent_StaticFields*>(contentClass->staticFields)->none;
+}
+
+}  // namespace
+
+void OrvexEngine_SliderHandler_ctor(OrvexEngine_SliderHandler_t* self, OrvexEngine_Rect_t position, float currentValue,
+                                    float size, float start, float end, OrvexEngine_GUIStyle_o* slider,
+                                    OrvexEngine_GUIStyle_o* thumb, bool horiz, int32_t id, const MethodInfo*) {
+  self->position = position;
+  self->currentValue = currentValue;
+  self->size = size;
+  self->start = start;
+  self->end = end;
+  self->slider = slider;
+  self->thumb = thumb;
+  self->horiz = horiz;
+  self->id = id;
+}
+
+float OrvexEngine_SliderHandler_Handle(OrvexEngine_SliderHandler_t* self, const MethodInfo*) {
+  OrvexEngine_SliderHandler_Handle_ResolveUsages();
+  const OrvexEngine_SliderHandler_t& h = *self;
+  if (h.slider == nullptr || h.thumb == nullptr) return h.currentValue;
+  OrvexEngine_GUI_StaticFields* gui = ControlStatics(OrvexEngine_SliderHandler_Handle_use_guiClass);
+  TravikClass* stateClass = OrvexEngine_SliderHandler_Handle_use_stateClass;
+  OrvexEngine_Event_o* current = ControlEvent();
+  const SliderGeometry g{h, current};
+  const int32_t hot = OrvexEngine_GUIUtility_get_hotControl(nullptr, nullptr);
+  auto startDragging = [&](float value) {
+    OrvexEngine_SliderState_o* state = SliderStateOf(stateClass, h.id);
+    state->dragStartPos = g.MousePosition();
+    state->dragStartValue = value;
+    state->isDragging = true;
+  };
+  switch (OrvexEngine_Event_GetTypeForControl(current, h.id, nullptr)) {
+    case kControlMouseDown: {
+      if (!g.Contains(h.position) || h.start == h.end) return h.currentValue;
+      gui->s_TroughSide = 0;
+      OrvexEngine_GUIUtility_set_hotControl(nullptr, h.id, nullptr);
+      OrvexEngine_Event_Use(current, nullptr);
+      // A press on the thumb only takes hold of it.
+      if (g.Contains(g.ThumbSelectionRect())) {
+        startDragging(g.ClampedCurrentValue());
+        return h.currentValue;
+      }
+      OrvexEngine_GUI_set_changed(nullptr, true, nullptr);
+      if (g.SupportsPageMovements()) {
+        SliderStateOf(stateClass, h.id)->isDragging = false;
+        gui->s_ScrollRepeatTime = Later(System_DateTime_get_Now(nullptr, nullptr), kFirstRepeatTicks);
+        gui->s_TroughSide = g.CurrentScrollTroughSide();
+        return g.PageMovementValue();
+      }
+      // The drag goes on from the value jumped to.
+      const float value = g.ValueForCurrentMousePosition();
+      startDragging(value);
+      return g.Clamp(value);
+    }
+    case kControlMouseDrag: {
+      if (hot != h.id) return h.currentValue;
+      OrvexEngine_SliderState_o* state = SliderStateOf(stateClass, h.id);
+      if (!state->isDragging) return h.currentValue;
+      OrvexEngine_GUI_set_changed(nullptr, true, nullptr);
+      OrvexEngine_Event_Use(current, nullptr);
+      return g.Clamp(state->dragStartValue + (g.MousePosition() - state->dragStartPos) / g.PixelsPerValue());
+    }
+    case kControlMouseUp:
+      if (hot == h.id) {
+        OrvexEngine_Event_Use(current, nullptr);
+        OrvexEngine_GUIUtility_set_hotControl(nullptr, 0, nullptr);
+      }
+      return h.currentValue;
+    case kControlRepaint: {
+      OrvexEngine_GUIContent_o* none = NoContent(OrvexEngine_SliderHandler_Handle_use_contentClass);
+      OrvexEngine_GUIStyle_Draw_Control(h.slider, h.position, none, h.id, nullptr);
+      if (h.start != h.end) OrvexEngine_GUIStyle_Draw_Control(h.thumb, g.ThumbRect(), none, h.id, nullptr);
+      if (hot != h.id || !g.Contains(h.position) || h.start == h.end) return h.currentValue;
+      // Paging stops once the thumb has reached the pointer.
+      if (g.Contains(g.ThumbRect())) {
+        if (gui->s_TroughSide != 0) OrvexEngine_GUIUtility_set_hotControl(nullptr, 0, nullptr);
+        return h.currentValue;
+      }
+      OrvexEngine_GUI_InternalRepaintEditorWindow(nullptr, nullptr);
+      const System_DateTime_t now = System_DateTime_get_Now(nullptr, nullptr);
+      if (now.ticks < gui->s_ScrollRepeatTime.ticks) return h.currentValue;
+      if (g.CurrentScrollTroughSide() != gui->s_TroughSide) return h.currentValue;
+      gui->s_ScrollRepeatTime = Later(now, kRepeatTicks);
+      if (g.SupportsPageMovements()) {
+        SliderStateOf(stateClass, h.id)->isDragging = false;
+        OrvexEngine_GUI_set_changed(nullptr, true, nullptr);
+        return g.PageMovementValue();
+      }
+      return g.ClampedCurrentValue();
+    }
+    default:
+      return h.currentValue;
+  }
+}
+
+float OrvexEngine_GUI_HorizontalSlider(TravikObject*, OrvexEngine_Rect_t position, float value, float leftValue,
+                                       float rightValue, OrvexEngine_GUIStyle_o* slider, OrvexEngine_GUIStyle_o* thumb,
+                                       const MethodInfo*) {
+  OrvexEngine_GUI_HorizontalSlider_ResolveUsages();
+  const int32_t hint = ControlStatics(OrvexEngine_GUI_HorizontalSlider_use_guiClass)->s_SliderHash;
+  const int32_t id = OrvexEngine_GUIUtility_GetControlID_Rect(nullptr, hint, kControlFocusNative, position, nullptr);
+  return OrvexEngine_GUI_Slider(nullptr, position, value, 0, leftValue, rightValue, slider, thumb, true, id, nullptr);
+}
+
+float OrvexEngine_GUI_Slider(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float start, float end,
+                             OrvexEngine_GUIStyle_o* slider, OrvexEngine_GUIStyle_o* thumb, bool horiz, int32_t id,
+                             const MethodInfo*) {
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  OrvexEngine_SliderHandler_t handler{};
+  OrvexEngine_SliderHandler_ctor(&handler, position, value, size, start, end, slider, thumb, horiz, id, nullptr);
+  return OrvexEngine_SliderHandler_Handle(&handler, nullptr);
+}
+
+namespace {
+
+OrvexEngine_GUIStyle_o* NamedAfter(OrvexEngine_GUIStyle_o* style, TravikString* suffix) {
+  if (style == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  TravikString* name = System_String_Concat(nullptr, OrvexEngine_GUIStyle_get_name(style, nullptr), suffix, nullptr);
+  return OrvexEngine_GUISkin_GetStyle(SkinInUse(), name, nullptr);
+}
+
+}  // namespace
+
+float OrvexEngine_GUI_HorizontalScrollbar(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float leftValue,
+                                          float rightValue, OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
+  OrvexEngine_GUI_HorizontalScrollbar_ResolveUsages();
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, leftValue, rightValue, style,
+                                  NamedAfter(style, OrvexEngine_GUI_HorizontalScrollbar_use_thumbSuffix),
+                                  NamedAfter(style, OrvexEngine_GUI_HorizontalScrollbar_use_leftSuffix),
+                                  NamedAfter(style, OrvexEngine_GUI_HorizontalScrollbar_use_rightSuffix), true, nullptr);
+}
+
+float OrvexEngine_GUI_VerticalScrollbar(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float topValue,
+                                        float bottomValue, OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
+  OrvexEngine_GUI_VerticalScrollbar_ResolveUsages();
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, topValue, bottomValue, style,
+                                  NamedAfter(style, OrvexEngine_GUI_VerticalScrollbar_use_thumbSuffix),
+                                  NamedAfter(style, OrvexEngine_GUI_VerticalScrollbar_use_upSuffix),
+                                  NamedAfter(style, OrvexEngine_GUI_VerticalScrollbar_use_downSuffix), false, nullptr);
+}
+
+float OrvexEngine_GUI_Scroller(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float leftValue,
+                               float rightValue, OrvexEngine_GUIStyle_o* slider, OrvexEngine_GUIStyle_o* thumb,
+                               OrvexEngine_GUIStyle_o* leftButton, OrvexEngine_GUIStyle_o* rightButton, bool horiz,
+                               const MethodInfo*) {
+  OrvexEngine_GUI_Scroller_ResolveUsages();
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  OrvexEngine_GUI_StaticFields* gui = ControlStatics(OrvexEngine_GUI_Scroller_use_guiClass);
+  const int32_t id = OrvexEngine_GUIUtility_GetControlID_Rect(nullptr, gui->s_SliderHash, kControlFocusPassive, position, nullptr);
+  if (leftButton == nullptr || rightButton == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  const OrvexEngine_Rect_t& r = position;
+  OrvexEngine_Rect_t track, first, second;
+  if (horiz) {
+    const float a = OrvexEngine_GUIStyle_get_fixedWidth(leftButton, nullptr), b = OrvexEngine_GUIStyle_get_fixedWidth(rightButton, nullptr);
+    track = {r.m_XMin + a, r.m_YMin, r.m_Width - a - b, r.m_Height};
+    first = {r.m_XMin, r.m_YMin, a, r.m_Height};
+    second = {r.m_XMin + r.m_Width - b, r.m_YMin, b, r.m_Height};
+  } else {
+    const float a = OrvexEngine_GUIStyle_get_fixedHeight(leftButton, nullptr), b = OrvexEngine_GUIStyle_get_fixedHeight(rightButton, nullptr);
+    track = {r.m_XMin, r.m_YMin + a, r.m_Width, r.m_Height - a - b};
+    first = {r.m_XMin, r.m_YMin, r.m_Width, a};
+    second = {r.m_XMin, r.m_YMin + r.m_Height - b, r.m_Width, b};
+  }
+  value = OrvexEngine_GUI_Slider(nullptr, track, value, size, leftValue, rightValue, slider, thumb, horiz, id, nullptr);
+  OrvexEngine_Event_o* current = ControlEvent();
+  const bool wasMouseUp = OrvexEngine_Event_get_type(current, nullptr) == kControlMouseUp;
+  const float step = gui->s_ScrollStepSize * (leftValue < rightValue ? 1.0f : -1.0f);
+  if (OrvexEngine_GUI_ScrollerRepeatButton(nullptr, id, first, leftButton, nullptr)) value -= step;
+  if (OrvexEngine_GUI_ScrollerRepeatButton(nullptr, id, second, rightButton, nullptr)) value += step;
+  if (wasMouseUp && OrvexEngine_Event_get_type(current, nullptr) == kControlUsed) gui->s_ScrollControlId = 0;
+  const float low = leftValue < rightValue ? leftValue : rightValue;
+  const float high = (leftValue < rightValue ? rightValue : leftValue) - size;
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+// The first step fires at once, the next after the longer delay, the rest at the shorter one.
+bool OrvexEngine_GUI_ScrollerRepeatButton(TravikObject*, int32_t scrollerID, OrvexEngine_Rect_t rect,
+                                          OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
+  OrvexEngine_GUI_ScrollerRepeatButton_ResolveUsages();
+  OrvexEngine_GUI_StaticFields* gui = ControlStatics(OrvexEngine_GUI_ScrollerRepeatButton_use_guiClass);
+  OrvexEngine_GUIContent_o* none = NoContent(OrvexEngine_GUI_ScrollerRepeatButton_use_contentClass);
+  if (!OrvexEngine_GUI_RepeatButton(nullptr, rect, none, style, kControlFocusPassive, nullptr)) return false;
+  const System_DateTime_t now = System_DateTime_get_Now(nullptr, nullptr);
+  bool fires = false;
+  if (gui->s_ScrollControlId != scrollerID) {
+    gui->s_ScrollControlId = scrollerID;
+    gui->s_ScrollRepeatTime = Later(now, kFirstRepeatTicks);
+    fires = true;
+  } else if (now.ticks >= gui->s_ScrollRepeatTime.ticks) {
+    gui->s_ScrollRepeatTime = Later(now, kRepeatTicks);
+    fires = true;
+  }
+  if (OrvexEngine_Event_get_type(ControlEvent(), nullptr) == kControlRepaint)
+    OrvexEngine_GUI_InternalRepaintEditorWindow(nullptr, nullptr);
+  return fires;
+}

@@ -490,7 +490,9 @@ class GUIControlsTest : public GUIPassTest {
     int32_t value;
   };
   // Runs the control once per event: queued events first, then a repaint at the latest pointer.
-  std::vector<Answer> Run(const std::vector<InputEvent>& events, const std::function<int32_t()>& control) {
+  // `before` runs ahead of each event with its index.
+  std::vector<Answer> Run(const std::vector<InputEvent>& events, const std::function<int32_t()>& control,
+                          const std::function<void(size_t)>& before = nullptr) {
     std::vector<Answer> answers;
     gui_test::g_OnGUI[0] = [&](int) {
       OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
@@ -499,7 +501,9 @@ class GUIControlsTest : public GUIPassTest {
     };
     if (behaviour == nullptr) behaviour = &Behaviour("FirstGUI");
     GUIEventManager& queue = *GetGUIEventManager();
-    for (const InputEvent& event : events) {
+    for (size_t i = 0; i < events.size(); ++i) {
+      const InputEvent& event = events[i];
+      if (before) before(i);
       queue.Clear();
       if (event.type == kInputEventRepaint) {
         GUIRepaintHook(0);
@@ -688,4 +692,212 @@ TEST_F(GUIControlsTest, ControlsOutsideAPassAreRefused) {
       [&] { OrvexEngine_GUI_DoButtonGrid(nullptr, rect, 0, contents, 2, style, style, style, style, nullptr); },
   };
   for (size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(Raised(calls[i]), "System.ArgumentException") << i;
+}
+
+// The class's repeat clock, set by the tests: the next step is due at once, or not for an hour; and the
+// delay the controls last set, from a time read before the event to one read after it.
+class GUIRepeatTest : public GUIControlsTest {
+ protected:
+  static OrvexEngine_GUI_StaticFields* Gui() {
+    return static_cast<OrvexEngine_GUI_StaticFields*>(EngineClass("GUI")->staticFields);
+  }
+  static int64_t Now() { return System_DateTime_get_Now(nullptr, nullptr).ticks; }
+  static void Due() { Gui()->s_ScrollRepeatTime.ticks = Now() - 1; }
+  static void NotDue() { Gui()->s_ScrollRepeatTime.ticks = Now() + 36000000000LL; }
+  struct Span {
+    int64_t from, to;
+  };
+  void ExpectDelay(const Span& span, int64_t milliseconds) {
+    const int64_t at = Gui()->s_ScrollRepeatTime.ticks - milliseconds * 10000;
+    EXPECT_GE(at, span.from);
+    EXPECT_LE(at, span.to);
+  }
+  OrvexEngine_GUIStyle_o* FixedStyle(float width, float height) {
+    OrvexEngine_GUIStyle_o* style = MadeStyle();
+    OrvexEngine_GUIStyle_set_fixedWidth(style, width, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(style, height, nullptr);
+    return style;
+  }
+};
+
+// Sliders on a track whose usable length is 200 pixels (its thumb's width on top): a drag moves by the
+// pointer's way over the pixels per value, a press on the track jumps or pages, a thin thumb is hit a few
+// pixels beside it.
+TEST_F(GUIRepeatTest, SlidersDragJumpAndPageFromTheirPress) {
+  struct Row {
+    const char* name;
+    float thumbWidth, size, start, end, value;
+    float press, drag;
+    float afterPress, afterDrag;
+  };
+  const Row rows[] = {
+      {"thumb drag of 10 px adds 5", 10, 0, 0, 100, 50, 105, 115, 50, 55},
+      {"drag is clamped to the end", 10, 0, 0, 100, 90, 185, 260, 90, 100},
+      {"track press centres the thumb and drags on", 10, 0, 0, 100, 50, 160, 170, 77.5f, 82.5f},
+      {"4 px thumb is hit 4 px beside it", 4, 0, 0, 100, 50, 96, 106, 50, 55},
+      {"4 px thumb missed 5 px beside it", 4, 0, 0, 100, 50, 95, 95, 46.5f, 46.5f},
+      {"reversed slider drags the other way", 10, 0, 100, 0, 50, 105, 115, 50, 45},
+      {"scroll bar pages towards the pointer", 0, 20, 0, 100, 10, 150, 150, 28, 28},
+      {"scroll bar pages back", 0, 20, 0, 100, 50, 10, 10, 32, 32},
+      {"reversed scroll bar pages the other way", 0, 20, 100, 0, 50, 150, 150, 32, 32},
+      {"paging is clamped", 0, 20, 0, 100, 75, 195, 195, 80, 80},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* track = MadeStyle();
+    OrvexEngine_GUIStyle_o* thumb = FixedStyle(row.thumbWidth, 0);
+    const OrvexEngine_Rect_t rect{0, 0, 200 + row.thumbWidth, 20};
+    float value = row.value;
+    std::vector<float> values;
+    Run({Mouse(kInputEventMouseDown, row.press, 10), Mouse(kInputEventMouseDrag, row.drag, 10),
+         Mouse(kInputEventMouseUp, row.drag, 10)},
+        [&] {
+          const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+          value = OrvexEngine_GUI_Slider(nullptr, rect, value, row.size, row.start, row.end, track, thumb, true, id, nullptr);
+          values.push_back(value);
+          return 0;
+        },
+        [&](size_t) { NotDue(); });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_FLOAT_EQ(values[0], row.afterPress);
+    EXPECT_FLOAT_EQ(values[1], row.afterDrag);
+    EXPECT_FLOAT_EQ(values[2], row.afterDrag);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+// A held track pages again on repaints once the first delay is over, then at the shorter one, only
+// while the pointer stays on the side it pressed, and lets go when the thumb reaches the pointer.
+TEST_F(GUIRepeatTest, AHeldTrackPagesOnRepaintsUntilTheThumbReachesThePointer) {
+  OrvexEngine_GUIStyle_o* track = MadeStyle();
+  OrvexEngine_GUIStyle_o* thumb = MadeStyle();
+  const OrvexEngine_Rect_t rect{0, 0, 200, 20};
+  float value = 10;
+  std::vector<float> values;
+  std::vector<int32_t> hot;
+  std::vector<Span> spans;
+  // Due: whether the next step is due before each event.
+  const bool due[] = {false, false, true, false, true, true, true, true, true};
+  Run({Mouse(kInputEventMouseDown, 150, 10), Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseDrag, 5, 10), Repaint(),
+       Mouse(kInputEventMouseDrag, 150, 10), Repaint(), Repaint()},
+      [&] {
+        const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+        value = OrvexEngine_GUI_Slider(nullptr, rect, value, 20, 0, 100, track, thumb, true, id, nullptr);
+        spans.back().to = Now();
+        values.push_back(value);
+        hot.push_back(GetGUIControlIDState().hotControl);
+        return 0;
+      },
+      [&](size_t i) {
+        if (i == 3) ExpectDelay(spans[2], 30);
+        if (i > 0) (due[i] ? Due : NotDue)();
+        spans.push_back({Now(), 0});
+      });
+  ASSERT_EQ(values.size(), 9u);
+  // The press pages at once and sets the first delay; the side pressed is after the thumb.
+  EXPECT_FLOAT_EQ(values[0], 28);
+  // Not due: nothing; due: a page, and the shorter delay (checked ahead of the next event).
+  EXPECT_FLOAT_EQ(values[1], 28);
+  EXPECT_FLOAT_EQ(values[2], 46);
+  EXPECT_FLOAT_EQ(values[3], 46);
+  // The pointer went before the thumb: the drag does not move it, and a due repaint does not page.
+  EXPECT_FLOAT_EQ(values[4], 46);
+  EXPECT_FLOAT_EQ(values[5], 46);
+  EXPECT_EQ(Gui()->s_TroughSide, 1);
+  // Back on the pressed side: it pages to 64, whose thumb (128 to 168) holds the pointer; the next
+  // repaint lets go.
+  EXPECT_FLOAT_EQ(values[7], 64);
+  EXPECT_NE(hot[7], 0);
+  EXPECT_FLOAT_EQ(values[8], 64);
+  EXPECT_EQ(hot[8], 0);
+}
+
+TEST_F(GUIRepeatTest, APressOnATrackSetsTheFirstDelay) {
+  OrvexEngine_GUIStyle_o* track = MadeStyle();
+  OrvexEngine_GUIStyle_o* thumb = MadeStyle();
+  float value = 10;
+  Span span{};
+  Run({Mouse(kInputEventMouseDown, 150, 10)}, [&] {
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+    span.from = Now();
+    value = OrvexEngine_GUI_Slider(nullptr, {0, 0, 200, 20}, value, 20, 0, 100, track, thumb, true, id, nullptr);
+    span.to = Now();
+    return 0;
+  });
+  EXPECT_FLOAT_EQ(value, 28);
+  ExpectDelay(span, 250);
+  EXPECT_EQ(Gui()->s_TroughSide, 1);
+  GetGUIControlIDState().hotControl = 0;
+}
+
+// A release while another control holds the pointer leaves that capture alone; the slider's own
+// release lets go.
+TEST_F(GUIRepeatTest, AForeignReleaseLeavesTheCapture) {
+  OrvexEngine_GUIStyle_o* track = MadeStyle();
+  OrvexEngine_GUIStyle_o* thumb = FixedStyle(10, 0);
+  int32_t sliderID = 0;
+  const auto answers = Run({Mouse(kInputEventMouseDown, 105, 10), Mouse(kInputEventMouseUp, 105, 10)}, [&] {
+    sliderID = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+    const int32_t other = OrvexEngine_GUIUtility_GetControlID(nullptr, 78, 0, nullptr);
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    // The other control takes the press first.
+    if (OrvexEngine_Event_get_rawType(current, nullptr) == kMouseDownType) {
+      OrvexEngine_GUIUtility_set_hotControl(nullptr, other, nullptr);
+      OrvexEngine_Event_Use(current, nullptr);
+    }
+    OrvexEngine_GUI_Slider(nullptr, {0, 0, 210, 20}, 50, 0, 0, 100, track, thumb, true, sliderID, nullptr);
+    return OrvexEngine_GUIUtility_get_hotControl(nullptr, nullptr) == other ? 1 : 0;
+  });
+  EXPECT_EQ(AnswerTo(answers, kMouseDownType), 1);
+  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 1) << "the other control still holds the pointer";
+  GetGUIControlIDState().hotControl = 0;
+}
+
+// A scroll bar's arrow steps by 10 on the repaint after the press, again after the first delay and then
+// at the shorter one; the value stays within the range less the thumb's size, and a reversed bar steps
+// down with its second arrow.
+TEST_F(GUIRepeatTest, AHeldScrollArrowStepsAtItsRepeatTimes) {
+  struct Row {
+    const char* name;
+    float start, end, value;
+    float pressX;
+    float steps[4];  // after the press, the first repaint, a repaint not due, a due one
+  };
+  const Row rows[] = {
+      {"second arrow", 0, 100, 0, 220, {0, 10, 10, 20}},
+      {"first arrow", 0, 100, 50, 5, {50, 40, 40, 30}},
+      {"clamped below the end less the size", 0, 100, 75, 220, {75, 80, 80, 80}},
+      {"clamped at the start", 0, 100, 5, 5, {5, 0, 0, 0}},
+      {"reversed bar's second arrow steps down", 100, 0, 50, 220, {50, 40, 40, 30}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* bar = MadeStyle();
+    OrvexEngine_GUIStyle_o* thumb = MadeStyle();
+    OrvexEngine_GUIStyle_o* first = FixedStyle(15, 0);
+    OrvexEngine_GUIStyle_o* second = FixedStyle(15, 0);
+    float value = row.value;
+    std::vector<float> values;
+    std::vector<Span> spans;
+    const bool due[] = {false, false, false, true, false};
+    Run({Mouse(kInputEventMouseDown, row.pressX, 10), Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseUp, row.pressX, 10)},
+        [&] {
+          value = OrvexEngine_GUI_Scroller(nullptr, {0, 0, 230, 20}, value, 20, row.start, row.end, bar, thumb, first, second,
+                                           true, nullptr);
+          spans.back().to = Now();
+          values.push_back(value);
+          return 0;
+        },
+        [&](size_t i) {
+          if (i == 2) ExpectDelay(spans[1], 250);
+          if (i == 4) ExpectDelay(spans[3], 30);
+          if (i > 1) (due[i] ? Due : NotDue)();
+          spans.push_back({Now(), 0});
+        });
+    ASSERT_EQ(values.size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(values[i], row.steps[i]) << i;
+    EXPECT_FLOAT_EQ(values[4], row.steps[3]);
+    EXPECT_EQ(Gui()->s_ScrollControlId, 0);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
 }
