@@ -598,3 +598,79 @@ bool OrvexEngine_GUI_ScrollerRepeatButton(TravikObject*, int32_t scrollerID, Orv
     OrvexEngine_GUI_InternalRepaintEditorWindow(nullptr, nullptr);
   return fires;
 }
+
+// Textures.
+
+namespace {
+
+void DrawQuad(OrvexEngine_Rect_t screen, OrvexEngine_Texture_o* image, OrvexEngine_Rect_t source, bool alphaBlend) {
+  OrvexEngine_InternalDrawTextureArguments_t arguments{};
+  arguments.screenRect = screen;
+  arguments.texture = image;
+  arguments.sourceRect = source;
+  arguments.color = OrvexEngine_Color32_op_Implicit(nullptr, OrvexEngine_GUI_get_color(nullptr, nullptr), nullptr);
+  arguments.mat = alphaBlend ? OrvexEngine_GUI_get_blendMaterial(nullptr, nullptr) : OrvexEngine_GUI_get_blitMaterial(nullptr, nullptr);
+  OrvexEngine_Graphics_DrawTexture(nullptr, &arguments, nullptr);
+}
+
+}  // namespace
+
+void OrvexEngine_GUI_DrawTexture_Plain(TravikObject*, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image, const MethodInfo*) {
+  OrvexEngine_GUI_DrawTexture(nullptr, position, image, 0, true, 0, nullptr);
+}
+void OrvexEngine_GUI_DrawTexture_Mode(TravikObject*, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image, int32_t scaleMode,
+                                      const MethodInfo*) {
+  OrvexEngine_GUI_DrawTexture(nullptr, position, image, scaleMode, true, 0, nullptr);
+}
+void OrvexEngine_GUI_DrawTexture_Blend(TravikObject*, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image, int32_t scaleMode,
+                                       bool alphaBlend, const MethodInfo*) {
+  OrvexEngine_GUI_DrawTexture(nullptr, position, image, scaleMode, alphaBlend, 0, nullptr);
+}
+
+// An image aspect of 0 is the texture's own.
+void OrvexEngine_GUI_DrawTexture(TravikObject*, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image, int32_t scaleMode,
+                                 bool alphaBlend, float imageAspect, const MethodInfo*) {
+  OrvexEngine_GUI_DrawTexture_ResolveUsages();
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  if (OrvexEngine_Event_get_type(ControlEvent(), nullptr) != kControlRepaint) return;
+  if (!OrvexEngine_Object_op_Implicit(nullptr, image, nullptr)) {
+    OrvexEngine_Debug_LogWarning(nullptr, reinterpret_cast<TravikObject*>(OrvexEngine_GUI_DrawTexture_use_noTexture), nullptr);
+    return;
+  }
+  if (imageAspect == 0)
+    imageAspect = static_cast<float>(OrvexEngine_Texture_get_width(image, nullptr)) /
+                  static_cast<float>(OrvexEngine_Texture_get_height(image, nullptr));
+  const OrvexEngine_Rect_t& r = position;
+  const float rectAspect = r.m_Width / r.m_Height, i = imageAspect;
+  const OrvexEngine_Rect_t whole{0, 0, 1, 1};
+  switch (scaleMode) {
+    case 0:
+      DrawQuad(r, image, whole, alphaBlend);
+      return;
+    case 1:
+      if (rectAspect > i) DrawQuad(r, image, {0, (1 - i / rectAspect) * 0.5f, 1, i / rectAspect}, alphaBlend);
+      else DrawQuad(r, image, {0.5f - (rectAspect / i) * 0.5f, 0, rectAspect / i, 1}, alphaBlend);
+      return;
+    case 2:
+      if (rectAspect > i)
+        DrawQuad({r.m_XMin + r.m_Width * (1 - i / rectAspect) * 0.5f, r.m_YMin, r.m_Width * i / rectAspect, r.m_Height}, image,
+                 whole, alphaBlend);
+      else
+        DrawQuad({r.m_XMin, r.m_YMin + r.m_Height * (1 - rectAspect / i) * 0.5f, r.m_Width, r.m_Height * rectAspect / i}, image,
+                 whole, alphaBlend);
+      return;
+    default:
+      return;
+  }
+}
+
+void OrvexEngine_GUI_DrawTextureWithTexCoords_Plain(TravikObject*, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image,
+                                                    OrvexEngine_Rect_t texCoords, const MethodInfo*) {
+  OrvexEngine_GUI_DrawTextureWithTexCoords(nullptr, position, image, texCoords, true, nullptr);
+}
+void OrvexEngine_GUI_DrawTextureWithTexCoords(TravikObject*, OrvexEngine_Rect_t position, OrvexEngine_Texture_o* image,
+                                              OrvexEngine_Rect_t texCoords, bool alphaBlend, const MethodInfo*) {
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  if (OrvexEngine_Event_get_type(ControlEvent(), nullptr) != kControlRepaint) return;
+  DrawQuad(position, image, texCoords, alphaBlend);
+}

@@ -21,6 +21,9 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -900,4 +903,88 @@ TEST_F(GUIRepeatTest, AHeldScrollArrowStepsAtItsRepeatTimes) {
     EXPECT_EQ(Gui()->s_ScrollControlId, 0);
     EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
   }
+}
+
+// The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing.
+std::vector<OrvexEngine_InternalDrawTextureArguments_t>& DrawnQuads() {
+  static std::vector<OrvexEngine_InternalDrawTextureArguments_t> quads;
+  return quads;
+}
+void RecordQuad(OrvexEngine_InternalDrawTextureArguments_t* arguments) { DrawnQuads().push_back(*arguments); }
+
+class GUITextureTest : public GUIControlsTest {
+ protected:
+  void SetUp() override {
+    GUIControlsTest::SetUp();
+    Texture::InitializeClass();
+    previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    ScriptingAddInternalCall("OrvexEngine.Graphics::DrawTexture", reinterpret_cast<const void*>(&RecordQuad));
+    DrawnQuads().clear();
+  }
+  void TearDown() override {
+    for (int id : made)
+      if (Object* object = PPtr<Object>(id).Resolve()) DestroySingleObject(object);
+    SetGfxDevice(previous);
+    Texture::CleanupClass();
+    GUIControlsTest::TearDown();
+  }
+  OrvexEngine_Texture_o* NewTexture(int width, int height) {
+    auto* wrapper = reinterpret_cast<OrvexEngine_Texture2D_o*>(travik_object_new(EngineClass("Texture2D")));
+    Pinned().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(wrapper), 1));
+    OrvexEngine_Texture2D_ctor_Format(wrapper, width, height, kTexFormatARGB32, false, nullptr);
+    made.push_back(ScriptingObjectToNative<Texture2D>(reinterpret_cast<ScriptingObjectPtr>(wrapper))->GetInstanceID());
+    return reinterpret_cast<OrvexEngine_Texture_o*>(wrapper);
+  }
+  RecordingGfxDevice device;
+  GfxDevice* previous = nullptr;
+  std::vector<int> made;
+};
+
+// Stretched, the texture fills the rectangle; cropped, the rectangle shows the middle of the texture at
+// its own shape; fitted, the texture keeps its shape in the middle of the rectangle. Only repaints draw.
+TEST_F(GUITextureTest, TexturesStretchCropOrFitIntoTheRectangle) {
+  struct Row {
+    const char* name;
+    OrvexEngine_Rect_t rect;
+    int32_t mode;
+    float aspect;  // 0: the texture's own (2:1)
+    OrvexEngine_Rect_t screen, source;
+  };
+  const Row rows[] = {
+      {"stretch", {10, 20, 100, 100}, 0, 0, {10, 20, 100, 100}, {0, 0, 1, 1}},
+      {"crop a wider rect", {0, 0, 400, 100}, 1, 0, {0, 0, 400, 100}, {0, 0.25f, 1, 0.5f}},
+      {"crop a narrower rect", {0, 0, 100, 100}, 1, 0, {0, 0, 100, 100}, {0.25f, 0, 0.5f, 1}},
+      {"fit a wider rect", {10, 0, 400, 100}, 2, 0, {110, 0, 200, 100}, {0, 0, 1, 1}},
+      {"fit a narrower rect", {0, 10, 100, 100}, 2, 0, {0, 35, 100, 50}, {0, 0, 1, 1}},
+      {"fit at a given aspect", {0, 0, 100, 100}, 2, 0.5f, {25, 0, 50, 100}, {0, 0, 1, 1}},
+  };
+  OrvexEngine_Texture_o* texture = NewTexture(64, 32);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DrawnQuads().clear();
+    Run({Mouse(kInputEventMouseDown, 5, 5), Repaint()}, [&] {
+      OrvexEngine_GUI_DrawTexture(nullptr, row.rect, texture, row.mode, true, row.aspect, nullptr);
+      return 0;
+    });
+    ASSERT_EQ(DrawnQuads().size(), 1u);
+    const auto& quad = DrawnQuads()[0];
+    const float got[] = {quad.screenRect.m_XMin, quad.screenRect.m_YMin, quad.screenRect.m_Width, quad.screenRect.m_Height,
+                         quad.sourceRect.m_XMin, quad.sourceRect.m_YMin, quad.sourceRect.m_Width, quad.sourceRect.m_Height};
+    const float want[] = {row.screen.m_XMin, row.screen.m_YMin, row.screen.m_Width, row.screen.m_Height,
+                          row.source.m_XMin, row.source.m_YMin, row.source.m_Width, row.source.m_Height};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(reinterpret_cast<OrvexEngine_Texture_o*>(quad.texture), texture);
+    EXPECT_EQ(quad.leftBorder + quad.rightBorder + quad.topBorder + quad.bottomBorder, 0);
+  }
+  // Another mode draws nothing; a missing texture warns and draws nothing.
+  DrawnQuads().clear();
+  LogCapture log;
+  Run({Repaint()}, [&] {
+    OrvexEngine_GUI_DrawTexture(nullptr, {0, 0, 10, 10}, texture, 3, true, 0, nullptr);
+    OrvexEngine_GUI_DrawTexture(nullptr, {0, 0, 10, 10}, nullptr, 0, true, 0, nullptr);
+    return 0;
+  });
+  EXPECT_TRUE(DrawnQuads().empty());
+  EXPECT_NE(log.All().find("no texture"), std::string::npos) << log.All();
 }
