@@ -514,9 +514,16 @@ float OrvexEngine_GUI_Slider(TravikObject*, OrvexEngine_Rect_t position, float v
 namespace {
 
 OrvexEngine_GUIStyle_o* NamedAfter(OrvexEngine_GUIStyle_o* style, TravikString* suffix) {
-  if (style == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   TravikString* name = System_String_Concat(nullptr, OrvexEngine_GUIStyle_get_name(style, nullptr), suffix, nullptr);
   return OrvexEngine_GUISkin_GetStyle(SkinInUse(), name, nullptr);
+}
+
+float Scrollbar(OrvexEngine_Rect_t position, float value, float size, float from, float to, OrvexEngine_GUIStyle_o* style,
+                TravikString* thumbSuffix, TravikString* firstSuffix, TravikString* secondSuffix, bool horizontal) {
+  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  if (style == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, from, to, style, NamedAfter(style, thumbSuffix),
+                                  NamedAfter(style, firstSuffix), NamedAfter(style, secondSuffix), horizontal, nullptr);
 }
 
 }  // namespace
@@ -524,21 +531,15 @@ OrvexEngine_GUIStyle_o* NamedAfter(OrvexEngine_GUIStyle_o* style, TravikString* 
 float OrvexEngine_GUI_HorizontalScrollbar(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float leftValue,
                                           float rightValue, OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
   OrvexEngine_GUI_HorizontalScrollbar_ResolveUsages();
-  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
-  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, leftValue, rightValue, style,
-                                  NamedAfter(style, OrvexEngine_GUI_HorizontalScrollbar_use_thumbSuffix),
-                                  NamedAfter(style, OrvexEngine_GUI_HorizontalScrollbar_use_leftSuffix),
-                                  NamedAfter(style, OrvexEngine_GUI_HorizontalScrollbar_use_rightSuffix), true, nullptr);
+  return Scrollbar(position, value, size, leftValue, rightValue, style, OrvexEngine_GUI_HorizontalScrollbar_use_thumbSuffix,
+                   OrvexEngine_GUI_HorizontalScrollbar_use_leftSuffix, OrvexEngine_GUI_HorizontalScrollbar_use_rightSuffix, true);
 }
 
 float OrvexEngine_GUI_VerticalScrollbar(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float topValue,
                                         float bottomValue, OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
   OrvexEngine_GUI_VerticalScrollbar_ResolveUsages();
-  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
-  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, topValue, bottomValue, style,
-                                  NamedAfter(style, OrvexEngine_GUI_VerticalScrollbar_use_thumbSuffix),
-                                  NamedAfter(style, OrvexEngine_GUI_VerticalScrollbar_use_upSuffix),
-                                  NamedAfter(style, OrvexEngine_GUI_VerticalScrollbar_use_downSuffix), false, nullptr);
+  return Scrollbar(position, value, size, topValue, bottomValue, style, OrvexEngine_GUI_VerticalScrollbar_use_thumbSuffix,
+                   OrvexEngine_GUI_VerticalScrollbar_use_upSuffix, OrvexEngine_GUI_VerticalScrollbar_use_downSuffix, false);
 }
 
 float OrvexEngine_GUI_Scroller(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float leftValue,

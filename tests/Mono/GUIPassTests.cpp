@@ -905,6 +905,59 @@ TEST_F(GUIRepeatTest, AHeldScrollArrowStepsAtItsRepeatTimes) {
   }
 }
 
+// A scroll bar takes its thumb and arrows from the skin in use by its style's name; a missing one is the
+// skin's error style, with a warning. The arrows here are 15 pixels long.
+TEST_F(GUIRepeatTest, ScrollBarsFindTheirPartsInTheSkinInUse) {
+  struct Row {
+    const char* name;
+    bool horizontal;
+    const char* styleName;
+    Vector2f press;  // on the second arrow
+    float after;      // the value after the first repaint
+    bool warns;
+  };
+  const Row rows[] = {
+      {"horizontal", true, "bar", {220, 10}, 10, false},
+      {"vertical", false, "bar", {10, 220}, 10, false},
+      // The error style's arrows have no length: the press pages on the track.
+      {"parts missing", true, "nothing", {220, 10}, 18, true},
+  };
+  OrvexEngine_GUISkin_o* skin = NewSkin("scroll skin");
+  std::vector<OrvexEngine_GUIStyle_o*> parts;
+  for (const char* suffix : {"thumb", "leftbutton", "rightbutton", "upbutton", "downbutton"}) {
+    OrvexEngine_GUIStyle_o* part = NamedStyle((std::string("bar") + suffix).c_str());
+    const bool arrow = std::strcmp(suffix, "thumb") != 0;
+    OrvexEngine_GUIStyle_set_fixedWidth(part, arrow ? 15 : 0, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(part, arrow ? 15 : 0, nullptr);
+    parts.push_back(part);
+  }
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles(parts), nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* style = NamedStyle(row.styleName);
+    const OrvexEngine_Rect_t rect = row.horizontal ? OrvexEngine_Rect_t{0, 0, 230, 20} : OrvexEngine_Rect_t{0, 0, 20, 230};
+    float value = 0;
+    std::vector<float> values;
+    LogCapture log;
+    Run({Mouse(kInputEventMouseDown, row.press.x, row.press.y), Repaint(), Mouse(kInputEventMouseUp, row.press.x, row.press.y)},
+        [&] {
+          OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+          value = row.horizontal ? OrvexEngine_GUI_HorizontalScrollbar(nullptr, rect, value, 20, 0, 100, style, nullptr)
+                                 : OrvexEngine_GUI_VerticalScrollbar(nullptr, rect, value, 20, 0, 100, style, nullptr);
+          values.push_back(value);
+          return 0;
+        },
+        [&](size_t i) {
+          if (i > 0) NotDue();
+        });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_FLOAT_EQ(values[1], row.after);
+    EXPECT_EQ(log.All().find("nothingthumb") != std::string::npos, row.warns) << log.All();
+    GetGUIControlIDState().hotControl = 0;
+    Gui()->s_ScrollControlId = 0;
+  }
+}
+
 // The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing.
 std::vector<OrvexEngine_InternalDrawTextureArguments_t>& DrawnQuads() {
   static std::vector<OrvexEngine_InternalDrawTextureArguments_t> quads;
