@@ -958,6 +958,33 @@ TEST_F(GUIRepeatTest, ScrollBarsFindTheirPartsInTheSkinInUse) {
   }
 }
 
+// The controls' repaints, presses and drags take no managed heap once their styles and states exist. (A
+// held track or arrow reads the local time, which the class library's clock allocates for.)
+TEST_F(GUIRepeatTest, ControlsTakeNoHeapOnceWarm) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIStyle_o* arrow = FixedStyle(15, 0);
+  TravikArray* contents = Contents(3);
+  OrvexEngine_GUIContent_o* content = Pin(reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(EngineClass("GUIContent"))));
+  OrvexEngine_GUIContent_ctor(content, nullptr);
+  float slider = 50, bar = 10;
+  auto pass = [&] {
+    OrvexEngine_GUI_Box(nullptr, {0, 0, 300, 200}, content, style, nullptr);
+    OrvexEngine_GUI_RepeatButton(nullptr, {0, 0, 50, 20}, content, style, 2, nullptr);
+    OrvexEngine_GUI_DoButtonGrid(nullptr, {0, 30, 300, 20}, 1, contents, 3, style, style, style, style, nullptr);
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+    slider = OrvexEngine_GUI_Slider(nullptr, {0, 60, 200, 20}, slider, 0, 0, 100, style, style, true, id, nullptr);
+    bar = OrvexEngine_GUI_Scroller(nullptr, {0, 90, 230, 20}, bar, 20, 0, 100, style, style, arrow, arrow, true, nullptr);
+    return 0;
+  };
+  const std::vector<InputEvent> events = {Mouse(kInputEventMouseDown, 100, 70), Mouse(kInputEventMouseDrag, 120, 70),
+                                          Mouse(kInputEventMouseUp, 120, 70), Repaint(), Mouse(kInputEventMouseDown, 40, 35),
+                                          Mouse(kInputEventMouseUp, 140, 35), Repaint()};
+  Run(events, pass);
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  Run(events, pass);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+}
+
 // The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing.
 std::vector<OrvexEngine_InternalDrawTextureArguments_t>& DrawnQuads() {
   static std::vector<OrvexEngine_InternalDrawTextureArguments_t> quads;
