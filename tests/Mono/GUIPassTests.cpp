@@ -22,6 +22,9 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -485,3 +488,588 @@ TEST_F(GUIPassTest, APassOfStylesAndEventsAllocatesNothingOnceWarm) {
 }
 
 }  // namespace
+
+// The controls, driven by queued presses, drags and releases and the repaints between them: each event
+// runs the behaviour's OnGUI once, and the test reads what the control answered to it.
+class GUIControlsTest : public GUIPassTest {
+ protected:
+  struct Answer {
+    int32_t type;
+    int32_t value;
+  };
+  // Runs the control once per event: queued events first, then a repaint at the latest pointer.
+  // `before` runs ahead of each event with its index.
+  std::vector<Answer> Run(const std::vector<InputEvent>& events, const std::function<int32_t()>& control,
+                          const std::function<void(size_t)>& before = nullptr) {
+    std::vector<Answer> answers;
+    gui_test::g_OnGUI[0] = [&](int) {
+      OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+      const int32_t type = OrvexEngine_Event_get_rawType(current, nullptr);
+      answers.push_back({type, control()});
+    };
+    if (behaviour == nullptr) behaviour = &Behaviour("FirstGUI");
+    GUIEventManager& queue = *GetGUIEventManager();
+    for (size_t i = 0; i < events.size(); ++i) {
+      const InputEvent& event = events[i];
+      if (before) before(i);
+      queue.Clear();
+      if (event.type == kInputEventRepaint) {
+        GUIRepaintHook(0);
+        continue;
+      }
+      queue.QueueEvent(event);
+      GUIInputEventsHook();
+    }
+    queue.Clear();
+    gui_test::g_OnGUI[0] = nullptr;
+    return answers;
+  }
+  static InputEvent Mouse(uint64_t type, float x, float y) {
+    InputEvent event(0);
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.pressure = 1;
+    event.clickCount = 1;
+    return event;
+  }
+  static InputEvent Repaint() { return Mouse(kInputEventRepaint, 0, 0); }
+  // The answer to the first event of the kind.
+  static int32_t AnswerTo(const std::vector<Answer>& answers, int32_t type) {
+    for (const Answer& answer : answers)
+      if (answer.type == type) return answer.value;
+    ADD_FAILURE() << "no event of kind " << type;
+    return -99;
+  }
+  TravikArray* Contents(int count) {
+    TravikClass* contentClass = EngineClass("GUIContent");
+    TravikArray* array = travik_array_new(contentClass, count);
+    Pinned().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(array), 1));
+    for (int i = 0; i < count; ++i) {
+      auto* content = reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(contentClass));
+      OrvexEngine_GUIContent_ctor(content, nullptr);
+      static_cast<OrvexEngine_GUIContent_o**>(TravikArrayElements(array))[i] = content;
+    }
+    return array;
+  }
+  static void SetMargin(OrvexEngine_GUIStyle_o* style, int32_t left, int32_t right) {
+    OrvexEngine_RectOffset_o* margin = OrvexEngine_GUIStyle_get_margin(style, nullptr);
+    OrvexEngine_RectOffset_set_left(margin, left, nullptr);
+    OrvexEngine_RectOffset_set_right(margin, right, nullptr);
+  }
+};
+
+constexpr int32_t kMouseDownType = 0, kMouseUpType = 1, kRepaintType = 7;
+
+// A grid's release selects the cell under the pointer or, outside every cell, the nearest one (the first
+// on a tie); cell edges are whole pixels, ties to even, and margins between cells count the larger side.
+TEST_F(GUIControlsTest, AGridReleaseSelectsTheCellUnderOrNearestThePointer) {
+  struct Row {
+    const char* name;
+    OrvexEngine_Rect_t rect;
+    int32_t count, columns;
+    int32_t firstRight, lastLeft;  // margins of the first and last styles
+    Vector2f press, release;
+    int32_t selected;
+  };
+  const Row rows[] = {
+      {"inside another cell", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {250, 20}, 2},
+      {"left edge belongs to the cell", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {110, 25}, 1},
+      {"outside to the right", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {400, 20}, 2},
+      {"outside above the left", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {0, 0}, 0},
+      {"below the middle", {10, 10, 300, 30}, 3, 3, 0, 0, {150, 20}, {150, 100}, 1},
+      {"second row", {0, 0, 200, 40}, 4, 2, 0, 0, {10, 10}, {150, 30}, 3},
+      {"edge 2.5 goes down to 2", {0, 0, 5, 10}, 2, 2, 0, 0, {1, 5}, {2.2f, 5}, 1},
+      {"edge 3.5 goes up to 4", {1, 0, 5, 10}, 2, 2, 0, 0, {1.5f, 5}, {3.7f, 5}, 0},
+      {"gap between cells, tie to the first", {0, 0, 100, 10}, 2, 2, 4, 2, {10, 5}, {50, 5}, 0},
+      {"gap between cells, nearer the second", {0, 0, 100, 10}, 2, 2, 4, 2, {10, 5}, {50.5f, 5}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* base = MadeStyle();
+    OrvexEngine_GUIStyle_o* first = MadeStyle();
+    OrvexEngine_GUIStyle_o* middle = MadeStyle();
+    OrvexEngine_GUIStyle_o* last = MadeStyle();
+    SetMargin(first, 0, row.firstRight);
+    SetMargin(last, row.lastLeft, 0);
+    TravikArray* contents = Contents(row.count);
+    bool changed = false;
+    const auto answers = Run({Mouse(kInputEventMouseDown, row.press.x, row.press.y),
+                              Mouse(kInputEventMouseUp, row.release.x, row.release.y)},
+                             [&] {
+                               const int32_t result = OrvexEngine_GUI_DoButtonGrid(nullptr, row.rect, 0, contents, row.columns,
+                                                                                   base, first, middle, last, nullptr);
+                               changed = changed || OrvexEngine_GUI_get_changed(nullptr, nullptr);
+                               return result;
+                             });
+    EXPECT_EQ(AnswerTo(answers, kMouseDownType), 0);
+    EXPECT_EQ(AnswerTo(answers, kMouseUpType), row.selected);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+    EXPECT_EQ(GetGUIEventManager()->GetEventCount(), 0u);
+  }
+}
+
+// A press outside the grid takes nothing: the release leaves the selection and is not used.
+TEST_F(GUIControlsTest, AGridPressedOutsideKeepsItsSelection) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  TravikArray* contents = Contents(3);
+  const OrvexEngine_Rect_t rect{10, 10, 300, 30};
+  const auto answers = Run({Mouse(kInputEventMouseDown, 5, 20), Mouse(kInputEventMouseUp, 150, 20)}, [&] {
+    return OrvexEngine_GUI_DoButtonGrid(nullptr, rect, 2, contents, 3, style, style, style, style, nullptr);
+  });
+  EXPECT_EQ(AnswerTo(answers, kMouseDownType), 2);
+  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 2);
+  EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+}
+
+// No contents or no columns: the selection comes back; only the missing columns are worth a warning.
+TEST_F(GUIControlsTest, AGridWithoutContentsOrColumnsKeepsItsSelection) {
+  struct Row {
+    int32_t count, columns;
+    bool warns;
+  };
+  const Row rows[] = {{0, 3, false}, {3, 0, true}, {3, -2, true}, {0, 0, false}};
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.count) + " contents, " + std::to_string(row.columns) + " columns");
+    TravikArray* contents = Contents(row.count);
+    LogCapture log;
+    const auto answers = Run({Mouse(kInputEventMouseDown, 20, 20), Mouse(kInputEventMouseUp, 20, 20)}, [&] {
+      return OrvexEngine_GUI_DoButtonGrid(nullptr, {10, 10, 300, 30}, 1, contents, row.columns, style, style, style, style,
+                                          nullptr);
+    });
+    EXPECT_EQ(AnswerTo(answers, kMouseDownType), 1);
+    EXPECT_EQ(AnswerTo(answers, kMouseUpType), 1);
+    EXPECT_EQ(log.All().find("columns") != std::string::npos, row.warns) << log.All();
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+// A toolbar finds its end and middle looks by the style's name in the skin in use.
+TEST_F(GUIControlsTest, AToolbarSelectsWithTheLooksOfTheSkinInUse) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("toolbar skin");
+  OrvexEngine_GUIStyle_o* first = NamedStyle("tableft");
+  SetMargin(first, 0, 20);
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles({first}), nullptr);
+  OrvexEngine_GUIStyle_o* style = NamedStyle("tab");
+  TravikArray* contents = Contents(2);
+  // Cells of 40 with a gap of 20: a release at 50 is nearer the first cell.
+  const auto answers = Run({Mouse(kInputEventMouseDown, 70, 5), Mouse(kInputEventMouseUp, 49, 5), Repaint()}, [&] {
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    return OrvexEngine_GUI_Toolbar(nullptr, {0, 0, 100, 10}, 1, contents, style, nullptr);
+  });
+  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 0);
+  EXPECT_EQ(AnswerTo(answers, kRepaintType), 1);
+}
+
+// A held repeat button answers on every repaint with the pointer on it, and its release inside clicks.
+TEST_F(GUIControlsTest, ARepeatButtonAnswersWhileHeldOnIt) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIContent_o* none = OrvexEngine_GUIContent_Temp(nullptr, PassText(""), nullptr);
+  const OrvexEngine_Rect_t rect{0, 0, 50, 20};
+  const auto answers = Run(
+      {Mouse(kInputEventMouseDown, 10, 10), Repaint(), Mouse(kInputEventMouseDrag, 100, 100), Repaint(),
+       Mouse(kInputEventMouseDrag, 20, 10), Repaint(), Mouse(kInputEventMouseUp, 20, 10), Repaint()},
+      [&] { return OrvexEngine_GUI_RepeatButton(nullptr, rect, none, style, 2, nullptr) ? 1 : 0; });
+  struct Want {
+    int32_t type, value;
+  };
+  const Want want[] = {{0, 0}, {7, 1}, {3, 0}, {7, 0}, {3, 0}, {7, 1}, {1, 1}, {7, 0}};
+  ASSERT_EQ(answers.size(), std::size(want));
+  for (size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i].type, want[i].type);
+    EXPECT_EQ(answers[i].value, want[i].value);
+  }
+  EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+}
+
+// Every control refuses to run outside a GUI pass.
+TEST_F(GUIControlsTest, ControlsOutsideAPassAreRefused) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIContent_o* content = OrvexEngine_GUIContent_Temp(nullptr, PassText("x"), nullptr);
+  TravikArray* contents = Contents(2);
+  const OrvexEngine_Rect_t rect{0, 0, 10, 10};
+  const std::function<void()> calls[] = {
+      [&] { OrvexEngine_GUI_Label(nullptr, rect, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_Box(nullptr, rect, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_Button(nullptr, rect, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_RepeatButton(nullptr, rect, content, style, 2, nullptr); },
+      [&] { OrvexEngine_GUI_Toggle(nullptr, rect, true, content, style, nullptr); },
+      [&] { OrvexEngine_GUI_Toolbar(nullptr, rect, 0, contents, style, nullptr); },
+      [&] { OrvexEngine_GUI_DoButtonGrid(nullptr, rect, 0, contents, 2, style, style, style, style, nullptr); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(Raised(calls[i]), "System.ArgumentException") << i;
+}
+
+// The class's repeat clock, set by the tests: the next step is due at once, or not for an hour; and the
+// delay the controls last set, from a time read before the event to one read after it.
+class GUIRepeatTest : public GUIControlsTest {
+ protected:
+  static OrvexEngine_GUI_StaticFields* Gui() {
+    return static_cast<OrvexEngine_GUI_StaticFields*>(EngineClass("GUI")->staticFields);
+  }
+  static int64_t Now() { return System_DateTime_get_Now(nullptr, nullptr).ticks; }
+  static void Due() { Gui()->s_ScrollRepeatTime.ticks = Now() - 1; }
+  static void NotDue() { Gui()->s_ScrollRepeatTime.ticks = Now() + 36000000000LL; }
+  struct Span {
+    int64_t from, to;
+  };
+  void ExpectDelay(const Span& span, int64_t milliseconds) {
+    const int64_t at = Gui()->s_ScrollRepeatTime.ticks - milliseconds * 10000;
+    EXPECT_GE(at, span.from);
+    EXPECT_LE(at, span.to);
+  }
+  OrvexEngine_GUIStyle_o* FixedStyle(float width, float height) {
+    OrvexEngine_GUIStyle_o* style = MadeStyle();
+    OrvexEngine_GUIStyle_set_fixedWidth(style, width, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(style, height, nullptr);
+    return style;
+  }
+};
+
+// Sliders on a track whose usable length is 200 pixels (its thumb's width on top): a drag moves by the
+// pointer's way over the pixels per value, a press on the track jumps or pages, a thin thumb is hit a few
+// pixels beside it.
+TEST_F(GUIRepeatTest, SlidersDragJumpAndPageFromTheirPress) {
+  struct Row {
+    const char* name;
+    float thumbWidth, size, start, end, value;
+    float press, drag;
+    float afterPress, afterDrag;
+  };
+  const Row rows[] = {
+      {"thumb drag of 10 px adds 5", 10, 0, 0, 100, 50, 105, 115, 50, 55},
+      {"drag is clamped to the end", 10, 0, 0, 100, 90, 185, 260, 90, 100},
+      {"track press centres the thumb and drags on", 10, 0, 0, 100, 50, 160, 170, 77.5f, 82.5f},
+      {"4 px thumb is hit 4 px beside it", 4, 0, 0, 100, 50, 96, 106, 50, 55},
+      {"4 px thumb missed 5 px beside it", 4, 0, 0, 100, 50, 95, 95, 46.5f, 46.5f},
+      {"reversed slider drags the other way", 10, 0, 100, 0, 50, 105, 115, 50, 45},
+      {"scroll bar pages towards the pointer", 0, 20, 0, 100, 10, 150, 150, 28, 28},
+      {"scroll bar pages back", 0, 20, 0, 100, 50, 10, 10, 32, 32},
+      {"reversed scroll bar pages the other way", 0, 20, 100, 0, 50, 150, 150, 32, 32},
+      {"paging is clamped", 0, 20, 0, 100, 75, 195, 195, 80, 80},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* track = MadeStyle();
+    OrvexEngine_GUIStyle_o* thumb = FixedStyle(row.thumbWidth, 0);
+    const OrvexEngine_Rect_t rect{0, 0, 200 + row.thumbWidth, 20};
+    float value = row.value;
+    std::vector<float> values;
+    Run({Mouse(kInputEventMouseDown, row.press, 10), Mouse(kInputEventMouseDrag, row.drag, 10),
+         Mouse(kInputEventMouseUp, row.drag, 10)},
+        [&] {
+          const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+          value = OrvexEngine_GUI_Slider(nullptr, rect, value, row.size, row.start, row.end, track, thumb, true, id, nullptr);
+          values.push_back(value);
+          return 0;
+        },
+        [&](size_t) { NotDue(); });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_FLOAT_EQ(values[0], row.afterPress);
+    EXPECT_FLOAT_EQ(values[1], row.afterDrag);
+    EXPECT_FLOAT_EQ(values[2], row.afterDrag);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+// A held track pages again on repaints once the first delay is over, then at the shorter one, only
+// while the pointer stays on the side it pressed, and lets go when the thumb reaches the pointer.
+TEST_F(GUIRepeatTest, AHeldTrackPagesOnRepaintsUntilTheThumbReachesThePointer) {
+  OrvexEngine_GUIStyle_o* track = MadeStyle();
+  OrvexEngine_GUIStyle_o* thumb = MadeStyle();
+  const OrvexEngine_Rect_t rect{0, 0, 200, 20};
+  float value = 10;
+  std::vector<float> values;
+  std::vector<int32_t> hot;
+  std::vector<Span> spans;
+  // Due: whether the next step is due before each event.
+  const bool due[] = {false, false, true, false, true, true, true, true, true};
+  Run({Mouse(kInputEventMouseDown, 150, 10), Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseDrag, 5, 10), Repaint(),
+       Mouse(kInputEventMouseDrag, 150, 10), Repaint(), Repaint()},
+      [&] {
+        const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+        value = OrvexEngine_GUI_Slider(nullptr, rect, value, 20, 0, 100, track, thumb, true, id, nullptr);
+        spans.back().to = Now();
+        values.push_back(value);
+        hot.push_back(GetGUIControlIDState().hotControl);
+        return 0;
+      },
+      [&](size_t i) {
+        if (i == 3) ExpectDelay(spans[2], 30);
+        if (i > 0) (due[i] ? Due : NotDue)();
+        spans.push_back({Now(), 0});
+      });
+  ASSERT_EQ(values.size(), 9u);
+  // The press pages at once and sets the first delay; the side pressed is after the thumb.
+  EXPECT_FLOAT_EQ(values[0], 28);
+  // Not due: nothing; due: a page, and the shorter delay (checked ahead of the next event).
+  EXPECT_FLOAT_EQ(values[1], 28);
+  EXPECT_FLOAT_EQ(values[2], 46);
+  EXPECT_FLOAT_EQ(values[3], 46);
+  // The pointer went before the thumb: the drag does not move it, and a due repaint does not page.
+  EXPECT_FLOAT_EQ(values[4], 46);
+  EXPECT_FLOAT_EQ(values[5], 46);
+  EXPECT_EQ(Gui()->s_TroughSide, 1);
+  // Back on the pressed side: it pages to 64, whose thumb (128 to 168) holds the pointer; the next
+  // repaint lets go.
+  EXPECT_FLOAT_EQ(values[7], 64);
+  EXPECT_NE(hot[7], 0);
+  EXPECT_FLOAT_EQ(values[8], 64);
+  EXPECT_EQ(hot[8], 0);
+}
+
+TEST_F(GUIRepeatTest, APressOnATrackSetsTheFirstDelay) {
+  OrvexEngine_GUIStyle_o* track = MadeStyle();
+  OrvexEngine_GUIStyle_o* thumb = MadeStyle();
+  float value = 10;
+  Span span{};
+  Run({Mouse(kInputEventMouseDown, 150, 10)}, [&] {
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+    span.from = Now();
+    value = OrvexEngine_GUI_Slider(nullptr, {0, 0, 200, 20}, value, 20, 0, 100, track, thumb, true, id, nullptr);
+    span.to = Now();
+    return 0;
+  });
+  EXPECT_FLOAT_EQ(value, 28);
+  ExpectDelay(span, 250);
+  EXPECT_EQ(Gui()->s_TroughSide, 1);
+  GetGUIControlIDState().hotControl = 0;
+}
+
+// A release while another control holds the pointer leaves that capture alone; the slider's own
+// release lets go.
+TEST_F(GUIRepeatTest, AForeignReleaseLeavesTheCapture) {
+  OrvexEngine_GUIStyle_o* track = MadeStyle();
+  OrvexEngine_GUIStyle_o* thumb = FixedStyle(10, 0);
+  int32_t sliderID = 0;
+  const auto answers = Run({Mouse(kInputEventMouseDown, 105, 10), Mouse(kInputEventMouseUp, 105, 10)}, [&] {
+    sliderID = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+    const int32_t other = OrvexEngine_GUIUtility_GetControlID(nullptr, 78, 0, nullptr);
+    OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+    // The other control takes the press first.
+    if (OrvexEngine_Event_get_rawType(current, nullptr) == kMouseDownType) {
+      OrvexEngine_GUIUtility_set_hotControl(nullptr, other, nullptr);
+      OrvexEngine_Event_Use(current, nullptr);
+    }
+    OrvexEngine_GUI_Slider(nullptr, {0, 0, 210, 20}, 50, 0, 0, 100, track, thumb, true, sliderID, nullptr);
+    return OrvexEngine_GUIUtility_get_hotControl(nullptr, nullptr) == other ? 1 : 0;
+  });
+  EXPECT_EQ(AnswerTo(answers, kMouseDownType), 1);
+  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 1) << "the other control still holds the pointer";
+  GetGUIControlIDState().hotControl = 0;
+}
+
+// A scroll bar's arrow steps by 10 on the repaint after the press, again after the first delay and then
+// at the shorter one; the value stays within the range less the thumb's size, and a reversed bar steps
+// down with its second arrow.
+TEST_F(GUIRepeatTest, AHeldScrollArrowStepsAtItsRepeatTimes) {
+  struct Row {
+    const char* name;
+    float start, end, value;
+    float pressX;
+    float steps[4];  // after the press, the first repaint, a repaint not due, a due one
+  };
+  const Row rows[] = {
+      {"second arrow", 0, 100, 0, 220, {0, 10, 10, 20}},
+      {"first arrow", 0, 100, 50, 5, {50, 40, 40, 30}},
+      {"clamped below the end less the size", 0, 100, 75, 220, {75, 80, 80, 80}},
+      {"clamped at the start", 0, 100, 5, 5, {5, 0, 0, 0}},
+      {"reversed bar's second arrow steps down", 100, 0, 50, 220, {50, 40, 40, 30}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* bar = MadeStyle();
+    OrvexEngine_GUIStyle_o* thumb = MadeStyle();
+    OrvexEngine_GUIStyle_o* first = FixedStyle(15, 0);
+    OrvexEngine_GUIStyle_o* second = FixedStyle(15, 0);
+    float value = row.value;
+    std::vector<float> values;
+    std::vector<Span> spans;
+    const bool due[] = {false, false, false, true, false};
+    Run({Mouse(kInputEventMouseDown, row.pressX, 10), Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseUp, row.pressX, 10)},
+        [&] {
+          value = OrvexEngine_GUI_Scroller(nullptr, {0, 0, 230, 20}, value, 20, row.start, row.end, bar, thumb, first, second,
+                                           true, nullptr);
+          spans.back().to = Now();
+          values.push_back(value);
+          return 0;
+        },
+        [&](size_t i) {
+          if (i == 2) ExpectDelay(spans[1], 250);
+          if (i == 4) ExpectDelay(spans[3], 30);
+          if (i > 1) (due[i] ? Due : NotDue)();
+          spans.push_back({Now(), 0});
+        });
+    ASSERT_EQ(values.size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(values[i], row.steps[i]) << i;
+    EXPECT_FLOAT_EQ(values[4], row.steps[3]);
+    EXPECT_EQ(Gui()->s_ScrollControlId, 0);
+    EXPECT_EQ(GetGUIControlIDState().hotControl, 0);
+  }
+}
+
+// A scroll bar takes its thumb and arrows from the skin in use by its style's name; a missing one is the
+// skin's error style, with a warning. The arrows here are 15 pixels long.
+TEST_F(GUIRepeatTest, ScrollBarsFindTheirPartsInTheSkinInUse) {
+  struct Row {
+    const char* name;
+    bool horizontal;
+    const char* styleName;
+    Vector2f press;  // on the second arrow
+    float after;      // the value after the first repaint
+    bool warns;
+  };
+  const Row rows[] = {
+      {"horizontal", true, "bar", {220, 10}, 10, false},
+      {"vertical", false, "bar", {10, 220}, 10, false},
+      // The error style's arrows have no length: the press pages on the track.
+      {"parts missing", true, "nothing", {220, 10}, 18, true},
+  };
+  OrvexEngine_GUISkin_o* skin = NewSkin("scroll skin");
+  std::vector<OrvexEngine_GUIStyle_o*> parts;
+  for (const char* suffix : {"thumb", "leftbutton", "rightbutton", "upbutton", "downbutton"}) {
+    OrvexEngine_GUIStyle_o* part = NamedStyle((std::string("bar") + suffix).c_str());
+    const bool arrow = std::strcmp(suffix, "thumb") != 0;
+    OrvexEngine_GUIStyle_set_fixedWidth(part, arrow ? 15 : 0, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(part, arrow ? 15 : 0, nullptr);
+    parts.push_back(part);
+  }
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles(parts), nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* style = NamedStyle(row.styleName);
+    const OrvexEngine_Rect_t rect = row.horizontal ? OrvexEngine_Rect_t{0, 0, 230, 20} : OrvexEngine_Rect_t{0, 0, 20, 230};
+    float value = 0;
+    std::vector<float> values;
+    LogCapture log;
+    Run({Mouse(kInputEventMouseDown, row.press.x, row.press.y), Repaint(), Mouse(kInputEventMouseUp, row.press.x, row.press.y)},
+        [&] {
+          OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+          value = row.horizontal ? OrvexEngine_GUI_HorizontalScrollbar(nullptr, rect, value, 20, 0, 100, style, nullptr)
+                                 : OrvexEngine_GUI_VerticalScrollbar(nullptr, rect, value, 20, 0, 100, style, nullptr);
+          values.push_back(value);
+          return 0;
+        },
+        [&](size_t i) {
+          if (i > 0) NotDue();
+        });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_FLOAT_EQ(values[1], row.after);
+    EXPECT_EQ(log.All().find("nothingthumb") != std::string::npos, row.warns) << log.All();
+    GetGUIControlIDState().hotControl = 0;
+    Gui()->s_ScrollControlId = 0;
+  }
+}
+
+// The controls' repaints, presses and drags take no managed heap once their styles and states exist. (A
+// held track or arrow reads the local time, which the class library's clock allocates for.)
+TEST_F(GUIRepeatTest, ControlsTakeNoHeapOnceWarm) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIStyle_o* arrow = FixedStyle(15, 0);
+  TravikArray* contents = Contents(3);
+  OrvexEngine_GUIContent_o* content = Pin(reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(EngineClass("GUIContent"))));
+  OrvexEngine_GUIContent_ctor(content, nullptr);
+  float slider = 50, bar = 10;
+  auto pass = [&] {
+    OrvexEngine_GUI_Box(nullptr, {0, 0, 300, 200}, content, style, nullptr);
+    OrvexEngine_GUI_RepeatButton(nullptr, {0, 0, 50, 20}, content, style, 2, nullptr);
+    OrvexEngine_GUI_DoButtonGrid(nullptr, {0, 30, 300, 20}, 1, contents, 3, style, style, style, style, nullptr);
+    const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 0, nullptr);
+    slider = OrvexEngine_GUI_Slider(nullptr, {0, 60, 200, 20}, slider, 0, 0, 100, style, style, true, id, nullptr);
+    bar = OrvexEngine_GUI_Scroller(nullptr, {0, 90, 230, 20}, bar, 20, 0, 100, style, style, arrow, arrow, true, nullptr);
+    return 0;
+  };
+  const std::vector<InputEvent> events = {Mouse(kInputEventMouseDown, 100, 70), Mouse(kInputEventMouseDrag, 120, 70),
+                                          Mouse(kInputEventMouseUp, 120, 70), Repaint(), Mouse(kInputEventMouseDown, 40, 35),
+                                          Mouse(kInputEventMouseUp, 140, 35), Repaint()};
+  Run(events, pass);
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  Run(events, pass);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+}
+
+// The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing.
+std::vector<OrvexEngine_InternalDrawTextureArguments_t>& DrawnQuads() {
+  static std::vector<OrvexEngine_InternalDrawTextureArguments_t> quads;
+  return quads;
+}
+void RecordQuad(OrvexEngine_InternalDrawTextureArguments_t* arguments) { DrawnQuads().push_back(*arguments); }
+
+class GUITextureTest : public GUIControlsTest {
+ protected:
+  void SetUp() override {
+    GUIControlsTest::SetUp();
+    Texture::InitializeClass();
+    previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    ScriptingAddInternalCall("OrvexEngine.Graphics::DrawTexture", reinterpret_cast<const void*>(&RecordQuad));
+    DrawnQuads().clear();
+  }
+  void TearDown() override {
+    for (int id : made)
+      if (Object* object = PPtr<Object>(id).Resolve()) DestroySingleObject(object);
+    SetGfxDevice(previous);
+    Texture::CleanupClass();
+    GUIControlsTest::TearDown();
+  }
+  OrvexEngine_Texture_o* NewTexture(int width, int height) {
+    auto* wrapper = reinterpret_cast<OrvexEngine_Texture2D_o*>(travik_object_new(EngineClass("Texture2D")));
+    Pinned().push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(wrapper), 1));
+    OrvexEngine_Texture2D_ctor_Format(wrapper, width, height, kTexFormatARGB32, false, nullptr);
+    made.push_back(ScriptingObjectToNative<Texture2D>(reinterpret_cast<ScriptingObjectPtr>(wrapper))->GetInstanceID());
+    return reinterpret_cast<OrvexEngine_Texture_o*>(wrapper);
+  }
+  RecordingGfxDevice device;
+  GfxDevice* previous = nullptr;
+  std::vector<int> made;
+};
+
+// Stretched, the texture fills the rectangle; cropped, the rectangle shows the middle of the texture at
+// its own shape; fitted, the texture keeps its shape in the middle of the rectangle. Only repaints draw.
+TEST_F(GUITextureTest, TexturesStretchCropOrFitIntoTheRectangle) {
+  struct Row {
+    const char* name;
+    OrvexEngine_Rect_t rect;
+    int32_t mode;
+    float aspect;  // 0: the texture's own (2:1)
+    OrvexEngine_Rect_t screen, source;
+  };
+  const Row rows[] = {
+      {"stretch", {10, 20, 100, 100}, 0, 0, {10, 20, 100, 100}, {0, 0, 1, 1}},
+      {"crop a wider rect", {0, 0, 400, 100}, 1, 0, {0, 0, 400, 100}, {0, 0.25f, 1, 0.5f}},
+      {"crop a narrower rect", {0, 0, 100, 100}, 1, 0, {0, 0, 100, 100}, {0.25f, 0, 0.5f, 1}},
+      {"fit a wider rect", {10, 0, 400, 100}, 2, 0, {110, 0, 200, 100}, {0, 0, 1, 1}},
+      {"fit a narrower rect", {0, 10, 100, 100}, 2, 0, {0, 35, 100, 50}, {0, 0, 1, 1}},
+      {"fit at a given aspect", {0, 0, 100, 100}, 2, 0.5f, {25, 0, 50, 100}, {0, 0, 1, 1}},
+  };
+  OrvexEngine_Texture_o* texture = NewTexture(64, 32);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DrawnQuads().clear();
+    Run({Mouse(kInputEventMouseDown, 5, 5), Repaint()}, [&] {
+      OrvexEngine_GUI_DrawTexture(nullptr, row.rect, texture, row.mode, true, row.aspect, nullptr);
+      return 0;
+    });
+    ASSERT_EQ(DrawnQuads().size(), 1u);
+    const auto& quad = DrawnQuads()[0];
+    const float got[] = {quad.screenRect.m_XMin, quad.screenRect.m_YMin, quad.screenRect.m_Width, quad.screenRect.m_Height,
+                         quad.sourceRect.m_XMin, quad.sourceRect.m_YMin, quad.sourceRect.m_Width, quad.sourceRect.m_Height};
+    const float want[] = {row.screen.m_XMin, row.screen.m_YMin, row.screen.m_Width, row.screen.m_Height,
+                          row.source.m_XMin, row.source.m_YMin, row.source.m_Width, row.source.m_Height};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(reinterpret_cast<OrvexEngine_Texture_o*>(quad.texture), texture);
+    EXPECT_EQ(quad.leftBorder + quad.rightBorder + quad.topBorder + quad.bottomBorder, 0);
+  }
+  // Another mode draws nothing; a missing texture warns and draws nothing.
+  DrawnQuads().clear();
+  LogCapture log;
+  Run({Repaint()}, [&] {
+    OrvexEngine_GUI_DrawTexture(nullptr, {0, 0, 10, 10}, texture, 3, true, 0, nullptr);
+    OrvexEngine_GUI_DrawTexture(nullptr, {0, 0, 10, 10}, nullptr, 0, true, 0, nullptr);
+    return 0;
+  });
+  EXPECT_TRUE(DrawnQuads().empty());
+  EXPECT_NE(log.All().find("no texture"), std::string::npos) << log.All();
+}

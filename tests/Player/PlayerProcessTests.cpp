@@ -98,8 +98,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    // The GUI's managed classes, looked up at the first repaint; all but the slider's state exist.
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.SliderState",
 };
 
 // The entries of the output, without those look-ups.
