@@ -18,6 +18,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/RenamedFields.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
@@ -278,6 +279,46 @@ TEST_F(UIInputField, ChangingAPresetSettingMakesTheContentTypeCustom) {
     if (setting == "same keyboard") OrvexEngine_UI_InputField_set_keyboardType(f, f->m_KeyboardType, nullptr);
     EXPECT_EQ(r.want, f->m_ContentType) << r.content << " " << r.setting;
   }
+}
+
+// Data stored under the field's former names reads into the current fields.
+TEST_F(UIInputField, TheStoredFieldsFormerNamesReachTheReader) {
+  MakeField();
+  struct Case {
+    const char *current, *former;
+  };
+  const Case cases[] = {{"m_TextComponent", "text"},          {"m_InputType", "inputType"},
+                        {"m_AsteriskChar", "asteriskChar"},   {"m_KeyboardType", "keyboardType"},
+                        {"m_HideMobileInput", "hideMobileInput"}, {"m_CharacterValidation", "validation"},
+                        {"m_CharacterLimit", "characterLimit"}, {"m_OnEndEdit", "m_OnSubmit"},
+                        {"m_OnEndEdit", "onSubmit"},          {"m_OnEndEdit", "m_EndEdit"},
+                        {"m_OnValueChanged", "onValueChange"}, {"m_OnValueChanged", "m_OnValueChange"},
+                        {"m_OnValidateInput", "onValidateInput"}, {"m_SelectionColor", "selectionColor"},
+                        {"m_Text", "mValue"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.current) + " " + c.former);
+    const RenamedFieldNames* names = FindRenamedFieldNames("InputField", c.current);
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(1u, names->count(c.former));
+  }
+  const RenamedFieldNames* endEdit = FindRenamedFieldNames("InputField", "m_OnEndEdit");
+  ASSERT_NE(nullptr, endEdit);
+  EXPECT_EQ(3u, endEdit->size());
+}
+
+// The end-edit event carries the content; an assignment of the same content raises nothing.
+TEST_F(UIInputField, TheEventsCarryTheContent) {
+  Field* f = MakeField();
+  std::vector<std::u16string>& heard = g_Changes;
+  const TravikType* stringType = travik_class_get_type(Class("System", "String"));
+  TravikClass* actionClass = travik::vm::Class::GetGenericInstance(Class("OrvexEngine.Events", "OrvexAction`1"), &stringType, 1);
+  OrvexEngine_Events_OrvexEvent_1_AddListener_System_Object(
+      reinterpret_cast<OrvexEngine_Events_OrvexEvent_1_System_Object_o*>(f->m_OnEndEdit),
+      NativeDelegate<OrvexEngine_Events_OrvexAction_1_System_Object_o>(actionClass, reinterpret_cast<void*>(&HeardChange)), nullptr);
+  OrvexEngine_UI_InputField_set_text(f, Managed(u"done"), nullptr);
+  OrvexEngine_UI_InputField_set_text(f, Managed(u"done"), nullptr);
+  OrvexEngine_UI_InputField_SendOnSubmit(f, nullptr);
+  EXPECT_EQ((std::vector<std::u16string>{u"done", u"done"}), heard) << "one change, then the end of editing";
 }
 
 TEST_F(UIInputField, ANegativeCharacterLimitStoresNoLimit) {
