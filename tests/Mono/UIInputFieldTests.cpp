@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "ScriptComponentSupport.h"
+#include "ScriptFieldSeedReader.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
 #include "vm/String.h"
@@ -319,6 +322,48 @@ TEST_F(UIInputField, TheEventsCarryTheContent) {
   OrvexEngine_UI_InputField_set_text(f, Managed(u"done"), nullptr);
   OrvexEngine_UI_InputField_SendOnSubmit(f, nullptr);
   EXPECT_EQ((std::vector<std::u16string>{u"done", u"done"}), heard) << "one change, then the end of editing";
+}
+
+// The field's stored fields as an independent Python writer stores them (the script-field fuzz target's
+// seeds): read by the streamed and byte-swapped readers and by the matching reader under the class's own
+// layout, a stored one and the fields' former names. A new field holds other values, so a field the
+// reader missed shows.
+TEST_F(UIInputField, StoredFieldsReadUnderTheirNamesAndFormerNames) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string command =
+      std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir + "/Mono/input_field_field_writer.py '" + folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  TravikClass* klass = Class("OrvexEngine.UI", "InputField");
+  for (const char* reader : {"streamed", "swapped", "matching", "stored", "former"}) {
+    SCOPED_TRACE(reader);
+    ScriptingObjectPtr instance = script_field_seeds::ReadSeed(folder.Path() + "/script_fields/ui-inputfield-python-" + reader, klass, [](ScriptingObjectPtr o) {
+      OrvexEngine_UI_InputField_ctor(reinterpret_cast<Field*>(o), nullptr);
+    });
+    auto* f = reinterpret_cast<Field*>(instance);
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(4, f->m_Navigation.m_Mode) << "the selectable's fields come first";
+    EXPECT_FALSE(f->m_Interactable);
+    EXPECT_EQ(9, f->m_ContentType);
+    EXPECT_EQ(2, f->m_InputType);
+    EXPECT_EQ(u'#', f->m_AsteriskChar);
+    EXPECT_EQ(5, f->m_KeyboardType);
+    EXPECT_EQ(2, f->m_LineType);
+    EXPECT_TRUE(f->m_HideMobileInput);
+    EXPECT_EQ(3, f->m_CharacterValidation);
+    EXPECT_EQ(12, f->m_CharacterLimit);
+    EXPECT_NE(nullptr, f->m_OnEndEdit);
+    EXPECT_NE(nullptr, f->m_OnValueChanged);
+    EXPECT_EQ(0.25f, f->m_CaretColor.r);
+    EXPECT_EQ(0.75f, f->m_CaretColor.b);
+    EXPECT_TRUE(f->m_CustomCaretColor);
+    EXPECT_EQ(0.25f, f->m_SelectionColor.b);
+    EXPECT_EQ(0.5f, f->m_SelectionColor.a);
+    EXPECT_EQ(u"Ab3", Units(f->m_Text));
+    EXPECT_EQ(1.5f, f->m_CaretBlinkRate);
+    EXPECT_EQ(3, f->m_CaretWidth);
+    EXPECT_TRUE(f->m_ReadOnly);
+  }
 }
 
 TEST_F(UIInputField, ANegativeCharacterLimitStoresNoLimit) {
