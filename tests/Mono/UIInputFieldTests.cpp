@@ -90,6 +90,8 @@ class UIInputField : public ::testing::Test {
     m_Clipboard = Units(OrvexEngine_GUIUtility_get_systemCopyBuffer(nullptr, nullptr));
   }
   void TearDown() override {
+    // The event records are native and freed by their finalizers, which the test process never reaches.
+    for (Field* f : m_Fields) OrvexEngine_Event_Cleanup(f->m_ProcessingEvent, nullptr);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
@@ -103,6 +105,7 @@ class UIInputField : public ::testing::Test {
     MonoBehaviour& b = world.Attach(*g, world.Script("OrvexEngine.UI", "InputField"));
     g->Activate();
     auto* field = reinterpret_cast<Field*>(b.GetInstance());
+    m_Fields.push_back(field);
     const TravikType* stringType = travik_class_get_type(Class("System", "String"));
     TravikClass* actionClass = travik::vm::Class::GetGenericInstance(Class("OrvexEngine.Events", "OrvexAction`1"), &stringType, 1);
     OrvexEngine_Events_OrvexEvent_1_AddListener_System_Object(
@@ -187,6 +190,7 @@ class UIInputField : public ::testing::Test {
   InputManager* m_Input = nullptr;
   std::u16string m_Clipboard;
   std::vector<GameObject*> m_Objects;
+  std::vector<Field*> m_Fields;
 };
 
 // The model's cases with what it expects, one line each.
@@ -342,6 +346,7 @@ TEST_F(UIInputField, StoredFieldsReadUnderTheirNamesAndFormerNames) {
     });
     auto* f = reinterpret_cast<Field*>(instance);
     ASSERT_NE(nullptr, f);
+    m_Fields.push_back(f);
     EXPECT_EQ(4, f->m_Navigation.m_Mode) << "the selectable's fields come first";
     EXPECT_FALSE(f->m_Interactable);
     EXPECT_EQ(9, f->m_ContentType);
