@@ -36,7 +36,6 @@ std::u16string_view View(TravikString* s) {
 }
 int32_t Length(TravikString* s) { return s != nullptr ? s->length : 0; }
 TravikString* NewText(std::u16string_view units) { return travik::vm::String::NewUtf16(units.data(), static_cast<int32_t>(units.size())); }
-bool Contains(TravikString* text, TravikString* literal) { return View(text).find(View(literal)) != std::u16string_view::npos; }
 
 int32_t Composition() { return Length(OrvexEngine_Input_get_compositionString(nullptr, nullptr)); }
 int32_t ContentLength(Field* self) { return Length(self->m_Text); }
@@ -81,10 +80,12 @@ char16_t ToLower(char16_t c) {
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetterOrDigit(char16_t c) { return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+char16_t ValidateUnits(Field* self, std::u16string_view units, int32_t pos, char16_t ch);
+
 // The filter of one character: the code callback when one is set, else the control's own rules.
 char16_t Filter(Field* self, TravikString* text, int32_t pos, char16_t ch) {
   if (self->m_OnValidateInput != nullptr) return classlib::InvokeForResult<char16_t>(self->m_OnValidateInput, text, pos, ch);
-  return ORVEX_UI_VIRTUAL(char16_t, self, "OrvexEngine.UI", "InputField", "Validate", 3, text, pos, ch);
+  return ValidateUnits(self, View(text), pos, ch);
 }
 bool Filters(Field* self) { return self->m_OnValidateInput != nullptr || self->m_CharacterValidation != kNone; }
 
@@ -188,14 +189,20 @@ void OrvexEngine_UI_InputField_set_text(Field* self, TravikString* value, const 
     self->m_Text = OrvexEngine_UI_InputField_set_text_use_empty;
     self->m_CaretPosition = self->m_CaretSelectPosition = value->length;
     const int32_t examined = self->m_CharacterLimit > 0 ? std::min(self->m_CharacterLimit, value->length) : value->length;
-    // Each filter call sees the content built so far; rejected characters still use up the limit.
+    // Each filter call sees the content built so far; rejected characters still use up the limit. Only
+    // a code callback needs that content as a managed string at every call.
+    const bool callback = self->m_OnValidateInput != nullptr;
     std::u16string built;
+    built.reserve(static_cast<size_t>(examined));
     for (int32_t i = 0; i < examined; ++i) {
-      const char16_t c = Filter(self, self->m_Text, static_cast<int32_t>(built.size()), units[static_cast<size_t>(i)]);
+      const char16_t ch = units[static_cast<size_t>(i)];
+      const int32_t at = static_cast<int32_t>(built.size());
+      const char16_t c = callback ? Filter(self, self->m_Text, at, ch) : ValidateUnits(self, built, at, ch);
       if (c == 0) continue;
       built.push_back(c);
-      self->m_Text = NewText(built);
+      if (callback) self->m_Text = NewText(built);
     }
+    if (!callback) self->m_Text = NewText(built);
   } else {
     const bool cut = self->m_CharacterLimit > 0 && self->m_CharacterLimit < value->length;
     self->m_Text = cut ? NewText(units.substr(0, static_cast<size_t>(self->m_CharacterLimit))) : value;
@@ -559,11 +566,15 @@ void OrvexEngine_UI_InputField_MoveTextStart(Field* self, bool shift, const Meth
   OrvexEngine_UI_InputField_UpdateLabel(self, nullptr);
 }
 
-char16_t OrvexEngine_UI_InputField_Validate(Field* self, TravikString* text, int32_t pos, char16_t ch, const MethodInfo*) {
+namespace {
+
+// The built-in rules over the content as units, so that an assignment filters without a managed string
+// per character.
+char16_t ValidateUnits(Field* self, std::u16string_view units, int32_t pos, char16_t ch) {
   OrvexEngine_UI_InputField_Validate_ResolveUsages();
   const int32_t validation = Checked(self)->m_CharacterValidation;
   if (validation == kNone || !OrvexEngine_Behaviour_get_enabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(self), nullptr)) return ch;
-  const std::u16string_view units = View(text);
+  const auto contains = [&](TravikString* literal) { return units.find(View(literal)) != std::u16string_view::npos; };
   // The neighbours of the insertion point, clamped into the content; an empty content reads as a
   // space before a line end.
   const auto around = [&](int32_t index, char16_t empty) {
@@ -576,7 +587,7 @@ char16_t OrvexEngine_UI_InputField_Validate(Field* self, TravikString* text, int
       if (pos == 0 && !units.empty() && units[0] == u'-') return 0;
       if (IsDigit(ch)) return ch;
       if (ch == u'-' && (pos == 0 || CaretInternal(self) == 0 || FocusInternal(self) == 0)) return ch;
-      if (ch == u'.' && validation == kDecimal && !Contains(text, OrvexEngine_UI_InputField_Validate_use_decimalPoint)) return ch;
+      if (ch == u'.' && validation == kDecimal && !contains(OrvexEngine_UI_InputField_Validate_use_decimalPoint)) return ch;
       return 0;
     }
     case kAlphanumeric:
@@ -591,7 +602,7 @@ char16_t OrvexEngine_UI_InputField_Validate(Field* self, TravikString* text, int
         return ch;
       }
       if (ch == u'\'')
-        return at != u' ' && at != u'\'' && after != u'\'' && !Contains(text, OrvexEngine_UI_InputField_Validate_use_apostrophe) ? ch : 0;
+        return at != u' ' && at != u'\'' && after != u'\'' && !contains(OrvexEngine_UI_InputField_Validate_use_apostrophe) ? ch : 0;
       if (ch == u' ') return at != u' ' && at != u'\'' && after != u' ' && after != u'\'' ? ch : 0;
       return 0;
     }
@@ -605,4 +616,10 @@ char16_t OrvexEngine_UI_InputField_Validate(Field* self, TravikString* text, int
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+char16_t OrvexEngine_UI_InputField_Validate(Field* self, TravikString* text, int32_t pos, char16_t ch, const MethodInfo*) {
+  return ValidateUnits(self, View(text), pos, ch);
 }
