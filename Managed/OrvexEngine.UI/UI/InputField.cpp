@@ -80,12 +80,20 @@ char16_t ToLower(char16_t c) {
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetterOrDigit(char16_t c) { return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-char16_t ValidateUnits(Field* self, std::u16string_view units, int32_t pos, char16_t ch);
+// What the built-in rules read of the field besides the content, fixed for the length of one
+// assignment: the validation, the enabled flag and whether either position is at the start.
+struct ValidationState {
+  int32_t validation;
+  bool enabled;
+  bool positionAtStart;
+};
+ValidationState StateOf(Field* self);
+char16_t ValidateUnits(const ValidationState& state, std::u16string_view units, int32_t pos, char16_t ch);
 
 // The filter of one character: the code callback when one is set, else the control's own rules.
 char16_t Filter(Field* self, TravikString* text, int32_t pos, char16_t ch) {
   if (self->m_OnValidateInput != nullptr) return classlib::InvokeForResult<char16_t>(self->m_OnValidateInput, text, pos, ch);
-  return ValidateUnits(self, View(text), pos, ch);
+  return ValidateUnits(StateOf(self), View(text), pos, ch);
 }
 bool Filters(Field* self) { return self->m_OnValidateInput != nullptr || self->m_CharacterValidation != kNone; }
 
@@ -192,12 +200,13 @@ void OrvexEngine_UI_InputField_set_text(Field* self, TravikString* value, const 
     // Each filter call sees the content built so far; rejected characters still use up the limit. Only
     // a code callback needs that content as a managed string at every call.
     const bool callback = self->m_OnValidateInput != nullptr;
+    const ValidationState state = StateOf(self);
     std::u16string built;
     built.reserve(static_cast<size_t>(examined));
     for (int32_t i = 0; i < examined; ++i) {
       const char16_t ch = units[static_cast<size_t>(i)];
       const int32_t at = static_cast<int32_t>(built.size());
-      const char16_t c = callback ? Filter(self, self->m_Text, at, ch) : ValidateUnits(self, built, at, ch);
+      const char16_t c = callback ? Filter(self, self->m_Text, at, ch) : ValidateUnits(state, built, at, ch);
       if (c == 0) continue;
       built.push_back(c);
       if (callback) self->m_Text = NewText(built);
@@ -570,10 +579,18 @@ namespace {
 
 // The built-in rules over the content as units, so that an assignment filters without a managed string
 // per character.
-char16_t ValidateUnits(Field* self, std::u16string_view units, int32_t pos, char16_t ch) {
+ValidationState StateOf(Field* self) {
   OrvexEngine_UI_InputField_Validate_ResolveUsages();
   const int32_t validation = Checked(self)->m_CharacterValidation;
-  if (validation == kNone || !OrvexEngine_Behaviour_get_enabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(self), nullptr)) return ch;
+  // The enabled flag and the composition are engine calls: asked once, not per character.
+  if (validation == kNone) return {validation, true, false};
+  const bool enabled = OrvexEngine_Behaviour_get_enabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(self), nullptr);
+  return {validation, enabled, CaretInternal(self) == 0 || FocusInternal(self) == 0};
+}
+
+char16_t ValidateUnits(const ValidationState& state, std::u16string_view units, int32_t pos, char16_t ch) {
+  const int32_t validation = state.validation;
+  if (validation == kNone || !state.enabled) return ch;
   const auto contains = [&](TravikString* literal) { return units.find(View(literal)) != std::u16string_view::npos; };
   // The neighbours of the insertion point, clamped into the content; an empty content reads as a
   // space before a line end.
@@ -586,7 +603,7 @@ char16_t ValidateUnits(Field* self, std::u16string_view units, int32_t pos, char
     case kDecimal: {
       if (pos == 0 && !units.empty() && units[0] == u'-') return 0;
       if (IsDigit(ch)) return ch;
-      if (ch == u'-' && (pos == 0 || CaretInternal(self) == 0 || FocusInternal(self) == 0)) return ch;
+      if (ch == u'-' && (pos == 0 || state.positionAtStart)) return ch;
       if (ch == u'.' && validation == kDecimal && !contains(OrvexEngine_UI_InputField_Validate_use_decimalPoint)) return ch;
       return 0;
     }
@@ -621,5 +638,5 @@ char16_t ValidateUnits(Field* self, std::u16string_view units, int32_t pos, char
 }  // namespace
 
 char16_t OrvexEngine_UI_InputField_Validate(Field* self, TravikString* text, int32_t pos, char16_t ch, const MethodInfo*) {
-  return ValidateUnits(self, View(text), pos, ch);
+  return ValidateUnits(StateOf(self), View(text), pos, ch);
 }
