@@ -371,6 +371,26 @@ TEST_F(UIInputField, StoredFieldsReadUnderTheirNamesAndFormerNames) {
   }
 }
 
+// Before the field has laid its text out, a multi-line move up or down has no lines to move along and
+// goes to the start or the end.
+TEST_F(UIInputField, MultiLineMovesWithoutALayoutGoToTheEnds) {
+  struct Row {
+    bool up, shift;
+    int32_t anchor, focus;
+  };
+  const Row rows[] = {{true, false, 0, 0}, {true, true, 4, 0}, {false, false, 5, 5}, {false, true, 4, 5}};
+  for (const Row& r : rows) {
+    Field* f = MakeField();
+    OrvexEngine_UI_InputField_set_lineType(f, 2, nullptr);
+    OrvexEngine_UI_InputField_set_text(f, Managed(u"ab\ncd"), nullptr);
+    OrvexEngine_UI_InputField_set_caretPosition(f, 4, nullptr);
+    if (r.up) OrvexEngine_UI_InputField_MoveUp_Shift(f, r.shift, nullptr);
+    else OrvexEngine_UI_InputField_MoveDown_Shift(f, r.shift, nullptr);
+    EXPECT_EQ(r.anchor, f->m_CaretPosition) << r.up << r.shift;
+    EXPECT_EQ(r.focus, f->m_CaretSelectPosition) << r.up << r.shift;
+  }
+}
+
 TEST_F(UIInputField, ANegativeCharacterLimitStoresNoLimit) {
   Field* f = MakeField();
   OrvexEngine_UI_InputField_set_characterLimit(f, 4, nullptr);

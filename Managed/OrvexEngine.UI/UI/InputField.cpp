@@ -420,7 +420,8 @@ int32_t OrvexEngine_UI_InputField_GetLineEndPosition(TravikObject*, OrvexEngine_
 
 int32_t OrvexEngine_UI_InputField_LineUpCharacterPosition(Field* self, int32_t originalPos, bool goToFirstChar, const MethodInfo*) {
   OrvexEngine_TextGenerator_o* gen = OrvexEngine_UI_InputField_get_cachedInputTextGenerator(self, nullptr);
-  if (originalPos >= VisibleCount(gen)) return 0;
+  // The end position past the last visible character still has a cursor entry; nothing beyond it has.
+  if (originalPos > VisibleCount(gen) || originalPos >= OrvexEngine_TextGenerator_get_characterCount(gen, nullptr)) return 0;
   const float originX = CharAt(gen, originalPos).cursorPos.x;
   const int32_t originLine = OrvexEngine_UI_InputField_DetermineCharacterLine(self, originalPos, gen, nullptr);
   if (originLine <= 0) return goToFirstChar ? 0 : originalPos;
