@@ -8,8 +8,9 @@
 // UI event system's stored classes (the event system, the standalone and touch modules, the graphic, 3D
 // and 2D physics raycasters, the event trigger); 12 the UI's Image; 13 its RawImage; with bit 7 above
 // those, 14 to 23 the UI's text, canvas scaler, shadow, outline, layout element, content size and aspect
-// ratio fitters and the horizontal, vertical and grid layout groups, 24 the UI's Button and 25 its Toggle
-// (the selectable's navigation, colour block, sprite state and trigger names, and their events); other
+// ratio fitters and the horizontal, vertical and grid layout groups, 24 the UI's Button, 25 its Toggle
+// (the selectable's navigation, colour block, sprite state and trigger names, and their events) and 26 its
+// InputField (its presets, limit, colours, content and two string events); other
 // values read nothing. Bits 0-1
 // pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
 // matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then
@@ -19,7 +20,7 @@
 // data builder baked it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the
 // graphic's and the masks', the image's, the raw image's, the button's and the toggle's also under their fields' former names) as
 // independent Python writers store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py,
-// tests/Mono/selectable_field_writer.py, tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
+// tests/Mono/selectable_field_writer.py, tests/Mono/input_field_field_writer.py, tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
 // names).
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +49,7 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kKindCount };
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kInputField, kKindCount };
 constexpr const char* kEventSystemClasses[kImage - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
@@ -120,6 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (int i = 0; i < kButton - kFirstUIClass; ++i) gClasses[kFirstUIClass + i] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", kUIClasses[i]);
   gClasses[kButton] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Button");
   gClasses[kToggle] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Toggle");
+  gClasses[kInputField] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "InputField");
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }
