@@ -34,9 +34,13 @@ void WriteContent(const TemporaryFolder& content, const TemporaryFolder& seeds) 
   ASSERT_EQ(0, exitCode) << output;
 }
 
+// The styles' native records are freed by their managed finalizers, and no collection runs them before
+// the builder ends: the sanitizer builds would report those records as leaked, so they do not look for
+// leaks in these runs.
 int Build(const TemporaryFolder& content, const std::string& output, std::string* log) {
   int exitCode = -1;
-  *log = command_run::RunCommand(std::string(build_paths::kScriptedDataBuilderExecutable) + " '" + content.Path() + "' '" + output +
+  *log = command_run::RunCommand("ASAN_OPTIONS=detect_leaks=0 " + std::string(build_paths::kScriptedDataBuilderExecutable) + " '" +
+                                     content.Path() + "' '" + output +
                                      "' '" + build_paths::kScriptedPlayerManagedDir + "'",
                                  &exitCode);
   return exitCode;
