@@ -9,9 +9,9 @@
 // and 2D physics raycasters, the event trigger); 12 the UI's Image; 13 its RawImage; with bit 7 above
 // those, 14 to 23 the UI's text, canvas scaler, shadow, outline, layout element, content size and aspect
 // ratio fitters and the horizontal, vertical and grid layout groups, 24 the UI's Button, 25 its Toggle
-// (the selectable's navigation, colour block, sprite state and trigger names, and their events) and 26 its
-// InputField (its presets, limit, colours, content and two string events); other
-// values read nothing. Bits 0-1
+// (the selectable's navigation, colour block, sprite state and trigger names, and their events) 26 its
+// InputField (its presets, limit, colours, content and two string events) and 27 the engine's GUISkin (its
+// font, twenty styles, custom styles and settings); other values read nothing. Bits 0-1
 // pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
 // matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then
 // the tree in the current format), else under the class's own. The rest is the script-field part of a
@@ -21,7 +21,7 @@
 // graphic's and the masks', the image's, the raw image's, the button's and the toggle's also under their fields' former names) as
 // independent Python writers store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py,
 // tests/Mono/selectable_field_writer.py, tests/Mono/input_field_field_writer.py, tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
-// names).
+// names); the skin's as tests/Mono/gui_skin_field_writer.py stores it and as the data builder bakes it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +33,7 @@
 #include "FuzzCheck.h"
 #include "TravikApi.h"
 #include "Runtime/Mono/Bindings/CurveBindings.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Bindings/GUIStyleBindings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Fields/ScriptFieldCommands.h"
@@ -49,7 +50,7 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kInputField, kKindCount };
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kInputField, kSkin, kKindCount };
 constexpr const char* kEventSystemClasses[kImage - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
@@ -99,6 +100,29 @@ void ReleaseRecords(ScriptingObjectPtr instance) {
   }
 }
 
+// A skin's style records (each style owns one) wait for finalizers no collection runs here.
+void ReleaseSkinStyles(ScriptingObjectPtr instance) {
+  constexpr const char* kStyles[] = {"m_box", "m_button", "m_toggle", "m_label", "m_textField", "m_textArea", "m_window",
+                                     "m_horizontalSlider", "m_horizontalSliderThumb", "m_verticalSlider", "m_verticalSliderThumb",
+                                     "m_horizontalScrollbar", "m_horizontalScrollbarThumb", "m_horizontalScrollbarLeftButton",
+                                     "m_horizontalScrollbarRightButton", "m_verticalScrollbar", "m_verticalScrollbarThumb",
+                                     "m_verticalScrollbarUpButton", "m_verticalScrollbarDownButton", "m_ScrollView", "m_CustomStyles"};
+  for (const char* name : kStyles) {
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(gClasses[kSkin], name);
+    FUZZ_CHECK(field != nullptr);
+    ScriptingObjectPtr value = nullptr;
+    std::memcpy(&value, reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(field), sizeof(value));
+    if (value == nullptr) continue;
+    if (std::strcmp(name, "m_CustomStyles") != 0) {
+      GUIStyle_CUSTOM_Cleanup(value);
+      continue;
+    }
+    auto* styles = reinterpret_cast<ScriptingArrayPtr>(value);
+    for (int32_t i = 0; i < static_cast<int32_t>(ScriptingArrayGetLength(styles)); ++i)
+      if (ScriptingObjectPtr style = ScriptingArrayGetObjectAt(styles, i)) GUIStyle_CUSTOM_Cleanup(style);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -109,6 +133,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const char* name : {"OrvexEngine.dll", "System.dll", "OrvexEngine.UI.dll", "PlayerScripts.dll", "FieldScripts.dll"})
     manager->m_AssemblyNames.push_back(EngineString(name));
   manager->AfterLoad(0);
+  // Style fields are stored only while the GUI module names the style class.
+  InitializeIMGUIModule(nullptr);
   gKit = gClasses[kKit] = FindClass("FieldScripts", "Squad", "Kit");
   gClasses[kAnnouncer] = FindClass("FieldScripts", "Squad", "Announcer");
   gClasses[kGraphic] = FindClass("PlayerScripts", "Match", "Swatch");
@@ -122,6 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gClasses[kButton] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Button");
   gClasses[kToggle] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Toggle");
   gClasses[kInputField] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "InputField");
+  gClasses[kSkin] = FindClass("OrvexEngine", "OrvexEngine", "GUISkin");
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }
@@ -182,6 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OrvexEngine_Events_OrvexEvent_1_Invoke_System_Single(event, 1.0f, nullptr);
   } else if (kind == kKit) {
     ReleaseRecords(instance);
+  } else if (kind == kSkin) {
+    ReleaseSkinStyles(instance);
   } else {
     // A layout group's offsets record (a field of its base), whose finalizer no collection runs here.
     for (ScriptingClassPtr owner = klass; owner != nullptr; owner = ScriptingClassGetParent(owner)) {

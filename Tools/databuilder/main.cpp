@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
   if (!managedFolder.empty()) {
     static const char* const runtimeArguments[] = {"orvex-databuilder"};
     scripts = InitializeTravik(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments);
+    // GUI styles are script fields only while the GUI module says which class they are.
+    if (scripts) InitializeIMGUIModule(nullptr);
   }
 
   bool ok = managedFolder.empty() || scripts;
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
   if (!ok) RemoveOutput(outputFolder, folderExisted, written);
 
   if (scripts) {
+    CleanupIMGUIModule(nullptr);
     CleanupCoreScriptingClasses();
     CleanupTravik();
   }

@@ -8,6 +8,8 @@
 // words one after another (none for an empty one). A field of a nested record is named by its path:
 // "record.field" for a record field, "list[2].field" for an element of a list or array of records; a
 // missing record is made with its class's constructor, and a list grows to hold the element named.
+// A GUI style keeps its data in its native record, so the path goes on with the style's own parts, named
+// as its properties are: "skin.box.name", "m_CustomStyles[0].normal.textColor", "box.padding".
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -23,6 +27,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object.h"
 #include "Tools/databuilder/Classes/ScriptBinding.h"
 #include "TravikRecords.h"
 
@@ -262,13 +267,24 @@ ScriptingObjectPtr NewRecord(ScriptingClassPtr klass) {
   return record;
 }
 
+bool IsStyleClass(ScriptingClassPtr klass) {
+  IIMGUI* gui = GetIIMGUI();
+  return klass != nullptr && gui != nullptr && klass == gui->GetGUIStyleClass();
+}
+
 // Walks the path's records from the instance to the one holding the last step's field, making records
-// and growing lists on the way; a record of a value type is walked in place in its holder. False (with
-// an error) when a step names no record field.
+// and growing lists on the way; a record of a value type is walked in place in its holder. A walk that
+// reaches a GUI style stops there: *styleSteps is the index of the first step inside it (else 0). False
+// (with an error) when a step names no record field.
 bool ResolveRecord(const std::vector<PathStep>& steps, const Property& property, BuildContext& context,
-                   ScriptFieldBase* holder, ScriptingClassPtr* holderClass) {
+                   ScriptFieldBase* holder, ScriptingClassPtr* holderClass, size_t* styleSteps) {
   const std::string& path = property.values[0];
+  *styleSteps = 0;
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    if (IsStyleClass(*holderClass)) {
+      *styleSteps = i;
+      return true;
+    }
     const PathStep& step = steps[i];
     ScriptingFieldPtr field = FindField(*holderClass, step.name);
     ScriptingClassPtr fieldClass = field != nullptr ? ScriptingClassFromType(ScriptingFieldGetType(field)) : nullptr;
@@ -321,6 +337,130 @@ bool ResolveRecord(const std::vector<PathStep>& steps, const Property& property,
     *holder = ScriptFieldBase{1, *slot};
     *holderClass = elementClass;
   }
+  if (IsStyleClass(*holderClass)) *styleSteps = steps.size() - 1;
+  return true;
+}
+
+// The instance ID of a described texture or font for a style's reference, 0 for "none"; false (with an
+// error) for anything else.
+bool StyleReference(Words& words, const char* className, int32_t* instanceID) {
+  std::string file;
+  if (!words.Take(&file)) return false;
+  if (file == "none") {
+    *instanceID = 0;
+    return true;
+  }
+  std::string localID;
+  if (!words.Take(&localID)) return false;
+  const int32_t id = words.context.ReferenceTo(file, localID, words.property.line);
+  if (id == 0) return false;
+  Object* object = LookupObjectInMemory(id);
+  if (object == nullptr || std::string(object->GetClassName()) != className) {
+    words.context.Error(words.property.line, "field '" + words.fieldName + "' holds a " + className + ", and " + file + " " +
+                                                 localID + " is not one");
+    return false;
+  }
+  *instanceID = id;
+  return true;
+}
+
+bool StyleFlag(Words& words, bool* flag) {
+  int64_t value = 0;
+  if (!words.Integer(0, 1, &value)) return false;
+  *flag = value != 0;
+  return true;
+}
+
+bool StyleInteger(Words& words, int64_t maximum, int32_t* value) {
+  int64_t parsed = 0;
+  if (!words.Integer(maximum < 0 ? std::numeric_limits<int32_t>::min() : 0, maximum < 0 ? std::numeric_limits<int32_t>::max() : maximum,
+                     &parsed))
+    return false;
+  *value = static_cast<int32_t>(parsed);
+  return true;
+}
+
+// Sets one part of a style's native record, named by the rest of the path: "name" (one word), a state
+// ("normal" to "onFocused") with ".background" (a texture or none) or ".textColor" (4 numbers), an offset
+// ("border", "margin", "padding", "overflow": 4 integers), "font" (a font or none), "fontSize", the enums
+// "fontStyle" (0-3), "alignment" (0-8), "clipping" (0-1) and "imagePosition" (0-3), the flags "wordWrap",
+// "richText", "stretchWidth" and "stretchHeight", "contentOffset" (2 numbers), "fixedWidth" and
+// "fixedHeight".
+bool SetStylePart(Words& words, GUIStyle& style, const std::vector<PathStep>& steps, size_t at) {
+  const std::string& path = words.fieldName;
+  std::string part;
+  for (size_t i = at; i < steps.size(); ++i) {
+    if (steps[i].index >= 0) {
+      words.context.Error(words.property.line, "field '" + path + "': a style's '" + steps[i].name + "' is not a list");
+      return false;
+    }
+    part += (i == at ? "" : ".") + steps[i].name;
+  }
+  const struct {
+    const char* name;
+    GUIStyleState GUIStyle::*state;
+  } kStates[] = {{"normal", &GUIStyle::normal},     {"hover", &GUIStyle::hover},       {"active", &GUIStyle::active},
+                 {"focused", &GUIStyle::focused},   {"onNormal", &GUIStyle::onNormal}, {"onHover", &GUIStyle::onHover},
+                 {"onActive", &GUIStyle::onActive}, {"onFocused", &GUIStyle::onFocused}};
+  const struct {
+    const char* name;
+    RectOffset GUIStyle::*offset;
+  } kOffsets[] = {{"border", &GUIStyle::border}, {"margin", &GUIStyle::margin}, {"padding", &GUIStyle::padding}, {"overflow", &GUIStyle::overflow}};
+  bool done = false;
+  bool set = false;
+  for (const auto& entry : kStates) {
+    const std::string name = entry.name;
+    if (part == name + ".background") {
+      set = StyleReference(words, "Texture2D", &(style.*entry.state).background.instanceID);
+      done = true;
+    } else if (part == name + ".textColor") {
+      float channels[4];
+      set = words.Floats(channels, 4);
+      if (set) (style.*entry.state).textColor = ColorRGBAf{channels[0], channels[1], channels[2], channels[3]};
+      done = true;
+    }
+  }
+  for (const auto& entry : kOffsets) {
+    if (part != entry.name) continue;
+    RectOffset& offset = style.*entry.offset;
+    set = ParseIntegerWord(words, &offset.left) && ParseIntegerWord(words, &offset.right) && ParseIntegerWord(words, &offset.top) &&
+          ParseIntegerWord(words, &offset.bottom);
+    done = true;
+  }
+  if (!done) {
+    done = true;
+    if (part == "name") {
+      std::string word;
+      set = words.Take(&word);
+      if (set) style.name.assign(word.c_str());
+    } else if (part == "font") {
+      set = StyleReference(words, "Font", &style.font.instanceID);
+    } else if (part == "fontSize") set = StyleInteger(words, -1, &style.fontSize);
+    else if (part == "fontStyle") set = StyleInteger(words, 3, &style.fontStyle);
+    else if (part == "alignment") set = StyleInteger(words, 8, &style.alignment);
+    else if (part == "clipping") set = StyleInteger(words, 1, &style.textClipping);
+    else if (part == "imagePosition") set = StyleInteger(words, 3, &style.imagePosition);
+    else if (part == "wordWrap") set = StyleFlag(words, &style.wordWrap);
+    else if (part == "richText") set = StyleFlag(words, &style.richText);
+    else if (part == "stretchWidth") set = StyleFlag(words, &style.stretchWidth);
+    else if (part == "stretchHeight") set = StyleFlag(words, &style.stretchHeight);
+    else if (part == "contentOffset") {
+      float offset[2];
+      set = words.Floats(offset, 2);
+      if (set) style.contentOffset = Vector2f(offset[0], offset[1]);
+    } else if (part == "fixedWidth") set = words.Floats(&style.fixedWidth, 1);
+    else if (part == "fixedHeight") set = words.Floats(&style.fixedHeight, 1);
+    else done = false;
+  }
+  if (!done) {
+    words.context.Error(words.property.line, "field '" + path + "': a style has no part '" + part + "'");
+    return false;
+  }
+  if (!set) return false;
+  if (words.next != words.property.values.size()) {
+    words.context.Error(words.property.line, "field '" + path + "' has more values than it takes");
+    return false;
+  }
   return true;
 }
 
@@ -372,7 +512,17 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
     return false;
   }
   ScriptFieldBase holder{1, instance};
-  if (!ResolveRecord(steps, property, context, &holder, &klass)) return false;
+  size_t styleSteps = 0;
+  if (!ResolveRecord(steps, property, context, &holder, &klass, &styleSteps)) return false;
+  if (styleSteps > 0) {
+    GUIStyle* style = ScriptFieldNativeOf<GUIStyle>(reinterpret_cast<ScriptingObjectPtr>(holder.pointer));
+    if (style == nullptr) {
+      context.Error(property.line, "field '" + path + "': the style has no native record");
+      return false;
+    }
+    Words words{property, context, path};
+    return SetStylePart(words, *style, steps, styleSteps);
+  }
   const std::string& name = steps.back().name;
   ScriptingFieldPtr field = FindField(klass, name);
   ScriptFieldBuildInfo info;
@@ -396,6 +546,10 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
   const ScriptFieldValueKind kind =
       valueClass != nullptr ? ClassifyScriptFieldValue(valueClass, valueKind, field, GetCoreScriptingClasses()) : kScriptValueNone;
   const Setter setter = SetterOf(kind);
+  if (kind == kScriptValueGUIStyle) {
+    context.Error(property.line, "field '" + path + "' is a style: set its parts by path ('" + path + ".name', '" + path + ".normal.textColor', ...)");
+    return false;
+  }
   if (setter == nullptr) {
     context.Error(property.line, "the data builder cannot set field '" + name + "' of class '" + className + "' (a " +
                                      (valueClass != nullptr ? ScriptingClassGetName(valueClass) : "type it cannot find") +
