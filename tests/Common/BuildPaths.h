@@ -31,7 +31,7 @@ extern const char kInputSceneDataDir[];   // that player's input and scene data 
 extern const char kCanvasDataDir[];       // that player's canvas scene: overlay canvases whose panels' scripts give them quads
 extern const char kMaskDataDir[];         // that player's mask scene: bare graphics under a stencil mask and a rect mask
 extern const char kImageDataDir[];        // that player's image scene: a sliced and a filled image of one sprite
-extern const char kUITextDataDir[];       // that player's UI text scene: texts in a fitted horizontal group
+extern const char kUITextDataDir[];       // that player's UI scene: images and texts in a fitted horizontal group
 extern const char kScrollDataDir[];       // that player's scroll scene: a scroll view its driver drags and releases
 extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
 extern const char kGUIDrawDataDir[];      // that player's GUI drawing scene: a nine-sliced style with text
