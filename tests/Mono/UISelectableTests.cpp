@@ -499,10 +499,23 @@ TEST_F(UISelectable, TheMoveSearchMatchesAModelOverRandomLayouts) {
       p.interactable = random() % 5 != 0;
       const int32_t modes[] = {kNavAutomatic, kNavAutomatic, kNavAutomatic, kNavHorizontal, kNavVertical, kNavNone};
       p.mode = modes[random() % 6];
-      GameObject& g = Make("control", &root, p.w, p.h, p.x, p.y);
-      static_cast<RectTransform*>(g.GetTransform())->SetPivot(Vector2f(p.px, p.py));
-      static_cast<RectTransform*>(g.GetTransform())->SetAnchoredPosition(Vector2f(p.x, p.y));
-      p.control = Add(g, "Selectable");
+      // Some controls sit on plain transforms (the model's rect of no size at their position), and the
+      // control classes are mixed, so that the search's answers kept per class are asked to change.
+      const bool plain = random() % 4 == 0;
+      GameObject* made = nullptr;
+      if (plain) {
+        p.w = p.h = 0.0f;
+        made = CreateGameObjectWithHideFlags("control", false, 0, "Transform", nullptr);
+        made->GetTransform()->SetParent(root.GetTransform(), false);
+        made->GetTransform()->SetLocalPosition(Vector3f(p.x, p.y, 0.0f));
+        m_Objects.push_back(made);
+      } else {
+        made = &Make("control", &root, p.w, p.h, p.x, p.y);
+        static_cast<RectTransform*>(made->GetTransform())->SetPivot(Vector2f(p.px, p.py));
+        static_cast<RectTransform*>(made->GetTransform())->SetAnchoredPosition(Vector2f(p.x, p.y));
+      }
+      GameObject& g = *made;
+      p.control = Add(g, random() % 3 == 0 ? "Button" : "Selectable");
       p.control->m_Interactable = p.interactable;
       p.control->m_Navigation.m_Mode = p.mode;
       objects.push_back(&g);

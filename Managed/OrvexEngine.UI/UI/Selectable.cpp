@@ -366,9 +366,14 @@ void OrvexEngine_UI_Selectable_DoStateTransition(Selectable* self, int32_t state
 
 // The best candidate scores highest in cosine over distance from this control's edge point in the
 // direction; candidates behind or exactly sideways never count, and the earlier of equals wins.
+// A move searches every enabled control, so the per-candidate work is kept to the scan itself: the
+// usable test's body and whether a transform is a rect transform are looked up once per class while the
+// list runs (a scene's controls come in few classes), and a class keeping the base usable test has its
+// two flags read in place of the call.
 Selectable* OrvexEngine_UI_Selectable_FindSelectable(Selectable* self, Vector3 dir, const MethodInfo*) {
   OrvexEngine_UI_Selectable_FindSelectable_ResolveUsages();
   TravikClass* rectClass = OrvexEngine_UI_Selectable_FindSelectable_use_rectClass;
+  const MethodInfo* baseInteractable = OrvexEngine_UI_Selectable_FindSelectable_use_interactable;
   dir = Normalized(dir);
   OrvexEngine_Transform_o* own = TransformOf(self);
   const OrvexEngine_Quaternion_t inverse = OrvexEngine_Quaternion_Inverse(nullptr, OrvexEngine_Transform_get_rotation(own, nullptr), nullptr);
@@ -377,16 +382,34 @@ Selectable* OrvexEngine_UI_Selectable_FindSelectable(Selectable* self, Vector3 d
   const Vector3 origin = OrvexEngine_Transform_TransformPoint(own, edge, nullptr);
   float bestScore = -std::numeric_limits<float>::infinity();
   Selectable* best = nullptr;
+  TravikClass* controlClass = nullptr;
+  const MethodInfo* interactable = nullptr;
+  TravikClass* transformClass = nullptr;
+  bool transformIsRect = false;
   ObjectList* candidates = EnabledControls(OrvexEngine_UI_Selectable_FindSelectable_use_selectableClass);
   for (int32_t i = 0; i < orvex_engine::Count(candidates); ++i) {
     auto* candidate = reinterpret_cast<Selectable*>(orvex_engine::At(candidates, i));
     if (candidate == self || !Alive(candidate)) continue;
-    if (!ControlIsInteractable(candidate) || candidate->m_Navigation.m_Mode == kNavNone) continue;
+    TravikClass* klass = travik_object_get_class(reinterpret_cast<TravikObject*>(candidate));
+    if (klass != controlClass) {
+      interactable = travik::vm::Object::GetVirtualMethod(reinterpret_cast<TravikObject*>(candidate), baseInteractable);
+      controlClass = klass;
+    }
+    const bool usable = interactable == baseInteractable ? candidate->m_GroupsAllowInteraction && candidate->m_Interactable
+                                                         : travik::CallMethodBody<bool>(interactable, candidate);
+    if (!usable || candidate->m_Navigation.m_Mode == kNavNone) continue;
     OrvexEngine_Transform_o* theirs = TransformOf(candidate);
     Vector3 centre{0.0f, 0.0f, 0.0f};
-    if (OrvexEngine_RectTransform_o* rect = AsRect(theirs, rectClass)) {
-      const OrvexEngine_Rect_t r = OrvexEngine_RectTransform_get_rect(rect, nullptr);
-      centre = Vector3{r.m_XMin + r.m_Width * 0.5f, r.m_YMin + r.m_Height * 0.5f, 0.0f};
+    if (theirs != nullptr) {
+      TravikClass* kind = travik_object_get_class(reinterpret_cast<TravikObject*>(theirs));
+      if (kind != transformClass) {
+        transformIsRect = AsRect(theirs, rectClass) != nullptr;
+        transformClass = kind;
+      }
+      if (transformIsRect) {
+        const OrvexEngine_Rect_t r = OrvexEngine_RectTransform_get_rect(reinterpret_cast<OrvexEngine_RectTransform_o*>(theirs), nullptr);
+        centre = Vector3{r.m_XMin + r.m_Width * 0.5f, r.m_YMin + r.m_Height * 0.5f, 0.0f};
+      }
     }
     const Vector3 world = OrvexEngine_Transform_TransformPoint(theirs, centre, nullptr);
     const Vector3 offset{world.x - origin.x, world.y - origin.y, world.z - origin.z};

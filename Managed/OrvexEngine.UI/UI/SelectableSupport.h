@@ -54,10 +54,9 @@ inline bool ContainsScreenPoint(OrvexEngine_RectTransform_o* rect, OrvexEngine_V
 // The transform as a rect transform, or null when it is a plain one.
 inline OrvexEngine_RectTransform_o* AsRect(OrvexEngine_Transform_o* transform, TravikClass* rectClass) {
   if (transform == nullptr) return nullptr;
-  return travik_class_is_subclass_of(travik_object_get_class(reinterpret_cast<TravikObject*>(transform)), rectClass, 0) != 0 ||
-                 travik_object_get_class(reinterpret_cast<TravikObject*>(transform)) == rectClass
-             ? reinterpret_cast<OrvexEngine_RectTransform_o*>(transform)
-             : nullptr;
+  TravikClass* klass = travik_object_get_class(reinterpret_cast<TravikObject*>(transform));
+  return klass == rectClass || travik_class_is_subclass_of(klass, rectClass, 0) != 0 ? reinterpret_cast<OrvexEngine_RectTransform_o*>(transform)
+                                                                                     : nullptr;
 }
 
 inline int32_t IndexOf(ObjectList* list, TravikObject* item) {
