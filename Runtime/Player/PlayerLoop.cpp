@@ -109,6 +109,15 @@ inline void RunBehaviours(Manager& manager) {
 // The installed graphics device, or null before graphics start-up (and in tests without one).
 inline GfxDevice* CurrentDevice() { return HasGfxDevice() ? &GetGfxDevice() : nullptr; }
 
+// The GUI gives its colours as they are to be written: the device's sRGB write is off while it repaints,
+// and back as it was after.
+inline void RepaintGUI(GfxDevice* device, int display) {
+  const bool sRGBWrite = device != nullptr && device->GetSRGBWrite();
+  if (sRGBWrite) device->SetSRGBWrite(false);
+  gCallbacks.guiRepaint(display);
+  if (sRGBWrite) device->SetSRGBWrite(true);
+}
+
 // The bodies of the render step's public entry points, inlined into the frame. False when the device
 // could not be brought back to a usable state, and nothing was rendered.
 inline bool RenderPrimaryDisplay() {
@@ -132,7 +141,7 @@ inline bool RenderPrimaryDisplay() {
   if (screen != nullptr) screen->SetCurrentDisplay(0);
   if (cameras != nullptr) cameras->RenderDisplayCameras(0);
   if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
-  if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
+  if (gCallbacks.guiRepaint != nullptr) RepaintGUI(device, 0);
   if (screen != nullptr) screen->SetCurrentDisplay(0);
   if (device != nullptr) device->EndAllGeometryJobs();
   gFramePendingPresent = true;

@@ -5,8 +5,12 @@
 // samples the disc's alpha as the data builder makes it (8-bit) at each pixel centre of the rectangle
 // (8, 8, 112, 48): the 8-pixel borders one texel per pixel, the middle 16 texels stretched over the rest,
 // blended black over the mid-grey clear; then places each glyph FreeType renders (python3-freetype) at the
-// padded corner (tests/Text/text_frame_peer.py). Every pixel must agree. The probe also prints the style's
-// line heights, which round halves to the even neighbour.
+// padded corner (tests/Text/text_frame_peer.py). Below it the same style with clipping on draws "Ag" at
+// (8, 64, 48, 32): the model draws that disc the same way and the glyphs only inside the padded rectangle
+// (18, 70, 38, 26), which cuts the "g" on its right and the text's lower part; the clip-text shader's
+// cut, through the point-sampled clip texture, must fall on the same pixels. (The rectangles' stretched
+// middles are whole multiples of 16 pixels, so no pixel centre falls on a texel's edge.) Every pixel must agree. The
+// probe also prints the style's line heights, which round halves to the even neighbour.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,17 +50,30 @@ def texel(local, size):
         return side - border + int(local - (size - border))
     return border + int((local - border) * (side - 2 * border) / (size - 2 * border))
 
-# The disc is symmetric about both axes, so the rows need no flip.
+def disc(rx, ry, rw, rh):
+    # The disc is symmetric about both axes, so the rows need no flip.
+    for py in range(ry, ry + rh):
+        ty = texel(py + 0.5 - ry, rh)
+        for px in range(rx, rx + rw):
+            a = alpha[ty, texel(px + 0.5 - rx, rw)]
+            image[py, px] = image[py, px] * (1.0 - a)
+
 rx, ry, rw, rh = 8, 8, 112, 48
-for py in range(ry, ry + rh):
-    ty = texel(py + 0.5 - ry, rh)
-    for px in range(rx, rx + rw):
-        a = alpha[ty, texel(px + 0.5 - rx, rw)]
-        image[py, px] = image[py, px] * (1.0 - a)
+disc(rx, ry, rw, rh)
 dark = int((image[..., 0] < 32).sum())
 drawn = draw_text(image, font_path, 'Ag', 32, 30, rx + 10, ry + 6, [0.0, 0.0, 0.0])
+
+# The clipped draw: the whole text drawn apart, then kept only inside the padded rectangle.
+cx, cy, cw, ch = 8, 64, 48, 32
+disc(cx, cy, cw, ch)
+whole = image.copy()
+draw_text(whole, font_path, 'Ag', 32, 30, cx + 10, cy + 6, [0.0, 0.0, 0.0])
+kept = (slice(cy + 6, cy + ch), slice(cx + 10, cx + cw))
+image[kept] = whole[kept]
+# The glyph pixels the clip takes away: where the whole text differs from what is kept.
+cut = int((np.abs(whole - image).max(axis=-1) > 64).sum())
 wrong = np.abs(got - image).max(axis=-1) > 3
-print(height, width, dark, drawn, int(wrong.sum()), int((got[..., 0] < 32).sum()))
+print(height, width, dark, drawn, int(wrong.sum()), int((got[..., 0] < 32).sum()), cut)
 )";
 
 TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheModelPutsThem) {
@@ -67,7 +84,7 @@ TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheMode
   const std::string output = RunCommand(
       std::string("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='") + folder.Path() +
           "' LIBGL_ALWAYS_SOFTWARE=1 '" + build_paths::kScriptedPlayerExecutable + "' -data '" + build_paths::kGUIDrawDataDir +
-          "' -frames 3 -unpaced -screen 128x64 -screenshot '" + shot + "'",
+          "' -frames 3 -unpaced -screen 128x112 -screenshot '" + shot + "'",
       &exitCode);
   ASSERT_EQ(exitCode, 0) << output;
   ASSERT_NE(output.find("Screenshot written to"), std::string::npos) << output;
@@ -80,10 +97,11 @@ TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheMode
                              build_paths::kTestsSourceDir + "/Text')\n" + kStyleFrameModel;
   ASSERT_TRUE(python_reference::Run(script, "", &lines));
   ASSERT_EQ(lines.size(), 1u);
-  int height = 0, width = 0, dark = 0, drawn = 0, wrong = -1, darkSeen = 0;
-  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d", &height, &width, &dark, &drawn, &wrong, &darkSeen), 6);
+  int height = 0, width = 0, dark = 0, drawn = 0, wrong = -1, darkSeen = 0, cut = 0;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d %d", &height, &width, &dark, &drawn, &wrong, &darkSeen, &cut), 7);
   EXPECT_EQ(width, 128);
-  EXPECT_EQ(height, 64);
+  EXPECT_EQ(height, 112);
+  EXPECT_GT(cut, 30) << "the clip takes glyph pixels away on the right and below";
   EXPECT_GT(dark, 100) << "the disc's dark middle is stretched over the rectangle";
   EXPECT_GT(drawn, 200);
   EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";

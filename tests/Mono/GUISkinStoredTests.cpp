@@ -9,6 +9,7 @@
 
 #include "BridgeTestSupport.h"
 #include "BuildPaths.h"
+#include "GUISkinRecords.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -55,21 +56,6 @@ void ExpectOffset(const RectOffset& offset, int32_t left, int32_t right, int32_t
   EXPECT_EQ(offset.right, right);
   EXPECT_EQ(offset.top, top);
   EXPECT_EQ(offset.bottom, bottom);
-}
-
-// Every style's record goes with the test: no collection runs the finalizers here.
-void Release(OrvexEngine_GUISkin_o* skin) {
-  OrvexEngine_GUIStyle_o* styles[] = {skin->m_box, skin->m_button, skin->m_toggle, skin->m_label, skin->m_textField, skin->m_textArea,
-                                      skin->m_window, skin->m_horizontalSlider, skin->m_horizontalSliderThumb, skin->m_verticalSlider,
-                                      skin->m_verticalSliderThumb, skin->m_horizontalScrollbar, skin->m_horizontalScrollbarThumb,
-                                      skin->m_horizontalScrollbarLeftButton, skin->m_horizontalScrollbarRightButton,
-                                      skin->m_verticalScrollbar, skin->m_verticalScrollbarThumb, skin->m_verticalScrollbarUpButton,
-                                      skin->m_verticalScrollbarDownButton, skin->m_ScrollView};
-  for (OrvexEngine_GUIStyle_o* style : styles)
-    if (style != nullptr) GUIStyle_CUSTOM_Cleanup(reinterpret_cast<ScriptingObjectPtr>(style));
-  if (skin->m_CustomStyles != nullptr)
-    for (uint32_t i = 0; i < ScriptingArrayGetLength(skin->m_CustomStyles); ++i)
-      if (ScriptingObjectPtr style = ScriptingArrayGetObjectAt(skin->m_CustomStyles, static_cast<int>(i))) GUIStyle_CUSTOM_Cleanup(style);
 }
 
 TEST_F(GUISkinStored, TheWrittenAndTheBakedSkinsLoadWithTheirStoredParts) {
@@ -135,7 +121,7 @@ TEST_F(GUISkinStored, TheWrittenAndTheBakedSkinsLoadWithTheirStoredParts) {
     EXPECT_EQ(skin->m_Settings->m_CursorColor.b, 1.0f);
     EXPECT_EQ(skin->m_Settings->m_CursorFlashSpeed, 0.75f);
     EXPECT_EQ(skin->m_Settings->m_SelectionColor.a, 0.25f);
-    Release(skin);
+    gui_skin_records::Release(skin);
   }
 }
 

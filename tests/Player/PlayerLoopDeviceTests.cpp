@@ -57,6 +57,39 @@ TEST_F(PlayerLoopDevice, AFrameDrivesTheDeviceInItsFiveSteps) {
   EXPECT_FALSE(IsFramePendingPresent());
 }
 
+// A device that writes sRGB when asked to (the null device never does).
+class SRGBDevice : public RecordingGfxDevice {
+ public:
+  void SetSRGBWrite(bool enable) override {
+    RecordingGfxDevice::SetSRGBWrite(enable);
+    m_On = enable;
+  }
+  bool GetSRGBWrite() const override { return m_On; }
+
+ private:
+  bool m_On = false;
+};
+
+int gSRGBWriteAtRepaint = -1;
+
+TEST_F(PlayerLoopDevice, TheGUIRepaintsWithTheSRGBWriteOffWhichIsPutBackAfter) {
+  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+  const PlayerLoopCallbacks saved = callbacks;
+  callbacks.guiRepaint = [](int) { gSRGBWriteAtRepaint = GetGfxDevice().GetSRGBWrite() ? 1 : 0; };
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SRGBDevice device;
+    SetGfxDevice(&device);
+    device.SetSRGBWrite(on);
+    gSRGBWriteAtRepaint = -1;
+    PlayerLoop();
+    SetGfxDevice(nullptr);
+    EXPECT_EQ(gSRGBWriteAtRepaint, 0);
+    EXPECT_EQ(device.GetSRGBWrite(), on);
+  }
+  callbacks = saved;
+}
+
 TEST_F(PlayerLoopDevice, ADeviceThatPresentsLaterShowsItsFrameAtTheNextStep) {
   LaterPresentingDevice device;
   SetGfxDevice(&device);

@@ -760,7 +760,9 @@ TEST(PlayerProcess, HostKeysTypeIntoTheOnScreenKeyboardAndScriptsReadTheText) {
 // a letter lower-cased, its character cleared under a modifier; keypad keys keep their character;
 // navigation and function keys add the function-key flag, return and space clear it; an unknown or empty
 // name after a prefix logs and leaves key code 0; an empty text logs nothing. Of its thrown exceptions only
-// the exit exception, alone or wrapped once, ends a pass without an error in the log.
+// the exit exception, alone or wrapped once, ends a pass without an error in the log. The default skin is
+// the baked built-in one, the same object for both skin modes and the skin in use, its styles made and
+// named on first use; loading it logs nothing.
 TEST(PlayerProcess, GUIPassesKeepControlIDsParseKeyDescriptionsAndTakeTheExitAsOrderly) {
   TemporaryFolder home;
   const RunResult run = RunPlayer(
@@ -768,7 +770,11 @@ TEST(PlayerProcess, GUIPassesKeepControlIDsParseKeyDescriptionsAndTakeTheExitAsO
           build_paths::kScriptedPlayerExecutable,
       std::string("-data '") + build_paths::kGUIPassDataDir + "' -frames 6 -unpaced -virtual-clock -batchmode");
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  const std::vector<std::string> lines = LinesOf(run.output, "gui: ");
+  std::vector<std::string> lines = LinesOf(run.output, "gui: ");
+  ASSERT_FALSE(lines.empty()) << run.output;
+  EXPECT_EQ(lines[0], "skin 'GameSkin/GameSkin.guiskin' modes same in use yes button 'button'") << run.output;
+  EXPECT_EQ(run.output.find("could not be loaded"), std::string::npos) << run.output;
+  lines.erase(lines.begin());
   const std::vector<std::string> keys = {
       "key 'a' type 4 code 97 char 97 mods 0",     "key '#a' type 4 code 97 char 0 mods 1",
       "key '#A' type 4 code 97 char 0 mods 1",     "key '^[5]' type 4 code 261 char 53 mods 2",

@@ -8,6 +8,8 @@ the error shader, the default spot cookie and the six names the resource table a
 each under its local ID, with its class; the second the three of those the table has no row for, under the
 same local IDs. Each shader stores the text of its file in SHADER_FOLDER, and "Soft.psd" is a 32x32 Alpha8
 texture whose alpha falls linearly from 1 at the centre to 0 at the inscribed circle (numpy's model below).
+The first also holds the GUI's default skin, "GameSkin/GameSkin.guiskin", a behaviour without game object
+whose script is the engine assembly's "OrvexEngine.GUISkin" in the same file.
 Prints one line per folder checked; exits 1 with the faults found.
 """
 import os
@@ -18,7 +20,7 @@ import numpy as np
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Files", "SerializedFiles"))
 import serialized_reader  # noqa: E402
 
-SHADER, TEXTURE2D = 48, 28
+SHADER, TEXTURE2D, BEHAVIOUR, SCRIPT = 48, 28, 114, 115
 ALPHA8 = 1
 
 # local ID -> (name, class ID, source text for shaders)
@@ -34,6 +36,8 @@ DEFAULT = {
     10801: ("UI/UI-DefaultFont.shader", SHADER, "UI-DefaultFont.shader"),
     10802: ("Normal-Diffuse.shader", SHADER, "Normal-Diffuse.shader"),
 }
+SKIN = (11000, "GameSkin/GameSkin.guiskin")
+SKIN_SCRIPT = (12001, "GUISkin", {"m_ClassName": "GUISkin", "m_Namespace": "OrvexEngine", "m_AssemblyName": "OrvexEngine.dll"})
 EXTRA = {local_id: DEFAULT[local_id] for local_id in (10800, 10801, 10802)}
 ESSENTIAL = {"Internal-Halo.shader", "Internal-GUITexture.shader", "Soft.psd", "UI/UI-Default.shader",
              "UI/UI-DefaultFont.shader", "Normal-Diffuse.shader"}
@@ -67,11 +71,27 @@ def check_texture(where, fields, faults):
                       (where, len(wrong), x, y, pixels.reshape(height, width)[y, x], expected[y, x]))
 
 
-def check_file(path, wanted, shader_folder, faults):
+def check_skin(path, objects, faults):
+    skin, script = objects.get(SKIN[0]), objects.get(SKIN_SCRIPT[0])
+    if skin is None or skin.class_id != BEHAVIOUR or skin.fields.get("m_Name") != SKIN[1]:
+        faults.append("%s: %d is not the behaviour %r" % (path, SKIN[0], SKIN[1]))
+        return
+    if skin.fields["m_GameObject"] != {"m_FileID": 0, "m_PathID": 0} or \
+            skin.fields["m_Script"] != {"m_FileID": 0, "m_PathID": SKIN_SCRIPT[0]}:
+        faults.append("%s: %d has game object %r and script %r" % (path, SKIN[0], skin.fields["m_GameObject"],
+                                                                  skin.fields["m_Script"]))
+    if script is None or script.class_id != SCRIPT or script.fields.get("m_Name") != SKIN_SCRIPT[1] or \
+            any(script.fields.get(key) != value for key, value in SKIN_SCRIPT[2].items()):
+        faults.append("%s: %d is not the skin's script %r" % (path, SKIN_SCRIPT[0], SKIN_SCRIPT[2]))
+
+
+def check_file(path, wanted, shader_folder, faults, skin=False):
     if not os.path.isfile(path):
         faults.append("%s: missing" % path)
         return
     objects = serialized_reader.read_file(path).by_path_id()
+    if skin:
+        check_skin(path, objects, faults)
     for local_id, (name, class_id, source) in sorted(wanted.items()):
         where = "%s: %d" % (path, local_id)
         obj = objects.get(local_id)
@@ -98,7 +118,7 @@ def main():
     faults = []
     for folder in sys.argv[2:]:
         before = len(faults)
-        check_file(os.path.join(folder, "orvex default resources"), DEFAULT, shader_folder, faults)
+        check_file(os.path.join(folder, "orvex default resources"), DEFAULT, shader_folder, faults, skin=True)
         check_file(os.path.join(folder, "Resources", "orvex_builtin_extra"), EXTRA, shader_folder, faults)
         print("%s: %s" % (folder, "ok" if len(faults) == before else "FAULTS"))
     for fault in faults:

@@ -1,7 +1,9 @@
 // The GUI drawing scene's probe body: on its first pass it makes a style whose normal state has the soft
 // disc of the scene's assets as background, nine-sliced at borders of 8, a padding of 10 left and 6 top,
 // the scene's font and black text, and prints its line heights at some font sizes; every repaint draws "Ag" through it at (8, 8, 112, 48) with the GUI
-// tinted black, so that only the disc's alpha and the glyphs' coverage show.
+// tinted black, so that only the disc's alpha and the glyphs' coverage show. Below it, at (8, 64, 48, 32),
+// the same style with clipping on draws "Ag" again: the text is wider and taller than the padded
+// rectangle, so its glyphs are cut to that rectangle while the background is not.
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 namespace {
 
 ScriptingGCHandle gStyle = 0;
+ScriptingGCHandle gClippedStyle = 0;
 
 TravikClass* EngineClass(const char* name) {
   return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(travik_domain_get(), "OrvexEngine")),
@@ -69,11 +72,17 @@ void Match_GUIDrawProbe_OnGUI(Match_GUIDrawProbe_o*, const MethodInfo*) {
     OrvexEngine_GUIStyle_o* made = MakeStyle();
     gStyle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(made));
     PrintLineHeights(made);
+    OrvexEngine_GUIStyle_o* clipped = MakeStyle();
+    OrvexEngine_GUIStyle_set_clipping(clipped, 1, nullptr);
+    gClippedStyle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(clipped));
   }
   auto* style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gStyle));
+  auto* clipped = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gClippedStyle));
   OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
   if (OrvexEngine_Event_get_type(current, nullptr) != 7) return;
   OrvexEngine_GUI_set_color(nullptr, OrvexEngine_Color_t{0, 0, 0, 1}, nullptr);
   OrvexEngine_GUIStyle_Draw_Text(style, OrvexEngine_Rect_t{8, 8, 112, 48}, reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")),
+                                 false, false, false, false, nullptr);
+  OrvexEngine_GUIStyle_Draw_Text(clipped, OrvexEngine_Rect_t{8, 64, 48, 32}, reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")),
                                  false, false, false, false, nullptr);
 }

@@ -2,7 +2,8 @@
 // rectangle, a passive one) and prints them with the event's type; the first pass parses a table of key
 // descriptions; the first four repaints each throw one
 // exception of the orderly-exit table (the exit exception alone, wrapped once, wrapped twice, another
-// exception), so the run's log shows which the GUI took as orderly.
+// exception), so the run's log shows which the GUI took as orderly. The first pass also prints what the
+// default skin is for both skin modes and whether the pass made it the skin in use.
 #include <cstdio>
 #include <string>
 
@@ -60,11 +61,25 @@ System_Exception_o* Wrapped(System_Exception_o* inner, const char* message) {
   travik_raise_exception(reinterpret_cast<TravikException*>(exception));
 }
 
+void PrintDefaultSkin() {
+  OrvexEngine_GUISkin_o* first = OrvexEngine_GUIUtility_Internal_GetDefaultSkin(nullptr, 0, nullptr);
+  OrvexEngine_GUISkin_o* second = OrvexEngine_GUIUtility_Internal_GetDefaultSkin(nullptr, 1, nullptr);
+  if (first == nullptr) {
+    std::printf("gui: skin none\n");
+    return;
+  }
+  OrvexEngine_GUIStyle_o* button = OrvexEngine_GUISkin_get_button(first, nullptr);
+  std::printf("gui: skin '%s' modes %s in use %s button '%s'\n", ScriptingStringToStdString(OrvexEngine_Object_get_name(first, nullptr)).c_str(),
+              first == second ? "same" : "different", OrvexEngine_GUI_get_skin(nullptr, nullptr) == first ? "yes" : "no",
+              button != nullptr ? ScriptingStringToStdString(OrvexEngine_GUIStyle_get_name(button, nullptr)).c_str() : "null");
+}
+
 }  // namespace
 
 void Match_GUIProbe_OnGUI(Match_GUIProbe_o*, const MethodInfo*) {
   if (!gParsed) {
     gParsed = true;
+    PrintDefaultSkin();
     ParseKeyDescriptions();
   }
   OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
