@@ -91,8 +91,10 @@ class GUILayoutApiTest : public ::testing::Test {
     OrvexEngine_GUISkin_ctor(skin, nullptr);
     skinHandle = travik_gchandle_new(reinterpret_cast<TravikObject*>(skin), 1);
     for (Style** slot : {&skin->m_label, &skin->m_button, &skin->m_toggle, &skin->m_box, &skin->m_horizontalSlider,
-                         &skin->m_horizontalSliderThumb})
+                         &skin->m_horizontalSliderThumb}) {
+      records.Keep(*slot);  // made by the skin's style cache in place of the missing one
       *slot = NewStyle();
+    }
     GameObject& gameObject = world.Object("FirstGUI");
     MonoBehaviour& behaviour = world.Attach(gameObject, world.Script("Bridge.GUI", "FirstGUI"));
     behaviour.SetUseGUILayout(true);
@@ -101,6 +103,19 @@ class GUILayoutApiTest : public ::testing::Test {
   void TearDown() override {
     records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, kApiTestInstance, false, nullptr));
     records.KeepStoredCaches();
+    // The skin's built-ins its style cache made for the missing ones, and the shared error style.
+    for (Style* style :
+         {skin->m_box, skin->m_button, skin->m_toggle, skin->m_label, skin->m_textField, skin->m_textArea, skin->m_window,
+          skin->m_horizontalSlider, skin->m_horizontalSliderThumb, skin->m_verticalSlider, skin->m_verticalSliderThumb,
+          skin->m_horizontalScrollbar, skin->m_horizontalScrollbarThumb, skin->m_horizontalScrollbarLeftButton,
+          skin->m_horizontalScrollbarRightButton, skin->m_verticalScrollbar, skin->m_verticalScrollbarThumb,
+          skin->m_verticalScrollbarUpButton, skin->m_verticalScrollbarDownButton, skin->m_ScrollView})
+      records.Keep(style);
+    auto* skins = static_cast<OrvexEngine_GUISkin_StaticFields*>(ApiClass("GUISkin")->staticFields);
+    records.Keep(skins->ms_Error);
+    skins->ms_Error = nullptr;
+    skins->current = nullptr;
+    skins->m_SkinChanged = nullptr;
     records.Release();
     OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(skin), false, nullptr);
     travik_gchandle_free(skinHandle);
