@@ -342,22 +342,17 @@ TEST_F(GUILayoutApiTest, RowsAreBoxedForAStyleOrContentColumnsForAStyleOnly) {
 // margins between neighbours, each button measured in the look its place gives it.
 TEST_F(GUILayoutApiTest, AToolbarIsMeasuredByItsFirstMiddleAndLastLooks) {
   // Looks of different sizes, so that the measured size shows which look measured which button.
-  Style* tab = NewStyle(30, 11);
-  OrvexEngine_GUIStyle_set_name(tab, ApiText("tab"), nullptr);
-  SetMargin(tab, 3, 5);
-  Style* left = NewStyle(20, 12);
-  OrvexEngine_GUIStyle_set_name(left, ApiText("tableft"), nullptr);
-  SetMargin(left, 7, 2);
-  Style* mid = NewStyle(50, 13);
-  OrvexEngine_GUIStyle_set_name(mid, ApiText("tabmid"), nullptr);
-  SetMargin(mid, 4, 6);
-  Style* right = NewStyle(25, 14);
-  OrvexEngine_GUIStyle_set_name(right, ApiText("tabright"), nullptr);
-  SetMargin(right, 9, 1);
+  auto look = [&](const char* name, float fixedWidth, float fixedHeight, int32_t left, int32_t right) {
+    Style* style = NewStyle(fixedWidth, fixedHeight);
+    OrvexEngine_GUIStyle_set_name(style, ApiText(name), nullptr);
+    SetMargin(style, left, right);
+    return style;
+  };
+  Style* tab = look("tab", 30, 11, 3, 5);
   TravikArray* custom = travik_array_new(ApiClass("GUIStyle"), 3);
-  static_cast<Style**>(TravikArrayElements(custom))[0] = left;
-  static_cast<Style**>(TravikArrayElements(custom))[1] = mid;
-  static_cast<Style**>(TravikArrayElements(custom))[2] = right;
+  static_cast<Style**>(TravikArrayElements(custom))[0] = look("tableft", 20, 12, 7, 2);
+  static_cast<Style**>(TravikArrayElements(custom))[1] = look("tabmid", 50, 13, 4, 6);
+  static_cast<Style**>(TravikArrayElements(custom))[2] = look("tabright", 25, 14, 9, 1);
   OrvexEngine_GUISkin_set_customStyles(skin, custom, nullptr);
   struct Row {
     int32_t count;

@@ -5,6 +5,7 @@
 // two sized buttons pushed to the bottom right by flexible spaces.
 #include <cstdio>
 
+#include "GUIProbeAssets.h"
 #include "OrvexEngine.h"
 #include "PlayerScripts.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -19,21 +20,12 @@ ScriptingGCHandle gToggleStyle = 0;
 ScriptingGCHandle gPanelStyle = 0;
 ScriptingGCHandle gTabs = 0;
 
-TravikClass* EngineClass(const char* name) {
-  return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(travik_domain_get(), "OrvexEngine")),
-                                "OrvexEngine", name);
-}
+using gui_probe::EngineClass;
 
 OrvexEngine_Object_o* Named(const char* className, const char* name) {
-  TravikArray* found = OrvexEngine_Object_FindObjectsOfTypeIncludingAssets(
-      nullptr, reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(EngineClass(className)))), nullptr);
-  const uint32_t count = found != nullptr ? travik_array_length(found) : 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    auto* object = static_cast<OrvexEngine_Object_o**>(TravikArrayElements(found))[i];
-    if (ScriptingStringToStdString(OrvexEngine_Object_get_name(object, nullptr)) == name) return object;
-  }
-  std::printf("gui: missing %s %s\n", className, name);
-  return nullptr;
+  OrvexEngine_Object_o* object = gui_probe::Named(className, name);
+  if (object == nullptr) std::printf("gui: missing %s %s\n", className, name);
+  return object;
 }
 
 OrvexEngine_Texture2D_o* Texture(const char* name) { return reinterpret_cast<OrvexEngine_Texture2D_o*>(Named("Texture2D", name)); }
