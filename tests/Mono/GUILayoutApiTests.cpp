@@ -263,8 +263,30 @@ TEST_F(GUILayoutApiTest, ASpaceTakesItsPixelsAlongItsGroupAndNoStretch) {
     EXPECT_EQ(seen.stretchHeight, 0);
     EXPECT_EQ(seen.rect, vertical ? "0 0 0 10" : "0 0 10 0");
   }
-  EXPECT_EQ(bridge_test::RaisedWithMessage([] { OrvexEngine_GUILayout_Space(nullptr, 10, nullptr); }).rfind("System.ArgumentException", 0),
-            0u);
+}
+
+// Outside a GUI callback the layout calls are refused with the GUI pass's argument error and leave the
+// layout's stacks as they were.
+TEST_F(GUILayoutApiTest, LayoutCallsOutsideAGUICallbackAreRefused) {
+  struct Row {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Row rows[] = {
+      {"Space", [] { OrvexEngine_GUILayout_Space(nullptr, 10, nullptr); }},
+      {"FlexibleSpace", [] { OrvexEngine_GUILayout_FlexibleSpace(nullptr, nullptr); }},
+      {"Label", [] { OrvexEngine_GUILayout_Label_Text(nullptr, ApiText("Ag"), nullptr, nullptr); }},
+      {"BeginArea", [] { OrvexEngine_GUILayout_BeginArea_Rect(nullptr, OrvexEngine_Rect_t{0, 0, 10, 10}, nullptr); }},
+      {"EndArea", [] { OrvexEngine_GUILayout_EndArea(nullptr, nullptr); }},
+  };
+  const int32_t groups = OpenGroups();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string raised = bridge_test::RaisedWithMessage(row.call);
+    EXPECT_EQ(raised.rfind("System.ArgumentException: GUI functions can be called only", 0), 0u)
+        << raised;
+    EXPECT_EQ(OpenGroups(), groups);
+  }
 }
 
 // A flexible space between two boxes that do not stretch takes all the extra width of its row, putting
