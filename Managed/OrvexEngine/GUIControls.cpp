@@ -3,6 +3,7 @@
 // repaint. Labels, buttons and toggles are the GUI module's; the rest are built here over the styles.
 #include <cstdint>
 
+#include "GUIToolbarStyles.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
@@ -188,8 +189,16 @@ bool OrvexEngine_GUI_Toggle(TravikObject*, OrvexEngine_Rect_t position, bool val
 // them, the others its middle look.
 int32_t OrvexEngine_GUI_Toolbar(TravikObject*, OrvexEngine_Rect_t position, int32_t selected, TravikArray* contents,
                                 OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
-  OrvexEngine_GUI_Toolbar_ResolveUsages();
   OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
+  const orvex_engine::ToolbarStyles looks = orvex_engine::FindToolbarStyles(style);
+  if (contents == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  const int32_t columns = static_cast<int32_t>(travik_array_length(contents));
+  return OrvexEngine_GUI_DoButtonGrid(nullptr, position, selected, contents, columns, looks.style, looks.first, looks.middle,
+                                      looks.last, nullptr);
+}
+
+orvex_engine::ToolbarStyles orvex_engine::FindToolbarStyles(OrvexEngine_GUIStyle_o* style) {
+  OrvexEngine_GUI_Toolbar_ResolveUsages();
   OrvexEngine_GUISkin_o* skin = SkinInUse();
   if (style == nullptr) style = OrvexEngine_GUISkin_get_button(skin, nullptr);
   TravikString* name = OrvexEngine_GUIStyle_get_name(style, nullptr);
@@ -199,11 +208,8 @@ int32_t OrvexEngine_GUI_Toolbar(TravikObject*, OrvexEngine_Rect_t position, int3
     return found != nullptr ? found : fallback;
   };
   OrvexEngine_GUIStyle_o* middle = find(OrvexEngine_GUI_Toolbar_use_middleSuffix, style);
-  OrvexEngine_GUIStyle_o* first = find(OrvexEngine_GUI_Toolbar_use_firstSuffix, middle);
-  OrvexEngine_GUIStyle_o* last = find(OrvexEngine_GUI_Toolbar_use_lastSuffix, middle);
-  if (contents == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  const int32_t columns = static_cast<int32_t>(travik_array_length(contents));
-  return OrvexEngine_GUI_DoButtonGrid(nullptr, position, selected, contents, columns, style, first, middle, last, nullptr);
+  return {style, find(OrvexEngine_GUI_Toolbar_use_firstSuffix, middle), middle,
+          find(OrvexEngine_GUI_Toolbar_use_lastSuffix, middle)};
 }
 
 int32_t OrvexEngine_GUI_DoButtonGrid(TravikObject*, OrvexEngine_Rect_t position, int32_t selected, TravikArray* contents,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GUIProbeAssets.h"
 #include "OrvexEngine.h"
 #include "PlayerScripts.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -17,23 +18,8 @@ namespace {
 ScriptingGCHandle gStyle = 0;
 ScriptingGCHandle gClippedStyle = 0;
 
-TravikClass* EngineClass(const char* name) {
-  return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(travik_domain_get(), "OrvexEngine")),
-                                "OrvexEngine", name);
-}
-
-// The loaded object (assets included) of the class with that name; null when there is none.
-OrvexEngine_Object_o* Named(const char* className, const char* name) {
-  TravikArray* found = OrvexEngine_Object_FindObjectsOfTypeIncludingAssets(
-      nullptr, reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(EngineClass(className)))), nullptr);
-  const uint32_t count = found != nullptr ? travik_array_length(found) : 0;
-
-  for (uint32_t i = 0; i < count; ++i) {
-    auto* object = static_cast<OrvexEngine_Object_o**>(TravikArrayElements(found))[i];
-    if (ScriptingStringToStdString(OrvexEngine_Object_get_name(object, nullptr)) == name) return object;
-  }
-  return nullptr;
-}
+using gui_probe::EngineClass;
+using gui_probe::Named;
 
 OrvexEngine_RectOffset_o* Offset(int32_t left, int32_t right, int32_t top, int32_t bottom) {
   auto* offset = reinterpret_cast<OrvexEngine_RectOffset_o*>(travik_object_new(EngineClass("RectOffset")));
