@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "UI/GraphicSupport.h"
+#include "UI/LayoutLookups.h"
 
 using namespace orvex_engine::ui;
 
@@ -114,16 +115,14 @@ void OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal(Group* self, cons
   ObjectList* children = Children(self);
   orvex_engine::Clear(children);
   auto* own = reinterpret_cast<OrvexEngine_Transform_o*>(Checked(OwnRect(self)));
-  PooledComponents ignorers;
   const int32_t count = OrvexEngine_Transform_get_childCount(own, nullptr);
   for (int32_t i = 0; i < count; ++i) {
     OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(own, i, nullptr);
-    if (child == nullptr || !orvex_engine::IsAssignableInstance(reinterpret_cast<TravikObject*>(child), rectClass)) continue;
+    if (child == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass)) continue;
     if (!OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(child), nullptr)) continue;
-    orvex_engine::Clear(ignorers.list());
-    OwnComponents(GameObjectOf(child), ignorerClass, ignorers.list());
+    const LayoutComponents ignorers(reinterpret_cast<Rect*>(child), ignorerClass);
     bool takesPart = ignorers.size() == 0;
-    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !CallInterface<bool>(ignorers[k], ignoreLayout);
+    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !CallImplementation<bool>(ignorers[k], ignoreLayout);
     if (takesPart) orvex_engine::Add(children, reinterpret_cast<TravikObject*>(child));
   }
 }
