@@ -164,6 +164,50 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
   return value;
 }
 
+// The three sizes in one walk of the elements: each element's priority is asked once for all three,
+// and its minimum once for the minimum and the preferred size. Each size is chosen as above.
+LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
+  if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
+  OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+  const MethodInfo* selectors[3];
+  if (axis == 0) {
+    OrvexEngine_UI_LayoutUtility_GetMinWidth_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetPreferredWidth_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_ResolveUsages();
+    selectors[0] = OrvexEngine_UI_LayoutUtility_GetMinWidth_use_property;
+    selectors[1] = OrvexEngine_UI_LayoutUtility_GetPreferredWidth_use_property;
+    selectors[2] = OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_use_property;
+  } else {
+    OrvexEngine_UI_LayoutUtility_GetMinHeight_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetPreferredHeight_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_ResolveUsages();
+    selectors[0] = OrvexEngine_UI_LayoutUtility_GetMinHeight_use_property;
+    selectors[1] = OrvexEngine_UI_LayoutUtility_GetPreferredHeight_use_property;
+    selectors[2] = OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_use_property;
+  }
+  TravikClass* behaviourClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
+  float values[3] = {0.0f, 0.0f, 0.0f};
+  int32_t maxPriorities[3] = {INT_MIN, INT_MIN, INT_MIN};
+  LayoutComponents components(rect, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass);
+  for (int32_t i = 0; i < components.size(); ++i) {
+    TravikObject* element = components[i];
+    if (!Counts(element, behaviourClass)) continue;
+    const int32_t priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    for (int k = 0; k < 3; ++k) {
+      if (priority < maxPriorities[k]) continue;
+      const float prop = CallImplementation<float>(element, selectors[k]);
+      if (!(prop >= 0.0f)) continue;
+      if (priority > maxPriorities[k]) {
+        values[k] = prop;
+        maxPriorities[k] = priority;
+      } else if (prop > values[k]) {
+        values[k] = prop;
+      }
+    }
+  }
+  return LayoutSizes{values[0], values[0] > values[1] ? values[0] : values[1], values[2]};
+}
+
 namespace {
 float Property(Rect* rect, const MethodInfo* selector, float defaultValue) {
   return OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(nullptr, rect, reinterpret_cast<intptr_t>(selector), defaultValue, nullptr);

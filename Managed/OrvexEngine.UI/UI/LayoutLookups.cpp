@@ -49,6 +49,7 @@ class LookupTable {
     m_ComponentCount = 0;
     m_Generation = 1;
     m_Live = 0;
+    m_Last = Last{};
   }
 
   // The kept answer, found now when there is none.
@@ -60,6 +61,12 @@ class LookupTable {
       if (++m_Generation == 0) m_Generation = 1;
       m_Live = 0;
     }
+    // The sizes of one child are asked one after the other.
+    if (m_Last.rect == rect && m_Last.klass == klass && m_Last.generation == m_Generation) {
+      first = m_Last.first;
+      count = m_Last.count;
+      return;
+    }
     if (m_Capacity == 0 || (m_Live + 1) * 2 > m_Capacity) Grow();
     const uint32_t mask = m_Capacity - 1;
     uint32_t index = Hash(rect, klass) & mask;
@@ -68,6 +75,7 @@ class LookupTable {
       if (slot.rect == rect && slot.klass == klass) {
         first = slot.first;
         count = slot.count;
+        m_Last = Last{rect, klass, first, count, m_Generation};
         return;
       }
       index = (index + 1) & mask;
@@ -78,6 +86,7 @@ class LookupTable {
     Fill(rect, klass, first, count);
     if (m_Slots[index].generation != m_Generation) ++m_Live;
     m_Slots[index] = LookupSlot{rect, klass, first, count, m_Generation};
+    m_Last = Last{rect, klass, first, count, m_Generation};
   }
 
   TravikObject* At(int32_t i) const { return m_Components[i]; }
@@ -89,9 +98,11 @@ class LookupTable {
     return version->load(std::memory_order_relaxed);
   }
 
+  // Neighbouring rect transforms' wrappers were mostly made together and lie close together, and a pass
+  // asks for them in tree order: slots in address order keep each class's answers of one pass close
+  // together in memory too.
   static uint32_t Hash(Rect* rect, TravikClass* klass) {
-    const uint64_t mixed = (reinterpret_cast<uintptr_t>(rect) >> 4) * 0x9E3779B97F4A7C15ull ^ (reinterpret_cast<uintptr_t>(klass) >> 3);
-    return static_cast<uint32_t>(mixed ^ (mixed >> 29));
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rect) >> 4) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(klass) >> 4);
   }
 
   // Searches the rect's game object and appends what it found (the search may run scripts' code only
@@ -141,7 +152,17 @@ class LookupTable {
     m_Used.swap(used);
   }
 
+  // The last answer given (its key only compared, never read through).
+  struct Last {
+    Rect* rect = nullptr;
+    TravikClass* klass = nullptr;
+    int32_t first = 0;
+    int32_t count = 0;
+    uint32_t generation = 0;
+  };
+
   int m_Depth = 0;
+  Last m_Last;
   uint32_t m_Version = 0;
   uint32_t m_Generation = 1;
   LookupSlot* m_Slots = nullptr;

@@ -31,6 +31,13 @@ class LayoutComponents {
   int32_t m_Count = 0;
 };
 
+// A rect transform's minimum, preferred and flexible size on an axis, as the layout utility's three
+// functions give them (the preferred size never below the minimum; 0 for a null rect transform).
+struct LayoutSizes {
+  float min, preferred, flexible;
+};
+LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis);
+
 // The target's implementation of an interface method: classes are permanent metadata (the runtime
 // starts once per process), so the answer for a class is kept. Main thread only.
 const MethodInfo* ImplementationOf(TravikObject* target, const MethodInfo* interfaceMethod);
