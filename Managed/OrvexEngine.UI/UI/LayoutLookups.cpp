@@ -98,11 +98,11 @@ class LookupTable {
     return version->load(std::memory_order_relaxed);
   }
 
-  // Neighbouring rect transforms' wrappers were mostly made together and lie close together, and a pass
-  // asks for them in tree order: slots in address order keep each class's answers of one pass close
-  // together in memory too.
   static uint32_t Hash(Rect* rect, TravikClass* klass) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rect) >> 4) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(klass) >> 4);
+    uint64_t mixed = reinterpret_cast<uintptr_t>(rect) ^ (reinterpret_cast<uintptr_t>(klass) << 17);
+    mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
+    mixed = (mixed ^ (mixed >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(mixed ^ (mixed >> 33));
   }
 
   // Searches the rect's game object and appends what it found (the search may run scripts' code only
