@@ -225,6 +225,8 @@ void MonoBehaviour::LateUpdate() { CallPerFrameMethod(kScriptMethodLateUpdate); 
 // Binding.
 
 void MonoBehaviour::ReleaseScript() {
+  // Another script makes another managed class: component searches' kept answers no longer hold.
+  BumpObjectStructureVersion();
   if (GetCachedScriptingObject() != nullptr) SetCachedScriptingObject(nullptr);
   m_Methods = nullptr;
   for (ScriptingMethodPtr& method : m_FrameMethods) method = nullptr;

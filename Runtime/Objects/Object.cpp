@@ -248,7 +248,15 @@ void Object::SetCachedScriptingObject(void* managedObject) {
   __atomic_store_n(&m_CachedScriptingObject, nullptr, __ATOMIC_RELEASE);
 }
 
+namespace {
+std::atomic<uint32_t> gObjectStructureVersion{0};
+}  // namespace
+
+const std::atomic<uint32_t>& ObjectStructureVersion() { return gObjectStructureVersion; }
+void BumpObjectStructureVersion() { gObjectStructureVersion.fetch_add(1, std::memory_order_relaxed); }
+
 void Object::PrepareDestroy() {
+  BumpObjectStructureVersion();
   assert((tRegistryDepth > 0 || !DestroyNeedsRegistryLock()) && "these destruction steps run under the registry lock");
   if (m_EventList != nullptr) {
     InvokeEvent(kObjectEventDestroy);

@@ -293,6 +293,13 @@ void DeleteObjectMemory(Object* object);
 // entries are ignored; the array's contents are left unspecified.
 void DeleteObjectsMemory(Object** objects, size_t count);
 
+// A count that moves whenever an object is destroyed or a game object's component list changes (a
+// component added, removed or dropped, a list read or cloned, a script component given another script):
+// caches of component lookups compare it to know their answers still hold. Any thread may move it; it
+// only ever grows (wrapping).
+const std::atomic<uint32_t>& ObjectStructureVersion();
+void BumpObjectStructureVersion();
+
 // Code that must not have objects destroyed under it (physics callbacks, animation events) sets this
 // while it runs; main thread only.
 void SetImmediateDestroyForbidden(bool forbidden);

@@ -37,6 +37,20 @@ bool Bridge_UI_RecordingElement_IsDestroyed(Bridge_UI_RecordingElement_o* self, 
 void Bridge_UI_BareGraphic_ctor(Bridge_UI_BareGraphic_o* self, const MethodInfo*) { OrvexEngine_UI_MaskableGraphic_ctor(self, nullptr); }
 void Bridge_UI_PlainBehaviour_ctor(Bridge_UI_PlainBehaviour_o* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr); }
 
+using HookedElement = Bridge_UI_HookedLayoutElement_o;
+void Bridge_UI_HookedLayoutElement_ctor(HookedElement* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr); }
+void Bridge_UI_HookedLayoutElement_CalculateLayoutInputHorizontal(HookedElement*, const MethodInfo*) {
+  if (bridge_test::g_LayoutInputHook) bridge_test::g_LayoutInputHook();
+}
+void Bridge_UI_HookedLayoutElement_CalculateLayoutInputVertical(HookedElement*, const MethodInfo*) {}
+float Bridge_UI_HookedLayoutElement_get_minWidth(HookedElement*, const MethodInfo*) { return -1.0f; }
+float Bridge_UI_HookedLayoutElement_get_preferredWidth(HookedElement* self, const MethodInfo*) { return self->m_Width; }
+float Bridge_UI_HookedLayoutElement_get_flexibleWidth(HookedElement*, const MethodInfo*) { return -1.0f; }
+float Bridge_UI_HookedLayoutElement_get_minHeight(HookedElement*, const MethodInfo*) { return -1.0f; }
+float Bridge_UI_HookedLayoutElement_get_preferredHeight(HookedElement*, const MethodInfo*) { return -1.0f; }
+float Bridge_UI_HookedLayoutElement_get_flexibleHeight(HookedElement*, const MethodInfo*) { return -1.0f; }
+int32_t Bridge_UI_HookedLayoutElement_get_layoutPriority(HookedElement*, const MethodInfo*) { return 0; }
+
 void Bridge_UI_Sinks_OnColor(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) { bridge_test::g_TweenColors.push_back(value); }
 void Bridge_UI_Sinks_OnFloat(TravikObject*, float value, const MethodInfo*) { bridge_test::g_TweenFloats.push_back(value); }
 void Bridge_UI_Sinks_OnCull(TravikObject*, bool value, const MethodInfo*) { bridge_test::g_CullChanges.push_back(value); }

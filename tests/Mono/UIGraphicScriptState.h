@@ -1,5 +1,6 @@
 #pragma once
 // What the UI graphics' test classes heard.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,7 @@ inline std::vector<std::string> g_ElementCalls;
 inline std::vector<OrvexEngine_Color_t> g_TweenColors;
 inline std::vector<float> g_TweenFloats;
 inline std::vector<bool> g_CullChanges;
+// Run by the hooked layout element's horizontal input pass.
+inline std::function<void()> g_LayoutInputHook;
 
 }  // namespace bridge_test

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "ScriptComponentSupport.h"
 #include "ScriptFieldRecords.h"
+#include "UIGraphicScriptState.h"
 #include "TravikApi.h"
 
 using namespace bridge_test;
@@ -307,6 +308,50 @@ TEST_F(UILayout, AContentSizeFitterTakesItsGroupsSizeInTheSameRebuild) {
   EXPECT_FLOAT_EQ(130.0f, r.width);
   EXPECT_FLOAT_EQ(25.0f, r.height);
   EXPECT_EQ((std::vector<float>{80, 0, 50, 25}), Placement(b, row));
+}
+
+// Layout keeps what it found on each rect transform from one lookup to the next: a layout script that
+// adds or destroys a component, or gives one another script, in the middle of a rebuild is seen by the
+// rest of that rebuild. The row's first child was looked up (in this rebuild and the one before) before
+// the second child's horizontal input changes it; the row then asks for its width.
+TEST_F(UILayout, AComponentChangedByALayoutScriptIsSeenByTheSameRebuild) {
+  struct Case {
+    const char* what;
+    float width;  // the first child's, after the change
+  };
+  const Case cases[] = {{"a wider element added", 90}, {"its element destroyed", 0}, {"its element given a plain script", 0}, {"nothing", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& row = Make("row", nullptr, 400, 50);
+    auto* group = Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup");
+    group->m_ChildForceExpandWidth = false;
+    GameObject& first = Make("first", &row);
+    MonoBehaviour* element = nullptr;
+    AddElement(first, Sizes{kNone, 40, kNone, kNone, kNone, kNone}, &element);
+    GameObject& second = Make("second", &row);
+    reinterpret_cast<Bridge_UI_HookedLayoutElement_o*>(world.Attach(second, world.Script("Bridge.UI", "HookedLayoutElement")).GetInstance())->m_Width = 30;
+    ActivateAll();
+    Rebuild(row);
+    ASSERT_FLOAT_EQ(40.0f, RectOf(first).GetRect().width);
+
+    bool changed = false;
+    g_LayoutInputHook = [&] {
+      if (changed) return;
+      changed = true;
+      const std::string what = c.what;
+      if (what == "a wider element added")
+        AddElement(first, Sizes{kNone, 90, kNone, kNone, kNone, kNone});
+      else if (what == "its element destroyed")
+        DestroyObjectImmediate(element, true);
+      else if (what == "its element given a plain script")
+        element->SetScript(PPtr<MonoScript>(&world.Script("Bridge.UI", "PlainBehaviour")));
+    };
+    Rebuild(row);
+    g_LayoutInputHook = nullptr;
+    EXPECT_TRUE(changed);
+    EXPECT_FLOAT_EQ(c.width, RectOf(first).GetRect().width);
+    EXPECT_EQ((std::vector<float>{c.width, 0, 30, 50}), Placement(second, row));
+  }
 }
 
 // Rows, columns and grids of leaves with hand-set sizes: every leaf where the numpy model puts it. An

@@ -4,7 +4,10 @@
 // hand-set layout element and the two self-fitting controllers.
 #include <climits>
 
+#include <memory>
+
 #include "UI/GraphicSupport.h"
+#include "UI/LayoutLookups.h"
 #include "vm/Runtime.h"
 
 using namespace orvex_engine::ui;
@@ -28,24 +31,41 @@ constexpr int32_t kEnvelopeParent = 4;
 
 // Components that are behaviours count only while active and enabled; any other component always counts.
 bool Counts(TravikObject* component, TravikClass* behaviourClass) {
-  if (!orvex_engine::IsAssignableInstance(component, behaviourClass)) return true;
+  if (!IsInstanceOf(component, behaviourClass)) return true;
   return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
 }
 
-// Drops, in place and keeping the order, the components that do not count.
-void StripDisabled(ObjectList* list, TravikClass* behaviourClass) {
-  int32_t kept = 0;
-  TravikObject** items = static_cast<TravikObject**>(TravikArrayElements(list->_items));
-  for (int32_t i = 0; i < list->_size; ++i)
-    if (Counts(items[i], behaviourClass)) items[kept++] = items[i];
-  for (int32_t i = kept; i < list->_size; ++i) items[i] = nullptr;
-  if (kept != list->_size) ++list->_version;
-  list->_size = kept;
-}
+// The rect's own components of the class that count, decided once when asked: a pass calls every one
+// of them even when an earlier call disabled it.
+class CountingComponents {
+ public:
+  CountingComponents(Rect* rect, TravikClass* klass, TravikClass* behaviourClass) : m_All(rect, klass) {
+    const int32_t count = m_All.size();
+    if (count > kInline) {
+      m_More = std::make_unique<bool[]>(static_cast<size_t>(count));
+      m_Counts = m_More.get();
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      m_Counts[i] = Counts(m_All[i], behaviourClass);
+      m_Any = m_Any || m_Counts[i];
+    }
+  }
+  bool any() const { return m_Any; }
+  int32_t size() const { return m_All.size(); }
+  bool counts(int32_t i) const { return m_Counts[i]; }
+  TravikObject* operator[](int32_t i) const { return m_All[i]; }
+
+ private:
+  static constexpr int32_t kInline = 16;
+  LayoutComponents m_All;
+  bool m_Inline[kInline] = {};
+  std::unique_ptr<bool[]> m_More;
+  bool* m_Counts = m_Inline;
+  bool m_Any = false;
+};
 
 bool AnyCounting(Rect* rect, TravikClass* interfaceClass, TravikClass* behaviourClass) {
-  PooledComponents components;
-  OwnComponents(GameObjectOf(rect), interfaceClass, components.list());
+  LayoutComponents components(rect, interfaceClass);
   for (int32_t i = 0; i < components.size(); ++i)
     if (Counts(components[i], behaviourClass)) return true;
   return false;
@@ -54,13 +74,13 @@ bool AnyCounting(Rect* rect, TravikClass* interfaceClass, TravikClass* behaviour
 // The parent as a rect transform, or null when it is none.
 Rect* ParentRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) {
   OrvexEngine_Transform_o* parent = OrvexEngine_Transform_get_parent(t, nullptr);
-  if (parent == nullptr || !orvex_engine::IsAssignableInstance(reinterpret_cast<TravikObject*>(parent), rectClass)) return nullptr;
+  if (parent == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(parent), rectClass)) return nullptr;
   return reinterpret_cast<Rect*>(parent);
 }
 
 Rect* ChildRect(Rect* rect, int32_t i, TravikClass* rectClass) {
   OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(rect), i, nullptr);
-  if (child == nullptr || !orvex_engine::IsAssignableInstance(reinterpret_cast<TravikObject*>(child), rectClass)) return nullptr;
+  if (child == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass)) return nullptr;
   return reinterpret_cast<Rect*>(child);
 }
 
@@ -71,27 +91,24 @@ TravikClass* RectClassOf(Rect* rect) { return travik_object_get_class(reinterpre
 // Bottom-up: children before their parent, and a rect transform without elements ends the descent.
 void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, const MethodInfo* action) {
   if (rect == nullptr) return;
-  PooledComponents components;
-  OwnComponents(GameObjectOf(rect), elementClass, components.list());
-  StripDisabled(components.list(), behaviourClass);
-  if (components.size() == 0) return;
+  const CountingComponents components(rect, elementClass, behaviourClass);
+  if (!components.any()) return;
   TravikClass* rectClass = RectClassOf(rect);
   for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, action);
-  for (int32_t i = 0; i < components.size(); ++i) CallInterface(components[i], action);
+  for (int32_t i = 0; i < components.size(); ++i)
+    if (components.counts(i)) CallImplementation(components[i], action);
 }
 
 // Top-down: a rect transform's own size first (its self controllers), then what places its children,
 // then the children; a rect transform without controllers ends the descent.
 void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClass, TravikClass* behaviourClass, const MethodInfo* action) {
   if (rect == nullptr) return;
-  PooledComponents components;
-  OwnComponents(GameObjectOf(rect), controllerClass, components.list());
-  StripDisabled(components.list(), behaviourClass);
-  if (components.size() == 0) return;
+  const CountingComponents components(rect, controllerClass, behaviourClass);
+  if (!components.any()) return;
   for (int32_t i = 0; i < components.size(); ++i)
-    if (orvex_engine::IsAssignableInstance(components[i], selfClass)) CallInterface(components[i], action);
+    if (components.counts(i) && IsInstanceOf(components[i], selfClass)) CallImplementation(components[i], action);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (!orvex_engine::IsAssignableInstance(components[i], selfClass)) CallInterface(components[i], action);
+    if (components.counts(i) && !IsInstanceOf(components[i], selfClass)) CallImplementation(components[i], action);
   TravikClass* rectClass = RectClassOf(rect);
   for (int32_t i = 0; i < ChildCount(rect); ++i) ControlPass(ChildRect(rect, i, rectClass), controllerClass, selfClass, behaviourClass, action);
 }
@@ -128,14 +145,13 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
   TravikClass* behaviourClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
   float value = defaultValue;
   int32_t maxPriority = INT_MIN;
-  PooledComponents components;
-  OwnComponents(GameObjectOf(rect), OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass, components.list());
+  LayoutComponents components(rect, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass);
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
     if (!Counts(element, behaviourClass)) continue;
-    const int32_t priority = CallInterface<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    const int32_t priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
     if (priority < maxPriority) continue;
-    const float prop = CallInterface<float>(element, selector);
+    const float prop = CallImplementation<float>(element, selector);
     // A negative size is no opinion (a NaN is none either).
     if (!(prop >= 0.0f)) continue;
     if (priority > maxPriority) {
@@ -146,6 +162,50 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
     }
   }
   return value;
+}
+
+// The three sizes in one walk of the elements: each element's priority is asked once for all three,
+// and its minimum once for the minimum and the preferred size. Each size is chosen as above.
+LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
+  if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
+  OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+  const MethodInfo* selectors[3];
+  if (axis == 0) {
+    OrvexEngine_UI_LayoutUtility_GetMinWidth_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetPreferredWidth_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_ResolveUsages();
+    selectors[0] = OrvexEngine_UI_LayoutUtility_GetMinWidth_use_property;
+    selectors[1] = OrvexEngine_UI_LayoutUtility_GetPreferredWidth_use_property;
+    selectors[2] = OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_use_property;
+  } else {
+    OrvexEngine_UI_LayoutUtility_GetMinHeight_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetPreferredHeight_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_ResolveUsages();
+    selectors[0] = OrvexEngine_UI_LayoutUtility_GetMinHeight_use_property;
+    selectors[1] = OrvexEngine_UI_LayoutUtility_GetPreferredHeight_use_property;
+    selectors[2] = OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_use_property;
+  }
+  TravikClass* behaviourClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
+  float values[3] = {0.0f, 0.0f, 0.0f};
+  int32_t maxPriorities[3] = {INT_MIN, INT_MIN, INT_MIN};
+  LayoutComponents components(rect, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass);
+  for (int32_t i = 0; i < components.size(); ++i) {
+    TravikObject* element = components[i];
+    if (!Counts(element, behaviourClass)) continue;
+    const int32_t priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    for (int k = 0; k < 3; ++k) {
+      if (priority < maxPriorities[k]) continue;
+      const float prop = CallImplementation<float>(element, selectors[k]);
+      if (!(prop >= 0.0f)) continue;
+      if (priority > maxPriorities[k]) {
+        values[k] = prop;
+        maxPriorities[k] = priority;
+      } else if (prop > values[k]) {
+        values[k] = prop;
+      }
+    }
+  }
+  return LayoutSizes{values[0], values[0] > values[1] ? values[0] : values[1], values[2]};
 }
 
 namespace {

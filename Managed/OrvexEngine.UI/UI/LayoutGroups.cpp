@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "UI/GraphicSupport.h"
+#include "UI/LayoutLookups.h"
 
 using namespace orvex_engine::ui;
 
@@ -114,16 +115,14 @@ void OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal(Group* self, cons
   ObjectList* children = Children(self);
   orvex_engine::Clear(children);
   auto* own = reinterpret_cast<OrvexEngine_Transform_o*>(Checked(OwnRect(self)));
-  PooledComponents ignorers;
   const int32_t count = OrvexEngine_Transform_get_childCount(own, nullptr);
   for (int32_t i = 0; i < count; ++i) {
     OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(own, i, nullptr);
-    if (child == nullptr || !orvex_engine::IsAssignableInstance(reinterpret_cast<TravikObject*>(child), rectClass)) continue;
+    if (child == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass)) continue;
     if (!OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(child), nullptr)) continue;
-    orvex_engine::Clear(ignorers.list());
-    OwnComponents(GameObjectOf(child), ignorerClass, ignorers.list());
+    const LayoutComponents ignorers(reinterpret_cast<Rect*>(child), ignorerClass);
     bool takesPart = ignorers.size() == 0;
-    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !CallInterface<bool>(ignorers[k], ignoreLayout);
+    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !CallImplementation<bool>(ignorers[k], ignoreLayout);
     if (takesPart) orvex_engine::Add(children, reinterpret_cast<TravikObject*>(child));
   }
 }
@@ -222,14 +221,8 @@ void OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(Group* self, TravikObj
 
 namespace {
 
-struct ChildSizes {
-  float min, preferred, flexible;
-};
-
-ChildSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
-  ChildSizes s{OrvexEngine_UI_LayoutUtility_GetMinSize(nullptr, child, axis, nullptr),
-               OrvexEngine_UI_LayoutUtility_GetPreferredSize(nullptr, child, axis, nullptr),
-               OrvexEngine_UI_LayoutUtility_GetFlexibleSize(nullptr, child, axis, nullptr)};
+LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
+  LayoutSizes s = LayoutSizesOf(child, axis);
   if (forceExpand && s.flexible < 1.0f) s.flexible = 1.0f;
   return s;
 }
@@ -270,7 +263,7 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_CalcAlongAxis(Line* self, in
   const bool across = isVertical != (axis == 1);
   const int32_t count = ChildCount(group);
   for (int32_t i = 0; i < count; ++i) {
-    const ChildSizes s = SizesOf(ChildAt(group, i), axis, ForceExpand(self, axis));
+    const LayoutSizes s = SizesOf(ChildAt(group, i), axis, ForceExpand(self, axis));
     if (across) {
       totalMin = std::max(s.min + combinedPadding, totalMin);
       totalPreferred = std::max(s.preferred + combinedPadding, totalPreferred);
@@ -298,7 +291,7 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_SetChildrenAlongAxis(Line* s
     const float innerSize = size - static_cast<float>(PaddingAlong(group, axis));
     for (int32_t i = 0; i < count; ++i) {
       Rect* child = ChildAt(group, i);
-      const ChildSizes s = SizesOf(child, axis, forceExpand);
+      const LayoutSizes s = SizesOf(child, axis, forceExpand);
       const float required = Clamp(innerSize, s.min, s.flexible > 0.0f ? size : s.preferred);
       OrvexEngine_UI_LayoutGroup_SetChildAlongAxis(group, child, axis, OrvexEngine_UI_LayoutGroup_GetStartOffset(group, axis, required, nullptr),
                                                    required, nullptr);
@@ -319,7 +312,7 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_SetChildrenAlongAxis(Line* s
   if (size > totalPreferred && totalFlexible > 0.0f) itemFlexibleMultiplier = (size - totalPreferred) / totalFlexible;
   for (int32_t i = 0; i < count; ++i) {
     Rect* child = ChildAt(group, i);
-    const ChildSizes s = SizesOf(child, axis, forceExpand);
+    const LayoutSizes s = SizesOf(child, axis, forceExpand);
     const float childSize = Lerp(s.min, s.preferred, minMaxLerp) + s.flexible * itemFlexibleMultiplier;
     OrvexEngine_UI_LayoutGroup_SetChildAlongAxis(group, child, axis, pos, childSize, nullptr);
     pos += childSize + self->m_Spacing;

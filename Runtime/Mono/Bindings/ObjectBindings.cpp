@@ -187,6 +187,10 @@ ScriptingObjectPtr GameObject_CUSTOM_Internal_AddComponentWithType(ScriptingObje
   return static_cast<ScriptingObjectPtr>(AddComponentFromManagedType(*ScriptingObjectToNative<GameObject>(self), componentType));
 }
 
+intptr_t GameObject_CUSTOM_GetObjectStructureVersionAddress() {
+  return reinterpret_cast<intptr_t>(&ObjectStructureVersion());
+}
+
 // The managed object the constructor made becomes the wrapper: no second one is made.
 void GameObject_CUSTOM_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStringPtr name) {
   const EngineString text = ScriptingStringToStdString(name);

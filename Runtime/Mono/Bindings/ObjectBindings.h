@@ -42,6 +42,8 @@ void GameObject_CUSTOM_SetActive(ScriptingObjectPtr self, bool value);
 ScriptingStringPtr GameObject_Get_Custom_PropTag(ScriptingObjectPtr self);
 void GameObject_Set_Custom_PropTag(ScriptingObjectPtr self, ScriptingStringPtr tag);
 ScriptingObjectPtr GameObject_CUSTOM_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr componentType);
+// The address of the object structure version (Runtime/Objects/Object.h), a 32-bit atomic count.
+intptr_t GameObject_CUSTOM_GetObjectStructureVersionAddress();
 void GameObject_CUSTOM_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStringPtr name);
 ScriptingObjectPtr GameObject_CUSTOM_Find(ScriptingStringPtr name);
 

@@ -74,6 +74,7 @@ void GameObject::SetHideFlags(int flags) {
 
 void GameObject::AddComponentInternal(Component* component) {
   assert(component != nullptr);
+  BumpObjectStructureVersion();
   m_Component.push_back(ComponentPair{component->GetCachedClassID(), component});
   component->SetGameObjectInternal(this);
   component->SetHideFlags(GetHideFlags());
@@ -83,12 +84,14 @@ void GameObject::AddComponentInternal(Component* component) {
 
 void GameObject::AddComponentNoNotify(Component* component) {
   assert(component != nullptr);
+  BumpObjectStructureVersion();
   m_Component.push_back(ComponentPair{component->GetCachedClassID(), component});
   component->SetGameObjectInternal(this);
 }
 
 void GameObject::RemoveComponentAtIndex(int index) {
   assert(index >= 0 && index < GetComponentCount());
+  BumpObjectStructureVersion();
   Component* component = m_Component[static_cast<size_t>(index)].component;
   m_Component.erase(m_Component.begin() + index);
   if (component != nullptr) component->SetGameObjectInternal(nullptr);
@@ -288,6 +291,7 @@ void GameObject::WillDestroyGameObject() {
 
 void GameObject::CheckConsistency() {
   Super::CheckConsistency();
+  BumpObjectStructureVersion();
   char message[1024];
   const int self = GetInstanceID();
 

@@ -84,7 +84,11 @@ class GameObject : public EditorExtension {
   Component& GetComponentAtIndex(int index) const { return *m_Component[static_cast<size_t>(index)].component; }
   int GetComponentClassIDAtIndex(int index) const { return m_Component[static_cast<size_t>(index)].classID; }
   const Container& GetComponentContainer() const { return m_Component; }
-  Container& GetComponentContainerInternal() { return m_Component; }
+  // Whoever takes the list to change it moves the structure version (Object.h).
+  Container& GetComponentContainerInternal() {
+    BumpObjectStructureVersion();
+    return m_Component;
+  }
 
   Component* QueryComponentByExactClassID(int classID) const {
     for (const ComponentPair& pair : m_Component)
@@ -242,6 +246,7 @@ void GameObject::Transfer(TransferFunction& transfer) {
     transfer.Transfer(pairs, "m_Component", kStructuralReferenceMetaFlags);
     if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
       if (transfer_detail::HandsReferencesBack(transfer)) {
+        BumpObjectStructureVersion();
         m_Component.resize_initialized(pairs.size(), ComponentPair{0, nullptr});
         for (size_t i = 0; i < pairs.size(); ++i) {
           m_Component[i].classID = pairs[i].first;
