@@ -256,7 +256,11 @@ const std::atomic<uint32_t>& ObjectStructureVersion() { return gObjectStructureV
 void BumpObjectStructureVersion() { gObjectStructureVersion.fetch_add(1, std::memory_order_relaxed); }
 
 void Object::PrepareDestroy() {
-  BumpObjectStructureVersion();
+  // Only game objects and components are what structure caches hold; the many other objects made and
+  // destroyed (on any thread) leave the shared count alone.
+  const int classID = GetCachedClassID();
+  if (gClassDerivationMatrix == nullptr || classID == kClassIDGameObject || IsDerivedFrom(classID, kClassIDComponent))
+    BumpObjectStructureVersion();
   assert((tRegistryDepth > 0 || !DestroyNeedsRegistryLock()) && "these destruction steps run under the registry lock");
   if (m_EventList != nullptr) {
     InvokeEvent(kObjectEventDestroy);
