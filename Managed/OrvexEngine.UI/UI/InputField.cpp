@@ -797,6 +797,7 @@ void OrvexEngine_UI_InputField_OnEnable(Field* self, const MethodInfo*) {
   self->m_DrawStart = 0;
   self->m_DrawEnd = ContentLength(self);
   if (Alive(self->m_CachedInputRenderer)) {
+    OrvexEngine_CanvasRenderer_set_materialCount(self->m_CachedInputRenderer, 1, nullptr);
     OrvexEngine_CanvasRenderer_SetMaterial(self->m_CachedInputRenderer, OrvexEngine_UI_Graphic_get_defaultGraphicMaterial(nullptr, nullptr), 0, nullptr);
     OrvexEngine_CanvasRenderer_SetTexture(self->m_CachedInputRenderer,
                                           reinterpret_cast<OrvexEngine_Texture_o*>(OrvexEngine_Texture2D_get_whiteTexture(nullptr, nullptr)), nullptr);
@@ -1338,6 +1339,7 @@ void OrvexEngine_UI_InputField_UpdateGeometry(Field* self, const MethodInfo*) {
         OrvexEngine_GameObject_AddComponent(caret, TypeOf(OrvexEngine_UI_InputField_UpdateGeometry_use_rectClass), nullptr));
     self->m_CachedInputRenderer = reinterpret_cast<OrvexEngine_CanvasRenderer_o*>(
         OrvexEngine_GameObject_AddComponent(caret, TypeOf(OrvexEngine_UI_InputField_UpdateGeometry_use_rendererClass), nullptr));
+    OrvexEngine_CanvasRenderer_set_materialCount(self->m_CachedInputRenderer, 1, nullptr);
     OrvexEngine_CanvasRenderer_SetMaterial(self->m_CachedInputRenderer, OrvexEngine_UI_Graphic_get_defaultGraphicMaterial(nullptr, nullptr), 0, nullptr);
     OrvexEngine_CanvasRenderer_SetTexture(self->m_CachedInputRenderer,
                                           reinterpret_cast<OrvexEngine_Texture_o*>(OrvexEngine_Texture2D_get_whiteTexture(nullptr, nullptr)), nullptr);
