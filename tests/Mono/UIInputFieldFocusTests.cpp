@@ -23,6 +23,7 @@
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
@@ -141,6 +142,8 @@ class UIInputFieldFocus : public text_test::DynamicFontTest {
       if (Alive(f->m_CaretRect)) DestroyObjectImmediate(&ScriptingObjectToNative<Component>(reinterpret_cast<ScriptingObjectPtr>(f->m_CaretRect))->GetGameObject(), true);
     }
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+    // The caret object's layout element made the engine a script for its class, which nothing else owns.
+    if (MonoScript* script = FindMonoScriptForClass(Class("OrvexEngine.UI", "LayoutElement"))) DestroySingleObject(script);
     auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields);
     if (statics != nullptr) {
       if (statics->s_Mesh != nullptr) {

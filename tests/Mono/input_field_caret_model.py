@@ -1,9 +1,10 @@
 """The caret quad and the selection quads of a focused input field, from the layout of its shown text.
 
 Reads one JSON case a line: the anchor and focus (internal positions), the first shown character, the
-caret width, the text's pixels per unit, its rect (x, y, width, height), the pixel-snap offset, the
+caret width, the text's pixels per unit, its rect (x, y, width, height), the pixel-snap offset (or the
+rect's pivot, on a canvas that does not snap to pixels), the
 characters as (cursor x, width), the lines as (first character, top, height) and the visible character
-count. Prints the x and y of every vertex in order, one line a case. Written apart from the control, in
+count; any other keys are ignored. Prints the x and y of every vertex in order, one line a case. Written apart from the control, in
 float32 as the control computes.
 """
 import json
@@ -77,7 +78,13 @@ def main():
         lines = case["lines"]
         ppu = F(case["ppu"])
         rect = np.array(case["rect"], dtype=F)
-        offset = np.array(case["offset"], dtype=F)
+        if "offset" in case:
+            offset = np.array(case["offset"], dtype=F)
+        else:
+            # Where the canvas does not snap to pixels the offset is the rect's size times its pivot, less
+            # its nearest whole units.
+            offset = (rect[2:4] * np.array(case["pivot"], dtype=F)).astype(F)
+            offset = (offset - np.floor(offset + F(0.5))).astype(F)
         if case["anchor"] == case["focus"]:
             vertices = caret(case, chars, lines, ppu, rect, offset)
         else:
