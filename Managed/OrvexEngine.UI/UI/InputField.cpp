@@ -823,6 +823,8 @@ void OrvexEngine_UI_InputField_OnDisable(Field* self, const MethodInfo*) {
   if (Alive(self->m_CachedInputRenderer)) OrvexEngine_CanvasRenderer_Clear(self->m_CachedInputRenderer, nullptr);
   if (Alive(self->m_Mesh)) OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(self->m_Mesh), nullptr);
   self->m_Mesh = nullptr;
+  if (self->m_CaretHelper != nullptr) OrvexEngine_UI_VertexHelper_Dispose(self->m_CaretHelper, nullptr);
+  self->m_CaretHelper = nullptr;
   OrvexEngine_UI_Selectable_OnDisable(AsSelectable(self), nullptr);
 }
 
@@ -1381,9 +1383,16 @@ void OrvexEngine_UI_InputField_AssignPositioningIfNeeded(Field* self, const Meth
 
 void OrvexEngine_UI_InputField_OnFillVBO(Field* self, OrvexEngine_Mesh_o* vbo, const MethodInfo*) {
   OrvexEngine_UI_InputField_OnFillVBO_ResolveUsages();
-  auto* helper = reinterpret_cast<OrvexEngine_UI_VertexHelper_o*>(travik_object_new(OrvexEngine_UI_InputField_OnFillVBO_use_helperClass));
-  OrvexEngine_UI_VertexHelper_ctor(helper, nullptr);
-  if (Checked(self)->m_AllowInput && Alive(self->m_TextComponent)) {
+  // One builder, cleared for each fill: the caret's visibility changes refill the mesh twice a blink.
+  OrvexEngine_UI_VertexHelper_o* helper = Checked(self)->m_CaretHelper;
+  if (helper == nullptr) {
+    helper = reinterpret_cast<OrvexEngine_UI_VertexHelper_o*>(travik_object_new(OrvexEngine_UI_InputField_OnFillVBO_use_helperClass));
+    OrvexEngine_UI_VertexHelper_ctor(helper, nullptr);
+    self->m_CaretHelper = helper;
+  } else {
+    OrvexEngine_UI_VertexHelper_Clear(helper, nullptr);
+  }
+  if (self->m_AllowInput && Alive(self->m_TextComponent)) {
     const FieldRect rect = RectOf(TextRect(self));
     const Vector2 pivot = OrvexEngine_UI_Text_GetTextAnchorPivot(nullptr, OrvexEngine_UI_Text_get_alignment(self->m_TextComponent, nullptr), nullptr);
     const Vector2 reference{rect.m_XMin + rect.m_Width * pivot.x, rect.m_YMin + rect.m_Height * pivot.y};
@@ -1396,7 +1405,6 @@ void OrvexEngine_UI_InputField_OnFillVBO(Field* self, OrvexEngine_Mesh_o* vbo, c
     else OrvexEngine_UI_InputField_GenerateHightlight(self, helper, offset, nullptr);
   }
   OrvexEngine_UI_VertexHelper_FillMesh(helper, vbo, nullptr);
-  OrvexEngine_UI_VertexHelper_Dispose(helper, nullptr);
 }
 
 void OrvexEngine_UI_InputField_CreateCursorVerts(Field* self, const MethodInfo*) {
