@@ -594,6 +594,22 @@ TEST_F(UIInputFieldFocus, TheDragAutoScrollStepsTowardsThePointer) {
   }
 }
 
+// The obsolete screen conversion: an overlay canvas's screen is the text's world; a canvas meant for a
+// camera (a world-space one here) that has none gives zero.
+TEST_F(UIInputFieldFocus, ScreenPointsConvertIntoTheTextsPlane) {
+  Field* f = MakeField();
+  const Vector3f middle = m_FieldObject->GetTransform()->GetChild(0).GetPosition();
+  const OrvexEngine_Vector2_t local = OrvexEngine_UI_InputField_ScreenToLocal(f, OrvexEngine_Vector2_t{middle.x + 10, middle.y - 5}, nullptr);
+  EXPECT_NEAR(10.0f, local.x, 1e-4f);
+  EXPECT_NEAR(-5.0f, local.y, 1e-4f);
+  ScriptingObjectToNative<Canvas>(reinterpret_cast<ScriptingObjectPtr>(OrvexEngine_UI_Graphic_get_canvas(
+                                      reinterpret_cast<OrvexEngine_UI_Graphic_o*>(f->m_TextComponent), nullptr)))
+      ->m_RenderMode = 2;
+  const OrvexEngine_Vector2_t none = OrvexEngine_UI_InputField_ScreenToLocal(f, OrvexEngine_Vector2_t{middle.x + 10, middle.y - 5}, nullptr);
+  EXPECT_EQ(0.0f, none.x);
+  EXPECT_EQ(0.0f, none.y);
+}
+
 // The caret object: made once at the first rebuild of a focused field, hidden (flags 52), the text's
 // first sibling on the field's layer with the text's placement; none where the platform's keyboard shows
 // the text itself. A field losing the focus empties its mesh.

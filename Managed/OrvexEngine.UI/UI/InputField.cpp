@@ -1312,6 +1312,27 @@ int32_t OrvexEngine_UI_InputField_GetCharacterIndexFromPosition(Field* self, Vec
   return end;
 }
 
+// The point in the text's plane under a screen point: the screen is the overlay canvas's world; a canvas
+// drawn through a camera is met by the camera's ray. A field without a text has no plane and keeps the point.
+Vector2 OrvexEngine_UI_InputField_ScreenToLocal(Field* self, Vector2 screen, const MethodInfo*) {
+  if (!Alive(Checked(self)->m_TextComponent)) return screen;
+  OrvexEngine_Canvas_o* canvas = OrvexEngine_UI_Graphic_get_canvas(TextGraphic(self), nullptr);
+  if (!Alive(canvas)) return screen;
+  OrvexEngine_Transform_o* text = TransformOf(self->m_TextComponent);
+  OrvexEngine_Vector3_t local{0.0f, 0.0f, 0.0f};
+  if (OrvexEngine_Canvas_get_renderMode(canvas, nullptr) == 0) {
+    local = OrvexEngine_Transform_InverseTransformPoint(text, OrvexEngine_Vector3_t{screen.x, screen.y, 0.0f}, nullptr);
+  } else if (OrvexEngine_Camera_o* camera = OrvexEngine_Canvas_get_worldCamera(canvas, nullptr); Alive(camera)) {
+    OrvexEngine_Ray_t ray = OrvexEngine_Camera_ScreenPointToRay(camera, OrvexEngine_Vector3_t{screen.x, screen.y, 0.0f}, nullptr);
+    OrvexEngine_Plane_t plane{};
+    OrvexEngine_Plane_ctor(&plane, OrvexEngine_Transform_get_forward(text, nullptr), OrvexEngine_Transform_get_position(text, nullptr), nullptr);
+    float distance = 0.0f;
+    OrvexEngine_Plane_Raycast(&plane, ray, &distance, nullptr);
+    local = OrvexEngine_Transform_InverseTransformPoint(text, OrvexEngine_Ray_GetPoint(&ray, distance, nullptr), nullptr);
+  }
+  return Vector2{local.x, local.y};
+}
+
 // The caret object and its mesh.
 
 void OrvexEngine_UI_InputField_Rebuild(Field* self, int32_t update, const MethodInfo*) {
