@@ -4,8 +4,10 @@
 //   passed through the field's rules at the length built so far, then the value-changed event) vs a C++
 //   loop keeping the same characters and making the managed string of them (aim: at most 3x).
 // Two texts differing in their first character alternate, so that every assignment changes the content.
-// Before the runs the program checks that both keep the same characters. Prints the ratio (median and
-// spread over the repetitions).
+// Before the runs the program checks that both keep the same characters, and that the frames of a
+// focused field whose caret blinks (its late update reading the on-screen keyboard, the blink step, and
+// the caret mesh rebuilt at each change of the blink) take no managed heap bytes once warm. Prints the
+// ratio (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,6 +30,22 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "vm/String.h"
 #include "BridgeBenchSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/UI/Canvas.h"
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -68,6 +86,116 @@ void PrintRatios(const RatioReporter& reporter) {
 }
 
 std::u16string View(TravikString* s) { return std::u16string(travik_string_chars(s), travik_string_chars(s) + travik_string_length(s)); }
+
+double gClock = 0.0;
+double Clock() { return gClock; }
+
+class BenchScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 800; }
+  int32_t GetHeight() const override { return 600; }
+};
+
+MonoBehaviour& Attach(GameObject& g, const char* space, const char* name) {
+  MonoScript* script = CreateMonoScriptForClass(FindScriptingClass("OrvexEngine.UI.dll", space, name));
+  auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+  g.AddComponentInternal(behaviour);
+  behaviour->SetScript(PPtr<MonoScript>(script));
+  return *behaviour;
+}
+GameObject& Make(const char* name, GameObject* parent, const char* component = nullptr) {
+  GameObject* g = CreateGameObjectWithHideFlags(name, false, 0, "RectTransform", component, nullptr);
+  if (parent != nullptr) g->GetTransform()->SetParent(parent->GetTransform(), false);
+  static_cast<RectTransform*>(g->GetTransform())->SetSizeDelta(Vector2f(161, 31));
+  return *g;
+}
+
+// A focused field in a canvas, its label in DejaVu, its on-screen keyboard holding the content: the
+// managed heap bytes of 600 frames at 60 a second (about eight blinks) after 120 frames of warm-up, or
+// -1 when the scene could not be made.
+long long BlinkingFrameHeap() {
+  static RecordingGfxDevice device;
+  SetGfxDevice(&device);
+  if (GetScreenManagerPtr() == nullptr) SetScreenManager(new BenchScreen());
+  GetGraphicsCaps().maxTextureSize = 4096;
+  InitializeFontEngine();
+  Texture::InitializeClass();
+  auto* time = static_cast<TimeManager*>(ProduceObject(kClassIDTimeManager, 0, kMemBaseObject, CreationMode::Register));
+  time->SetClock(&Clock);
+  time->ResetTime(true);
+  SetManagerInContext(kManagerSlotTimeManager, time);
+  auto* calls = static_cast<DelayedCallManager*>(ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
+  SetManagerInContext(kManagerSlotDelayedCallManager, calls);
+  auto* texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return -1;
+  auto* font = static_cast<Font*>(ProduceObject(kClassIDFont, 0, kMemBaseObject, CreationMode::Register));
+  font->m_ConvertCase = Font::kDynamicFont;
+  font->m_Tracking = 1;
+  font->m_FontSize = 16;
+  font->m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+  font->m_Texture = decltype(font->m_Texture)(texture->GetInstanceID());
+  LoadFontFromMemory(*font);
+  if (!font->RebuildDynamicTexture()) return -1;
+  InitializeTextRenderingModule(nullptr);
+
+  static std::string keyboardText = "123";
+  OnScreenKeyboardPlatform platform;
+  platform.getText = [] { return keyboardText; };
+  platform.setText = [](const char* text) { keyboardText = text; };
+  platform.isActive = [] { return true; };
+  SetOnScreenKeyboardPlatform(platform);
+
+  GameObject& events = Make("event system", nullptr);
+  Attach(events, "OrvexEngine.EventSystems", "EventSystem");
+  GameObject& canvas = Make("canvas", nullptr, "Canvas");
+  canvas.QueryComponent<Canvas>()->m_RenderMode = 0;
+  GameObject& fieldObject = Make("field", &canvas);
+  MonoBehaviour& fieldBehaviour = Attach(fieldObject, "OrvexEngine.UI", "InputField");
+  GameObject& label = Make("label", &fieldObject, "CanvasRenderer");
+  MonoBehaviour& textBehaviour = Attach(label, "OrvexEngine.UI", "Text");
+  auto* field = reinterpret_cast<OrvexEngine_UI_InputField_o*>(fieldBehaviour.GetInstance());
+  auto* text = reinterpret_cast<OrvexEngine_UI_Text_o*>(textBehaviour.GetInstance());
+  text->m_FontData->m_Font = reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(font));
+  field->m_TextComponent = text;
+  field->m_HideMobileInput = true;
+  for (GameObject* g : {&label, &fieldObject, &canvas, &events}) g->Activate();
+  canvas.QueryComponent<Canvas>()->SetScaleFactor(1.0f);
+  OrvexEngine_UI_InputField_set_contentType(field, kIntegerNumber, nullptr);
+  OrvexEngine_UI_InputField_set_text(field, travik::vm::String::NewUtf16(u"123", 3), nullptr);
+  OrvexEngine_EventSystems_EventSystem_SetSelectedGameObject_Cached(
+      OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr),
+      static_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(&fieldObject)), nullptr);
+  auto frame = [&] {
+    gClock += 1.0 / 60.0;
+    time->Update();
+    GetFrameClock().frameCount++;
+    GetFrameClock().frameTime += 1.0 / 60.0;
+    GetLateBehaviourManager().Update();
+    calls->Update(kDelayedCallFrame);
+    OrvexEngine_Canvas_ForceUpdateCanvases(nullptr, nullptr);
+  };
+  for (int i = 0; i < 120; ++i) frame();
+  if (!field->m_AllowInput || field->m_BlinkCoroutine == nullptr || field->m_CaretRect == nullptr) {
+    std::fprintf(stderr, "input_field_bench: the field is not focused and blinking (focused %d)\n", field->m_AllowInput ? 1 : 0);
+    return -1;
+  }
+  int flips = 0;
+  bool shown = field->m_CaretVisible;
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  for (int i = 0; i < 600; ++i) {
+    frame();
+    flips += field->m_CaretVisible != shown;
+    shown = field->m_CaretVisible;
+  }
+  const uint64_t heap = travik_gc_get_allocated_bytes() - before;
+  if (flips < 10) {
+    std::fprintf(stderr, "input_field_bench: the caret changed %d times in 10 s\n", flips);
+    return -1;
+  }
+  return static_cast<long long>(heap);
+}
 
 }  // namespace
 
@@ -112,6 +240,10 @@ int main(int argc, char** argv) {
       result = 1;
     }
   }
+
+  const long long heap = BlinkingFrameHeap();
+  std::printf("managed heap bytes taken by 600 frames of a focused field's blinking caret: %lld\n", heap);
+  result |= heap == 0 ? 0 : 1;
 
   for (auto* b : {benchmark::RegisterBenchmark("ManagedAssign", ManagedAssign), benchmark::RegisterBenchmark("NativeLoop", NativeLoop)})
     if (!repetitionsGiven) b->Repetitions(5);

@@ -712,6 +712,26 @@ TEST_F(KeyboardBindingTest, AHandleForwardsUntilItsKeyboardIsDestroyed) {
   EXPECT_TRUE(m_Fake.calls.empty());
 }
 
+// A keyboard polled every frame reads one managed string while its text stays the same, and the new text
+// as soon as it changes, whichever handle asks.
+TEST_F(KeyboardBindingTest, RereadingAnUnchangedTextGivesTheSameString) {
+  OrvexEngine_TouchScreenKeyboard_o* first = OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, Text(""), 0, true, false, nullptr);
+  OrvexEngine_TouchScreenKeyboard_o* second = OrvexEngine_TouchScreenKeyboard_Open_NotSecure(nullptr, Text(""), 0, true, false, nullptr);
+  m_Fake.text = "12";
+  TravikString* read = OrvexEngine_TouchScreenKeyboard_get_text(first, nullptr);
+  EXPECT_EQ("12", Utf8(read));
+  EXPECT_EQ(read, OrvexEngine_TouchScreenKeyboard_get_text(first, nullptr));
+  EXPECT_EQ(read, OrvexEngine_TouchScreenKeyboard_get_text(second, nullptr));
+  m_Fake.text = "123";
+  EXPECT_EQ("123", Utf8(OrvexEngine_TouchScreenKeyboard_get_text(first, nullptr)));
+  m_Fake.text = "12";
+  EXPECT_EQ("12", Utf8(OrvexEngine_TouchScreenKeyboard_get_text(second, nullptr)));
+  EXPECT_EQ("12", Utf8(read)) << "a string handed out before stays as it was";
+  OrvexEngine_TouchScreenKeyboard_Destroy(first, nullptr);
+  OrvexEngine_TouchScreenKeyboard_Destroy(second, nullptr);
+  EXPECT_EQ("", Utf8(OrvexEngine_TouchScreenKeyboard_get_text(first, nullptr)));
+}
+
 TEST_F(KeyboardBindingTest, WithoutAPlatformKeyboardReadsAreNeutral) {
   SetOnScreenKeyboardPlatform({});
   OrvexEngine_TouchScreenKeyboard_o* keyboard =

@@ -132,7 +132,7 @@ Rect* OwnRect(T* self, TravikClass* rectClass) {
 
 void MarkRect(Rect* rect) { OrvexEngine_UI_LayoutRebuilder_MarkLayoutForRebuild(nullptr, rect, nullptr); }
 
-float Component(OrvexEngine_Vector2_t v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+float AxisValue(OrvexEngine_Vector2_t v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 
 }  // namespace
 
@@ -541,7 +541,7 @@ float OrvexEngine_UI_AspectRatioFitter_GetSizeDeltaToProduceSize(AspectFitter* s
   const OrvexEngine_Vector2_t parentSize = OrvexEngine_UI_AspectRatioFitter_GetParentSize(self, nullptr);
   const OrvexEngine_Vector2_t anchorMin = OrvexEngine_RectTransform_get_anchorMin(rect, nullptr);
   const OrvexEngine_Vector2_t anchorMax = OrvexEngine_RectTransform_get_anchorMax(rect, nullptr);
-  return size - Component(parentSize, axis) * (Component(anchorMax, axis) - Component(anchorMin, axis));
+  return size - AxisValue(parentSize, axis) * (AxisValue(anchorMax, axis) - AxisValue(anchorMin, axis));
 }
 
 void OrvexEngine_UI_AspectRatioFitter_UpdateRect(AspectFitter* self, const MethodInfo*) {

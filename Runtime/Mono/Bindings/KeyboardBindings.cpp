@@ -20,6 +20,24 @@ std::string Utf8(ScriptingStringPtr text) {
   return std::string(converted.c_str(), converted.size());
 }
 
+// The last text read, kept with its managed string: a keyboard polled every frame (an input field's late
+// update does) then costs no managed string while its text stays the same. Strings do not change, so one
+// serves every read of that text, whichever handle asks. Main thread only, as the reads are.
+struct LastText {
+  std::string text;
+  ScriptingGCHandle handle = 0;
+};
+ScriptingStringPtr TextString(const std::string& text) {
+  static LastText last;
+  if (last.handle != 0 && last.text == text)
+    if (ScriptingObjectPtr kept = ScriptingGCHandleGetTarget(last.handle)) return static_cast<ScriptingStringPtr>(kept);
+  ScriptingStringPtr made = ScriptingStringNewLen(text.data(), text.size());
+  if (last.handle != 0) ScriptingGCHandleFree(last.handle);
+  last.text = text;
+  last.handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(made));
+  return made;
+}
+
 }  // namespace
 
 void TouchScreenKeyboard_CUSTOM_TouchScreenKeyboard_InternalConstructorHelper(ScriptingObjectPtr self,
@@ -43,9 +61,7 @@ void TouchScreenKeyboard_CUSTOM_Destroy(ScriptingObjectPtr self) {
 
 ScriptingStringPtr TouchScreenKeyboard_Get_Custom_PropText(ScriptingObjectPtr self) {
   const OnScreenKeyboard* keyboard = KeyboardOf(self);
-  if (keyboard == nullptr) return ScriptingStringNew("");
-  const std::string text = keyboard->GetText();
-  return ScriptingStringNewLen(text.data(), text.size());
+  return TextString(keyboard != nullptr ? keyboard->GetText() : std::string());
 }
 
 void TouchScreenKeyboard_Set_Custom_PropText(ScriptingObjectPtr self, ScriptingStringPtr text) {
