@@ -47,15 +47,19 @@ struct LayoutSpanCache {
   const void* key = nullptr;
   LayoutSpan span{0, 0};
 };
-inline LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
+[[gnu::noinline]] LayoutSpan LayoutMarginSpanMissed(LayoutEntry* entry, bool horizontal, const void* key, LayoutSpanCache& cache) {
+  const LayoutSpan span = LayoutSpanOf(LayoutMarginOf(entry), horizontal);
+  cache.span = span;
+  cache.key = key;
+  return span;
+}
+// The hit is the common case and stays in the loop; the read of a new margin does not.
+[[gnu::always_inline]] inline LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
   const void* key = LayoutIsPlainEntry(LayoutChecked(entry)) ? static_cast<const void*>(entry->m_Style)
                     : LayoutIsPlainGroup(entry) ? static_cast<const void*>(static_cast<LayoutGroup*>(entry)->m_Margin)
                                                 : nullptr;
-  if (key == nullptr || key != cache.key) {
-    cache.span = LayoutSpanOf(LayoutMarginOf(entry), horizontal);
-    cache.key = key;
-  }
-  return cache.span;
+  if (key != nullptr && key == cache.key) return cache.span;
+  return LayoutMarginSpanMissed(entry, horizontal, key, cache);
 }
 
 LayoutMargins LayoutPaddingOf(LayoutStyle* style) { return ReadLayoutOffset(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr)); }
