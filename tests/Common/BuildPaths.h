@@ -35,6 +35,7 @@ extern const char kUITextDataDir[];       // that player's UI text scene: texts 
 extern const char kScrollDataDir[];       // that player's scroll scene: a scroll view its driver drags and releases
 extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
 extern const char kGUIDrawDataDir[];      // that player's GUI drawing scene: a nine-sliced style with text
+extern const char kGUIControlDataDir[];   // that player's GUI controls scene: laid-out controls of framed styles
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts
