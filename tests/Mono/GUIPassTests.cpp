@@ -963,8 +963,7 @@ TEST_F(GUIRepeatTest, ScrollBarsFindTheirPartsInTheSkinInUse) {
   }
 }
 
-// The controls' repaints, presses and drags take no managed heap once their styles and states exist. (A
-// held track or arrow reads the local time, which the class library's clock allocates for.)
+// The controls' repaints, presses and drags take no managed heap once their styles and states exist.
 TEST_F(GUIRepeatTest, ControlsTakeNoHeapOnceWarm) {
   OrvexEngine_GUIStyle_o* style = MadeStyle();
   OrvexEngine_GUIStyle_o* arrow = FixedStyle(15, 0);
@@ -988,6 +987,32 @@ TEST_F(GUIRepeatTest, ControlsTakeNoHeapOnceWarm) {
   const uint64_t before = travik_gc_get_allocated_bytes();
   Run(events, pass);
   EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+}
+
+// Held scroll arrows and a held track step on their repaints, reading the local time, and take no
+// managed heap once warm either.
+TEST_F(GUIRepeatTest, HeldArrowsAndTracksTakeNoHeapOnceWarm) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIStyle_o* arrow = FixedStyle(15, 0);
+  float bar = 40;
+  int32_t steps = 0;
+  auto pass = [&] {
+    const float before = bar;
+    bar = OrvexEngine_GUI_Scroller(nullptr, {0, 0, 230, 20}, bar, 20, 0, 100, style, style, arrow, arrow, true, nullptr);
+    if (bar != before) ++steps;
+    return 0;
+  };
+  // The second arrow held over three due repaints, then the track held before the thumb over three.
+  const std::vector<InputEvent> events = {Mouse(kInputEventMouseDown, 220, 10), Repaint(), Repaint(), Repaint(),
+                                          Mouse(kInputEventMouseUp, 220, 10), Mouse(kInputEventMouseDown, 20, 10),
+                                          Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseUp, 20, 10)};
+  auto due = [&](size_t) { Due(); };
+  Run(events, pass, due);
+  steps = 0;
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  Run(events, pass, due);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+  EXPECT_GE(steps, 6) << "the arrow and the track stepped while held";
 }
 
 // A toolbar and the scroll bars find their skin styles by names joined from their style's name: once warm,
