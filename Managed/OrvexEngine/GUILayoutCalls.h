@@ -158,6 +158,16 @@ inline std::string LayoutEventTypeName(TravikClass* eventTypeClass, int32_t type
   return name != nullptr ? name : std::to_string(type);
 }
 
-inline LayoutStyle* LayoutNoneStyle() { return OrvexEngine_GUIStyle_get_none(nullptr, nullptr); }
+// The none style never changes once made (every group's constructor asks for it), so the passes, which
+// compare styles with it in every group, read it where the style class keeps it and ask the class only
+// while it does not exist.
+inline LayoutStyle* LayoutNoneStyle() {
+  TravikClass* styleClass = OrvexEngine_GUILayoutGroup_ctor_use_styleClass;
+  if (styleClass != nullptr && styleClass->staticFields != nullptr) {
+    LayoutStyle* none = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields)->s_None;
+    if (none != nullptr) return none;
+  }
+  return OrvexEngine_GUIStyle_get_none(nullptr, nullptr);
+}
 
 }  // namespace orvex_engine::gui_layout
