@@ -1017,6 +1017,7 @@ TEST_F(GUIRepeatTest, HeldArrowsAndTracksTakeNoHeapOnceWarm) {
 
 // A toolbar and the scroll bars find their skin styles by names joined from their style's name: once warm,
 // an event joins nothing, and what is left is the one copy of its style's name that each control reads.
+// The collector counts small objects a batch at a time, so the runs are many and the bound is a batch.
 TEST_F(GUIRepeatTest, ToolbarsAndScrollBarsJoinTheirPartNamesOnce) {
   OrvexEngine_GUISkin_o* skin = NewSkin("parts skin");
   std::vector<OrvexEngine_GUIStyle_o*> parts;
@@ -1043,19 +1044,22 @@ TEST_F(GUIRepeatTest, ToolbarsAndScrollBarsJoinTheirPartNamesOnce) {
   };
   const std::vector<InputEvent> events = {Mouse(kInputEventMouseDown, 150, 10), Mouse(kInputEventMouseUp, 250, 10), Repaint(),
                                           Mouse(kInputEventMouseDown, 50, 10), Mouse(kInputEventMouseUp, 50, 10), Repaint()};
-  Run(events, pass);
+  const auto warm = Run(events, pass);
+  ASSERT_EQ(warm.size(), events.size());
+  EXPECT_EQ(AnswerTo(warm, kMouseUpType), 2);
   EXPECT_EQ(selected, 0);
-  // What one read of a three-letter style name takes.
+  constexpr int kRuns = 40;
+  // What as many reads of a three-letter style name take as the runs make.
+  const size_t reads = kRuns * events.size() * 3;
   uint64_t before = travik_gc_get_allocated_bytes();
-  OrvexEngine_GUIStyle_get_name(tab, nullptr);
+  for (size_t i = 0; i < reads; ++i) OrvexEngine_GUIStyle_get_name(tab, nullptr);
   const uint64_t nameBytes = travik_gc_get_allocated_bytes() - before;
-  ASSERT_GT(nameBytes, 0u);
+  constexpr uint64_t kBatch = 8192;
+  ASSERT_GT(nameBytes, 2 * kBatch);
   before = travik_gc_get_allocated_bytes();
-  const auto answers = Run(events, pass);
+  for (int run = 0; run < kRuns; ++run) ASSERT_EQ(Run(events, pass).size(), events.size());
   const uint64_t taken = travik_gc_get_allocated_bytes() - before;
-  ASSERT_EQ(answers.size(), events.size());
-  EXPECT_EQ(taken, answers.size() * 3 * nameBytes) << "one name read per control and event";
-  EXPECT_EQ(AnswerTo(answers, kMouseUpType), 2);
+  EXPECT_LE(taken, nameBytes + kBatch) << "the name reads take " << nameBytes;
   EXPECT_EQ(log.All().find("bar"), std::string::npos) << "every part was found: " << log.All();
 }
 
