@@ -25,6 +25,8 @@ packages=(
   # the culture tables are generated from, with every locale compiled for the checks against
   # `locale -k`; the Unicode character database of the character tables.
   zlib1g-dev libpng-dev gzip locales locales-all unicode-data
+  # The zone database the local-time tests name their zones from.
+  tzdata
   # Textures: the high-quality resize, the ASTC decoder and its command-line encoder (test blocks), and
   # Mesa's EGL and GLES on its software rasteriser, the decoders' peer.
   libstb-dev libastcenc-dev astcenc libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri

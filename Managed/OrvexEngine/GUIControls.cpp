@@ -105,6 +105,37 @@ struct GridCells {
   }
 };
 
+// The skin styles a toolbar or a scroll bar uses beside its own are named after it. The joined names are
+// kept per style name, one slot per suffix, so that a warm control joins no text on its events.
+enum PartSlot : int32_t { kPartMiddle, kPartFirst, kPartLast, kPartThumb, kPartLeft, kPartRight, kPartUp, kPartDown, kPartSlots };
+
+struct PartNameClasses {
+  TravikClass* gui;
+  TravikClass* map;
+  TravikClass* string;
+};
+
+using PartMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
+
+TravikString* PartName(const PartNameClasses& classes, TravikString* name, PartSlot slot, TravikString* suffix) {
+  OrvexEngine_GUI_StaticFields* gui = ControlStatics(classes.gui);
+  if (gui->s_PartNames == nullptr) {
+    auto* made = reinterpret_cast<PartMap*>(travik_object_new(classes.map));
+    System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(made, nullptr);
+    gui->s_PartNames = reinterpret_cast<System_Collections_Generic_Dictionary_2_System_String_System_Object_o*>(made);
+  }
+  auto* map = reinterpret_cast<PartMap*>(gui->s_PartNames);
+  TravikObject* key = reinterpret_cast<TravikObject*>(name);
+  TravikObject* found = nullptr;
+  if (!System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(map, key, &found, nullptr)) {
+    found = reinterpret_cast<TravikObject*>(travik_array_new(classes.string, kPartSlots));
+    System_Collections_Generic_Dictionary_2_Add_System_Object_System_Object(map, key, found, nullptr);
+  }
+  auto** slots = static_cast<TravikString**>(TravikArrayElements(reinterpret_cast<TravikArray*>(found)));
+  if (slots[slot] == nullptr) slots[slot] = System_String_Concat(nullptr, name, suffix, nullptr);
+  return slots[slot];
+}
+
 }  // namespace
 
 void OrvexEngine_GUI_set_tooltip(TravikObject*, TravikString* value, const MethodInfo*) {
@@ -202,14 +233,15 @@ orvex_engine::ToolbarStyles orvex_engine::FindToolbarStyles(OrvexEngine_GUIStyle
   OrvexEngine_GUISkin_o* skin = SkinInUse();
   if (style == nullptr) style = OrvexEngine_GUISkin_get_button(skin, nullptr);
   TravikString* name = OrvexEngine_GUIStyle_get_name(style, nullptr);
-  auto find = [&](TravikString* suffix, OrvexEngine_GUIStyle_o* fallback) {
-    OrvexEngine_GUIStyle_o* found =
-        OrvexEngine_GUISkin_FindStyle(skin, System_String_Concat(nullptr, name, suffix, nullptr), nullptr);
+  const PartNameClasses classes{OrvexEngine_GUI_Toolbar_use_guiClass, OrvexEngine_GUI_Toolbar_use_mapClass,
+                                OrvexEngine_GUI_Toolbar_use_stringClass};
+  auto find = [&](PartSlot slot, TravikString* suffix, OrvexEngine_GUIStyle_o* fallback) {
+    OrvexEngine_GUIStyle_o* found = OrvexEngine_GUISkin_FindStyle(skin, PartName(classes, name, slot, suffix), nullptr);
     return found != nullptr ? found : fallback;
   };
-  OrvexEngine_GUIStyle_o* middle = find(OrvexEngine_GUI_Toolbar_use_middleSuffix, style);
-  return {style, find(OrvexEngine_GUI_Toolbar_use_firstSuffix, middle), middle,
-          find(OrvexEngine_GUI_Toolbar_use_lastSuffix, middle)};
+  OrvexEngine_GUIStyle_o* middle = find(kPartMiddle, OrvexEngine_GUI_Toolbar_use_middleSuffix, style);
+  return {style, find(kPartFirst, OrvexEngine_GUI_Toolbar_use_firstSuffix, middle), middle,
+          find(kPartLast, OrvexEngine_GUI_Toolbar_use_lastSuffix, middle)};
 }
 
 int32_t OrvexEngine_GUI_DoButtonGrid(TravikObject*, OrvexEngine_Rect_t position, int32_t selected, TravikArray* contents,
@@ -519,17 +551,26 @@ float OrvexEngine_GUI_Slider(TravikObject*, OrvexEngine_Rect_t position, float v
 
 namespace {
 
-OrvexEngine_GUIStyle_o* NamedAfter(OrvexEngine_GUIStyle_o* style, TravikString* suffix) {
-  TravikString* name = System_String_Concat(nullptr, OrvexEngine_GUIStyle_get_name(style, nullptr), suffix, nullptr);
-  return OrvexEngine_GUISkin_GetStyle(SkinInUse(), name, nullptr);
-}
+struct ScrollbarParts {
+  TravikString* thumb;
+  TravikString* first;
+  TravikString* second;
+  PartSlot firstSlot, secondSlot;
+};
 
-float Scrollbar(OrvexEngine_Rect_t position, float value, float size, float from, float to, OrvexEngine_GUIStyle_o* style,
-                TravikString* thumbSuffix, TravikString* firstSuffix, TravikString* secondSuffix, bool horizontal) {
+float Scrollbar(const PartNameClasses& classes, OrvexEngine_Rect_t position, float value, float size, float from, float to,
+                OrvexEngine_GUIStyle_o* style, const ScrollbarParts& parts, bool horizontal) {
   OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
   if (style == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, from, to, style, NamedAfter(style, thumbSuffix),
-                                  NamedAfter(style, firstSuffix), NamedAfter(style, secondSuffix), horizontal, nullptr);
+  TravikString* name = OrvexEngine_GUIStyle_get_name(style, nullptr);
+  OrvexEngine_GUISkin_o* skin = SkinInUse();
+  auto part = [&](PartSlot slot, TravikString* suffix) {
+    return OrvexEngine_GUISkin_GetStyle(skin, PartName(classes, name, slot, suffix), nullptr);
+  };
+  OrvexEngine_GUIStyle_o* thumb = part(kPartThumb, parts.thumb);
+  OrvexEngine_GUIStyle_o* first = part(parts.firstSlot, parts.first);
+  OrvexEngine_GUIStyle_o* second = part(parts.secondSlot, parts.second);
+  return OrvexEngine_GUI_Scroller(nullptr, position, value, size, from, to, style, thumb, first, second, horizontal, nullptr);
 }
 
 }  // namespace
@@ -537,15 +578,21 @@ float Scrollbar(OrvexEngine_Rect_t position, float value, float size, float from
 float OrvexEngine_GUI_HorizontalScrollbar(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float leftValue,
                                           float rightValue, OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
   OrvexEngine_GUI_HorizontalScrollbar_ResolveUsages();
-  return Scrollbar(position, value, size, leftValue, rightValue, style, OrvexEngine_GUI_HorizontalScrollbar_use_thumbSuffix,
-                   OrvexEngine_GUI_HorizontalScrollbar_use_leftSuffix, OrvexEngine_GUI_HorizontalScrollbar_use_rightSuffix, true);
+  const PartNameClasses classes{OrvexEngine_GUI_HorizontalScrollbar_use_guiClass, OrvexEngine_GUI_HorizontalScrollbar_use_mapClass,
+                                OrvexEngine_GUI_HorizontalScrollbar_use_stringClass};
+  const ScrollbarParts parts{OrvexEngine_GUI_HorizontalScrollbar_use_thumbSuffix, OrvexEngine_GUI_HorizontalScrollbar_use_leftSuffix,
+                             OrvexEngine_GUI_HorizontalScrollbar_use_rightSuffix, kPartLeft, kPartRight};
+  return Scrollbar(classes, position, value, size, leftValue, rightValue, style, parts, true);
 }
 
 float OrvexEngine_GUI_VerticalScrollbar(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float topValue,
                                         float bottomValue, OrvexEngine_GUIStyle_o* style, const MethodInfo*) {
   OrvexEngine_GUI_VerticalScrollbar_ResolveUsages();
-  return Scrollbar(position, value, size, topValue, bottomValue, style, OrvexEngine_GUI_VerticalScrollbar_use_thumbSuffix,
-                   OrvexEngine_GUI_VerticalScrollbar_use_upSuffix, OrvexEngine_GUI_VerticalScrollbar_use_downSuffix, false);
+  const PartNameClasses classes{OrvexEngine_GUI_VerticalScrollbar_use_guiClass, OrvexEngine_GUI_VerticalScrollbar_use_mapClass,
+                                OrvexEngine_GUI_VerticalScrollbar_use_stringClass};
+  const ScrollbarParts parts{OrvexEngine_GUI_VerticalScrollbar_use_thumbSuffix, OrvexEngine_GUI_VerticalScrollbar_use_upSuffix,
+                             OrvexEngine_GUI_VerticalScrollbar_use_downSuffix, kPartUp, kPartDown};
+  return Scrollbar(classes, position, value, size, topValue, bottomValue, style, parts, false);
 }
 
 float OrvexEngine_GUI_Scroller(TravikObject*, OrvexEngine_Rect_t position, float value, float size, float leftValue,

@@ -51,8 +51,9 @@ inline bool LayoutIsPlainGroup(const LayoutEntry* entry) {
   return entry->klass == OrvexEngine_GUILayoutGroup_ctor_use_groupClass;
 }
 
-inline LayoutOffset* LayoutMarginOf(LayoutEntry* entry) {
-  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_get_margin(entry, nullptr);
+// Each operation has an inline path for plain entries, which are most of a tree and whose bodies are
+// known, and an out-of-line one for groups and classes of scripts.
+[[gnu::noinline]] inline LayoutOffset* LayoutMarginOfOther(LayoutEntry* entry) {
   if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_get_margin(static_cast<LayoutGroup*>(entry), nullptr);
   const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_marginOf);
   if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_get_margin)) return OrvexEngine_GUILayoutEntry_get_margin(entry, m);
@@ -60,8 +61,11 @@ inline LayoutOffset* LayoutMarginOf(LayoutEntry* entry) {
     return OrvexEngine_GUILayoutGroup_get_margin(static_cast<LayoutGroup*>(entry), m);
   return travik::CallMethodBody<LayoutOffset*>(m, entry);
 }
-inline void LayoutCalcWidthOf(LayoutEntry* entry) {
-  if (LayoutIsPlainEntry(LayoutChecked(entry))) return;
+inline LayoutOffset* LayoutMarginOf(LayoutEntry* entry) {
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_get_margin(entry, nullptr);
+  return LayoutMarginOfOther(entry);
+}
+[[gnu::noinline]] inline void LayoutCalcWidthOfOther(LayoutEntry* entry) {
   if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_CalcWidth(static_cast<LayoutGroup*>(entry), nullptr);
   const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcWidth);
   if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_CalcWidth)) return;
@@ -69,8 +73,11 @@ inline void LayoutCalcWidthOf(LayoutEntry* entry) {
     return OrvexEngine_GUILayoutGroup_CalcWidth(static_cast<LayoutGroup*>(entry), m);
   travik::CallMethodBody<void>(m, entry);
 }
-inline void LayoutCalcHeightOf(LayoutEntry* entry) {
+[[gnu::always_inline]] inline void LayoutCalcWidthOf(LayoutEntry* entry) {
   if (LayoutIsPlainEntry(LayoutChecked(entry))) return;
+  LayoutCalcWidthOfOther(entry);
+}
+[[gnu::noinline]] inline void LayoutCalcHeightOfOther(LayoutEntry* entry) {
   if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_CalcHeight(static_cast<LayoutGroup*>(entry), nullptr);
   const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_calcHeight);
   if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_CalcHeight)) return;
@@ -78,8 +85,11 @@ inline void LayoutCalcHeightOf(LayoutEntry* entry) {
     return OrvexEngine_GUILayoutGroup_CalcHeight(static_cast<LayoutGroup*>(entry), m);
   travik::CallMethodBody<void>(m, entry);
 }
-inline void LayoutSetHorizontalOf(LayoutEntry* entry, float x, float width) {
-  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_SetHorizontal(entry, x, width, nullptr);
+[[gnu::always_inline]] inline void LayoutCalcHeightOf(LayoutEntry* entry) {
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) return;
+  LayoutCalcHeightOfOther(entry);
+}
+[[gnu::noinline]] inline void LayoutSetHorizontalOfOther(LayoutEntry* entry, float x, float width) {
   if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_SetHorizontal(static_cast<LayoutGroup*>(entry), x, width, nullptr);
   const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setHorizontal);
   if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_SetHorizontal)) return OrvexEngine_GUILayoutEntry_SetHorizontal(entry, x, width, m);
@@ -87,14 +97,31 @@ inline void LayoutSetHorizontalOf(LayoutEntry* entry, float x, float width) {
     return OrvexEngine_GUILayoutGroup_SetHorizontal(static_cast<LayoutGroup*>(entry), x, width, m);
   travik::CallMethodBody<void>(m, entry, x, width);
 }
-inline void LayoutSetVerticalOf(LayoutEntry* entry, float y, float height) {
-  if (LayoutIsPlainEntry(LayoutChecked(entry))) return OrvexEngine_GUILayoutEntry_SetVertical(entry, y, height, nullptr);
+// A plain entry only takes its place: the body of GUILayoutEntry.SetHorizontal.
+[[gnu::always_inline]] inline void LayoutSetHorizontalOf(LayoutEntry* entry, float x, float width) {
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) {
+    entry->rect.m_XMin = x;
+    entry->rect.m_Width = width;
+    return;
+  }
+  LayoutSetHorizontalOfOther(entry, x, width);
+}
+[[gnu::noinline]] inline void LayoutSetVerticalOfOther(LayoutEntry* entry, float y, float height) {
   if (LayoutIsPlainGroup(entry)) return OrvexEngine_GUILayoutGroup_SetVertical(static_cast<LayoutGroup*>(entry), y, height, nullptr);
   const MethodInfo* m = LayoutOverride(entry, OrvexEngine_GUILayoutGroup_ctor_use_setVertical);
   if (LayoutIsBody(m, &OrvexEngine_GUILayoutEntry_SetVertical)) return OrvexEngine_GUILayoutEntry_SetVertical(entry, y, height, m);
   if (LayoutIsBody(m, &OrvexEngine_GUILayoutGroup_SetVertical))
     return OrvexEngine_GUILayoutGroup_SetVertical(static_cast<LayoutGroup*>(entry), y, height, m);
   travik::CallMethodBody<void>(m, entry, y, height);
+}
+// A plain entry only takes its place: the body of GUILayoutEntry.SetVertical.
+[[gnu::always_inline]] inline void LayoutSetVerticalOf(LayoutEntry* entry, float y, float height) {
+  if (LayoutIsPlainEntry(LayoutChecked(entry))) {
+    entry->rect.m_YMin = y;
+    entry->rect.m_Height = height;
+    return;
+  }
+  LayoutSetVerticalOfOther(entry, y, height);
 }
 inline void LayoutApplyStyleSettingsOf(LayoutEntry* entry, LayoutStyle* style) {
   OrvexEngine_GUILayoutGroup_ctor_ResolveUsages();
@@ -131,6 +158,16 @@ inline std::string LayoutEventTypeName(TravikClass* eventTypeClass, int32_t type
   return name != nullptr ? name : std::to_string(type);
 }
 
-inline LayoutStyle* LayoutNoneStyle() { return OrvexEngine_GUIStyle_get_none(nullptr, nullptr); }
+// The none style never changes once made (every group's constructor asks for it), so the passes, which
+// compare styles with it in every group, read it where the style class keeps it and ask the class only
+// while it does not exist.
+inline LayoutStyle* LayoutNoneStyle() {
+  TravikClass* styleClass = OrvexEngine_GUILayoutGroup_ctor_use_styleClass;
+  if (styleClass != nullptr && styleClass->staticFields != nullptr) {
+    LayoutStyle* none = static_cast<OrvexEngine_GUIStyle_StaticFields*>(styleClass->staticFields)->s_None;
+    if (none != nullptr) return none;
+  }
+  return OrvexEngine_GUIStyle_get_none(nullptr, nullptr);
+}
 
 }  // namespace orvex_engine::gui_layout

@@ -47,18 +47,25 @@ struct LayoutSpanCache {
   const void* key = nullptr;
   LayoutSpan span{0, 0};
 };
-inline LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
+[[gnu::noinline]] LayoutSpan LayoutMarginSpanMissed(LayoutEntry* entry, bool horizontal, const void* key, LayoutSpanCache& cache) {
+  const LayoutSpan span = LayoutSpanOf(LayoutMarginOf(entry), horizontal);
+  cache.span = span;
+  cache.key = key;
+  return span;
+}
+// The hit is the common case and stays in the loop; the read of a new margin does not.
+[[gnu::always_inline]] inline LayoutSpan LayoutMarginSpan(LayoutEntry* entry, bool horizontal, LayoutSpanCache& cache) {
   const void* key = LayoutIsPlainEntry(LayoutChecked(entry)) ? static_cast<const void*>(entry->m_Style)
                     : LayoutIsPlainGroup(entry) ? static_cast<const void*>(static_cast<LayoutGroup*>(entry)->m_Margin)
                                                 : nullptr;
-  if (key == nullptr || key != cache.key) {
-    cache.span = LayoutSpanOf(LayoutMarginOf(entry), horizontal);
-    cache.key = key;
-  }
-  return cache.span;
+  if (key != nullptr && key == cache.key) return cache.span;
+  return LayoutMarginSpanMissed(entry, horizontal, key, cache);
 }
 
-LayoutMargins LayoutPaddingOf(LayoutStyle* style) { return ReadLayoutOffset(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr)); }
+// One axis of the style's padding; the passes read it only where they use it.
+LayoutSpan LayoutPaddingSpan(LayoutStyle* style, bool horizontal) {
+  return LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontal);
+}
 
 float LayoutMax(float a, float b) { return OrvexEngine_Mathf_Max(nullptr, a, b, nullptr); }
 int32_t LayoutMaxInt(int32_t a, int32_t b) { return OrvexEngine_Mathf_Max_Int32(nullptr, a, b, nullptr); }
@@ -369,11 +376,10 @@ LayoutEntry* OrvexEngine_GUILayoutGroup_GetNext(LayoutGroup* self, const MethodI
 
 void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) {
   LayoutStyle* style = LayoutChecked(LayoutChecked(self)->m_Style);
-  const LayoutMargins p = LayoutPaddingOf(style);
   const int32_t count = LayoutEntryCount(self);
   LayoutEntry** children = LayoutChildren(self);
   if (count == 0) {
-    self->maxWidth = self->minWidth = static_cast<float>(p.horizontal());
+    self->maxWidth = self->minWidth = static_cast<float>(LayoutPaddingSpan(style, true).sum());
     return;
   }
   LayoutStyle* space = LayoutSpaceStyle();
@@ -412,6 +418,8 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
       LayoutEntry* child = children[i];
       LayoutCalcWidthOf(child);
       const LayoutSpan m = LayoutMarginSpan(child, true, margins);
+      // The first entry's left margin, whatever its kind, is the row's own.
+      if (i == 0) left = m.low;
       if (IsLayoutSpace(child, space)) {
         self->childMinWidth += child->minWidth;
         self->childMaxWidth += child->maxWidth;
@@ -427,13 +435,13 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
     }
     self->childMinWidth -= self->spacing;
     self->childMaxWidth -= self->spacing;
-    left = LayoutMarginSpan(LayoutEntryAt(self, 0), true).low;
     right = lastMargin;
   }
   int32_t leftPadding, rightPadding;
   if (style != none || self->hasHeightOption) {
-    leftPadding = LayoutMaxInt(p.left, left);
-    rightPadding = LayoutMaxInt(p.right, right);
+    const LayoutSpan p = LayoutPaddingSpan(style, true);
+    leftPadding = LayoutMaxInt(p.low, left);
+    rightPadding = LayoutMaxInt(p.high, right);
   } else {
     OrvexEngine_RectOffset_set_left(self->m_Margin, left, nullptr);
     OrvexEngine_RectOffset_set_right(self->m_Margin, right, nullptr);
@@ -456,11 +464,10 @@ void OrvexEngine_GUILayoutGroup_CalcWidth(LayoutGroup* self, const MethodInfo*) 
 
 void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*) {
   LayoutStyle* style = LayoutChecked(LayoutChecked(self)->m_Style);
-  const LayoutMargins p = LayoutPaddingOf(style);
   const int32_t count = LayoutEntryCount(self);
   LayoutEntry** children = LayoutChildren(self);
   if (count == 0) {
-    self->maxHeight = self->minHeight = static_cast<float>(p.vertical());
+    self->maxHeight = self->minHeight = static_cast<float>(LayoutPaddingSpan(style, false).sum());
     return;
   }
   LayoutStyle* space = LayoutSpaceStyle();
@@ -476,6 +483,8 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
       LayoutEntry* child = children[i];
       LayoutCalcHeightOf(child);
       const LayoutSpan m = LayoutMarginSpan(child, false, margins);
+      // The first entry's top margin, whatever its kind, is the column's own.
+      if (i == 0) top = m.low;
       if (IsLayoutSpace(child, space)) {
         self->childMinHeight += child->minHeight;
         self->childMaxHeight += child->maxHeight;
@@ -491,7 +500,6 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
     }
     self->childMinHeight -= self->spacing;
     self->childMaxHeight -= self->spacing;
-    top = LayoutMarginSpan(LayoutEntryAt(self, 0), false).low;
     bottom = lastMargin;
   } else {
     for (int32_t i = 0; i < count; ++i) {
@@ -517,8 +525,9 @@ void OrvexEngine_GUILayoutGroup_CalcHeight(LayoutGroup* self, const MethodInfo*)
   }
   int32_t topPadding, bottomPadding;
   if (style != none || self->hasWidthOption) {
-    topPadding = LayoutMaxInt(p.top, top);
-    bottomPadding = LayoutMaxInt(p.bottom, bottom);
+    const LayoutSpan p = LayoutPaddingSpan(style, false);
+    topPadding = LayoutMaxInt(p.low, top);
+    bottomPadding = LayoutMaxInt(p.high, bottom);
   } else {
     OrvexEngine_RectOffset_set_top(self->m_Margin, top, nullptr);
     OrvexEngine_RectOffset_set_bottom(self->m_Margin, bottom, nullptr);
@@ -548,8 +557,9 @@ void LayoutPlaceAcross(LayoutGroup* self, float origin, float size, bool horizon
   const int32_t count = LayoutEntryCount(self);
   LayoutEntry** children = LayoutChildren(self);
   const bool styled = style != LayoutNoneStyle();
-  const LayoutSpan p = LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontalAxis);
-  const LayoutSpan g = LayoutSpanOf(self->m_Margin, horizontalAxis);
+  // A styled group places inside its padding, one without a style inside the margin it handed out.
+  const LayoutSpan p = styled ? LayoutPaddingSpan(style, horizontalAxis) : LayoutSpan{0, 0};
+  const LayoutSpan g = styled ? LayoutSpan{0, 0} : LayoutSpanOf(self->m_Margin, horizontalAxis);
   LayoutSpanCache margins;
   for (int32_t i = 0; i < count; ++i) {
     LayoutEntry* child = children[i];
@@ -582,7 +592,7 @@ void LayoutPlaceAlong(LayoutGroup* self, float origin, float size, bool horizont
   const int32_t count = LayoutEntryCount(self);
   LayoutEntry** children = LayoutChildren(self);
   if (style != LayoutNoneStyle()) {
-    const LayoutSpan p = LayoutSpanOf(OrvexEngine_GUIStyle_get_padding(LayoutChecked(style), nullptr), horizontalAxis);
+    const LayoutSpan p = LayoutPaddingSpan(style, horizontalAxis);
     int32_t low = p.low;
     int32_t high = p.high;
     if (count > 0) {

@@ -323,7 +323,10 @@ OrvexEngine_Rect_t OrvexEngine_GUILayoutUtility_GetRect_Size(TravikObject*, floa
 // Made once; every read keeps it from stretching in width.
 LayoutStyle* OrvexEngine_GUILayoutUtility_get_spaceStyle(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUILayoutUtility_get_spaceStyle_ResolveUsages();
-  LayoutUtilityStatics* statics = LayoutStaticsOf(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_utilityClass);
+  TravikClass* utilityClass = OrvexEngine_GUILayoutUtility_get_spaceStyle_use_utilityClass;
+  // Once the style exists the class is initialised: the group passes read it once per group.
+  auto* statics = static_cast<LayoutUtilityStatics*>(utilityClass->staticFields);
+  if (statics == nullptr || statics->s_SpaceStyle == nullptr) statics = LayoutStaticsOf(utilityClass);
   if (statics->s_SpaceStyle == nullptr) {
     auto* style = reinterpret_cast<LayoutStyle*>(travik_object_new(OrvexEngine_GUILayoutUtility_get_spaceStyle_use_styleClass));
     OrvexEngine_GUIStyle_ctor(style, nullptr);

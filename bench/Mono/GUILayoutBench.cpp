@@ -330,9 +330,11 @@ int main(int argc, char** argv) {
   gManaged = &tree;
   gPlain = MakePlainTree();
   if (!SameRectangles()) return 1;
+  // Five repetitions unless the command line asks for its own count.
+  const bool repetitionsGiven = BenchRepetitionsGiven(argc, argv);
   for (auto* b : {benchmark::RegisterBenchmark("GUILayoutManaged", LayoutManaged),
                   benchmark::RegisterBenchmark("GUILayoutPlain", LayoutPlain)})
-    b->Repetitions(5);
+    if (!repetitionsGiven) b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   for (uint32_t handle : tree.handles) travik_gchandle_free(handle);
   SetScreenManager(nullptr);

@@ -37,6 +37,7 @@ extern const char kInputFieldDataDir[];   // that player's input field scene: an
 extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
 extern const char kGUIDrawDataDir[];      // that player's GUI drawing scene: a nine-sliced style with text
 extern const char kGUIPanelDataDir[];     // that player's GUI panel scene: a settings panel laid out by GUILayout
+extern const char kGUIControlDataDir[];   // that player's GUI controls scene: laid-out controls of framed styles
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kStrideDataDir[];       // that player's stride scene, an Animator driven by its script
 extern const char kPhysicsDataDir[];      // that player's physics scene, ray casts, bodies and collisions of its scripts

@@ -963,8 +963,7 @@ TEST_F(GUIRepeatTest, ScrollBarsFindTheirPartsInTheSkinInUse) {
   }
 }
 
-// The controls' repaints, presses and drags take no managed heap once their styles and states exist. (A
-// held track or arrow reads the local time, which the class library's clock allocates for.)
+// The controls' repaints, presses and drags take no managed heap once their styles and states exist.
 TEST_F(GUIRepeatTest, ControlsTakeNoHeapOnceWarm) {
   OrvexEngine_GUIStyle_o* style = MadeStyle();
   OrvexEngine_GUIStyle_o* arrow = FixedStyle(15, 0);
@@ -988,6 +987,80 @@ TEST_F(GUIRepeatTest, ControlsTakeNoHeapOnceWarm) {
   const uint64_t before = travik_gc_get_allocated_bytes();
   Run(events, pass);
   EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+}
+
+// Held scroll arrows and a held track step on their repaints, reading the local time, and take no
+// managed heap once warm either.
+TEST_F(GUIRepeatTest, HeldArrowsAndTracksTakeNoHeapOnceWarm) {
+  OrvexEngine_GUIStyle_o* style = MadeStyle();
+  OrvexEngine_GUIStyle_o* arrow = FixedStyle(15, 0);
+  float bar = 40;
+  int32_t steps = 0;
+  auto pass = [&] {
+    const float before = bar;
+    bar = OrvexEngine_GUI_Scroller(nullptr, {0, 0, 230, 20}, bar, 20, 0, 100, style, style, arrow, arrow, true, nullptr);
+    if (bar != before) ++steps;
+    return 0;
+  };
+  // The second arrow held over three due repaints, then the track held before the thumb over three.
+  const std::vector<InputEvent> events = {Mouse(kInputEventMouseDown, 220, 10), Repaint(), Repaint(), Repaint(),
+                                          Mouse(kInputEventMouseUp, 220, 10), Mouse(kInputEventMouseDown, 20, 10),
+                                          Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseUp, 20, 10)};
+  auto due = [&](size_t) { Due(); };
+  Run(events, pass, due);
+  steps = 0;
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  Run(events, pass, due);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+  EXPECT_GE(steps, 6) << "the arrow and the track stepped while held";
+}
+
+// A toolbar and the scroll bars find their skin styles by names joined from their style's name: once warm,
+// an event joins nothing, and what is left is the one copy of its style's name that each control reads.
+// The collector counts small objects a batch at a time, so the runs are many and the bound is a batch.
+TEST_F(GUIRepeatTest, ToolbarsAndScrollBarsJoinTheirPartNamesOnce) {
+  OrvexEngine_GUISkin_o* skin = NewSkin("parts skin");
+  std::vector<OrvexEngine_GUIStyle_o*> parts;
+  for (const char* name : {"tabmid", "tableft", "tabright", "barthumb", "barleftbutton", "barrightbutton", "barupbutton",
+                           "bardownbutton"})
+    parts.push_back(NamedStyle(name));
+  for (size_t i = 4; i < parts.size(); ++i) {
+    OrvexEngine_GUIStyle_set_fixedWidth(parts[i], 15, nullptr);
+    OrvexEngine_GUIStyle_set_fixedHeight(parts[i], 15, nullptr);
+  }
+  OrvexEngine_GUISkin_set_customStyles(skin, Styles(parts), nullptr);
+  OrvexEngine_GUIStyle_o* tab = NamedStyle("tab");
+  OrvexEngine_GUIStyle_o* bar = NamedStyle("bar");
+  TravikArray* contents = Contents(3);
+  float across = 10, down = 10;
+  int32_t selected = 0;
+  LogCapture log;
+  auto pass = [&] {
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    selected = OrvexEngine_GUI_Toolbar(nullptr, {0, 0, 300, 20}, selected, contents, tab, nullptr);
+    across = OrvexEngine_GUI_HorizontalScrollbar(nullptr, {0, 30, 230, 20}, across, 20, 0, 100, bar, nullptr);
+    down = OrvexEngine_GUI_VerticalScrollbar(nullptr, {250, 30, 20, 230}, down, 20, 0, 100, bar, nullptr);
+    return selected;
+  };
+  const std::vector<InputEvent> events = {Mouse(kInputEventMouseDown, 150, 10), Mouse(kInputEventMouseUp, 250, 10), Repaint(),
+                                          Mouse(kInputEventMouseDown, 50, 10), Mouse(kInputEventMouseUp, 50, 10), Repaint()};
+  const auto warm = Run(events, pass);
+  ASSERT_EQ(warm.size(), events.size());
+  EXPECT_EQ(AnswerTo(warm, kMouseUpType), 2);
+  EXPECT_EQ(selected, 0);
+  constexpr int kRuns = 40;
+  // What as many reads of a three-letter style name take as the runs make.
+  const size_t reads = kRuns * events.size() * 3;
+  uint64_t before = travik_gc_get_allocated_bytes();
+  for (size_t i = 0; i < reads; ++i) OrvexEngine_GUIStyle_get_name(tab, nullptr);
+  const uint64_t nameBytes = travik_gc_get_allocated_bytes() - before;
+  constexpr uint64_t kBatch = 8192;
+  ASSERT_GT(nameBytes, 2 * kBatch);
+  before = travik_gc_get_allocated_bytes();
+  for (int run = 0; run < kRuns; ++run) ASSERT_EQ(Run(events, pass).size(), events.size());
+  const uint64_t taken = travik_gc_get_allocated_bytes() - before;
+  EXPECT_LE(taken, nameBytes + kBatch) << "the name reads take " << nameBytes;
+  EXPECT_EQ(log.All().find("bar"), std::string::npos) << "every part was found: " << log.All();
 }
 
 // The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing.
@@ -1072,4 +1145,158 @@ TEST_F(GUITextureTest, TexturesStretchCropOrFitIntoTheRectangle) {
   });
   EXPECT_TRUE(DrawnQuads().empty());
   EXPECT_NE(log.All().find("no texture"), std::string::npos) << log.All();
+}
+
+namespace {
+
+// The style draws a button grid asks for, recorded in place of the GUI module's drawing.
+struct StyleDraw {
+  intptr_t style;
+  OrvexEngine_Rect_t position;
+  bool hover, active, on, focus;
+};
+std::vector<StyleDraw>& StyleDraws() {
+  static std::vector<StyleDraw> draws;
+  return draws;
+}
+void RecordStyleDraw(OrvexEngine_GUIContent_o*, OrvexEngine_Internal_DrawArguments_t* arguments) {
+  StyleDraws().push_back({arguments->target, arguments->position, arguments->isHover != 0, arguments->isActive != 0,
+                          arguments->on != 0, arguments->hasKeyboardFocus != 0});
+}
+
+}  // namespace
+
+class GUIGridDrawTest : public GUIControlsTest {
+ protected:
+  void SetUp() override {
+    GUIControlsTest::SetUp();
+    ScriptingAddInternalCall("OrvexEngine.GUIStyle::Internal_Draw", reinterpret_cast<const void*>(&RecordStyleDraw));
+    StyleDraws().clear();
+  }
+};
+
+// Each cell of a grid is drawn in the grid's own space with its place's style (the base style when there
+// is one content), the selected cell last and on. A cell shows hover when the pointer is over it (or,
+// while the grid holds the pointer, nearest to it), unless another control holds the pointer or the GUI
+// is disabled and the grid holds nothing; cells show active while the grid holds the pointer, the
+// selected one even with the GUI disabled. No cell shows keyboard focus.
+TEST_F(GUIGridDrawTest, CellsAreDrawnWithTheirHoverActiveAndOnFlags) {
+  enum Look { kBase, kFirst, kMiddle, kLast };
+  struct Drawn {
+    Look look;
+    float x, width;
+    bool hover, active, on;
+  };
+  struct Row {
+    const char* name;
+    int32_t count, selected;
+    bool press;      // a press on the first cell, then a drag to the pointer: the grid holds the pointer
+    bool otherHot;   // another control holds the pointer
+    bool disabled;   // the GUI is disabled at the repaint
+    Vector2f pointer;
+    std::vector<Drawn> want;
+  };
+  // The grid is (10, 10, 300, 30): three cells 100 wide; the pointer at x 160 is over the middle one.
+  const Row rows[] = {
+      {"hover over a cell", 3, 2, false, false, false, {160, 20},
+       {{kFirst, 0, 100, false, false, false}, {kMiddle, 100, 100, true, false, false}, {kLast, 200, 100, false, false, true}}},
+      {"hover over the selected cell", 3, 1, false, false, false, {160, 20},
+       {{kFirst, 0, 100, false, false, false}, {kLast, 200, 100, false, false, false}, {kMiddle, 100, 100, true, false, true}}},
+      {"no cell selected", 3, -1, false, false, false, {160, 20},
+       {{kFirst, 0, 100, false, false, false}, {kMiddle, 100, 100, true, false, false}, {kLast, 200, 100, false, false, false}}},
+      {"outside and not held: no hover", 3, 1, false, false, false, {400, 100},
+       {{kFirst, 0, 100, false, false, false}, {kLast, 200, 100, false, false, false}, {kMiddle, 100, 100, false, false, true}}},
+      {"held: the cell under the pointer", 3, 1, true, false, false, {260, 20},
+       {{kFirst, 0, 100, false, true, false}, {kLast, 200, 100, true, true, false}, {kMiddle, 100, 100, false, true, true}}},
+      {"held outside: the nearest cell", 3, 0, true, false, false, {400, 100},
+       {{kMiddle, 100, 100, false, true, false}, {kLast, 200, 100, true, true, false}, {kFirst, 0, 100, false, true, true}}},
+      {"another control holds the pointer", 3, 2, false, true, false, {160, 20},
+       {{kFirst, 0, 100, false, false, false}, {kMiddle, 100, 100, false, false, false}, {kLast, 200, 100, false, false, true}}},
+      {"disabled and not held", 3, 2, false, false, true, {160, 20},
+       {{kFirst, 0, 100, false, false, false}, {kMiddle, 100, 100, false, false, false}, {kLast, 200, 100, false, false, true}}},
+      {"disabled while held", 3, 2, true, false, true, {160, 20},
+       {{kFirst, 0, 100, false, false, false}, {kMiddle, 100, 100, true, false, false}, {kLast, 200, 100, false, true, true}}},
+      {"one content takes the base style", 1, 0, false, false, false, {160, 20}, {{kBase, 0, 300, true, false, true}}},
+  };
+  OrvexEngine_GUIStyle_o* looks[] = {MadeStyle(), MadeStyle(), MadeStyle(), MadeStyle()};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TravikArray* contents = Contents(row.count);
+    std::vector<InputEvent> events;
+    if (row.press) events.push_back(Mouse(kInputEventMouseDown, 20, 20));
+    events.push_back(Mouse(row.press ? kInputEventMouseDrag : kInputEventMouseMove, row.pointer.x, row.pointer.y));
+    events.push_back(Repaint());
+    bool disable = false;
+    Run(
+        events,
+        [&] {
+          if (disable) OrvexEngine_GUI_set_enabled(nullptr, false, nullptr);
+          return OrvexEngine_GUI_DoButtonGrid(nullptr, {10, 10, 300, 30}, row.selected, contents, row.count, looks[kBase],
+                                              looks[kFirst], looks[kMiddle], looks[kLast], nullptr);
+        },
+        [&](size_t i) {
+          if (i + 1 != events.size()) return;
+          StyleDraws().clear();
+          disable = row.disabled;
+          if (row.otherHot) GetGUIControlIDState().hotControl = 9999;
+        });
+    ASSERT_EQ(StyleDraws().size(), row.want.size());
+    for (size_t i = 0; i < row.want.size(); ++i) {
+      SCOPED_TRACE("draw " + std::to_string(i));
+      const StyleDraw& got = StyleDraws()[i];
+      const Drawn& want = row.want[i];
+      EXPECT_EQ(got.style, looks[want.look]->m_Ptr);
+      EXPECT_EQ(got.position.m_XMin, want.x);
+      EXPECT_EQ(got.position.m_Width, want.width);
+      EXPECT_EQ(got.position.m_YMin, 0);
+      EXPECT_EQ(got.position.m_Height, 30);
+      EXPECT_EQ(got.hover, want.hover);
+      EXPECT_EQ(got.active, want.active);
+      EXPECT_EQ(got.on, want.on);
+      EXPECT_FALSE(got.focus);
+    }
+    GetGUIControlIDState().hotControl = 0;
+  }
+}
+
+// A toolbar is a grid of one row whose end cells take the skin's first and last looks of its style and
+// the others the middle look; a look the skin lacks falls back to the middle one, or to the style itself.
+TEST_F(GUIGridDrawTest, AToolbarDrawsItsCellsWithTheSkinsLooks) {
+  struct Row {
+    const char* name;
+    std::vector<const char*> skinStyles;
+    std::vector<const char*> want;  // the style that draws each cell, in drawing order (the selected last)
+  };
+  const Row rows[] = {
+      {"all three looks", {"tabmid", "tableft", "tabright"}, {"tableft", "tabmid", "tabright", "tabmid"}},
+      {"no end looks: the middle one", {"tabmid"}, {"tabmid", "tabmid", "tabmid", "tabmid"}},
+      {"no looks: the style itself", {}, {"tab", "tab", "tab", "tab"}},
+      {"ends without a middle", {"tableft", "tabright"}, {"tableft", "tab", "tabright", "tab"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUISkin_o* skin = NewSkin("toolbar looks");
+    std::vector<OrvexEngine_GUIStyle_o*> styles;
+    for (const char* name : row.skinStyles) styles.push_back(NamedStyle(name));
+    OrvexEngine_GUISkin_set_customStyles(skin, Styles(styles), nullptr);
+    OrvexEngine_GUIStyle_o* tab = NamedStyle("tab");
+    TravikArray* contents = Contents(4);
+    Run({Repaint()}, [&] {
+      OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+      return OrvexEngine_GUI_Toolbar(nullptr, {0, 0, 400, 20}, 2, contents, tab, nullptr);
+    });
+    ASSERT_EQ(StyleDraws().size(), row.want.size());
+    const float cellX[] = {0, 100, 300, 200};
+    for (size_t i = 0; i < row.want.size(); ++i) {
+      const StyleDraw& got = StyleDraws()[i];
+      std::string name = "<other>";
+      if (got.style == tab->m_Ptr) name = "tab";
+      for (OrvexEngine_GUIStyle_o* style : styles)
+        if (got.style == style->m_Ptr) name = PassString(OrvexEngine_GUIStyle_get_name(style, nullptr));
+      EXPECT_EQ(name, row.want[i]) << "draw " << i;
+      EXPECT_EQ(got.position.m_XMin, cellX[i]) << "draw " << i;
+      EXPECT_EQ(got.on, i == 3) << "draw " << i;
+    }
+    StyleDraws().clear();
+  }
 }

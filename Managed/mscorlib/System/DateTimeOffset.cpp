@@ -4,6 +4,7 @@
 // conversion of a double to a 64-bit integer.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "mscorlib.h"
@@ -146,7 +147,7 @@ constexpr int32_t kLastDescribedYear = 2037;
 // the same weekdays as those of a described year that many years earlier.
 constexpr int32_t kCalendarCycle = 28;
 
-bool DescribedRules(int32_t year, ZoneRules& rules) {
+bool AskedRules(int32_t year, ZoneRules& rules) {
   TravikArray* data = nullptr;
   TravikArray* names = nullptr;
   if (!System_CurrentSystemTimeZone_GetTimeZoneData(nullptr, year, &data, &names, nullptr) || data == nullptr ||
@@ -158,6 +159,32 @@ bool DescribedRules(int32_t year, ZoneRules& rules) {
   rules.standardOffset = values[2];
   rules.daylightDelta = values[3];
   return true;
+}
+
+// The zone's description of a year is kept once asked, per thread and for the zone the environment
+// names: asking the system makes new arrays, and the local time is read often (the GUI's repeating
+// controls read it on every repaint). A zone named anew is asked about again.
+bool DescribedRules(int32_t year, ZoneRules& rules) {
+  struct Kept {
+    int32_t year = 0;
+    bool named = false;
+    std::string zone;
+    bool described = false;
+    ZoneRules rules{};
+  };
+  thread_local Kept kept;
+  const char* zone = std::getenv("TZ");
+  const bool sameZone = (zone != nullptr) == kept.named && (zone == nullptr || kept.zone == zone);
+  if (kept.year != year || !sameZone) {
+    ZoneRules asked{};
+    kept.described = AskedRules(year, asked);
+    kept.rules = asked;
+    kept.year = year;
+    kept.named = zone != nullptr;
+    kept.zone = zone != nullptr ? zone : "";
+  }
+  if (kept.described) rules = kept.rules;
+  return kept.described;
 }
 
 // The zone's rules of the year. The system describes the years 1970 to 2037: a later year takes the

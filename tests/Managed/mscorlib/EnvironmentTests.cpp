@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ClassLibraryTestSupport.h"
+#include "TravikApi.h"
 #include "mscorlib.h"
 #include "vm/Array.h"
 #include "vm/Runtime.h"
@@ -61,6 +62,35 @@ TEST_F(EnvironmentTest, ClocksDifferByTheEpochOffset) {
   const int64_t system = static_cast<int64_t>(time(nullptr)) * 10000000LL;
   EXPECT_NEAR(static_cast<double>(system), static_cast<double>(monotonic), 2e7);
   EXPECT_LE(now, System_DateTime_get_UtcNow(nullptr, nullptr).ticks);
+}
+
+// The local time keeps the zone's rules once asked and takes no managed heap for them again, yet follows
+// a zone the environment names anew.
+TEST_F(EnvironmentTest, TheLocalTimeFollowsTheZoneTheEnvironmentNames) {
+  const char* old = getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  struct Row {
+    const char* zone;
+    int64_t hours;
+  };
+  const Row rows[] = {{"UTC", 0}, {"Asia/Tokyo", 9}, {"UTC", 0}, {"America/Bogota", -5}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.zone);
+    setenv("TZ", row.zone, 1);
+    tzset();
+    System_DateTime_get_Now(nullptr, nullptr);
+    const uint64_t before = travik_gc_get_allocated_bytes();
+    const int64_t utc = System_DateTime_get_UtcNow(nullptr, nullptr).ticks;
+    const System_DateTime_t local = System_DateTime_get_Now(nullptr, nullptr);
+    EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+    EXPECT_EQ(local.kind, 2) << "local";
+    EXPECT_NEAR(static_cast<double>(local.ticks - utc), static_cast<double>(row.hours * 3600 * 10000000LL), 1e7);
+  }
+  if (old != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(EnvironmentTest, TimeZoneDataOfAYear) {
