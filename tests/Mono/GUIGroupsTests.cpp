@@ -1,0 +1,543 @@
+// Groups, scroll views, windows and text fields over real GUI passes: each queued event runs the
+// behaviour's OnGUI once, the controls answer to it, and the tests read what they did to the clip stack,
+// the control IDs, the scroll state, the skin in use and the edited text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "GUILayoutRecords.h"
+#include "GUIScriptState.h"
+#include "OrvexEngine.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIScriptingClasses.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
+#include "ScriptComponentSupport.h"
+#include "Text/DynamicFontFixture.h"
+#include "TravikApi.h"
+#include "mscorlib.h"
+#include "vm/Runtime.h"
+
+namespace {
+
+using Rect = OrvexEngine_Rect_t;
+using Vector2 = OrvexEngine_Vector2_t;
+
+constexpr int32_t kGroupPassive = 2;
+constexpr int32_t kGroupLayoutType = 8, kGroupRepaintType = 7, kGroupUsedType = 12;
+
+TravikClass* GroupClass(const char* name) { return reinterpret_cast<TravikClass*>(bridge_test::Class("OrvexEngine", name)); }
+TravikString* GroupText(const char* text) { return reinterpret_cast<TravikString*>(ScriptingStringNew(text)); }
+std::string GroupString(TravikString* text) {
+  if (text == nullptr) return "<null>";
+  return ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(text)).c_str();
+}
+std::string RaisedName(const std::function<void()>& call) {
+  const std::string text = bridge_test::RaisedWithMessage(call);
+  return text.substr(0, text.find(':'));
+}
+OrvexEngine_Event_o* Current() { return OrvexEngine_Event_get_current(nullptr, nullptr); }
+Vector2 Unclipped(float x, float y) { return OrvexEngine_GUIClip_Unclip(nullptr, Vector2{x, y}, nullptr); }
+std::string PointText(Vector2 v) { return std::to_string(static_cast<int>(v.x)) + " " + std::to_string(static_cast<int>(v.y)); }
+
+class GroupScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 800; }
+  int32_t GetHeight() const override { return 600; }
+};
+
+// The GUI module over the dynamic font's world: a behaviour whose OnGUI runs the test's function once per
+// event, styles and skins made by the test and freed with it.
+class GUIGroupsTest : public text_test::DynamicFontTest {
+ protected:
+  void SetUp() override {
+    DynamicFontTest::SetUp();
+    gui_test::Reset();
+    ASSERT_EQ(GetIIMGUI(), nullptr);
+    InitializeIMGUIModule(nullptr);
+    GetGUIEventManager()->Clear();
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+    SetScreenManager(new GroupScreen);
+    gui_test::g_BeforeEachCall = [this] { records.KeepCache(gui_test::LayoutCacheInUse()); };
+    OrvexEngine_GUILayoutUtility_get_spaceStyle(nullptr, nullptr);
+    records.KeepCache(gui_test::LayoutCacheInUse());
+    skin = NewSkin("groups");
+  }
+  void TearDown() override {
+    GetGUIEventManager()->Clear();
+    records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, kWindowID, true, nullptr));
+    records.KeepStoredCaches();
+    ReleaseStyles();
+    records.Release();
+    SetScreenManager(nullptr);
+    CleanupIMGUIModule(nullptr);
+    CleanupGUIScriptingClasses();
+    gui_test::Reset();
+    DynamicFontTest::TearDown();
+  }
+  void ReleaseStyles() {
+    TravikClass* styleClass = GroupClass("GUIStyle");
+    TravikClass* skinClass = GroupClass("GUISkin");
+    auto* skins = static_cast<OrvexEngine_GUISkin_StaticFields*>(skinClass->staticFields);
+    std::vector<OrvexEngine_GUIStyle_o*> styles;
+    if (skins->ms_Error != nullptr) styles.push_back(skins->ms_Error);
+    skins->ms_Error = nullptr;
+    skins->current = nullptr;
+    skins->m_SkinChanged = nullptr;
+    for (uint32_t handle : pinned) {
+      TravikObject* object = travik_gchandle_get_target(handle);
+      if (object->klass == styleClass) styles.push_back(reinterpret_cast<OrvexEngine_GUIStyle_o*>(object));
+      if (object->klass == skinClass) {
+        auto* s = reinterpret_cast<OrvexEngine_GUISkin_o*>(object);
+        for (OrvexEngine_GUIStyle_o* style :
+             {s->m_box, s->m_button, s->m_toggle, s->m_label, s->m_textField, s->m_textArea, s->m_window, s->m_horizontalSlider,
+              s->m_horizontalSliderThumb, s->m_verticalSlider, s->m_verticalSliderThumb, s->m_horizontalScrollbar,
+              s->m_horizontalScrollbarThumb, s->m_horizontalScrollbarLeftButton, s->m_horizontalScrollbarRightButton,
+              s->m_verticalScrollbar, s->m_verticalScrollbarThumb, s->m_verticalScrollbarUpButton, s->m_verticalScrollbarDownButton,
+              s->m_ScrollView})
+          if (style != nullptr) styles.push_back(style);
+      }
+    }
+    for (OrvexEngine_GUIStyle_o* style : styles) OrvexEngine_GUIStyle_Cleanup(style, nullptr);
+    for (uint32_t handle : pinned) {
+      TravikObject* object = travik_gchandle_get_target(handle);
+      if (object->klass == skinClass) OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(object), false, nullptr);
+    }
+    for (uint32_t handle : pinned) travik_gchandle_free(handle);
+    pinned.clear();
+  }
+  template <typename T>
+  T* Pin(T* object) {
+    pinned.push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(object), 1));
+    return object;
+  }
+  OrvexEngine_GUIStyle_o* MadeStyle() {
+    auto* style = Pin(reinterpret_cast<OrvexEngine_GUIStyle_o*>(travik_object_new(GroupClass("GUIStyle"))));
+    OrvexEngine_GUIStyle_ctor(style, nullptr);
+    return style;
+  }
+  OrvexEngine_GUIStyle_o* FontStyle() {
+    OrvexEngine_GUIStyle_o* style = MadeStyle();
+    OrvexEngine_GUIStyle_set_font(style, reinterpret_cast<OrvexEngine_Font_o*>(GetScriptingWrapperForObject(font)), nullptr);
+    return style;
+  }
+  OrvexEngine_GUISkin_o* NewSkin(const char* name) {
+    auto* made = Pin(reinterpret_cast<OrvexEngine_GUISkin_o*>(travik_object_new(GroupClass("GUISkin"))));
+    OrvexEngine_GUISkin_ctor(made, nullptr);
+    OrvexEngine_Object_set_name(made, GroupText(name), nullptr);
+    return made;
+  }
+  OrvexEngine_GUIContent_o* Content(const char* text) {
+    auto* content = Pin(reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(GroupClass("GUIContent"))));
+    OrvexEngine_GUIContent_ctor_Text(content, GroupText(text), nullptr);
+    return content;
+  }
+  static OrvexEngine_GUIContent_o* NoContent() {
+    TravikClass* contentClass = GroupClass("GUIContent");
+    travik::vm::Runtime::RunStaticConstructor(contentClass);
+    return static_cast<OrvexEngine_GUIContent_StaticFields*>(contentClass->staticFields)->none;
+  }
+  static OrvexEngine_GUIStyle_o* NoStyle() { return OrvexEngine_GUIStyle_get_none(nullptr, nullptr); }
+
+  // Runs the body once per event, the skin of the fixture in use: the queued events, and a repaint for
+  // every repaint entry. The body gets the event's index.
+  void Run(const std::vector<InputEvent>& events, const std::function<void(size_t)>& body) {
+    size_t index = 0;
+    gui_test::g_OnGUI[0] = [&](int) {
+      OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+      body(index);
+    };
+    if (behaviour == nullptr) {
+      GameObject& gameObject = world.Object("FirstGUI");
+      behaviour = &world.Attach(gameObject, world.Script("Bridge.GUI", "FirstGUI"));
+      behaviour->SetUseGUILayout(false);
+      gameObject.Activate();
+    }
+    GUIEventManager& queue = *GetGUIEventManager();
+    for (index = 0; index < events.size(); ++index) {
+      queue.Clear();
+      if (events[index].type == kInputEventRepaint) {
+        GUIRepaintHook(0);
+        continue;
+      }
+      queue.QueueEvent(events[index]);
+      GUIInputEventsHook();
+    }
+    queue.Clear();
+    gui_test::g_OnGUI[0] = nullptr;
+  }
+  static InputEvent Mouse(uint64_t type, float x, float y, int32_t clicks = 1) {
+    InputEvent event(0);
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.pressure = 1;
+    event.clickCount = clicks;
+    return event;
+  }
+  static InputEvent Repaint() { return Mouse(kInputEventRepaint, 0, 0); }
+  static InputEvent Wheel(float x, float y, float dx, float dy) {
+    InputEvent event = Mouse(kInputEventScrollWheel, x, y);
+    event.delta = Vector2f(dx, dy);
+    return event;
+  }
+  static InputEvent Key(uint16_t character, uint16_t keyCode = 0, int32_t modifiers = 0) {
+    InputEvent event(0);
+    event.type = kInputEventKeyDown;
+    event.character = character;
+    event.keyCode = keyCode;
+    event.modifiers = modifiers;
+    return event;
+  }
+
+  static constexpr int32_t kWindowID = 5;
+  bridge_test::ScriptWorld world;
+  MonoBehaviour* behaviour = nullptr;
+  gui_test::LayoutRecords records;
+  std::vector<uint32_t> pinned;
+  OrvexEngine_GUISkin_o* skin = nullptr;
+};
+
+// A group moves what it holds to its corner until it ends; only a group that shows something takes the
+// pointer from what lies under it.
+TEST_F(GUIGroupsTest, AGroupMovesWhatItHoldsAndOnlyAShownOneTakesThePointer) {
+  struct Row {
+    const char* name;
+    bool withContent, withStyle;
+    bool takesPointer;
+  };
+  const Row rows[] = {{"nothing shown", false, false, false}, {"a content", true, false, true}, {"a style", false, true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIContent_o* content = row.withContent ? Content("group") : NoContent();
+    OrvexEngine_GUIStyle_o* style = row.withStyle ? MadeStyle() : NoStyle();
+    bool used = true;
+    std::string inside, after;
+    Run({Mouse(kInputEventMouseDown, 15, 25)}, [&](size_t) {
+      OrvexEngine_GUI_BeginGroup(nullptr, Rect{10, 20, 100, 50}, content, style, nullptr);
+      used = OrvexEngine_GUIUtility_get_mouseUsed(nullptr, nullptr);
+      inside = PointText(Unclipped(0, 0));
+      OrvexEngine_GUI_EndGroup(nullptr, nullptr);
+      after = PointText(Unclipped(0, 0));
+    });
+    EXPECT_EQ(used, row.takesPointer);
+    EXPECT_EQ(inside, "10 20");
+    EXPECT_EQ(after, "0 0");
+  }
+}
+
+// The scroll view takes its own ID and its two bars' three each on every event, shown or not, so the ID of
+// the control after it is the same on the layout event and on the events that show bars.
+TEST_F(GUIGroupsTest, AScrollViewTakesItsBarsIDsWhetherOrNotTheyShow) {
+  OrvexEngine_GUIStyle_o* bar = MadeStyle();
+  OrvexEngine_GUIStyle_set_fixedHeight(bar, 12, nullptr);
+  OrvexEngine_GUIStyle_set_fixedWidth(bar, 12, nullptr);
+  struct Row {
+    const char* name;
+    float viewWidth, viewHeight;
+    bool alwaysHorizontal, alwaysVertical, barStyles;
+  };
+  const Row rows[] = {
+      {"content fits, no bars", 50, 40, false, false, true},
+      {"both bars needed", 300, 300, false, false, true},
+      {"bars always shown", 50, 40, true, true, true},
+      {"bars without looks", 300, 300, false, false, false},
+  };
+  LogCapture log;  // a bar's missing parts are warned about
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* barStyle = row.barStyles ? bar : NoStyle();
+    std::vector<int32_t> before, after;
+    Run({Repaint(), Repaint(), Mouse(kInputEventMouseDown, 500, 500)}, [&](size_t index) {
+      // The first pass stands for the frame's layout event.
+      if (index == 0) OrvexEngine_Event_set_type(Current(), kGroupLayoutType, nullptr);
+      before.push_back(OrvexEngine_GUIUtility_GetControlID(nullptr, 4242, kGroupPassive, nullptr));
+      OrvexEngine_GUI_BeginScrollView(nullptr, Rect{0, 0, 100, 80}, Vector2{0, 0}, Rect{0, 0, row.viewWidth, row.viewHeight},
+                                      row.alwaysHorizontal, row.alwaysVertical, barStyle, barStyle, NoStyle(), nullptr);
+      OrvexEngine_GUI_EndScrollView(nullptr, true, nullptr);
+      after.push_back(OrvexEngine_GUIUtility_GetControlID(nullptr, 4243, kGroupPassive, nullptr));
+    });
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0] - before[0], 8) << "the view's own ID and six for its bars";
+    EXPECT_EQ(after[1], after[0]);
+    EXPECT_EQ(after[2], after[0]);
+  }
+}
+
+// The content moves by the scroll offset, rounded half to even; without bars the offset keeps within the
+// content, and a view whose bars have looks but need none goes back to the start.
+TEST_F(GUIGroupsTest, TheOffsetIsRoundedHalfToEvenAndKeptWithinTheContent) {
+  OrvexEngine_GUIStyle_o* bar = MadeStyle();
+  struct Row {
+    const char* name;
+    Rect view;
+    Vector2 scroll;
+    bool barStyles;
+    const char* returned;
+    const char* corner;  // where the content's (0, 0) lands on the screen
+  };
+  const Row rows[] = {
+      {"halves to even", {0, 0, 300, 200}, {2.5f, 3.5f}, false, "2.5 3.5", "8 16"},
+      {"past the end", {0, 0, 300, 200}, {250, -5}, false, "200 0", "-190 20"},
+      {"a view placed off the origin", {-5, 4, 300, 200}, {10, 10}, false, "10 10", "5 6"},
+      {"fits, bars with looks", {0, 0, 50, 40}, {7, 9}, true, "0 0", "10 20"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrvexEngine_GUIStyle_o* barStyle = row.barStyles ? bar : NoStyle();
+    Vector2 returned{};
+    Vector2 corner{};
+    Run({Repaint()}, [&](size_t) {
+      returned = OrvexEngine_GUI_BeginScrollView(nullptr, Rect{10, 20, 100, 50}, row.scroll, row.view, false, false, barStyle, barStyle,
+                                                 NoStyle(), nullptr);
+      corner = Unclipped(0, 0);
+      OrvexEngine_GUI_EndScrollView(nullptr, false, nullptr);
+    });
+    char text[64];
+    std::snprintf(text, sizeof text, "%g %g", returned.x, returned.y);
+    EXPECT_EQ(std::string(text), row.returned);
+    std::snprintf(text, sizeof text, "%g %g", corner.x, corner.y);
+    EXPECT_EQ(std::string(text), row.corner);
+  }
+}
+
+// The wheel over a view scrolls by 20 per step within the content, uses the event, and the view shows it
+// from its next begin on; the begin of the wheel's own event still answers the caller's position.
+TEST_F(GUIGroupsTest, TheWheelScrollsAViewFromItsNextBegin) {
+  struct Row {
+    const char* name;
+    Vector2 at, delta;
+    bool handle;
+    const char* next;
+    bool used;
+  };
+  const Row rows[] = {
+      {"down two steps", {50, 40}, {0, 2}, true, "0 40", true},
+      {"right and past the end", {50, 40}, {30, 1}, true, "200 20", true},
+      {"left of the start", {50, 40}, {-3, 0}, true, "0 0", true},
+      {"outside the view", {150, 40}, {0, 2}, true, "0 0", false},
+      {"the wheel not handled", {50, 40}, {0, 2}, false, "0 0", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> answers;
+    bool used = false;
+    Run({Wheel(row.at.x, row.at.y, row.delta.x, row.delta.y), Repaint()}, [&](size_t index) {
+      const Vector2 shown = OrvexEngine_GUI_BeginScrollView(nullptr, Rect{0, 0, 100, 80}, Vector2{0, 0}, Rect{0, 0, 300, 280}, false,
+                                                            false, NoStyle(), NoStyle(), NoStyle(), nullptr);
+      answers.push_back(PointText(shown));
+      OrvexEngine_GUI_EndScrollView(nullptr, row.handle, nullptr);
+      if (index == 0) used = OrvexEngine_Event_get_type(Current(), nullptr) == kGroupUsedType;
+    });
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], "0 0");
+    EXPECT_EQ(answers[1], row.next);
+    EXPECT_EQ(used, row.used);
+  }
+}
+
+// One end too many fails on the scroll-view stack before the clip stack loses the group around it.
+TEST_F(GUIGroupsTest, EndingOneScrollViewTooManyFailsBeforeAnyClipIsPopped) {
+  std::string raised, inside;
+  Run({Repaint()}, [&](size_t) {
+    OrvexEngine_GUI_BeginGroup(nullptr, Rect{10, 20, 100, 50}, NoContent(), NoStyle(), nullptr);
+    raised = RaisedName([] { OrvexEngine_GUI_EndScrollView(nullptr, true, nullptr); });
+    inside = PointText(Unclipped(0, 0));
+    OrvexEngine_GUI_EndGroup(nullptr, nullptr);
+  });
+  EXPECT_EQ(raised, "System.InvalidOperationException");
+  EXPECT_EQ(inside, "10 20");
+}
+
+// A window function made over the test scripts' window method, which runs gui_test::g_Window.
+OrvexEngine_GUI_WindowFunction_o* TestWindowFunction() {
+  auto typeOf = [](TravikClass* klass) { return reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(klass))); };
+  // The delegate's class is the window entry point's first parameter.
+  auto* entry = reinterpret_cast<const MethodInfo*>(bridge_test::Method("OrvexEngine", "GUI", "CallWindowDelegate", 7));
+  TravikClass* functionClass = travik_class_from_type(travik_method_get_param(entry, 0));
+  auto* scripts = reinterpret_cast<TravikClass*>(bridge_test::Class("Bridge.GUI", "FirstGUI"));
+  TravikArray* parameters = travik_array_new(reinterpret_cast<TravikClass*>(bridge_test::Class("System", "Type")), 1);
+  static_cast<System_Type_o**>(TravikArrayElements(parameters))[0] =
+      typeOf(reinterpret_cast<TravikClass*>(bridge_test::Class("System", "Int32")));
+  System_Reflection_MethodInfo_o* method =
+      System_Type_GetMethod(typeOf(scripts), GroupText("DrawWindow"), 8 | 16, nullptr, parameters, nullptr, nullptr);
+  return reinterpret_cast<OrvexEngine_GUI_WindowFunction_o*>(
+      System_Delegate_CreateDelegate(nullptr, typeOf(functionClass), nullptr, method, true, nullptr));
+}
+
+// The window's pass runs its function with the window's skin in use, inside a root group that a forced
+// rectangle fixes to its size on the layout event; the skin in use comes back after.
+TEST_F(GUIGroupsTest, AWindowRunsInItsSkinAndAForcedRectangleFixesItsRoot) {
+  OrvexEngine_GUISkin_o* windowSkin = NewSkin("window");
+  OrvexEngine_GUI_WindowFunction_o* function = Pin(TestWindowFunction());
+  ASSERT_NE(function, nullptr);
+  struct Row {
+    const char* name;
+    int32_t forced;
+    const char* root;  // min and max width, min and max height of the root on the layout event
+  };
+  const Row rows[] = {{"forced", 1, "120 120 80 80"}, {"not forced", 0, "0 0 0 0"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string root;
+    OrvexEngine_GUISkin_o* inWindow = nullptr;
+    OrvexEngine_GUISkin_o* afterwards = nullptr;
+    gui_test::g_Window = [&](int id) {
+      EXPECT_EQ(id, kWindowID);
+      inWindow = OrvexEngine_GUI_get_skin(nullptr, nullptr);
+      OrvexEngine_GUILayoutGroup_o* group = gui_test::LayoutCacheInUse()->topLevel;
+      char text[64];
+      std::snprintf(text, sizeof text, "%g %g %g %g", group->minWidth, group->maxWidth, group->minHeight, group->maxHeight);
+      root = text;
+    };
+    Run({Repaint()}, [&](size_t) {
+      OrvexEngine_Event_set_type(Current(), kGroupLayoutType, nullptr);
+      OrvexEngine_GUI_CallWindowDelegate(nullptr, function, kWindowID, windowSkin, row.forced, 120, 80, NoStyle(), nullptr);
+      afterwards = OrvexEngine_GUI_get_skin(nullptr, nullptr);
+      OrvexEngine_Event_set_type(Current(), kGroupRepaintType, nullptr);
+    });
+    gui_test::g_Window = nullptr;
+    EXPECT_EQ(root, row.root);
+    EXPECT_EQ(inWindow, windowSkin);
+    EXPECT_EQ(afterwards, skin);
+  }
+}
+
+// The mask stands for a password on the events that show or press it; the others see the password.
+TEST_F(GUIGroupsTest, APasswordShowsItsMaskOnlyOnRepaintAndPress) {
+  std::vector<std::string> shown;
+  Run({Mouse(kInputEventMouseDown, 5, 5), Mouse(kInputEventMouseUp, 5, 5), Key('a'), Repaint(), Wheel(5, 5, 0, 1)}, [&](size_t) {
+    shown.push_back(GroupString(OrvexEngine_GUI_PasswordFieldGetStrToShow(nullptr, GroupText("pw12"), u'*', nullptr)));
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"****", "pw12", "pw12", "****", "pw12"}));
+}
+
+// Text fields driven by keys and the pointer (the path of players without an on-screen keyboard), in the
+// fixture's font.
+class GUITextFieldTest : public GUIGroupsTest {
+ protected:
+  static constexpr Rect kField{10, 10, 300, 60};
+  // Runs the field over the events, its content carried from event to event as a script would.
+  std::string Field(const std::vector<InputEvent>& events, const char* start, bool multiline, int32_t maxLength = -1,
+                    std::vector<std::string>* seen = nullptr) {
+    OrvexEngine_GUIContent_o* content = Content(start);
+    if (style == nullptr) style = FontStyle();
+    Run(events, [&](size_t) {
+      id = OrvexEngine_GUIUtility_GetControlID(nullptr, hint, 1, nullptr);
+      OrvexEngine_GUI_DoTextFieldWith(nullptr, kField, id, content, multiline, maxLength, style, nullptr, 0, false, nullptr);
+      if (seen != nullptr) seen->push_back(GroupString(OrvexEngine_GUIContent_get_text(content, nullptr)));
+    });
+    return GroupString(OrvexEngine_GUIContent_get_text(content, nullptr));
+  }
+  OrvexEngine_TextEditor_o* Editor() {
+    auto* type = reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(GroupClass("TextEditor"))));
+    return reinterpret_cast<OrvexEngine_TextEditor_o*>(OrvexEngine_GUIUtility_GetStateObject(nullptr, type, id, nullptr));
+  }
+  // A press just right of the character at the index.
+  InputEvent PressAt(int32_t index, int32_t clicks = 1) {
+    Vector2 at{};
+    Run({Repaint()}, [&](size_t) {
+      at = OrvexEngine_GUIStyle_GetCursorPixelPosition(style, kField, Content(text.c_str()), index, nullptr);
+    });
+    return Mouse(kInputEventMouseDown, at.x + 1, at.y + 2, clicks);
+  }
+  OrvexEngine_GUIStyle_o* style = nullptr;
+  int32_t id = 0;
+  // The fields of a test's rows differ by their ID hint, so that each row edits a field of its own.
+  int32_t hint = 1000;
+  std::string text;
+};
+
+// The maximum length cuts the text before the field sees it, on every event.
+TEST_F(GUITextFieldTest, TheMaximumLengthCutsTheTextFirst) {
+  std::vector<std::string> seen;
+  EXPECT_EQ(Field({Repaint(), Mouse(kInputEventMouseDown, 500, 500)}, "abcdef", false, 3, &seen), "abc");
+  EXPECT_EQ(seen, (std::vector<std::string>{"abc", "abc"}));
+  EXPECT_EQ(GroupString(OrvexEngine_TextEditor_get_text(Editor(), nullptr)), "abc");
+}
+
+// With the field focused and the cursor at the end: which key presses reach the text.
+TEST_F(GUITextFieldTest, OnlyCharactersTheFieldTakesReachTheText) {
+  struct Row {
+    const char* name;
+    bool multiline;
+    InputEvent key;
+    const char* text;
+    bool changed;
+  };
+  const Row rows[] = {
+      {"a letter", false, Key('x'), "abx", true},
+      {"a tab character", false, Key('\t'), "ab", false},
+      {"the tab key", true, Key(0, 9), "ab", false},
+      {"a line feed on one line", false, Key('\n'), "ab", false},
+      {"a line feed with alt", false, Key('\n', 0, kInputEventAlt), "ab\n", true},
+      {"a line feed on many lines", true, Key('\n'), "ab\n", true},
+      {"a character the font lacks (a dynamic font has all from the space on)", false, Key(0x07), "ab", false},
+      {"a character the dynamic font has", false, Key(0x4E00), "ab\u4e00", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    id = 0;
+    text = "ab";
+    bool changed = false;
+    int32_t keyboard = -1;
+    std::string result;
+    OrvexEngine_GUIContent_o* content = Content("ab");
+    if (style == nullptr) style = FontStyle();
+    const InputEvent press = PressAt(2);
+    ++hint;
+    Run({press, Mouse(kInputEventMouseUp, press.mousePosition.x, press.mousePosition.y), row.key}, [&](size_t index) {
+      const int32_t field = OrvexEngine_GUIUtility_GetControlID(nullptr, hint, 1, nullptr);
+      id = field;
+      OrvexEngine_GUI_set_changed(nullptr, false, nullptr);
+      OrvexEngine_GUI_DoTextFieldWith(nullptr, kField, field, content, row.multiline, -1, style, nullptr, 0, false, nullptr);
+      if (index == 2) {
+        changed = OrvexEngine_GUI_get_changed(nullptr, nullptr);
+        keyboard = OrvexEngine_GUIUtility_get_keyboardControl(nullptr, nullptr);
+      }
+    });
+    result = GroupString(OrvexEngine_GUIContent_get_text(content, nullptr));
+    EXPECT_EQ(result, row.text);
+    EXPECT_EQ(changed, row.changed);
+    EXPECT_EQ(keyboard, id) << "the press gave the field the keyboard";
+  }
+}
+
+// A double click selects the word under it, a triple click the paragraph; with the skin's settings off a
+// double click only places the cursor.
+TEST_F(GUITextFieldTest, ADoubleClickSelectsAWordAndATripleClickAParagraph) {
+  struct Row {
+    const char* name;
+    int32_t clicks;
+    bool wordSetting;
+    const char* selected;
+  };
+  const Row rows[] = {
+      {"double", 2, true, "two"},
+      {"triple", 3, true, "one two three\n"},
+      {"double with the setting off", 2, false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    text = "one two three\nfour five";
+    OrvexEngine_GUISettings_o* settings = OrvexEngine_GUISkin_get_settings(skin, nullptr);
+    settings->m_DoubleClickSelectsWord = row.wordSetting;
+    settings->m_TripleClickSelectsLine = true;
+    if (style == nullptr) style = FontStyle();
+    const InputEvent press = PressAt(5, row.clicks);
+    ++hint;
+    Field({press, Mouse(kInputEventMouseUp, press.mousePosition.x, press.mousePosition.y)}, text.c_str(), true);
+    EXPECT_EQ(GroupString(OrvexEngine_TextEditor_get_SelectedText(Editor(), nullptr)), row.selected);
+  }
+}
+
+}  // namespace
