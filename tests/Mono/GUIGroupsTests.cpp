@@ -21,6 +21,8 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "ScriptComponentSupport.h"
 #include "Text/DynamicFontFixture.h"
@@ -75,6 +77,15 @@ class GUIGroupsTest : public text_test::DynamicFontTest {
   }
   void TearDown() override {
     GetGUIEventManager()->Clear();
+    // Control IDs start again with the next test's module: its controls must not find this test's state,
+    // whose styles are freed here.
+    TravikClass* stateClass = GroupClass("GUIStateObjects");
+    travik::vm::Runtime::RunStaticConstructor(stateClass);
+    System_Collections_Generic_Dictionary_2_Clear_System_Object_System_Object(
+        reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(
+            static_cast<OrvexEngine_GUIStateObjects_StaticFields*>(stateClass->staticFields)->s_StateCache),
+        nullptr);
+    static_cast<OrvexEngine_GUI_StaticFields*>(GroupClass("GUI")->staticFields)->s_HotTextField = -1;
     records.KeepCache(OrvexEngine_GUILayoutUtility_SelectIDList(nullptr, kWindowID, true, nullptr));
     records.KeepStoredCaches();
     ReleaseStyles();
@@ -160,7 +171,7 @@ class GUIGroupsTest : public text_test::DynamicFontTest {
     if (behaviour == nullptr) {
       GameObject& gameObject = world.Object("FirstGUI");
       behaviour = &world.Attach(gameObject, world.Script("Bridge.GUI", "FirstGUI"));
-      behaviour->SetUseGUILayout(false);
+      behaviour->SetUseGUILayout(layoutOn);
       gameObject.Activate();
     }
     GUIEventManager& queue = *GetGUIEventManager();
@@ -200,6 +211,8 @@ class GUIGroupsTest : public text_test::DynamicFontTest {
   }
 
   static constexpr int32_t kWindowID = 5;
+  // Whether the behaviour runs with automatic layout: then each repaint is a layout pass and a repaint.
+  bool layoutOn = false;
   bridge_test::ScriptWorld world;
   MonoBehaviour* behaviour = nullptr;
   gui_test::LayoutRecords records;
@@ -425,6 +438,19 @@ TEST_F(GUIGroupsTest, APasswordShowsItsMaskOnlyOnRepaintAndPress) {
 // fixture's font.
 class GUITextFieldTest : public GUIGroupsTest {
  protected:
+  // An input manager for what the input method composes and for the flag of a field taking keys.
+  void SetUp() override {
+    GUIGroupsTest::SetUp();
+    ASSERT_EQ(GetInputManagerPtr(), nullptr);
+    input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotInputManager, input);
+  }
+  void TearDown() override {
+    SetManagerInContext(kManagerSlotInputManager, nullptr);
+    DestroySingleObject(input);
+    GUIGroupsTest::TearDown();
+  }
+  InputManager* input = nullptr;
   static constexpr Rect kField{10, 10, 300, 60};
   // Runs the field over the events, its content carried from event to event as a script would.
   std::string Field(const std::vector<InputEvent>& events, const char* start, bool multiline, int32_t maxLength = -1,
@@ -490,6 +516,7 @@ TEST_F(GUITextFieldTest, OnlyCharactersTheFieldTakesReachTheText) {
     text = "ab";
     bool changed = false;
     int32_t keyboard = -1;
+    bool fieldInput = false;
     std::string result;
     OrvexEngine_GUIContent_o* content = Content("ab");
     if (style == nullptr) style = FontStyle();
@@ -503,12 +530,14 @@ TEST_F(GUITextFieldTest, OnlyCharactersTheFieldTakesReachTheText) {
       if (index == 2) {
         changed = OrvexEngine_GUI_get_changed(nullptr, nullptr);
         keyboard = OrvexEngine_GUIUtility_get_keyboardControl(nullptr, nullptr);
+        fieldInput = input->textFieldInput;
       }
     });
     result = GroupString(OrvexEngine_GUIContent_get_text(content, nullptr));
     EXPECT_EQ(result, row.text);
     EXPECT_EQ(changed, row.changed);
     EXPECT_EQ(keyboard, id) << "the press gave the field the keyboard";
+    EXPECT_TRUE(fieldInput) << "a focused field takes the keyboard's input";
   }
 }
 
@@ -538,6 +567,157 @@ TEST_F(GUITextFieldTest, ADoubleClickSelectsAWordAndATripleClickAParagraph) {
     Field({press, Mouse(kInputEventMouseUp, press.mousePosition.x, press.mousePosition.y)}, text.c_str(), true);
     EXPECT_EQ(GroupString(OrvexEngine_TextEditor_get_SelectedText(Editor(), nullptr)), row.selected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The on-screen keyboard the tests stand in for: what it was opened with, and what the player typed.
+struct FakeKeyboard {
+  std::string openedWith, typed;
+  bool secure = false, multiline = false, done = false;
+  int opened = 0;
+};
+FakeKeyboard& Keyboard() {
+  static FakeKeyboard keyboard;
+  return keyboard;
+}
+
+class GUITouchFieldTest : public GUITextFieldTest {
+ protected:
+  void SetUp() override {
+    GUITextFieldTest::SetUp();
+    Keyboard() = FakeKeyboard{};
+    OnScreenKeyboardPlatform platform;
+    platform.create = [](int, bool, bool multiline, bool secure, bool, const char* text, const char*) {
+      Keyboard().openedWith = text;
+      Keyboard().secure = secure;
+      Keyboard().multiline = multiline;
+      ++Keyboard().opened;
+    };
+    platform.getText = [] { return Keyboard().typed; };
+    platform.isDone = [] { return Keyboard().done; };
+    platform.isActive = [] { return !Keyboard().done; };
+    SetOnScreenKeyboardPlatform(platform);
+  }
+  void TearDown() override {
+    SetOnScreenKeyboardPlatform({});
+    GUITextFieldTest::TearDown();
+  }
+  OrvexEngine_TextEditor_o* EditorOf(int32_t field) {
+    auto* type = reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(GroupClass("TextEditor"))));
+    return reinterpret_cast<OrvexEngine_TextEditor_o*>(OrvexEngine_GUIUtility_GetStateObject(nullptr, type, field, nullptr));
+  }
+};
+
+// A press opens the keyboard on the field's text and gives the field the keyboard; repaints copy what is
+// typed, cut to the maximum, until the keyboard is done; a press on another field takes the keyboard over.
+TEST_F(GUITouchFieldTest, APressedFieldOwnsTheKeyboardAndCopiesItsTextOnRepaint) {
+  if (style == nullptr) style = FontStyle();
+  OrvexEngine_GUIContent_o* first = Content("start");
+  OrvexEngine_GUIContent_o* second = Content("other");
+  const Rect firstRect{10, 10, 200, 30}, secondRect{10, 60, 200, 30};
+  int32_t ids[2] = {0, 0};
+  bool used = false, changed = false;
+  std::vector<std::string> shown;
+  int32_t keyboardControl = 0, hot = 0;
+  Run({Mouse(kInputEventMouseDown, 20, 20), Repaint(), Repaint(), Repaint(), Mouse(kInputEventMouseDown, 20, 70)}, [&](size_t index) {
+    if (index == 1) Keyboard().typed = "typed too long";
+    if (index == 3) Keyboard().done = true;
+    OrvexEngine_GUI_set_changed(nullptr, false, nullptr);
+    ids[0] = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 1, nullptr);
+    OrvexEngine_GUI_DoTextFieldWith(nullptr, firstRect, ids[0], first, false, 5, style, nullptr, 0, true, nullptr);
+    if (index == 0) used = OrvexEngine_Event_get_type(Current(), nullptr) == kGroupUsedType;
+    if (index == 3) changed = OrvexEngine_GUI_get_changed(nullptr, nullptr);
+    shown.push_back(GroupString(OrvexEngine_GUIContent_get_text(first, nullptr)));
+    ids[1] = OrvexEngine_GUIUtility_GetControlID(nullptr, 78, 1, nullptr);
+    OrvexEngine_GUI_DoTextFieldWith(nullptr, secondRect, ids[1], second, true, -1, style, GroupText("secret"), u'*', true, nullptr);
+    if (index == 0) {
+      keyboardControl = OrvexEngine_GUIUtility_get_keyboardControl(nullptr, nullptr);
+      hot = OrvexEngine_GUIUtility_get_hotControl(nullptr, nullptr);
+    }
+  });
+  EXPECT_TRUE(used);
+  EXPECT_EQ(keyboardControl, ids[0]);
+  EXPECT_EQ(hot, ids[0]);
+  EXPECT_EQ(Keyboard().opened, 2);
+  // The second field opened on its secret, on many lines, secure.
+  EXPECT_EQ(Keyboard().openedWith, "secret");
+  EXPECT_TRUE(Keyboard().secure);
+  EXPECT_TRUE(Keyboard().multiline);
+  EXPECT_EQ(shown, (std::vector<std::string>{"start", "typed", "typed", "typed", "typed"}));
+  EXPECT_TRUE(changed) << "the keyboard finished";
+  EXPECT_EQ(EditorOf(ids[0])->keyboardOnScreen, nullptr) << "done, and then taken over";
+  EXPECT_NE(EditorOf(ids[1])->keyboardOnScreen, nullptr);
+  EXPECT_EQ(static_cast<OrvexEngine_GUI_StaticFields*>(GroupClass("GUI")->staticFields)->s_HotTextField, ids[1]);
+}
+
+// A secret field draws its mask on a repaint but gives back the keyboard's text.
+TEST_F(GUITouchFieldTest, ASecretFieldKeepsItsTextBehindTheMask) {
+  if (style == nullptr) style = FontStyle();
+  OrvexEngine_GUIContent_o* content = Content("");
+  Keyboard().typed = "pw12";
+  std::vector<std::string> after;
+  Run({Mouse(kInputEventMouseDown, 20, 20), Repaint()}, [&](size_t) {
+    const int32_t field = OrvexEngine_GUIUtility_GetControlID(nullptr, 79, 1, nullptr);
+    OrvexEngine_GUI_DoTextFieldWith(nullptr, Rect{10, 10, 200, 30}, field, content, false, -1, style, GroupText(""), u'*', true, nullptr);
+    after.push_back(GroupString(OrvexEngine_GUIContent_get_text(content, nullptr)));
+  });
+  EXPECT_EQ(after, (std::vector<std::string>{"", "pw12"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic-layout forms, in frames of a layout pass and a repaint.
+class GUILayoutFieldsTest : public GUITextFieldTest {
+ protected:
+  void SetUp() override {
+    GUITextFieldTest::SetUp();
+    layoutOn = true;
+  }
+  TravikArray* Options(std::vector<std::pair<int32_t, float>> options) {
+    TravikClass* optionClass = GroupClass("GUILayoutOption");
+    TravikArray* array = Pin(travik_array_new(optionClass, static_cast<int32_t>(options.size())));
+    for (size_t i = 0; i < options.size(); ++i) {
+      auto* option = reinterpret_cast<OrvexEngine_GUILayoutOption_o*>(travik_object_new(optionClass));
+      float value = options[i].second;
+      OrvexEngine_GUILayoutOption_ctor(option, options[i].first, travik_value_box(reinterpret_cast<TravikClass*>(bridge_test::Class("System", "Single")), &value), nullptr);
+      static_cast<OrvexEngine_GUILayoutOption_o**>(TravikArrayElements(array))[i] = option;
+    }
+    return array;
+  }
+  static bool IsLayout() { return OrvexEngine_Event_get_type(Current(), nullptr) == kGroupLayoutType; }
+};
+
+// A field holding the keyboard is measured with what the input method composes, but edits and answers
+// its text without it.
+TEST_F(GUILayoutFieldsTest, AFocusedFieldIsMeasuredWithTheComposedText) {
+  style = FontStyle();
+  OrvexEngine_GUIStyle_set_stretchWidth(style, false, nullptr);
+  skin->m_textField = style;
+  input->compositionString = "xyz";
+  int32_t before = 0;
+  std::vector<float> widths;
+  std::vector<std::string> answers;
+  Run({Repaint(), Repaint()}, [&](size_t index) {
+    if (index == 1) OrvexEngine_GUIUtility_set_keyboardControl(nullptr, before + 1, nullptr);
+    before = OrvexEngine_GUIUtility_GetControlID(nullptr, 55, kGroupPassive, nullptr);
+    answers.push_back(GroupString(OrvexEngine_GUILayout_TextField(nullptr, GroupText("ab"), nullptr, nullptr)));
+    // The field's editor keeps the rectangle the field was given.
+    id = before + 1;
+    if (!IsLayout()) widths.push_back(Editor()->m_Position.m_Width);
+  });
+  input->compositionString = "";
+  const float plain = OrvexEngine_GUIStyle_CalcSize(style, Content("ab"), nullptr).x;
+  const float composed = OrvexEngine_GUIStyle_CalcSize(style, Content("abxyz"), nullptr).x;
+  ASSERT_LT(plain, composed);
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_EQ(widths[0], plain);
+  EXPECT_EQ(widths[1], composed);
+  for (const std::string& answer : answers) EXPECT_EQ(answer, "ab");
 }
 
 }  // namespace
