@@ -720,4 +720,61 @@ TEST_F(GUILayoutFieldsTest, AFocusedFieldIsMeasuredWithTheComposedText) {
   for (const std::string& answer : answers) EXPECT_EQ(answer, "ab");
 }
 
+// Always showing the vertical bar takes its width and left margin from the content's width, whatever
+// the content asks; the options come after the view's own settings.
+TEST_F(GUILayoutFieldsTest, AnAlwaysShownVerticalBarTakesItsRoomFromTheContent) {
+  OrvexEngine_GUIStyle_o* vertical = MadeStyle();
+  OrvexEngine_GUIStyle_set_fixedWidth(vertical, 15, nullptr);
+  OrvexEngine_RectOffset_set_left(OrvexEngine_GUIStyle_get_margin(vertical, nullptr), 3, nullptr);
+  OrvexEngine_GUIStyle_o* filler = MadeStyle();
+  OrvexEngine_GUIStyle_set_stretchWidth(filler, true, nullptr);
+  TravikArray* options = Options({{0, 200}, {1, 100}});
+  struct Row {
+    const char* name;
+    bool alwaysVertical;
+    float contentWidth;
+  };
+  const Row rows[] = {{"bar always shown", true, 182}, {"no bar needed", false, 200}};
+  LogCapture log;  // the bar's missing parts are warned about
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    float width = -1;
+    Run({Repaint()}, [&](size_t) {
+      OrvexEngine_GUILayout_BeginScrollView(nullptr, Vector2{0, 0}, false, row.alwaysVertical, NoStyle(), vertical, NoStyle(), options,
+                                            nullptr);
+      const Rect r = OrvexEngine_GUILayoutUtility_GetRect_Size(nullptr, 10, 10, filler, nullptr, nullptr);
+      OrvexEngine_GUILayout_EndScrollView(nullptr, true, nullptr);
+      if (!IsLayout()) {
+        width = r.m_Width;
+        auto* statics = static_cast<OrvexEngine_GUI_StaticFields*>(GroupClass("GUI")->staticFields);
+        EXPECT_EQ(System_Collections_Stack_get_Count(statics->s_ScrollViewStates, nullptr), 0);
+      }
+    });
+    EXPECT_EQ(width, row.contentWidth);
+  }
+}
+
+// A layout window's root takes the window's rectangle, its ID and its style on the layout event, and the
+// script's function runs inside it.
+TEST_F(GUILayoutFieldsTest, ALayoutWindowSetsItsRootUpAndRunsTheFunction) {
+  OrvexEngine_GUI_WindowFunction_o* function = Pin(TestWindowFunction());
+  std::vector<std::string> roots;
+  gui_test::g_Window = [&](int id) {
+    if (!IsLayout()) return;
+    OrvexEngine_GUILayoutGroup_o* group = gui_test::LayoutCacheInUse()->topLevel;
+    char text[96];
+    std::snprintf(text, sizeof text, "%d %d %d %g %g", id, group->isWindow ? 1 : 0, group->windowID, group->rect.m_XMin, group->rect.m_YMin);
+    roots.push_back(text);
+  };
+  Rect answered{};
+  Run({Repaint()}, [&](size_t) {
+    answered = OrvexEngine_GUILayout_Window_Text(nullptr, kWindowID, Rect{100, 120, 50, 30}, function, GroupText("title"), nullptr, nullptr);
+  });
+  gui_test::g_Window = nullptr;
+  ASSERT_FALSE(roots.empty()) << "the window's function ran on a layout event";
+  EXPECT_EQ(roots[0], "5 1 5 100 120");
+  EXPECT_EQ(answered.m_XMin, 100);
+  EXPECT_EQ(answered.m_YMin, 120);
+}
+
 }  // namespace
