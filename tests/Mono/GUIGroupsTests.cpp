@@ -602,9 +602,24 @@ class GUITouchFieldTest : public GUITextFieldTest {
     SetOnScreenKeyboardPlatform(platform);
   }
   void TearDown() override {
+    // The keyboards' records go with their finalizers, which no collection runs in a test.
+    for (uint32_t handle : keyboards) {
+      OrvexEngine_TouchScreenKeyboard_Destroy(reinterpret_cast<OrvexEngine_TouchScreenKeyboard_o*>(travik_gchandle_get_target(handle)),
+                                              nullptr);
+      travik_gchandle_free(handle);
+    }
     SetOnScreenKeyboardPlatform({});
     GUITextFieldTest::TearDown();
   }
+  // Keeps the keyboard the field's editor holds, to free its record at the end.
+  void NoteKeyboard(int32_t field) {
+    OrvexEngine_TouchScreenKeyboard_o* keyboard = EditorOf(field)->keyboardOnScreen;
+    if (keyboard == nullptr) return;
+    for (uint32_t handle : keyboards)
+      if (travik_gchandle_get_target(handle) == reinterpret_cast<TravikObject*>(keyboard)) return;
+    keyboards.push_back(travik_gchandle_new(reinterpret_cast<TravikObject*>(keyboard), 1));
+  }
+  std::vector<uint32_t> keyboards;
   OrvexEngine_TextEditor_o* EditorOf(int32_t field) {
     auto* type = reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(GroupClass("TextEditor"))));
     return reinterpret_cast<OrvexEngine_TextEditor_o*>(OrvexEngine_GUIUtility_GetStateObject(nullptr, type, field, nullptr));
@@ -628,11 +643,13 @@ TEST_F(GUITouchFieldTest, APressedFieldOwnsTheKeyboardAndCopiesItsTextOnRepaint)
     OrvexEngine_GUI_set_changed(nullptr, false, nullptr);
     ids[0] = OrvexEngine_GUIUtility_GetControlID(nullptr, 77, 1, nullptr);
     OrvexEngine_GUI_DoTextFieldWith(nullptr, firstRect, ids[0], first, false, 5, style, nullptr, 0, true, nullptr);
+    NoteKeyboard(ids[0]);
     if (index == 0) used = OrvexEngine_Event_get_type(Current(), nullptr) == kGroupUsedType;
     if (index == 3) changed = OrvexEngine_GUI_get_changed(nullptr, nullptr);
     shown.push_back(GroupString(OrvexEngine_GUIContent_get_text(first, nullptr)));
     ids[1] = OrvexEngine_GUIUtility_GetControlID(nullptr, 78, 1, nullptr);
     OrvexEngine_GUI_DoTextFieldWith(nullptr, secondRect, ids[1], second, true, -1, style, GroupText("secret"), u'*', true, nullptr);
+    NoteKeyboard(ids[1]);
     if (index == 0) {
       keyboardControl = OrvexEngine_GUIUtility_get_keyboardControl(nullptr, nullptr);
       hot = OrvexEngine_GUIUtility_get_hotControl(nullptr, nullptr);
@@ -662,6 +679,7 @@ TEST_F(GUITouchFieldTest, ASecretFieldKeepsItsTextBehindTheMask) {
   Run({Mouse(kInputEventMouseDown, 20, 20), Repaint()}, [&](size_t) {
     const int32_t field = OrvexEngine_GUIUtility_GetControlID(nullptr, 79, 1, nullptr);
     OrvexEngine_GUI_DoTextFieldWith(nullptr, Rect{10, 10, 200, 30}, field, content, false, -1, style, GroupText(""), u'*', true, nullptr);
+    NoteKeyboard(field);
     after.push_back(GroupString(OrvexEngine_GUIContent_get_text(content, nullptr)));
   });
   EXPECT_EQ(after, (std::vector<std::string>{"", "pw12"}));
@@ -697,6 +715,7 @@ class GUILayoutFieldsTest : public GUITextFieldTest {
 TEST_F(GUILayoutFieldsTest, AFocusedFieldIsMeasuredWithTheComposedText) {
   style = FontStyle();
   OrvexEngine_GUIStyle_set_stretchWidth(style, false, nullptr);
+  Pin(skin->m_textField);  // the skin's own, freed with the test's styles
   skin->m_textField = style;
   input->compositionString = "xyz";
   int32_t before = 0;
