@@ -28,6 +28,7 @@
 #include "Text/DynamicFontFixture.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 #include "vm/Runtime.h"
 
 namespace {
@@ -423,6 +424,27 @@ TEST_F(GUIGroupsTest, AWindowRunsInItsSkinAndAForcedRectangleFixesItsRoot) {
     EXPECT_EQ(inWindow, windowSkin);
     EXPECT_EQ(afterwards, skin);
   }
+}
+
+// A window function that throws leaves the window's skin in use: the pass's end deals with the error.
+TEST_F(GUIGroupsTest, AThrowingWindowFunctionLeavesTheWindowsSkinInUse) {
+  OrvexEngine_GUISkin_o* windowSkin = NewSkin("window");
+  OrvexEngine_GUI_WindowFunction_o* function = Pin(TestWindowFunction());
+  gui_test::g_Window = [](int) { travik::vm::Exception::RaiseArgumentException(nullptr, "window function failed"); };
+  std::string raised;
+  OrvexEngine_GUISkin_o* afterwards = nullptr;
+  Run({Repaint()}, [&](size_t) {
+    OrvexEngine_Event_set_type(Current(), kGroupLayoutType, nullptr);
+    raised = RaisedName([&] {
+      OrvexEngine_GUI_CallWindowDelegate(nullptr, function, kWindowID, windowSkin, 0, 0, 0, NoStyle(), nullptr);
+    });
+    afterwards = OrvexEngine_GUI_get_skin(nullptr, nullptr);
+    OrvexEngine_GUI_set_skin(nullptr, skin, nullptr);
+    OrvexEngine_Event_set_type(Current(), kGroupRepaintType, nullptr);
+  });
+  gui_test::g_Window = nullptr;
+  EXPECT_EQ(raised, "System.ArgumentException");
+  EXPECT_EQ(afterwards, windowSkin);
 }
 
 // The mask stands for a password on the events that show or press it; the others see the password.
