@@ -15,8 +15,6 @@ using namespace orvex_engine::gui_layout;
 
 namespace {
 
-constexpr int32_t kRepaintEventType = 7;
-constexpr int32_t kPassiveFocus = 2;
 constexpr int32_t kFixedWidthKind = 0, kFixedHeightKind = 1, kMinWidthKind = 2, kStretchWidthKind = 6,
                   kStretchHeightKind = 7;
 constexpr int32_t kFlexibleStretch = 10000;
@@ -56,31 +54,6 @@ bool CurrentGroupIsVertical(TravikClass* utilityClass) {
   travik::vm::Runtime::RunStaticConstructor(utilityClass);
   auto* statics = static_cast<OrvexEngine_GUILayoutUtility_StaticFields*>(utilityClass->staticFields);
   return LayoutChecked(LayoutChecked(statics->current)->topLevel)->isVertical;
-}
-
-// The clip group of an area: its control ID, its box unless both content and style are the none values,
-// and the clip everything until the area's end is relative to. Stands in for the GUI class's own group
-// (GUI.BeginGroup and GUI.EndGroup), which the area is to call once that class has it.
-void BeginAreaClip(OrvexEngine_Rect_t position, OrvexEngine_GUIContent_o* content, LayoutStyle* style, TravikClass* guiClass,
-                   TravikClass* contentClass) {
-  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
-  travik::vm::Runtime::RunStaticConstructor(guiClass);
-  const int32_t hint = static_cast<OrvexEngine_GUI_StaticFields*>(guiClass->staticFields)->s_BeginGroupHash;
-  const int32_t id = OrvexEngine_GUIUtility_GetControlID(nullptr, hint, kPassiveFocus, nullptr);
-  if (content != NoContent(contentClass) || style != LayoutNoneStyle()) {
-    OrvexEngine_Event_o* current = LayoutCurrentEvent();
-    if (OrvexEngine_Event_get_type(current, nullptr) == kRepaintEventType) {
-      OrvexEngine_GUIStyle_Draw_ControlOn(LayoutChecked(style), position, content, id, false, nullptr);
-    } else if (OrvexEngine_Rect_Contains(&position, OrvexEngine_Event_get_mousePosition(current, nullptr), nullptr)) {
-      OrvexEngine_GUIUtility_set_mouseUsed(nullptr, true, nullptr);
-    }
-  }
-  OrvexEngine_GUIClip_Push(nullptr, position, OrvexEngine_Vector2_t{0, 0}, OrvexEngine_Vector2_t{0, 0}, false, nullptr);
-}
-
-void EndAreaClip() {
-  OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
-  OrvexEngine_GUIClip_Pop(nullptr, nullptr);
 }
 
 }  // namespace
@@ -347,8 +320,7 @@ void OrvexEngine_GUILayout_BeginArea(TravikObject*, OrvexEngine_Rect_t screenRec
     const float bottom = group->rect.m_YMin + group->rect.m_Height;
     group->rect = OrvexEngine_Rect_MinMaxRect(nullptr, screenRect.m_XMin, screenRect.m_YMin, right, bottom, nullptr);
   }
-  BeginAreaClip(group->rect, content, style, OrvexEngine_GUILayout_BeginArea_use_guiClass,
-                OrvexEngine_GUILayout_BeginArea_use_contentClass);
+  OrvexEngine_GUI_BeginGroup(nullptr, group->rect, content, style, nullptr);
 }
 
 // The area's begin opened its group and its clip on every event, a used one too, so its end closes both on
@@ -357,5 +329,5 @@ void OrvexEngine_GUILayout_BeginArea(TravikObject*, OrvexEngine_Rect_t screenRec
 void OrvexEngine_GUILayout_EndArea(TravikObject*, const MethodInfo*) {
   OrvexEngine_GUIUtility_CheckOnGUI(nullptr, nullptr);
   OrvexEngine_GUILayoutUtility_EndLayoutGroup(nullptr, nullptr);
-  EndAreaClip();
+  OrvexEngine_GUI_EndGroup(nullptr, nullptr);
 }

@@ -318,12 +318,21 @@ void OrvexEngine_GUI_CallWindowDelegate(TravikObject*, OrvexEngine_GUI_WindowFun
   OrvexEngine_GUI_StaticFields* statics = GUIStatics(guiClass);
   OrvexEngine_GUISkin_o* previous = statics->s_Skin;
   const bool layout = CurrentEventType() == kLayoutEvent;
-  // The forced size's options come with the layout API; until then a forced window lays out unforced.
-  (void)forceRect;
-  (void)width;
-  (void)height;
   if (layout) {
-    TravikObject* options = nullptr;
+    // A window whose rectangle is forced lays its root out at exactly that size.
+    TravikArray* options = nullptr;
+    if (forceRect != 0) {
+      TravikClass* optionClass = OrvexEngine_GUI_CallWindowDelegate_use_optionClass;
+      options = travik_array_new(optionClass, 2);
+      const float sizes[] = {width, height};
+      for (int32_t kind = 0; kind < 2; ++kind) {
+        auto* option = reinterpret_cast<OrvexEngine_GUILayoutOption_o*>(travik_object_new(optionClass));
+        float size = sizes[kind];
+        OrvexEngine_GUILayoutOption_ctor(option, kind, travik_value_box(OrvexEngine_GUI_CallWindowDelegate_use_floatClass, &size),
+                                         nullptr);
+        reinterpret_cast<OrvexEngine_GUILayoutOption_o**>(reinterpret_cast<char*>(options) + kTravikArrayElementsOffset)[kind] = option;
+      }
+    }
     void* arguments[] = {&id, style, options};
     CallLayout(calls.beginWindow, arguments);
   }

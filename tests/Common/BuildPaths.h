@@ -44,6 +44,7 @@ extern const char kPhysicsDataDir[];      // that player's physics scene, ray ca
 extern const char kMouseDataDir[];        // that player's mouse scene, receivers of the mouse messages on boxes and a GUI texture
 extern const char kEventDataDir[];        // that player's event scene, an event system driven over two logged graphics
 extern const char kKeyboardDataDir[];     // that player's keyboard scene, a probe typing into the on-screen keyboard
+extern const char kTextFieldDataDir[];    // that player's text field scene, a GUI text field typed into and edited
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFieldScriptsManagedDir[];  // the scripted player's metadata set, under Metadata/
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file

@@ -754,6 +754,39 @@ TEST(PlayerProcess, HostKeysTypeIntoTheOnScreenKeyboardAndScriptsReadTheText) {
       << run.output;
 }
 
+// A tap on the text field probe's field opens the on-screen keyboard (up from the host's next repaint); the
+// host's keys then type into it, capitalised as a sentence's start, and each repaint copies the keyboard's
+// text into the field; return ends the edit and the field lets the keyboard go. The probe then selects the
+// word under index 7 as a double click does, cuts it into the system copy buffer and pastes it back at the
+// start.
+TEST(PlayerProcess, HostKeysTypeIntoAGUITextFieldWhoseWordIsCutAndPastedBack) {
+  TemporaryFolder home;
+  std::string typing;
+  for (int code : {104, 101, 108, 108, 111, 32, 119, 111, 114, 108, 100})
+    typing += " -event 3:key-down:" + std::to_string(code) + " -event 3:key-up:" + std::to_string(code);
+  const RunResult run = RunPlayer(
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='" + home.Path() + "' " +
+          build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kTextFieldDataDir + "' -frames 6 -unpaced -virtual-clock -batchmode -event 1:touch:100,100" +
+          typing + " -event 5:key-down:13 -event 5:key-up:13");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ((std::vector<std::string>{
+                "repaint 0 text '' keyboard 0",
+                "repaint 1 text '' keyboard 0",
+                "repaint 2 text '' keyboard 0",
+                "repaint 3 text '' keyboard 1",
+                "repaint 4 text '' keyboard 1",
+                "repaint 5 text 'Hello world' keyboard 1",
+                "repaint 6 text 'Hello world' keyboard 1",
+                "repaint 7 text 'Hello world' keyboard 0",
+                "selected 'world'",
+                "cut 1 left 'Hello ' buffer 'world'",
+                "pasted 1 text 'worldHello '",
+            }),
+            LinesOf(run.output, "field: "))
+      << run.output;
+}
+
 // The GUI probe runs a layout and a repaint pass each frame through the managed begin and end of a pass.
 // Its three controls keep their IDs from the layout to the repaint and from frame to frame. Its key
 // descriptions parse to the key codes, characters and modifiers worked out by hand from the key table:

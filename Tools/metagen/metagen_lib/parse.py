@@ -14,7 +14,7 @@ TYPE_KINDS = ("class", "struct", "enum", "interface")
 MEMBER_KINDS = ("field", "const", "method", "property", "event")
 
 TYPE_MODIFIERS = {"public", "internal", "private", "protected", "abstract", "sealed", "static", "serializable",
-                  "beforefieldinit", "import", "sequential"}
+                  "beforefieldinit", "import", "sequential", "partial"}
 FIELD_MODIFIERS = {"public", "internal", "private", "protected", "static", "readonly", "threadstatic"}
 METHOD_MODIFIERS = {"public", "internal", "private", "protected", "static", "virtual", "abstract", "override",
                     "sealed", "new", "internalcall", "specialname"}
@@ -614,7 +614,42 @@ def parse_source(text, filename):
         raise DeclError((filename, 1), "the source must begin with 'assembly <name>'")
     if pending:
         raise DeclError(lines[-1].where, "attributes at the end of the file apply to nothing")
+    assembly.types = _merge_partial_types(assembly.types)
     return assembly
+
+
+def _merge_partial_types(types):
+    """A top-level type declared again with 'partial' continues its first declaration: the later lines'
+    members and nested types follow the first's, and the type keeps the first one's place, modifiers and
+    bases. A declaration alone with 'partial' is an ordinary type. Two declarations neither of which says
+    'partial' are left for the model to refuse as duplicates."""
+    first = {}
+    merged = []
+    for t in types:
+        key = (t.namespace, t.name)
+        is_partial = "partial" in t.modifiers
+        t.modifiers = [m for m in t.modifiers if m != "partial"]
+        t.partial = is_partial
+        head = first.get(key)
+        if head is None or not (is_partial or head.partial):
+            if head is None:
+                first[key] = t
+            merged.append(t)
+            continue
+        if t.kind != head.kind or len(t.generic_params) != len(head.generic_params):
+            raise DeclError(t.where, "partial %s %s does not match its first declaration at %s:%d"
+                            % (t.kind, t.name, head.where[0], head.where[1]))
+        if t.bases and head.bases and [str(b) for b in t.bases] != [str(b) for b in head.bases]:
+            raise DeclError(t.where, "partial %s %s names other bases than its first declaration at %s:%d"
+                            % (t.kind, t.name, head.where[0], head.where[1]))
+        if t.bases and not head.bases:
+            head.bases = t.bases
+        head.attributes.extend(t.attributes)
+        head.members.extend(t.members)
+        head.nested.extend(t.nested)
+        head.enum_members.extend(t.enum_members)
+        head.usings.extend(t.usings)
+    return merged
 
 
 def _parse_instance(cur, ns, assembly):

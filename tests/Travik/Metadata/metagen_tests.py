@@ -81,6 +81,11 @@ BAD = [
     ("overloads need their own symbols", "  public class A\n    public method M(a: int)\n    public method M(a: string)\n",
      "body symbol Test_A_M is used by two methods", None),
     ("duplicate type", "  public class A\n  public class A\n", "duplicate type Test.A", 2),
+    ("partial type of another kind", "  public class A\n  partial struct A\n", "partial struct A does not match", 2),
+    ("partial type with other bases", "  public class B\n  public class A\n  partial class A : B\n  partial class A : Object\n",
+     "partial class A names other bases", 4),
+    ("member repeated by a partial type", "  public class A\n    public field x : int\n  partial class A\n    public field x : int\n",
+     "duplicate member x in Test.A", 4),
     ("bad generic arity", "  public class List<T>\n  public class B\n    public field l : List<int, int>\n",
      "bad generic arity: Test.List`1 takes 1 type argument(s), 2 given", 3),
     ("type arguments on a non-generic type", "  public class A\n  public class B\n    public field l : A<int>\n",
@@ -201,6 +206,19 @@ class BadDeclarationTest(unittest.TestCase):
                 "    public static method Load<T>(path: string) : T\n  instance method A::Load<int>(string)\n")
         status, stderr = run([("mscorlib.decl", PRELUDE + text)])
         self.assertEqual(0, status, stderr)
+
+    def test_a_partial_type_continues_its_first_declaration(self):
+        # The type keeps its first place; the later lines' members follow the first's, nested types too.
+        text = ("  public class A\n    public field a : int\n  public class Between\n"
+                "  partial class A\n    public field b : int\n    public static method M()\n    public class Inner\n"
+                "  partial class Alone\n    public field c : int\n")
+        data, types = read_metadata([("mscorlib.decl", PRELUDE + text)])
+        self.assertLess(types["Test.A"], types["Test.Between"])
+        self.assertIn("Test.Alone", types)
+        record = data["typeDefinitions"][types["Test.A"]]
+        fields = [f["name"] for f in data["fields"][record["firstField"]:record["firstField"] + record["fieldCount"]]]
+        self.assertEqual(["a", "b"], fields)
+        self.assertEqual(1, len([t for t in data["typeDefinitions"] if t["name"] == "Inner"]))
 
     def test_the_prelude_alone_is_valid(self):
         status, stderr = run([("mscorlib.decl", PRELUDE + "  public class A\n")])
