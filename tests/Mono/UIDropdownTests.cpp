@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "BridgeScripts.h"
+#include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "ManagedLists.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
@@ -30,6 +33,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/DefaultCanvasMaterial.h"
 #include "ScriptComponentSupport.h"
+#include "ScriptFieldSeedReader.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
 
@@ -735,6 +739,46 @@ TEST_F(UIDropdown, ABadTemplateOrNoCanvasKeepsTheListClosed) {
   EXPECT_TRUE(d->m_ValidTemplate) << "the template is fine";
   EXPECT_EQ(nullptr, d->m_Dropdown) << "but there is no canvas";
   EXPECT_FALSE(OrvexEngine_GameObject_get_activeSelf(GameObjectOf(reinterpret_cast<TravikObject*>(d->m_Template)), nullptr));
+}
+
+// The dropdown's stored fields as an independent Python writer stores them (the script-field fuzz
+// target's seeds): read by the streamed and byte-swapped readers and by the matching reader under the
+// class's own layout, a stored one and the selectable's former names. A new dropdown holds other values,
+// so a field the reader missed shows.
+TEST_F(UIFactory, StoredDropdownFieldsReadUnderTheirNamesAndFormerNames) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string command =
+      std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir + "/Mono/dropdown_field_writer.py '" + folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  TravikClass* klass = UIClass("Dropdown");
+  for (const char* reader : {"streamed", "swapped", "matching", "stored", "former"}) {
+    SCOPED_TRACE(reader);
+    ScriptingObjectPtr instance = script_field_seeds::ReadSeed(folder.Path() + "/script_fields/ui-dropdown-python-" + reader, klass,
+                                                               [](ScriptingObjectPtr o) { OrvexEngine_UI_Dropdown_ctor(reinterpret_cast<Dropdown*>(o), nullptr); });
+    auto* d = reinterpret_cast<Dropdown*>(instance);
+    ASSERT_NE(nullptr, d);
+    auto* s = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(d);
+    EXPECT_EQ(4, s->m_Navigation.m_Mode) << "the selectable's fields come first";
+    EXPECT_EQ(3, s->m_Transition);
+    EXPECT_EQ(0.375f, s->m_Colors.m_FadeDuration);
+    EXPECT_EQ("Push", Text(s->m_AnimationTriggers->m_PressedTrigger));
+    EXPECT_FALSE(s->m_Interactable);
+    EXPECT_EQ(nullptr, d->m_Template);
+    EXPECT_EQ(2, d->m_Value);
+    ASSERT_NE(nullptr, d->m_Options);
+    ObjectList* options = orvex_engine::AsObjectList(d->m_Options->m_Options);
+    ASSERT_NE(nullptr, options);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < orvex_engine::Count(options); ++i) {
+      auto* option = reinterpret_cast<OrvexEngine_UI_Dropdown_OptionData_o*>(orvex_engine::At(options, i));
+      ASSERT_NE(nullptr, option);
+      texts.push_back(Text(option->m_Text));
+      EXPECT_EQ(nullptr, option->m_Image);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Red", "", "Blue"}), texts);
+    EXPECT_NE(nullptr, d->m_OnValueChanged);
+  }
 }
 
 }  // namespace ui_dropdown_test
