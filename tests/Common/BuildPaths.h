@@ -33,6 +33,7 @@ extern const char kMaskDataDir[];         // that player's mask scene: bare grap
 extern const char kImageDataDir[];        // that player's image scene: a sliced and a filled image of one sprite
 extern const char kUITextDataDir[];       // that player's UI text scene: texts in a fitted horizontal group
 extern const char kScrollDataDir[];       // that player's scroll scene: a scroll view its driver drags and releases
+extern const char kDropdownDataDir[];     // that player's dropdown scene: a dropdown opened, chosen from and closed by touches
 extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
 extern const char kGUIDrawDataDir[];      // that player's GUI drawing scene: a nine-sliced style with text
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
