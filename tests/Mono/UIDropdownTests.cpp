@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "OrvexEngine.UI.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
@@ -122,14 +124,47 @@ class UIFactory : public ::testing::Test {
     OrvexEngine_Sprite_o** slots[] = {&resources.standard, &resources.background, &resources.inputField, &resources.knob,
                                       &resources.checkmark, &resources.dropdown, &resources.mask};
     for (int i = 0; i < 7; ++i) *slots[i] = MakeSprite(names[i]);
+    KeepScriptsMadeSoFar();
+  }
+  // The scripts that exist now are the world's; components added from managed code make their own,
+  // which the test removes.
+  void KeepScriptsMadeSoFar() {
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassIDMonoScript, scripts, false);
+    m_KeptScripts.clear();
+    for (Object* script : scripts) m_KeptScripts.insert(script->GetInstanceID());
   }
   void TearDown() override {
+    // The texts' generators and the input fields' event records are native and freed by their
+    // finalizers, which the test process may never reach.
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassIDMonoBehaviour, behaviours, false);
+    TravikClass* textClass = UIClass("Text");
+    TravikClass* fieldClass = UIClass("InputField");
+    for (Object* b : behaviours) {
+      auto* instance = reinterpret_cast<TravikObject*>(static_cast<MonoBehaviour*>(b)->GetInstance());
+      if (instance == nullptr) continue;
+      if (travik_object_get_class(instance) == fieldClass) {
+        auto* field = reinterpret_cast<OrvexEngine_UI_InputField_o*>(instance);
+        if (field->m_ProcessingEvent != nullptr) OrvexEngine_Event_Cleanup(field->m_ProcessingEvent, nullptr);
+        field->m_ProcessingEvent = nullptr;
+        continue;
+      }
+      if (!travik_class_is_subclass_of(travik_object_get_class(instance), textClass, 0)) continue;
+      auto* text = reinterpret_cast<OrvexEngine_UI_Text_o*>(instance);
+      for (OrvexEngine_TextGenerator_o* generator : {text->m_TextCache, text->m_TextCacheForLayout})
+        if (generator != nullptr) OrvexEngine_TextGenerator_Dispose(generator, nullptr);
+    }
     for (MonoBehaviour* b : m_Behaviours) StopAllCoroutines(*b);
     OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
     for (MGameObject* root : m_Roots)
       if (Alive(root)) DestroyObjectImmediate(ScriptingObjectToNative<GameObject>(reinterpret_cast<ScriptingObjectPtr>(root)), true);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
     for (Object* made : m_Made) DestroySingleObject(made);
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassIDMonoScript, scripts, false);
+    for (Object* script : scripts)
+      if (m_KeptScripts.count(script->GetInstanceID()) == 0) DestroySingleObject(script);
     // The graphics' shared work mesh and default material live as long as the process; the tests' world
     // goes before it does, so they go with it.
     auto* statics = static_cast<OrvexEngine_UI_Graphic_StaticFields*>(Class("OrvexEngine.UI", "Graphic")->staticFields);
@@ -209,6 +244,7 @@ class UIFactory : public ::testing::Test {
   std::vector<GameObject*> m_Objects;
   std::vector<MonoBehaviour*> m_Behaviours;
   std::vector<Object*> m_Made;
+  std::set<int32_t> m_KeptScripts;
 };
 
 // A row of a hierarchy's table: the object's path from the root, its components, and the rect values
@@ -430,6 +466,7 @@ class UIDropdown : public UIFactory {
     static_cast<RectTransform*>(canvas->GetTransform())->SetSizeDelta(Vector2f(800, 600));
     m_Objects.push_back(canvas);
     canvas->Activate();
+    KeepScriptsMadeSoFar();
   }
   Dropdown* MakeDropdown(float y = 0.0f) {
     MGameObject* root = OrvexEngine_UI_DefaultControls_CreateDropdown(nullptr, resources, nullptr);
