@@ -16,6 +16,8 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/OrvexEngine.UI/EventSystems/InputModule.cpp
   Managed/OrvexEngine.UI/UI/CanvasUpdateRegistry.cpp
   Managed/OrvexEngine.UI/UI/Clipping.cpp
+  Managed/OrvexEngine.UI/UI/DefaultControls.cpp
+  Managed/OrvexEngine.UI/UI/Dropdown.cpp
   Managed/OrvexEngine.UI/UI/Button.cpp
   Managed/OrvexEngine.UI/UI/Graphic.cpp
   Managed/OrvexEngine.UI/UI/GraphicRegistry.cpp

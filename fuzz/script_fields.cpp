@@ -10,8 +10,9 @@
 // those, 14 to 23 the UI's text, canvas scaler, shadow, outline, layout element, content size and aspect
 // ratio fitters and the horizontal, vertical and grid layout groups, 24 the UI's Button, 25 its Toggle
 // (the selectable's navigation, colour block, sprite state and trigger names, and their events) 26 its
-// InputField (its presets, limit, colours, content and two string events) and 27 the engine's GUISkin (its
-// font, twenty styles, custom styles and settings); other values read nothing. Bits 0-1
+// InputField (its presets, limit, colours, content and two string events), 27 the engine's GUISkin (its
+// font, twenty styles, custom styles and settings) and 28 the UI's Dropdown (its template and caption
+// parts, value, list of options and value event); other values read nothing. Bits 0-1
 // pick the reader (streamed, byte-swapped, or the matching reader in either byte order); with bit 5 the
 // matching reader reads under a stored tree that follows (its byte count as four little-endian bytes, then
 // the tree in the current format), else under the class's own. The rest is the script-field part of a
@@ -20,7 +21,8 @@
 // data builder baked it into the scene (fuzz_corpus_writer), and the announcer's and the UI classes' (the
 // graphic's and the masks', the image's, the raw image's, the button's and the toggle's also under their fields' former names) as
 // independent Python writers store them (tests/Mono/ui_field_writer.py, tests/Mono/event_system_seeds.py,
-// tests/Mono/selectable_field_writer.py, tests/Mono/input_field_field_writer.py, tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
+// tests/Mono/selectable_field_writer.py, tests/Mono/input_field_field_writer.py, tests/Mono/dropdown_field_writer.py (the
+// dropdown's under the selectable's former names), tests/Mono/layout_text_field_writer.py: the text's and a layout group's also under their fields' former
 // names); the skin's as tests/Mono/gui_skin_field_writer.py stores it and as the data builder bakes it.
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +52,7 @@
 
 namespace {
 
-enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kInputField, kSkin, kKindCount };
+enum Kind : uint8_t { kKit = 0, kAnnouncer, kGraphic, kMask, kRectMask, kFirstEventSystemClass, kImage = 12, kRawImage, kFirstUIClass, kButton = 24, kToggle, kInputField, kSkin, kDropdown, kKindCount };
 constexpr const char* kEventSystemClasses[kImage - kFirstEventSystemClass] = {
     "EventSystem", "StandaloneInputModule", "TouchInputModule", "GraphicRaycaster",
     "PhysicsRaycaster", "Physics2DRaycaster", "EventTrigger"};
@@ -149,6 +151,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gClasses[kToggle] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Toggle");
   gClasses[kInputField] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "InputField");
   gClasses[kSkin] = FindClass("OrvexEngine", "OrvexEngine", "GUISkin");
+  gClasses[kDropdown] = FindClass("OrvexEngine.UI", "OrvexEngine.UI", "Dropdown");
   for (int kind = 0; kind < kKindCount; ++kind) gTrees[kind] = TreeOf(gClasses[kind]);
   return 0;
 }

@@ -323,6 +323,11 @@ void MonoBehaviour::SetScriptFromData(PPtr<MonoScript> script) {
   }
   if (loaded != nullptr && loaded->GetScriptCache() != nullptr) {
     m_ScriptBindPending = false;
+    // A clone bound to its class before its data names the script keeps its instance: references to it
+    // that the other clones' data took already must stay live.
+    if (m_ScriptCache != nullptr && loaded->GetClass() != nullptr && loaded->GetClass() == m_ScriptCache->GetClass() &&
+        GetCachedScriptingObject() != nullptr)
+      return;
     RebuildScript(loaded->GetClass());
     if (loaded->GetClass() == nullptr) WarnIfScriptMissing();
   } else {

@@ -34,6 +34,7 @@ extern const char kImageDataDir[];        // that player's image scene: a sliced
 extern const char kUITextDataDir[];       // that player's UI scene: images and texts in a fitted horizontal group
 extern const char kScrollDataDir[];       // that player's scroll scene: a scroll view its driver drags and releases
 extern const char kInputFieldDataDir[];   // that player's input field scene: an integer field typed into through the on-screen keyboard
+extern const char kDropdownDataDir[];     // that player's dropdown scene: a dropdown opened, chosen from and closed by touches
 extern const char kGUIPassDataDir[];      // that player's GUI pass scene: a probe behaviour's OnGUI
 extern const char kGUIDrawDataDir[];      // that player's GUI drawing scene: a nine-sliced style with text
 extern const char kGUIPanelDataDir[];     // that player's GUI panel scene: a settings panel laid out by GUILayout
