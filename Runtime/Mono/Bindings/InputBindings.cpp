@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Mono/Bindings/KeptString.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Settings/DeviceInput.h"
@@ -97,7 +98,8 @@ void Input_Set_Custom_PropMultiTouchEnabled(bool value) { SetMultiTouchEnabled(v
 void Input_Set_Custom_PropImeCompositionMode(int32_t mode) { GetInputManager().imeCompositionMode = mode; }
 
 ScriptingStringPtr Input_Get_Custom_PropCompositionString() {
-  return ScriptingStringNew(GetInputManager().compositionString.c_str());
+  static KeptString last;
+  return last.For(GetInputManager().compositionString);
 }
 
 void Input_CUSTOM_INTERNAL_set_compositionCursorPos(const Vector2f* position) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Mono/Bindings/KeptString.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Settings/OnScreenKeyboard.h"
@@ -20,22 +21,9 @@ std::string Utf8(ScriptingStringPtr text) {
   return std::string(converted.c_str(), converted.size());
 }
 
-// The last text read, kept with its managed string: a keyboard polled every frame (an input field's late
-// update does) then costs no managed string while its text stays the same. Strings do not change, so one
-// serves every read of that text, whichever handle asks. Main thread only, as the reads are.
-struct LastText {
-  std::string text;
-  ScriptingGCHandle handle = 0;
-};
 ScriptingStringPtr TextString(const std::string& text) {
-  static LastText last;
-  if (last.handle != 0 && last.text == text)
-    if (ScriptingObjectPtr kept = ScriptingGCHandleGetTarget(last.handle)) return static_cast<ScriptingStringPtr>(kept);
-  ScriptingStringPtr made = ScriptingStringNewLen(text.data(), text.size());
-  if (last.handle != 0) ScriptingGCHandleFree(last.handle);
-  last.text = text;
-  last.handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(made));
-  return made;
+  static KeptString last;
+  return last.For(text);
 }
 
 }  // namespace
