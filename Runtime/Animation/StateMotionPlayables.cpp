@@ -1,7 +1,9 @@
 #include "Runtime/Animation/StateMotionPlayables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -56,6 +58,46 @@ AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) 
   return clip;
 }
 
+// The entry's float parameters match the step's (bit for bit, so that a NaN matches itself).
+bool SameParameters(const StateMotionCache& entry, const StateMotionStep& step) {
+  const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
+  if (count != entry.parameterCount) return false;
+  // A controller has a few floats: compared in line, as integers so that a NaN matches itself.
+  const float* now = step.values->m_FloatValues.Get();
+  for (uint32_t i = 0; i < count; ++i)
+    if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[i])) return false;
+  return true;
+}
+
+bool CacheHolds(const StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
+                const StateMotionStep& step, bool mirror, float cycleOffset) {
+  return entry.stamp == step.cacheStamp && entry.mixer == &mixer && entry.state == &state &&
+         entry.mixerVersion == mixer.GetVersion() && entry.mixerInputs == mixer.GetInputCount() &&
+         entry.mirror == mirror && std::bit_cast<uint32_t>(entry.cycleOffset) == std::bit_cast<uint32_t>(cycleOffset) &&
+         std::bit_cast<uint32_t>(entry.speed) == std::bit_cast<uint32_t>(state.m_Speed) && SameParameters(entry, step);
+}
+
+void FillCache(StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
+               const StateMotionStep& step, bool mirror, float cycleOffset, float duration) {
+  const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
+  // Room too small for the parameters (a holder sized for another controller) leaves the entry empty.
+  if (count > entry.capacity || (count > 0 && entry.parameters == nullptr)) {
+    entry.stamp = 0;
+    return;
+  }
+  entry.stamp = step.cacheStamp;
+  entry.mixer = &mixer;
+  entry.state = &state;
+  entry.mixerVersion = mixer.GetVersion();
+  entry.mixerInputs = mixer.GetInputCount();
+  entry.mirror = mirror;
+  entry.cycleOffset = cycleOffset;
+  entry.speed = state.m_Speed;
+  entry.duration = duration;
+  entry.parameterCount = count;
+  if (count > 0) std::memcpy(entry.parameters, step.values->m_FloatValues.Get(), count * sizeof(float));
+}
+
 }  // namespace
 
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips) {
@@ -99,6 +141,14 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
     const BlendTreeConstant* tree = TreeOf(state, m);
     if (tree == nullptr) continue;
     AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
+    float remaining = 1;
+    for (uint32_t j = m + 1; j < state.m_MotionSetCount; ++j)
+      if (HasTree(state, j)) remaining *= 1.0f - step.motionSetWeights[j];
+    StateMotionCache* entry = side.cache != nullptr && step.cacheStamp != 0 && mixer != nullptr ? &side.cache[m] : nullptr;
+    if (entry != nullptr && CacheHolds(*entry, state, *mixer, step, mirror, cycleOffset)) {
+      sum += entry->duration * step.motionSetWeights[m] * remaining;
+      continue;
+    }
     if (mixer != nullptr)
       for (int32_t j = 0; j < mixer->GetInputCount(); ++j) mixer->SetInputWeight(j, 0.0f);
     StateBlendWorkspace& records = blend[m];
@@ -122,9 +172,7 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
       clip->m_StateInfo.m_Tag = static_cast<int32_t>(state.m_TagID);
       clip->m_StateInfo.m_Loop = state.m_Loop ? 1 : 0;
     }
-    float remaining = 1;
-    for (uint32_t j = m + 1; j < state.m_MotionSetCount; ++j)
-      if (HasTree(state, j)) remaining *= 1.0f - step.motionSetWeights[j];
+    if (entry != nullptr) FillCache(*entry, state, *mixer, step, mirror, cycleOffset, records.output->m_Duration);
     sum += records.output->m_Duration * step.motionSetWeights[m] * remaining;
   }
   return sum;

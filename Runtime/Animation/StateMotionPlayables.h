@@ -37,6 +37,27 @@ struct StateGotoRequest {
   float timeOffset = 0;
 };
 
+// What weighing a side's state mixer for one motion set last found, so that a step whose inputs are
+// the same as the last one's (the usual frame of a character whose blend parameters rest) keeps the
+// mixer's weights and clip settings instead of evaluating the tree again. An entry holds only while
+// nothing it was made from changed: the mixer (by address, connection version and input count), the
+// state and its speed, the mirror and cycle offset it played with, every float parameter, and the
+// owner's stamp, which the owner moves on every change of its state sub-graphs or clip lengths.
+struct StateMotionCache {
+  const AnimationMixerPlayable* mixer = nullptr;
+  const StateConstant* state = nullptr;
+  uint64_t mixerVersion = 0;
+  int32_t mixerInputs = 0;
+  uint32_t stamp = 0;  // 0: empty
+  bool mirror = false;
+  float cycleOffset = 0;
+  float speed = 0;
+  float duration = 0;
+  float* parameters = nullptr;  // room for capacity floats, given by the holder of the entries
+  uint32_t capacity = 0;
+  uint32_t parameterCount = 0;
+};
+
 // What advancing a state reads of one step.
 struct StateMotionStep {
   float deltaTime = 0;
@@ -47,6 +68,7 @@ struct StateMotionStep {
   int32_t firstEval = 0;                    // 0 before the first evaluation with time, 1 in it, 2 after
   StateClipTable clips;
   StateGotoRequest* gotoRequest = nullptr;  // may be null
+  uint32_t cacheStamp = 0;                  // the owner's stamp for the side's cache entries; 0 uses none
 };
 
 // One side of the state machine's motion-set mixers.
@@ -54,6 +76,7 @@ struct StateMotionSide {
   AnimationMixerPlayable* const* motionSetMixers = nullptr;  // one per motion set
   uint32_t motionSetCount = 0;
   int32_t* eventFlags = nullptr;  // the side's event flags of the step output
+  StateMotionCache* cache = nullptr;  // one per motion set, or null for none
   bool current = true;
 };
 
