@@ -75,6 +75,22 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
 
   void SetStateEventFlags(kinemo::StateSide side, int32_t flags, bool weightedOnly) override {
+    // Clearing the current side waits for its advance, which clears each clip as it stamps it; anything
+    // else that touches the side's clips first, or the end of the step, clears them here.
+    if (side == kinemo::kCurrentSide && flags == AnimationClipPlayable::kEventFlagsUnset && !weightedOnly) {
+      m_CurrentClearPending = true;
+      return;
+    }
+    // The next side's clips are other nodes: its flags wait for nothing.
+    if (side == kinemo::kCurrentSide) FlushEventFlagClear();
+    StampEventFlags(side, flags, weightedOnly);
+  }
+  void FlushEventFlagClear() {
+    if (!m_CurrentClearPending) return;
+    m_CurrentClearPending = false;
+    StampEventFlags(kinemo::kCurrentSide, AnimationClipPlayable::kEventFlagsUnset, false);
+  }
+  void StampEventFlags(kinemo::StateSide side, int32_t flags, bool weightedOnly) {
     const kinemo::StateMotionSide& motion = SideOf(side);
     for (uint32_t m = 0; m < motion.motionSetCount; ++m) {
       AnimationMixerPlayable* mixer = kinemo::StateMixerOfSide(motion, m);
@@ -87,6 +103,7 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     }
   }
   void PromoteNextStatePlayables() override {
+    FlushEventFlagClear();
     m_Owner.MoveMotionStamp();
     kinemo::PromoteNextStatePlayables(SideOf(kinemo::kNextSide), m_Memory);
   }
@@ -98,18 +115,23 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   void BuildStatePlayables(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput&,
                            kinemo::StateMachineMemory& memory, kinemo::StateSide side) override {
+    FlushEventFlagClear();
     m_Owner.MoveMotionStamp();
     kinemo::BuildStatePlayables(constant, memory, SideOf(side), m_Owner.m_ClipTable);
   }
   void AdvanceState(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput& input,
                     kinemo::StateMachineMemory& memory, kinemo::StateSide side, bool gotoStarted) override {
     const int32_t index = side == kinemo::kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
-    if (index < 0) return;
     const kinemo::StateConstant* state =
-        kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount, static_cast<uint32_t>(index));
+        index < 0 ? nullptr
+                  : kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount,
+                                      static_cast<uint32_t>(index));
     // The blend records and weights exist for the machine's motion sets only; a loaded state that claims
     // more has no motion to advance.
-    if (state == nullptr || state->m_MotionSetCount > m_Owner.m_BlendScratchCount) return;
+    if (state == nullptr || state->m_MotionSetCount > m_Owner.m_BlendScratchCount) {
+      FlushEventFlagClear();
+      return;
+    }
     kinemo::StateMotionStep step;
     step.deltaTime = input.m_DeltaTime;
     step.speed = input.m_Speed;
@@ -119,6 +141,10 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     step.firstEval = input.m_FirstEvaluation;
     step.clips = m_Owner.m_ClipTable;
     step.cacheStamp = m_Owner.m_MotionStamp;
+    if (side == kinemo::kCurrentSide && m_CurrentClearPending) {
+      step.resetEventFlags = true;
+      m_CurrentClearPending = false;
+    }
     kinemo::StateGotoRequest request;
     kinemo::GotoStateRequest* layerRequest = input.m_GotoStateRequest;
     if (layerRequest != nullptr) {
@@ -149,6 +175,7 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     if (motionSet >= static_cast<uint32_t>(m_Mixers.count) || m_Mixers.mixers[motionSet] == nullptr) return;
     AnimationMixerPlayable* setMixer = m_Mixers.mixers[motionSet];
     if (setMixer->GetInputCount() < 1) return;
+    FlushEventFlagClear();
     m_Owner.MoveMotionStamp();
     auto* pose = NewPlayable<AnimationPosePlayable>();
     if (pose == nullptr) return;
@@ -176,6 +203,7 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   kinemo::StateMachineMemory& m_Memory;
   const kinemo::StateMachineWorkspace& m_Workspace;
   kinemo::StateMotionSide m_Sides[2];
+  bool m_CurrentClearPending = false;
 };
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() { m_Relay.controllerHandle = this; }
@@ -492,6 +520,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
     MachineGraph graph(*this, i, m_MachineMixers[i], *output, *machineMemory, *machineWorkspace);
     input.m_Graph = &graph;
     kinemo::StepStateMachine(*machine, input, *output, *machineMemory, *machineWorkspace);
+    graph.FlushEventFlagClear();
     if (kinemo::IsStepAborted(input)) return;
     workspace.m_IKOnFeet = workspace.m_IKOnFeet || output->m_IKOnFeet;
   }

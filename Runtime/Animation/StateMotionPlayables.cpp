@@ -98,6 +98,11 @@ void FillCache(StateMotionCache& entry, const StateConstant& state, const Animat
   if (count > 0) std::memcpy(entry.parameters, step.values->m_FloatValues.Get(), count * sizeof(float));
 }
 
+void ClearClipEventFlags(AnimationMixerPlayable& mixer) {
+  for (int32_t j = 0; j < mixer.GetInputCount(); ++j)
+    if (AnimationClipPlayable* clip = ClipInput(mixer, j)) clip->SetEventFlags(AnimationClipPlayable::kEventFlagsUnset);
+}
+
 }  // namespace
 
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips) {
@@ -114,15 +119,6 @@ AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t mot
     AnimationPlayable::ConnectAnimation(clip, mixer, -1);
   }
   return mixer;
-}
-
-AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet) {
-  if (motionSet >= side.motionSetCount || side.motionSetMixers[motionSet] == nullptr) return nullptr;
-  AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
-  const int32_t slot = side.current ? 0 : 1;
-  if (slot >= setMixer->GetInputCount()) return nullptr;
-  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
-  return node != nullptr ? node->AsMixer() : nullptr;
 }
 
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
@@ -208,13 +204,18 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
     t = timeField + delta;
   }
 
+  if (step.resetEventFlags)
+    for (uint32_t m = state.m_MotionSetCount; m < side.motionSetCount; ++m)
+      if (AnimationMixerPlayable* mixer = StateMixerOfSide(side, m)) ClearClipEventFlags(*mixer);
   for (uint32_t m = 0; m < state.m_MotionSetCount; ++m) {
     AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
     const int32_t n = mixer != nullptr ? mixer->GetInputCount() : 0;
     if (HasTree(state, m) && n > 0) {
       for (int32_t j = 0; j < n; ++j) {
         AnimationClipPlayable* clip = ClipInput(*mixer, j);
-        if (clip == nullptr || clip->GetClip() == nullptr) continue;
+        if (clip == nullptr) continue;
+        if (step.resetEventFlags) clip->m_EventFlags = AnimationClipPlayable::kEventFlagsUnset;
+        if (clip->GetClip() == nullptr) continue;
         if (clip->m_EventFlags == AnimationClipPlayable::kEventFlagsUnset && mixer->GetInputWeight(j) > 0.0f)
           clip->SetEventFlags(step.firstEval == 1 ? 25 : 28);
         const float length = ClipLengthOf(clip->GetClip());
@@ -228,6 +229,9 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
         clip->m_StateInfo.m_Speed = state.m_Speed;
         clip->m_StateInfo.m_SpeedMultiplier = speedParam;
       }
+    }
+    else if (step.resetEventFlags && mixer != nullptr) {
+      ClearClipEventFlags(*mixer);
     }
     if (mixer != nullptr && n == 0 && !state.m_WriteDefaultValues) {
       auto* pose = NewPlayable<AnimationPosePlayable>();

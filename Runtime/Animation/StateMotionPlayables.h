@@ -69,6 +69,9 @@ struct StateMotionStep {
   StateClipTable clips;
   StateGotoRequest* gotoRequest = nullptr;  // may be null
   uint32_t cacheStamp = 0;                  // the owner's stamp for the side's cache entries; 0 uses none
+  // The side's clips still hold the last step's event flags: advancing clears each (to "not set") before
+  // it stamps it, which spares the step a walk of its own over the same clips.
+  bool resetEventFlags = false;
 };
 
 // One side of the state machine's motion-set mixers.
@@ -91,8 +94,16 @@ struct StateBlendWorkspace {
 // empty when the state has no tree there. The first override pair of a leaf's clip whose reference
 // resolves replaces it; a replacement that is not an animation clip leaves the playable without one.
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips);
-// The state mixer of a side for a motion set, null when there is none.
-AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet);
+// The state mixer of a side for a motion set, null when there is none. Every step asks for it several
+// times per motion set, so it is defined in line.
+inline AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet) {
+  if (motionSet >= side.motionSetCount || side.motionSetMixers[motionSet] == nullptr) return nullptr;
+  AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
+  const int32_t slot = side.current ? 0 : 1;
+  if (slot >= setMixer->GetInputCount()) return nullptr;
+  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+  return node != nullptr ? node->AsMixer() : nullptr;
+}
 // Weighs and configures the side's clip inputs from the blend trees; returns the state's blended duration.
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
                         const StateMotionStep& step);

@@ -545,7 +545,7 @@ TEST_F(ControllerPlayableStandIn, AnInterruptedBlendHoldsThePoseItShowedWhileThe
   playable = nullptr;
 }
 
-TEST_F(ControllerPlayableStandIn, AStateKeepsItsBlendWhileNothingMovesAndFollowsEveryChange) {
+TEST_F(ControllerPlayableStandIn, AStateKeepsItsBlendAndEventFlagsWhileNothingMovesAndFollowsEveryChange) {
   constexpr uint32_t kBlend = 5, kOther = 6, kGo = 7, kBack = 8;
   kinemo_test::MachineSpec machine;
   machine.states.resize(2);
@@ -579,17 +579,19 @@ TEST_F(ControllerPlayableStandIn, AStateKeepsItsBlendWhileNothingMovesAndFollows
     uint32_t state;
     std::vector<float> weights;  // of the state's clip inputs
     float length;                // the state's duration: its clips' lengths by their weights
+    std::vector<int32_t> flags;  // the clips' event flags: 25 starts, 28 plays on, 128 not set
   };
   const Row rows[] = {
-      {"a blend", kSetBlend, kBlend, 0.25f, 11, {0.75f, 0.25f}, 1},
-      {"the same frame again", kNone, 0, 0, 11, {0.75f, 0.25f}, 1},
-      {"a float the tree does not read", kSetOther, kOther, 0.9f, 11, {0.75f, 0.25f}, 1},
-      {"the blend moves", kSetBlend, kBlend, 1, 11, {0, 1}, 1},
-      {"clip 1 grows to 2 s", kLengthen, 1, 2, 11, {0, 1}, 2},
-      {"the blend moves again", kSetBlend, kBlend, 0.5f, 11, {0.5f, 0.5f}, 1.5f},
-      {"off to the other state", kTrigger, kGo, 0, 22, {1}, 2},
-      {"back to a fresh sub-graph", kTrigger, kBack, 0, 11, {0.5f, 0.5f}, 1.5f},
-      {"resting there", kNone, 0, 0, 11, {0.5f, 0.5f}, 1.5f},
+      {"a blend", kSetBlend, kBlend, 0.25f, 11, {0.75f, 0.25f}, 1, {28, 28}},
+      {"the same frame again", kNone, 0, 0, 11, {0.75f, 0.25f}, 1, {28, 28}},
+      {"a float the tree does not read", kSetOther, kOther, 0.9f, 11, {0.75f, 0.25f}, 1, {28, 28}},
+      // A clip that lost its weight is not set, though it played on in the last step.
+      {"the blend moves", kSetBlend, kBlend, 1, 11, {0, 1}, 1, {128, 28}},
+      {"clip 1 grows to 2 s", kLengthen, 1, 2, 11, {0, 1}, 2, {128, 28}},
+      {"the blend moves again", kSetBlend, kBlend, 0.5f, 11, {0.5f, 0.5f}, 1.5f, {28, 28}},
+      {"off to the other state", kTrigger, kGo, 0, 22, {1}, 2, {25}},
+      {"back to a fresh sub-graph", kTrigger, kBack, 0, 11, {0.5f, 0.5f}, 1.5f, {25, 25}},
+      {"resting there", kNone, 0, 0, 11, {0.5f, 0.5f}, 1.5f, {28, 28}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -613,8 +615,13 @@ TEST_F(ControllerPlayableStandIn, AStateKeepsItsBlendWhileNothingMovesAndFollows
     AnimationMixerPlayable* state = slot != nullptr ? slot->AsMixer() : nullptr;
     ASSERT_NE(state, nullptr);
     ASSERT_EQ(state->GetInputCount(), static_cast<int32_t>(row.weights.size()));
-    for (size_t j = 0; j < row.weights.size(); ++j)
+    for (size_t j = 0; j < row.weights.size(); ++j) {
       EXPECT_FLOAT_EQ(state->GetInputWeight(static_cast<int32_t>(j)), row.weights[j]) << "input " << j;
+      AnimationPlayable* input = state->GetAnimationInput(static_cast<int32_t>(j));
+      AnimationClipPlayable* clip = input != nullptr ? input->AsClip() : nullptr;
+      ASSERT_NE(clip, nullptr);
+      EXPECT_EQ(clip->m_EventFlags, row.flags[j]) << "input " << j;
+    }
   }
 }
 
