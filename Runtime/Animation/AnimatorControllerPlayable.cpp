@@ -161,11 +161,16 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     // A frozen blend holds its pose without inputs of its own.
     AnimationMixerPlayable* setMixer = motion.motionSetMixers[motionSet];
     const int32_t slot = static_cast<int32_t>(side);
-    if (slot < setMixer->GetInputCount()) {
-      AnimationPlayable* node = setMixer->GetAnimationInput(slot);
-      if (node != nullptr && node->AsPose() != nullptr) return true;
-    }
-    return kinemo::StateHasMotion(motion, motionSet) > 0;
+    if (slot >= setMixer->GetInputCount()) return false;
+    AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+    if (node == nullptr) return false;
+    if (node->AsPose() != nullptr) return true;
+    // Otherwise the state mixer has motion while any of its inputs weighs something.
+    AnimationMixerPlayable* mixer = node->AsMixer();
+    if (mixer == nullptr) return false;
+    for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
+      if (mixer->GetInputWeight(j) > 0.0f) return true;
+    return false;
   }
   void SetInputWeight(uint32_t motionSet, kinemo::StateSide side, float weight) override {
     if (motionSet >= static_cast<uint32_t>(m_Mixers.count) || m_Mixers.mixers[motionSet] == nullptr) return;

@@ -18,8 +18,8 @@ bool HasTree(const StateConstant& state, uint32_t motionSet) {
   return motionSet < state.m_MotionSetCount && state.m_BlendTreeConstantIndexArray[motionSet] != -1;
 }
 
-const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) {
-  if (!HasTree(state, motionSet)) return nullptr;
+inline const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) {
+  if (motionSet >= state.m_MotionSetCount) return nullptr;
   const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
   if (index < 0 || static_cast<uint32_t>(index) >= state.m_BlendTreeCount) return nullptr;
   return state.m_BlendTreeConstantArray[static_cast<uint32_t>(index)].Get();
