@@ -58,11 +58,11 @@ AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) 
   return clip;
 }
 
-// The entry's float parameters match the step's (bit for bit, so that a NaN matches itself).
+// The entry's float parameters match the step's, bit for bit (a NaN matches itself). A controller has a
+// few floats: they are compared in line.
 bool SameParameters(const StateMotionCache& entry, const StateMotionStep& step) {
   const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
   if (count != entry.parameterCount) return false;
-  // A controller has a few floats: compared in line, as integers so that a NaN matches itself.
   const float* now = step.values->m_FloatValues.Get();
   for (uint32_t i = 0; i < count; ++i)
     if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[i])) return false;
@@ -229,8 +229,7 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
         clip->m_StateInfo.m_Speed = state.m_Speed;
         clip->m_StateInfo.m_SpeedMultiplier = speedParam;
       }
-    }
-    else if (step.resetEventFlags && mixer != nullptr) {
+    } else if (step.resetEventFlags && mixer != nullptr) {
       ClearClipEventFlags(*mixer);
     }
     if (mixer != nullptr && n == 0 && !state.m_WriteDefaultValues) {
