@@ -53,12 +53,45 @@ float ClipLengthOf(const AnimationClip* clip) {
 // One state machine's motion-set mixers as its step drives them, over the state motion operations.
 class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachineGraph {
  public:
-  MachineGraph(AnimatorControllerPlayable& owner, const MachineMixers& mixers, kinemo::StateMachineOutput& output,
-               kinemo::StateMachineMemory& memory, const kinemo::StateMachineWorkspace& workspace)
-      : m_Owner(owner), m_Mixers(mixers), m_Output(output), m_Memory(memory), m_Workspace(workspace) {}
+  MachineGraph(AnimatorControllerPlayable& owner, uint32_t machine, const MachineMixers& mixers,
+               kinemo::StateMachineOutput& output, kinemo::StateMachineMemory& memory,
+               const kinemo::StateMachineWorkspace& workspace)
+      : m_Owner(owner),
+        m_Machine(machine),
+        m_Mixers(mixers),
+        m_Output(output),
+        m_Memory(memory),
+        m_Workspace(workspace) {
+    // Both sides are asked for several times a step: they are made once.
+    for (int32_t side = 0; side < 2; ++side) {
+      kinemo::StateMotionSide& motion = m_Sides[side];
+      motion.motionSetMixers = m_Mixers.mixers;
+      motion.motionSetCount = static_cast<uint32_t>(m_Mixers.count);
+      motion.current = side == kinemo::kCurrentSide;
+      motion.eventFlags = motion.current ? &m_Output.m_CurrentEventFlags : &m_Output.m_NextEventFlags;
+      if (m_Owner.m_MotionCache != nullptr && motion.motionSetCount <= m_Owner.m_BlendScratchCount)
+        motion.cache = m_Owner.m_MotionCache + (m_Machine * 2 + static_cast<uint32_t>(side)) * m_Owner.m_BlendScratchCount;
+    }
+  }
 
   void SetStateEventFlags(kinemo::StateSide side, int32_t flags, bool weightedOnly) override {
-    const kinemo::StateMotionSide motion = SideOf(side);
+    // Clearing the current side waits for its advance, which clears each clip as it stamps it; anything
+    // else that touches the side's clips first, or the end of the step, clears them here.
+    if (side == kinemo::kCurrentSide && flags == AnimationClipPlayable::kEventFlagsUnset && !weightedOnly) {
+      m_CurrentClearPending = true;
+      return;
+    }
+    // The next side's clips are other nodes: its flags wait for nothing.
+    if (side == kinemo::kCurrentSide) FlushEventFlagClear();
+    StampEventFlags(side, flags, weightedOnly);
+  }
+  void FlushEventFlagClear() {
+    if (!m_CurrentClearPending) return;
+    m_CurrentClearPending = false;
+    StampEventFlags(kinemo::kCurrentSide, AnimationClipPlayable::kEventFlagsUnset, false);
+  }
+  void StampEventFlags(kinemo::StateSide side, int32_t flags, bool weightedOnly) {
+    const kinemo::StateMotionSide& motion = SideOf(side);
     for (uint32_t m = 0; m < motion.motionSetCount; ++m) {
       AnimationMixerPlayable* mixer = kinemo::StateMixerOfSide(motion, m);
       if (mixer == nullptr) continue;
@@ -69,7 +102,11 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
       }
     }
   }
-  void PromoteNextStatePlayables() override { kinemo::PromoteNextStatePlayables(SideOf(kinemo::kNextSide), m_Memory); }
+  void PromoteNextStatePlayables() override {
+    FlushEventFlagClear();
+    m_Owner.MoveMotionStamp();
+    kinemo::PromoteNextStatePlayables(SideOf(kinemo::kNextSide), m_Memory);
+  }
   bool HasStatePlayables(kinemo::StateSide side) override {
     if (m_Mixers.count <= 0 || m_Mixers.mixers[0] == nullptr) return false;
     AnimationMixerPlayable* first = m_Mixers.mixers[0];
@@ -78,17 +115,23 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   void BuildStatePlayables(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput&,
                            kinemo::StateMachineMemory& memory, kinemo::StateSide side) override {
+    FlushEventFlagClear();
+    m_Owner.MoveMotionStamp();
     kinemo::BuildStatePlayables(constant, memory, SideOf(side), m_Owner.m_ClipTable);
   }
   void AdvanceState(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput& input,
                     kinemo::StateMachineMemory& memory, kinemo::StateSide side, bool gotoStarted) override {
     const int32_t index = side == kinemo::kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
-    if (index < 0) return;
     const kinemo::StateConstant* state =
-        kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount, static_cast<uint32_t>(index));
+        index < 0 ? nullptr
+                  : kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount,
+                                      static_cast<uint32_t>(index));
     // The blend records and weights exist for the machine's motion sets only; a loaded state that claims
     // more has no motion to advance.
-    if (state == nullptr || state->m_MotionSetCount > m_Owner.m_BlendScratchCount) return;
+    if (state == nullptr || state->m_MotionSetCount > m_Owner.m_BlendScratchCount) {
+      FlushEventFlagClear();
+      return;
+    }
     kinemo::StateMotionStep step;
     step.deltaTime = input.m_DeltaTime;
     step.speed = input.m_Speed;
@@ -97,6 +140,11 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     step.motionSetWeights = input.m_MotionSetWeights;
     step.firstEval = input.m_FirstEvaluation;
     step.clips = m_Owner.m_ClipTable;
+    step.cacheStamp = m_Owner.m_MotionStamp;
+    if (side == kinemo::kCurrentSide && m_CurrentClearPending) {
+      step.resetEventFlags = true;
+      m_CurrentClearPending = false;
+    }
     kinemo::StateGotoRequest request;
     kinemo::GotoStateRequest* layerRequest = input.m_GotoStateRequest;
     if (layerRequest != nullptr) {
@@ -108,16 +156,21 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   bool StateHasMotion(const kinemo::StateMachineConstant&, const kinemo::StateMachineMemory&, kinemo::StateSide side,
                       uint32_t motionSet) override {
-    const kinemo::StateMotionSide motion = SideOf(side);
+    const kinemo::StateMotionSide& motion = SideOf(side);
     if (motionSet >= motion.motionSetCount || motion.motionSetMixers[motionSet] == nullptr) return false;
     // A frozen blend holds its pose without inputs of its own.
     AnimationMixerPlayable* setMixer = motion.motionSetMixers[motionSet];
     const int32_t slot = static_cast<int32_t>(side);
-    if (slot < setMixer->GetInputCount()) {
-      AnimationPlayable* node = setMixer->GetAnimationInput(slot);
-      if (node != nullptr && node->AsPose() != nullptr) return true;
-    }
-    return kinemo::StateHasMotion(motion, motionSet) > 0;
+    if (slot >= setMixer->GetInputCount()) return false;
+    AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+    if (node == nullptr) return false;
+    if (node->AsPose() != nullptr) return true;
+    // Otherwise the state mixer has motion while any of its inputs weighs something.
+    AnimationMixerPlayable* mixer = node->AsMixer();
+    if (mixer == nullptr) return false;
+    for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
+      if (mixer->GetInputWeight(j) > 0.0f) return true;
+    return false;
   }
   void SetInputWeight(uint32_t motionSet, kinemo::StateSide side, float weight) override {
     if (motionSet >= static_cast<uint32_t>(m_Mixers.count) || m_Mixers.mixers[motionSet] == nullptr) return;
@@ -127,6 +180,8 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     if (motionSet >= static_cast<uint32_t>(m_Mixers.count) || m_Mixers.mixers[motionSet] == nullptr) return;
     AnimationMixerPlayable* setMixer = m_Mixers.mixers[motionSet];
     if (setMixer->GetInputCount() < 1) return;
+    FlushEventFlagClear();
+    m_Owner.MoveMotionStamp();
     auto* pose = NewPlayable<AnimationPosePlayable>();
     if (pose == nullptr) return;
     // The layer's last output is what the interrupted blend showed; the pose takes it at the next
@@ -140,30 +195,20 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
 
  private:
-  kinemo::StateMotionSide SideOf(kinemo::StateSide side) const {
-    kinemo::StateMotionSide motion;
-    motion.motionSetMixers = m_Mixers.mixers;
-    motion.motionSetCount = static_cast<uint32_t>(m_Mixers.count);
-    motion.current = side == kinemo::kCurrentSide;
-    motion.eventFlags = motion.current ? &m_Output.m_CurrentEventFlags : &m_Output.m_NextEventFlags;
-    return motion;
+  const kinemo::StateMotionSide& SideOf(kinemo::StateSide side) const {
+    return m_Sides[side == kinemo::kCurrentSide ? 0 : 1];
   }
-  kinemo::StateBlendWorkspace* Blend() {
-    const kinemo::BlendWorkspace* blend = m_Workspace.m_BlendWorkspace;
-    for (uint32_t m = 0; m < m_Owner.m_BlendScratchCount; ++m) {
-      const bool has = blend != nullptr && m < blend->m_MotionSetCount;
-      m_Owner.m_BlendScratch[m] = has ? kinemo::StateBlendWorkspace{blend->m_Inputs[m], blend->m_Outputs[m],
-                                                                    blend->m_Workspaces[m]}
-                                      : kinemo::StateBlendWorkspace{};
-    }
-    return m_Owner.m_BlendScratch;
-  }
+  // The machine's blend records as the state motion takes them, gathered when the records were made.
+  kinemo::StateBlendWorkspace* Blend() { return m_Owner.m_BlendScratch + m_Machine * m_Owner.m_BlendScratchCount; }
 
   AnimatorControllerPlayable& m_Owner;
+  uint32_t m_Machine;
   const MachineMixers& m_Mixers;
   kinemo::StateMachineOutput& m_Output;
   kinemo::StateMachineMemory& m_Memory;
   const kinemo::StateMachineWorkspace& m_Workspace;
+  kinemo::StateMotionSide m_Sides[2];
+  bool m_CurrentClearPending = false;
 };
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() { m_Relay.controllerHandle = this; }
@@ -203,6 +248,11 @@ void AnimatorControllerPlayable::ReleaseMemory() {
   m_ClipTable = {};
   m_Allocator.Deallocate(m_BlendScratch);
   m_BlendScratch = nullptr;
+  m_Allocator.Deallocate(m_MotionCache);
+  m_Allocator.Deallocate(m_MotionCacheParameters);
+  m_MotionCache = nullptr;
+  m_MotionCacheParameters = nullptr;
+  MoveMotionStamp();
   m_BlendScratchCount = 0;
   m_TriggerFlagCount = 0;
 }
@@ -224,8 +274,31 @@ void AnimatorControllerPlayable::Rebuild() {
     for (uint32_t m = 0; m < constant->m_StateMachineCount; ++m)
       if (const auto* machine = kinemo::ElementOf(constant->m_StateMachineArray, constant->m_StateMachineCount, m))
         motionSets = machine->m_MotionSetCount > motionSets ? machine->m_MotionSetCount : motionSets;
-    m_BlendScratch = kinemo::NewElementsOrNull<kinemo::StateBlendWorkspace>(m_Allocator, motionSets);
+    const uint32_t machineCount = constant->m_StateMachineCount;
+    m_BlendScratch = kinemo::NewElementsOrNull<kinemo::StateBlendWorkspace>(m_Allocator, machineCount * motionSets);
     m_BlendScratchCount = m_BlendScratch != nullptr ? motionSets : 0;
+    // Each machine's blend records, per motion set, in the form the state motion takes them (they stay
+    // where the workspace made them until the next rebuild).
+    const kinemo::ControllerWorkspace* workspace = m_Memory.workspace;
+    for (uint32_t i = 0; m_BlendScratch != nullptr && workspace != nullptr && i < machineCount &&
+                         i < static_cast<uint32_t>(workspace->m_StateMachineCount);
+         ++i) {
+      const kinemo::StateMachineWorkspace* machine = workspace->m_StateMachineWorkspaces[i];
+      const kinemo::BlendWorkspace* blend = machine != nullptr ? machine->m_BlendWorkspace : nullptr;
+      for (uint32_t m = 0; blend != nullptr && m < motionSets && m < blend->m_MotionSetCount; ++m)
+        m_BlendScratch[i * motionSets + m] =
+            kinemo::StateBlendWorkspace{blend->m_Inputs[m], blend->m_Outputs[m], blend->m_Workspaces[m]};
+    }
+    const uint32_t entries = constant->m_StateMachineCount * 2 * m_BlendScratchCount;
+    const uint32_t floats = m_Memory.memory != nullptr && !m_Memory.memory->m_Values.IsNull()
+                                ? m_Memory.memory->m_Values->m_FloatCount
+                                : 0;
+    m_MotionCache = kinemo::NewElementsOrNull<kinemo::StateMotionCache>(m_Allocator, entries);
+    m_MotionCacheParameters = kinemo::NewElementsOrNull<float>(m_Allocator, entries * floats);
+    for (uint32_t e = 0; m_MotionCache != nullptr && e < entries; ++e) {
+      m_MotionCache[e].parameters = m_MotionCacheParameters != nullptr ? m_MotionCacheParameters + e * floats : nullptr;
+      m_MotionCache[e].capacity = m_MotionCacheParameters != nullptr ? floats : 0;
+    }
     m_TriggerFlagCount =
         m_Memory.workspace != nullptr && m_Memory.workspace->m_TriggerConsumed != nullptr && !constant->m_Values.IsNull()
             ? kinemo::CountValuesByClass(constant->m_Values.Get(), true).bools
@@ -384,10 +457,16 @@ void AnimatorControllerPlayable::RefreshClipTable() {
     Object* object = bound ? static_cast<Object*>(const_cast<void*>(set->m_ClipTable[c].m_Clip)) : nullptr;
     if (object == nullptr) object = PPtr<Object>(list[c].GetInstanceID()).Resolve();
     // The clip class has no subclass: its class ID answers what a cast would.
-    m_Clips[c] = object != nullptr && object->GetClassID() == kClassIDAnimationClip ? static_cast<AnimationClip*>(object)
-                                                                                      : nullptr;
-    m_ClipLengths[c] = ClipLengthOf(m_Clips[c]);
+    AnimationClip* clip = object != nullptr && object->GetClassID() == kClassIDAnimationClip
+                              ? static_cast<AnimationClip*>(object)
+                              : nullptr;
+    const float length = ClipLengthOf(clip);
+    // A state's blended duration follows its clips' lengths: what was weighed with the old ones is stale.
+    if (clip != m_Clips[c] || std::memcmp(&length, &m_ClipLengths[c], sizeof(float)) != 0) MoveMotionStamp();
+    m_Clips[c] = clip;
+    m_ClipLengths[c] = length;
   }
+  if (count != m_ClipTable.count) MoveMotionStamp();
   m_ClipTable.clips = m_Clips;
   m_ClipTable.count = count;
   m_ClipTable.lengths.m_Lengths = m_ClipLengths;
@@ -443,9 +522,10 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
     machineWorkspace->m_ValuesConstant = parameters;
     machineWorkspace->m_TriggerConsumed = workspace.m_TriggerConsumed;
     output->m_MotionSetMixers = m_MachineMixers[i].mixers;
-    MachineGraph graph(*this, m_MachineMixers[i], *output, *machineMemory, *machineWorkspace);
+    MachineGraph graph(*this, i, m_MachineMixers[i], *output, *machineMemory, *machineWorkspace);
     input.m_Graph = &graph;
     kinemo::StepStateMachine(*machine, input, *output, *machineMemory, *machineWorkspace);
+    graph.FlushEventFlagClear();
     if (kinemo::IsStepAborted(input)) return;
     workspace.m_IKOnFeet = workspace.m_IKOnFeet || output->m_IKOnFeet;
   }

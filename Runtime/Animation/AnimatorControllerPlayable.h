@@ -129,14 +129,22 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   kinemo::BehaviourMessageRelay m_Relay{this};
   MachineMixers* m_MachineMixers = nullptr;
   int32_t m_MachineCount = 0;
-  // The controller's clips resolved for each step, with their lengths, and the blend records of one
-  // machine's motion sets as the state motion takes them (sized for the machine with the most).
+  // The controller's clips resolved for each step, with their lengths, and each machine's blend records
+  // per motion set as the state motion takes them (m_BlendScratchCount entries a machine, the most
+  // motion sets of any machine).
   AnimationClip** m_Clips = nullptr;
   float* m_ClipLengths = nullptr;
   uint32_t m_ClipCount = 0;
   kinemo::StateClipTable m_ClipTable;
   kinemo::StateBlendWorkspace* m_BlendScratch = nullptr;
   uint32_t m_BlendScratchCount = 0;
+  // What each side of each machine's motion sets last weighed (machine, then side, then motion set; each
+  // entry with room for the controller's float parameters), and the stamp that keeps the entries true:
+  // it moves whenever the state sub-graphs are built, promoted or frozen, or a clip's length changes.
+  kinemo::StateMotionCache* m_MotionCache = nullptr;
+  float* m_MotionCacheParameters = nullptr;
+  uint32_t m_MotionStamp = 1;
+  void MoveMotionStamp() { m_MotionStamp = m_MotionStamp == 0xFFFFFFFFu ? 1 : m_MotionStamp + 1; }
   // One per bool or trigger parameter: the workspace's trigger-consumed flags.
   uint32_t m_TriggerFlagCount = 0;
 };

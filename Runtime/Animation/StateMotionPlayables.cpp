@@ -1,7 +1,9 @@
 #include "Runtime/Animation/StateMotionPlayables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -16,8 +18,8 @@ bool HasTree(const StateConstant& state, uint32_t motionSet) {
   return motionSet < state.m_MotionSetCount && state.m_BlendTreeConstantIndexArray[motionSet] != -1;
 }
 
-const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) {
-  if (!HasTree(state, motionSet)) return nullptr;
+inline const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t motionSet) {
+  if (motionSet >= state.m_MotionSetCount) return nullptr;
   const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
   if (index < 0 || static_cast<uint32_t>(index) >= state.m_BlendTreeCount) return nullptr;
   return state.m_BlendTreeConstantArray[static_cast<uint32_t>(index)].Get();
@@ -56,6 +58,51 @@ AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) 
   return clip;
 }
 
+// The entry's float parameters match the step's, bit for bit (a NaN matches itself). A controller has a
+// few floats: they are compared in line.
+bool SameParameters(const StateMotionCache& entry, const StateMotionStep& step) {
+  const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
+  if (count != entry.parameterCount) return false;
+  const float* now = step.values->m_FloatValues.Get();
+  for (uint32_t i = 0; i < count; ++i)
+    if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[i])) return false;
+  return true;
+}
+
+bool CacheHolds(const StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
+                const StateMotionStep& step, bool mirror, float cycleOffset) {
+  return entry.stamp == step.cacheStamp && entry.mixer == &mixer && entry.state == &state &&
+         entry.mixerVersion == mixer.GetVersion() && entry.mixerInputs == mixer.GetInputCount() &&
+         entry.mirror == mirror && std::bit_cast<uint32_t>(entry.cycleOffset) == std::bit_cast<uint32_t>(cycleOffset) &&
+         std::bit_cast<uint32_t>(entry.speed) == std::bit_cast<uint32_t>(state.m_Speed) && SameParameters(entry, step);
+}
+
+void FillCache(StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
+               const StateMotionStep& step, bool mirror, float cycleOffset, float duration) {
+  const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
+  // Room too small for the parameters (a holder sized for another controller) leaves the entry empty.
+  if (count > entry.capacity || (count > 0 && entry.parameters == nullptr)) {
+    entry.stamp = 0;
+    return;
+  }
+  entry.stamp = step.cacheStamp;
+  entry.mixer = &mixer;
+  entry.state = &state;
+  entry.mixerVersion = mixer.GetVersion();
+  entry.mixerInputs = mixer.GetInputCount();
+  entry.mirror = mirror;
+  entry.cycleOffset = cycleOffset;
+  entry.speed = state.m_Speed;
+  entry.duration = duration;
+  entry.parameterCount = count;
+  if (count > 0) std::memcpy(entry.parameters, step.values->m_FloatValues.Get(), count * sizeof(float));
+}
+
+void ClearClipEventFlags(AnimationMixerPlayable& mixer) {
+  for (int32_t j = 0; j < mixer.GetInputCount(); ++j)
+    if (AnimationClipPlayable* clip = ClipInput(mixer, j)) clip->SetEventFlags(AnimationClipPlayable::kEventFlagsUnset);
+}
+
 }  // namespace
 
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips) {
@@ -74,15 +121,6 @@ AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t mot
   return mixer;
 }
 
-AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet) {
-  if (motionSet >= side.motionSetCount || side.motionSetMixers[motionSet] == nullptr) return nullptr;
-  AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
-  const int32_t slot = side.current ? 0 : 1;
-  if (slot >= setMixer->GetInputCount()) return nullptr;
-  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
-  return node != nullptr ? node->AsMixer() : nullptr;
-}
-
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
                         const StateMotionStep& step) {
   bool mirror = state.m_Mirror;
@@ -99,6 +137,14 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
     const BlendTreeConstant* tree = TreeOf(state, m);
     if (tree == nullptr) continue;
     AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
+    float remaining = 1;
+    for (uint32_t j = m + 1; j < state.m_MotionSetCount; ++j)
+      if (HasTree(state, j)) remaining *= 1.0f - step.motionSetWeights[j];
+    StateMotionCache* entry = side.cache != nullptr && step.cacheStamp != 0 && mixer != nullptr ? &side.cache[m] : nullptr;
+    if (entry != nullptr && CacheHolds(*entry, state, *mixer, step, mirror, cycleOffset)) {
+      sum += entry->duration * step.motionSetWeights[m] * remaining;
+      continue;
+    }
     if (mixer != nullptr)
       for (int32_t j = 0; j < mixer->GetInputCount(); ++j) mixer->SetInputWeight(j, 0.0f);
     StateBlendWorkspace& records = blend[m];
@@ -122,9 +168,7 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
       clip->m_StateInfo.m_Tag = static_cast<int32_t>(state.m_TagID);
       clip->m_StateInfo.m_Loop = state.m_Loop ? 1 : 0;
     }
-    float remaining = 1;
-    for (uint32_t j = m + 1; j < state.m_MotionSetCount; ++j)
-      if (HasTree(state, j)) remaining *= 1.0f - step.motionSetWeights[j];
+    if (entry != nullptr) FillCache(*entry, state, *mixer, step, mirror, cycleOffset, records.output->m_Duration);
     sum += records.output->m_Duration * step.motionSetWeights[m] * remaining;
   }
   return sum;
@@ -160,13 +204,18 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
     t = timeField + delta;
   }
 
+  if (step.resetEventFlags)
+    for (uint32_t m = state.m_MotionSetCount; m < side.motionSetCount; ++m)
+      if (AnimationMixerPlayable* mixer = StateMixerOfSide(side, m)) ClearClipEventFlags(*mixer);
   for (uint32_t m = 0; m < state.m_MotionSetCount; ++m) {
     AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
     const int32_t n = mixer != nullptr ? mixer->GetInputCount() : 0;
     if (HasTree(state, m) && n > 0) {
       for (int32_t j = 0; j < n; ++j) {
         AnimationClipPlayable* clip = ClipInput(*mixer, j);
-        if (clip == nullptr || clip->GetClip() == nullptr) continue;
+        if (clip == nullptr) continue;
+        if (step.resetEventFlags) clip->m_EventFlags = AnimationClipPlayable::kEventFlagsUnset;
+        if (clip->GetClip() == nullptr) continue;
         if (clip->m_EventFlags == AnimationClipPlayable::kEventFlagsUnset && mixer->GetInputWeight(j) > 0.0f)
           clip->SetEventFlags(step.firstEval == 1 ? 25 : 28);
         const float length = ClipLengthOf(clip->GetClip());
@@ -180,6 +229,8 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
         clip->m_StateInfo.m_Speed = state.m_Speed;
         clip->m_StateInfo.m_SpeedMultiplier = speedParam;
       }
+    } else if (step.resetEventFlags && mixer != nullptr) {
+      ClearClipEventFlags(*mixer);
     }
     if (mixer != nullptr && n == 0 && !state.m_WriteDefaultValues) {
       auto* pose = NewPlayable<AnimationPosePlayable>();

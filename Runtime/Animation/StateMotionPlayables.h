@@ -37,6 +37,27 @@ struct StateGotoRequest {
   float timeOffset = 0;
 };
 
+// What weighing a side's state mixer for one motion set last found, so that a step whose inputs are
+// the same as the last one's (the usual frame of a character whose blend parameters rest) keeps the
+// mixer's weights and clip settings instead of evaluating the tree again. An entry holds only while
+// nothing it was made from changed: the mixer (by address, connection version and input count), the
+// state and its speed, the mirror and cycle offset it played with, every float parameter, and the
+// owner's stamp, which the owner moves on every change of its state sub-graphs or clip lengths.
+struct StateMotionCache {
+  const AnimationMixerPlayable* mixer = nullptr;
+  const StateConstant* state = nullptr;
+  uint64_t mixerVersion = 0;
+  int32_t mixerInputs = 0;
+  uint32_t stamp = 0;  // 0: empty
+  bool mirror = false;
+  float cycleOffset = 0;
+  float speed = 0;
+  float duration = 0;
+  float* parameters = nullptr;  // room for capacity floats, given by the holder of the entries
+  uint32_t capacity = 0;
+  uint32_t parameterCount = 0;
+};
+
 // What advancing a state reads of one step.
 struct StateMotionStep {
   float deltaTime = 0;
@@ -47,6 +68,10 @@ struct StateMotionStep {
   int32_t firstEval = 0;                    // 0 before the first evaluation with time, 1 in it, 2 after
   StateClipTable clips;
   StateGotoRequest* gotoRequest = nullptr;  // may be null
+  uint32_t cacheStamp = 0;                  // the owner's stamp for the side's cache entries; 0 uses none
+  // The side's clips still hold the last step's event flags: advancing clears each (to "not set") before
+  // it stamps it, which spares the step a walk of its own over the same clips.
+  bool resetEventFlags = false;
 };
 
 // One side of the state machine's motion-set mixers.
@@ -54,6 +79,7 @@ struct StateMotionSide {
   AnimationMixerPlayable* const* motionSetMixers = nullptr;  // one per motion set
   uint32_t motionSetCount = 0;
   int32_t* eventFlags = nullptr;  // the side's event flags of the step output
+  StateMotionCache* cache = nullptr;  // one per motion set, or null for none
   bool current = true;
 };
 
@@ -68,8 +94,16 @@ struct StateBlendWorkspace {
 // empty when the state has no tree there. The first override pair of a leaf's clip whose reference
 // resolves replaces it; a replacement that is not an animation clip leaves the playable without one.
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips);
-// The state mixer of a side for a motion set, null when there is none.
-AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet);
+// The state mixer of a side for a motion set, null when there is none. Every step asks for it several
+// times per motion set, so it is defined in line.
+inline AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet) {
+  if (motionSet >= side.motionSetCount || side.motionSetMixers[motionSet] == nullptr) return nullptr;
+  AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
+  const int32_t slot = side.current ? 0 : 1;
+  if (slot >= setMixer->GetInputCount()) return nullptr;
+  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+  return node != nullptr ? node->AsMixer() : nullptr;
+}
 // Weighs and configures the side's clip inputs from the blend trees; returns the state's blended duration.
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
                         const StateMotionStep& step);

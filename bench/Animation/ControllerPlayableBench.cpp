@@ -5,7 +5,9 @@
 // evaluation preparation walks and the graph's evaluation (layer mixer, layer mixers, state mixers, clip
 // playables), in the Animators' order: every step, then every evaluation. The plain loop: per layer the
 // normalized time advanced by the tree's duration, the blend tree evaluated, each leaf's clip time,
-// samples and values, the weighted blend and the layer blend, into records made once. Aim: at most 1.3. Before the runs the program checks that warm frames keep no heap
+// samples and values, the weighted blend and the layer blend, into records made once. The characters'
+// parameters rest, so ours keeps each state's blend from its first step on, where the plain loop evaluates
+// every tree every frame. Aim: at most 1.3. Before the runs the program checks that warm frames keep no heap
 // bytes or blocks (allocator counters), and fails otherwise.
 #include <benchmark/benchmark.h>
 

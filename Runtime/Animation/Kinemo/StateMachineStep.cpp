@@ -382,8 +382,9 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineIn
         times.m_Previous = previous;
         source = which == kCurrentList ? memory.m_CurrentStateIndex : -1;
       }
-      started = SearchTransitionList(list, count, times, result, valuesConstant, constant, input, output, memory,
-                                     workspace, source);
+      // An empty list starts nothing and runs no script.
+      started = count != 0 && SearchTransitionList(list, count, times, result, valuesConstant, constant, input, output,
+                                                   memory, workspace, source);
       if (RelayLost(input)) return;
       output.m_Interrupted = wasInTransition && started;
       if (started || memory.m_InDynamicTransition) break;

@@ -340,7 +340,6 @@ TEST_F(ControllerPlayable, GotoWithoutTimeRestartsOnlyAnotherState) {
   EXPECT_NEAR(info.m_NormalizedTime, 0.0f, 1e-6f);
   EXPECT_FALSE(m_Playable->IsInTransition(0));
 }
-
 }  // namespace controller_playable_test
 
 namespace controller_playable_test {
@@ -544,6 +543,86 @@ TEST_F(ControllerPlayableStandIn, AnInterruptedBlendHoldsThePoseItShowedWhileThe
   kinemo::DestroyAnimationEvaluationOutput(output, allocator);
   DestroyAnimationTree(playable);
   playable = nullptr;
+}
+
+TEST_F(ControllerPlayableStandIn, AStateKeepsItsBlendAndEventFlagsWhileNothingMovesAndFollowsEveryChange) {
+  constexpr uint32_t kBlend = 5, kOther = 6, kGo = 7, kBack = 8;
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(2);
+  machine.states[0].id = 11;
+  machine.states[1].id = 22;
+  machine.states[0].transitions.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, kGo, 0}}, 1, 0.0f});
+  machine.states[1].transitions.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, kBack, 0}}, 0, 0.0f});
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 1}},
+                                        {{kBlend, kinemo::kFloatType},
+                                         {kOther, kinemo::kFloatType},
+                                         {kGo, kinemo::kTriggerType},
+                                         {kBack, kinemo::kTriggerType}});
+  ClipRig rig;
+  kinemo::StateMachineConstant& constant = *controller.constant->m_StateMachineArray[0];
+  rig.GiveStatesClips(constant, constants, controller);
+  // State 11 blends clip 0 (threshold 0) into clip 1 (threshold 1) by kBlend; state 22 plays clip 1.
+  kinemo_test::NodeSpec root;
+  root.kind = kinemo::kBlend1d;
+  root.x = kBlend;
+  root.children = {1, 2};
+  root.thresholds = {0, 1};
+  constant.m_StateConstantArray[0]->m_BlendTreeConstantArray[0].Set(
+      kinemo_test::BuildTree(constants, {root, kinemo_test::Leaf(0), kinemo_test::Leaf(1)}));
+  Play();
+  enum Action { kNone, kSetBlend, kSetOther, kLengthen, kTrigger };
+  struct Row {
+    const char* name;
+    Action action;
+    uint32_t parameter;
+    float value;
+    uint32_t state;
+    std::vector<float> weights;  // of the state's clip inputs
+    float length;                // the state's duration: its clips' lengths by their weights
+    std::vector<int32_t> flags;  // the clips' event flags: 25 starts, 28 plays on, 128 not set
+  };
+  const Row rows[] = {
+      {"a blend", kSetBlend, kBlend, 0.25f, 11, {0.75f, 0.25f}, 1, {28, 28}},
+      {"the same frame again", kNone, 0, 0, 11, {0.75f, 0.25f}, 1, {28, 28}},
+      {"a float the tree does not read", kSetOther, kOther, 0.9f, 11, {0.75f, 0.25f}, 1, {28, 28}},
+      // A clip that lost its weight is not set, though it played on in the last step.
+      {"the blend moves", kSetBlend, kBlend, 1, 11, {0, 1}, 1, {128, 28}},
+      {"clip 1 grows to 2 s", kLengthen, 1, 2, 11, {0, 1}, 2, {128, 28}},
+      {"the blend moves again", kSetBlend, kBlend, 0.5f, 11, {0.5f, 0.5f}, 1.5f, {28, 28}},
+      {"off to the other state", kTrigger, kGo, 0, 22, {1}, 2, {25}},
+      {"back to a fresh sub-graph", kTrigger, kBack, 0, 11, {0.5f, 0.5f}, 1.5f, {25, 25}},
+      {"resting there", kNone, 0, 0, 11, {0.5f, 0.5f}, 1.5f, {28, 28}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    switch (row.action) {
+      case kSetBlend:
+      case kSetOther: ASSERT_EQ(playable->SetFloat(row.parameter, row.value), kParameterDone); break;
+      case kLengthen: rig.motions[row.parameter]->muscle->m_StopTime = row.value; break;
+      case kTrigger: ASSERT_EQ(playable->SetTrigger(row.parameter), kParameterDone); break;
+      case kNone: break;
+    }
+    playable->StepStateMachines(0.125f);
+    kinemo::AnimatorStateInfo info{};
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_EQ(info.m_Name, static_cast<int32_t>(row.state));
+    EXPECT_FLOAT_EQ(info.m_Length, row.length);
+    // A transition that ended in this step leaves its state in the next slot until the next step.
+    const bool moving = playable->GetStateMachineMemory(0)->m_PromotePending;
+    AnimationMixerPlayable* base = playable->GetLayerMotionMixer(0);
+    ASSERT_NE(base, nullptr);
+    AnimationPlayable* slot = base->GetAnimationInput(moving ? 1 : 0);
+    AnimationMixerPlayable* state = slot != nullptr ? slot->AsMixer() : nullptr;
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->GetInputCount(), static_cast<int32_t>(row.weights.size()));
+    for (size_t j = 0; j < row.weights.size(); ++j) {
+      EXPECT_FLOAT_EQ(state->GetInputWeight(static_cast<int32_t>(j)), row.weights[j]) << "input " << j;
+      AnimationPlayable* input = state->GetAnimationInput(static_cast<int32_t>(j));
+      AnimationClipPlayable* clip = input != nullptr ? input->AsClip() : nullptr;
+      ASSERT_NE(clip, nullptr);
+      EXPECT_EQ(clip->m_EventFlags, row.flags[j]) << "input " << j;
+    }
+  }
 }
 
 }  // namespace controller_playable_test
