@@ -92,21 +92,39 @@ Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
 }
 
 // MirrorColumns written straight into a block's slot, the flips as sign bits (negating a float flips
-// its sign bit alone), without a branch or a copy through the stack.
-void StoreMirrored(Matrix4x4f& out, const Matrix4x4f& matrix, bool flipX, bool flipY) {
+// its sign bit alone), without a branch or a copy through the stack. The masks are kept from the sprite
+// before, whose flips a batch mostly repeats.
+class MirrorSigns {
+ public:
+  void Update(bool flipX, bool flipY) {
+    const uint32_t flips = static_cast<uint32_t>(flipX) | static_cast<uint32_t>(flipY) << 1;
+    if (flips == m_Flips) [[likely]] return;
+    m_Flips = flips;
 #if defined(__SSE2__)
-  const float* in = matrix.GetPtr();
-  float* to = out.GetPtr();
-  const __m128 signX = _mm_castsi128_ps(_mm_set1_epi32(flipX ? INT32_MIN : 0));
-  const __m128 signY = _mm_castsi128_ps(_mm_set1_epi32(flipY ? INT32_MIN : 0));
-  _mm_storeu_ps(to, _mm_xor_ps(_mm_loadu_ps(in), signX));
-  _mm_storeu_ps(to + 4, _mm_xor_ps(_mm_loadu_ps(in + 4), signY));
-  _mm_storeu_ps(to + 8, _mm_loadu_ps(in + 8));
-  _mm_storeu_ps(to + 12, _mm_loadu_ps(in + 12));
-#else
-  out = MirrorColumns(matrix, flipX, flipY);
+    m_SignX = _mm_castsi128_ps(_mm_set1_epi32(flipX ? INT32_MIN : 0));
+    m_SignY = _mm_castsi128_ps(_mm_set1_epi32(flipY ? INT32_MIN : 0));
 #endif
-}
+  }
+  void Store(Matrix4x4f& out, const Matrix4x4f& matrix) const {
+#if defined(__SSE2__)
+    const float* in = matrix.GetPtr();
+    float* to = out.GetPtr();
+    _mm_storeu_ps(to, _mm_xor_ps(_mm_loadu_ps(in), m_SignX));
+    _mm_storeu_ps(to + 4, _mm_xor_ps(_mm_loadu_ps(in + 4), m_SignY));
+    _mm_storeu_ps(to + 8, _mm_loadu_ps(in + 8));
+    _mm_storeu_ps(to + 12, _mm_loadu_ps(in + 12));
+#else
+    out = MirrorColumns(matrix, (m_Flips & 1) != 0, (m_Flips & 2) != 0);
+#endif
+  }
+
+ private:
+  uint32_t m_Flips = 0;
+#if defined(__SSE2__)
+  __m128 m_SignX = _mm_setzero_ps();
+  __m128 m_SignY = _mm_setzero_ps();
+#endif
+};
 
 void SpriteGeometryJob(void* data) {
   auto* job = static_cast<GeometryJobData*>(data);
@@ -146,6 +164,107 @@ void SpriteGeometryJob(void* data) {
   block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
   block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
   FreeWithLabel(block, kMemTempJobAlloc);
+}
+
+// What a batch's gather carries from one block to the next: the sprite resolved last, which a batch
+// mostly repeats, is taken again without looking it up. It is not a reference of ours (its sprite keeps
+// it alive); a fresh look-up takes one, which a block slot keeps or which is given back. Its vertex and
+// index counts are kept beside it. Neighbouring sprites mostly share their tint and flips too: the
+// colour's bytes and the flips' sign masks are worked out again only when they change.
+struct SpriteGather {
+  int32_t lastSprite = 0;
+  SharedSpriteRenderData* lastData = nullptr;
+  uint32_t lastVertices = 0, lastIndices = 0;
+  ColorRGBAf lastColor{1, 1, 1, 1};
+  uint32_t lastColorBytes = 0;
+  MirrorSigns signs;
+  // The draw's running vertex and index counts.
+  uint32_t groupVertices = 0, groupIndices = 0;
+  bool groupFull = false;
+};
+
+// Fills one block with the sprites from `at` on, until it holds kSpritesPerJob, the instances end or
+// the next sprite would take the draw past kMaxBatchVertices (groupFull); `at` is left on the first
+// instance not taken. Returns the count taken; the block's header is the caller's. A function of its own
+// so that its state stays in registers: stores through the block might alias anything held in memory.
+__attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int32_t& atInOut, int32_t count, SpriteBatchJobData& block,
+                       uint64_t& ownedOut, SpriteGather& state) {
+  // The renderers lie apart in memory: their fields are asked for this many instances ahead, one line
+  // each (a second prefetch, for fields crossing into the next line, measured slower).
+  constexpr int32_t kPrefetchAhead = 16;
+  int32_t at = atInOut;
+  int32_t lastSprite = state.lastSprite;
+  SharedSpriteRenderData* lastData = state.lastData;
+  uint32_t lastVertices = state.lastVertices, lastIndices = state.lastIndices;
+  uint32_t groupVertices = state.groupVertices, groupIndices = state.groupIndices;
+  MirrorSigns signs = state.signs;
+  SharedSpriteRenderData* previous = nullptr;
+  uint64_t owned = 0;
+  uint32_t n = 0;
+  for (; at < count && n < static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob); ++at) {
+    if (at + kPrefetchAhead < count) {
+      if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer)
+        __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead)->GetColor());
+    }
+    const BatchInstance& instance = items[at];
+    if (instance.renderer == nullptr) continue;
+    const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
+    const int32_t sprite = renderer->GetSprite();
+    SharedSpriteRenderData* data = lastData;
+    if (sprite != lastSprite || data == nullptr) [[unlikely]] {
+      data = lastData = renderer->AcquireSpriteRenderData();
+      lastSprite = sprite;
+      if (data == nullptr) continue;
+      lastVertices = static_cast<uint32_t>(data->vertices.size());
+      lastIndices = static_cast<uint32_t>(data->indices.size());
+      if (groupVertices + lastVertices > SpriteRenderer::kMaxBatchVertices && groupVertices != 0) {
+        // This sprite opens the next group, which takes its own reference.
+        ThreadSharedObject::Release(data, kMemSprites);
+        state.groupFull = true;
+        break;
+      }
+      // The block's one reference to a run of the same sprite is held by the run's first slot.
+      if (data != previous) {
+        owned |= uint64_t{1} << n;
+        previous = data;
+      } else {
+        ThreadSharedObject::Release(data, kMemSprites);
+      }
+    } else {
+      if (groupVertices + lastVertices > SpriteRenderer::kMaxBatchVertices && groupVertices != 0) {
+        state.groupFull = true;
+        break;
+      }
+      if (data != previous) {
+        data->Retain();
+        owned |= uint64_t{1} << n;
+        previous = data;
+      }
+    }
+    block.sprites[n] = data;
+    // Compared as bytes: equal bytes are the same colour, and a colour equal in value but not in bytes
+    // (a negative zero) only works out the same bytes again.
+    if (std::memcmp(&renderer->GetColor(), &state.lastColor, sizeof(ColorRGBAf)) != 0) [[unlikely]] {
+      state.lastColor = renderer->GetColor();
+      state.lastColorBytes = sprite_render::VertexColor(state.lastColor);
+    }
+    block.colors[n] = state.lastColorBytes;
+    signs.Update(renderer->GetFlipX(), renderer->GetFlipY());
+    signs.Store(block.matrices[n], instance.worldMatrix);
+    groupVertices += lastVertices;
+    groupIndices += lastIndices;
+    ++n;
+  }
+  atInOut = at;
+  state.lastSprite = lastSprite;
+  state.lastData = lastData;
+  state.lastVertices = lastVertices;
+  state.lastIndices = lastIndices;
+  state.groupVertices = groupVertices;
+  state.groupIndices = groupIndices;
+  state.signs = signs;
+  ownedOut = owned;
+  return n;
 }
 
 // What a rect transform's reset reads of the sprite on its game object.
@@ -367,41 +486,33 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
 
   dynamic_array<GeometryJobData> jobs(kMemTempAlloc);
   jobs.reserve(kJobsPerDraw);
-  // Batches mostly repeat a sprite: the one resolved last is taken again without looking it up. It is
-  // not a reference of ours (its sprite keeps it alive); `referenced` says whether the look-up took one.
-  // Its vertex and index counts are kept beside it.
-  int32_t lastSprite = 0;
-  SharedSpriteRenderData* lastData = nullptr;
-  uint32_t lastVertices = 0, lastIndices = 0;
-  auto resolve = [&](const SpriteRenderer& renderer, bool& referenced) -> SharedSpriteRenderData* {
-    const int32_t sprite = renderer.GetSprite();
-    if (lastData != nullptr && sprite == lastSprite) {
-      referenced = false;
-      return lastData;
-    }
-    lastData = renderer.AcquireSpriteRenderData();
-    lastSprite = sprite;
-    referenced = lastData != nullptr;
-    if (lastData != nullptr) {
-      lastVertices = static_cast<uint32_t>(lastData->vertices.size());
-      lastIndices = static_cast<uint32_t>(lastData->indices.size());
-    }
-    return lastData;
-  };
   const BatchInstance* const items = list.instances;
   const int32_t count = list.count;
-  ColorRGBAf lastColor(1, 1, 1, 1);
-  uint32_t lastColorBytes = sprite_render::VertexColor(lastColor);
-  // The renderers lie apart in memory: their fields are asked for this many instances ahead, one line
-  // each (a second prefetch, for fields crossing into the next line, measured slower).
-  constexpr int32_t kPrefetchAhead = 16;
+  SpriteGather gather;
+  gather.lastColorBytes = sprite_render::VertexColor(gather.lastColor);
   int32_t at = 0;
   while (at < count) {
     const uint32_t handle = gJobHandles->Allocate();
     jobs.resize_uninitialized(0);
-    SpriteBatchJobData* block = nullptr;
-    uint32_t groupVertices = 0, groupIndices = 0;
-    auto closeBlock = [&] {
+    gather.groupVertices = gather.groupIndices = 0;
+    gather.groupFull = false;
+    while (at < count && !gather.groupFull && static_cast<int>(jobs.size()) < kJobsPerDraw) {
+      auto* block = static_cast<SpriteBatchJobData*>(
+          NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
+      const uint32_t firstVertex = gather.groupVertices, firstIndex = gather.groupIndices;
+      uint64_t owned = 0;
+      const uint32_t n = GatherSprites(items, at, count, *block, owned, gather);
+      if (n == 0) {
+        FreeWithLabel(block, kMemTempJobAlloc);
+        continue;
+      }
+      block->output = GeometryJobOutput{};
+      block->ownedReferences = owned;
+      block->channelMask = mask;
+      block->firstVertex = firstVertex;
+      block->spriteCount = n;
+      block->vertexCount = gather.groupVertices - firstVertex;
+      block->indexCount = gather.groupIndices - firstIndex;
       GeometryJobData job{};
       job.jobID = handle;
       job.output = &block->output;
@@ -410,64 +521,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       job.indexCount = block->indexCount;
       job.userData = block;
       jobs.push_back(job);
-      block = nullptr;
-    };
-    for (; at < count; ++at) {
-      if (at + kPrefetchAhead < count) {
-        if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer) {
-          const auto* sprite = static_cast<const SpriteRenderer*>(ahead);
-          __builtin_prefetch(&sprite->m_Sprite);
-        }
-      }
-      const BatchInstance& instance = items[at];
-      const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
-      bool referenced = false;
-      SharedSpriteRenderData* data = renderer != nullptr ? resolve(*renderer, referenced) : nullptr;
-      if (data == nullptr) continue;
-      const uint32_t vertices = lastVertices, indices = lastIndices;
-      if (groupVertices + vertices > kMaxBatchVertices && groupVertices != 0) {
-        // This sprite opens the next group, which takes its own reference.
-        if (referenced) ThreadSharedObject::Release(data, kMemSprites);
-        break;
-      }
-      if (block == nullptr) {
-        block = static_cast<SpriteBatchJobData*>(
-            NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
-        block->output = GeometryJobOutput{};
-        block->ownedReferences = 0;
-        block->channelMask = mask;
-        block->firstVertex = groupVertices;
-        block->spriteCount = block->vertexCount = block->indexCount = 0;
-      }
-      const uint32_t n = block->spriteCount++;
-      // The block's one reference to a run of the same sprite is held by the run's first slot.
-      if (n == 0 || block->sprites[n - 1] != data) {
-        if (!referenced) data->Retain();
-        block->ownedReferences |= uint64_t{1} << n;
-      } else if (referenced) {
-        ThreadSharedObject::Release(data, kMemSprites);
-      }
-      block->sprites[n] = data;
-      // Neighbouring sprites mostly share their tint: its bytes are worked out again only when it changes.
-      // Compared as bytes: equal bytes are the same colour, and a colour equal in value but not in bytes
-      // (a negative zero) only works out the same bytes again.
-      if (std::memcmp(&renderer->m_Color, &lastColor, sizeof(lastColor)) != 0) {
-        lastColor = renderer->m_Color;
-        lastColorBytes = sprite_render::VertexColor(lastColor);
-      }
-      block->colors[n] = lastColorBytes;
-      StoreMirrored(block->matrices[n], instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
-      block->vertexCount += vertices;
-      block->indexCount += indices;
-      groupVertices += vertices;
-      groupIndices += indices;
-      if (block->spriteCount == kSpritesPerJob) closeBlock();
-      if (static_cast<int>(jobs.size()) == kJobsPerDraw) {
-        ++at;
-        break;
-      }
     }
-    if (block != nullptr) closeBlock();
     if (!jobs.empty()) {
       DynamicVBOChunk chunk;
       device.AddGeometryJobsDynamic(&SpriteGeometryJob, jobs.data(), static_cast<int>(jobs.size()), kPrimitiveTriangles,
@@ -477,7 +531,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       if (chunk.vertices != nullptr) {
         device.EndGeometryJob(handle);
         if (properties != nullptr) device.SetShaderProperties(*properties);
-        const DrawBuffersRange range{kPrimitiveTriangles, 0, groupIndices, 0, 0, groupVertices, 0};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, gather.groupIndices, 0, 0, gather.groupVertices, 0};
         device.GetDynamicVBO().DrawChunk(chunk, channels, mask, declaration, &range, 1);
       } else {
         // No chunk: the jobs never ran, so their references and blocks are let go here.
