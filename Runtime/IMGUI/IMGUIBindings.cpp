@@ -30,6 +30,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
@@ -331,8 +332,14 @@ void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(ScriptingObjectPtr self, const V
   StyleRef(self).contentOffset = *value;
 }
 
+// Toolbars and scroll bars read their style's name on every event to find its parts; a skin has a few
+// dozen names.
 ScriptingStringPtr GUIStyle_Get_Custom_PropName(ScriptingObjectPtr self) {
-  return ScriptingStringNew(StyleRef(self).name.c_str());
+  const GUIStyle& style = StyleRef(self);
+  static std::mutex lock;
+  static KeptStrings<32> names;
+  std::lock_guard<std::mutex> guard(lock);
+  return names.For(std::string_view(style.name.c_str(), style.name.size()));
 }
 
 void GUIStyle_Set_Custom_PropName(ScriptingObjectPtr self, ScriptingStringPtr value) {

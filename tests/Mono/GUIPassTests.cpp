@@ -1016,8 +1016,7 @@ TEST_F(GUIRepeatTest, HeldArrowsAndTracksTakeNoHeapOnceWarm) {
 }
 
 // A toolbar and the scroll bars find their skin styles by names joined from their style's name: once warm,
-// an event joins nothing, and what is left is the one copy of its style's name that each control reads.
-// The collector counts small objects a batch at a time, so the runs are many and the bound is a batch.
+// an event joins nothing, and reading the style's name hands out the string kept for that text.
 TEST_F(GUIRepeatTest, ToolbarsAndScrollBarsJoinTheirPartNamesOnce) {
   OrvexEngine_GUISkin_o* skin = NewSkin("parts skin");
   std::vector<OrvexEngine_GUIStyle_o*> parts;
@@ -1048,18 +1047,16 @@ TEST_F(GUIRepeatTest, ToolbarsAndScrollBarsJoinTheirPartNamesOnce) {
   ASSERT_EQ(warm.size(), events.size());
   EXPECT_EQ(AnswerTo(warm, kMouseUpType), 2);
   EXPECT_EQ(selected, 0);
-  constexpr int kRuns = 40;
-  // What as many reads of a three-letter style name take as the runs make.
-  const size_t reads = kRuns * events.size() * 3;
+  TravikString* name = OrvexEngine_GUIStyle_get_name(tab, nullptr);
   uint64_t before = travik_gc_get_allocated_bytes();
-  for (size_t i = 0; i < reads; ++i) OrvexEngine_GUIStyle_get_name(tab, nullptr);
-  const uint64_t nameBytes = travik_gc_get_allocated_bytes() - before;
-  constexpr uint64_t kBatch = 8192;
-  ASSERT_GT(nameBytes, 2 * kBatch);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(OrvexEngine_GUIStyle_get_name(tab, nullptr), name);
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
   before = travik_gc_get_allocated_bytes();
-  for (int run = 0; run < kRuns; ++run) ASSERT_EQ(Run(events, pass).size(), events.size());
-  const uint64_t taken = travik_gc_get_allocated_bytes() - before;
-  EXPECT_LE(taken, nameBytes + kBatch) << "the name reads take " << nameBytes;
+  for (int run = 0; run < 40; ++run) ASSERT_EQ(Run(events, pass).size(), events.size());
+  EXPECT_EQ(travik_gc_get_allocated_bytes() - before, 0u);
+  // A renamed style reads its new name.
+  OrvexEngine_GUIStyle_set_name(bar, PassText("bars"), nullptr);
+  EXPECT_EQ(PassString(OrvexEngine_GUIStyle_get_name(bar, nullptr)), "bars");
   EXPECT_EQ(log.All().find("bar"), std::string::npos) << "every part was found: " << log.All();
 }
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Mono/Bindings/KeptString.h"
+#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Settings/DeviceInput.h"

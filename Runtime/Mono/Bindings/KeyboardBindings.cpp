@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/Bindings/KeptString.h"
+#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Settings/OnScreenKeyboard.h"
