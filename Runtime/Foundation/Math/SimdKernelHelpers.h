@@ -33,6 +33,15 @@
 #define ORVEX_HAS_AVX_KERNELS 0
 #endif
 
+// The loads written out as instructions below: only where GCC compiles them (clang refuses a 256-bit
+// operand in a function not built for AVX, which the shared templates are) and no address sanitizer must
+// see their reads; elsewhere the plain forms give the same bits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__clang__)
+#define ORVEX_WRITTEN_OUT_LOADS 0
+#else
+#define ORVEX_WRITTEN_OUT_LOADS 1
+#endif
+
 namespace simd_kernels {
 
 // Whether the entry points run their AVX build, and whether the skinning entries run their build with
@@ -55,7 +64,7 @@ inline __m128 LoadSplat(const unsigned char* p) {
 // instantiates this branch). Only the AVX entries run it. Under the address sanitizer the plain splat stands in (same bits): the sanitizer cannot see inside an
 // instruction written out, and the tests rely on it to catch a read past the input.
 inline __m128 LoadBroadcast(const unsigned char* p) {
-#if defined(__SANITIZE_ADDRESS__)
+#if !ORVEX_WRITTEN_OUT_LOADS
   return LoadSplat(p);
 #else
   __m128 v;

@@ -67,7 +67,7 @@ inline Wide LoadWide(const float* p) {
 // reason LoadBroadcast gives; left to itself the compiler broadcasts into 128 bits and then inserts the
 // upper half, one more instruction per weight.
 inline Wide LoadBroadcastWide(const float* p) {
-#if defined(__SANITIZE_ADDRESS__)
+#if !ORVEX_WRITTEN_OUT_LOADS
   const float w = *p;
   return Wide{w, w, w, w, w, w, w, w};
 #else
@@ -79,7 +79,7 @@ inline Wide LoadBroadcastWide(const float* p) {
 // Lanes x, y, z of xyz and lane w of the 16 bytes at p, in one blend that reads its second operand from
 // memory (bitwise, so the sign of a tangent is kept bit for bit). The broadcast form only.
 inline __m128 WithWFrom(__m128 xyz, const unsigned char* p) {
-#if defined(__SANITIZE_ADDRESS__)
+#if !ORVEX_WRITTEN_OUT_LOADS
   return WithW(xyz, Load16(p));
 #else
   __m128 v;
