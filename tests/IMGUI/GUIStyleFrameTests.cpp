@@ -11,6 +11,11 @@
 // cut, through the point-sampled clip texture, must fall on the same pixels. (The rectangles' stretched
 // middles are whole multiples of 16 pixels, so no pixel centre falls on a texel's edge.) Every pixel must agree. The
 // probe also prints the style's line heights, which round halves to the even neighbour.
+//
+// The probe's window lies right of that 128-pixel-wide screen; on a wider one the model adds it: the
+// window's disc at its rectangle (136, 16, 64, 80), its title "Ag" at the style's padded corner (146, 22),
+// unclipped, and the box its function draws at (32, 48, 48, 32) in window coordinates, which is
+// (168, 64, 48, 32) on the screen, kept only left of the window's right edge at 200.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -76,26 +81,53 @@ wrong = np.abs(got - image).max(axis=-1) > 3
 print(height, width, dark, drawn, int(wrong.sum()), int((got[..., 0] < 32).sum()), cut)
 )";
 
+// The window's part of the picture, after the style's: printed as a second line.
+const char* kWindowFrameModel = R"(
+wx, wy, ww, wh = 136, 16, 64, 80
+disc(wx, wy, ww, wh)
+title = draw_text(image, font_path, 'Ag', 32, 30, wx + 10, wy + 6, [0.0, 0.0, 0.0])
+bx, by, bw, bh = wx + 32, wy + 48, 48, 32
+clipped = 0
+for py in range(by, by + bh):
+    ty = texel(py + 0.5 - by, bh)
+    for px in range(bx, bx + bw):
+        a = alpha[ty, texel(px + 0.5 - bx, bw)]
+        if px >= wx + ww:
+            clipped += int(px < width and a > 0.25)
+            continue
+        image[py, px] = image[py, px] * (1.0 - a)
+wrong = np.abs(got - image).max(axis=-1) > 3
+print(height, width, title, clipped, int(wrong.sum()))
+)";
+
+// Runs the GUI drawing scene on a screen of that size; its screenshot goes to shot.
+void DrawScene(const TemporaryFolder& folder, const std::string& shot, const char* screen, std::string* output) {
+  int exitCode = -1;
+  *output = RunCommand(std::string("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='") + folder.Path() +
+                           "' LIBGL_ALWAYS_SOFTWARE=1 '" + build_paths::kScriptedPlayerExecutable + "' -data '" +
+                           build_paths::kGUIDrawDataDir + "' -frames 3 -unpaced -screen " + screen + " -screenshot '" + shot + "'",
+                       &exitCode);
+  ASSERT_EQ(exitCode, 0) << *output;
+  ASSERT_NE(output->find("Screenshot written to"), std::string::npos) << *output;
+}
+
+std::string ModelScript(const std::string& shot, const std::string& model) {
+  const std::string font = std::string(build_paths::kTestsSourceDir) + "/../Content/GUIDrawData/fixture-sans.ttf";
+  return "import sys\nsys.argv = ['reference', '" + shot + "', '" + font + "']\nsys.path.insert(0, '" +
+         build_paths::kTestsSourceDir + "/Text')\n" + model;
+}
+
 TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheModelPutsThem) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   TemporaryFolder folder;
   const std::string shot = folder.Path() + "/style.png";
-  int exitCode = -1;
-  const std::string output = RunCommand(
-      std::string("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='") + folder.Path() +
-          "' LIBGL_ALWAYS_SOFTWARE=1 '" + build_paths::kScriptedPlayerExecutable + "' -data '" + build_paths::kGUIDrawDataDir +
-          "' -frames 3 -unpaced -screen 128x112 -screenshot '" + shot + "'",
-      &exitCode);
-  ASSERT_EQ(exitCode, 0) << output;
-  ASSERT_NE(output.find("Screenshot written to"), std::string::npos) << output;
+  std::string output;
+  ASSERT_NO_FATAL_FAILURE(DrawScene(folder, shot, "128x112", &output));
   // The font's line of 38 pixels at its size 32, scaled to the style's size and rounded halves to even.
   for (const char* line : {"gui: lineHeight 0 38\n", "gui: lineHeight 8 10\n", "gui: lineHeight 24 28\n", "gui: lineHeight 20 24\n"})
     EXPECT_NE(output.find(line), std::string::npos) << line << output;
-  const std::string font = std::string(build_paths::kTestsSourceDir) + "/../Content/GUIDrawData/fixture-sans.ttf";
   std::vector<std::string> lines;
-  const std::string script = "import sys\nsys.argv = ['reference', '" + shot + "', '" + font + "']\nsys.path.insert(0, '" +
-                             build_paths::kTestsSourceDir + "/Text')\n" + kStyleFrameModel;
-  ASSERT_TRUE(python_reference::Run(script, "", &lines));
+  ASSERT_TRUE(python_reference::Run(ModelScript(shot, kStyleFrameModel), "", &lines));
   ASSERT_EQ(lines.size(), 1u);
   int height = 0, width = 0, dark = 0, drawn = 0, wrong = -1, darkSeen = 0, cut = 0;
   ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d %d", &height, &width, &dark, &drawn, &wrong, &darkSeen, &cut), 7);
@@ -106,6 +138,26 @@ TEST(GUIStyleFrame, AScriptsStyleDrawsItsNineSlicedBackgroundAndTextWhereTheMode
   EXPECT_GT(drawn, 200);
   EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
   EXPECT_GT(darkSeen, 100);
+}
+
+// A script's window: its background and title drawn by its style at its rectangle, and the control its
+// function draws offset by the window's position and cut at the window's edge.
+TEST(GUIStyleFrame, AScriptsWindowDrawsItsStyleAndItsFunctionsBoxOffsetAndClippedToTheWindow) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder folder;
+  const std::string shot = folder.Path() + "/window.png";
+  std::string output;
+  ASSERT_NO_FATAL_FAILURE(DrawScene(folder, shot, "208x112", &output));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(ModelScript(shot, std::string(kStyleFrameModel) + kWindowFrameModel), "", &lines));
+  ASSERT_EQ(lines.size(), 2u);
+  int height = 0, width = 0, title = 0, clipped = 0, wrong = -1;
+  ASSERT_EQ(std::sscanf(lines[1].c_str(), "%d %d %d %d %d", &height, &width, &title, &clipped, &wrong), 5);
+  EXPECT_EQ(width, 208);
+  EXPECT_EQ(height, 112);
+  EXPECT_GT(title, 200);
+  EXPECT_GT(clipped, 20) << "the window's edge cuts dark pixels of the box on the screen";
+  EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // tinted black, so that only the disc's alpha and the glyphs' coverage show. Below it, at (8, 64, 48, 32),
 // the same style with clipping on draws "Ag" again: the text is wider and taller than the padded
 // rectangle, so its glyphs are cut to that rectangle while the background is not.
+// In every pass it also declares window 7 at (136, 16, 64, 80) in the unclipped style, titled "Ag", right
+// of what fits a 128-pixel-wide screen; its function draws a box of the same style, without text, at
+// (32, 48, 48, 32) in the window's coordinates, so that the window's right edge cuts the box's last 16
+// columns.
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +21,7 @@ namespace {
 
 ScriptingGCHandle gStyle = 0;
 ScriptingGCHandle gClippedStyle = 0;
+ScriptingGCHandle gWindowFunction = 0;
 
 using gui_probe::EngineClass;
 using gui_probe::Named;
@@ -53,7 +58,7 @@ void PrintLineHeights(OrvexEngine_GUIStyle_o* style) {
   std::fflush(stdout);
 }
 
-void Match_GUIDrawProbe_OnGUI(Match_GUIDrawProbe_o*, const MethodInfo*) {
+void Match_GUIDrawProbe_OnGUI(Match_GUIDrawProbe_o* self, const MethodInfo*) {
   if (gStyle == 0) {
     OrvexEngine_GUIStyle_o* made = MakeStyle();
     gStyle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(made));
@@ -65,10 +70,37 @@ void Match_GUIDrawProbe_OnGUI(Match_GUIDrawProbe_o*, const MethodInfo*) {
   auto* style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gStyle));
   auto* clipped = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gClippedStyle));
   OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+  if (OrvexEngine_Event_get_type(current, nullptr) == 7) {
+    OrvexEngine_GUI_set_color(nullptr, OrvexEngine_Color_t{0, 0, 0, 1}, nullptr);
+    OrvexEngine_GUIStyle_Draw_Text(style, OrvexEngine_Rect_t{8, 8, 112, 48},
+                                   reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")), false, false, false, false, nullptr);
+    OrvexEngine_GUIStyle_Draw_Text(clipped, OrvexEngine_Rect_t{8, 64, 48, 32},
+                                   reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")), false, false, false, false, nullptr);
+  }
+  // The window keeps the colour it is declared with, so its repaint is tinted black as well. It is declared
+  // in every pass: a layout pass without it would remove it.
+  Match_GUIDrawProbe_OnGUI_ResolveUsages();
+  if (gWindowFunction == 0) {
+    auto* function = reinterpret_cast<OrvexEngine_GUI_WindowFunction_o*>(travik_object_new(Match_GUIDrawProbe_OnGUI_use_functionClass));
+    const MethodInfo* drawWindow = Match_GUIDrawProbe_OnGUI_use_drawWindow;
+    function->methodPointer = reinterpret_cast<void*>(drawWindow->methodPointer);
+    function->method_ = const_cast<void*>(static_cast<const void*>(drawWindow));
+    function->invokeEntry = reinterpret_cast<void*>(drawWindow->invoker);
+    function->target = reinterpret_cast<TravikObject*>(self);
+    gWindowFunction = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(function));
+  }
+  auto* title = reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(Match_GUIDrawProbe_OnGUI_use_contentClass));
+  OrvexEngine_GUIContent_ctor_Text(title, reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")), nullptr);
+  OrvexEngine_GUI_Window(nullptr, 7, OrvexEngine_Rect_t{136, 16, 64, 80},
+                         reinterpret_cast<OrvexEngine_GUI_WindowFunction_o*>(ScriptingGCHandleGetTarget(gWindowFunction)), title,
+                         style, nullptr);
+}
+
+void Match_GUIDrawProbe_DrawWindow(Match_GUIDrawProbe_o*, int32_t, const MethodInfo*) {
+  OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
   if (OrvexEngine_Event_get_type(current, nullptr) != 7) return;
-  OrvexEngine_GUI_set_color(nullptr, OrvexEngine_Color_t{0, 0, 0, 1}, nullptr);
-  OrvexEngine_GUIStyle_Draw_Text(style, OrvexEngine_Rect_t{8, 8, 112, 48}, reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")),
-                                 false, false, false, false, nullptr);
-  OrvexEngine_GUIStyle_Draw_Text(clipped, OrvexEngine_Rect_t{8, 64, 48, 32}, reinterpret_cast<TravikString*>(ScriptingStringNew("Ag")),
-                                 false, false, false, false, nullptr);
+  auto* style = reinterpret_cast<OrvexEngine_GUIStyle_o*>(ScriptingGCHandleGetTarget(gStyle));
+  auto* none = reinterpret_cast<OrvexEngine_GUIContent_o*>(travik_object_new(EngineClass("GUIContent")));
+  OrvexEngine_GUIContent_ctor_Text(none, reinterpret_cast<TravikString*>(ScriptingStringNew("")), nullptr);
+  OrvexEngine_GUI_Box(nullptr, OrvexEngine_Rect_t{32, 48, 48, 32}, none, style, nullptr);
 }
