@@ -2,9 +2,9 @@
 // from the reader, which reads and decodes ahead on its own thread, uploaded into the texture cache's
 // reused texture) against the same frames of the same file put into one texture by the shortest path:
 // each frame's bytes read with pread at the place ffprobe gives for it into one reused buffer, then
-// glTexSubImage2D (BM_ReadTexSubImage2D, the row's peer). A stream's frame cannot reach a texture
-// without being read, so the peer reads too. BM_TexSubImage2D uploads the frames from memory, read
-// once before the timing: the upload alone. On llvmpipe through the host's surfaceless context. The
+// glTexSubImage2D (BM_ReadTexSubImage2D: a stream's frame cannot reach a texture without being read).
+// BM_TexSubImage2D uploads the frames from memory, read once before the timing: the upload alone, the
+// aim's peer. On llvmpipe through the host's surfaceless context. The
 // clip is raw BGRA (ffmpeg), so decoding is the file's read; each iteration moves the virtual clock
 // by one frame, so every call shows a new frame.
 #include <GLES2/gl2.h>
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     PrintRatioSpreadLine(reporter, "curFrameTexture vs glTexSubImage2D from memory", "BM_CurFrameTexture",
                          "BM_TexSubImage2D");
     RecordAim(reporter, "a 1280x720 video frame into a texture vs glTexSubImage2D of it", "<= 1.3",
-              "BM_CurFrameTexture", "BM_ReadTexSubImage2D", "pread + glTexSubImage2D");
+              "BM_CurFrameTexture", "BM_TexSubImage2D", "glTexSubImage2D from memory");
   });
   KitSetMediaClock(nullptr);
   GetHostGLContext().Destroy();
