@@ -271,9 +271,9 @@ void ExecuteShadowMapDraw(void* userData) {
           Vector4f(-header.bias * p22, 1.0f, normalBias * std::max(cascade.texelSizeX, cascade.texelSizeY), 0.0f);
       const int column = k % fit.columns;
       const int row = k / fit.columns;
-      RectInt viewport(column * fit.tileWidth, row * fit.tileHeight, fit.tileWidth, fit.tileHeight);
+      RectInt viewport{column * fit.tileWidth, row * fit.tileHeight, fit.tileWidth, fit.tileHeight};
       // One cascade leaves a border of one texel, cleared to the far depth, around the map.
-      if (header.cascadeCount == 1) viewport = RectInt(1, 1, fit.tileWidth - 2, fit.tileHeight - 2);
+      if (header.cascadeCount == 1) viewport = RectInt{1, 1, fit.tileWidth - 2, fit.tileHeight - 2};
       device.SetViewport(viewport);
       DrawShadowCasterSet(header, state, static_cast<uint32_t>(k));
     }

@@ -470,4 +470,42 @@ TEST_F(UIInputField, EditingMatchesTheModel) {
   }
 }
 
+namespace {
+// Random texts of digits, minus signs, points and letters, with and without a leading minus.
+std::vector<std::u16string> MixedTexts() {
+  std::vector<std::u16string> texts = {u"", u"-", u"--1", u"1-2", u"-12a3", u"abc", u"0.5", u"-0-0-"};
+  uint32_t seed = 12345;
+  const char16_t pool[] = u"0123456789--.ax ";
+  for (int n = 0; n < 200; ++n) {
+    std::u16string text;
+    const int length = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 24;
+    for (int i = 0; i < length; ++i) text.push_back(pool[((seed = seed * 1103515245u + 12345u) >> 16) % 16]);
+    texts.push_back(text);
+  }
+  return texts;
+}
+}  // namespace
+
+// An assignment under integer validation keeps exactly what the field's own rule, asked character by
+// character over the content built so far, keeps (with and without a limit, a caret at the start or not).
+TEST_F(UIInputField, AnIntegerAssignmentKeepsWhatTheRuleKeepsCharacterByCharacter) {
+  for (const int32_t limit : {0, 3, 7}) {
+    for (const std::u16string& text : MixedTexts()) {
+      Field* f = MakeField();
+      OrvexEngine_UI_InputField_set_contentType(f, 2, nullptr);
+      OrvexEngine_UI_InputField_set_characterLimit(f, limit, nullptr);
+      std::u16string expected;
+      const size_t examined = limit > 0 ? std::min<size_t>(static_cast<size_t>(limit), text.size()) : text.size();
+      // The assignment puts both positions after the whole text before it filters.
+      for (size_t i = 0; i < examined; ++i) {
+        f->m_CaretPosition = f->m_CaretSelectPosition = static_cast<int32_t>(text.size());
+        const char16_t c = OrvexEngine_UI_InputField_Validate(f, Managed(expected), static_cast<int32_t>(expected.size()), text[i], nullptr);
+        if (c != 0) expected.push_back(c);
+      }
+      OrvexEngine_UI_InputField_set_text(f, Managed(text), nullptr);
+      EXPECT_EQ(Units(f->m_Text), expected) << "limit " << limit << ", text of " << text.size();
+    }
+  }
+}
+
 }  // namespace ui_input_field_test

@@ -225,13 +225,24 @@ void OrvexEngine_UI_InputField_set_text(Field* self, TravikString* value, const 
     const ValidationState state = StateOf(self);
     std::u16string built;
     built.reserve(static_cast<size_t>(examined));
-    for (int32_t i = 0; i < examined; ++i) {
-      const char16_t ch = units[static_cast<size_t>(i)];
-      const int32_t at = static_cast<int32_t>(built.size());
-      const char16_t c = callback ? Filter(self, self->m_Text, at, ch) : ValidateUnits(state, built, at, ch);
-      if (c == 0) continue;
-      built.push_back(c);
-      if (callback) self->m_Text = NewText(built);
+    if (!callback && state.enabled && state.validation == kInteger) {
+      // The integer rule over a content built from the start: a digit always, a minus only first or with
+      // a position at the start (the rule's refusal of anything before a leading minus needs a position
+      // of 0 in a content that is not empty, which appending never has). The same answers as the
+      // general filter, without its call and switch for every character.
+      for (int32_t i = 0; i < examined; ++i) {
+        const char16_t ch = units[static_cast<size_t>(i)];
+        if (IsDigit(ch) || (ch == u'-' && (built.empty() || state.positionAtStart))) built.push_back(ch);
+      }
+    } else {
+      for (int32_t i = 0; i < examined; ++i) {
+        const char16_t ch = units[static_cast<size_t>(i)];
+        const int32_t at = static_cast<int32_t>(built.size());
+        const char16_t c = callback ? Filter(self, self->m_Text, at, ch) : ValidateUnits(state, built, at, ch);
+        if (c == 0) continue;
+        built.push_back(c);
+        if (callback) self->m_Text = NewText(built);
+      }
     }
     if (!callback) self->m_Text = NewText(built);
   } else {
