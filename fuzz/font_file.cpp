@@ -9,10 +9,15 @@
 #include "FuzzCheck.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/SystemFonts.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartEngineForFuzzing();
   InitializeFontEngine();
+  // The system's font list is loaded once and kept for the process; the font library keeps some of what
+  // it loads where no pointer of ours reaches it. Loaded before the inputs, so the leak check of each
+  // input sees only what that input leaves behind.
+  FindSystemFontFile("DejaVu Sans", false, false);
   return 0;
 }
 

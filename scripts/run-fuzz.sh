@@ -34,6 +34,7 @@ for number in "$seconds" "$jobs" "$unit_timeout" "$rss_mb"; do
 done
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/fuzz/lsan-suppressions.txt}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -230,8 +230,9 @@ void KitAsset::Load() {
       if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
       KitVideoTrack track;
       track.trackID = static_cast<int32_t>(i) + 1;
-      track.naturalWidth = parameters->width;
-      track.naturalHeight = parameters->height;
+      // A damaged header can give a negative size: such a track has no size it can be shown at.
+      track.naturalWidth = std::max(parameters->width, 0);
+      track.naturalHeight = std::max(parameters->height, 0);
       track.nominalFrameRate = stream->avg_frame_rate.den != 0 ? av_q2d(stream->avg_frame_rate) : 0.0;
       m_VideoTracks.push_back(track);
       m_Playable = m_Playable || (decodable && parameters->width > 0 && parameters->height > 0);
@@ -620,7 +621,10 @@ struct KitAssetReader::Decoder {
 
 KitAssetReaderTrackOutput::KitAssetReaderTrackOutput(const KitVideoTrack& track, uint32_t pixelFormat)
     : m_Track(track), m_PixelFormat(pixelFormat) {}
-KitAssetReaderTrackOutput::~KitAssetReaderTrackOutput() = default;
+// Either may go first: the one left behind forgets the other.
+KitAssetReaderTrackOutput::~KitAssetReaderTrackOutput() {
+  if (m_Reader != nullptr) m_Reader->m_Output = nullptr;
+}
 
 std::unique_ptr<KitSampleBuffer> KitAssetReaderTrackOutput::CopyNextSampleBuffer() {
   return m_Reader != nullptr ? m_Reader->Next() : nullptr;

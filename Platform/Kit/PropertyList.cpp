@@ -3,6 +3,8 @@
 #include <plist/plist.h>
 #include <utf8.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -150,8 +152,12 @@ plist_t ToNode(const PlistValue& value) {
     case PlistValue::Kind::kData:
       return plist_new_data(value.GetString().data(), value.GetString().size());
     case PlistValue::Kind::kDate: {
-      const double whole = std::floor(value.GetReal());
-      return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((value.GetReal() - whole) * 1e6));
+      // The library keeps a date as 32-bit seconds and microseconds: a date read from a file past that
+      // range (or not a number) is written as the nearest it can hold, never converted out of range.
+      const double seconds = std::isnan(value.GetReal()) ? 0.0 : value.GetReal();
+      const double whole = std::clamp(std::floor(seconds), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
+      const double fraction = std::clamp(seconds - whole, 0.0, 0.999999);
+      return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>(fraction * 1e6));
     }
     case PlistValue::Kind::kArray: {
       plist_t array = plist_new_array();

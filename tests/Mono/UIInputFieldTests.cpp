@@ -508,4 +508,20 @@ TEST_F(UIInputField, AnIntegerAssignmentKeepsWhatTheRuleKeepsCharacterByCharacte
   }
 }
 
+// A shorter text assigned while a selection reaches past it leaves both ends within the new content:
+// the selection's far end past it would select characters that are gone (its selected text read past
+// the string).
+TEST_F(UIInputField, AShorterTextPullsBothEndsOfTheSelectionIntoIt) {
+  Field* f = MakeField();
+  OrvexEngine_UI_InputField_set_text(f, Managed(u"abcdefghi"), nullptr);
+  f->m_CaretPosition = 0;
+  f->m_CaretSelectPosition = 9;
+  OrvexEngine_UI_InputField_set_text(f, Managed(u"xy"), nullptr);
+  EXPECT_EQ(f->m_CaretPosition, 0);
+  EXPECT_EQ(f->m_CaretSelectPosition, 2);
+  EXPECT_EQ(Units(OrvexEngine_UI_InputField_GetSelectedString(f, nullptr)), u"xy");
+  OrvexEngine_UI_InputField_set_text(f, Managed(u""), nullptr);
+  EXPECT_EQ(f->m_CaretSelectPosition, 0);
+}
+
 }  // namespace ui_input_field_test

@@ -251,6 +251,8 @@ void OrvexEngine_UI_InputField_set_text(Field* self, TravikString* value, const 
   }
   if (self->m_Keyboard != nullptr) OrvexEngine_TouchScreenKeyboard_set_text(self->m_Keyboard, self->m_Text, nullptr);
   if (self->m_CaretPosition > ContentLength(self)) self->m_CaretPosition = self->m_CaretSelectPosition = ContentLength(self);
+  // A selection's other end past a shorter content would select characters that are gone.
+  if (self->m_CaretSelectPosition > ContentLength(self)) self->m_CaretSelectPosition = ContentLength(self);
   OrvexEngine_UI_InputField_SendOnValueChangedAndUpdateLabel(self, nullptr);
 }
 
