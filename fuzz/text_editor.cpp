@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OrvexEngine_TextEditor_MouseDragSelectsWholeWords(editor, (kind & 4) != 0, nullptr);
   OrvexEngine_TextEditor_DblClickSnap(editor, (kind & 8) != 0 ? 1 : 0, nullptr);
   while (at < size) {
+    // Copy and paste steps double the text each time they are repeated: a short input could ask for
+    // gigabytes. Past a long text the input has said all it can.
+    if (TravikString* text = OrvexEngine_TextEditor_get_text(editor, nullptr); text != nullptr && text->length > (1 << 16)) break;
     const uint8_t step = data[at++];
     const uint8_t argument = at < size ? data[at] : 0;
     if (step < 48) {

@@ -2,6 +2,7 @@
 // Rotation quaternion, vector part first: x, y, z, w. Sixteen bytes; serialized as "Quaternionf" and passed
 // to managed code as its quaternion record. Products are Hamilton products, so (a * b) rotates by b first,
 // then by a. Rotation functions expect unit length and do not normalise their inputs unless they say so.
+#include <cstdint>
 #include <cmath>
 
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -19,6 +20,8 @@ struct Quaternionf {
   const float& operator[](int i) const { return (&x)[i]; }
 
   static const char* GetTypeString() { return "Quaternionf"; }
+  // Its floats, each streamed whole: a stored count of these is checked against the bytes left.
+  static constexpr uint64_t kMinimumStreamedSize = 16;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(x, "x");

@@ -1,6 +1,7 @@
 #pragma once
 // Two-component float vector. Eight bytes, x then y: serialized as "Vector2f" and passed by value to
 // managed code as its two-float vector record, so the layout is fixed.
+#include <cstdint>
 #include <cmath>
 
 struct Vector2f {
@@ -13,6 +14,8 @@ struct Vector2f {
   const float& operator[](int i) const { return (&x)[i]; }
 
   static const char* GetTypeString() { return "Vector2f"; }
+  // Its floats, each streamed whole: a stored count of these is checked against the bytes left.
+  static constexpr uint64_t kMinimumStreamedSize = 8;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(x, "x");

@@ -1,6 +1,7 @@
 #pragma once
 // Three-component float vector. Twelve bytes, x, y, z with no padding: serialized as "Vector3f", packed
 // into vertex streams and passed to managed code as its three-float vector record.
+#include <cstdint>
 #include <cmath>
 
 struct Vector3f {
@@ -16,6 +17,8 @@ struct Vector3f {
   const float* GetPtr() const { return &x; }
 
   static const char* GetTypeString() { return "Vector3f"; }
+  // Its floats, each streamed whole: a stored count of these is checked against the bytes left.
+  static constexpr uint64_t kMinimumStreamedSize = 12;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(x, "x");

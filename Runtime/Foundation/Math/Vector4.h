@@ -1,6 +1,7 @@
 #pragma once
 // Four-component float vector. Sixteen bytes, x, y, z, w: serialized as "Vector4f" and passed to managed
 // code as its four-float vector record.
+#include <cstdint>
 #include "Runtime/Foundation/Math/Vector3.h"
 
 struct Vector4f {
@@ -16,6 +17,8 @@ struct Vector4f {
   const float* GetPtr() const { return &x; }
 
   static const char* GetTypeString() { return "Vector4f"; }
+  // Its floats, each streamed whole: a stored count of these is checked against the bytes left.
+  static constexpr uint64_t kMinimumStreamedSize = 16;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(x, "x");
