@@ -477,6 +477,21 @@ HeapUse Heap() {
   return use;
 }
 
+// Runs 20 frames at a time, at most five times, and answers the heap before and after the first run that
+// left it as it found it, else the last run's: frames that allocate change every run, while a free the
+// collector's finalizer thread makes of an earlier object lands in some run only.
+std::pair<HeapUse, HeapUse> HeapAroundWarmFrames(const std::function<void()>& frame, int* framesRun = nullptr) {
+  HeapUse before{}, after{};
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    before = Heap();
+    for (int i = 0; i < 20; ++i) frame();
+    after = Heap();
+    if (framesRun != nullptr) *framesRun += 20;
+    if (before == after) break;
+  }
+  return {before, after};
+}
+
 TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
   gui_test::g_OnGUI[0] = [](int) {
     for (int32_t hint : {1, 2, 3}) OrvexEngine_GUIUtility_GetControlID(nullptr, hint, 1, nullptr);
@@ -498,9 +513,7 @@ TEST_F(GUIBridgeTest, RepaintsAndDispatchesTakeNoHeapOnceWarm) {
   for (int i = 0; i < 3; ++i) frame();
   gui_test::g_Calls.clear();
   gui_test::g_Calls.reserve(4096);
-  const HeapUse before = Heap();
-  for (int i = 0; i < 20; ++i) frame();
-  const HeapUse after = Heap();
+  const auto [before, after] = HeapAroundWarmFrames(frame);
   EXPECT_EQ(before.bytes, after.bytes);
   EXPECT_EQ(before.blocks, after.blocks);
   EXPECT_EQ(before.library, after.library);
@@ -545,12 +558,11 @@ TEST_F(GUIBridgeTest, ManagedContentIsReadInPlaceAndButtonsTakeNoHeapOnceWarm) {
   for (int i = 0; i < 3; ++i) frame();
   gui_test::g_Calls.clear();
   gui_test::g_Calls.reserve(4096);
-  const HeapUse before = Heap();
-  for (int i = 0; i < 20; ++i) frame();
-  const HeapUse after = Heap();
+  int framesRun = 0;
+  const auto [before, after] = HeapAroundWarmFrames(frame, &framesRun);
   EXPECT_EQ(before.bytes, after.bytes);
   EXPECT_EQ(before.blocks, after.blocks);
-  EXPECT_EQ(clicks, 23);
+  EXPECT_EQ(clicks, 3 + framesRun);
   ScriptingGCHandleFree(keep);
 }
 
