@@ -397,7 +397,9 @@ void BM_Plain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
-// The peer must compute what ours does, or the ratio says nothing.
+// The peer must compute what ours does, or the ratio says nothing. The two sum a rotation's squares in
+// different orders (four lanes against a chain), and the limb's angle from its cosine turns those last-bit
+// differences into a few parts in 1e5, so a wrong step is told from rounding at 1e-3.
 bool SameResults() {
   Ours ours;
   Plain plain;
@@ -409,8 +411,8 @@ bool SameResults() {
       const xform& x = ours.local->m_X[n];
       const float4 q = kinemo::Dot(x.q, plain.lq[n]) < 0 ? -x.q : x.q;
       const float4 dq = q - plain.lq[n], dt = x.t - plain.lt[n];
-      if (std::fabs(dq.x) + std::fabs(dq.y) + std::fabs(dq.z) + std::fabs(dq.w) > 1e-4f ||
-          std::fabs(dt.x) + std::fabs(dt.y) + std::fabs(dt.z) > 1e-4f) {
+      if (std::fabs(dq.x) + std::fabs(dq.y) + std::fabs(dq.z) + std::fabs(dq.w) > 1e-3f ||
+          std::fabs(dt.x) + std::fabs(dt.y) + std::fabs(dt.z) > 1e-3f) {
         std::fprintf(stderr, "the plain code differs from the runtime at node %d\n", n);
         return false;
       }

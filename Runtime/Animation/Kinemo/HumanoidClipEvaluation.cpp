@@ -6,25 +6,12 @@
 #include "Runtime/Animation/Kinemo/ClipHumanPose.h"
 #include "Runtime/Animation/Kinemo/RootMotion.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace kinemo {
 namespace {
 
-// 1 / s from the hardware estimate refined by two Newton steps; a zero lane keeps the estimate.
-float Reciprocal(float s) {
-#if defined(__SSE__)
-  float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(s)));
-#else
-  float r = 1.0f / s;
-#endif
-  if (s == 0.0f) return r;
-  r = r * (2.0f - s * r);
-  r = r * (2.0f - s * r);
-  return r;
-}
+// Correctly rounded: the hardware's estimate differs between processors, even refined.
+float Reciprocal(float s) { return 1.0f / s; }
 
 float4 Multiply3(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 

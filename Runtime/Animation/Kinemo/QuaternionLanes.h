@@ -44,16 +44,12 @@ inline __m128 Multiply4(__m128 a, __m128 b) {
   const __m128 z = _mm_mul_ps(Lanes<2, 2, 2, 2>(a), _mm_xor_ps(Lanes<1, 0, 3, 2>(b), signZ));
   return _mm_add_ps(_mm_add_ps(w, x), _mm_add_ps(y, z));
 }
-// The estimate refined twice. Where q.q is 0 the estimate alone would give the same (no number: 0 times
-// an infinite estimate), so no lane picks it apart.
+// Correctly rounded, so that every processor gives the same rotation (the hardware's estimate differs
+// between them). Where q.q is 0 the infinite factor times 0 gives no number, as in the scalar form.
 inline __m128 Normalize4(__m128 q) {
   const __m128 d = Sum4(_mm_mul_ps(q, q));
-  const __m128 halfD = _mm_mul_ps(_mm_set1_ps(0.5f), d);
-  const __m128 threeHalves = _mm_set1_ps(1.5f);
-  __m128 r = _mm_rsqrt_ps(d);
-  r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(halfD, _mm_mul_ps(r, r))));
-  r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(halfD, _mm_mul_ps(r, r))));
-  return _mm_mul_ps(r, q);
+  const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d));
+return _mm_mul_ps(r, q);
 }
 
 }  // namespace lanes

@@ -15,19 +15,11 @@ E* AllocateArray(memory::Allocator& allocator, uint32_t count) {
   return count == 0 ? nullptr : NewElements<E>(allocator, count);
 }
 
-// The estimate alone when q.q is 0, so that nothing divides by zero; refined twice otherwise.
+// Correctly rounded, so that every processor gives the same rotation (the hardware's estimate differs
+// between them); where q.q is 0 the infinite factor makes no number, as a zero rotation has no direction.
 float4 NormalizeRotation(const float4& q) {
   const float d = Dot(q, q);
-#if defined(__SSE__)
-  float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d)));
-#else
-  float r = d == 0 ? INFINITY : 1.0f / std::sqrt(d);
-#endif
-  if (d != 0) {
-    r = r * (1.5f - 0.5f * d * r * r);
-    r = r * (1.5f - 0.5f * d * r * r);
-  }
-  return r * q;
+  return (d == 0 ? INFINITY : 1.0f / std::sqrt(d)) * q;
 }
 
 float4 Multiply3(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }

@@ -4,9 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace kinemo {
 
@@ -67,17 +64,9 @@ inline float4 QuaternionMultiply(const float4& a, const float4& b) {
           a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-// 1 / sqrt(v) from the hardware estimate refined by two Newton steps; full precision is not sought.
-inline float ReciprocalSqrt(float v) {
-#if defined(__SSE__)
-  float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-#else
-  float r = 1.0f / std::sqrt(v);
-#endif
-  r = r * (1.5f - 0.5f * v * r * r);
-  r = r * (1.5f - 0.5f * v * r * r);
-  return r;
-}
+// 1 / sqrt(v) correctly rounded. The hardware's estimate differs between processors, even after
+// Newton steps, so a pose would not be the same number on every machine.
+inline float ReciprocalSqrt(float v) { return 1.0f / std::sqrt(v); }
 
 // Scales to unit length. A zero-length value has no direction: it becomes the identity rotation
 // rather than NaN (every weight of a blended rotation 0 and no defaults gives one).
