@@ -14,11 +14,13 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "Platform/Kit/Application.h"
+#include "Platform/Kit/MappedFile.h"
 #include "Platform/Kit/NotificationCenter.h"
 #include "Platform/Kit/URL.h"
 
@@ -481,6 +483,15 @@ struct KitAssetReader::Decoder {
   double frameRate = 0;
   KitTime rangeStart{};
   KitTime rangeEnd{};
+  // The file, mapped, where its frames need no decoding (MapFrames); null otherwise.
+  std::string path;
+  std::shared_ptr<KitMappedFile> mapped;
+  struct MappedFrame {
+    size_t offset;
+    int64_t pts;
+  };
+  std::vector<MappedFrame> mappedFrames;
+  bool readAhead = false;
 
   std::thread thread;
   mutable std::mutex lock;
@@ -505,18 +516,26 @@ struct KitAssetReader::Decoder {
     changed.notify_all();
   }
 
-  // False when the reading should stop (cancelled, or past the range).
-  bool Emit(const AVFrame* frame) {
-    int64_t pts = frame->best_effort_timestamp;
-    KitTime time;
+  enum class Placement { kBefore, kInside, kAfter };
+  // Where the next frame, at pts, falls against the time range.
+  Placement Place(int64_t pts, KitTime* time) {
     if (pts == AV_NOPTS_VALUE) {
-      time = frameRate > 0 ? KitTimeMakeWithSeconds(framesOut / frameRate, 1000000) : KitTimeMake(framesOut, 30);
+      *time = frameRate > 0 ? KitTimeMakeWithSeconds(framesOut / frameRate, 1000000) : KitTimeMake(framesOut, 30);
     } else {
-      time = KitTimeMake((pts - startPts) * timeBase.num, timeBase.den);
+      *time = KitTimeMake((pts - startPts) * timeBase.num, timeBase.den);
     }
     ++framesOut;
-    if (KitTimeCompare(time, rangeStart) < 0) return true;
-    if ((rangeEnd.flags & kKitTimeFlagValid) != 0 && KitTimeCompare(time, rangeEnd) >= 0) return false;
+    if (KitTimeCompare(*time, rangeStart) < 0) return Placement::kBefore;
+    if ((rangeEnd.flags & kKitTimeFlagValid) != 0 && KitTimeCompare(*time, rangeEnd) >= 0) return Placement::kAfter;
+    return Placement::kInside;
+  }
+
+  // False when the reading should stop (cancelled, or past the range).
+  bool Emit(const AVFrame* frame) {
+    KitTime time;
+    const Placement placement = Place(frame->best_effort_timestamp, &time);
+    if (placement == Placement::kBefore) return true;
+    if (placement == Placement::kAfter) return false;
     if (frame->width <= 0 || frame->height <= 0) return true;
     auto sample = std::make_unique<KitSampleBuffer>();
     sample->presentationTime = time;
@@ -581,18 +600,107 @@ struct KitAssetReader::Decoder {
     }
   }
 
+  // Waits for room ahead of the reads; false when cancelled.
+  bool WaitForRoom() {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return cancel || frames.size() < kFramesAhead; });
+    return !cancel;
+  }
+
+  // A file whose frames are already the reader's pixels (uncompressed BGRA in packed rows, top-down)
+  // needs no read at all: its frames are handed out from a mapping of the file, each frame's pages
+  // brought in here, on the reader's thread, so that the upload reading them takes no fault. The
+  // demuxer's index gives every frame's place; its first two frames, read and decoded the usual way,
+  // must be the mapping's bytes at the index's places, one offset apart from the index's positions
+  // (the container's chunk header), and at the index's times. Anything else reads as before.
+  bool MapFrames(AVPacket* packet, AVFrame* frame) {
+    AVStream* video = format->streams[stream];
+    if (path.empty() || video->codecpar->codec_id != AV_CODEC_ID_RAWVIDEO) return false;
+    if (codec->width <= 0 || codec->height <= 0) return false;
+    const size_t frameBytes = static_cast<size_t>(codec->width) * static_cast<size_t>(codec->height) * 4;
+    const int count = avformat_index_get_entries_count(video);
+    if (count < 2) return false;
+    std::unique_ptr<KitMappedFile> file = KitMappedFile::Open(path);
+    if (file == nullptr) return false;
+    readAhead = true;
+    int64_t delta = 0;
+    for (int k = 0; k < 2;) {
+      const int read = av_read_frame(format, packet);
+      if (read < 0) return false;
+      bool same = true;
+      if (packet->stream_index == stream) {
+        const AVIndexEntry* entry = avformat_index_get_entry(video, k);
+        if (k == 0 && entry != nullptr) delta = packet->pos - entry->pos;
+        same = entry != nullptr && packet->pos >= 0 && packet->pos - entry->pos == delta && delta >= 0 &&
+               packet->pts == entry->timestamp && static_cast<size_t>(packet->size) == frameBytes &&
+               static_cast<uint64_t>(packet->pos) <= file->Size() &&
+               frameBytes <= file->Size() - static_cast<uint64_t>(packet->pos) &&
+               avcodec_send_packet(codec, packet) >= 0 && avcodec_receive_frame(codec, frame) >= 0;
+        same = same && frame->format == AV_PIX_FMT_BGRA && frame->width == codec->width &&
+               frame->height == codec->height && frame->linesize[0] == codec->width * 4 &&
+               std::memcmp(frame->data[0], file->Data() + packet->pos, frameBytes) == 0;
+        av_frame_unref(frame);
+        ++k;
+      }
+      av_packet_unref(packet);
+      if (!same) return false;
+    }
+    std::vector<MappedFrame> places;
+    places.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const AVIndexEntry* entry = avformat_index_get_entry(video, i);
+      if (entry == nullptr || entry->pos < 0 || static_cast<size_t>(entry->size) != frameBytes) return false;
+      const uint64_t offset = static_cast<uint64_t>(entry->pos) + static_cast<uint64_t>(delta);
+      if (offset > file->Size() || frameBytes > file->Size() - offset) return false;
+      places.push_back(MappedFrame{static_cast<size_t>(offset), entry->timestamp});
+    }
+    mapped = std::move(file);
+    mappedFrames = std::move(places);
+    return true;
+  }
+
+  void RunMapped() {
+    const int width = codec->width;
+    const int height = codec->height;
+    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    for (const MappedFrame& place : mappedFrames) {
+      if (!WaitForRoom()) return;
+      KitTime time;
+      const Placement placement = Place(place.pts, &time);
+      if (placement == Placement::kBefore) continue;
+      if (placement == Placement::kAfter) return;
+      // Fails once the file has shrunk under the mapping; the frames handed out before read zeros
+      // past the cut.
+      if (!mapped->Prefetch(place.offset, frameBytes)) {
+        Fail(KitError{AVERROR(EIO), "The movie's data could not be read.", ""});
+        return;
+      }
+      auto sample = std::make_unique<KitSampleBuffer>();
+      sample->presentationTime = time;
+      // The pixels are read-only memory: the reader's frames are only ever read (uploaded, sampled).
+      sample->imageBuffer = std::make_shared<KitPixelBuffer>(
+          width, height, kKitPixelFormat32BGRA, const_cast<uint8_t*>(mapped->Data() + place.offset), mapped);
+      if (!Queue(std::move(sample))) return;
+    }
+  }
+
   void Run() {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     bool going = packet != nullptr && frame != nullptr;
+    if (going && MapFrames(packet, frame)) {
+      RunMapped();
+      going = false;
+    } else if (going && readAhead) {
+      // The checks read ahead: the usual reads start again from the first frame.
+      going = av_seek_frame(format, stream, startPts, AVSEEK_FLAG_BACKWARD) >= 0;
+      avcodec_flush_buffers(codec);
+      if (!going) Fail(KitError{AVERROR(EIO), "The movie's data could not be read.", ""});
+    }
     while (going) {
-      {
-        // Room first, then the read: a packet read ahead of its room would hold one frame more, and the
-        // buffer it is read into would be one the reads left longer ago (cold in the caches).
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return cancel || frames.size() < kFramesAhead; });
-        if (cancel) break;
-      }
+      // Room first, then the read: a packet read ahead of its room would hold one frame more, and the
+      // buffer it is read into would be one the reads left longer ago (cold in the caches).
+      if (!WaitForRoom()) break;
       const int read = av_read_frame(format, packet);
       if (read < 0) {
         // The end of the file (or a damaged tail): the frames still in the decoder come out.
@@ -715,6 +823,7 @@ bool KitAssetReader::StartReading() {
       }
     }
   }
+  if (KitURLIsFile(m_Asset->URL())) decoder.path = KitURLFilePath(m_Asset->URL());
   decoder.status.store(static_cast<int>(KitAssetReaderStatus::kReading));
   decoder.thread = std::thread([&decoder] { decoder.Run(); });
   return true;

@@ -2,6 +2,7 @@
 // a reader's decoder runs ahead of the reads, stops at its time range and can be cancelled while it
 // waits for room. The clips are ffmpeg's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -55,43 +56,55 @@ class MediaKitTest : public ::testing::Test {
   std::string clip;
 };
 
+// Decoded frames, and uncompressed ones handed out from the file's mapping, alike.
 TEST_F(MediaKitTest, FramesComeInOrderAtTheirTimesUntilTheRangeEnds) {
-  std::shared_ptr<KitAsset> asset = Load(clip);
-  ASSERT_EQ(asset->StatusOfValue("tracks", nullptr), KitKeyStatus::kLoaded);
-  ASSERT_TRUE(asset->IsPlayable());
-  ASSERT_EQ(asset->VideoTracks().size(), 1u);
-  struct Case {
-    KitTime start;
-    KitTime duration;
-    int first;
-    int count;
-  };
-  const Case cases[] = {
-      {KitTimeZero(), asset->Duration(), 0, kFrames},
-      {KitTimeMake(3, 10), KitTimeMake(1, 2), 3, 5},  // 0.3 up to, not including, 0.8
-      {KitTimeZero(), KitTime{}, 0, kFrames},          // no end
-  };
-  for (const Case& c : cases) {
-    std::unique_ptr<KitAssetReader> reader = KitAssetReader::Create(asset, nullptr);
-    ASSERT_NE(reader, nullptr);
-    reader->SetTimeRange(c.start, c.duration);
-    KitAssetReaderTrackOutput output(asset->VideoTracks()[0], kKitPixelFormat32BGRA);
-    EXPECT_FALSE(reader->CanAddOutput(KitAssetReaderTrackOutput(asset->VideoTracks()[0], 0x34323076)));
-    ASSERT_TRUE(reader->CanAddOutput(output));
-    reader->AddOutput(&output);
-    ASSERT_TRUE(reader->StartReading());
-    int index = c.first;
-    while (std::unique_ptr<KitSampleBuffer> sample = output.CopyNextSampleBuffer()) {
-      EXPECT_EQ(KitTimeCompare(sample->presentationTime, KitTimeMake(index, kFps)), 0) << index;
-      EXPECT_EQ(sample->imageBuffer->Width(), 16);
-      EXPECT_EQ(sample->imageBuffer->Height(), 8);
-      // Frame k's red, written by the clip's writer as (20k + 10) mod 256, is the third byte of BGRA.
-      EXPECT_EQ(sample->imageBuffer->BaseAddress()[2], (index * 20 + 10) % 256) << index;
-      ++index;
+  const std::string raw = folder / "raw.avi";
+  int exitCode = -1;
+  const std::string made = command_run::RunCommand(std::string(build_paths::kPython) + " -B " +
+                                                       build_paths::kTestsSourceDir + "/Classes/video_clip.py make " +
+                                                       raw + " 16 8 " + std::to_string(kFrames) + " " +
+                                                       std::to_string(kFps) + " raw",
+                                                   &exitCode);
+  ASSERT_EQ(exitCode, 0) << made;
+  for (const std::string& path : {clip, raw}) {
+    SCOPED_TRACE(path);
+    std::shared_ptr<KitAsset> asset = Load(path);
+    ASSERT_EQ(asset->StatusOfValue("tracks", nullptr), KitKeyStatus::kLoaded);
+    ASSERT_TRUE(asset->IsPlayable());
+    ASSERT_EQ(asset->VideoTracks().size(), 1u);
+    struct Case {
+      KitTime start;
+      KitTime duration;
+      int first;
+      int count;
+    };
+    const Case cases[] = {
+        {KitTimeZero(), asset->Duration(), 0, kFrames},
+        {KitTimeMake(3, 10), KitTimeMake(1, 2), 3, 5},  // 0.3 up to, not including, 0.8
+        {KitTimeZero(), KitTime{}, 0, kFrames},          // no end
+    };
+    for (const Case& c : cases) {
+      std::unique_ptr<KitAssetReader> reader = KitAssetReader::Create(asset, nullptr);
+      ASSERT_NE(reader, nullptr);
+      reader->SetTimeRange(c.start, c.duration);
+      KitAssetReaderTrackOutput output(asset->VideoTracks()[0], kKitPixelFormat32BGRA);
+      EXPECT_FALSE(reader->CanAddOutput(KitAssetReaderTrackOutput(asset->VideoTracks()[0], 0x34323076)));
+      ASSERT_TRUE(reader->CanAddOutput(output));
+      reader->AddOutput(&output);
+      ASSERT_TRUE(reader->StartReading());
+      int index = c.first;
+      while (std::unique_ptr<KitSampleBuffer> sample = output.CopyNextSampleBuffer()) {
+        EXPECT_EQ(KitTimeCompare(sample->presentationTime, KitTimeMake(index, kFps)), 0) << index;
+        EXPECT_EQ(sample->imageBuffer->Width(), 16);
+        EXPECT_EQ(sample->imageBuffer->Height(), 8);
+        // Frame k's red, written by the clip's writer as (20k + 10) mod 256, is the third byte of BGRA.
+        EXPECT_EQ(sample->imageBuffer->BaseAddress()[2], (index * 20 + 10) % 256) << index;
+        ++index;
+      }
+      EXPECT_EQ(index - c.first, c.count);
+      EXPECT_EQ(reader->Status(), KitAssetReaderStatus::kCompleted);
+      EXPECT_EQ(output.CopyNextSampleBuffer(), nullptr);
     }
-    EXPECT_EQ(index - c.first, c.count);
-    EXPECT_EQ(reader->Status(), KitAssetReaderStatus::kCompleted);
-    EXPECT_EQ(output.CopyNextSampleBuffer(), nullptr);
   }
 }
 
@@ -133,6 +146,64 @@ TEST_F(MediaKitTest, HeldFramesKeepTheirPixelsAfterTheReaderMovesOnAndGoes) {
       for (size_t i = 0; i < image.BytesPerRow() * 8; ++i) wrong += image.BaseAddress()[i] != expected[i % 4];
       EXPECT_EQ(wrong, 0) << "frame " << k;
     }
+  }
+}
+
+// Uncompressed frames are handed out from a mapping of the file, without a read: a file cut by someone
+// else while its frames are held and queued reads zeros past the cut (never a crash), and the reader
+// then fails with its read error.
+TEST_F(MediaKitTest, AFileCutWhileItsFramesAreHeldReadsZerosPastTheCutAndFailsTheReader) {
+  constexpr int kWidth = 256;
+  constexpr int kHeight = 64;
+  constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+  const std::string raw = folder / "cut.avi";
+  int exitCode = -1;
+  const std::string made = command_run::RunCommand(std::string(build_paths::kPython) + " -B " +
+                                                       build_paths::kTestsSourceDir + "/Classes/video_clip.py make " +
+                                                       raw + " " + std::to_string(kWidth) + " " +
+                                                       std::to_string(kHeight) + " " + std::to_string(kFrames) +
+                                                       " " + std::to_string(kFps) + " raw",
+                                                   &exitCode);
+  ASSERT_EQ(exitCode, 0) << made;
+  // Where frame 1's bytes start in the file, by ffprobe.
+  const std::string places = command_run::RunCommand(
+      "ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 " + raw, &exitCode);
+  ASSERT_EQ(exitCode, 0) << places;
+  std::vector<long long> positions;
+  for (size_t at = 0; at < places.size();) {
+    const size_t end = places.find('\n', at);
+    positions.push_back(std::stoll(places.substr(at, end - at)));
+    at = end == std::string::npos ? places.size() : end + 1;
+  }
+  ASSERT_EQ(positions.size(), static_cast<size_t>(kFrames));
+
+  std::shared_ptr<KitAsset> asset = Load(raw);
+  ASSERT_EQ(asset->VideoTracks().size(), 1u);
+  std::unique_ptr<KitAssetReader> reader = KitAssetReader::Create(asset, nullptr);
+  KitAssetReaderTrackOutput output(asset->VideoTracks()[0], kKitPixelFormat32BGRA);
+  reader->AddOutput(&output);
+  ASSERT_TRUE(reader->StartReading());
+  std::vector<std::unique_ptr<KitSampleBuffer>> held;
+  for (int k = 0; k < 2; ++k) {
+    held.push_back(output.CopyNextSampleBuffer());
+    ASSERT_NE(held.back(), nullptr);
+  }
+  const size_t half = kFrameBytes / 2;
+  ASSERT_EQ(truncate(raw.c_str(), static_cast<off_t>(positions[1] + static_cast<long long>(half))), 0);
+  while (std::unique_ptr<KitSampleBuffer> sample = output.CopyNextSampleBuffer()) held.push_back(std::move(sample));
+  EXPECT_EQ(reader->Status(), KitAssetReaderStatus::kFailed);
+  EXPECT_EQ(reader->Error().description, "The movie's data could not be read.");
+  ASSERT_LT(held.size(), static_cast<size_t>(kFrames));
+  for (size_t k = 0; k < held.size(); ++k) {
+    const KitPixelBuffer& image = *held[k]->imageBuffer;
+    ASSERT_EQ(image.BytesPerRow() * static_cast<size_t>(image.Height()), kFrameBytes);
+    const uint8_t colour[4] = {static_cast<uint8_t>((k * 53 + 7) % 256), static_cast<uint8_t>((255 - k * 20) % 256),
+                               static_cast<uint8_t>((k * 20 + 10) % 256), 255};
+    // Frame 0 lies before the cut, frame 1 across it, the later ones past it.
+    const size_t kept = k == 0 ? kFrameBytes : k == 1 ? half : 0;
+    size_t wrong = 0;
+    for (size_t i = 0; i < kFrameBytes; ++i) wrong += image.BaseAddress()[i] != (i < kept ? colour[i % 4] : 0);
+    EXPECT_EQ(wrong, 0u) << "frame " << k;
   }
 }
 
