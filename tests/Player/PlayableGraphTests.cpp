@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +495,88 @@ TEST(PlayableTest, ThePassesCallEveryOperationANodesClassOverrides) {
     EXPECT_EQ(gOverrideCalls.process, c.calls.process);
     DestroyPlayable(node);
   }
+}
+
+// Counts its own ProcessFrame calls.
+class ProcessCounter : public Playable {
+ public:
+  void ProcessFrame(int32_t, const FrameData&, DirectorPlayer*, void*) override { ++processed; }
+  int processed = 0;
+};
+
+TEST(PlayableTest, TheProcessFramePassStepsANodeOnlyWhenItsProductOfWeightsIsAboveZero) {
+  // root <- direct (weight a); root <- inner (weight a) <- below (weight b). A slot whose weight is not
+  // positive is not followed (NaN with its sign bit clear is); a followed node is stepped only when its
+  // product of weights is above zero. (SetInputWeight refuses weights below zero, not -0 or NaN.)
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float a, b;
+    int direct, inner, below;
+  };
+  const Case cases[] = {
+      {"ones", 1.0f, 1.0f, 1, 1, 1},
+      {"halves", 0.5f, 0.5f, 1, 1, 1},
+      {"product below the smallest float", 1e-30f, 1e-30f, 1, 1, 0},
+      {"NaN is followed but never stepped", nan, 1.0f, 0, 0, 0},
+      {"negative NaN is not followed", -nan, 1.0f, 0, 0, 0},
+      {"negative zero below", 0.5f, -0.0f, 1, 1, 0},
+      {"infinity", inf, 0.5f, 1, 1, 1},
+      {"infinity below a tiny weight", 1e-30f, inf, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    auto* direct = NewPlayable<ProcessCounter>();
+    auto* inner = NewPlayable<ProcessCounter>();
+    auto* below = NewPlayable<ProcessCounter>();
+    ASSERT_TRUE(Playable::Connect(direct, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(inner, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(below, inner, -1, -1));
+    root->SetInputWeight(0, c.a);
+    root->SetInputWeight(1, c.a);
+    inner->SetInputWeight(0, c.b);
+    RunProcessFramePass(root, FrameData{}, nullptr, 0);
+    EXPECT_EQ(direct->processed, c.direct);
+    EXPECT_EQ(inner->processed, c.inner);
+    EXPECT_EQ(below->processed, c.below);
+    for (Playable* node : {static_cast<Playable*>(below), static_cast<Playable*>(inner), static_cast<Playable*>(direct)})
+      DestroyPlayable(node);
+  }
+}
+
+// Connects an input of its own while it is being made, before NewPlayable sets its walk facts.
+class MadeWithAnInput : public Playable {
+ public:
+  MadeWithAnInput() : child(NewPlayable<ProcessCounter>()) { Playable::Connect(child, this, -1, -1); }
+  ProcessCounter* child;
+};
+
+TEST(PlayableTest, TheWalksReachInputsConnectedByAConstructorAndAfterClearInputs) {
+  NodeSet nodes;
+  Playable* root = nodes.Make();
+  auto* made = NewPlayable<MadeWithAnInput>();
+  ASSERT_TRUE(Playable::Connect(made, root, -1, -1));
+  ProcessCounter* first = made->child;
+  RunProcessFramePass(root, FrameData{}, nullptr, 0);
+  EXPECT_EQ(first->processed, 1);
+  EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash,
+            Contribution(root->GetVersion()) ^ Contribution(made->GetVersion()) ^ Contribution(first->GetVersion()));
+
+  // Cleared, it is a leaf; an input connected afterwards makes it an inner node again.
+  Playable::ClearInputs(made);
+  EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash,
+            Contribution(root->GetVersion()) ^ Contribution(made->GetVersion()));
+  auto* second = NewPlayable<ProcessCounter>();
+  ASSERT_TRUE(Playable::Connect(second, made, -1, -1));
+  RunProcessFramePass(root, FrameData{}, nullptr, 0);
+  EXPECT_EQ(first->processed, 1);
+  EXPECT_EQ(second->processed, 1);
+  DestroyPlayable(second);
+  DestroyPlayable(first);
+  DestroyPlayable(made);
 }
 
 // A node whose PrepareFrame adds inputs to the root it is walked from, once: the root's slots outgrow
