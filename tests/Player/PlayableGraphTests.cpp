@@ -617,6 +617,82 @@ TEST(PlayableTest, AWalkFollowsSlotsThatMoveWhileAStepRuns) {
   for (GrowingPlayable* node : growing) DestroyPlayable(node);
 }
 
+// Counts its frame steps, and at the first step of the chosen pass clears its parent's inputs or adds
+// some to it: either moves the slots that the walk is inside.
+class ReshapingPlayable : public Playable {
+ public:
+  void PrepareFrame(const FrameData&) override {
+    ++prepared;
+    if (inPrepare) Reshape();
+  }
+  void ProcessFrame(int32_t, const FrameData&, DirectorPlayer*, void*) override {
+    ++processed;
+    if (!inPrepare) Reshape();
+  }
+  void Reshape() {
+    if (parent == nullptr) return;
+    Playable* target = parent;
+    parent = nullptr;
+    if (clear) Playable::ClearInputs(target);
+    for (Playable* added : toAdd) Playable::Connect(added, target, -1, -1);
+  }
+  Playable* parent = nullptr;
+  bool inPrepare = true;
+  bool clear = false;
+  std::vector<Playable*> toAdd;
+  int prepared = 0, processed = 0;
+};
+
+TEST(PlayableTest, BothPassesFollowSlotsThatAStepClearsOrGrows) {
+  struct Case {
+    const char* name;
+    bool inPrepare, clear;
+    int added;
+  };
+  const Case cases[] = {
+      {"cleared in PrepareFrame", true, true, 0},
+      {"cleared in ProcessFrame", false, true, 0},
+      {"grown in ProcessFrame", false, false, 20},
+      {"cleared and grown again in ProcessFrame", false, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    std::vector<ReshapingPlayable*> inputs;
+    for (int i = 0; i < 12; ++i) {
+      inputs.push_back(NewPlayable<ReshapingPlayable>());
+      ASSERT_TRUE(Playable::Connect(inputs.back(), root, -1, -1));
+    }
+    ReshapingPlayable* first = inputs.front();
+    first->parent = root;
+    first->inPrepare = c.inPrepare;
+    first->clear = c.clear;
+    for (int i = 0; i < c.added; ++i) first->toAdd.push_back(NewPlayable<ReshapingPlayable>());
+    const FrameData frame;
+    RunPrepareFramePass(root, frame);
+    RunProcessFramePass(root, frame, nullptr, 0);
+    // The inputs a clear took away are stepped in no pass after it. The walk goes on at the slot after
+    // the stepping node's, in the slots as they are now: those added behind the twelve are met in the
+    // pass that added them, and after a clear only those past the first slot are.
+    for (size_t i = 1; i < inputs.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(inputs[i]->prepared, c.clear && c.inPrepare ? 0 : 1);
+      EXPECT_EQ(inputs[i]->processed, c.clear ? 0 : 1);
+    }
+    for (size_t i = 0; i < first->toAdd.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto* added = static_cast<ReshapingPlayable*>(first->toAdd[i]);
+      EXPECT_EQ(added->prepared, 0);
+      EXPECT_EQ(added->processed, c.clear && i == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(root->GetInputCount(), (c.clear ? 0 : 12) + c.added);
+    const std::vector<Playable*> added = first->toAdd;
+    for (Playable* node : added) DestroyPlayable(node);
+    for (ReshapingPlayable* node : inputs) DestroyPlayable(node);
+  }
+}
+
 TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels) {
   NodeSet nodes;
   Playable* rootA = nodes.Make();

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Director/Playable.h"
 
+#include <atomic>
 #include <bit>
 
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -17,6 +18,13 @@ PlayableScriptFrameData ScriptRecord(const FrameData& frame) {
 
 // Stamps tell one cycle search's nodes from the last one's without clearing marks.
 uint32_t gSearchStamp = 0;
+
+// Moves on whenever any node's input slots may move or change in number (an input appended, the inputs
+// cleared): a walk that called out learns from this one word whether it must read its node's slots
+// again, instead of reading them through the node after every call. Atomic: walks of thread-safe graphs
+// read it on job workers while the main thread connects the nodes of others.
+std::atomic<uint64_t> gSlotArrayChanges{0};
+void CountSlotArrayChange() { gSlotArrayChanges.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -160,6 +168,7 @@ bool Playable::SetInput(Playable* source, int32_t index) {
       m_Ports = PlayablePortPool::Grow(m_Ports);
     }
     m_Ports->inputs.push_back({1.0f, source});
+    CountSlotArrayChange();
     m_InputCount = static_cast<int32_t>(m_Ports->inputs.size());
     m_WalkFacts |= kHasInputs;
     InputSlotChanged(nullptr, source);
@@ -252,6 +261,7 @@ void Playable::ClearInputs(Playable* node) {
   for (Playable* output : node->m_Ports->outputs) fresh->outputs.push_back(output);
   PlayablePortPool::Release(node->m_Ports);
   node->m_Ports = fresh;
+  CountSlotArrayChange();
   node->m_InputCount = 0;
   node->m_WalkFacts &= static_cast<uint8_t>(~kHasInputs);
 }
@@ -326,13 +336,20 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
   size_t end;
   // Where the slots that have one kFetchAhead further on end.
   size_t fetchEnd;
+  uint64_t slotsRead;
   const auto readSlots = [&] {
+    slotsRead = gSlotArrayChanges.load(std::memory_order_relaxed);
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
     slots = reinterpret_cast<const char*>(inputs.data());
     end = inputs.size() * sizeof(PlayableInputSlot);
     fetchEnd = end > kFetchAhead ? end - kFetchAhead : 0;
   };
   readSlots();
+  // After a call out: the slots are where they were unless some node's have moved or grown since.
+  const auto afterCall = [&] {
+    if (gSlotArrayChanges.load(std::memory_order_relaxed) != slotsRead) [[unlikely]]
+      readSlots();
+  };
   // A leaf is stepped, or only hashed, here rather than through another call: most of a wide tree is
   // leaves. One byte of the source (its walk facts) tells both what the pass has to do there and
   // whether it is a leaf.
@@ -366,7 +383,7 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     const float sourceWeight = slot.weight * weight;
     if constexpr (kOptions.weightsNotNegative && !kOptions.followPlaying && !kOptions.hash && !kOptions.askThreadSafe) {
       if ((facts & Playable::kHasInputs) == 0) [[likely]] {
-        if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) readSlots();
+        if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) afterCall();
         return;
       }
     }
@@ -376,7 +393,7 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
         follow = follow || source->GetBasePlayState() == Playable::kPlaying;
       } else {
         follow = source->GetPlayState() == Playable::kPlaying || follow;
-        readSlots();
+        afterCall();
         // The call may have connected inputs to it.
         facts = source->GetWalkFacts();
       }
@@ -384,11 +401,11 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     if (!follow) [[unlikely]]
       return;
     if ((facts & Playable::kHasInputs) == 0) [[likely]] {
-      if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) readSlots();
+      if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) afterCall();
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
       hash ^= WalkBelow<kOptions>(traversal, source, sourceWeight, step);
-      readSlots();
+      afterCall();
     }
   };
   // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes: the
