@@ -289,7 +289,8 @@ struct WalkOptions {
   // The walk starts at weight 1 and, not following playing inputs, follows only slots of positive
   // weight: no node's weight is then below 0 (it may be 0 or NaN). A leaf's product of weights is then
   // above 0 only when its own slot's weight is, so for a walk that only steps (no hash, no question) the
-  // product alone decides a leaf. Off for walks that start from a caller's weight.
+  // product alone decides a leaf, and the idle leaf is the one whose step has nothing to do. Off for
+  // walks that start from a caller's weight.
   bool weightsNotNegative = false;
 };
 
@@ -350,6 +351,9 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     if (gSlotArrayChanges.load(std::memory_order_relaxed) != slotsRead) [[unlikely]]
       readSlots();
   };
+  // A walk that only steps, with no weight below zero: a leaf is decided by its product of weights.
+  constexpr bool kStepsOnly =
+      kOptions.weightsNotNegative && !kOptions.followPlaying && !kOptions.hash && !kOptions.askThreadSafe;
   // A leaf is stepped, or only hashed, here rather than through another call: most of a wide tree is
   // leaves. One byte of the source (its walk facts) tells both what the pass has to do there and
   // whether it is a leaf.
@@ -365,7 +369,15 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
     const bool positive = std::bit_cast<int32_t>(slot.weight) >= 1;
-    if constexpr (kOptions.idleLeaf != 0) {
+    if constexpr (kStepsOnly) {
+      if ((facts & Playable::kHasInputs) == 0) [[likely]] {
+        if ((facts & kOptions.skipStep) != 0) return;
+        // The step's fact is tested: VisitNode is told there is none.
+        facts &= static_cast<uint8_t>(~kOptions.skipStep);
+        if (VisitNode<kOptions>(traversal, source, facts, slot.weight * weight, step)) afterCall();
+        return;
+      }
+    } else if constexpr (kOptions.idleLeaf != 0) {
       if ((facts & (kOptions.idleLeaf | Playable::kHasInputs)) == kOptions.idleLeaf) [[likely]] {
         if constexpr (kOptions.hash) {
           // Its play state is the base node's here.
@@ -376,17 +388,8 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
         }
         return;
       }
-      // A leaf that is not idle has a step to run when the step's fact is the idle leaf's only one.
-      if constexpr (kOptions.idleLeaf == kOptions.skipStep)
-        if ((facts & Playable::kHasInputs) == 0) facts &= static_cast<uint8_t>(~kOptions.skipStep);
     }
     const float sourceWeight = slot.weight * weight;
-    if constexpr (kOptions.weightsNotNegative && !kOptions.followPlaying && !kOptions.hash && !kOptions.askThreadSafe) {
-      if ((facts & Playable::kHasInputs) == 0) [[likely]] {
-        if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) afterCall();
-        return;
-      }
-    }
     bool follow = positive;
     if constexpr (kOptions.followPlaying) {
       if ((facts & Playable::kBaseGetPlayState) != 0) [[likely]] {
@@ -404,7 +407,8 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
       if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) afterCall();
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
-      hash ^= WalkBelow<kOptions>(traversal, source, sourceWeight, step);
+      const uint64_t below = WalkBelow<kOptions>(traversal, source, sourceWeight, step);
+      if constexpr (kOptions.hash) hash ^= below;
       afterCall();
     }
   };
