@@ -320,8 +320,9 @@ inline bool VisitNode(PlayableTraversal& traversal, Playable* node, uint8_t fact
   return calledOut;
 }
 
-// In bytes: eight slots on.
-constexpr size_t kFetchAhead = 8 * sizeof(PlayableInputSlot);
+// In bytes: sixteen slots on. A node's first line is rarely nearer than the second-level cache, and a
+// leaf's visit is short: eight slots gave the load too little time.
+constexpr size_t kFetchAhead = 16 * sizeof(PlayableInputSlot);
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
