@@ -8,7 +8,9 @@
 //   topology hash, and the ProcessFrame step in the second. A class may override any of the four, so a
 //   byte per node tells which are its own; those are called through the vtable (here ProcessFrame, like
 //   the stage's nodes) and the base node's are done in line (its play state is a field, its thread-safe
-//   answer on a node without a script is known to be true, and its PrepareFrame there does nothing).
+//   answer on a node without a script is known to be true, and its PrepareFrame there does nothing);
+//   the first pass tests the three facts it reads in one comparison, as a node of the base's three has
+//   nothing to ask or call there.
 //   Nothing less does: an override must run, in pre-order, the PrepareFrame pass before any
 //   ProcessFrame, and a version left out of the hash would hide a change of the graph. No slots or
 //   weights: ours against it is the cost of the walk;
@@ -42,16 +44,21 @@ class WorkingPlayable : public Playable {
 using director_bench::Callee;
 using director_bench::FourCallee;
 
+constexpr uint8_t kIdleFirstPass = FourCallee::kThreadSafeKnown | FourCallee::kBaseGetPlayState | FourCallee::kNoPrepareFrame;
+
 __attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int count, const FrameData& frame) {
   bool threadSafe = true;
   uint64_t hash = 0;
   for (int i = 0; i < count; ++i) {
     FourCallee* callee = calls[i];
     benchmark::DoNotOptimize(callee);
-    if ((callee->facts & FourCallee::kThreadSafeKnown) == 0 && threadSafe && !callee->IsThreadSafe()) threadSafe = false;
-    const uint32_t state =
-        (callee->facts & FourCallee::kBaseGetPlayState) != 0 ? callee->playState : callee->GetPlayState();
-    if (state == Playable::kPlaying && (callee->facts & FourCallee::kNoPrepareFrame) == 0) callee->PrepareFrame(frame);
+    // A node whose three first-pass facts are all the base's has nothing to ask or call: one test.
+    const uint8_t facts = callee->facts;
+    if ((facts & kIdleFirstPass) != kIdleFirstPass) [[unlikely]] {
+      if ((facts & FourCallee::kThreadSafeKnown) == 0 && threadSafe && !callee->IsThreadSafe()) threadSafe = false;
+      const uint32_t state = (facts & FourCallee::kBaseGetPlayState) != 0 ? callee->playState : callee->GetPlayState();
+      if (state == Playable::kPlaying && (facts & FourCallee::kNoPrepareFrame) == 0) callee->PrepareFrame(frame);
+    }
     hash ^= std::rotl(callee->version * 0x106689D45497FDB5ull, 1);
   }
   for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -496,6 +497,88 @@ TEST(PlayableTest, ThePassesCallEveryOperationANodesClassOverrides) {
   }
 }
 
+// Counts its own ProcessFrame calls.
+class ProcessCounter : public Playable {
+ public:
+  void ProcessFrame(int32_t, const FrameData&, DirectorPlayer*, void*) override { ++processed; }
+  int processed = 0;
+};
+
+TEST(PlayableTest, TheProcessFramePassStepsANodeOnlyWhenItsProductOfWeightsIsAboveZero) {
+  // root <- direct (weight a); root <- inner (weight a) <- below (weight b). A slot whose weight is not
+  // positive is not followed (NaN with its sign bit clear is); a followed node is stepped only when its
+  // product of weights is above zero. (SetInputWeight refuses weights below zero, not -0 or NaN.)
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float a, b;
+    int direct, inner, below;
+  };
+  const Case cases[] = {
+      {"ones", 1.0f, 1.0f, 1, 1, 1},
+      {"halves", 0.5f, 0.5f, 1, 1, 1},
+      {"product below the smallest float", 1e-30f, 1e-30f, 1, 1, 0},
+      {"NaN is followed but never stepped", nan, 1.0f, 0, 0, 0},
+      {"negative NaN is not followed", -nan, 1.0f, 0, 0, 0},
+      {"negative zero below", 0.5f, -0.0f, 1, 1, 0},
+      {"infinity", inf, 0.5f, 1, 1, 1},
+      {"infinity below a tiny weight", 1e-30f, inf, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    auto* direct = NewPlayable<ProcessCounter>();
+    auto* inner = NewPlayable<ProcessCounter>();
+    auto* below = NewPlayable<ProcessCounter>();
+    ASSERT_TRUE(Playable::Connect(direct, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(inner, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(below, inner, -1, -1));
+    root->SetInputWeight(0, c.a);
+    root->SetInputWeight(1, c.a);
+    inner->SetInputWeight(0, c.b);
+    RunProcessFramePass(root, FrameData{}, nullptr, 0);
+    EXPECT_EQ(direct->processed, c.direct);
+    EXPECT_EQ(inner->processed, c.inner);
+    EXPECT_EQ(below->processed, c.below);
+    for (Playable* node : {static_cast<Playable*>(below), static_cast<Playable*>(inner), static_cast<Playable*>(direct)})
+      DestroyPlayable(node);
+  }
+}
+
+// Connects an input of its own while it is being made, before NewPlayable sets its walk facts.
+class MadeWithAnInput : public Playable {
+ public:
+  MadeWithAnInput() : child(NewPlayable<ProcessCounter>()) { Playable::Connect(child, this, -1, -1); }
+  ProcessCounter* child;
+};
+
+TEST(PlayableTest, TheWalksReachInputsConnectedByAConstructorAndAfterClearInputs) {
+  NodeSet nodes;
+  Playable* root = nodes.Make();
+  auto* made = NewPlayable<MadeWithAnInput>();
+  ASSERT_TRUE(Playable::Connect(made, root, -1, -1));
+  ProcessCounter* first = made->child;
+  RunProcessFramePass(root, FrameData{}, nullptr, 0);
+  EXPECT_EQ(first->processed, 1);
+  EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash,
+            Contribution(root->GetVersion()) ^ Contribution(made->GetVersion()) ^ Contribution(first->GetVersion()));
+
+  // Cleared, it is a leaf; an input connected afterwards makes it an inner node again.
+  Playable::ClearInputs(made);
+  EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash,
+            Contribution(root->GetVersion()) ^ Contribution(made->GetVersion()));
+  auto* second = NewPlayable<ProcessCounter>();
+  ASSERT_TRUE(Playable::Connect(second, made, -1, -1));
+  RunProcessFramePass(root, FrameData{}, nullptr, 0);
+  EXPECT_EQ(first->processed, 1);
+  EXPECT_EQ(second->processed, 1);
+  DestroyPlayable(second);
+  DestroyPlayable(first);
+  DestroyPlayable(made);
+}
+
 // A node whose PrepareFrame adds inputs to the root it is walked from, once: the root's slots outgrow
 // their storage and move to a larger one while the walk is inside them.
 class GrowingPlayable : public Playable {
@@ -532,6 +615,82 @@ TEST(PlayableTest, AWalkFollowsSlotsThatMoveWhileAStepRuns) {
   const std::vector<Playable*> added = growing.front()->toAdd;
   for (Playable* node : added) DestroyPlayable(node);
   for (GrowingPlayable* node : growing) DestroyPlayable(node);
+}
+
+// Counts its frame steps, and at the first step of the chosen pass clears its parent's inputs or adds
+// some to it: either moves the slots that the walk is inside.
+class ReshapingPlayable : public Playable {
+ public:
+  void PrepareFrame(const FrameData&) override {
+    ++prepared;
+    if (inPrepare) Reshape();
+  }
+  void ProcessFrame(int32_t, const FrameData&, DirectorPlayer*, void*) override {
+    ++processed;
+    if (!inPrepare) Reshape();
+  }
+  void Reshape() {
+    if (parent == nullptr) return;
+    Playable* target = parent;
+    parent = nullptr;
+    if (clear) Playable::ClearInputs(target);
+    for (Playable* added : toAdd) Playable::Connect(added, target, -1, -1);
+  }
+  Playable* parent = nullptr;
+  bool inPrepare = true;
+  bool clear = false;
+  std::vector<Playable*> toAdd;
+  int prepared = 0, processed = 0;
+};
+
+TEST(PlayableTest, BothPassesFollowSlotsThatAStepClearsOrGrows) {
+  struct Case {
+    const char* name;
+    bool inPrepare, clear;
+    int added;
+  };
+  const Case cases[] = {
+      {"cleared in PrepareFrame", true, true, 0},
+      {"cleared in ProcessFrame", false, true, 0},
+      {"grown in ProcessFrame", false, false, 20},
+      {"cleared and grown again in ProcessFrame", false, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    std::vector<ReshapingPlayable*> inputs;
+    for (int i = 0; i < 12; ++i) {
+      inputs.push_back(NewPlayable<ReshapingPlayable>());
+      ASSERT_TRUE(Playable::Connect(inputs.back(), root, -1, -1));
+    }
+    ReshapingPlayable* first = inputs.front();
+    first->parent = root;
+    first->inPrepare = c.inPrepare;
+    first->clear = c.clear;
+    for (int i = 0; i < c.added; ++i) first->toAdd.push_back(NewPlayable<ReshapingPlayable>());
+    const FrameData frame;
+    RunPrepareFramePass(root, frame);
+    RunProcessFramePass(root, frame, nullptr, 0);
+    // The inputs a clear took away are stepped in no pass after it. The walk goes on at the slot after
+    // the stepping node's, in the slots as they are now: those added behind the twelve are met in the
+    // pass that added them, and after a clear only those past the first slot are.
+    for (size_t i = 1; i < inputs.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(inputs[i]->prepared, c.clear && c.inPrepare ? 0 : 1);
+      EXPECT_EQ(inputs[i]->processed, c.clear ? 0 : 1);
+    }
+    for (size_t i = 0; i < first->toAdd.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto* added = static_cast<ReshapingPlayable*>(first->toAdd[i]);
+      EXPECT_EQ(added->prepared, 0);
+      EXPECT_EQ(added->processed, c.clear && i == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(root->GetInputCount(), (c.clear ? 0 : 12) + c.added);
+    const std::vector<Playable*> added = first->toAdd;
+    for (Playable* node : added) DestroyPlayable(node);
+    for (ReshapingPlayable* node : inputs) DestroyPlayable(node);
+  }
 }
 
 TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels) {

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Director/Playable.h"
 
+#include <atomic>
 #include <bit>
 
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -17,6 +18,13 @@ PlayableScriptFrameData ScriptRecord(const FrameData& frame) {
 
 // Stamps tell one cycle search's nodes from the last one's without clearing marks.
 uint32_t gSearchStamp = 0;
+
+// Moves on whenever any node's input slots may move or change in number (an input appended, the inputs
+// cleared): a walk that called out learns from this one word whether it must read its node's slots
+// again, instead of reading them through the node after every call. Atomic: walks of thread-safe graphs
+// read it on job workers while the main thread connects the nodes of others.
+std::atomic<uint64_t> gSlotArrayChanges{0};
+void CountSlotArrayChange() { gSlotArrayChanges.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -160,7 +168,9 @@ bool Playable::SetInput(Playable* source, int32_t index) {
       m_Ports = PlayablePortPool::Grow(m_Ports);
     }
     m_Ports->inputs.push_back({1.0f, source});
+    CountSlotArrayChange();
     m_InputCount = static_cast<int32_t>(m_Ports->inputs.size());
+    m_WalkFacts |= kHasInputs;
     InputSlotChanged(nullptr, source);
     return true;
   }
@@ -251,7 +261,9 @@ void Playable::ClearInputs(Playable* node) {
   for (Playable* output : node->m_Ports->outputs) fresh->outputs.push_back(output);
   PlayablePortPool::Release(node->m_Ports);
   node->m_Ports = fresh;
+  CountSlotArrayChange();
   node->m_InputCount = 0;
+  node->m_WalkFacts &= static_cast<uint8_t>(~kHasInputs);
 }
 
 void* Playable::GetScriptObject(const Playable* node) {
@@ -274,13 +286,18 @@ struct WalkOptions {
   // The walk facts of a leaf that the pass has nothing to ask or do, so that reaching it only hashes
   // its version: tested in one comparison, most of a wide tree being such leaves. 0: no such leaf.
   uint8_t idleLeaf = 0;
+  // The walk starts at weight 1 and, not following playing inputs, follows only slots of positive
+  // weight: no node's weight is then below 0 (it may be 0 or NaN). A leaf's product of weights is then
+  // above 0 only when its own slot's weight is, so for a walk that only steps (no hash, no question) the
+  // product alone decides a leaf, and the idle leaf is the one whose step has nothing to do. Off for
+  // walks that start from a caller's weight.
+  bool weightsNotNegative = false;
 };
 
-// Visits one node: its thread-safe answer and its step. Returns whether anything was called that could
-// have changed the graph.
+// Visits one node, whose walk facts the caller has read: its thread-safe answer and its step. Returns
+// whether anything was called that could have changed the graph.
 template <WalkOptions kOptions, class Step>
-inline bool VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
-  const uint8_t facts = node->GetWalkFacts();
+inline bool VisitNode(PlayableTraversal& traversal, Playable* node, uint8_t facts, float weight, Step& step) {
   bool calledOut = false;
   if constexpr (kOptions.askThreadSafe) {
     // A node whose answer is known to be true changes nothing; any other is asked while the result is
@@ -303,7 +320,9 @@ inline bool VisitNode(PlayableTraversal& traversal, Playable* node, float weight
   return calledOut;
 }
 
-constexpr size_t kPrefetchDistance = 8;
+// In bytes: sixteen slots on. A node's first line is rarely nearer than the second-level cache, and a
+// leaf's visit is short: eight slots gave the load too little time.
+constexpr size_t kFetchAhead = 16 * sizeof(PlayableInputSlot);
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
@@ -311,61 +330,98 @@ inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion
 // so that the running hash stays in a register instead of the traversal record.
 template <WalkOptions kOptions, class Step>
 uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
-  VisitNode<kOptions>(traversal, node, weight, step);
+  VisitNode<kOptions>(traversal, node, node->GetWalkFacts(), weight, step);
   uint64_t hash = 0;
-  const PlayableInputSlot* slots;
-  size_t count;
+  // The slots are walked by byte offset, which stays valid when they move: the loops then keep one
+  // counter, and a slot and the one fetched ahead are each one address from the base.
+  const char* slots;
+  size_t end;
+  // Where the slots that have one kFetchAhead further on end.
+  size_t fetchEnd;
+  uint64_t slotsRead;
   const auto readSlots = [&] {
+    slotsRead = gSlotArrayChanges.load(std::memory_order_relaxed);
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
-    slots = inputs.data();
-    count = inputs.size();
+    slots = reinterpret_cast<const char*>(inputs.data());
+    end = inputs.size() * sizeof(PlayableInputSlot);
+    fetchEnd = end > kFetchAhead ? end - kFetchAhead : 0;
   };
   readSlots();
-  for (size_t i = 0; i < count; ++i) {
-    const PlayableInputSlot* at = slots + i;
-    // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes:
-    // the one a few slots on is fetched while this one is worked on.
-    if (i + kPrefetchDistance < count) __builtin_prefetch(at[kPrefetchDistance].source);
-    const PlayableInputSlot slot = *at;
+  // After a call out: the slots are where they were unless some node's have moved or grown since.
+  const auto afterCall = [&] {
+    if (gSlotArrayChanges.load(std::memory_order_relaxed) != slotsRead) [[unlikely]]
+      readSlots();
+  };
+  // A walk that only steps, with no weight below zero: a leaf is decided by its product of weights.
+  constexpr bool kStepsOnly =
+      kOptions.weightsNotNegative && !kOptions.followPlaying && !kOptions.hash && !kOptions.askThreadSafe;
+  // A leaf is stepped, or only hashed, here rather than through another call: most of a wide tree is
+  // leaves. One byte of the source (its walk facts) tells both what the pass has to do there and
+  // whether it is a leaf.
+  const auto visitSlot = [&](size_t offset) __attribute__((always_inline)) {
+    const PlayableInputSlot* at = reinterpret_cast<const PlayableInputSlot*>(slots + offset);
+    const PlayableInputSlot slot{at->weight, at->source};
     Playable* source = slot.source;
     // Null and the player marker in one test: no node lives at the addresses up to the marker's.
     if (reinterpret_cast<uintptr_t>(source) <= reinterpret_cast<uintptr_t>(kPlayerOutputMarker)) [[unlikely]]
-      continue;
+      return;
+    uint8_t facts = source->GetWalkFacts();
     // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
-    uint32_t follow = std::bit_cast<int32_t>(slot.weight) >= 1;
-    if constexpr (kOptions.idleLeaf != 0) {
-      if ((source->GetWalkFacts() & kOptions.idleLeaf) == kOptions.idleLeaf && source->GetInputCount() == 0)
-          [[likely]] {
+    const bool positive = std::bit_cast<int32_t>(slot.weight) >= 1;
+    if constexpr (kStepsOnly) {
+      if ((facts & Playable::kHasInputs) == 0) [[likely]] {
+        if ((facts & kOptions.skipStep) != 0) return;
+        // The step's fact is tested: VisitNode is told there is none.
+        facts &= static_cast<uint8_t>(~kOptions.skipStep);
+        if (VisitNode<kOptions>(traversal, source, facts, slot.weight * weight, step)) afterCall();
+        return;
+      }
+    } else if constexpr (kOptions.idleLeaf != 0) {
+      if ((facts & (kOptions.idleLeaf | Playable::kHasInputs)) == kOptions.idleLeaf) [[likely]] {
         if constexpr (kOptions.hash) {
           // Its play state is the base node's here.
-          if constexpr (kOptions.followPlaying)
-            follow |= static_cast<uint32_t>(source->GetBasePlayState() == Playable::kPlaying);
-          hash ^= follow != 0 ? HashOf(source) : 0;
+          bool follow = positive;
+          if constexpr (kOptions.followPlaying) follow = follow || source->GetBasePlayState() == Playable::kPlaying;
+          if (follow) [[likely]]
+            hash ^= HashOf(source);
         }
-        continue;
+        return;
       }
     }
+    const float sourceWeight = slot.weight * weight;
+    bool follow = positive;
     if constexpr (kOptions.followPlaying) {
-      if ((source->GetWalkFacts() & Playable::kBaseGetPlayState) != 0) [[likely]] {
-        follow |= static_cast<uint32_t>(source->GetBasePlayState() == Playable::kPlaying);
+      if ((facts & Playable::kBaseGetPlayState) != 0) [[likely]] {
+        follow = follow || source->GetBasePlayState() == Playable::kPlaying;
       } else {
-        follow |= static_cast<uint32_t>(source->GetPlayState() == Playable::kPlaying);
-        readSlots();
+        follow = source->GetPlayState() == Playable::kPlaying || follow;
+        afterCall();
+        // The call may have connected inputs to it.
+        facts = source->GetWalkFacts();
       }
     }
-    if (follow == 0) [[unlikely]]
-      continue;
-    // Leaves, most of a wide tree, are visited here rather than through another call.
-    if (source->GetInputCount() == 0) [[likely]] {
-      if (VisitNode<kOptions>(traversal, source, slot.weight * weight, step)) readSlots();
+    if (!follow) [[unlikely]]
+      return;
+    if ((facts & Playable::kHasInputs) == 0) [[likely]] {
+      if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) afterCall();
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
-      hash ^= WalkBelow<kOptions>(traversal, source, slot.weight * weight, step);
-      readSlots();
+      const uint64_t below = WalkBelow<kOptions>(traversal, source, sourceWeight, step);
+      if constexpr (kOptions.hash) hash ^= below;
+      afterCall();
     }
+  };
+  // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes: the
+  // one a few slots on is fetched while this one is worked on. The slots near the end have none to
+  // fetch, so they take a loop of their own rather than a test each.
+  size_t offset = 0;
+  for (; offset < fetchEnd; offset += sizeof(PlayableInputSlot)) {
+    __builtin_prefetch(reinterpret_cast<const PlayableInputSlot*>(slots + offset + kFetchAhead)->source);
+    visitSlot(offset);
   }
+  for (; offset < end; offset += sizeof(PlayableInputSlot)) visitSlot(offset);
   if constexpr (kOptions.hash) hash ^= HashOf(node);
   return hash;
 }
@@ -380,7 +436,7 @@ void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
 constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame,
                                    Playable::kThreadSafeKnown | Playable::kBaseGetPlayState |
                                        Playable::kNoPrepareFrame};
-constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame, Playable::kNoProcessFrame};
+constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame, Playable::kNoProcessFrame, true};
 
 }  // namespace
 

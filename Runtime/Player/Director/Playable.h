@@ -155,13 +155,16 @@ class alignas(32) Playable {
   // What a walk may know of a node without calling it, set by NewPlayable from the class it makes (a
   // node made any other way keeps 0 and is always called): which of the operations a walk calls are the
   // base node's own, whose work the walk then does in line, and which have nothing to ask or do (the
-  // base node's on a node without a script: its script index never changes).
+  // base node's on a node without a script: its script index never changes). kHasInputs is kept by
+  // the node itself on every node, however made, whenever its input count changes: with it, one byte
+  // tells a walk both whether a node is a leaf and whether the pass has anything to do there.
   enum WalkFact : uint8_t {
     kBaseIsThreadSafe = 1,
     kThreadSafeKnown = 2,  // the answer is true
     kBaseGetPlayState = 4,
     kNoPrepareFrame = 8,
     kNoProcessFrame = 16,
+    kHasInputs = 32,
   };
   template <class T>
   static constexpr uint8_t WalkFactsOf();
@@ -185,8 +188,7 @@ class alignas(32) Playable {
   // bytes, which the class's alignment keeps within one cache line.
   uint64_t m_Version = 1;
   uint32_t m_PlayState = kPlaying;
-  // The length of the storage's input array, kept here so that a walk learns that a node is a leaf
-  // without reading its storage.
+  // The length of the storage's input array (whether it is 0 is also the kHasInputs walk fact).
   int32_t m_InputCount = 0;
   int16_t m_ScriptIndex = -1;
   uint8_t m_WalkFacts = 0;
@@ -233,7 +235,8 @@ T* NewPlayable(Args&&... args) {
   // The base answer is true only without a script, and the base frame steps call a script's methods.
   if ((facts & Playable::kBaseIsThreadSafe) != 0 && base.m_ScriptIndex == -1) facts |= Playable::kThreadSafeKnown;
   if (base.m_ScriptIndex >= 1) facts &= static_cast<uint8_t>(~(Playable::kNoPrepareFrame | Playable::kNoProcessFrame));
-  base.m_WalkFacts = facts;
+  // A constructor may have connected inputs already.
+  base.m_WalkFacts = static_cast<uint8_t>(facts | (base.m_WalkFacts & Playable::kHasInputs));
   return node;
 }
 void DestroyPlayable(Playable* node);
