@@ -1,5 +1,7 @@
 // The Animator's two passes a frame, its catch-up when it becomes visible, the following of its own
 // transform and the skeleton pose the skinning reads.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -57,7 +59,7 @@ class DestroyForbiddenScope {
 }  // namespace
 
 struct Animator::Passes {
-  // One job per Animator that is bound, over a list of (job, Animator) pairs sized for the batch.
+  // The work of a pass for every Animator that is bound, as (job, Animator) pairs sized for the batch.
   class JobList {
    public:
     explicit JobList(size_t entries) {
@@ -79,16 +81,42 @@ struct Animator::Passes {
         if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
           m_Jobs[count++] = {function, animator};
       // A program that made no job system (the player makes none) runs the jobs here, in their order.
-      if (!IsJobSystemCreated()) {
+      const int32_t helpers = IsJobSystemCreated() ? std::min(GetJobWorkerThreadCount(), count - 1) : 0;
+      if (helpers <= 0) {
         for (int32_t i = 0; i < count; ++i) m_Jobs[i].function(m_Jobs[i].data);
         return;
       }
+      // The calling thread and one job per worker take the Animators a few at a time from a shared
+      // counter. The caller starts at once instead of waiting for a worker to pick its share up, a
+      // worker that comes late finds nothing left, and a batch costs one group and a claim per few
+      // Animators rather than a job record, a pop and a count decrement per Animator. About eight
+      // claims a thread keep the threads evenly busy when characters differ in cost.
+      const int32_t step = std::max(1, count / (8 * (helpers + 1)));
+      Claims claims{{0}, m_Jobs, count, step};
       JobFence fence;
-      ScheduleMultipleJobsNoDepends(fence, m_Jobs, count);
+      ScheduleJobForEach(fence, &Help, &claims, helpers, nullptr, kJobScheduleKickNow);
+      RunClaimed(claims);
       SyncFence(fence);
     }
 
    private:
+    struct Claims {
+      alignas(64) std::atomic<int32_t> next;
+      const JobFunctionAndData* jobs;
+      int32_t count;
+      int32_t step;
+    };
+
+    static void RunClaimed(Claims& claims) {
+      for (int32_t first = claims.next.fetch_add(claims.step, std::memory_order_relaxed); first < claims.count;
+           first = claims.next.fetch_add(claims.step, std::memory_order_relaxed)) {
+        const int32_t end = std::min(claims.count, first + claims.step);
+        for (int32_t i = first; i < end; ++i) claims.jobs[i].function(claims.jobs[i].data);
+      }
+    }
+
+    static void Help(void* claims, unsigned) { RunClaimed(*static_cast<Claims*>(claims)); }
+
     alignas(16) unsigned char m_Stack[kJobListStackBytes];
     void* m_Heap = nullptr;
     JobFunctionAndData* m_Jobs = nullptr;
@@ -440,6 +468,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
 
   if (firstPass) {
     dynamic_array<Animator*> kept(kMemTempAlloc);
+    kept.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       auto* animator = static_cast<Animator*>(entries[i].player);
       if (animator == nullptr) continue;
@@ -479,6 +508,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
   if (!secondPass) return;
   dynamic_array<Animator*> writeBack(kMemTempAlloc);
   dynamic_array<Animator*> ik(kMemTempAlloc);
+  writeBack.reserve(entries.size());
   int32_t layerCount = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     auto* animator = static_cast<Animator*>(entries[i].player);
@@ -605,7 +635,8 @@ void Animator::ReleaseTemporaryPose(kinemo::SkeletonMatrixPose* pose) {
 
 bool Animator::SendBehaviourMessages(uint32_t mask) {
   if (m_BoundPlayable == nullptr) return false;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
+  if (m_ControllerPlayables.empty()) return false;
   dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
   playables.assign(m_ControllerPlayables.begin(), m_ControllerPlayables.end());
   bool handled = false;
