@@ -1,7 +1,5 @@
 // The Animator's two passes a frame, its catch-up when it becomes visible, the following of its own
 // transform and the skeleton pose the skinning reads.
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -80,42 +78,17 @@ struct Animator::Passes {
       for (Animator* animator : animators)
         if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
           m_Jobs[count++] = {function, animator};
-      // A program that made no job system (the player makes none) runs the jobs here, in their order.
-      const int32_t helpers = IsJobSystemCreated() ? std::min(GetJobWorkerThreadCount(), count - 1) : 0;
-      if (helpers <= 0) {
-        for (int32_t i = 0; i < count; ++i) m_Jobs[i].function(m_Jobs[i].data);
-        return;
-      }
-      // The calling thread and one job per worker take the Animators a few at a time from a shared
-      // counter. The caller starts at once instead of waiting for a worker to pick its share up, a
-      // worker that comes late finds nothing left, and a batch costs one group and a claim per few
-      // Animators rather than a job record, a pop and a count decrement per Animator. About eight
-      // claims a thread keep the threads evenly busy when characters differ in cost.
-      const int32_t step = std::max(1, count / (8 * (helpers + 1)));
-      Claims claims{{0}, m_Jobs, count, step};
-      JobFence fence;
-      ScheduleJobForEach(fence, &Help, &claims, helpers, nullptr, kJobScheduleKickNow);
-      RunClaimed(claims);
-      SyncFence(fence);
+      // The caller and the workers share the batch; a program that made no job system (the player
+      // makes none) runs the jobs here, in their order.
+      SharedJobForEach jobs(&RunOne, m_Jobs, count);
+      jobs.Finish();
     }
 
    private:
-    struct Claims {
-      alignas(64) std::atomic<int32_t> next;
-      const JobFunctionAndData* jobs;
-      int32_t count;
-      int32_t step;
-    };
-
-    static void RunClaimed(Claims& claims) {
-      for (int32_t first = claims.next.fetch_add(claims.step, std::memory_order_relaxed); first < claims.count;
-           first = claims.next.fetch_add(claims.step, std::memory_order_relaxed)) {
-        const int32_t end = std::min(claims.count, first + claims.step);
-        for (int32_t i = first; i < end; ++i) claims.jobs[i].function(claims.jobs[i].data);
-      }
+    static void RunOne(void* jobs, unsigned index) {
+      const JobFunctionAndData& job = static_cast<const JobFunctionAndData*>(jobs)[index];
+      job.function(job.data);
     }
-
-    static void Help(void* claims, unsigned) { RunClaimed(*static_cast<Claims*>(claims)); }
 
     alignas(16) unsigned char m_Stack[kJobListStackBytes];
     void* m_Heap = nullptr;
