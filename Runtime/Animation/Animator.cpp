@@ -425,12 +425,13 @@ void Animator::CreateControllerPlayable() {
   FillEvaluationContext();
   if (m_BoundPlayable != nullptr) {
     PrepareAnimationBindings(*m_BoundPlayable, m_EvaluationContext);
-    if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+    CollectControllerPlayables();
   }
 }
 
 void Animator::CollectControllerPlayables() {
-  if (m_BoundPlayable == nullptr) return;
+  if (m_ControllerPlayablesCollected || m_BoundPlayable == nullptr) return;
+  m_ControllerPlayablesCollected = true;
   ForEachNode(
       *m_BoundPlayable,
       [](AnimationPlayable& node, void* user) {
@@ -456,6 +457,7 @@ void Animator::ReleaseControllerPlayables() {
   }
   if (m_BoundPlayable != nullptr) ForEachNode(*m_BoundPlayable, [](AnimationPlayable& node, void*) { node.ReleaseBindings(); }, nullptr);
   m_ControllerPlayables = dynamic_array<AnimatorControllerPlayable*>(kMemAnimation);
+  m_ControllerPlayablesCollected = false;
 }
 
 void Animator::Release() {
@@ -499,6 +501,9 @@ void Animator::WriteDefaultValuesBack() {
 void Animator::RefreshBindings(FrameData&, Playable*, int32_t) {
   if (m_ControllerPlayable != nullptr && m_ControllerPlayable->GetController() == nullptr) return;
   if (m_BoundPlayable == nullptr) return;
+  // A changed topology may have brought a controller into the graph or taken one out.
+  m_ControllerPlayables.clear();
+  m_ControllerPlayablesCollected = false;
   if (m_BoundPlayable->HasGraphChanged()) {
     WriteDefaultValuesBack();
     FreeBindings();
@@ -509,7 +514,9 @@ void Animator::RefreshBindings(FrameData&, Playable*, int32_t) {
     WriteDefaultValuesBack();
     Initialise();
   }
+  if (m_BoundPlayable == nullptr) return;
   PrepareAnimationBindings(*m_BoundPlayable, m_EvaluationContext);
+  CollectControllerPlayables();
 }
 
 AnimationPlayable* Animator::EvaluationRoot() const {
@@ -525,7 +532,7 @@ int32_t Animator::StringToHash(const char* utf8) {
 
 #define ORVEX_ANIMATOR_SETTER(call)                                               \
   if (m_BoundPlayable == nullptr) return kParameterNoGraph;                       \
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();                \
+  CollectControllerPlayables();                \
   if (m_ControllerPlayables.empty()) return 0;                                    \
   int32_t result = 0;                                                             \
   for (AnimatorControllerPlayable* playable : m_ControllerPlayables) result |= playable->call; \
@@ -540,7 +547,7 @@ int32_t Animator::SetInteger(int32_t id, int32_t value) {
 
 #define ORVEX_ANIMATOR_FIRST(call)                                    \
   if (m_BoundPlayable == nullptr) return kParameterNoGraph;           \
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();    \
+  CollectControllerPlayables();    \
   if (m_ControllerPlayables.empty()) return kParameterNoGraph;        \
   return m_ControllerPlayables[0]->call;
 
@@ -562,14 +569,14 @@ int32_t Animator::GetInteger(int32_t id, int32_t& value) {
 
 float Animator::GetLayerWeight(int32_t layer) {
   if (m_BoundPlayable == nullptr) return -1.0f;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
   if (m_ControllerPlayables.empty()) return -1.0f;
   return m_ControllerPlayables[0]->GetLayerWeight(layer);
 }
 
 void Animator::SetLayerWeight(int32_t layer, float weight) {
   if (m_BoundPlayable == nullptr) return;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
   for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
     if (playable->IsValidLayerIndex(layer)) playable->SetLayerWeight(layer, weight);
 }
@@ -577,7 +584,7 @@ void Animator::SetLayerWeight(int32_t layer, float weight) {
 kinemo::AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layer) {
   kinemo::AnimatorStateInfo info{};
   if (m_BoundPlayable == nullptr) return info;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
   if (m_ControllerPlayables.empty()) return info;
   if (!m_ControllerPlayables[0]->GetAnimatorStateInfo(layer, 0, info)) info = {};
   return info;
@@ -586,7 +593,7 @@ kinemo::AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layer) {
 kinemo::AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int32_t layer) {
   kinemo::AnimatorStateInfo info{};
   if (m_BoundPlayable == nullptr) return info;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
   if (m_ControllerPlayables.empty()) return info;
   if (!m_ControllerPlayables[0]->GetAnimatorStateInfo(layer, 1, info)) info = {};
   return info;
@@ -594,7 +601,7 @@ kinemo::AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int32_t layer) {
 
 void Animator::PlayState(int32_t stateNameHash, int32_t layer, float normalizedTime) {
   if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr) return;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
   for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
     playable->GotoState(layer, static_cast<uint32_t>(stateNameHash), normalizedTime, 0.0f, 0.0f);
 }

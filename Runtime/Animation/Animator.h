@@ -176,6 +176,7 @@ class Animator final : public DirectorPlayer {
   void FillEvaluationContext();
   void ReleaseControllerPlayables();
   void WriteDefaultValuesBack();
+  // Walks the bound graph once for its controller playables; a release or a new topology asks again.
   void CollectControllerPlayables();
   void StopWatchingRenderers();
   bool AnyWatchedRendererVisible() const;
@@ -197,6 +198,7 @@ class Animator final : public DirectorPlayer {
   // Filled on a worker and emptied on the main thread; its storage stays for the next frame.
   dynamic_array<AnimationClipEventRange> m_PendingEvents{kMemAnimation};
   dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+  bool m_ControllerPlayablesCollected = false;
   dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
   dynamic_array<int32_t> m_VisibilityRenderers{kMemDynamicArray};
   dynamic_array<int32_t> m_PropertyRenderers{kMemDynamicArray};

@@ -57,7 +57,7 @@ class DestroyForbiddenScope {
 }  // namespace
 
 struct Animator::Passes {
-  // One job per Animator that is bound, over a list of (job, Animator) pairs sized for the batch.
+  // The work of a pass for every Animator that is bound, as (job, Animator) pairs sized for the batch.
   class JobList {
    public:
     explicit JobList(size_t entries) {
@@ -78,17 +78,18 @@ struct Animator::Passes {
       for (Animator* animator : animators)
         if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
           m_Jobs[count++] = {function, animator};
-      // A program that made no job system (the player makes none) runs the jobs here, in their order.
-      if (!IsJobSystemCreated()) {
-        for (int32_t i = 0; i < count; ++i) m_Jobs[i].function(m_Jobs[i].data);
-        return;
-      }
-      JobFence fence;
-      ScheduleMultipleJobsNoDepends(fence, m_Jobs, count);
-      SyncFence(fence);
+      // The caller and the workers share the batch; a program that made no job system (the player
+      // makes none) runs the jobs here, in their order.
+      SharedJobForEach jobs(&RunOne, m_Jobs, count);
+      jobs.Finish();
     }
 
    private:
+    static void RunOne(void* jobs, unsigned index) {
+      const JobFunctionAndData& job = static_cast<const JobFunctionAndData*>(jobs)[index];
+      job.function(job.data);
+    }
+
     alignas(16) unsigned char m_Stack[kJobListStackBytes];
     void* m_Heap = nullptr;
     JobFunctionAndData* m_Jobs = nullptr;
@@ -440,6 +441,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
 
   if (firstPass) {
     dynamic_array<Animator*> kept(kMemTempAlloc);
+    kept.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       auto* animator = static_cast<Animator*>(entries[i].player);
       if (animator == nullptr) continue;
@@ -479,6 +481,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
   if (!secondPass) return;
   dynamic_array<Animator*> writeBack(kMemTempAlloc);
   dynamic_array<Animator*> ik(kMemTempAlloc);
+  writeBack.reserve(entries.size());
   int32_t layerCount = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     auto* animator = static_cast<Animator*>(entries[i].player);
@@ -605,7 +608,8 @@ void Animator::ReleaseTemporaryPose(kinemo::SkeletonMatrixPose* pose) {
 
 bool Animator::SendBehaviourMessages(uint32_t mask) {
   if (m_BoundPlayable == nullptr) return false;
-  if (m_ControllerPlayables.empty()) CollectControllerPlayables();
+  CollectControllerPlayables();
+  if (m_ControllerPlayables.empty()) return false;
   dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
   playables.assign(m_ControllerPlayables.begin(), m_ControllerPlayables.end());
   bool handled = false;

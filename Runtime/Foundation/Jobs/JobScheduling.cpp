@@ -157,6 +157,42 @@ JobRangePacker::Added JobRangePacker::AddItems(int64_t itemCount, dynamic_array<
 }
 
 // ---------------------------------------------------------------------------------------------------
+// SharedJobForEach
+
+SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count)
+    : m_Function(function), m_Data(data), m_Count(std::max(count, 0)) {
+  const int32_t helpers =
+      IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), m_Count - 1)) : 0;
+  if (helpers <= 0) return;
+  // About two claims a thread: fewer would leave a thread idle when items differ in cost, more would
+  // move the items' memory between the threads' caches, and every claim is a locked step on one line.
+  m_Step = std::max<int64_t>(1, m_Count / (2 * (helpers + 1)));
+  ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
+}
+
+void SharedJobForEach::Help(void* self, unsigned) { static_cast<SharedJobForEach*>(self)->RunClaims(); }
+
+void SharedJobForEach::RunClaims() {
+  for (int64_t first = m_Next.fetch_add(m_Step, std::memory_order_relaxed); first < m_Count;
+       first = m_Next.fetch_add(m_Step, std::memory_order_relaxed)) {
+    const int64_t end = std::min(m_Count, first + m_Step);
+    for (int64_t i = first; i < end; ++i) m_Function(m_Data, static_cast<unsigned>(i));
+  }
+}
+
+void SharedJobForEach::Finish() {
+  if (!IsFenceArmed(m_Fence)) {
+    // Nothing was handed over: in order, and each index once even if Finish runs again.
+    for (int64_t i = m_Next.exchange(m_Count, std::memory_order_relaxed); i < m_Count; ++i)
+      m_Function(m_Data, static_cast<unsigned>(i));
+    return;
+  }
+  RunClaims();
+  // The jobs' completion orders everything the workers wrote before the return.
+  SyncFence(m_Fence);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // JobBatch
 
 JobBatch::JobBatch(int32_t flags, int32_t kickThreshold) : m_KickThreshold(kickThreshold) {

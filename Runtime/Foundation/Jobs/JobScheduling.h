@@ -6,6 +6,7 @@
 //
 // Fences are plain values owned by the caller. A fence must be synced or cleared before it is
 // overwritten; every call below that writes a fence first syncs one that is still armed.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
@@ -82,6 +83,32 @@ struct JobRangePacker {
   int64_t batchCapacity = 0;
 
   Added AddItems(int64_t itemCount, dynamic_array<JobRange>& ranges, dynamic_array<int32_t>& owners);
+};
+
+// function(data, i) for every i below count, shared between the calling thread and up to one job per
+// worker, which take the indices a few at a time from one counter. The constructor kicks the jobs;
+// Finish (or the destructor) runs what is left on the calling thread and returns once every index has
+// run. Between the two the caller may do other work. The caller never waits for a worker to start, a
+// worker that comes late finds nothing left, and the whole costs one group, so work too small to hand
+// over costs little more than running it in place. Without a job system or workers, or for one index,
+// Finish runs every index on the calling thread, in order.
+class SharedJobForEach : public NonCopyable {
+ public:
+  SharedJobForEach(JobForEachFunction function, void* data, int32_t count);
+  ~SharedJobForEach() { Finish(); }
+  void Finish();
+
+ private:
+  static void Help(void* self, unsigned);
+  void RunClaims();
+
+  // 64 bits, so that the claims past the end never wrap whatever the count.
+  alignas(64) std::atomic<int64_t> m_Next{0};
+  JobForEachFunction m_Function;
+  void* m_Data;
+  int64_t m_Count;
+  int64_t m_Step = 1;
+  JobFence m_Fence;
 };
 
 // Collects one-job groups and queues them with one enqueue and one wake-up.

@@ -46,11 +46,6 @@ bool RemoveGraphFromTimeList(dynamic_array<PlayableGraphPlayer*>& list, Playable
   return false;
 }
 
-bool CanRunOnWorkers(size_t count) {
-  // A single entry is cheaper to run than to hand over; the result is the same.
-  return count > 1 && IsJobSystemCreated() && GetJobWorkerThreadCount() > 0;
-}
-
 struct AdvanceJob {
   PlayableGraphPlayer* const* graphs;
   float gameDelta;
@@ -397,14 +392,9 @@ int16_t DirectorManager::GetScriptMethodsIndex(void* klass) {
 void DirectorManager::AdvanceGraphs(dynamic_array<PlayableGraphPlayer*>& graphs, float gameDelta,
                                     float unscaledDelta, bool fixed) {
   AdvanceJob job{graphs.data(), gameDelta, unscaledDelta, fixed};
-  const auto count = static_cast<int32_t>(graphs.size());
-  if (!CanRunOnWorkers(graphs.size())) {
-    for (int32_t i = 0; i < count; ++i) AdvanceOne(&job, static_cast<unsigned>(i));
-    return;
-  }
-  JobFence fence;
-  ScheduleJobForEach(fence, &AdvanceOne, &job, count);
-  SyncFence(fence);
+  // Shared with the workers rather than handed to them: an advance is often cheaper than a hand-over.
+  SharedJobForEach advance(&AdvanceOne, &job, static_cast<int32_t>(graphs.size()));
+  advance.Finish();
 }
 
 void DirectorManager::AdvanceFrameTime() {
@@ -440,15 +430,11 @@ void DirectorManager::RunStage(int stage) {
   m_Updating = true;
   dynamic_array<DirectorRootEntry>& threadSafe = m_ThreadSafeRoots[stage];
   UpdateRootJob job{this, threadSafe.data()};
-  JobFence fence;
-  if (CanRunOnWorkers(threadSafe.size())) {
-    ScheduleJobForEach(fence, &UpdateRootOne, &job, static_cast<int32_t>(threadSafe.size()));
-  } else {
-    for (DirectorRootEntry& entry : threadSafe) UpdateRoot(entry);
-  }
+  // The workers start on the thread-safe roots while this thread updates the others, then joins them.
+  SharedJobForEach threadSafeUpdates(&UpdateRootOne, &job, static_cast<int32_t>(threadSafe.size()));
   dynamic_array<DirectorRootEntry>& mainThread = m_MainThreadRoots[stage];
   for (size_t i = 0; i < mainThread.size(); ++i) UpdateRoot(mainThread[i]);
-  if (IsFenceArmed(fence)) SyncFence(fence);
+  threadSafeUpdates.Finish();
   dynamic_array<DirectorStepGroup>& groups = m_StepGroups[stage];
   for (size_t g = 0; g < groups.size(); ++g) groups[g].update(groups[g].entries);
   m_Updating = false;

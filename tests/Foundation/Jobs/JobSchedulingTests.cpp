@@ -140,6 +140,7 @@ class JobFenceTest : public ::testing::TestWithParam<int> {
   JobFenceTest() : m_Scope(GetParam()) {}
   ScopedJobSystem m_Scope;
   std::atomic<int> m_Count{0};
+  JobFence m_Fence;
 };
 
 TEST_P(JobFenceTest, SyncOnCompletedClearedAndEmptyFencesReturnsAtOnce) {
@@ -273,6 +274,46 @@ TEST_P(JobFenceTest, MultiFenceStandsForEveryListedSchedule) {
   EXPECT_FALSE(IsFenceArmed(empty));
   MultiFence::Allocate(empty, 0);
   EXPECT_FALSE(IsFenceArmed(empty));
+}
+
+struct SharedForEachRecord {
+  std::vector<std::atomic<int>> runs;
+  std::vector<int> order;  // only written without workers
+  bool recordOrder = false;
+  explicit SharedForEachRecord(size_t count) : runs(count) {}
+};
+
+void CountRun(void* data, unsigned index) {
+  auto* record = static_cast<SharedForEachRecord*>(data);
+  record->runs[index].fetch_add(1, std::memory_order_relaxed);
+  if (record->recordOrder) record->order.push_back(static_cast<int>(index));
+}
+
+TEST_P(JobFenceTest, ASharedForEachRunsEveryIndexOnceAndFinishingTwiceRunsNothingMore) {
+  const bool workers = GetJobWorkerThreadCount() > 0;
+  for (const int count : {0, 1, 2, 3, 7, 64, 1001}) {
+    SCOPED_TRACE(count);
+    for (int round = 0; round < 20; ++round) {
+      SharedForEachRecord record(static_cast<size_t>(count));
+      record.recordOrder = !workers;
+      {
+        SharedJobForEach each(&CountRun, &record, count);
+        // The caller's own work between the kick and the join.
+        ScheduleJob(m_Fence, &Increment, &m_Count);
+        SyncFence(m_Fence);
+        each.Finish();
+        for (int i = 0; i < count; ++i) ASSERT_EQ(record.runs[static_cast<size_t>(i)].load(), 1) << i;
+      }  // the destructor finishes again
+      for (int i = 0; i < count; ++i) ASSERT_EQ(record.runs[static_cast<size_t>(i)].load(), 1) << i;
+      if (!workers) {
+        ASSERT_EQ(record.order.size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(record.order[static_cast<size_t>(i)], i);
+      }
+    }
+  }
+  EXPECT_EQ(m_Count.load(), 7 * 20);
+  SharedJobForEach negative(&CountRun, nullptr, -5);
+  negative.Finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
