@@ -291,9 +291,16 @@ ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputSt
   static_assert(kChannels >= 1 && kChannels <= 3, "position; position, normal; position, normal, tangent");
   assert(inputStart < inputEnd);
   constexpr size_t kVertexFloats = kChannels == 1 ? 3 : kChannels == 2 ? 6 : 10;
-  const float* in = static_cast<const float*>(inputStart);
-  const float* const last = static_cast<const float*>(inputEnd) - kVertexFloats;
+  // The stream is read through memcpy and unaligned loads only, as in the other builds: its address need
+  // not be float-aligned. The broadcasts still fold into the multiply-adds.
+  const unsigned char* in = static_cast<const unsigned char*>(inputStart);
+  const unsigned char* const last = static_cast<const unsigned char*>(inputEnd) - 4 * kVertexFloats;
   float* out = static_cast<float*>(output);
+  auto at = [&in](int i) {
+    float v;
+    std::memcpy(&v, in + 4 * i, sizeof(v));
+    return v;
+  };
   const unsigned char* const base = reinterpret_cast<const unsigned char*>(bones);
   // A matrix is 64 bytes: index · 64 from the lower and from the upper half of two indices read as one
   // 64-bit value (indices are never negative: they name bones of the array).
@@ -303,7 +310,7 @@ ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputSt
   auto highBone = [base](uint64_t pair) ORVEX_AVX512_KERNEL {
     return _mm512_loadu_ps(base + ((pair >> 26) & ~static_cast<uint64_t>(63)));
   };
-  for (;; in += kVertexFloats, out += kVertexFloats, ++influences) {
+  for (;; in += 4 * kVertexFloats, out += kVertexFloats, ++influences) {
     __m512 m;
     if constexpr (kBones == 1) {
       m = _mm512_loadu_ps(base + (static_cast<uint64_t>(static_cast<uint32_t>(influences->boneIndex)) << 6));
@@ -327,15 +334,15 @@ ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputSt
     const __m128 c2 = __m128(Narrow(__builtin_shufflevector(m, m, 8, 9, 10, 11)));
     const __m128 c3 = __m128(Narrow(__builtin_shufflevector(m, m, 12, 13, 14, 15)));
     const __m128 position = _mm_fmadd_ps(
-        c2, _mm_set1_ps(in[2]), _mm_fmadd_ps(c1, _mm_set1_ps(in[1]), _mm_fmadd_ps(c0, _mm_set1_ps(in[0]), c3)));
+        c2, _mm_set1_ps(at(2)), _mm_fmadd_ps(c1, _mm_set1_ps(at(1)), _mm_fmadd_ps(c0, _mm_set1_ps(at(0)), c3)));
     __m128 normal = position, tangent = position;
     if constexpr (kChannels >= 2)
-      normal = _mm_fmadd_ps(c2, _mm_set1_ps(in[5]),
-                            _mm_fmadd_ps(c1, _mm_set1_ps(in[4]), _mm_mul_ps(c0, _mm_set1_ps(in[3]))));
+      normal = _mm_fmadd_ps(c2, _mm_set1_ps(at(5)),
+                            _mm_fmadd_ps(c1, _mm_set1_ps(at(4)), _mm_mul_ps(c0, _mm_set1_ps(at(3)))));
     if constexpr (kChannels == 3)
-      tangent = _mm_blend_ps(_mm_fmadd_ps(c2, _mm_set1_ps(in[8]),
-                                          _mm_fmadd_ps(c1, _mm_set1_ps(in[7]), _mm_mul_ps(c0, _mm_set1_ps(in[6])))),
-                             _mm_loadu_ps(in + 6), 8);
+      tangent = _mm_blend_ps(_mm_fmadd_ps(c2, _mm_set1_ps(at(8)),
+                                          _mm_fmadd_ps(c1, _mm_set1_ps(at(7)), _mm_mul_ps(c0, _mm_set1_ps(at(6))))),
+                             _mm_loadu_ps(reinterpret_cast<const float*>(in + 24)), 8);
     if (in == last) {
       auto store12 = [](float* p, __m128 v) ORVEX_AVX512_KERNEL {
         _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
