@@ -248,9 +248,10 @@ void PrintRatios(const RatioReporter& r) {
   std::printf(
       "\nSIMD kernels (%s build): output bandwidth as a fraction of memcpy of the same bytes (1 = memcpy speed; "
       "median, and range over the repetitions), speed-up over the scalar loop and over the SSE2 build\n",
-      GetSimdKernelSet() == SimdKernelSet::kAvxFma ? "AVX with fused multiply-adds"
-      : GetSimdKernelSet() == SimdKernelSet::kAvx  ? "AVX"
-                                                   : "SSE2");
+      GetSimdKernelSet() == SimdKernelSet::kAvx512   ? "AVX-512 skinning, AVX with fused multiply-adds"
+      : GetSimdKernelSet() == SimdKernelSet::kAvxFma ? "AVX with fused multiply-adds"
+      : GetSimdKernelSet() == SimdKernelSet::kAvx    ? "AVX"
+                                                     : "SSE2");
   for (const TransformCase& c : kTransforms) PrintLine(r, c.name);
   for (const SpriteCase& c : kSprites) PrintLine(r, c.name);
   for (const SkinCase& c : kSkins) PrintLine(r, c.name);

@@ -29,6 +29,14 @@
 // one fused multiply-add. Half the arithmetic instructions of the blend and the transforms, and shorter
 // chains from the bone loads to the stores; the results round once per multiply-add instead of twice.
 #define ORVEX_AVX_FMA_KERNEL __attribute__((target("avx,fma"), optimize("fp-contract=fast"), flatten))
+// The skinning loops' fourth build, where the CPU also has AVX-512 (foundation and vector-length forms).
+// Written with intrinsics rather than shared with the templates below: the blend of four bones takes
+// four 512-bit multiply-adds (a whole matrix a register), each coordinate's broadcast folds into the
+// multiply-add that reads it, and two bone indices come in one load. The 4-bone, 3-channel loop then
+// issues 42 instructions and 20 loads a vertex instead of 57 and 26. Its multiply-adds are fused as in
+// the third build, though not always paired the same way, so it is held to the same tolerance of the
+// scalar loop rather than to the third build's bits.
+#define ORVEX_AVX512_KERNEL __attribute__((target("avx,avx2,fma,avx512f,avx512vl")))
 #else
 #define ORVEX_HAS_AVX_KERNELS 0
 #endif
@@ -49,6 +57,8 @@ namespace simd_kernels {
 // CPU's features, changed afterwards only by SetSimdKernelSet.
 extern bool gUseAvx;
 extern bool gUseFma;
+// Whether the skinning entries run their AVX-512 build (only ever set together with gUseFma).
+extern bool gUseAvx512;
 
 // A load and a shuffle (compiled for AVX it may become one broadcast load; LoadBroadcast makes sure).
 inline __m128 LoadSplat(const unsigned char* p) {

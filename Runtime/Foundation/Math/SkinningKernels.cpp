@@ -8,14 +8,17 @@
 // blended two columns per 256-bit operation. Where the CPU also has fused multiply-adds the same
 // broadcast form is compiled a third time with each multiply and add fused: the loop is bound by the
 // instructions it issues per vertex, and fusing drops about a third of them (its results then differ from
-// the other builds in the last bits). The matrix products have only one build: their splats are of
-// values in registers.
+// the other builds in the last bits). Where the CPU has AVX-512 a fourth build, written apart with
+// intrinsics, blends a whole matrix per 512-bit register (see SimdKernelHelpers.h). The matrix products
+// have only one build: their splats are of values in registers.
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 
 #include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__)
+#include <immintrin.h>
+
 #include "Runtime/Foundation/Math/SimdKernelHelpers.h"
 
 namespace {
@@ -276,12 +279,95 @@ ORVEX_AVX_FMA_KERNEL void SkinAvxFma(const Matrix4x4f* bones, const void* inputS
                                      const typename InfluenceOf<kBones>::Type* influences, void* output) {
   Skin<true, kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
 }
+
+// The AVX-512 build (see SimdKernelHelpers.h). Every element of the blended matrix is the fused chain
+// w0·B0 (+ w1·B1 (+ w2·B2 + w3·B3)), each transform the fused chain c3 + c0·x + c1·y + c2·z (a direction
+// without c3), the tangent's sign is blended in bitwise. Vertices but the last store 16 bytes per
+// position and normal (the surplus lands where the next field or vertex is stored afterwards); the last
+// stores exactly its bytes.
+template <int kBones, int kChannels>
+ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                                    const typename InfluenceOf<kBones>::Type* influences, void* output) {
+  static_assert(kChannels >= 1 && kChannels <= 3, "position; position, normal; position, normal, tangent");
+  assert(inputStart < inputEnd);
+  constexpr size_t kVertexFloats = kChannels == 1 ? 3 : kChannels == 2 ? 6 : 10;
+  // The stream is read through memcpy and unaligned loads only, as in the other builds: its address need
+  // not be float-aligned. The broadcasts still fold into the multiply-adds.
+  const unsigned char* in = static_cast<const unsigned char*>(inputStart);
+  const unsigned char* const last = static_cast<const unsigned char*>(inputEnd) - 4 * kVertexFloats;
+  float* out = static_cast<float*>(output);
+  auto at = [&in](int i) {
+    float v;
+    std::memcpy(&v, in + 4 * i, sizeof(v));
+    return v;
+  };
+  const unsigned char* const base = reinterpret_cast<const unsigned char*>(bones);
+  // A matrix is 64 bytes: index · 64 from the lower and from the upper half of two indices read as one
+  // 64-bit value (indices are never negative: they name bones of the array).
+  auto lowBone = [base](uint64_t pair) ORVEX_AVX512_KERNEL {
+    return _mm512_loadu_ps(base + (static_cast<uint64_t>(static_cast<uint32_t>(pair)) << 6));
+  };
+  auto highBone = [base](uint64_t pair) ORVEX_AVX512_KERNEL {
+    return _mm512_loadu_ps(base + ((pair >> 26) & ~static_cast<uint64_t>(63)));
+  };
+  for (;; in += 4 * kVertexFloats, out += kVertexFloats, ++influences) {
+    __m512 m;
+    if constexpr (kBones == 1) {
+      m = _mm512_loadu_ps(base + (static_cast<uint64_t>(static_cast<uint32_t>(influences->boneIndex)) << 6));
+    } else {
+      uint64_t pair01;
+      std::memcpy(&pair01, influences->boneIndex, sizeof(pair01));
+      const float* w = influences->weight;
+      m = _mm512_mul_ps(lowBone(pair01), _mm512_set1_ps(w[0]));
+      m = _mm512_fmadd_ps(highBone(pair01), _mm512_set1_ps(w[1]), m);
+      if constexpr (kBones == 4) {
+        uint64_t pair23;
+        std::memcpy(&pair23, influences->boneIndex + 2, sizeof(pair23));
+        m = _mm512_fmadd_ps(lowBone(pair23), _mm512_set1_ps(w[2]), m);
+        m = _mm512_fmadd_ps(highBone(pair23), _mm512_set1_ps(w[3]), m);
+      }
+    }
+    // The columns taken apart as generic vectors: the extracting and casting intrinsics leave lanes
+    // undefined, which trips the compiler's uninitialised-value warning.
+    const __m128 c0 = __m128(Narrow(__builtin_shufflevector(m, m, 0, 1, 2, 3)));
+    const __m128 c1 = __m128(Narrow(__builtin_shufflevector(m, m, 4, 5, 6, 7)));
+    const __m128 c2 = __m128(Narrow(__builtin_shufflevector(m, m, 8, 9, 10, 11)));
+    const __m128 c3 = __m128(Narrow(__builtin_shufflevector(m, m, 12, 13, 14, 15)));
+    const __m128 position = _mm_fmadd_ps(
+        c2, _mm_set1_ps(at(2)), _mm_fmadd_ps(c1, _mm_set1_ps(at(1)), _mm_fmadd_ps(c0, _mm_set1_ps(at(0)), c3)));
+    __m128 normal = position, tangent = position;
+    if constexpr (kChannels >= 2)
+      normal = _mm_fmadd_ps(c2, _mm_set1_ps(at(5)),
+                            _mm_fmadd_ps(c1, _mm_set1_ps(at(4)), _mm_mul_ps(c0, _mm_set1_ps(at(3)))));
+    if constexpr (kChannels == 3)
+      tangent = _mm_blend_ps(_mm_fmadd_ps(c2, _mm_set1_ps(at(8)),
+                                          _mm_fmadd_ps(c1, _mm_set1_ps(at(7)), _mm_mul_ps(c0, _mm_set1_ps(at(6))))),
+                             _mm_loadu_ps(reinterpret_cast<const float*>(in + 24)), 8);
+    if (in == last) {
+      auto store12 = [](float* p, __m128 v) ORVEX_AVX512_KERNEL {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+        _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+      };
+      store12(out, position);
+      if constexpr (kChannels >= 2) store12(out + 3, normal);
+      if constexpr (kChannels == 3) _mm_storeu_ps(out + 6, tangent);
+      return;
+    }
+    _mm_storeu_ps(out, position);
+    if constexpr (kChannels >= 2) _mm_storeu_ps(out + 3, normal);
+    if constexpr (kChannels == 3) _mm_storeu_ps(out + 6, tangent);
+  }
+}
 #endif
 
 template <int kBones, int kChannels>
 void SkinEntry(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
                const typename InfluenceOf<kBones>::Type* influences, void* output) {
 #if ORVEX_HAS_AVX_KERNELS
+  if (gUseAvx512) {
+    SkinAvx512<kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
+    return;
+  }
   if (gUseFma) {
     SkinAvxFma<kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
     return;

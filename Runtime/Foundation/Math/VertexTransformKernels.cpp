@@ -268,6 +268,10 @@ bool CpuHasAvxFma() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
 }
+bool CpuHasAvx512Fma() {
+  __builtin_cpu_init();
+  return CpuHasAvxFma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
 #endif
 
 template <bool kNormal, bool kTangent, int kCopiedBytes>
@@ -301,23 +305,30 @@ namespace simd_kernels {
 #if ORVEX_HAS_AVX_KERNELS
 bool gUseAvx = CpuHasAvx();
 bool gUseFma = CpuHasAvxFma();
+bool gUseAvx512 = CpuHasAvx512Fma();
 #else
 bool gUseAvx = false;
 bool gUseFma = false;
+bool gUseAvx512 = false;
 #endif
 }  // namespace simd_kernels
 
 SimdKernelSet GetSimdKernelSet() {
-  return gUseFma ? SimdKernelSet::kAvxFma : gUseAvx ? SimdKernelSet::kAvx : SimdKernelSet::kSse2;
+  return gUseAvx512 ? SimdKernelSet::kAvx512
+         : gUseFma  ? SimdKernelSet::kAvxFma
+         : gUseAvx  ? SimdKernelSet::kAvx
+                    : SimdKernelSet::kSse2;
 }
 
 bool SetSimdKernelSet(SimdKernelSet set) {
   if (set != SimdKernelSet::kSse2) {
 #if ORVEX_HAS_AVX_KERNELS
-    const bool fma = set == SimdKernelSet::kAvxFma;
-    if (fma ? !CpuHasAvxFma() : !CpuHasAvx()) return false;
+    const bool avx512 = set == SimdKernelSet::kAvx512;
+    const bool fma = avx512 || set == SimdKernelSet::kAvxFma;
+    if (avx512 ? !CpuHasAvx512Fma() : fma ? !CpuHasAvxFma() : !CpuHasAvx()) return false;
     gUseAvx = true;
     gUseFma = fma;
+    gUseAvx512 = avx512;
     return true;
 #else
     return false;
@@ -325,6 +336,7 @@ bool SetSimdKernelSet(SimdKernelSet set) {
   }
   gUseAvx = false;
   gUseFma = false;
+  gUseAvx512 = false;
   return true;
 }
 

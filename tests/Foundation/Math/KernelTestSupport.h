@@ -46,17 +46,29 @@ inline bool CpuHasAvxFma() {
   return false;
 #endif
 }
+inline bool CpuHasAvx512Fma() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
+  __builtin_cpu_init();
+  return CpuHasAvxFma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+  return false;
+#endif
+}
 // The build start-up picks on this CPU.
 inline SimdKernelSet BestKernelSet() {
-  return CpuHasAvxFma() ? SimdKernelSet::kAvxFma : CpuHasAvx() ? SimdKernelSet::kAvx : SimdKernelSet::kSse2;
+  return CpuHasAvx512Fma() ? SimdKernelSet::kAvx512
+         : CpuHasAvxFma()  ? SimdKernelSet::kAvxFma
+         : CpuHasAvx()     ? SimdKernelSet::kAvx
+                           : SimdKernelSet::kSse2;
 }
 
-// SSE2 always; AVX and AVX with fused multiply-adds too where the CPU has them, and there their
+// SSE2 always; AVX, AVX with fused multiply-adds and AVX-512 too where the CPU has them, and there their
 // selection must succeed.
 inline std::vector<SimdKernelSet> RunnableKernelSets() {
   std::vector<SimdKernelSet> sets{SimdKernelSet::kSse2};
   if (CpuHasAvx()) sets.push_back(SimdKernelSet::kAvx);
   if (CpuHasAvxFma()) sets.push_back(SimdKernelSet::kAvxFma);
+  if (CpuHasAvx512Fma()) sets.push_back(SimdKernelSet::kAvx512);
   return sets;
 }
 
@@ -66,7 +78,8 @@ void ForEachKernelSet(Body body) {
   const SimdKernelSet chosen = GetSimdKernelSet();
   for (SimdKernelSet set : RunnableKernelSets()) {
     ASSERT_TRUE(SetSimdKernelSet(set));
-    SCOPED_TRACE(set == SimdKernelSet::kAvxFma ? "AVX build with fused multiply-adds"
+    SCOPED_TRACE(set == SimdKernelSet::kAvx512   ? "AVX-512 build"
+                 : set == SimdKernelSet::kAvxFma ? "AVX build with fused multiply-adds"
                  : set == SimdKernelSet::kAvx  ? "AVX build"
                                                : "SSE2 build");
     body();

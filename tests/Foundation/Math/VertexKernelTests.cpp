@@ -21,6 +21,7 @@ using kernel_test::Counts;
 using kernel_test::BestKernelSet;
 using kernel_test::CpuHasAvx;
 using kernel_test::CpuHasAvxFma;
+using kernel_test::CpuHasAvx512Fma;
 using kernel_test::ExpectSentinelIntact;
 using kernel_test::ForEachKernelSet;
 using kernel_test::kSentinel;
@@ -167,6 +168,10 @@ TEST(VertexTransformKernels, StartUpPicksAvxWhereTheCpuHasIt) {
   EXPECT_EQ(CpuHasAvxFma(), SetSimdKernelSet(SimdKernelSet::kAvxFma));
   if (CpuHasAvxFma()) {
     EXPECT_EQ(SimdKernelSet::kAvxFma, GetSimdKernelSet());
+  }
+  EXPECT_EQ(CpuHasAvx512Fma(), SetSimdKernelSet(SimdKernelSet::kAvx512));
+  if (CpuHasAvx512Fma()) {
+    EXPECT_EQ(SimdKernelSet::kAvx512, GetSimdKernelSet());
   }
   EXPECT_TRUE(SetSimdKernelSet(SimdKernelSet::kSse2));
   EXPECT_EQ(SimdKernelSet::kSse2, GetSimdKernelSet());
