@@ -12,9 +12,9 @@
 // No lock of its own: the global map is 64 of these (ShardedInstanceIDMap.h), each guarded by its
 // shard's lock, and all of them together by the object-registry lock (Object.h).
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "Runtime/Foundation/Base/IntegerHash.h"
 
@@ -28,11 +28,18 @@ struct InstanceIDHash {
 
 class InstanceIDMap {
  public:
+  // One bucket: the ID and its object, named as a pair's so that walkers read them the same way, and
+  // in the bytes a pair would pad, the ID's hash, so that neither a rebuild nor an erasure's look at
+  // its neighbours hashes an ID again.
+  struct Bucket {
+    int32_t first;
+    uint32_t hash;
+    Object* second;
+  };
   // The bucket array, allocated under the STL label as every table's.
   struct Table {
-    using value_type = std::pair<int32_t, Object*>;
+    using value_type = Bucket;
   };
-  using Bucket = Table::value_type;
 
   // Bucket order; empty and deleted buckets are skipped.
   class Iterator {
@@ -71,13 +78,19 @@ class InstanceIDMap {
   InstanceIDMap(const InstanceIDMap&) = delete;
   InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
+  // The steps every object's creation and destruction take are forced inline: the caller has hashed
+  // the ID already to find its shard, and inline the compiler computes the hash once for both.
+
   // Enters (the object's instance ID, object). An ID already present keeps its first object; false then.
   bool Insert(Object* object);
   bool Insert(int32_t instanceID, Object* object) { return InsertKeeping(instanceID, object, nullptr); }
   // The same, except that a rebuild before the insertion does not free the bucket array it replaced
   // but leaves it in retired, for the caller to free with FreeRetired once it has let go of the
   // table's lock.
-  bool Insert(int32_t instanceID, Object* object, void*& retired) { return InsertKeeping(instanceID, object, &retired); }
+  __attribute__((always_inline)) bool Insert(int32_t instanceID, Object* object, void*& retired) {
+    retired = nullptr;
+    return InsertKeeping(instanceID, object, &retired);
+  }
   static void FreeRetired(void* retired);
   // Room for count more entries, made before a batch of insertions: the table is rebuilt (after the
   // shrink an erasure left due) once to the size the insertions one by one would have grown it to,
@@ -86,9 +99,21 @@ class InstanceIDMap {
 
   // Removes the ID only while it maps to object, so a second object that was given a taken ID cannot
   // unregister the first. True when removed.
-  bool Erase(int32_t instanceID, const Object* object);
+  __attribute__((always_inline)) bool Erase(int32_t instanceID, const Object* object) {
+    if (IsSentinel(instanceID)) return false;
+    const size_t index = FindIndex(instanceID);
+    if (index == BucketCount() || m_Buckets[index].second != object) return false;
+    EraseAt(index);
+    return true;
+  }
   // Removes the ID whatever it maps to. True when removed.
-  bool Erase(int32_t instanceID);
+  bool Erase(int32_t instanceID) {
+    if (IsSentinel(instanceID)) return false;
+    const size_t index = FindIndex(instanceID);
+    if (index == BucketCount()) return false;
+    EraseAt(index);
+    return true;
+  }
 
   // The iterator of the ID's bucket, or End(). The sentinel keys are never found.
   Iterator Find(int32_t instanceID) const {
@@ -107,7 +132,7 @@ class InstanceIDMap {
   // Forced inline: the compiler takes a call whose only effect is a prefetch for one without effect and
   // drops it before inlining, so an out-of-line call fetched nothing.
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
-    __builtin_prefetch(&m_Buckets[HomeOf(instanceID)]);
+    __builtin_prefetch(&m_Buckets[Hash(instanceID) & m_Mask]);
   }
 
   Iterator Begin() const { return Iterator(m_Buckets, m_Buckets + BucketCount()); }
@@ -122,21 +147,91 @@ class InstanceIDMap {
 
  private:
   static bool IsSentinel(int32_t instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
-  size_t HomeOf(int32_t instanceID) const { return InstanceIDHash()(instanceID) & m_Mask; }
+  // The sizing rules: a table is rebuilt before it is more than half full (deleted buckets counted, as
+  // they lengthen probes like entries) and, once erasures happened, when under a fifth of it is live.
+  static constexpr size_t EnlargeThreshold(size_t buckets) { return buckets / 2; }
+  static constexpr size_t ShrinkThreshold(size_t buckets) { return buckets / 5; }
+  static uint32_t Hash(int32_t instanceID) { return static_cast<uint32_t>(InstanceIDHash()(instanceID)); }
   // The ID's bucket, or BucketCount().
   size_t FindIndex(int32_t instanceID) const {
-    for (size_t i = HomeOf(instanceID);; i = (i + 1) & m_Mask) {
+    for (size_t i = Hash(instanceID) & m_Mask;; i = (i + 1) & m_Mask) {
       const int32_t key = m_Buckets[i].first;
       if (key == instanceID) return i;
       if (key == kEmptyKey) return BucketCount();
     }
   }
-  bool InsertKeeping(int32_t instanceID, Object* object, void** retired);
-  void EraseAt(size_t index);
-  bool ProbePathRunsThrough(size_t index) const;
+
+  __attribute__((always_inline)) bool InsertKeeping(int32_t instanceID, Object* object, void** retired) {
+    assert(!IsSentinel(instanceID) && instanceID != 0);
+    // Whether MakeRoom would change anything: a shrink due, or the growth limit passed.
+    const size_t buckets = BucketCount();
+    if ((m_ConsiderShrink && m_Live < ShrinkThreshold(buckets) && buckets > kMinBucketCount) ||
+        m_Live + m_Deleted + 1 > EnlargeThreshold(buckets))
+      [[unlikely]] {
+      // A shrink leaves the live entries under a fifth of the buckets, so one insertion never rebuilds
+      // twice; were it to, every array after the first kept would be freed at once.
+      MakeRoom(1, retired);
+    }
+    m_ConsiderShrink = false;
+    const uint32_t hash = Hash(instanceID);
+    size_t target = BucketCount();
+    for (size_t i = hash & m_Mask;; i = (i + 1) & m_Mask) {
+      const int32_t key = m_Buckets[i].first;
+      if (key == instanceID) return false;
+      if (key == kEmptyKey) {
+        if (target == BucketCount()) {
+          // Only a rebuild that failed for want of memory lets the table fill up: the last empty
+          // bucket stays, so that every probe still ends.
+          if (m_Live + m_Deleted + 1 >= BucketCount()) [[unlikely]]
+            return false;
+          target = i;
+        }
+        break;
+      }
+      if (key == kDeletedKey && target == BucketCount()) target = i;
+    }
+    if (m_Buckets[target].first == kDeletedKey) --m_Deleted;
+    m_Buckets[target] = Bucket{instanceID, hash, object};
+    ++m_Live;
+    return true;
+  }
+
+  __attribute__((always_inline)) void EraseAt(size_t index) {
+    // A bucket must stay deleted only while the probe path of an entry further on runs through it: an
+    // entry of the same run of used buckets whose home lies at or before it. Otherwise it becomes
+    // empty, and so do the deleted buckets just before it, which nothing further on needs any longer
+    // either (the run ends here now). Entries never move, so a walk over the buckets may erase what it
+    // visits.
+    m_Buckets[index].second = nullptr;
+    if (ProbePathRunsThrough(index)) {
+      m_Buckets[index].first = kDeletedKey;
+      ++m_Deleted;
+    } else {
+      m_Buckets[index].first = kEmptyKey;
+      for (size_t i = (index - 1) & m_Mask; m_Buckets[i].first == kDeletedKey; i = (i - 1) & m_Mask) {
+        m_Buckets[i].first = kEmptyKey;
+        --m_Deleted;
+      }
+    }
+    --m_Live;
+    m_ConsiderShrink = true;
+    m_Erasures.fetch_add(1, std::memory_order_release);
+  }
+
+  bool ProbePathRunsThrough(size_t index) const {
+    // The run is short at the loads the table keeps (a few buckets); the table always has an empty one.
+    for (size_t i = (index + 1) & m_Mask, distance = 1;; i = (i + 1) & m_Mask, ++distance) {
+      const Bucket& bucket = m_Buckets[i];
+      if (bucket.first == kEmptyKey) return false;
+      if (bucket.first != kDeletedKey && ((i - bucket.hash) & m_Mask) >= distance) return true;
+    }
+  }
+
   // Grows, sheds deleted buckets or shrinks so that delta more entries fit, by the rules the table
   // has always sized itself by (half full at most; a fifth full at least once erasures happened).
   void MakeRoom(size_t delta, void** retired);
+  // The fewest buckets, a power of two and at least wanted, that hold count entries under half full.
+  static size_t BucketsFor(size_t count, size_t wanted);
   bool MaybeShrink(void** retired);
   void Rebuild(size_t bucketCount, void** retired);
 
