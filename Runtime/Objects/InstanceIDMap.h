@@ -215,7 +215,9 @@ class InstanceIDMap {
     }
     --m_Live;
     m_ConsiderShrink = true;
-    m_Erasures.fetch_add(1, std::memory_order_release);
+    // Only the holder of the table's lock writes the count, so a load and a store do: a locked
+    // read-modify-write would cost as much again as the rest of the erasure.
+    m_Erasures.store(m_Erasures.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
 
   bool ProbePathRunsThrough(size_t index) const {
