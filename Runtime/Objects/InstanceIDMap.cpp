@@ -1,75 +1,99 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 #include <cassert>
+#include <new>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
-
-InstanceIDMap::InstanceIDMap(size_t bucketCount)
-    : m_Table(bucketCount / 2 - 1, InstanceIDHash(), std::equal_to<int32_t>(), Table::allocator_type(&m_Buckets)) {
-  // The table sizes itself for an expected entry count: one less than half the buckets gives exactly
-  // bucketCount buckets at its maximum load of one half.
-  assert(bucketCount >= kMinBucketCount && (bucketCount & (bucketCount - 1)) == 0);
-  m_Table.set_empty_key(kEmptyKey);
-  m_Table.set_deleted_key(kDeletedKey);
-  assert(m_Table.bucket_count() == bucketCount);
-}
-
-bool InstanceIDMap::Insert(Object* object) { return Insert(object->GetInstanceID(), object); }
-
-bool InstanceIDMap::Insert(int32_t instanceID, Object* object) {
-  assert(!IsSentinel(instanceID) && instanceID != 0);
-  return m_Table.insert(Table::value_type(instanceID, object)).second;
-}
 
 namespace {
 
-// While it lives, the bucket allocator keeps the first array a rebuild frees for the caller.
-struct HoldFrees {
-  HoldFrees(InstanceIDMapBuckets& buckets, void*& retired) : buckets(buckets), retired(retired) {
-    buckets.holdFrees = true;
-  }
-  ~HoldFrees() {
-    buckets.holdFrees = false;
-    retired = buckets.retired;
-    buckets.retired = nullptr;
-  }
-  InstanceIDMapBuckets& buckets;
-  void*& retired;
-};
+constexpr size_t kSmallestTable = 4;
+
+InstanceIDMap::Bucket* AllocateBuckets(size_t count) {
+  void* memory = AllocateWithLabel(count * sizeof(InstanceIDMap::Bucket), 16, kMemSTL, 0, __FILE__, __LINE__);
+  if (memory == nullptr) return nullptr;  // reported by the manager
+  auto* buckets = static_cast<InstanceIDMap::Bucket*>(memory);
+  for (size_t i = 0; i < count; ++i) new (&buckets[i]) InstanceIDMap::Bucket{InstanceIDMap::kEmptyKey, 0, nullptr};
+  return buckets;
+}
 
 }  // namespace
 
-bool InstanceIDMap::Insert(int32_t instanceID, Object* object, void*& retired) {
-  assert(!IsSentinel(instanceID) && instanceID != 0);
-  // A shrink leaves the live entries under a fifth of the buckets, so one insertion never rebuilds
-  // twice; were it to, the allocator would free every array after the first it keeps.
-  HoldFrees hold(m_Buckets, retired);
-  return m_Table.insert(Table::value_type(instanceID, object)).second;
+size_t InstanceIDMap::BucketsFor(size_t count, size_t wanted) {
+  size_t buckets = kSmallestTable;
+  while (buckets < wanted || count >= EnlargeThreshold(buckets)) buckets *= 2;
+  return buckets;
+}
+
+InstanceIDMap::InstanceIDMap(size_t bucketCount) : m_Buckets(AllocateBuckets(bucketCount)), m_Mask(bucketCount - 1) {
+  assert(bucketCount >= kMinBucketCount && (bucketCount & (bucketCount - 1)) == 0);
+  // Without its first array the map cannot hold anything; there is no smaller useful state.
+  if (m_Buckets == nullptr) throw std::bad_alloc();
+}
+
+InstanceIDMap::~InstanceIDMap() { FreeRetired(m_Buckets); }
+
+bool InstanceIDMap::Insert(Object* object) { return Insert(object->GetInstanceID(), object); }
+
+void InstanceIDMap::FreeRetired(void* retired) {
+  if (retired != nullptr) FreeWithLabel(retired, kMemSTL);
 }
 
 void InstanceIDMap::Reserve(size_t count, void*& retired) {
-  // A due shrink and the growth may both rebuild: the larger array, freed first, is the one kept; the
-  // second is at most the size the shrink chose.
-  HoldFrees hold(m_Buckets, retired);
-  m_Table.resize(m_Table.size() + count);
+  retired = nullptr;
+  const size_t wanted = m_Live + count;
+  if (m_ConsiderShrink || wanted == 0) MaybeShrink(&retired);
+  if (wanted > m_Live + m_Deleted) MakeRoom(wanted - (m_Live + m_Deleted), &retired);
 }
 
-void InstanceIDMap::FreeRetired(void* retired) {
-  if (retired != nullptr) Table::allocator_type().deallocate(static_cast<Table::value_type*>(retired), 0);
+void InstanceIDMap::MakeRoom(size_t delta, void** retired) {
+  if (m_ConsiderShrink) MaybeShrink(retired);
+  const size_t occupied = m_Live + m_Deleted;
+  if (occupied + delta <= EnlargeThreshold(BucketCount())) return;
+  const size_t needed = BucketsFor(occupied + delta, 0);
+  if (needed <= BucketCount()) return;
+  // Deleted buckets are dropped by the rebuild, so they count for whether to rebuild but not for the
+  // size. When dropping them alone would do, the table still doubles unless that would leave it due
+  // for a shrink: the next insertions would otherwise grow it at once.
+  size_t resizeTo = BucketsFor(m_Live + delta, BucketCount());
+  if (resizeTo < needed && m_Live + delta >= ShrinkThreshold(resizeTo * 2)) resizeTo *= 2;
+  Rebuild(resizeTo, retired);
 }
 
-bool InstanceIDMap::Erase(int32_t instanceID, const Object* object) {
-  if (IsSentinel(instanceID)) return false;
-  Table::iterator it = m_Table.find(instanceID);
-  if (it == m_Table.end() || it->second != object) return false;
-  m_Table.erase(it);
-  m_Erasures.fetch_add(1, std::memory_order_release);
-  return true;
+bool InstanceIDMap::MaybeShrink(void** retired) {
+  bool shrunk = false;
+  if (m_Live < ShrinkThreshold(BucketCount()) && BucketCount() > kMinBucketCount) {
+    size_t buckets = BucketCount() / 2;
+    while (buckets > kMinBucketCount && m_Live * 5 < buckets) buckets /= 2;
+    Rebuild(buckets, retired);
+    shrunk = true;
+  }
+  m_ConsiderShrink = false;
+  return shrunk;
 }
 
-bool InstanceIDMap::Erase(int32_t instanceID) {
-  if (IsSentinel(instanceID)) return false;
-  if (m_Table.erase(instanceID) == 0) return false;
-  m_Erasures.fetch_add(1, std::memory_order_release);
-  return true;
+void InstanceIDMap::Rebuild(size_t bucketCount, void** retired) {
+  const size_t count = BucketsFor(m_Live, bucketCount);
+  // The new array is made before the old one is freed either way, so the label's peak is the same
+  // whether or not the caller frees the old one later.
+  Bucket* buckets = AllocateBuckets(count);
+  if (buckets == nullptr) return;  // the old array still holds everything
+  const size_t mask = count - 1;
+  for (size_t i = 0; i <= m_Mask; ++i) {
+    const int32_t key = m_Buckets[i].first;
+    if (IsSentinel(key)) continue;
+    size_t j = m_Buckets[i].hash & mask;
+    while (buckets[j].first != kEmptyKey) j = (j + 1) & mask;
+    buckets[j] = m_Buckets[i];
+  }
+  Bucket* old = m_Buckets;
+  m_Buckets = buckets;
+  m_Mask = mask;
+  m_Deleted = 0;
+  m_ConsiderShrink = false;
+  if (retired != nullptr && *retired == nullptr)
+    *retired = old;
+  else
+    FreeRetired(old);
 }

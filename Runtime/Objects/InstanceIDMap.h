@@ -2,20 +2,21 @@
 // The map from instance ID to live object. Every lookup of an object reference ends here, so it is an
 // open-addressing table with one flat bucket array: one hash, a few probes and no allocation per find.
 //
+// Objects are made and destroyed all the time, on every thread, so an erasure must not leave work
+// behind. Probing is linear, and an erased bucket is marked deleted only while the probe path of an
+// entry further on runs through it; otherwise it becomes empty at once, with the deleted buckets just
+// before it. At the loads this table keeps, most erasures leave no deleted bucket, and a steady churn
+// of objects does not fill the table with deleted buckets that lengthen probes until a rebuild sweeps
+// them.
+//
 // No lock of its own: the global map is 64 of these (ShardedInstanceIDMap.h), each guarded by its
 // shard's lock, and all of them together by the object-registry lock (Object.h).
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <limits>
-#include <new>
-#include <sparsehash/dense_hash_map>
-#include <utility>
 
 #include "Runtime/Foundation/Base/IntegerHash.h"
-#include "Runtime/Foundation/Containers/SparseHashAllocator.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 class Object;
 
@@ -25,55 +26,43 @@ struct InstanceIDHash {
   size_t operator()(int32_t instanceID) const { return IntegerHash32(static_cast<uint32_t>(instanceID)); }
 };
 
-// What the map's bucket allocator shares with the map: while frees are held back, the array a rebuild
-// replaced.
-struct InstanceIDMapBuckets {
-  bool holdFrees = false;
-  void* retired = nullptr;
-};
-
-// The labelled allocator of the bucket arrays (label STL, as every table's), which, while asked to,
-// keeps the array a rebuild frees instead of freeing it. The table makes its new array before it frees
-// the old one either way, so the label's peak stays what it was.
-template <class T>
-class InstanceIDMapAllocator : public SparseHashAllocator<T, kMemSTL> {
- public:
-  template <class U>
-  struct rebind {
-    using other = InstanceIDMapAllocator<U>;
-  };
-
-  explicit InstanceIDMapAllocator(InstanceIDMapBuckets* state = nullptr) noexcept : m_State(state) {}
-  template <class U>
-  InstanceIDMapAllocator(const InstanceIDMapAllocator<U>& other) noexcept : m_State(other.State()) {}  // NOLINT
-
-  void deallocate(T* p, size_t n) noexcept {
-    if (m_State != nullptr && m_State->holdFrees && m_State->retired == nullptr) {
-      m_State->retired = p;
-      return;
-    }
-    SparseHashAllocator<T, kMemSTL>::deallocate(p, n);
-  }
-
-  InstanceIDMapBuckets* State() const { return m_State; }
-  template <class U>
-  bool operator==(const InstanceIDMapAllocator<U>& other) const noexcept {
-    return m_State == other.State();
-  }
-  template <class U>
-  bool operator!=(const InstanceIDMapAllocator<U>& other) const noexcept {
-    return m_State != other.State();
-  }
-
- private:
-  InstanceIDMapBuckets* m_State;
-};
-
 class InstanceIDMap {
  public:
-  using Table = google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,
-                                       InstanceIDMapAllocator<std::pair<const int32_t, Object*>>>;
-  using Iterator = Table::const_iterator;
+  // One bucket: the ID and its object, named as a pair's so that walkers read them the same way, and
+  // in the bytes a pair would pad, the ID's hash, so that neither a rebuild nor an erasure's look at
+  // its neighbours hashes an ID again.
+  struct Bucket {
+    int32_t first;
+    uint32_t hash;
+    Object* second;
+  };
+  // The bucket array, allocated under the STL label as every table's.
+  struct Table {
+    using value_type = Bucket;
+  };
+
+  // Bucket order; empty and deleted buckets are skipped.
+  class Iterator {
+   public:
+    const Bucket& operator*() const { return *m_Bucket; }
+    const Bucket* operator->() const { return m_Bucket; }
+    Iterator& operator++() {
+      ++m_Bucket;
+      SkipUnused();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return m_Bucket == other.m_Bucket; }
+    bool operator!=(const Iterator& other) const { return m_Bucket != other.m_Bucket; }
+
+   private:
+    friend class InstanceIDMap;
+    Iterator(const Bucket* bucket, const Bucket* end) : m_Bucket(bucket), m_End(end) { SkipUnused(); }
+    void SkipUnused() {
+      while (m_Bucket != m_End && IsSentinel(m_Bucket->first)) ++m_Bucket;
+    }
+    const Bucket* m_Bucket;
+    const Bucket* m_End;
+  };
 
   // Neither is ever an instance ID: runtime IDs are -12 and below, file IDs positive.
   static constexpr int32_t kEmptyKey = -1;
@@ -85,16 +74,23 @@ class InstanceIDMap {
 
   // bucketCount must be a power of two of at least kMinBucketCount.
   explicit InstanceIDMap(size_t bucketCount = kInitialBucketCount);
+  ~InstanceIDMap();
   InstanceIDMap(const InstanceIDMap&) = delete;
   InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
+  // The steps every object's creation and destruction take are forced inline: the caller has hashed
+  // the ID already to find its shard, and inline the compiler computes the hash once for both.
+
   // Enters (the object's instance ID, object). An ID already present keeps its first object; false then.
   bool Insert(Object* object);
-  bool Insert(int32_t instanceID, Object* object);
+  bool Insert(int32_t instanceID, Object* object) { return InsertKeeping(instanceID, object, nullptr); }
   // The same, except that a rebuild before the insertion does not free the bucket array it replaced
   // but leaves it in retired, for the caller to free with FreeRetired once it has let go of the
   // table's lock.
-  bool Insert(int32_t instanceID, Object* object, void*& retired);
+  __attribute__((always_inline)) bool Insert(int32_t instanceID, Object* object, void*& retired) {
+    retired = nullptr;
+    return InsertKeeping(instanceID, object, &retired);
+  }
   static void FreeRetired(void* retired);
   // Room for count more entries, made before a batch of insertions: the table is rebuilt (after the
   // shrink an erasure left due) once to the size the insertions one by one would have grown it to,
@@ -103,45 +99,150 @@ class InstanceIDMap {
 
   // Removes the ID only while it maps to object, so a second object that was given a taken ID cannot
   // unregister the first. True when removed.
-  bool Erase(int32_t instanceID, const Object* object);
+  __attribute__((always_inline)) bool Erase(int32_t instanceID, const Object* object) {
+    if (IsSentinel(instanceID)) return false;
+    const size_t index = FindIndex(instanceID);
+    if (index == BucketCount() || m_Buckets[index].second != object) return false;
+    EraseAt(index);
+    return true;
+  }
   // Removes the ID whatever it maps to. True when removed.
-  bool Erase(int32_t instanceID);
+  bool Erase(int32_t instanceID) {
+    if (IsSentinel(instanceID)) return false;
+    const size_t index = FindIndex(instanceID);
+    if (index == BucketCount()) return false;
+    EraseAt(index);
+    return true;
+  }
 
   // The iterator of the ID's bucket, or End(). The sentinel keys are never found.
   Iterator Find(int32_t instanceID) const {
-    if (IsSentinel(instanceID)) return m_Table.end();
-    return m_Table.find(instanceID);
+    const size_t index = IsSentinel(instanceID) ? BucketCount() : FindIndex(instanceID);
+    return Iterator(m_Buckets + index, m_Buckets + BucketCount());
   }
   // The object, or null.
   Object* Lookup(int32_t instanceID) const {
-    Iterator it = Find(instanceID);
-    return it == m_Table.end() ? nullptr : it->second;
+    if (IsSentinel(instanceID)) return nullptr;
+    const size_t index = FindIndex(instanceID);
+    return index == BucketCount() ? nullptr : m_Buckets[index].second;
   }
 
-  // Starts fetching the ID's home bucket, the first its lookup reads, through the table's own bucket
-  // accessor (which reads no bucket). Under the table's lock, as any use of it.
+  // Starts fetching the ID's home bucket, the first its lookup reads. Under the table's lock, as any
+  // use of it.
   // Forced inline: the compiler takes a call whose only effect is a prefetch for one without effect and
   // drops it before inlining, so an out-of-line call fetched nothing.
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
-    const size_t home = InstanceIDHash()(instanceID) & (m_Table.bucket_count() - 1);
-    __builtin_prefetch(&*m_Table.begin(home));
+    __builtin_prefetch(&m_Buckets[Hash(instanceID) & m_Mask]);
   }
 
-  // Bucket order; empty and deleted buckets are skipped.
-  Iterator Begin() const { return m_Table.begin(); }
-  Iterator End() const { return m_Table.end(); }
+  Iterator Begin() const { return Iterator(m_Buckets, m_Buckets + BucketCount()); }
+  Iterator End() const { return Iterator(m_Buckets + BucketCount(), m_Buckets + BucketCount()); }
 
-  size_t Size() const { return m_Table.size(); }
+  size_t Size() const { return m_Live; }
   // Counts the removals: while it is unchanged, an ID found earlier still maps to the object it did
   // (an insertion never replaces an entry). Readable without the table's lock, so that a caller may
   // keep a lookup's result for as long as the count stays.
   uint32_t ErasureCount() const { return m_Erasures.load(std::memory_order_acquire); }
-  size_t BucketCount() const { return m_Table.bucket_count(); }
+  size_t BucketCount() const { return m_Mask + 1; }
 
  private:
   static bool IsSentinel(int32_t instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
+  // The sizing rules: a table is rebuilt before it is more than half full (deleted buckets counted, as
+  // they lengthen probes like entries) and, once erasures happened, when under a fifth of it is live.
+  static constexpr size_t EnlargeThreshold(size_t buckets) { return buckets / 2; }
+  static constexpr size_t ShrinkThreshold(size_t buckets) { return buckets / 5; }
+  static uint32_t Hash(int32_t instanceID) { return static_cast<uint32_t>(InstanceIDHash()(instanceID)); }
+  // The ID's bucket, or BucketCount().
+  size_t FindIndex(int32_t instanceID) const {
+    for (size_t i = Hash(instanceID) & m_Mask;; i = (i + 1) & m_Mask) {
+      const int32_t key = m_Buckets[i].first;
+      if (key == instanceID) return i;
+      if (key == kEmptyKey) return BucketCount();
+    }
+  }
 
-  InstanceIDMapBuckets m_Buckets;  // before the table, which keeps a pointer to it
-  Table m_Table;
+  __attribute__((always_inline)) bool InsertKeeping(int32_t instanceID, Object* object, void** retired) {
+    assert(!IsSentinel(instanceID) && instanceID != 0);
+    // Whether MakeRoom would change anything: a shrink due, or the growth limit passed.
+    const size_t buckets = BucketCount();
+    if ((m_ConsiderShrink && m_Live < ShrinkThreshold(buckets) && buckets > kMinBucketCount) ||
+        m_Live + m_Deleted + 1 > EnlargeThreshold(buckets))
+      [[unlikely]] {
+      // A shrink leaves the live entries under a fifth of the buckets, so one insertion never rebuilds
+      // twice; were it to, every array after the first kept would be freed at once.
+      MakeRoom(1, retired);
+    }
+    m_ConsiderShrink = false;
+    const uint32_t hash = Hash(instanceID);
+    size_t target = BucketCount();
+    for (size_t i = hash & m_Mask;; i = (i + 1) & m_Mask) {
+      const int32_t key = m_Buckets[i].first;
+      if (key == instanceID) return false;
+      if (key == kEmptyKey) {
+        if (target == BucketCount()) {
+          // Only a rebuild that failed for want of memory lets the table fill up: the last empty
+          // bucket stays, so that every probe still ends.
+          if (m_Live + m_Deleted + 1 >= BucketCount()) [[unlikely]]
+            return false;
+          target = i;
+        }
+        break;
+      }
+      if (key == kDeletedKey && target == BucketCount()) target = i;
+    }
+    if (m_Buckets[target].first == kDeletedKey) --m_Deleted;
+    m_Buckets[target] = Bucket{instanceID, hash, object};
+    ++m_Live;
+    return true;
+  }
+
+  __attribute__((always_inline)) void EraseAt(size_t index) {
+    // A bucket must stay deleted only while the probe path of an entry further on runs through it: an
+    // entry of the same run of used buckets whose home lies at or before it. Otherwise it becomes
+    // empty, and so do the deleted buckets just before it, which nothing further on needs any longer
+    // either (the run ends here now). Entries never move, so a walk over the buckets may erase what it
+    // visits.
+    m_Buckets[index].second = nullptr;
+    if (ProbePathRunsThrough(index)) {
+      m_Buckets[index].first = kDeletedKey;
+      ++m_Deleted;
+    } else {
+      m_Buckets[index].first = kEmptyKey;
+      for (size_t i = (index - 1) & m_Mask; m_Buckets[i].first == kDeletedKey; i = (i - 1) & m_Mask) {
+        m_Buckets[i].first = kEmptyKey;
+        --m_Deleted;
+      }
+    }
+    --m_Live;
+    m_ConsiderShrink = true;
+    // Only the holder of the table's lock writes the count, so a load and a store do: a locked
+    // read-modify-write would cost as much again as the rest of the erasure.
+    m_Erasures.store(m_Erasures.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+
+  bool ProbePathRunsThrough(size_t index) const {
+    // The run is short at the loads the table keeps (a few buckets); the table always has an empty one.
+    for (size_t i = (index + 1) & m_Mask, distance = 1;; i = (i + 1) & m_Mask, ++distance) {
+      const Bucket& bucket = m_Buckets[i];
+      if (bucket.first == kEmptyKey) return false;
+      if (bucket.first != kDeletedKey && ((i - bucket.hash) & m_Mask) >= distance) return true;
+    }
+  }
+
+  // Grows, sheds deleted buckets or shrinks so that delta more entries fit, by the rules the table
+  // has always sized itself by (half full at most; a fifth full at least once erasures happened).
+  void MakeRoom(size_t delta, void** retired);
+  // The fewest buckets, a power of two and at least wanted, that hold count entries under half full.
+  static size_t BucketsFor(size_t count, size_t wanted);
+  bool MaybeShrink(void** retired);
+  void Rebuild(size_t bucketCount, void** retired);
+
+  Bucket* m_Buckets;
+  size_t m_Mask;
+  size_t m_Live = 0;
+  size_t m_Deleted = 0;
+  // An erasure happened since the last rebuild: the next insertion or reservation sees whether the
+  // table should shrink.
+  bool m_ConsiderShrink = false;
   std::atomic<uint32_t> m_Erasures{0};
 };

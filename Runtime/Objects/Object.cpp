@@ -47,8 +47,10 @@ int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.value.fetch_s
 // One step on the map under the lock of the ID's shard, or under the registry lock this thread holds.
 // A shard held by a taker of the registry lock (which may keep it for a whole batch) is not spun on:
 // the step sleeps on the taker's mutex until it lets go, then tries again.
+// Forced inline, as are the steps given it: the ID is hashed once, for its shard and its bucket both.
+#define ORVEX_SHARD_STEP __attribute__((always_inline))
 template <class Step>
-auto WithShardOf(int32_t instanceID, Step step) {
+ORVEX_SHARD_STEP inline auto WithShardOf(int32_t instanceID, Step step) {
   ShardedInstanceIDMap::Shard& shard = gInstanceIDMap->ShardOf(instanceID);
   if (tRegistryDepth > 0) return step(shard.map);
   if (!shard.lock.TryLock()) [[unlikely]] {
@@ -63,7 +65,7 @@ auto WithShardOf(int32_t instanceID, Step step) {
 }
 
 Object* LookupUnderLock(int32_t instanceID) {
-  return WithShardOf(instanceID, [instanceID](InstanceIDMap& map) { return map.Lookup(instanceID); });
+  return WithShardOf(instanceID, [instanceID](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Lookup(instanceID); });
 }
 
 // A rebuild of the shard that the insertion causes leaves the array it replaced for freeing after the
@@ -71,7 +73,7 @@ Object* LookupUnderLock(int32_t instanceID) {
 void InsertUnderShardLock(Object* object) {
   const int32_t instanceID = object->GetInstanceID();
   void* retired = nullptr;
-  WithShardOf(instanceID, [&](InstanceIDMap& map) { return map.Insert(instanceID, object, retired); });
+  WithShardOf(instanceID, [&](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Insert(instanceID, object, retired); });
   InstanceIDMap::FreeRetired(retired);
 }
 
@@ -272,7 +274,7 @@ void Object::PrepareDestroy() {
     m_EventList = nullptr;
   }
   const int32_t instanceID = m_InstanceID;
-  WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) { return map.Erase(instanceID, this); });
+  WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Erase(instanceID, this); });
   // Object's own step does nothing: a class that keeps it is not called.
   if (!m_ReleasesNothing) ReleaseBeforeDestroy();
   m_InstanceID = 0;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <sparsehash/dense_hash_map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,7 +54,9 @@ constexpr int kResolveObjects = 20000;
 std::vector<Object*> gObjects;
 std::vector<int32_t> gLookupOrder;
 std::unordered_map<int, Object*>* gPeerUnorderedMap = nullptr;
-InstanceIDMap* gPeerDenseMap = nullptr;
+// The open-addressing table library's map with the registry's hash, sentinels and initial size.
+using PeerDenseMap = google::dense_hash_map<int32_t, Object*, InstanceIDHash>;
+PeerDenseMap* gPeerDenseMap = nullptr;
 // The registry's floor. The rule keeps one map through which every thread finds every live object,
 // each entry made and removed whole, and takes runtime IDs from one counter stepping by 2, so that they
 // form one sequence whatever thread asks (and the reserved range holds for all); each object's block
@@ -80,12 +83,14 @@ void SetUp() {
   for (int i = 0; i < kResolveObjects; ++i)
     gObjects.push_back(ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, CreationMode::Register));
   gPeerUnorderedMap = new std::unordered_map<int, Object*>();
-  gPeerDenseMap = new InstanceIDMap();
+  gPeerDenseMap = new PeerDenseMap(InstanceIDMap::kInitialBucketCount / 2 - 1);
+  gPeerDenseMap->set_empty_key(InstanceIDMap::kEmptyKey);
+  gPeerDenseMap->set_deleted_key(InstanceIDMap::kDeletedKey);
   gFloorMap = new ShardedInstanceIDMap();
   for (Object* object : gObjects) {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
-    gPeerDenseMap->Insert(object);
+    gPeerDenseMap->insert({object->GetInstanceID(), object});
   }
   {
     // Every entry the registry holds, the engine's own objects with the look-ups': how far each shard
@@ -131,7 +136,10 @@ void ResolveUnorderedMap(benchmark::State& state) {
   });
 }
 void ResolveDenseHashMap(benchmark::State& state) {
-  RunLookups(state, [](int32_t id) { return gPeerDenseMap->Lookup(id); });
+  RunLookups(state, [](int32_t id) {
+    auto it = gPeerDenseMap->find(id);
+    return it == gPeerDenseMap->end() ? nullptr : it->second;
+  });
 }
 
 void CreateOurs(benchmark::State& state) {

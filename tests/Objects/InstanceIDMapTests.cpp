@@ -1,6 +1,9 @@
 // The instance-ID map's probing, reuse of deleted buckets, growth and shrinking, on maps of their own.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -171,6 +174,67 @@ TEST(InstanceIDMap, RoomForABatchEndsAsTheInsertionsOneByOne) {
     InstanceIDMap::FreeRetired(retired);
     EXPECT_EQ(allocator->GetAllocatedMemorySize() + bucketsBefore * kBucketBytes,
               before + reserved.BucketCount() * kBucketBytes);
+  }
+}
+
+// Objects made and destroyed again (the commonest churn of the registry) leave the table as they found
+// it: no deleted buckets pile up, so however long the churn goes on the table is never rebuilt.
+TEST(InstanceIDMap, ObjectsMadeAndDestroyedAgainNeverRebuildTheTable) {
+  InstanceIDMap map(1024);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(map.Insert(2 + 2 * i, Fake(i)));
+  int32_t next = -12;
+  for (int round = 0; round < 50000; ++round) {
+    void* retired = nullptr;
+    ASSERT_TRUE(map.Insert(next, Fake(round), retired));
+    ASSERT_EQ(retired, nullptr) << "rebuilt in round " << round;
+    ASSERT_TRUE(map.Erase(next, Fake(round)));
+    next -= 2;
+  }
+  EXPECT_EQ(map.BucketCount(), 1024u);
+  EXPECT_EQ(map.Size(), 300u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(map.Lookup(2 + 2 * i), Fake(i));
+}
+
+// Erasures in any order, with runs of used buckets that wrap past the table's end, never lose an entry
+// nor let an erased one be found: a bucket emptied while a later entry's probe path still ran through
+// it would hide that entry. Checked against a plain map after every step.
+TEST(InstanceIDMap, EntriesStayFoundWhateverOrderTheirNeighboursAreErasedIn) {
+  struct Case {
+    const char* what;
+    size_t buckets;
+    int keys;  // drawn from a pool of this many, so that one key comes and goes many times
+    int live;  // the size the churn keeps around
+  };
+  const Case cases[] = {
+      {"crowded small table", 64, 120, 24},
+      {"a fifth full", 256, 400, 52},
+      {"near the growth limit", 128, 200, 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstanceIDMap map(c.buckets);
+    std::unordered_map<int32_t, Object*> expected;
+    std::mt19937 random(7);
+    std::vector<int32_t> pool;
+    for (int i = 0; i < c.keys; ++i) pool.push_back(-12 - 2 * i);
+    for (int step = 0; step < 6000; ++step) {
+      const int32_t key = pool[random() % pool.size()];
+      const bool grow = static_cast<int>(expected.size()) < c.live || (random() & 1) != 0;
+      if (grow && expected.count(key) == 0) {
+        ASSERT_TRUE(map.Insert(key, Fake(step)));
+        expected[key] = Fake(step);
+      } else if (!grow) {
+        ASSERT_EQ(map.Erase(key), expected.erase(key) != 0);
+      }
+      for (int32_t probe : pool) {
+        auto it = expected.find(probe);
+        ASSERT_EQ(map.Lookup(probe), it == expected.end() ? nullptr : it->second) << "step " << step;
+      }
+      ASSERT_EQ(map.Size(), expected.size());
+    }
+    std::set<int32_t> walked;
+    for (int32_t key : KeysInBucketOrder(map)) EXPECT_TRUE(walked.insert(key).second);
+    EXPECT_EQ(walked.size(), expected.size());
   }
 }
 
