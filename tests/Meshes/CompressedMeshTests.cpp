@@ -98,6 +98,89 @@ TEST_F(CompressedMeshTest, FourEqualWeightsDecodeToSevenSevenSevenAndTen) {
   }
 }
 
+// Bone influences read the plainest way: one share and one bone per call, a vertex ending once its
+// shares reach 31 or after its third share (the fourth weight taking what is left); what the shares
+// or the bones do not reach stays zero.
+std::vector<BoneInfluence> PlainInfluences(const CompressedMesh& record, uint32_t vertexCount) {
+  std::vector<BoneInfluence> skin(vertexCount);
+  uint32_t vertex = 0, sum = 0, bone = 0;
+  int slot = 0;
+  for (uint32_t i = 0; i < record.m_Weights.m_NumItems && vertex < vertexCount; ++i) {
+    const uint32_t share = record.m_Weights.GetItem(i);
+    BoneInfluence& influence = skin[vertex];
+    influence.weight[slot] = static_cast<float>(share / 31.0);
+    influence.boneIndex[slot] = static_cast<int32_t>(record.m_BoneIndices.GetItem(bone++));
+    sum += share;
+    if (sum >= 31) {
+      ++vertex, sum = 0, slot = 0;
+    } else if (++slot == 3) {
+      influence.weight[3] = static_cast<float>((31 - sum) / 31.0);
+      influence.boneIndex[3] = static_cast<int32_t>(record.m_BoneIndices.GetItem(bone++));
+      ++vertex, sum = 0, slot = 0;
+    }
+  }
+  return skin;
+}
+
+// Influences of one to four bones in every order of vertices, and stored shares and bones that the
+// encoder would not write: too few of either (a vertex cut off mid-way, bones past the end), more than
+// the vertices take, shares above 31 and sums that wrap, a share bit size of 0. Each decoded vertex must
+// be what the plain reading gives, to the bit.
+TEST_F(CompressedMeshTest, BoneInfluencesDecodeAsThePlainReadingOfTheirShares) {
+  struct Case {
+    const char* name;
+    uint32_t vertices;
+    std::vector<uint32_t> shares;  // empty: as the encoder writes them
+    std::vector<uint32_t> bones;   // empty: as the encoder writes them
+  };
+  std::vector<uint32_t> wrapping = {0xFFFFFFFFu, 1, 30, 0xFFFFFFF0u, 16, 5, 40, 63, 2, 2, 2};
+  std::vector<uint32_t> many(300);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint32_t>(i * 7 % 33);
+  const Case cases[] = {
+      {"as encoded, 1 vertex", 1, {}, {}},
+      {"as encoded, 2 vertices", 2, {}, {}},
+      {"as encoded, 1001 vertices", 1001, {}, {}},
+      {"all shares 0", 50, std::vector<uint32_t>(150, 0), {}},
+      {"shares run out mid-vertex", 40, {10, 10, 31, 5, 5}, {}},
+      {"bones run out", 40, {}, {1, 2, 3}},
+      {"more shares than the vertices take", 3, many, {}},
+      {"shares above 31 and wrapping sums", 8, wrapping, {}},
+      {"varied shares and a short bone list", 120, many, std::vector<uint32_t>(250, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vector3f> positions(c.vertices);
+    for (uint32_t v = 0; v < c.vertices; ++v) positions[v] = Vector3f(static_cast<float>(v), 0, 0);
+    mesh.GetWritableSharedData().m_Skin.resize_initialized(c.vertices);
+    mesh.SetVertices(positions.data(), c.vertices);
+    auto& skin = mesh.GetWritableSharedData().m_Skin;
+    for (uint32_t v = 0; v < c.vertices; ++v) {
+      const int kind = static_cast<int>(v * 5 % 4);  // one, two, three or four bones
+      const float w = static_cast<float>(v % 11) / 40.0f;
+      const int b = static_cast<int>(v % 97);
+      if (kind == 0) skin[v] = BoneInfluence{{1, 0, 0, 0}, {b, 0, 0, 0}};
+      if (kind == 1) skin[v] = BoneInfluence{{0.7f - w, 0.3f + w, 0, 0}, {b, b + 1, 0, 0}};
+      if (kind == 2) skin[v] = BoneInfluence{{0.5f, 0.3f - w / 2, 0.2f + w / 2, 0}, {b, b + 2, b + 3, 0}};
+      if (kind == 3) skin[v] = BoneInfluence{{0.4f, 0.3f, 0.2f - w / 3, 0.1f + w / 3}, {b, b + 1, b + 5, b + 9}};
+    }
+    CompressedMesh record = Compress(2);
+    if (!c.shares.empty()) record.m_Weights.PackInts(c.shares.data(), c.shares.size());
+    if (!c.bones.empty()) record.m_BoneIndices.PackInts(c.bones.data(), c.bones.size());
+    ASSERT_TRUE(record.Decompress(decoded));
+    const std::vector<BoneInfluence> want = PlainInfluences(record, c.vertices);
+    const dynamic_array<BoneInfluence>& got = decoded.GetSharedData().m_Skin;
+    ASSERT_EQ(got.size(), want.size());
+    for (uint32_t v = 0; v < c.vertices; ++v)
+      ASSERT_EQ(std::memcmp(&got[v], &want[v], sizeof(BoneInfluence)), 0)
+          << "vertex " << v << ": " << got[v].weight[0] << " " << got[v].weight[1] << " " << got[v].weight[2] << " "
+          << got[v].weight[3] << " / " << got[v].boneIndex[0] << " " << got[v].boneIndex[1] << " "
+          << got[v].boneIndex[2] << " " << got[v].boneIndex[3] << " vs " << want[v].weight[0] << " "
+          << want[v].weight[1] << " " << want[v].weight[2] << " " << want[v].weight[3] << " / "
+          << want[v].boneIndex[0] << " " << want[v].boneIndex[1] << " " << want[v].boneIndex[2] << " "
+          << want[v].boneIndex[3];
+  }
+}
+
 TEST_F(CompressedMeshTest, OlderRecordsWithoutUVInfoTakeTwoSetsFromFourItemsPerVertex) {
   CompressedMesh record;
   const float positions[6] = {0, 0, 0, 1, 1, 1};
