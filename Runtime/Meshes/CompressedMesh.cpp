@@ -370,21 +370,69 @@ bool CompressedMesh::Decompress(Mesh& mesh) const {
   }
 
   if (!m_Weights.IsEmpty()) {
+    // Shares and bones are cut out in bulk first. A vertex takes one to three shares and one to four
+    // bones, so no more than that are unpacked; a bone past the stored ones is 0.
+    const size_t shareCount = std::min<size_t>(m_Weights.m_NumItems, size_t{3} * vertexCount);
+    const size_t boneCount = std::min<size_t>(m_BoneIndices.m_NumItems, size_t{4} * vertexCount);
+    dynamic_array<uint32_t> shares(kMemTempAlloc);
+    dynamic_array<uint32_t> bones(kMemTempAlloc);
+    shares.resize_uninitialized(shareCount);
+    bones.resize_uninitialized(boneCount);
+    m_Weights.UnpackInts(shares.data(), shareCount);
+    m_BoneIndices.UnpackInts(bones.data(), boneCount);
+    const auto boneAt = [&](uint32_t b) { return b < boneCount ? static_cast<int32_t>(bones[b]) : 0; };
+    // The weights of shares of 31 a vertex can hold, each rounded as the division rounds it.
+    float weightOf[32];
+    for (uint32_t share = 0; share < 32; ++share) weightOf[share] = static_cast<float>(share / 31.0);
+    const auto weight = [&](uint32_t share) { return share < 32 ? weightOf[share] : static_cast<float>(share / 31.0); };
     dynamic_array<BoneInfluence>& skin = own.m_Skin;
     uint32_t vertex = 0, sum = 0, bone = 0;
+    size_t i = 0;
+    // A whole vertex at a time while its three shares and four bones are there to read: how many it
+    // takes follows the data, so what it does not take is masked off rather than branched around (the
+    // branches mispredicted).
+    const uint32_t* const shareData = shares.data();
+    const uint32_t* const boneData = bones.data();
+    BoneInfluence* const influences = skin.data();
+    const auto masked = [](float value, uint32_t mask) {
+      uint32_t bits;
+      std::memcpy(&bits, &value, 4);
+      bits &= mask;
+      std::memcpy(&value, &bits, 4);
+      return value;
+    };
+    for (; vertex < vertexCount && i + 3 <= shareCount && size_t{bone} + 4 <= boneCount; ++vertex) {
+      const uint32_t s0 = shareData[i], s1 = shareData[i + 1], s2 = shareData[i + 2];
+      const uint32_t sum2 = s0 + s1, sum3 = sum2 + s2;
+      const uint32_t second = s0 < 31 ? 1u : 0u;
+      const uint32_t third = second & (sum2 < 31 ? 1u : 0u);
+      const uint32_t fourth = third & (sum3 < 31 ? 1u : 0u);
+      const uint32_t* const b = boneData + bone;
+      BoneInfluence& influence = influences[vertex];
+      influence.weight[0] = weight(s0);
+      influence.weight[1] = masked(weight(s1), 0u - second);
+      influence.weight[2] = masked(weight(s2), 0u - third);
+      influence.weight[3] = masked(weightOf[(31 - sum3) & 31], 0u - fourth);
+      influence.boneIndex[0] = static_cast<int32_t>(b[0]);
+      influence.boneIndex[1] = static_cast<int32_t>(b[1] & (0u - second));
+      influence.boneIndex[2] = static_cast<int32_t>(b[2] & (0u - third));
+      influence.boneIndex[3] = static_cast<int32_t>(b[3] & (0u - fourth));
+      i += 1 + second + third;
+      bone += 1 + second + third + fourth;
+    }
     int slot = 0;
-    for (uint32_t i = 0; i < m_Weights.m_NumItems && vertex < vertexCount; ++i) {
-      const uint32_t share = m_Weights.GetItem(i);
+    for (; i < shareCount && vertex < vertexCount; ++i) {
+      const uint32_t share = shares[i];
       BoneInfluence& influence = skin[vertex];
-      influence.weight[slot] = static_cast<float>(share / 31.0);
-      influence.boneIndex[slot] = static_cast<int32_t>(m_BoneIndices.GetItem(bone++));
+      influence.weight[slot] = weight(share);
+      influence.boneIndex[slot] = boneAt(bone++);
       sum += share;
       if (sum >= 31) {
         for (int k = slot + 1; k < 4; ++k) influence.weight[k] = 0, influence.boneIndex[k] = 0;
         ++vertex, sum = 0, slot = 0;
       } else if (slot + 1 == 3) {
-        influence.weight[3] = static_cast<float>((31 - sum) / 31.0);
-        influence.boneIndex[3] = static_cast<int32_t>(m_BoneIndices.GetItem(bone++));
+        influence.weight[3] = weightOf[31 - sum];
+        influence.boneIndex[3] = boneAt(bone++);
         ++vertex, sum = 0, slot = 0;
       } else {
         ++slot;

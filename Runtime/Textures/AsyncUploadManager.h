@@ -23,7 +23,6 @@ enum AsyncUploadPackedBits : uint32_t {
   kAsyncUploadDimensionShift = 14,            // bits 14-17: 2 two-dimensional, 4 cube
   kAsyncUploadDimensionMask = 0xFu << 14,
   kAsyncUploadWrapShift = 22,                 // bits 22-24
-  kAsyncUploadColorSpaceShift = 27,           // bits 27-28
   kAsyncUploadNeedsConversion = 1u << 29,
   kAsyncUploadSecondTexture = 1u << 30,
   kAsyncUploadHasMips = 1u << 31,

@@ -451,12 +451,12 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadCommand& command) {
   command.dataSize = static_cast<uint32_t>(std::min<uint64_t>(m_StreamData.size, storeSize));
   command.width = m_Width;
   command.height = m_Height;
-  const uint32_t colorSpace = texture_device::GetActiveColorSpace() == 1 ? static_cast<uint32_t>(m_ColorSpace) : 0;
+  // The colour space is not packed: the upload reads it where it sends the pixels, once.
   command.packed = (static_cast<uint32_t>(m_TextureFormat) & kAsyncUploadFormatMask) |
                    (static_cast<uint32_t>(m_TextureDimension == 1 ? kTexDim2D : GetDimension()) << kAsyncUploadDimensionShift &
                     kAsyncUploadDimensionMask) |
                    ((static_cast<uint32_t>(m_TextureSettings.m_WrapMode) & 7u) << kAsyncUploadWrapShift) |
-                   ((colorSpace & 3u) << kAsyncUploadColorSpaceShift) | (m_TexData->GetMipCount() > 1 ? kAsyncUploadHasMips : 0u);
+                   (m_TexData->GetMipCount() > 1 ? kAsyncUploadHasMips : 0u);
   command.lightmapFormat = m_LightmapFormat;
   command.imageSize = m_TexData->GetImageSize();
   command.imageCount = m_TexData->GetImageCount();
@@ -467,8 +467,8 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadCommand& command) {
       static_cast<uint32_t>(m_TextureFormat) > kAsyncUploadFormatMask)
     return;
   const bool chain = HasMipMap();
-  const int glWidth = CalculateGLSize(m_Width, chain, m_TextureFormat);
-  const int glHeight = CalculateGLSize(m_Height, chain, m_TextureFormat);
+  // The GL size the load worked out from the same fields.
+  const int glWidth = m_GLWidth, glHeight = m_GLHeight;
   // The ring counts a command's bytes in 32 bits: images too large for that (at most 16 bytes a pixel,
   // and the spare one, per level) stay with the upload on the main thread.
   const auto bound = [&](int format) {
@@ -535,19 +535,16 @@ bool Texture2D::UploadStreamedPixels(const AsyncUploadCommand& command) {
   std::memset(bytes.data() + copied, 0, bytes.size() - copied);
   const AsyncUploadTarget& scaled = command.targets[AsyncUploadCommand::kScaledTarget];
   const AsyncUploadTarget& unscaled = command.targets[AsyncUploadCommand::kUnscaledTarget];
-  // The job's images stand for the ones the upload would make only while the texture still wants them:
-  // anything that changed it since the request was filled sends it the ordinary way.
-  const bool chain = HasMipMap();
-  const int glWidth = CalculateGLSize(m_Width, chain, m_TextureFormat);
-  const int glHeight = CalculateGLSize(m_Height, chain, m_TextureFormat);
+  // The job's images stand for the ones the upload would make only while the texture is still the one
+  // the request described: a stored field that changed since sends it the ordinary way. What follows
+  // from those fields on this device (the store not going as it is, the mip chain, the unscaled texture,
+  // the GL size) was decided once, when the request was filled, and is taken from it.
   const bool lightmap6 = m_LightmapFormat == 6;
   const bool converted = command.NeedsConversion() && unscaled.data != nullptr && (scaled.data != nullptr) != lightmap6 &&
-                         !CanUploadStoreAsIs() && m_TextureFormat == command.GetFormat() && m_Width == command.width &&
+                         m_TextureFormat == command.GetFormat() && m_Width == command.width &&
                          m_Height == command.height && m_MipCount == command.mipCount &&
-                         m_TexData->GetImageCount() == command.imageCount && unscaled.width == glWidth &&
-                         unscaled.height == glHeight && (unscaled.mipCount > 1) == chain &&
-                         command.HasSecondTexture() == NeedsUnscaledTexture() &&
-                         (!command.HasSecondTexture() || command.secondTextureID == m_UnscaledTextureID);
+                         m_TexData->GetImageCount() == command.imageCount && m_LightmapFormat == command.lightmapFormat &&
+                         unscaled.width == m_GLWidth && unscaled.height == m_GLHeight;
   if (!converted || m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice())
     return UploadTexture(false);
   if (m_TextureDimension == 1) m_TextureDimension = kTexDim2D;

@@ -1,5 +1,7 @@
 // The compressed mesh's encoding rules and its refusals of records that disagree with themselves.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -93,6 +95,89 @@ TEST_F(CompressedMeshTest, FourEqualWeightsDecodeToSevenSevenSevenAndTen) {
   for (int j = 0; j < 4; ++j) {
     EXPECT_EQ(influence.weight[j], expected[j]) << j;
     EXPECT_EQ(influence.boneIndex[j], 4 + j) << j;
+  }
+}
+
+// Bone influences read the plainest way: one share and one bone per call, a vertex ending once its
+// shares reach 31 or after its third share (the fourth weight taking what is left); what the shares
+// or the bones do not reach stays zero.
+std::vector<BoneInfluence> PlainInfluences(const CompressedMesh& record, uint32_t vertexCount) {
+  std::vector<BoneInfluence> skin(vertexCount);
+  uint32_t vertex = 0, sum = 0, bone = 0;
+  int slot = 0;
+  for (uint32_t i = 0; i < record.m_Weights.m_NumItems && vertex < vertexCount; ++i) {
+    const uint32_t share = record.m_Weights.GetItem(i);
+    BoneInfluence& influence = skin[vertex];
+    influence.weight[slot] = static_cast<float>(share / 31.0);
+    influence.boneIndex[slot] = static_cast<int32_t>(record.m_BoneIndices.GetItem(bone++));
+    sum += share;
+    if (sum >= 31) {
+      ++vertex, sum = 0, slot = 0;
+    } else if (++slot == 3) {
+      influence.weight[3] = static_cast<float>((31 - sum) / 31.0);
+      influence.boneIndex[3] = static_cast<int32_t>(record.m_BoneIndices.GetItem(bone++));
+      ++vertex, sum = 0, slot = 0;
+    }
+  }
+  return skin;
+}
+
+// Influences of one to four bones in every order of vertices, and stored shares and bones that the
+// encoder would not write: too few of either (a vertex cut off mid-way, bones past the end), more than
+// the vertices take, shares above 31 and sums that wrap, a share bit size of 0. Each decoded vertex must
+// be what the plain reading gives, to the bit.
+TEST_F(CompressedMeshTest, BoneInfluencesDecodeAsThePlainReadingOfTheirShares) {
+  struct Case {
+    const char* name;
+    uint32_t vertices;
+    std::vector<uint32_t> shares;  // empty: as the encoder writes them
+    std::vector<uint32_t> bones;   // empty: as the encoder writes them
+  };
+  std::vector<uint32_t> wrapping = {0xFFFFFFFFu, 1, 30, 0xFFFFFFF0u, 16, 5, 40, 63, 2, 2, 2};
+  std::vector<uint32_t> many(300);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint32_t>(i * 7 % 33);
+  const Case cases[] = {
+      {"as encoded, 1 vertex", 1, {}, {}},
+      {"as encoded, 2 vertices", 2, {}, {}},
+      {"as encoded, 1001 vertices", 1001, {}, {}},
+      {"all shares 0", 50, std::vector<uint32_t>(150, 0), {}},
+      {"shares run out mid-vertex", 40, {10, 10, 31, 5, 5}, {}},
+      {"bones run out", 40, {}, {1, 2, 3}},
+      {"more shares than the vertices take", 3, many, {}},
+      {"shares above 31 and wrapping sums", 8, wrapping, {}},
+      {"varied shares and a short bone list", 120, many, std::vector<uint32_t>(250, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vector3f> positions(c.vertices);
+    for (uint32_t v = 0; v < c.vertices; ++v) positions[v] = Vector3f(static_cast<float>(v), 0, 0);
+    mesh.GetWritableSharedData().m_Skin.resize_initialized(c.vertices);
+    mesh.SetVertices(positions.data(), c.vertices);
+    auto& skin = mesh.GetWritableSharedData().m_Skin;
+    for (uint32_t v = 0; v < c.vertices; ++v) {
+      const int kind = static_cast<int>(v * 5 % 4);  // one, two, three or four bones
+      const float w = static_cast<float>(v % 11) / 40.0f;
+      const int b = static_cast<int>(v % 97);
+      if (kind == 0) skin[v] = BoneInfluence{{1, 0, 0, 0}, {b, 0, 0, 0}};
+      if (kind == 1) skin[v] = BoneInfluence{{0.7f - w, 0.3f + w, 0, 0}, {b, b + 1, 0, 0}};
+      if (kind == 2) skin[v] = BoneInfluence{{0.5f, 0.3f - w / 2, 0.2f + w / 2, 0}, {b, b + 2, b + 3, 0}};
+      if (kind == 3) skin[v] = BoneInfluence{{0.4f, 0.3f, 0.2f - w / 3, 0.1f + w / 3}, {b, b + 1, b + 5, b + 9}};
+    }
+    CompressedMesh record = Compress(2);
+    if (!c.shares.empty()) record.m_Weights.PackInts(c.shares.data(), c.shares.size());
+    if (!c.bones.empty()) record.m_BoneIndices.PackInts(c.bones.data(), c.bones.size());
+    ASSERT_TRUE(record.Decompress(decoded));
+    const std::vector<BoneInfluence> want = PlainInfluences(record, c.vertices);
+    const dynamic_array<BoneInfluence>& got = decoded.GetSharedData().m_Skin;
+    ASSERT_EQ(got.size(), want.size());
+    for (uint32_t v = 0; v < c.vertices; ++v)
+      ASSERT_EQ(std::memcmp(&got[v], &want[v], sizeof(BoneInfluence)), 0)
+          << "vertex " << v << ": " << got[v].weight[0] << " " << got[v].weight[1] << " " << got[v].weight[2] << " "
+          << got[v].weight[3] << " / " << got[v].boneIndex[0] << " " << got[v].boneIndex[1] << " "
+          << got[v].boneIndex[2] << " " << got[v].boneIndex[3] << " vs " << want[v].weight[0] << " "
+          << want[v].weight[1] << " " << want[v].weight[2] << " " << want[v].weight[3] << " / "
+          << want[v].boneIndex[0] << " " << want[v].boneIndex[1] << " " << want[v].boneIndex[2] << " "
+          << want[v].boneIndex[3];
   }
 }
 
@@ -311,6 +396,133 @@ TEST(PackedBitVectorTest, BulkUnpackingAgreesWithAPlainReadingForEveryBitSizeAnd
           ASSERT_EQ(written[c * 13 + 12], 0xAB);
           ASSERT_EQ(bytes[c * 5 + 3], 0xAB);
           ASSERT_EQ(bytes[c * 5 + 4], 0xAB);
+        }
+      }
+    }
+  });
+}
+
+// Stored bytes copied so that their last one is the last readable byte before a page the process may
+// not touch: an unpacker that loads a word, a group or a shuffle's sixteen bytes past the stream faults
+// here, where in the heap it would read what follows unnoticed.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(size_t capacity) {
+    m_Page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    m_Readable = (capacity + m_Page - 1) / m_Page * m_Page;
+    void* mapping = mmap(nullptr, m_Readable + m_Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return;
+    m_Base = static_cast<uint8_t*>(mapping);
+    if (mprotect(m_Base + m_Readable, m_Page, PROT_NONE) != 0) {
+      munmap(m_Base, m_Readable + m_Page);
+      m_Base = nullptr;
+    }
+  }
+  ~GuardedBytes() {
+    if (m_Base != nullptr) munmap(m_Base, m_Readable + m_Page);
+  }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  bool IsMapped() const { return m_Base != nullptr; }
+
+  // Points data at a copy of its bytes that ends at the guard page; data must not outlive this.
+  void Guard(dynamic_array<uint8_t>& data) const {
+    uint8_t* at = m_Base + m_Readable - data.size();
+    if (!data.empty()) std::memcpy(at, data.data(), data.size());
+    data.assign_external(at, data.size());
+  }
+
+ private:
+  size_t m_Page = 0;
+  size_t m_Readable = 0;
+  uint8_t* m_Base = nullptr;
+};
+
+// Every bit size, counts that end inside a group of eight, on one and just past one, within a block of
+// codes and past it, and first items off a group's start: what the bulk and single-item unpackers give
+// must be the plain bit-by-bit reading of bytes that end where the stream ends.
+TEST(PackedBitVectorTest, UnpackersGiveThePlainReadingAndNeverReadPastTheStoredBytes) {
+  constexpr uint32_t kCounts[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1023, 1031, 1033};
+  constexpr size_t kFirsts[] = {0, 1, 5, 8, 13};
+  GuardedBytes guard(size_t{1033} * 32 / 8 + 1);
+  ASSERT_TRUE(guard.IsMapped());
+  ForEachUnpackWay([&] {
+    for (int bits = 1; bits <= 32; ++bits) {
+      for (uint32_t count : kCounts) {
+        SCOPED_TRACE(::testing::Message() << "bits " << bits << ", items " << count);
+        uint32_t seed = 31u * static_cast<uint32_t>(bits) + count;
+        std::vector<uint32_t> values(count);
+        for (uint32_t& v : values) {
+          seed = seed * 1664525u + 1013904223u;
+          v = bits == 32 ? seed : seed >> (32 - bits);
+        }
+        values[count - 1] = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;  // the last item fills its bits
+        PackedIntVector ints;
+        ints.PackInts(values.data(), values.size());
+        ASSERT_EQ(ints.m_BitSize, bits);
+        ASSERT_EQ(ints.m_Data.size(), (size_t{count} * static_cast<size_t>(bits) + 7) / 8);
+        guard.Guard(ints.m_Data);
+
+        std::vector<uint32_t> out32(count);
+        std::vector<uint16_t> out16(count);
+        ints.UnpackInts(out32.data());
+        ints.UnpackInts(out16.data());
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t plain = PlainItem(ints.m_Data, bits, i);
+          ASSERT_EQ(plain, values[i]) << "item " << i;
+          ASSERT_EQ(out32[i], plain) << "item " << i;
+          ASSERT_EQ(out16[i], static_cast<uint16_t>(plain)) << "item " << i;
+          ASSERT_EQ(ints.GetItem(i), plain) << "item " << i;
+        }
+        // Any run of up to 32 bits starting in the last eight bytes, partly past the end too: the bits
+        // past the stream read as zeros.
+        const uint64_t streamBits = uint64_t{ints.m_Data.size()} * 8;
+        for (uint64_t bit = streamBits > 64 ? streamBits - 64 : 0; bit < streamBits; ++bit) {
+          for (int width : {1, 7, 8, 9, 24, 25, 31, 32}) {
+            uint32_t plain = 0;
+            for (int b = 0; b < width; ++b)
+              if (bit + b < streamBits && (ints.m_Data[(bit + b) / 8] >> ((bit + b) % 8) & 1) != 0) plain |= 1u << b;
+            ASSERT_EQ(ReadPackedBits(ints.m_Data.data(), ints.m_Data.size(), bit, width), plain)
+                << "bit " << bit << ", width " << width;
+          }
+        }
+
+        // The same bytes as floats and as bytes, chunks of two 11 bytes apart, from several first items,
+        // the last chunk running past the items (written as the start).
+        PackedFloatVector floats;
+        floats.m_NumItems = count;
+        floats.m_BitSize = static_cast<uint8_t>(bits);
+        floats.m_Start = 0.75f;
+        floats.m_Range = 250.25f;
+        floats.m_Data.assign_external(ints.m_Data.data(), ints.m_Data.size());
+        const double maxCode = static_cast<double>((uint64_t{1} << bits) - 1);
+        auto toByte = [](float v) { return static_cast<uint8_t>(static_cast<int>(v) & 0xFF); };
+        for (size_t first : kFirsts) {
+          if (first >= count) continue;
+          SCOPED_TRACE(::testing::Message() << "from item " << first);
+          const size_t chunks = (count - first) / 2 + 1;
+          std::vector<uint8_t> written(chunks * 11, 0xAB);
+          floats.UnpackFloats(reinterpret_cast<float*>(written.data()), 2, 11, first, static_cast<int64_t>(chunks));
+          std::vector<uint8_t> bytes(chunks * 3, 0xAB);
+          floats.UnpackBytes(bytes.data(), 2, 3, first, static_cast<int64_t>(chunks), +toByte);
+          for (size_t c = 0; c < chunks; ++c) {
+            for (size_t k = 0; k < 2; ++k) {
+              const size_t index = first + 2 * c + k;
+              const float expected =
+                  index < count ? static_cast<float>(0.75 + PlainItem(ints.m_Data, bits, index) * 250.25 / maxCode)
+                                : 0.75f;
+              float got;
+              std::memcpy(&got, written.data() + c * 11 + 4 * k, 4);
+              ASSERT_EQ(std::memcmp(&got, &expected, 4), 0) << "item " << index << ": " << got << " vs " << expected;
+              ASSERT_EQ(bytes[c * 3 + k], toByte(expected)) << "item " << index;
+              if (index < count) {
+                const float single = floats.GetItem(index);
+                ASSERT_EQ(std::memcmp(&single, &expected, 4), 0) << "item " << index;
+              }
+            }
+            ASSERT_EQ(std::memcmp(written.data() + c * 11 + 8, "\xAB\xAB\xAB", 3), 0) << "chunk " << c;
+            ASSERT_EQ(bytes[c * 3 + 2], 0xAB) << "chunk " << c;
+          }
         }
       }
     }

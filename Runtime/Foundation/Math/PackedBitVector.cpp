@@ -214,23 +214,25 @@ void PackIntsImpl(PackedIntVector& vector, const T* values, size_t count) {
 }
 
 template <class T>
-void UnpackIntsImpl(const PackedIntVector& vector, T* out) {
+void UnpackIntsImpl(const PackedIntVector& vector, T* out, size_t count) {
+  count = std::min<size_t>(count, vector.m_NumItems);
   const int bits = std::min<int>(vector.m_BitSize, 32);
   if (bits == 0) {
-    std::fill(out, out + vector.m_NumItems, T{0});
+    std::fill(out, out + count, T{0});
     return;
   }
   const uint8_t* data = vector.m_Data.data();
   const size_t size = vector.m_Data.size();
-  UnpackCodes(data, size, bits, 0, vector.m_NumItems, out);
+  UnpackCodes(data, size, bits, 0, count, out);
 }
 
 }  // namespace
 
 void PackedIntVector::PackInts(const uint32_t* values, size_t count) { PackIntsImpl(*this, values, count); }
 void PackedIntVector::PackInts(const uint16_t* values, size_t count) { PackIntsImpl(*this, values, count); }
-void PackedIntVector::UnpackInts(uint32_t* out) const { UnpackIntsImpl(*this, out); }
-void PackedIntVector::UnpackInts(uint16_t* out) const { UnpackIntsImpl(*this, out); }
+void PackedIntVector::UnpackInts(uint32_t* out) const { UnpackIntsImpl(*this, out, m_NumItems); }
+void PackedIntVector::UnpackInts(uint16_t* out) const { UnpackIntsImpl(*this, out, m_NumItems); }
+void PackedIntVector::UnpackInts(uint32_t* out, size_t count) const { UnpackIntsImpl(*this, out, count); }
 
 uint32_t PackedIntVector::GetItem(size_t index) const {
   const int bits = std::min<int>(m_BitSize, 32);

@@ -25,6 +25,8 @@ struct PackedIntVector {
   // All m_NumItems items, each masked to the bit size; out has room for them.
   void UnpackInts(uint32_t* out) const;
   void UnpackInts(uint16_t* out) const;
+  // The first count items alone (count at most m_NumItems).
+  void UnpackInts(uint32_t* out, size_t count) const;
   // Item i alone; 0 past the items.
   uint32_t GetItem(size_t index) const;
   // A bit size of at most 32 and at least ceil(items x bits / 8) bytes.
