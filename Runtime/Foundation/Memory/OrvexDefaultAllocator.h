@@ -53,6 +53,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   size_t GetReservedMemorySize() const override;
   size_t GetBookKeepingMemorySize() const override;
   int GetNumberOfAllocations() const override;
+  // The highest total of either way: the shards' way keeps its peak apart (see m_ShardedPeak).
+  size_t GetPeakAllocatedMemorySize() const override;
 
   // Whether threads have met on the allocator, so that each takes the lock of the shard it uses
   // (for diagnostics and tests; the answer may be stale as soon as it is given).
@@ -304,6 +306,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
     std::atomic<AllocatorBiasSlot*> owner{nullptr};
   };
   mutable Bias m_Bias;
+  // The peak while the shards' way lasts, set from the base's when the allocator turns to it and given
+  // back to the base when it returns: the base's peak shares its line with the total, which every
+  // holder of a shard writes, and a peak read there would cost each allocation a second fetch of that
+  // line. Written only when the total passes it.
+  alignas(64) std::atomic<uint64_t> m_ShardedPeak{0};
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
   // instruction of its own; biased to its one thread (m_Bias), the lock needs none either. Held
   // throughout while the allocator is sharded (see m_Sharded), and on the bias's behalf while it lasts.

@@ -367,6 +367,7 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
           })) {
         auto& turns = const_cast<std::atomic<uint32_t>&>(m_ShardedTurns);
         turns.store(turns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        const_cast<std::atomic<uint64_t>&>(m_ShardedPeak).store(Read(m_PeakAllocatedBytes), std::memory_order_relaxed);
         const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
       }
       continue;
@@ -482,6 +483,7 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
+  m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);
   tRun.count = 0;
   for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
   // Kept by the shards' way or taken just now (another thread went back first), the one lock is
@@ -496,7 +498,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAl
     AddAllocated(size);
     return false;
   }
-  AddAllocatedShared(size);
+  AddAllocatedShared(size, m_ShardedPeak);
   const uint32_t turn = m_ShardedTurns.load(std::memory_order_relaxed);
   ThreadRun& run = tRun;
   if (__builtin_expect(run.allocator != this || run.turn != turn, 0)) {
@@ -764,6 +766,13 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const {
   uint64_t tables = m_RootTableBytes.load(std::memory_order_relaxed);
   for (const Shard& shard : m_Shards) tables += shard.tableBytes.load(std::memory_order_relaxed);
   return size_t(tables + uint64_t(GetNumberOfAllocations()) * kBlockBookkeeping);
+}
+
+template <class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const {
+  // Each peak is the highest total of the times its way held: the higher of the two is the highest of all.
+  const uint64_t base = Read(m_PeakAllocatedBytes), sharded = m_ShardedPeak.load(std::memory_order_relaxed);
+  return size_t(base > sharded ? base : sharded);
 }
 
 template <class LLAlloc>
