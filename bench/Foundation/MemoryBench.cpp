@@ -340,10 +340,14 @@ void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, Free
 //   ever reached, so every change must be ordered against all the others in one word, and the new
 //   total compared with the peak: one locked add per operation on a line all threads share, a plain
 //   load of the peak (on a line of its own, which stays in every core's cache) and a compare-and-swap
-//   only when the total passes it. Counts kept per thread and summed when read have no instant at
-//   which their sum is known, so no exact maximum of it can be kept; a total raised ahead of its
-//   blocks, or lowered after them, would make the peak too high or the total wrong when read. Nothing
-//   less does.
+//   only when the total passes it. A total raised ahead of its blocks, or lowered after them, would
+//   make the peak too high or the total wrong when read. Counts kept per thread and summed when read
+//   have no instant at which their sum is known, unless every thread is stopped: an exact peak over
+//   them needs the headroom below the peak split among the threads, each spending its own share, and
+//   a stop of every thread whenever one has spent its share and the peak may have to rise. That would
+//   trade the shared add of every operation for a stop of every thread at every rise of the peak, all
+//   through a load; with the shared add a rise costs what any other operation costs. Nothing less
+//   keeps that.
 // - The live-allocation count has no peak: one count per thread, each on its own line, summed when
 //   read, exact all the same.
 // - The block's bit in the address table: a locked or (and a locked and that tests it when freed),
@@ -583,7 +587,7 @@ void PrintRatios(const RatioReporter& reporter) {
   RecordAim(reporter, "  default allocator against the lock-free form", "-", "alloc_free/default",
             "alloc_free/glibc_atomic", "what the rules force without a lock");
   // On six threads the total and peak that the rules keep exact are a line that every operation of
-  // every thread must take to its core: the reference (what the rules force, without a lock) is far
+  // every thread takes to its core in turn (see the lock-free reference for why): the reference is far
   // above 4 of glibc, so the six-thread rows aim at that reference instead, and show both.
   RecordAim(reporter, "default allocator, allocate+free, 6 threads", "forced: see its reference", "alloc_free/default",
             "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);

@@ -4,13 +4,7 @@
 
 #include "Runtime/Foundation/Base/ReportSink.h"
 
-void* LowLevelAllocator::Malloc(size_t size) { return std::malloc(size); }
-
 void* LowLevelAllocator::Realloc(void* p, size_t newSize, size_t /*oldSize*/) { return std::realloc(p, newSize); }
-
-void LowLevelAllocator::Free(void* p, size_t /*size*/) {
-  if (p) std::free(p);
-}
 
 void* LowLevelAllocator::CallocChecked(size_t count, size_t size) {
   size_t bytes;

@@ -10,8 +10,10 @@
 
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/NonCopyable.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
@@ -74,14 +76,20 @@ class MemoryManager : public NonCopyable {
     if (uint32_t(label) >= uint32_t(kMemLabelCount) || ((size - 1) >> 62) != 0 || alignment - 1 >= 16)
       return nullptr;
     OrvexDefaultAllocator<LowLevelAllocator>* heap = s_LabelHeaps[label];
-    return heap != nullptr ? heap->Allocate16(size) : nullptr;
+    if (heap == nullptr) return nullptr;
+    void* raw = LowLevelAllocator::Malloc(SystemBlockHeader::RawSize(size, 16));
+    return raw != nullptr ? heap->Register16(raw, size) : nullptr;
   }
   static bool TryDeallocateToLabelHeap(void* p, MemLabel label) {
     // Labels up to 3 are freed without an ownership test, which the full operation does.
     if (uint32_t(label) - uint32_t(kMemTempOverflow + 1) >= uint32_t(kMemLabelCount - kMemTempOverflow - 1))
       return false;
     OrvexDefaultAllocator<LowLevelAllocator>* heap = s_LabelHeaps[label];
-    return heap != nullptr && heap->TryDeallocateDirect(p);
+    void* raw = heap != nullptr ? heap->TakeOutDirect(p) : nullptr;
+    if (raw == nullptr) return false;
+    // The system heap does not ask for the size.
+    LowLevelAllocator::Free(raw, 0);
+    return true;
   }
 
   // Resizes the calling thread's stack-allocator block; nothing when the thread has none.

@@ -43,6 +43,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // register saves. size is not 0; null comes without any report.
   void* Allocate16(size_t size);
   bool TryDeallocateDirect(void* p);
+  // Their halves without the system heap's call, for callers that make it themselves (the manager's
+  // inline entry points, whose registers are saved already): with no call on their short ways, the
+  // halves save none. Register16 takes raw, a block of SystemBlockHeader::RawSize(size, 16) bytes from
+  // LLAlloc, and answers as Allocate16, having given raw back when it answers null; TakeOutDirect
+  // answers the raw block to give back to LLAlloc once p is no longer registered, or null when p is
+  // not a block of this allocator.
+  void* Register16(void* raw, size_t size);
+  void* TakeOutDirect(void* p);
   size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
@@ -53,6 +61,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   size_t GetReservedMemorySize() const override;
   size_t GetBookKeepingMemorySize() const override;
   int GetNumberOfAllocations() const override;
+  // The highest total of either way: the shards' way keeps its peak apart (see m_ShardedPeak).
+  size_t GetPeakAllocatedMemorySize() const override;
 
   // Whether threads have met on the allocator, so that each takes the lock of the shard it uses
   // (for diagnostics and tests; the answer may be stale as soon as it is given).
@@ -181,6 +191,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // The one lock for the thread it is biased to: a flag raised and the bias read again, no locked
   // instruction. False for any other thread, or when the bias is being taken away.
   inline __attribute__((always_inline)) bool EnterBiased() const;
+  // The same for self, the calling thread's slot (tAllocatorBiasSlot), which the caller has read.
+  inline __attribute__((always_inline)) bool EnterBiased(AllocatorBiasSlot* self) const;
   // Gives the one lock back, however it was taken; to a thread that has taken it alone for a long run,
   // it is handed on as a bias instead.
   inline __attribute__((always_inline)) void LeaveOne() const;
@@ -207,10 +219,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
   inline __attribute__((always_inline)) bool TryDeallocateInline(void* p);
   bool RegisterAllocationSlow(const void* p, size_t size);
-  // The general paths of Allocate16 and TryDeallocateDirect. The raw block is found from the header,
-  // so that Allocate16 keeps one value fewer across its calls.
+  // The general paths of Register16 and TakeOutDirect. The raw block is found from the header,
+  // so that Register16 keeps one value fewer across its calls.
   void* RegisterOrRelease(void* user, size_t size);
-  bool TryDeallocateGeneral(void* p);
+  void* TakeOutGeneral(void* p);
+  // Register16 and TakeOutDirect past their biased short ways: the one lock taken or biased, a
+  // shard's parked leaf, the walk through the shard, and the general path.
+  void* RegisterAlone(void* user, size_t size);
+  void* TakeOutAlone(void* p);
   // Their ways through the shard under the one lock, for a block whose leaf the one-lock way does not
   // remember (or would empty): calls of their own, so that the short ways save no registers for them.
   // Registering gives the lock back, and false only when the general path must try; clearing keeps
@@ -304,6 +320,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
     std::atomic<AllocatorBiasSlot*> owner{nullptr};
   };
   mutable Bias m_Bias;
+  // The peak while the shards' way lasts, set from the base's when the allocator turns to it and given
+  // back to the base when it returns: the base's peak shares its line with the total, which every
+  // holder of a shard writes, and a peak read there would cost each allocation a second fetch of that
+  // line. Written only when the total passes it.
+  alignas(64) std::atomic<uint64_t> m_ShardedPeak{0};
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
   // instruction of its own; biased to its one thread (m_Bias), the lock needs none either. Held
   // throughout while the allocator is sharded (see m_Sharded), and on the bias's behalf while it lasts.

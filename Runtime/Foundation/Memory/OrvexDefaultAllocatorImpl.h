@@ -367,6 +367,7 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
           })) {
         auto& turns = const_cast<std::atomic<uint32_t>&>(m_ShardedTurns);
         turns.store(turns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        const_cast<std::atomic<uint64_t>&>(m_ShardedPeak).store(Read(m_PeakAllocatedBytes), std::memory_order_relaxed);
         const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
       }
       continue;
@@ -387,10 +388,15 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::EnterBiased() const {
+  return EnterBiased(tAllocatorBiasSlot);
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::EnterBiased(AllocatorBiasSlot* self) const {
 #if defined(__SANITIZE_THREAD__)
+  (void)self;
   return false;
 #else
-  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   if (m_Bias.owner.load(std::memory_order_relaxed) != self) return false;
   self->inside.store(this, std::memory_order_relaxed);
   // Only the compiler is held back here: the taker's barrier orders this store before the load for
@@ -482,6 +488,7 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
+  m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);
   tRun.count = 0;
   for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
   // Kept by the shards' way or taken just now (another thread went back first), the one lock is
@@ -496,7 +503,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAl
     AddAllocated(size);
     return false;
   }
-  AddAllocatedShared(size);
+  AddAllocatedShared(size, m_ShardedPeak);
   const uint32_t turn = m_ShardedTurns.load(std::memory_order_relaxed);
   ThreadRun& run = tRun;
   if (__builtin_expect(run.allocator != this || run.turn != turn, 0)) {
@@ -767,6 +774,13 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const {
 }
 
 template <class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const {
+  // Each peak is the highest total of the times its way held: the higher of the two is the highest of all.
+  const uint64_t base = Read(m_PeakAllocatedBytes), sharded = m_ShardedPeak.load(std::memory_order_relaxed);
+  return size_t(base > sharded ? base : sharded);
+}
+
+template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const {
   int64_t live = m_NumAllocations.load(std::memory_order_relaxed);
   for (const Shard& shard : m_Shards) live += shard.liveBlocks.load(std::memory_order_relaxed);
@@ -785,7 +799,31 @@ template <class LLAlloc>
 void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, 16));
   if (__builtin_expect(raw == nullptr, 0)) return nullptr;
+  return Register16(raw, size);
+}
+
+template <class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
   void* user = SystemBlockHeader::Write(raw, size, 16);
+  // The steady case of one thread: the bias its own, and the block in a remembered leaf that holds
+  // blocks. Nothing here calls, so no register is saved for the other ways, which start afresh.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (__builtin_expect(EnterBiased(self), 1)) {
+    const PathCacheEntry& alone = AlonePathOf(user);
+    if (__builtin_expect(alone.key == PathKey(user) && alone.leaf[0] != 0, 1)) {
+      SetLeafBit(alone.leaf, user);
+      AddAllocated(size);
+      AddAllocationCount(1);
+      self->inside.store(nullptr, std::memory_order_release);
+      return user;
+    }
+    self->inside.store(nullptr, std::memory_order_release);
+  }
+  return RegisterAlone(user, size);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterAlone(void* user, size_t size) {
   // Taken, the one lock tells that the allocator is in the one-lock way; looked at first, it is left
   // alone while the shards' way keeps it.
   if (__builtin_expect(EnterBiased() || (m_OneLock.LooksFree() && m_OneLock.TryLock()), 1)) {
@@ -838,8 +876,40 @@ __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrReleas
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
+  void* raw = TakeOutDirect(p);
+  if (raw == nullptr) return false;
+  LLAlloc::Free(raw, SystemBlockHeader::RequestedSize(p));
+  return true;
+}
+
+template <class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::TakeOutDirect(void* p) {
+  // The steady case of one thread, as in Register16: the bias its own, and the block registered in a
+  // remembered leaf that keeps other blocks.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (__builtin_expect(EnterBiased(self), 1)) {
+    const PathCacheEntry& alone = AlonePathOf(p);
+    uint64_t* const leaf = alone.leaf;
+    const uint32_t a = Lower(p);
+    if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] > 1 &&
+                             (LeafMask(leaf, a) & BitOf(a)) != 0,
+                         1)) {
+      LeafMask(leaf, a) &= ~BitOf(a);
+      --leaf[0];
+      Sub(m_AllocatedBytes, SystemBlockHeader::RequestedSize(p));
+      AddAllocationCount(-1);
+      self->inside.store(nullptr, std::memory_order_release);
+      return SystemBlockHeader::RawStart(p);
+    }
+    self->inside.store(nullptr, std::memory_order_release);
+  }
+  return TakeOutAlone(p);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::TakeOutAlone(void* p) {
   if (__builtin_expect(!EnterBiased() && (!m_OneLock.LooksFree() || !m_OneLock.TryLock()), 0))
-    return TryDeallocateGeneral(p);
+    return TakeOutGeneral(p);
   const PathCacheEntry& alone = AlonePathOf(p);
   uint64_t* const leaf = alone.leaf;
   const uint32_t a = Lower(p);
@@ -860,14 +930,12 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
     Park(*shard, leaf, shard->reparkAbove, p);
   } else if (!ClearAloneThroughShard(p)) {
     LeaveOne();
-    return false;
+    return nullptr;
   }
-  const size_t size = SystemBlockHeader::RequestedSize(p);
-  Sub(m_AllocatedBytes, size);
+  Sub(m_AllocatedBytes, SystemBlockHeader::RequestedSize(p));
   AddAllocationCount(-1);
   LeaveOne();
-  LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
-  return true;
+  return SystemBlockHeader::RawStart(p);
 }
 
 template <class LLAlloc>
@@ -880,8 +948,18 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::ClearAloneThrough
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateGeneral(void* p) {
-  return TryDeallocateInline(p);
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::TakeOutGeneral(void* p) {
+  Shard* const found = FindShard(p);
+  if (found == nullptr) return nullptr;
+  Shard& shard = *found;
+  const Held held = Enter(shard);
+  if (!TryClearBit(shard, p)) {
+    Leave(held);
+    return nullptr;
+  }
+  SubtractBlock(held, shard, SystemBlockHeader::RequestedSize(p));
+  Leave(held);
+  return SystemBlockHeader::RawStart(p);
 }
 
 template <class LLAlloc>
