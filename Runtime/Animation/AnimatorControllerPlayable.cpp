@@ -83,7 +83,17 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     }
     // The next side's clips are other nodes: its flags wait for nothing.
     if (side == kinemo::kCurrentSide) FlushEventFlagClear();
+    if (!HasAnyStatePlayable(side)) return;
     StampEventFlags(side, flags, weightedOnly);
+  }
+  // Any motion set's slot of the side holds a node (outside a transition the next side's are all empty).
+  bool HasAnyStatePlayable(kinemo::StateSide side) const {
+    const int32_t slot = static_cast<int32_t>(side);
+    for (int32_t m = 0; m < m_Mixers.count; ++m) {
+      const AnimationMixerPlayable* setMixer = m_Mixers.mixers[m];
+      if (setMixer != nullptr && slot < setMixer->GetInputCount() && setMixer->GetInput(slot) != nullptr) return true;
+    }
+    return false;
   }
   void FlushEventFlagClear() {
     if (!m_CurrentClearPending) return;
@@ -121,30 +131,15 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   void AdvanceState(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput& input,
                     kinemo::StateMachineMemory& memory, kinemo::StateSide side, bool gotoStarted) override {
-    const int32_t index = side == kinemo::kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
     const kinemo::StateConstant* state =
-        index < 0 ? nullptr
-                  : kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount,
-                                      static_cast<uint32_t>(index));
+        StateOf(constant, side == kinemo::kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
     // The blend records and weights exist for the machine's motion sets only; a loaded state that claims
     // more has no motion to advance.
     if (state == nullptr || state->m_MotionSetCount > m_Owner.m_BlendScratchCount) {
       FlushEventFlagClear();
       return;
     }
-    kinemo::StateMotionStep step;
-    step.deltaTime = input.m_DeltaTime;
-    step.speed = input.m_Speed;
-    step.valueConstant = m_Workspace.m_ValuesConstant;
-    step.values = input.m_Values;
-    step.motionSetWeights = input.m_MotionSetWeights;
-    step.firstEval = input.m_FirstEvaluation;
-    step.clips = m_Owner.m_ClipTable;
-    step.cacheStamp = m_Owner.m_MotionStamp;
-    if (side == kinemo::kCurrentSide && m_CurrentClearPending) {
-      step.resetEventFlags = true;
-      m_CurrentClearPending = false;
-    }
+    kinemo::StateMotionStep step = MotionStep(input, side);
     kinemo::StateGotoRequest request;
     kinemo::GotoStateRequest* layerRequest = input.m_GotoStateRequest;
     if (layerRequest != nullptr) {
@@ -156,21 +151,20 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   bool StateHasMotion(const kinemo::StateMachineConstant&, const kinemo::StateMachineMemory&, kinemo::StateSide side,
                       uint32_t motionSet) override {
-    const kinemo::StateMotionSide& motion = SideOf(side);
-    if (motionSet >= motion.motionSetCount || motion.motionSetMixers[motionSet] == nullptr) return false;
-    // A frozen blend holds its pose without inputs of its own.
-    AnimationMixerPlayable* setMixer = motion.motionSetMixers[motionSet];
-    const int32_t slot = static_cast<int32_t>(side);
-    if (slot >= setMixer->GetInputCount()) return false;
-    AnimationPlayable* node = setMixer->GetAnimationInput(slot);
-    if (node == nullptr) return false;
-    if (node->AsPose() != nullptr) return true;
-    // Otherwise the state mixer has motion while any of its inputs weighs something.
-    AnimationMixerPlayable* mixer = node->AsMixer();
-    if (mixer == nullptr) return false;
-    for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
-      if (mixer->GetInputWeight(j) > 0.0f) return true;
-    return false;
+    return kinemo::StateSideHasMotion(SideOf(side), motionSet);
+  }
+  void StepCurrentSide(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput& input,
+                       kinemo::StateMachineMemory& memory, uint32_t motionSets, float* autoWeights) override {
+    const kinemo::StateConstant* state = StateOf(constant, memory.m_CurrentStateIndex);
+    // A goto or an interrupted transition takes the general way; so does a loaded state that claims more
+    // motion sets than the blend records hold (it has no motion to advance).
+    if (memory.m_InInterruptedTransition || memory.m_ActiveGotoState || state == nullptr ||
+        state->m_MotionSetCount > m_Owner.m_BlendScratchCount) {
+      kinemo::StateMachineGraph::StepCurrentSide(constant, input, memory, motionSets, autoWeights);
+      return;
+    }
+    kinemo::StateMotionStep step = MotionStep(input, kinemo::kCurrentSide);
+    kinemo::StepCurrentMotion(*state, step, memory, SideOf(kinemo::kCurrentSide), Blend(), motionSets, autoWeights);
   }
   void SetInputWeight(uint32_t motionSet, kinemo::StateSide side, float weight) override {
     if (motionSet >= static_cast<uint32_t>(m_Mixers.count) || m_Mixers.mixers[motionSet] == nullptr) return;
@@ -195,6 +189,29 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
 
  private:
+  static const kinemo::StateConstant* StateOf(const kinemo::StateMachineConstant& constant, int32_t index) {
+    return index < 0 ? nullptr
+                     : kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount,
+                                         static_cast<uint32_t>(index));
+  }
+  // What advancing the side reads of this step; the current side's pending clear of its event flags
+  // goes into the advance.
+  kinemo::StateMotionStep MotionStep(const kinemo::StateMachineInput& input, kinemo::StateSide side) {
+    kinemo::StateMotionStep step;
+    step.deltaTime = input.m_DeltaTime;
+    step.speed = input.m_Speed;
+    step.valueConstant = m_Workspace.m_ValuesConstant;
+    step.values = input.m_Values;
+    step.motionSetWeights = input.m_MotionSetWeights;
+    step.firstEval = input.m_FirstEvaluation;
+    step.clips = m_Owner.m_ClipTable;
+    step.cacheStamp = m_Owner.m_MotionStamp;
+    if (side == kinemo::kCurrentSide && m_CurrentClearPending) {
+      step.resetEventFlags = true;
+      m_CurrentClearPending = false;
+    }
+    return step;
+  }
   const kinemo::StateMotionSide& SideOf(kinemo::StateSide side) const {
     return m_Sides[side == kinemo::kCurrentSide ? 0 : 1];
   }
@@ -248,6 +265,10 @@ void AnimatorControllerPlayable::ReleaseMemory() {
   m_ClipTable = {};
   m_Allocator.Deallocate(m_BlendScratch);
   m_BlendScratch = nullptr;
+  m_Allocator.Deallocate(m_MachineLayers);
+  m_Allocator.Deallocate(m_WeightLayers);
+  m_MachineLayers = nullptr;
+  m_WeightLayers = nullptr;
   m_Allocator.Deallocate(m_MotionCache);
   m_Allocator.Deallocate(m_MotionCacheParameters);
   m_MotionCache = nullptr;
@@ -303,8 +324,41 @@ void AnimatorControllerPlayable::Rebuild() {
         m_Memory.workspace != nullptr && m_Memory.workspace->m_TriggerConsumed != nullptr && !constant->m_Values.IsNull()
             ? kinemo::CountValuesByClass(constant->m_Values.Get(), true).bools
             : 0;
+    FindMachineLayers();
   }
   BuildGraph();
+}
+
+void AnimatorControllerPlayable::FindMachineLayers() {
+  const kinemo::ControllerConstant* constant = m_Memory.constant;
+  const kinemo::ControllerInput* input = m_Memory.input;
+  const uint32_t machines = constant->m_StateMachineCount;
+  const uint32_t layers = constant->m_LayerCount;
+  m_MachineLayers = kinemo::NewElementsOrNull<MachineLayers>(m_Allocator, machines);
+  m_WeightLayers = kinemo::NewElementsOrNull<WeightLayer>(m_Allocator, layers);
+  if (m_MachineLayers == nullptr || (layers > 0 && m_WeightLayers == nullptr)) {
+    m_Allocator.Deallocate(m_MachineLayers);
+    m_Allocator.Deallocate(m_WeightLayers);
+    m_MachineLayers = nullptr;
+    m_WeightLayers = nullptr;
+    return;
+  }
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < machines; ++i) {
+    MachineLayers& machine = m_MachineLayers[i];
+    machine = MachineLayers{};
+    machine.firstWeight = used;
+    for (uint32_t l = 0; l < layers; ++l) {
+      const kinemo::LayerConstant* layer = kinemo::ElementOf(constant->m_LayerArray, layers, l);
+      if (layer == nullptr || layer->m_StateMachineIndex != i) continue;
+      const uint32_t set = layer->m_StateMachineMotionSetIndex;
+      if (set == 0 && machine.gotoLayer == -1 && input != nullptr && l < input->m_LayerCount)
+        machine.gotoLayer = static_cast<int32_t>(l);
+      if (set >= m_BlendScratchCount) continue;
+      m_WeightLayers[used++] = WeightLayer{l, set, layer->m_SyncedLayerAffectsTiming};
+    }
+    machine.weightCount = used - machine.firstWeight;
+  }
 }
 
 void AnimatorControllerPlayable::BuildGraph() {
@@ -489,7 +543,17 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
   const uint32_t machines = static_cast<uint32_t>(workspace.m_StateMachineCount) < memory.m_StateMachineCount
                                 ? static_cast<uint32_t>(workspace.m_StateMachineCount)
                                 : memory.m_StateMachineCount;
-  for (uint32_t i = 0; i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
+  // One input serves every machine: only its goto request, layer, graph and weights differ.
+  kinemo::StateMachineInput input;
+  input.m_DeltaTime = deltaTime;
+  input.m_ClipOverrideMap = m_Controller->GetClipOverrideMap();
+  input.m_ClipTable = &m_ClipTable;
+  input.m_Speed = controllerInput.m_Speed;
+  input.m_Values = values;
+  input.m_FirstEvaluation = memory.m_FirstEval;
+  input.m_BehaviourRelay = &m_Relay;
+  input.m_ScriptAccess = &GetScriptBehaviourAccess();
+  for (uint32_t i = 0; m_MachineLayers != nullptr && i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
     const kinemo::StateMachineConstant* machine =
         kinemo::ElementOf(constant->m_StateMachineArray, constant->m_StateMachineCount, i);
     kinemo::StateMachineMemory* machineMemory = memory.m_StateMachineMemory[i].Get();
@@ -497,27 +561,16 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
     kinemo::StateMachineOutput* output = workspace.m_StateMachineOutputs[i];
     if (machine == nullptr || machineMemory == nullptr || machineWorkspace == nullptr || output == nullptr) continue;
 
-    kinemo::StateMachineInput input;
-    input.m_DeltaTime = deltaTime;
-    input.m_ClipOverrideMap = m_Controller->GetClipOverrideMap();
-    input.m_ClipTable = &m_ClipTable;
-    input.m_Speed = controllerInput.m_Speed;
-    input.m_Values = values;
     input.m_MotionSetWeights = workspace.m_MotionSetWeights;
-    input.m_FirstEvaluation = memory.m_FirstEval;
-    input.m_BehaviourRelay = &m_Relay;
-    input.m_ScriptAccess = &GetScriptBehaviourAccess();
-    for (uint32_t l = 0; l < layers; ++l) {
-      const kinemo::LayerConstant* layer = kinemo::ElementOf(constant->m_LayerArray, layers, l);
-      if (layer == nullptr || layer->m_StateMachineIndex != i) continue;
-      const uint32_t set = layer->m_StateMachineMotionSetIndex;
-      if (set == 0 && input.m_GotoStateRequest == nullptr && l < controllerInput.m_LayerCount) {
-        input.m_GotoStateRequest = &controllerInput.m_GotoStateRequests[l];
-        input.m_LayerIndex = static_cast<int32_t>(l);
+    const MachineLayers& plan = m_MachineLayers[i];
+    input.m_GotoStateRequest = plan.gotoLayer >= 0 ? &controllerInput.m_GotoStateRequests[plan.gotoLayer] : nullptr;
+    input.m_LayerIndex = plan.gotoLayer >= 0 ? plan.gotoLayer : 0;
+    if (workspace.m_MotionSetWeights != nullptr) {
+      for (uint32_t w = 0; w < plan.weightCount; ++w) {
+        const WeightLayer& entry = m_WeightLayers[plan.firstWeight + w];
+        const float weight = entry.layer < memory.m_LayerCount ? memory.m_LayerWeights[entry.layer] : 0.0f;
+        workspace.m_MotionSetWeights[entry.set] = entry.set == 0 ? 1.0f : (entry.synced ? weight : 0.0f);
       }
-      if (workspace.m_MotionSetWeights == nullptr || set >= m_BlendScratchCount) continue;
-      const float weight = l < memory.m_LayerCount ? memory.m_LayerWeights[l] : 0.0f;
-      workspace.m_MotionSetWeights[set] = set == 0 ? 1.0f : (layer->m_SyncedLayerAffectsTiming ? weight : 0.0f);
     }
     machineWorkspace->m_ValuesConstant = parameters;
     machineWorkspace->m_TriggerConsumed = workspace.m_TriggerConsumed;

@@ -147,4 +147,20 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   void MoveMotionStamp() { m_MotionStamp = m_MotionStamp == 0xFFFFFFFFu ? 1 : m_MotionStamp + 1; }
   // One per bool or trigger parameter: the workspace's trigger-consumed flags.
   uint32_t m_TriggerFlagCount = 0;
+  // What every step asks of the layers, found once per controller: per machine the layer whose goto
+  // requests it carries out and its run of entries in m_WeightLayers, each a layer that sets a motion
+  // set's timing weight (in layer order, as a later layer of the same set wins).
+  struct MachineLayers {
+    int32_t gotoLayer = -1;  // -1: none
+    uint32_t firstWeight = 0;
+    uint32_t weightCount = 0;
+  };
+  struct WeightLayer {
+    uint32_t layer = 0;
+    uint32_t set = 0;
+    bool synced = false;
+  };
+  MachineLayers* m_MachineLayers = nullptr;
+  WeightLayer* m_WeightLayers = nullptr;
+  void FindMachineLayers();
 };
