@@ -59,18 +59,25 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
       : m_Owner(owner),
         m_Machine(machine),
         m_Mixers(mixers),
-        m_Output(output),
         m_Memory(memory),
-        m_Workspace(workspace) {
-    // Both sides are asked for several times a step: they are made once.
+        m_Workspace(workspace),
+        m_Sides(owner.m_MotionSides + 2 * machine) {
+    (void)output;
+  }
+  // Both sides of a machine, as every step asks for them, made once per controller (the mixer arrays, the
+  // step output and the cache entries they name last as long).
+  static void MakeSides(AnimatorControllerPlayable& owner, uint32_t machine, kinemo::StateMachineOutput& output,
+                        kinemo::StateMotionSide* sides) {
+    const MachineMixers& mixers = owner.m_MachineMixers[machine];
     for (int32_t side = 0; side < 2; ++side) {
-      kinemo::StateMotionSide& motion = m_Sides[side];
-      motion.motionSetMixers = m_Mixers.mixers;
-      motion.motionSetCount = static_cast<uint32_t>(m_Mixers.count);
+      kinemo::StateMotionSide& motion = sides[side];
+      motion = kinemo::StateMotionSide{};
+      motion.motionSetMixers = mixers.mixers;
+      motion.motionSetCount = static_cast<uint32_t>(mixers.count);
       motion.current = side == kinemo::kCurrentSide;
-      motion.eventFlags = motion.current ? &m_Output.m_CurrentEventFlags : &m_Output.m_NextEventFlags;
-      if (m_Owner.m_MotionCache != nullptr && motion.motionSetCount <= m_Owner.m_BlendScratchCount)
-        motion.cache = m_Owner.m_MotionCache + (m_Machine * 2 + static_cast<uint32_t>(side)) * m_Owner.m_BlendScratchCount;
+      motion.eventFlags = motion.current ? &output.m_CurrentEventFlags : &output.m_NextEventFlags;
+      if (owner.m_MotionCache != nullptr && motion.motionSetCount <= owner.m_BlendScratchCount)
+        motion.cache = owner.m_MotionCache + (machine * 2 + static_cast<uint32_t>(side)) * owner.m_BlendScratchCount;
     }
   }
 
@@ -221,10 +228,9 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   AnimatorControllerPlayable& m_Owner;
   uint32_t m_Machine;
   const MachineMixers& m_Mixers;
-  kinemo::StateMachineOutput& m_Output;
   kinemo::StateMachineMemory& m_Memory;
   const kinemo::StateMachineWorkspace& m_Workspace;
-  kinemo::StateMotionSide m_Sides[2];
+  const kinemo::StateMotionSide* m_Sides;
   bool m_CurrentClearPending = false;
 };
 
@@ -265,6 +271,8 @@ void AnimatorControllerPlayable::ReleaseMemory() {
   m_ClipTable = {};
   m_Allocator.Deallocate(m_BlendScratch);
   m_BlendScratch = nullptr;
+  m_Allocator.Deallocate(m_MotionSides);
+  m_MotionSides = nullptr;
   m_Allocator.Deallocate(m_MachineLayers);
   m_Allocator.Deallocate(m_WeightLayers);
   m_MachineLayers = nullptr;
@@ -327,6 +335,14 @@ void AnimatorControllerPlayable::Rebuild() {
     FindMachineLayers();
   }
   BuildGraph();
+  const kinemo::ControllerWorkspace* workspace = m_Memory.workspace;
+  if (m_MachineCount > 0 && workspace != nullptr) {
+    m_MotionSides = kinemo::NewElementsOrNull<kinemo::StateMotionSide>(m_Allocator, 2 * static_cast<uint32_t>(m_MachineCount));
+    for (int32_t i = 0; m_MotionSides != nullptr && i < m_MachineCount; ++i)
+      if (i < workspace->m_StateMachineCount && workspace->m_StateMachineOutputs[i] != nullptr)
+        MachineGraph::MakeSides(*this, static_cast<uint32_t>(i), *workspace->m_StateMachineOutputs[i],
+                                m_MotionSides + 2 * i);
+  }
 }
 
 void AnimatorControllerPlayable::FindMachineLayers() {
@@ -480,16 +496,22 @@ void AnimatorControllerPlayable::PrepareEvaluation(const AnimationEvaluationCont
   ClearGraphChanged();
   layerMixer->ClearGraphChanged();
   const kinemo::ControllerConstant* constant = m_Memory.constant;
+  // The walk clears graph-changed flags and lets pose playables capture. A flag is raised only by a
+  // connection and a capture waits for one (or for bindings the walk lacked): both move the epoch. A tree
+  // that was bound and walked at this epoch has neither.
+  const uint64_t epoch = CurrentBindingsEpoch();
+  const bool walk = m_PreparedEpoch != epoch;
   for (int32_t i = 0; i < layerMixer->GetInputCount(); ++i) {
     auto* mixer = layerMixer->GetAnimationInput(i);
     if (mixer == nullptr) continue;
-    mixer->PrepareEvaluation(context, layerMixer->GetLayerOutput(i));
+    if (walk) mixer->PrepareEvaluation(context, layerMixer->GetLayerOutput(i));
     AnimationLayerSettings* settings = layerMixer->GetLayer(i);
     const kinemo::LayerConstant* layer =
         constant != nullptr ? kinemo::ElementOf(constant->m_LayerArray, constant->m_LayerCount, static_cast<uint32_t>(i))
                             : nullptr;
     if (settings != nullptr && layer != nullptr) settings->humanPoseMask = &layer->m_BodyMask;
   }
+  m_PreparedEpoch = IsTreeBoundAt(epoch) ? epoch : 0;
 }
 
 void AnimatorControllerPlayable::ReleaseBindings() {
@@ -553,7 +575,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
   input.m_FirstEvaluation = memory.m_FirstEval;
   input.m_BehaviourRelay = &m_Relay;
   input.m_ScriptAccess = &GetScriptBehaviourAccess();
-  for (uint32_t i = 0; m_MachineLayers != nullptr && i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
+  for (uint32_t i = 0; m_MachineLayers != nullptr && m_MotionSides != nullptr && i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
     const kinemo::StateMachineConstant* machine =
         kinemo::ElementOf(constant->m_StateMachineArray, constant->m_StateMachineCount, i);
     kinemo::StateMachineMemory* machineMemory = memory.m_StateMachineMemory[i].Get();

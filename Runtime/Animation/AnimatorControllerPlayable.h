@@ -160,7 +160,10 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
     uint32_t set = 0;
     bool synced = false;
   };
+  // The bindings epoch at which the evaluation preparation last walked a tree bound at it (0: never).
+  uint64_t m_PreparedEpoch = 0;
   MachineLayers* m_MachineLayers = nullptr;
+  kinemo::StateMotionSide* m_MotionSides = nullptr;  // two per machine, current first
   WeightLayer* m_WeightLayers = nullptr;
   void FindMachineLayers();
 };
