@@ -321,9 +321,11 @@ bool ReplayCurrentSide(const StateConstant& state, const StateMotionStep& step, 
     cycleOffset = step.values->m_FloatValues[p->m_Index];
   cycleOffset = std::clamp(cycleOffset, 0.0f, 1.0f);
   if (!CacheHolds(entry, state, mixer, step, mirror, cycleOffset)) return false;
+  // The entry holds the mixer's input count: its slots are read in a row.
   const int32_t n = entry.replayInputs;
+  const PlayableInputSlot* slots = mixer.GetPortStorage()->inputs.data();
   for (int32_t j = 0; j < n; ++j)
-    if (mixer.GetInput(j) != entry.replayNodes[j]) return false;
+    if (slots[j].source != entry.replayNodes[j]) return false;
 
   setMixer->SetInputWeight(0, 1.0f);
   float d = 0;
@@ -341,7 +343,7 @@ bool ReplayCurrentSide(const StateConstant& state, const StateMotionStep& step, 
   const int32_t stamp = step.firstEval == 1 ? 25 : 28;
   bool motion = false;
   for (int32_t j = 0; j < n; ++j) {
-    const bool weighted = mixer.GetInputWeight(j) > 0.0f;
+    const bool weighted = slots[j].weight > 0.0f;
     motion = motion || weighted;
     AnimationClipPlayable* clip = entry.replayClips[j];
     if (clip == nullptr) continue;
