@@ -279,8 +279,10 @@ void AnimatorControllerPlayable::ReleaseMemory() {
   m_WeightLayers = nullptr;
   m_Allocator.Deallocate(m_MotionCache);
   m_Allocator.Deallocate(m_MotionCacheParameters);
+  m_Allocator.Deallocate(m_MotionCacheIndices);
   m_MotionCache = nullptr;
   m_MotionCacheParameters = nullptr;
+  m_MotionCacheIndices = nullptr;
   MoveMotionStamp();
   m_BlendScratchCount = 0;
   m_TriggerFlagCount = 0;
@@ -324,9 +326,12 @@ void AnimatorControllerPlayable::Rebuild() {
                                 : 0;
     m_MotionCache = kinemo::NewElementsOrNull<kinemo::StateMotionCache>(m_Allocator, entries);
     m_MotionCacheParameters = kinemo::NewElementsOrNull<float>(m_Allocator, entries * floats);
+    m_MotionCacheIndices = kinemo::NewElementsOrNull<uint32_t>(m_Allocator, entries * floats);
+    const bool room = m_MotionCacheParameters != nullptr && m_MotionCacheIndices != nullptr;
     for (uint32_t e = 0; m_MotionCache != nullptr && e < entries; ++e) {
-      m_MotionCache[e].parameters = m_MotionCacheParameters != nullptr ? m_MotionCacheParameters + e * floats : nullptr;
-      m_MotionCache[e].capacity = m_MotionCacheParameters != nullptr ? floats : 0;
+      m_MotionCache[e].parameters = room ? m_MotionCacheParameters + e * floats : nullptr;
+      m_MotionCache[e].parameterIndices = room ? m_MotionCacheIndices + e * floats : nullptr;
+      m_MotionCache[e].capacity = room ? floats : 0;
     }
     m_TriggerFlagCount =
         m_Memory.workspace != nullptr && m_Memory.workspace->m_TriggerConsumed != nullptr && !constant->m_Values.IsNull()

@@ -143,6 +143,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   // it moves whenever the state sub-graphs are built, promoted or frozen, or a clip's length changes.
   kinemo::StateMotionCache* m_MotionCache = nullptr;
   float* m_MotionCacheParameters = nullptr;
+  uint32_t* m_MotionCacheIndices = nullptr;
   uint32_t m_MotionStamp = 1;
   void MoveMotionStamp() { m_MotionStamp = m_MotionStamp == 0xFFFFFFFFu ? 1 : m_MotionStamp + 1; }
   // One per bool or trigger parameter: the workspace's trigger-consumed flags.

@@ -62,14 +62,54 @@ AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) 
   return clip;
 }
 
-// The entry's float parameters match the step's, bit for bit (a NaN matches itself). A controller has a
-// few floats: they are compared in line.
+// The floats the entry's tree reads match the step's, bit for bit (a NaN matches itself).
 [[gnu::always_inline]] inline bool SameParameters(const StateMotionCache& entry, const StateMotionStep& step) {
   const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
-  if (count != entry.parameterCount) return false;
+  if (count != entry.floatCount) return false;
+  if (entry.parameterCount == 0) return true;
   const float* now = step.values->m_FloatValues.Get();
-  for (uint32_t i = 0; i < count; ++i)
-    if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[i])) return false;
+  for (uint32_t i = 0; i < entry.parameterCount; ++i)
+    if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[entry.parameterIndices[i]]))
+      return false;
+  return true;
+}
+
+// Adds the float slot a blend node reads for the ID, as the tree's evaluation finds it; false when the
+// room is full.
+bool AddReadFloat(StateMotionCache& entry, const StateMotionStep& step, uint32_t id, uint32_t floats) {
+  const int32_t found = FindValueIndex(step.valueConstant, id);
+  if (found < 0) return true;
+  const uint32_t index = step.valueConstant->m_ValueArray[static_cast<uint32_t>(found)].m_Index;
+  if (index >= floats) return true;
+  for (uint32_t i = 0; i < entry.parameterCount; ++i)
+    if (entry.parameterIndices[i] == index) return true;
+  if (entry.parameterCount >= entry.capacity) return false;
+  entry.parameterIndices[entry.parameterCount++] = index;
+  return true;
+}
+
+// Every float any node of the tree may read: each node's blend parameters, or a direct node's child
+// parameters. False when they do not fit.
+bool FindReadFloats(StateMotionCache& entry, const BlendTreeConstant& tree, const StateMotionStep& step,
+                    uint32_t floats) {
+  entry.parameterCount = 0;
+  if (step.valueConstant == nullptr || tree.m_NodeArray.IsNull()) return true;
+  for (uint32_t n = 0; n < tree.m_NodeCount; ++n) {
+    const BlendTreeNodeConstant* node = tree.m_NodeArray[n].Get();
+    if (node == nullptr) continue;
+    if (node->m_BlendType == kBlendDirect) {
+      const BlendDirectDataConstant* data = node->m_BlendDirectData.Get();
+      if (data == nullptr || data->m_ChildBlendEventIDArray.IsNull()) continue;
+      const uint32_t children = std::min(node->m_ChildCount, data->m_ChildCount);
+      for (uint32_t k = 0; k < children; ++k) {
+        const uint32_t id = data->m_ChildBlendEventIDArray[k];
+        if (id != 0xFFFFFFFFu && !AddReadFloat(entry, step, id, floats)) return false;
+      }
+      continue;
+    }
+    if (!AddReadFloat(entry, step, node->m_BlendEventID, floats)) return false;
+    if (node->m_BlendType != kBlend1d && !AddReadFloat(entry, step, node->m_BlendEventYID, floats)) return false;
+  }
   return true;
 }
 
@@ -82,10 +122,12 @@ AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) 
 }
 
 void FillCache(StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
-               const StateMotionStep& step, bool mirror, float cycleOffset, float duration) {
-  const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
+               const BlendTreeConstant& tree, const StateMotionStep& step, bool mirror, float cycleOffset,
+               float duration) {
+  const uint32_t count = step.values != nullptr && !step.values->m_FloatValues.IsNull() ? step.values->m_FloatCount : 0;
   // Room too small for the parameters (a holder sized for another controller) leaves the entry empty.
-  if (count > entry.capacity || (count > 0 && entry.parameters == nullptr)) {
+  if (count > entry.capacity || (count > 0 && (entry.parameters == nullptr || entry.parameterIndices == nullptr)) ||
+      !FindReadFloats(entry, tree, step, count)) {
     entry.stamp = 0;
     entry.replayInputs = 0;
     return;
@@ -100,8 +142,9 @@ void FillCache(StateMotionCache& entry, const StateConstant& state, const Animat
   entry.cycleOffset = cycleOffset;
   entry.speed = state.m_Speed;
   entry.duration = duration;
-  entry.parameterCount = count;
-  if (count > 0) std::memcpy(entry.parameters, step.values->m_FloatValues.Get(), count * sizeof(float));
+  entry.floatCount = count;
+  for (uint32_t i = 0; i < entry.parameterCount; ++i)
+    entry.parameters[i] = step.values->m_FloatValues[entry.parameterIndices[i]];
 }
 
 void ClearClipEventFlags(AnimationMixerPlayable& mixer) {
@@ -178,7 +221,7 @@ namespace {
       clip->m_StateInfo.m_Tag = static_cast<int32_t>(state.m_TagID);
       clip->m_StateInfo.m_Loop = state.m_Loop ? 1 : 0;
     }
-    if (entry != nullptr) FillCache(*entry, state, *mixer, step, mirror, cycleOffset, records.output->m_Duration);
+    if (entry != nullptr) FillCache(*entry, state, *mixer, *tree, step, mirror, cycleOffset, records.output->m_Duration);
     sum += records.output->m_Duration * step.motionSetWeights[m] * remaining;
   }
   return sum;

@@ -41,8 +41,9 @@ struct StateGotoRequest {
 // the same as the last one's (the usual frame of a character whose blend parameters rest) keeps the
 // mixer's weights and clip settings instead of evaluating the tree again. An entry holds only while
 // nothing it was made from changed: the mixer (by address, connection version and input count), the
-// state and its speed, the mirror and cycle offset it played with, every float parameter, and the
-// owner's stamp, which the owner moves on every change of its state sub-graphs or clip lengths.
+// state and its speed, the mirror and cycle offset it played with, the float parameters its tree reads
+// (and the number of floats), and the owner's stamp, which the owner moves on every change of its state
+// sub-graphs or clip lengths.
 struct StateMotionCache {
   const AnimationMixerPlayable* mixer = nullptr;
   const StateConstant* state = nullptr;
@@ -53,9 +54,13 @@ struct StateMotionCache {
   float cycleOffset = 0;
   float speed = 0;
   float duration = 0;
-  float* parameters = nullptr;  // room for capacity floats, given by the holder of the entries
+  // Room for capacity floats and as many float indices, given by the holder of the entries: the values,
+  // when the entry was made, of the parameterCount floats its tree reads.
+  float* parameters = nullptr;
+  uint32_t* parameterIndices = nullptr;
   uint32_t capacity = 0;
   uint32_t parameterCount = 0;
+  uint32_t floatCount = 0;
   // For the current side of a state with one motion set: the motion-set mixer as the entry's mixer hung in
   // its slot 0 (by version), and the mixer's input nodes with the clip playable each is (null for none),
   // so that a step the entry holds for replays the advance without looking its nodes up again. A slot

@@ -708,3 +708,54 @@ TEST_F(ControllerPlayableStandIn, ARestingStateFollowsItsSubGraphWhenAScriptRewi
 }
 
 }  // namespace controller_playable_test
+
+namespace controller_playable_test {
+
+// The blend a state keeps is weighed anew only when a float its tree reads moves. The probe is a weight a
+// script set on the state mixer: a step that weighs the tree again puts the tree's weight back.
+TEST_F(ControllerPlayableStandIn, AStateWeighsItsTreeAgainOnlyWhenAFloatTheTreeReadsMoves) {
+  constexpr uint32_t kOther = 4, kBlend = 5;
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(2);
+  machine.states[0].id = 11;
+  machine.states[1].id = 22;
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 1}},
+                                        {{kOther, kinemo::kFloatType}, {kBlend, kinemo::kFloatType}});
+  ClipRig rig;
+  kinemo::StateMachineConstant& constant = *controller.constant->m_StateMachineArray[0];
+  rig.GiveStatesClips(constant, constants, controller);
+  kinemo_test::NodeSpec root;
+  root.kind = kinemo::kBlend1d;
+  root.x = kBlend;
+  root.children = {1, 2};
+  root.thresholds = {0, 1};
+  constant.m_StateConstantArray[0]->m_BlendTreeConstantArray[0].Set(
+      kinemo_test::BuildTree(constants, {root, kinemo_test::Leaf(0), kinemo_test::Leaf(1)}));
+  Play();
+  ASSERT_EQ(playable->SetFloat(kBlend, 0.25f), kParameterDone);
+  playable->StepStateMachines(0.125f);
+  AnimationPlayable* slot = playable->GetLayerMotionMixer(0)->GetAnimationInput(0);
+  AnimationMixerPlayable* state = slot != nullptr ? slot->AsMixer() : nullptr;
+  ASSERT_NE(state, nullptr);
+  struct Row {
+    const char* name;
+    uint32_t parameter;
+    float value;
+    float weight;  // of input 0 after the step
+  };
+  const Row rows[] = {
+      {"a float the tree does not read", kOther, 0.9f, 0.3f},
+      {"the tree's float set to what it was", kBlend, 0.25f, 0.3f},
+      {"the tree's float moves", kBlend, 0.5f, 0.5f},
+      {"and moves back", kBlend, 0.25f, 0.75f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    state->SetInputWeight(0, 0.3f);
+    ASSERT_EQ(playable->SetFloat(row.parameter, row.value), kParameterDone);
+    playable->StepStateMachines(0.125f);
+    EXPECT_FLOAT_EQ(state->GetInputWeight(0), row.weight);
+  }
+}
+
+}  // namespace controller_playable_test
