@@ -54,16 +54,13 @@ float ClipLengthOf(const AnimationClip* clip) {
 class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachineGraph {
  public:
   MachineGraph(AnimatorControllerPlayable& owner, uint32_t machine, const MachineMixers& mixers,
-               kinemo::StateMachineOutput& output, kinemo::StateMachineMemory& memory,
-               const kinemo::StateMachineWorkspace& workspace)
+               kinemo::StateMachineMemory& memory, const kinemo::StateMachineWorkspace& workspace)
       : m_Owner(owner),
         m_Machine(machine),
         m_Mixers(mixers),
         m_Memory(memory),
         m_Workspace(workspace),
-        m_Sides(owner.m_MotionSides + 2 * machine) {
-    (void)output;
-  }
+        m_Sides(owner.m_MotionSides + 2 * machine) {}
   // Both sides of a machine, as every step asks for them, made once per controller (the mixer arrays, the
   // step output and the cache entries they name last as long).
   static void MakeSides(AnimatorControllerPlayable& owner, uint32_t machine, kinemo::StateMachineOutput& output,
@@ -602,7 +599,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
     machineWorkspace->m_ValuesConstant = parameters;
     machineWorkspace->m_TriggerConsumed = workspace.m_TriggerConsumed;
     output->m_MotionSetMixers = m_MachineMixers[i].mixers;
-    MachineGraph graph(*this, i, m_MachineMixers[i], *output, *machineMemory, *machineWorkspace);
+    MachineGraph graph(*this, i, m_MachineMixers[i], *machineMemory, *machineWorkspace);
     input.m_Graph = &graph;
     kinemo::StepStateMachine(*machine, input, *output, *machineMemory, *machineWorkspace);
     graph.FlushEventFlagClear();
