@@ -57,6 +57,8 @@ bool PrepareBindingsTree(AnimationPlayable& root, const AnimationEvaluationConte
 
 }  // namespace
 
+uint64_t AnimationPlayable::CurrentBindingsEpoch() { return gBindingsEpoch.load(std::memory_order_relaxed); }
+
 void AnimationPlayable::ForgetBindings() {
   m_BindingsPrepared = false;
   BindingsChanged();

@@ -113,6 +113,11 @@ class AnimationPlayable : public Playable {
   // A node's bindings go only through this, which tells the bindings walks that a tree may need them.
   void ForgetBindings();
 
+  // The bindings epoch now, and whether the last bindings walk from this node found its whole tree bound
+  // at that epoch.
+  static uint64_t CurrentBindingsEpoch();
+  bool IsTreeBoundAt(uint64_t epoch) const { return m_BoundEpoch == epoch; }
+
   kinemo::memory::KinemoAllocator m_Allocator{kMemAnimation};
   bool m_GraphChanged = false;
   bool m_BindingsPrepared = false;  // cleared only by ForgetBindings

@@ -54,23 +54,27 @@ float ClipLengthOf(const AnimationClip* clip) {
 class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachineGraph {
  public:
   MachineGraph(AnimatorControllerPlayable& owner, uint32_t machine, const MachineMixers& mixers,
-               kinemo::StateMachineOutput& output, kinemo::StateMachineMemory& memory,
-               const kinemo::StateMachineWorkspace& workspace)
+               kinemo::StateMachineMemory& memory, const kinemo::StateMachineWorkspace& workspace)
       : m_Owner(owner),
         m_Machine(machine),
         m_Mixers(mixers),
-        m_Output(output),
         m_Memory(memory),
-        m_Workspace(workspace) {
-    // Both sides are asked for several times a step: they are made once.
+        m_Workspace(workspace),
+        m_Sides(owner.m_MotionSides + 2 * machine) {}
+  // Both sides of a machine, as every step asks for them, made once per controller (the mixer arrays, the
+  // step output and the cache entries they name last as long).
+  static void MakeSides(AnimatorControllerPlayable& owner, uint32_t machine, kinemo::StateMachineOutput& output,
+                        kinemo::StateMotionSide* sides) {
+    const MachineMixers& mixers = owner.m_MachineMixers[machine];
     for (int32_t side = 0; side < 2; ++side) {
-      kinemo::StateMotionSide& motion = m_Sides[side];
-      motion.motionSetMixers = m_Mixers.mixers;
-      motion.motionSetCount = static_cast<uint32_t>(m_Mixers.count);
+      kinemo::StateMotionSide& motion = sides[side];
+      motion = kinemo::StateMotionSide{};
+      motion.motionSetMixers = mixers.mixers;
+      motion.motionSetCount = static_cast<uint32_t>(mixers.count);
       motion.current = side == kinemo::kCurrentSide;
-      motion.eventFlags = motion.current ? &m_Output.m_CurrentEventFlags : &m_Output.m_NextEventFlags;
-      if (m_Owner.m_MotionCache != nullptr && motion.motionSetCount <= m_Owner.m_BlendScratchCount)
-        motion.cache = m_Owner.m_MotionCache + (m_Machine * 2 + static_cast<uint32_t>(side)) * m_Owner.m_BlendScratchCount;
+      motion.eventFlags = motion.current ? &output.m_CurrentEventFlags : &output.m_NextEventFlags;
+      if (owner.m_MotionCache != nullptr && motion.motionSetCount <= owner.m_BlendScratchCount)
+        motion.cache = owner.m_MotionCache + (machine * 2 + static_cast<uint32_t>(side)) * owner.m_BlendScratchCount;
     }
   }
 
@@ -83,7 +87,17 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
     }
     // The next side's clips are other nodes: its flags wait for nothing.
     if (side == kinemo::kCurrentSide) FlushEventFlagClear();
+    if (!HasAnyStatePlayable(side)) return;
     StampEventFlags(side, flags, weightedOnly);
+  }
+  // Any motion set's slot of the side holds a node (outside a transition the next side's are all empty).
+  bool HasAnyStatePlayable(kinemo::StateSide side) const {
+    const int32_t slot = static_cast<int32_t>(side);
+    for (int32_t m = 0; m < m_Mixers.count; ++m) {
+      const AnimationMixerPlayable* setMixer = m_Mixers.mixers[m];
+      if (setMixer != nullptr && slot < setMixer->GetInputCount() && setMixer->GetInput(slot) != nullptr) return true;
+    }
+    return false;
   }
   void FlushEventFlagClear() {
     if (!m_CurrentClearPending) return;
@@ -121,30 +135,15 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   void AdvanceState(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput& input,
                     kinemo::StateMachineMemory& memory, kinemo::StateSide side, bool gotoStarted) override {
-    const int32_t index = side == kinemo::kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
     const kinemo::StateConstant* state =
-        index < 0 ? nullptr
-                  : kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount,
-                                      static_cast<uint32_t>(index));
+        StateOf(constant, side == kinemo::kCurrentSide ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
     // The blend records and weights exist for the machine's motion sets only; a loaded state that claims
     // more has no motion to advance.
     if (state == nullptr || state->m_MotionSetCount > m_Owner.m_BlendScratchCount) {
       FlushEventFlagClear();
       return;
     }
-    kinemo::StateMotionStep step;
-    step.deltaTime = input.m_DeltaTime;
-    step.speed = input.m_Speed;
-    step.valueConstant = m_Workspace.m_ValuesConstant;
-    step.values = input.m_Values;
-    step.motionSetWeights = input.m_MotionSetWeights;
-    step.firstEval = input.m_FirstEvaluation;
-    step.clips = m_Owner.m_ClipTable;
-    step.cacheStamp = m_Owner.m_MotionStamp;
-    if (side == kinemo::kCurrentSide && m_CurrentClearPending) {
-      step.resetEventFlags = true;
-      m_CurrentClearPending = false;
-    }
+    kinemo::StateMotionStep step = MotionStep(input, side);
     kinemo::StateGotoRequest request;
     kinemo::GotoStateRequest* layerRequest = input.m_GotoStateRequest;
     if (layerRequest != nullptr) {
@@ -156,21 +155,20 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
   bool StateHasMotion(const kinemo::StateMachineConstant&, const kinemo::StateMachineMemory&, kinemo::StateSide side,
                       uint32_t motionSet) override {
-    const kinemo::StateMotionSide& motion = SideOf(side);
-    if (motionSet >= motion.motionSetCount || motion.motionSetMixers[motionSet] == nullptr) return false;
-    // A frozen blend holds its pose without inputs of its own.
-    AnimationMixerPlayable* setMixer = motion.motionSetMixers[motionSet];
-    const int32_t slot = static_cast<int32_t>(side);
-    if (slot >= setMixer->GetInputCount()) return false;
-    AnimationPlayable* node = setMixer->GetAnimationInput(slot);
-    if (node == nullptr) return false;
-    if (node->AsPose() != nullptr) return true;
-    // Otherwise the state mixer has motion while any of its inputs weighs something.
-    AnimationMixerPlayable* mixer = node->AsMixer();
-    if (mixer == nullptr) return false;
-    for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
-      if (mixer->GetInputWeight(j) > 0.0f) return true;
-    return false;
+    return kinemo::StateSideHasMotion(SideOf(side), motionSet);
+  }
+  void StepCurrentSide(const kinemo::StateMachineConstant& constant, const kinemo::StateMachineInput& input,
+                       kinemo::StateMachineMemory& memory, uint32_t motionSets, float* autoWeights) override {
+    const kinemo::StateConstant* state = StateOf(constant, memory.m_CurrentStateIndex);
+    // A goto or an interrupted transition takes the general way; so does a loaded state that claims more
+    // motion sets than the blend records hold (it has no motion to advance).
+    if (memory.m_InInterruptedTransition || memory.m_ActiveGotoState || state == nullptr ||
+        state->m_MotionSetCount > m_Owner.m_BlendScratchCount) {
+      kinemo::StateMachineGraph::StepCurrentSide(constant, input, memory, motionSets, autoWeights);
+      return;
+    }
+    kinemo::StateMotionStep step = MotionStep(input, kinemo::kCurrentSide);
+    kinemo::StepCurrentMotion(*state, step, memory, SideOf(kinemo::kCurrentSide), Blend(), motionSets, autoWeights);
   }
   void SetInputWeight(uint32_t motionSet, kinemo::StateSide side, float weight) override {
     if (motionSet >= static_cast<uint32_t>(m_Mixers.count) || m_Mixers.mixers[motionSet] == nullptr) return;
@@ -195,6 +193,29 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   }
 
  private:
+  static const kinemo::StateConstant* StateOf(const kinemo::StateMachineConstant& constant, int32_t index) {
+    return index < 0 ? nullptr
+                     : kinemo::ElementOf(constant.m_StateConstantArray, constant.m_StateConstantCount,
+                                         static_cast<uint32_t>(index));
+  }
+  // What advancing the side reads of this step; the current side's pending clear of its event flags
+  // goes into the advance.
+  kinemo::StateMotionStep MotionStep(const kinemo::StateMachineInput& input, kinemo::StateSide side) {
+    kinemo::StateMotionStep step;
+    step.deltaTime = input.m_DeltaTime;
+    step.speed = input.m_Speed;
+    step.valueConstant = m_Workspace.m_ValuesConstant;
+    step.values = input.m_Values;
+    step.motionSetWeights = input.m_MotionSetWeights;
+    step.firstEval = input.m_FirstEvaluation;
+    step.clips = m_Owner.m_ClipTable;
+    step.cacheStamp = m_Owner.m_MotionStamp;
+    if (side == kinemo::kCurrentSide && m_CurrentClearPending) {
+      step.resetEventFlags = true;
+      m_CurrentClearPending = false;
+    }
+    return step;
+  }
   const kinemo::StateMotionSide& SideOf(kinemo::StateSide side) const {
     return m_Sides[side == kinemo::kCurrentSide ? 0 : 1];
   }
@@ -204,10 +225,9 @@ class AnimatorControllerPlayable::MachineGraph final : public kinemo::StateMachi
   AnimatorControllerPlayable& m_Owner;
   uint32_t m_Machine;
   const MachineMixers& m_Mixers;
-  kinemo::StateMachineOutput& m_Output;
   kinemo::StateMachineMemory& m_Memory;
   const kinemo::StateMachineWorkspace& m_Workspace;
-  kinemo::StateMotionSide m_Sides[2];
+  const kinemo::StateMotionSide* m_Sides;
   bool m_CurrentClearPending = false;
 };
 
@@ -248,10 +268,18 @@ void AnimatorControllerPlayable::ReleaseMemory() {
   m_ClipTable = {};
   m_Allocator.Deallocate(m_BlendScratch);
   m_BlendScratch = nullptr;
+  m_Allocator.Deallocate(m_MotionSides);
+  m_MotionSides = nullptr;
+  m_Allocator.Deallocate(m_MachineLayers);
+  m_Allocator.Deallocate(m_WeightLayers);
+  m_MachineLayers = nullptr;
+  m_WeightLayers = nullptr;
   m_Allocator.Deallocate(m_MotionCache);
   m_Allocator.Deallocate(m_MotionCacheParameters);
+  m_Allocator.Deallocate(m_MotionCacheIndices);
   m_MotionCache = nullptr;
   m_MotionCacheParameters = nullptr;
+  m_MotionCacheIndices = nullptr;
   MoveMotionStamp();
   m_BlendScratchCount = 0;
   m_TriggerFlagCount = 0;
@@ -295,16 +323,60 @@ void AnimatorControllerPlayable::Rebuild() {
                                 : 0;
     m_MotionCache = kinemo::NewElementsOrNull<kinemo::StateMotionCache>(m_Allocator, entries);
     m_MotionCacheParameters = kinemo::NewElementsOrNull<float>(m_Allocator, entries * floats);
+    m_MotionCacheIndices = kinemo::NewElementsOrNull<uint32_t>(m_Allocator, entries * floats);
+    const bool room = m_MotionCacheParameters != nullptr && m_MotionCacheIndices != nullptr;
     for (uint32_t e = 0; m_MotionCache != nullptr && e < entries; ++e) {
-      m_MotionCache[e].parameters = m_MotionCacheParameters != nullptr ? m_MotionCacheParameters + e * floats : nullptr;
-      m_MotionCache[e].capacity = m_MotionCacheParameters != nullptr ? floats : 0;
+      m_MotionCache[e].parameters = room ? m_MotionCacheParameters + e * floats : nullptr;
+      m_MotionCache[e].parameterIndices = room ? m_MotionCacheIndices + e * floats : nullptr;
+      m_MotionCache[e].capacity = room ? floats : 0;
     }
     m_TriggerFlagCount =
         m_Memory.workspace != nullptr && m_Memory.workspace->m_TriggerConsumed != nullptr && !constant->m_Values.IsNull()
             ? kinemo::CountValuesByClass(constant->m_Values.Get(), true).bools
             : 0;
+    FindMachineLayers();
   }
   BuildGraph();
+  const kinemo::ControllerWorkspace* workspace = m_Memory.workspace;
+  if (m_MachineCount > 0 && workspace != nullptr) {
+    m_MotionSides = kinemo::NewElementsOrNull<kinemo::StateMotionSide>(m_Allocator, 2 * static_cast<uint32_t>(m_MachineCount));
+    for (int32_t i = 0; m_MotionSides != nullptr && i < m_MachineCount; ++i)
+      if (i < workspace->m_StateMachineCount && workspace->m_StateMachineOutputs[i] != nullptr)
+        MachineGraph::MakeSides(*this, static_cast<uint32_t>(i), *workspace->m_StateMachineOutputs[i],
+                                m_MotionSides + 2 * i);
+  }
+}
+
+void AnimatorControllerPlayable::FindMachineLayers() {
+  const kinemo::ControllerConstant* constant = m_Memory.constant;
+  const kinemo::ControllerInput* input = m_Memory.input;
+  const uint32_t machines = constant->m_StateMachineCount;
+  const uint32_t layers = constant->m_LayerCount;
+  m_MachineLayers = kinemo::NewElementsOrNull<MachineLayers>(m_Allocator, machines);
+  m_WeightLayers = kinemo::NewElementsOrNull<WeightLayer>(m_Allocator, layers);
+  if (m_MachineLayers == nullptr || (layers > 0 && m_WeightLayers == nullptr)) {
+    m_Allocator.Deallocate(m_MachineLayers);
+    m_Allocator.Deallocate(m_WeightLayers);
+    m_MachineLayers = nullptr;
+    m_WeightLayers = nullptr;
+    return;
+  }
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < machines; ++i) {
+    MachineLayers& machine = m_MachineLayers[i];
+    machine = MachineLayers{};
+    machine.firstWeight = used;
+    for (uint32_t l = 0; l < layers; ++l) {
+      const kinemo::LayerConstant* layer = kinemo::ElementOf(constant->m_LayerArray, layers, l);
+      if (layer == nullptr || layer->m_StateMachineIndex != i) continue;
+      const uint32_t set = layer->m_StateMachineMotionSetIndex;
+      if (set == 0 && machine.gotoLayer == -1 && input != nullptr && l < input->m_LayerCount)
+        machine.gotoLayer = static_cast<int32_t>(l);
+      if (set >= m_BlendScratchCount) continue;
+      m_WeightLayers[used++] = WeightLayer{l, set, layer->m_SyncedLayerAffectsTiming};
+    }
+    machine.weightCount = used - machine.firstWeight;
+  }
 }
 
 void AnimatorControllerPlayable::BuildGraph() {
@@ -426,16 +498,22 @@ void AnimatorControllerPlayable::PrepareEvaluation(const AnimationEvaluationCont
   ClearGraphChanged();
   layerMixer->ClearGraphChanged();
   const kinemo::ControllerConstant* constant = m_Memory.constant;
+  // The walk clears graph-changed flags and lets pose playables capture. A flag is raised only by a
+  // connection and a capture waits for one (or for bindings the walk lacked): both move the epoch. A tree
+  // that was bound and walked at this epoch has neither.
+  const uint64_t epoch = CurrentBindingsEpoch();
+  const bool walk = m_PreparedEpoch != epoch;
   for (int32_t i = 0; i < layerMixer->GetInputCount(); ++i) {
     auto* mixer = layerMixer->GetAnimationInput(i);
     if (mixer == nullptr) continue;
-    mixer->PrepareEvaluation(context, layerMixer->GetLayerOutput(i));
+    if (walk) mixer->PrepareEvaluation(context, layerMixer->GetLayerOutput(i));
     AnimationLayerSettings* settings = layerMixer->GetLayer(i);
     const kinemo::LayerConstant* layer =
         constant != nullptr ? kinemo::ElementOf(constant->m_LayerArray, constant->m_LayerCount, static_cast<uint32_t>(i))
                             : nullptr;
     if (settings != nullptr && layer != nullptr) settings->humanPoseMask = &layer->m_BodyMask;
   }
+  m_PreparedEpoch = IsTreeBoundAt(epoch) ? epoch : 0;
 }
 
 void AnimatorControllerPlayable::ReleaseBindings() {
@@ -489,7 +567,17 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
   const uint32_t machines = static_cast<uint32_t>(workspace.m_StateMachineCount) < memory.m_StateMachineCount
                                 ? static_cast<uint32_t>(workspace.m_StateMachineCount)
                                 : memory.m_StateMachineCount;
-  for (uint32_t i = 0; i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
+  // One input serves every machine: only its goto request, layer, graph and weights differ.
+  kinemo::StateMachineInput input;
+  input.m_DeltaTime = deltaTime;
+  input.m_ClipOverrideMap = m_Controller->GetClipOverrideMap();
+  input.m_ClipTable = &m_ClipTable;
+  input.m_Speed = controllerInput.m_Speed;
+  input.m_Values = values;
+  input.m_FirstEvaluation = memory.m_FirstEval;
+  input.m_BehaviourRelay = &m_Relay;
+  input.m_ScriptAccess = &GetScriptBehaviourAccess();
+  for (uint32_t i = 0; m_MachineLayers != nullptr && m_MotionSides != nullptr && i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
     const kinemo::StateMachineConstant* machine =
         kinemo::ElementOf(constant->m_StateMachineArray, constant->m_StateMachineCount, i);
     kinemo::StateMachineMemory* machineMemory = memory.m_StateMachineMemory[i].Get();
@@ -497,32 +585,21 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
     kinemo::StateMachineOutput* output = workspace.m_StateMachineOutputs[i];
     if (machine == nullptr || machineMemory == nullptr || machineWorkspace == nullptr || output == nullptr) continue;
 
-    kinemo::StateMachineInput input;
-    input.m_DeltaTime = deltaTime;
-    input.m_ClipOverrideMap = m_Controller->GetClipOverrideMap();
-    input.m_ClipTable = &m_ClipTable;
-    input.m_Speed = controllerInput.m_Speed;
-    input.m_Values = values;
     input.m_MotionSetWeights = workspace.m_MotionSetWeights;
-    input.m_FirstEvaluation = memory.m_FirstEval;
-    input.m_BehaviourRelay = &m_Relay;
-    input.m_ScriptAccess = &GetScriptBehaviourAccess();
-    for (uint32_t l = 0; l < layers; ++l) {
-      const kinemo::LayerConstant* layer = kinemo::ElementOf(constant->m_LayerArray, layers, l);
-      if (layer == nullptr || layer->m_StateMachineIndex != i) continue;
-      const uint32_t set = layer->m_StateMachineMotionSetIndex;
-      if (set == 0 && input.m_GotoStateRequest == nullptr && l < controllerInput.m_LayerCount) {
-        input.m_GotoStateRequest = &controllerInput.m_GotoStateRequests[l];
-        input.m_LayerIndex = static_cast<int32_t>(l);
+    const MachineLayers& plan = m_MachineLayers[i];
+    input.m_GotoStateRequest = plan.gotoLayer >= 0 ? &controllerInput.m_GotoStateRequests[plan.gotoLayer] : nullptr;
+    input.m_LayerIndex = plan.gotoLayer >= 0 ? plan.gotoLayer : 0;
+    if (workspace.m_MotionSetWeights != nullptr) {
+      for (uint32_t w = 0; w < plan.weightCount; ++w) {
+        const WeightLayer& entry = m_WeightLayers[plan.firstWeight + w];
+        const float weight = entry.layer < memory.m_LayerCount ? memory.m_LayerWeights[entry.layer] : 0.0f;
+        workspace.m_MotionSetWeights[entry.set] = entry.set == 0 ? 1.0f : (entry.synced ? weight : 0.0f);
       }
-      if (workspace.m_MotionSetWeights == nullptr || set >= m_BlendScratchCount) continue;
-      const float weight = l < memory.m_LayerCount ? memory.m_LayerWeights[l] : 0.0f;
-      workspace.m_MotionSetWeights[set] = set == 0 ? 1.0f : (layer->m_SyncedLayerAffectsTiming ? weight : 0.0f);
     }
     machineWorkspace->m_ValuesConstant = parameters;
     machineWorkspace->m_TriggerConsumed = workspace.m_TriggerConsumed;
     output->m_MotionSetMixers = m_MachineMixers[i].mixers;
-    MachineGraph graph(*this, i, m_MachineMixers[i], *output, *machineMemory, *machineWorkspace);
+    MachineGraph graph(*this, i, m_MachineMixers[i], *machineMemory, *machineWorkspace);
     input.m_Graph = &graph;
     kinemo::StepStateMachine(*machine, input, *output, *machineMemory, *machineWorkspace);
     graph.FlushEventFlagClear();

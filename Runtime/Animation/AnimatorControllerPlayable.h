@@ -143,8 +143,28 @@ class AnimatorControllerPlayable final : public AnimationPlayable, public kinemo
   // it moves whenever the state sub-graphs are built, promoted or frozen, or a clip's length changes.
   kinemo::StateMotionCache* m_MotionCache = nullptr;
   float* m_MotionCacheParameters = nullptr;
+  uint32_t* m_MotionCacheIndices = nullptr;
   uint32_t m_MotionStamp = 1;
   void MoveMotionStamp() { m_MotionStamp = m_MotionStamp == 0xFFFFFFFFu ? 1 : m_MotionStamp + 1; }
   // One per bool or trigger parameter: the workspace's trigger-consumed flags.
   uint32_t m_TriggerFlagCount = 0;
+  // What every step asks of the layers, found once per controller: per machine the layer whose goto
+  // requests it carries out and its run of entries in m_WeightLayers, each a layer that sets a motion
+  // set's timing weight (in layer order, as a later layer of the same set wins).
+  struct MachineLayers {
+    int32_t gotoLayer = -1;  // -1: none
+    uint32_t firstWeight = 0;
+    uint32_t weightCount = 0;
+  };
+  struct WeightLayer {
+    uint32_t layer = 0;
+    uint32_t set = 0;
+    bool synced = false;
+  };
+  // The bindings epoch at which the evaluation preparation last walked a tree bound at it (0: never).
+  uint64_t m_PreparedEpoch = 0;
+  MachineLayers* m_MachineLayers = nullptr;
+  kinemo::StateMotionSide* m_MotionSides = nullptr;  // two per machine, current first
+  WeightLayer* m_WeightLayers = nullptr;
+  void FindMachineLayers();
 };

@@ -27,14 +27,18 @@ inline const BlendTreeConstant* TreeOf(const StateConstant& state, uint32_t moti
 
 // The parameter's slot, or null when the ID is 0 or names no parameter of that type. A loaded parameter
 // list may place a parameter past the values of its type; such a parameter is none.
-const ValueConstant* FindParameter(const StateMotionStep& step, uint32_t id, uint32_t type) {
-  if (id == 0 || step.valueConstant == nullptr || step.values == nullptr) return nullptr;
+const ValueConstant* FindParameterOfID(const StateMotionStep& step, uint32_t id, uint32_t type) {
+  if (step.valueConstant == nullptr || step.values == nullptr) return nullptr;
   const int32_t index = FindValueIndex(step.valueConstant, id);
   if (index < 0) return nullptr;
   const ValueConstant& value = step.valueConstant->m_ValueArray[static_cast<uint32_t>(index)];
   if (value.m_Type != type) return nullptr;
   const uint32_t count = type == kBoolType ? step.values->m_BoolCount : step.values->m_FloatCount;
   return value.m_Index < count ? &value : nullptr;
+}
+// Most states name no parameter for their mirror, cycle offset or speed: that answer costs no call.
+inline const ValueConstant* FindParameter(const StateMotionStep& step, uint32_t id, uint32_t type) {
+  return id == 0 ? nullptr : FindParameterOfID(step, id, type);
 }
 
 float ClipLengthOf(const AnimationClip* clip) {
@@ -58,18 +62,58 @@ AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) 
   return clip;
 }
 
-// The entry's float parameters match the step's, bit for bit (a NaN matches itself). A controller has a
-// few floats: they are compared in line.
-bool SameParameters(const StateMotionCache& entry, const StateMotionStep& step) {
+// The floats the entry's tree reads match the step's, bit for bit (a NaN matches itself).
+[[gnu::always_inline]] inline bool SameParameters(const StateMotionCache& entry, const StateMotionStep& step) {
   const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
-  if (count != entry.parameterCount) return false;
+  if (count != entry.floatCount) return false;
+  if (entry.parameterCount == 0) return true;
   const float* now = step.values->m_FloatValues.Get();
-  for (uint32_t i = 0; i < count; ++i)
-    if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[i])) return false;
+  for (uint32_t i = 0; i < entry.parameterCount; ++i)
+    if (std::bit_cast<uint32_t>(entry.parameters[i]) != std::bit_cast<uint32_t>(now[entry.parameterIndices[i]]))
+      return false;
   return true;
 }
 
-bool CacheHolds(const StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
+// Adds the float slot a blend node reads for the ID, as the tree's evaluation finds it; false when the
+// room is full.
+bool AddReadFloat(StateMotionCache& entry, const StateMotionStep& step, uint32_t id, uint32_t floats) {
+  const int32_t found = FindValueIndex(step.valueConstant, id);
+  if (found < 0) return true;
+  const uint32_t index = step.valueConstant->m_ValueArray[static_cast<uint32_t>(found)].m_Index;
+  if (index >= floats) return true;
+  for (uint32_t i = 0; i < entry.parameterCount; ++i)
+    if (entry.parameterIndices[i] == index) return true;
+  if (entry.parameterCount >= entry.capacity) return false;
+  entry.parameterIndices[entry.parameterCount++] = index;
+  return true;
+}
+
+// Every float any node of the tree may read: each node's blend parameters, or a direct node's child
+// parameters. False when they do not fit.
+bool FindReadFloats(StateMotionCache& entry, const BlendTreeConstant& tree, const StateMotionStep& step,
+                    uint32_t floats) {
+  entry.parameterCount = 0;
+  if (step.valueConstant == nullptr || tree.m_NodeArray.IsNull()) return true;
+  for (uint32_t n = 0; n < tree.m_NodeCount; ++n) {
+    const BlendTreeNodeConstant* node = tree.m_NodeArray[n].Get();
+    if (node == nullptr) continue;
+    if (node->m_BlendType == kBlendDirect) {
+      const BlendDirectDataConstant* data = node->m_BlendDirectData.Get();
+      if (data == nullptr || data->m_ChildBlendEventIDArray.IsNull()) continue;
+      const uint32_t children = std::min(node->m_ChildCount, data->m_ChildCount);
+      for (uint32_t k = 0; k < children; ++k) {
+        const uint32_t id = data->m_ChildBlendEventIDArray[k];
+        if (id != 0xFFFFFFFFu && !AddReadFloat(entry, step, id, floats)) return false;
+      }
+      continue;
+    }
+    if (!AddReadFloat(entry, step, node->m_BlendEventID, floats)) return false;
+    if (node->m_BlendType != kBlend1d && !AddReadFloat(entry, step, node->m_BlendEventYID, floats)) return false;
+  }
+  return true;
+}
+
+[[gnu::always_inline]] inline bool CacheHolds(const StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
                 const StateMotionStep& step, bool mirror, float cycleOffset) {
   return entry.stamp == step.cacheStamp && entry.mixer == &mixer && entry.state == &state &&
          entry.mixerVersion == mixer.GetVersion() && entry.mixerInputs == mixer.GetInputCount() &&
@@ -78,14 +122,18 @@ bool CacheHolds(const StateMotionCache& entry, const StateConstant& state, const
 }
 
 void FillCache(StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
-               const StateMotionStep& step, bool mirror, float cycleOffset, float duration) {
-  const uint32_t count = step.values != nullptr ? step.values->m_FloatCount : 0;
+               const BlendTreeConstant& tree, const StateMotionStep& step, bool mirror, float cycleOffset,
+               float duration) {
+  const uint32_t count = step.values != nullptr && !step.values->m_FloatValues.IsNull() ? step.values->m_FloatCount : 0;
   // Room too small for the parameters (a holder sized for another controller) leaves the entry empty.
-  if (count > entry.capacity || (count > 0 && entry.parameters == nullptr)) {
+  if (count > entry.capacity || (count > 0 && (entry.parameters == nullptr || entry.parameterIndices == nullptr)) ||
+      !FindReadFloats(entry, tree, step, count)) {
     entry.stamp = 0;
+    entry.replayInputs = 0;
     return;
   }
   entry.stamp = step.cacheStamp;
+  entry.replayInputs = 0;
   entry.mixer = &mixer;
   entry.state = &state;
   entry.mixerVersion = mixer.GetVersion();
@@ -94,8 +142,9 @@ void FillCache(StateMotionCache& entry, const StateConstant& state, const Animat
   entry.cycleOffset = cycleOffset;
   entry.speed = state.m_Speed;
   entry.duration = duration;
-  entry.parameterCount = count;
-  if (count > 0) std::memcpy(entry.parameters, step.values->m_FloatValues.Get(), count * sizeof(float));
+  entry.floatCount = count;
+  for (uint32_t i = 0; i < entry.parameterCount; ++i)
+    entry.parameters[i] = step.values->m_FloatValues[entry.parameterIndices[i]];
 }
 
 void ClearClipEventFlags(AnimationMixerPlayable& mixer) {
@@ -121,8 +170,12 @@ AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t mot
   return mixer;
 }
 
-float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
-                        const StateMotionStep& step) {
+namespace {
+
+// The bodies of UpdateStateMotion and AdvanceState, in this unit's own namespace so that the step's
+// callers here get them in line.
+[[gnu::always_inline]] inline float WeighSide(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
+                       const StateMotionStep& step) {
   bool mirror = state.m_Mirror;
   if (const ValueConstant* p = FindParameter(step, state.m_MirrorParamID, kBoolType))
     mirror = step.values->m_BoolValues[p->m_Index];
@@ -168,15 +221,15 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
       clip->m_StateInfo.m_Tag = static_cast<int32_t>(state.m_TagID);
       clip->m_StateInfo.m_Loop = state.m_Loop ? 1 : 0;
     }
-    if (entry != nullptr) FillCache(*entry, state, *mixer, step, mirror, cycleOffset, records.output->m_Duration);
+    if (entry != nullptr) FillCache(*entry, state, *mixer, *tree, step, mirror, cycleOffset, records.output->m_Duration);
     sum += records.output->m_Duration * step.motionSetWeights[m] * remaining;
   }
   return sum;
 }
 
-void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
-                  const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted) {
-  float d = UpdateStateMotion(state, side, blend, step);
+[[gnu::always_inline]] inline void AdvanceSide(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                        const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted) {
+  float d = WeighSide(state, side, blend, step);
   if (d == 0.0f) d = 1.0f;
   float speedParam = 1;
   if (const ValueConstant* p = FindParameter(step, state.m_SpeedParamID, kFloatType))
@@ -243,6 +296,133 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
       *side.eventFlags = step.firstEval == 1 ? 25 : 28;
   }
   timeField = t;
+}
+
+}  // namespace
+
+float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
+                        const StateMotionStep& step) {
+  return WeighSide(state, side, blend, step);
+}
+
+void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                  const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted) {
+  AdvanceSide(state, step, memory, side, blend, gotoStarted);
+}
+
+namespace {
+
+// The cache entry of the current side of a state with a single motion set, null for any other.
+StateMotionCache* SingleSetEntry(const StateConstant& state, const StateMotionStep& step, const StateMotionSide& side,
+                                 uint32_t motionSets) {
+  if (motionSets != 1 || side.motionSetCount != 1 || state.m_MotionSetCount != 1 || side.cache == nullptr ||
+      step.cacheStamp == 0 || !side.current)
+    return nullptr;
+  return &side.cache[0];
+}
+
+// After the general advance: what a replay of the next steps needs, when the entry holds the blend.
+void RecordReplay(const StateConstant& state, const StateMotionStep& step, const StateMotionSide& side,
+                  uint32_t motionSets) {
+  StateMotionCache* entry = SingleSetEntry(state, step, side, motionSets);
+  if (entry == nullptr) return;
+  entry->replayInputs = 0;
+  AnimationMixerPlayable* mixer = StateMixerOfSide(side, 0);
+  const AnimationMixerPlayable* setMixer = side.motionSetMixers[0];
+  if (mixer == nullptr || entry->stamp != step.cacheStamp || entry->mixer != mixer || entry->state != &state ||
+      entry->mixerVersion != mixer->GetVersion() || mixer->AsPose() != nullptr)
+    return;
+  const int32_t n = mixer->GetInputCount();
+  if (n < 1 || n > StateMotionCache::kReplayCapacity) return;
+  for (int32_t j = 0; j < n; ++j) {
+    entry->replayNodes[j] = mixer->GetInput(j);
+    entry->replayClips[j] = ClipInput(*mixer, j);
+  }
+  entry->setMixer = setMixer;
+  entry->setMixerVersion = setMixer->GetVersion();
+  entry->replayInputs = n;
+}
+
+// The step of a resting current side: what StepCurrentMotion's general way writes when the entry holds the
+// blend of a state with one motion set (its tree is there, its mixer has inputs, no goto is pending), from
+// the recorded nodes. False, having written nothing, when anything it rests on moved.
+bool ReplayCurrentSide(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                       const StateMotionSide& side, uint32_t motionSets, float* autoWeights) {
+  StateMotionCache* found = SingleSetEntry(state, step, side, motionSets);
+  if (found == nullptr || found->replayInputs == 0 || memory.m_ActiveGotoState) return false;
+  const StateMotionCache& entry = *found;
+  AnimationMixerPlayable* setMixer = side.motionSetMixers[0];
+  if (setMixer != entry.setMixer || setMixer->GetVersion() != entry.setMixerVersion ||
+      setMixer->GetInputCount() < 1 || setMixer->GetInput(0) != entry.mixer)
+    return false;
+  const AnimationMixerPlayable& mixer = *entry.mixer;
+  bool mirror = state.m_Mirror;
+  if (const ValueConstant* p = FindParameter(step, state.m_MirrorParamID, kBoolType))
+    mirror = step.values->m_BoolValues[p->m_Index];
+  float cycleOffset = state.m_CycleOffset;
+  if (const ValueConstant* p = FindParameter(step, state.m_CycleOffsetParamID, kFloatType))
+    cycleOffset = step.values->m_FloatValues[p->m_Index];
+  cycleOffset = std::clamp(cycleOffset, 0.0f, 1.0f);
+  if (!CacheHolds(entry, state, mixer, step, mirror, cycleOffset)) return false;
+  // The entry holds the mixer's input count: its slots are read in a row.
+  const int32_t n = entry.replayInputs;
+  const PlayableInputSlot* slots = mixer.GetPortStorage()->inputs.data();
+  for (int32_t j = 0; j < n; ++j)
+    if (slots[j].source != entry.replayNodes[j]) return false;
+
+  setMixer->SetInputWeight(0, 1.0f);
+  float d = 0;
+  d += entry.duration * step.motionSetWeights[0];
+  if (d == 0.0f) d = 1.0f;
+  float speedParam = 1;
+  if (const ValueConstant* p = FindParameter(step, state.m_SpeedParamID, kFloatType))
+    speedParam = step.values->m_FloatValues[p->m_Index];
+  memory.m_CurrentStateSpeedModifier = speedParam;
+  const float speed = speedParam * std::fabs(state.m_Speed) * step.speed;
+  const float duration = speed == 0.0f ? std::numeric_limits<float>::infinity() : d / std::fabs(speed);
+  memory.m_CurrentStateDuration = duration;
+  const float previous = memory.m_CurrentStatePreviousTime;
+  const float t = previous + speed * step.deltaTime / d;
+  const int32_t stamp = step.firstEval == 1 ? 25 : 28;
+  bool motion = false;
+  for (int32_t j = 0; j < n; ++j) {
+    const bool weighted = slots[j].weight > 0.0f;
+    motion = motion || weighted;
+    AnimationClipPlayable* clip = entry.replayClips[j];
+    if (clip == nullptr) continue;
+    if (step.resetEventFlags) clip->m_EventFlags = AnimationClipPlayable::kEventFlagsUnset;
+    const AnimationClip* source = clip->GetClip();
+    if (source == nullptr) continue;
+    if (clip->m_EventFlags == AnimationClipPlayable::kEventFlagsUnset && weighted) clip->m_EventFlags = stamp;
+    const float length = ClipLengthOf(source);
+    clip->m_Time = t * length;
+    clip->m_PreviousTime = previous * length;
+    clip->m_StateMachineMemory = &memory;
+    clip->m_EventState = step.firstEval;
+    clip->m_WriteDefaults = state.m_WriteDefaultValues;
+    clip->m_StateInfo.m_NormalizedTime = t;
+    clip->m_StateInfo.m_Length = duration;
+    clip->m_StateInfo.m_Speed = state.m_Speed;
+    clip->m_StateInfo.m_SpeedMultiplier = speedParam;
+  }
+  if (side.eventFlags != nullptr && *side.eventFlags == AnimationClipPlayable::kEventFlagsUnset) *side.eventFlags = stamp;
+  memory.m_CurrentStatePreviousTime = t;
+  if (autoWeights != nullptr) autoWeights[0] = motion ? 1.0f : 0.0f;
+  return true;
+}
+
+}  // namespace
+
+void StepCurrentMotion(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                       const StateMotionSide& side, StateBlendWorkspace* blend, uint32_t motionSets,
+                       float* autoWeights) {
+  if (ReplayCurrentSide(state, step, memory, side, motionSets, autoWeights)) return;
+  for (uint32_t i = 0; i < motionSets && i < side.motionSetCount; ++i)
+    if (AnimationMixerPlayable* setMixer = side.motionSetMixers[i]) setMixer->SetInputWeight(0, 1.0f);
+  AdvanceSide(state, step, memory, side, blend, false);
+  for (uint32_t i = 0; i < motionSets && autoWeights != nullptr; ++i)
+    autoWeights[i] = StateSideHasMotion(side, i) ? 1.0f : 0.0f;
+  RecordReplay(state, step, side, motionSets);
 }
 
 namespace {

@@ -41,8 +41,9 @@ struct StateGotoRequest {
 // the same as the last one's (the usual frame of a character whose blend parameters rest) keeps the
 // mixer's weights and clip settings instead of evaluating the tree again. An entry holds only while
 // nothing it was made from changed: the mixer (by address, connection version and input count), the
-// state and its speed, the mirror and cycle offset it played with, every float parameter, and the
-// owner's stamp, which the owner moves on every change of its state sub-graphs or clip lengths.
+// state and its speed, the mirror and cycle offset it played with, the float parameters its tree reads
+// (and the number of floats), and the owner's stamp, which the owner moves on every change of its state
+// sub-graphs or clip lengths.
 struct StateMotionCache {
   const AnimationMixerPlayable* mixer = nullptr;
   const StateConstant* state = nullptr;
@@ -53,9 +54,24 @@ struct StateMotionCache {
   float cycleOffset = 0;
   float speed = 0;
   float duration = 0;
-  float* parameters = nullptr;  // room for capacity floats, given by the holder of the entries
+  // Room for capacity floats and as many float indices, given by the holder of the entries: the values,
+  // when the entry was made, of the parameterCount floats its tree reads.
+  float* parameters = nullptr;
+  uint32_t* parameterIndices = nullptr;
   uint32_t capacity = 0;
   uint32_t parameterCount = 0;
+  uint32_t floatCount = 0;
+  // For the current side of a state with one motion set: the motion-set mixer as the entry's mixer hung in
+  // its slot 0 (by version), and the mixer's input nodes with the clip playable each is (null for none),
+  // so that a step the entry holds for replays the advance without looking its nodes up again. A slot
+  // takes another node only through a new connection, which moves the mixer's version; a node that goes
+  // empties its slot, which the replay finds. replayInputs 0: none recorded.
+  static constexpr int32_t kReplayCapacity = 8;
+  const AnimationMixerPlayable* setMixer = nullptr;
+  uint64_t setMixerVersion = 0;
+  int32_t replayInputs = 0;
+  const Playable* replayNodes[kReplayCapacity] = {};
+  AnimationClipPlayable* replayClips[kReplayCapacity] = {};
 };
 
 // What advancing a state reads of one step.
@@ -104,12 +120,35 @@ inline AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uin
   AnimationPlayable* node = setMixer->GetAnimationInput(slot);
   return node != nullptr ? node->AsMixer() : nullptr;
 }
+// True while the side has motion in the motion set: its slot holds a frozen pose, or a state mixer with
+// an input of weight above 0.
+inline bool StateSideHasMotion(const StateMotionSide& side, uint32_t motionSet) {
+  if (motionSet >= side.motionSetCount || side.motionSetMixers[motionSet] == nullptr) return false;
+  AnimationMixerPlayable* setMixer = side.motionSetMixers[motionSet];
+  const int32_t slot = side.current ? 0 : 1;
+  if (slot >= setMixer->GetInputCount()) return false;
+  AnimationPlayable* node = setMixer->GetAnimationInput(slot);
+  if (node == nullptr) return false;
+  // A frozen blend holds its pose without inputs of its own.
+  if (node->AsPose() != nullptr) return true;
+  AnimationMixerPlayable* mixer = node->AsMixer();
+  if (mixer == nullptr) return false;
+  for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
+    if (mixer->GetInputWeight(j) > 0.0f) return true;
+  return false;
+}
 // Weighs and configures the side's clip inputs from the blend trees; returns the state's blended duration.
 float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
                         const StateMotionStep& step);
 // Advances the side's normalized time and writes it into the side's clip playables.
 void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
                   const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted);
+// The current side's share of a step with no goto to carry out: weight 1 on its input of each of the
+// first motionSets motion-set mixers, AdvanceState, then per motion set 1 or 0 into autoWeights (when
+// given) as StateSideHasMotion answers.
+void StepCurrentMotion(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
+                       const StateMotionSide& side, StateBlendWorkspace* blend, uint32_t motionSets,
+                       float* autoWeights);
 // Builds the side's state mixers of its state for every motion set of the memory and connects each as
 // input 0 (current) or 1 (next) of that motion set's mixer; the sub-graph it replaces goes.
 void BuildStatePlayables(const StateMachineConstant& machine, const StateMachineMemory& memory,

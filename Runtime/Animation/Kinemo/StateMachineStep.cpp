@@ -276,6 +276,14 @@ bool SearchTransitionList(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, 
 
 bool IsStepAborted(const StateMachineInput& input) { return RelayLost(input); }
 
+void StateMachineGraph::StepCurrentSide(const StateMachineConstant& constant, const StateMachineInput& input,
+                                        StateMachineMemory& memory, uint32_t motionSets, float* autoWeights) {
+  for (uint32_t i = 0; i < motionSets; ++i) SetInputWeight(i, kCurrentSide, 1);
+  if (!memory.m_InInterruptedTransition) AdvanceState(constant, input, memory, kCurrentSide, false);
+  for (uint32_t i = 0; i < motionSets && autoWeights != nullptr; ++i)
+    autoWeights[i] = StateHasMotion(constant, memory, kCurrentSide, i) ? 1.0f : 0.0f;
+}
+
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                       StateMachineMemory& memory, StateMachineWorkspace& workspace) {
   output.m_Interrupted = false;
@@ -311,14 +319,11 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineIn
     graph.PromoteNextStatePlayables();
   }
   if (!graph.HasStatePlayables(kCurrentSide)) graph.BuildStatePlayables(constant, input, memory, kCurrentSide);
-  for (uint32_t i = 0; i < motionSets; ++i) graph.SetInputWeight(i, kCurrentSide, 1);
   const float previous = memory.m_CurrentStatePreviousTime;
-  if (!memory.m_InInterruptedTransition) graph.AdvanceState(constant, input, memory, kCurrentSide, false);
+  graph.StepCurrentSide(constant, input, memory, motionSets, autoWeights);
   const ValueArrayConstant* valuesConstant = workspace.m_ValuesConstant;
   output.m_IKOnFeet = StateAt(constant, memory.m_CurrentStateIndex)->m_IKOnFeet;
   const bool wasInTransition = memory.m_InTransition;
-  for (uint32_t i = 0; i < motionSets && autoWeights != nullptr; ++i)
-    autoWeights[i] = graph.StateHasMotion(constant, memory, kCurrentSide, i) ? 1.0f : 0.0f;
 
   bool started = false;
   if (memory.m_ActiveGotoState && input.m_GotoStateRequest != nullptr) {
@@ -351,7 +356,12 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineIn
                                                                                             : 2;
   const int32_t activePass = active == nullptr ? 0 : ActivePass(active->m_InterruptionSource, kind);
   TransitionResult result;
-  if (passes != 0 && !memory.m_InDynamicTransition && !started) {
+  // Outside a running transition the passes search the any-state list and the current state's: when both
+  // are empty there is nothing to search.
+  const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex);
+  const bool nothingToSearch = active == nullptr && constant.m_AnyStateTransitionConstantCount == 0 &&
+                               (current == nullptr || current->m_TransitionConstantCount == 0);
+  if (passes != 0 && !memory.m_InDynamicTransition && !started && !nothingToSearch) {
     for (int32_t pass = 0; pass < passes; ++pass) {
       const PassList which = ListOfPass(active, pass);
       const StateConstant* owner =

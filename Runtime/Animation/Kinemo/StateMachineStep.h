@@ -38,6 +38,12 @@ class StateMachineGraph {
   virtual bool StateHasMotion(const StateMachineConstant& constant, const StateMachineMemory& memory, StateSide side,
                               uint32_t motionSet) = 0;
   virtual void SetInputWeight(uint32_t motionSet, StateSide side, float weight) = 0;
+  // The current side's share of every step, in this order: weight 1 on its input of each of the first
+  // motionSets motion-set mixers, its advance unless an interrupted transition holds it, then per motion
+  // set 1 or 0 into autoWeights (when given) as it has motion there. A graph may do it in one pass over
+  // the side's clips; this one asks the operations above.
+  virtual void StepCurrentSide(const StateMachineConstant& constant, const StateMachineInput& input,
+                               StateMachineMemory& memory, uint32_t motionSets, float* autoWeights);
   // Replaces input 0 of the motion-set mixer by a pose playable that captures the blend as it stands.
   virtual void FreezeToPose(uint32_t motionSet) = 0;
 

@@ -626,3 +626,136 @@ TEST_F(ControllerPlayableStandIn, AStateKeepsItsBlendAndEventFlagsWhileNothingMo
 }
 
 }  // namespace controller_playable_test
+
+namespace controller_playable_test {
+
+// A state at rest steps from what it recorded of its sub-graph; a script that rewires or re-weighs that
+// sub-graph between steps must still see every clip it left there advanced, and none it took away.
+TEST_F(ControllerPlayableStandIn, ARestingStateFollowsItsSubGraphWhenAScriptRewiresIt) {
+  constexpr uint32_t kBlend = 5;
+  enum Action { kDestroyInput, kReplaceInput, kZeroWeight };
+  struct Case {
+    const char* name;
+    Action action;
+    std::vector<int32_t> flags;  // of the clips left on the state's inputs, -1 for an empty slot
+  };
+  const Case cases[] = {
+      {"a clip destroyed", kDestroyInput, {28, -1}},
+      {"a clip replaced by a fresh one", kReplaceInput, {28, 28}},
+      {"a clip's weight set to 0", kZeroWeight, {128, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kinemo::memory::ChainedAllocator caseConstants;
+    ControllerStandIn caseController;
+    kinemo_test::MachineSpec machine;
+    machine.states.resize(2);
+    machine.states[0].id = 11;
+    machine.states[1].id = 22;
+    caseController.constant =
+        BuildController(caseConstants, {machine}, {{0, 0, 1}}, {{kBlend, kinemo::kFloatType}});
+    ClipRig rig;
+    kinemo::StateMachineConstant& constant = *caseController.constant->m_StateMachineArray[0];
+    rig.GiveStatesClips(constant, caseConstants, caseController);
+    kinemo_test::NodeSpec root;
+    root.kind = kinemo::kBlend1d;
+    root.x = kBlend;
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    constant.m_StateConstantArray[0]->m_BlendTreeConstantArray[0].Set(
+        kinemo_test::BuildTree(caseConstants, {root, kinemo_test::Leaf(0), kinemo_test::Leaf(1)}));
+    auto* subject = NewPlayable<AnimatorControllerPlayable>();
+    subject->SetController(&caseController);
+    ASSERT_EQ(subject->SetFloat(kBlend, 0.5f), kParameterDone);
+    for (int f = 0; f < 3; ++f) subject->StepStateMachines(0.125f);
+    AnimationPlayable* slot = subject->GetLayerMotionMixer(0)->GetAnimationInput(0);
+    AnimationMixerPlayable* state = slot != nullptr ? slot->AsMixer() : nullptr;
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->GetInputCount(), 2);
+    switch (c.action) {
+      case kDestroyInput: DestroyAnimationTree(state->GetAnimationInput(1)); break;
+      case kReplaceInput: {
+        AnimationPlayable* old = state->GetAnimationInput(1);
+        AnimationPlayable::DisconnectAnimation(state, 1);
+        DestroyAnimationTree(old);
+        auto* fresh = NewPlayable<AnimationClipPlayable>();
+        fresh->SetClip(rig.clips[1]);
+        ASSERT_TRUE(AnimationPlayable::ConnectAnimation(fresh, state, 1));
+        break;
+      }
+      case kZeroWeight: state->SetInputWeight(0, 0.0f); break;
+    }
+    subject->StepStateMachines(0.125f);
+    kinemo::AnimatorStateInfo info{};
+    ASSERT_TRUE(subject->GetAnimatorStateInfo(0, 0, info));
+    // Both clips last 1 s: four steps of 0.125 s reach half the state.
+    EXPECT_FLOAT_EQ(info.m_NormalizedTime, 0.5f);
+    for (int32_t j = 0; j < 2; ++j) {
+      AnimationPlayable* input = state->GetAnimationInput(j);
+      AnimationClipPlayable* clip = input != nullptr ? input->AsClip() : nullptr;
+      if (c.flags[static_cast<size_t>(j)] == -1) {
+        EXPECT_EQ(clip, nullptr) << "input " << j;
+        continue;
+      }
+      ASSERT_NE(clip, nullptr) << "input " << j;
+      EXPECT_EQ(clip->m_EventFlags, c.flags[static_cast<size_t>(j)]) << "input " << j;
+      EXPECT_FLOAT_EQ(clip->m_Time, 0.5f) << "input " << j;
+      EXPECT_FLOAT_EQ(clip->m_PreviousTime, 0.375f) << "input " << j;
+      EXPECT_FLOAT_EQ(clip->m_StateInfo.m_NormalizedTime, 0.5f) << "input " << j;
+    }
+    DestroyAnimationTree(subject);
+  }
+}
+
+}  // namespace controller_playable_test
+
+namespace controller_playable_test {
+
+// The blend a state keeps is weighed anew only when a float its tree reads moves. The probe is a weight a
+// script set on the state mixer: a step that weighs the tree again puts the tree's weight back.
+TEST_F(ControllerPlayableStandIn, AStateWeighsItsTreeAgainOnlyWhenAFloatTheTreeReadsMoves) {
+  constexpr uint32_t kOther = 4, kBlend = 5;
+  kinemo_test::MachineSpec machine;
+  machine.states.resize(2);
+  machine.states[0].id = 11;
+  machine.states[1].id = 22;
+  controller.constant = BuildController(constants, {machine}, {{0, 0, 1}},
+                                        {{kOther, kinemo::kFloatType}, {kBlend, kinemo::kFloatType}});
+  ClipRig rig;
+  kinemo::StateMachineConstant& constant = *controller.constant->m_StateMachineArray[0];
+  rig.GiveStatesClips(constant, constants, controller);
+  kinemo_test::NodeSpec root;
+  root.kind = kinemo::kBlend1d;
+  root.x = kBlend;
+  root.children = {1, 2};
+  root.thresholds = {0, 1};
+  constant.m_StateConstantArray[0]->m_BlendTreeConstantArray[0].Set(
+      kinemo_test::BuildTree(constants, {root, kinemo_test::Leaf(0), kinemo_test::Leaf(1)}));
+  Play();
+  ASSERT_EQ(playable->SetFloat(kBlend, 0.25f), kParameterDone);
+  playable->StepStateMachines(0.125f);
+  AnimationPlayable* slot = playable->GetLayerMotionMixer(0)->GetAnimationInput(0);
+  AnimationMixerPlayable* state = slot != nullptr ? slot->AsMixer() : nullptr;
+  ASSERT_NE(state, nullptr);
+  struct Row {
+    const char* name;
+    uint32_t parameter;
+    float value;
+    float weight;  // of input 0 after the step
+  };
+  const Row rows[] = {
+      {"a float the tree does not read", kOther, 0.9f, 0.3f},
+      {"the tree's float set to what it was", kBlend, 0.25f, 0.3f},
+      {"the tree's float moves", kBlend, 0.5f, 0.5f},
+      {"and moves back", kBlend, 0.25f, 0.75f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    state->SetInputWeight(0, 0.3f);
+    ASSERT_EQ(playable->SetFloat(row.parameter, row.value), kParameterDone);
+    playable->StepStateMachines(0.125f);
+    EXPECT_FLOAT_EQ(state->GetInputWeight(0), row.weight);
+  }
+}
+
+}  // namespace controller_playable_test
