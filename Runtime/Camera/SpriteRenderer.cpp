@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -246,25 +247,30 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
   uint32_t runs = 0;
   uint32_t n = 0;
   for (; at < count && n < static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob); ++at) {
-    if (at + kPrefetchAhead < count) {
-      if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer)
-        __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead)->GetLook());
+    if (previous == lastData && previous != nullptr) [[likely]] {
+      // The renderers that look like the one taken last, as many as the block and the draw have room
+      // for; the first that does not, or does not fit, is the general step's below.
+      const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n,
+                                               (SpriteRenderer::kMaxBatchVertices - groupVertices) / lastVertices);
+      const int32_t end = count - at < static_cast<int32_t>(room) ? count : at + static_cast<int32_t>(room);
+      const uint32_t first = n;
+      for (; at < end; ++at, ++n) {
+        if (at + kPrefetchAhead < count) {
+          if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer)
+            __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead)->GetLook());
+        }
+        const BaseRenderer* renderer = items[at].renderer;
+        if (renderer == nullptr || !lastLook.Equals(static_cast<const SpriteRenderer*>(renderer)->GetLook())) break;
+        block.colors[n] = colorBytes;
+        signs.Store(block.matrices[n], items[at].worldMatrix);
+      }
+      groupVertices += (n - first) * lastVertices;
+      groupIndices += (n - first) * lastIndices;
+      if (at >= count || n >= static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob)) break;
     }
     const BatchInstance& instance = items[at];
     if (instance.renderer == nullptr) continue;
     const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
-    if (previous == lastData && previous != nullptr && lastLook.Equals(renderer->GetLook())) [[likely]] {
-      if (groupVertices + lastVertices > SpriteRenderer::kMaxBatchVertices) {
-        state.groupFull = true;
-        break;
-      }
-      block.colors[n] = colorBytes;
-      signs.Store(block.matrices[n], instance.worldMatrix);
-      groupVertices += lastVertices;
-      groupIndices += lastIndices;
-      ++n;
-      continue;
-    }
     const int32_t sprite = renderer->GetSprite();
     SharedSpriteRenderData* data = lastData;
     if (sprite != lastSprite || data == nullptr) [[unlikely]] {
