@@ -67,8 +67,10 @@ class SpriteRenderer : public Renderer {
   void UpdateLocalAABB() override;
 
   // All that a batch reads of a renderer, side by side: the gather tells a renderer that looks like the
-  // one before it (the common batch) by comparing these kLookBytes bytes at once.
-  struct Look {
+  // one before it (the common batch) by comparing these kLookBytes bytes at once. Aligned so that they
+  // never straddle two cache lines: renderers lie kilobytes apart, and a third of them did, each costing
+  // a second miss the prefetch did not ask for.
+  struct alignas(32) Look {
     SpriteRef sprite;
     ColorRGBAf color{1, 1, 1, 1};
     bool flipX = false;
