@@ -2,7 +2,6 @@
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 #if defined(__SSE2__)
@@ -231,7 +230,7 @@ static_assert(offsetof(SpriteRenderer::Look, flipY) + 1 == SpriteRenderer::kLook
 __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int32_t& atInOut, int32_t count,
                                                  SpriteBatchJobData& block, SpriteGather& state) {
   // The renderers lie apart in memory: their looks are asked for this many instances ahead, one line
-  // each (a second prefetch, for fields crossing into the next line, measured slower).
+  // each (a look never crosses into a second).
   constexpr int32_t kPrefetchAhead = 32;
   int32_t at = atInOut;
   int32_t lastSprite = state.lastSprite;
