@@ -467,7 +467,36 @@ void AppendQuadIndices(uint16_t* out, const uint16_t* pattern, uint32_t count, u
   __m128i v = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padded)),
                             _mm_set1_epi16(static_cast<short>(first)));
   const __m128i four = _mm_set1_epi16(4);
-  for (uint32_t k = 0; k < count; ++k, out += 6) {
+  uint32_t k = 0;
+  if (count >= 8) {
+    // Eight quads are 48 indices, six full 16-byte stores: two narrow stores a quad took as long as the
+    // quad's vertices. The group is laid out quad by quad, each 16-byte write running two indices into
+    // the next quad's place (the last into two spare ones).
+    uint16_t group[50];
+    for (int q = 0; q < 8; ++q, v = _mm_add_epi16(v, four))
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(group + 6 * q), v);
+    // Six named registers: as an array the compiler kept them on the stack.
+    const auto load = [&group](int w) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 8 * w)); };
+    __m128i w0 = load(0), w1 = load(1), w2 = load(2), w3 = load(3), w4 = load(4), w5 = load(5);
+    const __m128i step = _mm_set1_epi16(32);
+    for (; k + 8 <= count; k += 8, out += 48) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), w1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), w2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), w3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), w4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 40), w5);
+      w0 = _mm_add_epi16(w0, step);
+      w1 = _mm_add_epi16(w1, step);
+      w2 = _mm_add_epi16(w2, step);
+      w3 = _mm_add_epi16(w3, step);
+      w4 = _mm_add_epi16(w4, step);
+      w5 = _mm_add_epi16(w5, step);
+    }
+    // v is now quad 8's; the remainder starts at quad k.
+    v = _mm_add_epi16(v, _mm_set1_epi16(static_cast<short>(4 * (k - 8))));
+  }
+  for (; k < count; ++k, out += 6) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
     _mm_storeu_si32(out + 4, _mm_srli_si128(v, 8));
     v = _mm_add_epi16(v, four);

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
-#include <bit>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #if defined(__SSE2__)
@@ -66,22 +66,25 @@ T* ResolveAs(int32_t instanceID, int classID) {
 // What one geometry job writes: up to 64 sprites, each under its own world matrix (mirrored by the
 // flips). The device fills `output` before the job runs; the job owns the render data references and
 // the block, and may outlive the call that made it (behind the threaded client), so it holds copies.
-// Only the header is set when a block is made: a slot is written before it is counted.
+// Only the header is set when a block is made: a slot is written before it is counted. The block is
+// written by the gather and read back by the job, so a slot holds only what the job reads: 52 bytes.
 struct SpriteBatchJobData {
   GeometryJobOutput output;
-  // Bit i: slot i holds a reference the job gives back. A slot repeating the sprite of the slot before it
-  // holds none (that one keeps the data alive until the block ends): reference counts are atomic, and
-  // two of them per sprite cost more than its vertices.
-  uint64_t ownedReferences;
   uint32_t channelMask;
   uint32_t firstVertex;
   uint32_t spriteCount;
   uint32_t vertexCount;
   uint32_t indexCount;
-  SharedSpriteRenderData* sprites[SpriteRenderer::kSpritesPerJob];
+  // Run r: slots runStarts[r] up to the next run's start (spriteCount after the last) share the sprite
+  // runSprites[r], whose one reference the run holds. Reference counts are atomic, and two of them per
+  // sprite cost more than its vertices.
+  uint32_t runCount;
+  uint8_t runStarts[SpriteRenderer::kSpritesPerJob];
+  SharedSpriteRenderData* runSprites[SpriteRenderer::kSpritesPerJob];
   uint32_t colors[SpriteRenderer::kSpritesPerJob];  // vertex colour bytes
-  Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
+  SpriteMatrix matrices[SpriteRenderer::kSpritesPerJob];
 };
+static_assert(SpriteRenderer::kSpritesPerJob <= 256, "a run's start is a byte");
 
 Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
   for (int row = 0; row < 4; ++row) {
@@ -105,16 +108,22 @@ class MirrorSigns {
     m_SignY = _mm_castsi128_ps(_mm_set1_epi32(flipY ? INT32_MIN : 0));
 #endif
   }
-  void Store(Matrix4x4f& out, const Matrix4x4f& matrix) const {
+  void Store(SpriteMatrix& out, const Matrix4x4f& matrix) const {
 #if defined(__SSE2__)
     const float* in = matrix.GetPtr();
-    float* to = out.GetPtr();
-    _mm_storeu_ps(to, _mm_xor_ps(_mm_loadu_ps(in), m_SignX));
-    _mm_storeu_ps(to + 4, _mm_xor_ps(_mm_loadu_ps(in + 4), m_SignY));
-    _mm_storeu_ps(to + 8, _mm_loadu_ps(in + 8));
-    _mm_storeu_ps(to + 12, _mm_loadu_ps(in + 12));
+    const __m128 c0 = _mm_xor_ps(_mm_loadu_ps(in), m_SignX);
+    const __m128 c1 = _mm_xor_ps(_mm_loadu_ps(in + 4), m_SignY);
+    const __m128 c2 = _mm_loadu_ps(in + 8);
+    const __m128 c3 = _mm_loadu_ps(in + 12);
+    // The twelve floats as three stores: c0.xyz c1.x | c1.yz c2.xy | c2.z c3.xyz.
+    const __m128 c0zc1x = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 c2zc3x = _mm_shuffle_ps(c2, c3, _MM_SHUFFLE(0, 0, 2, 2));
+    float* to = out.columns;
+    _mm_storeu_ps(to, _mm_shuffle_ps(c0, c0zc1x, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(to + 4, _mm_shuffle_ps(c1, c2, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_storeu_ps(to + 8, _mm_shuffle_ps(c2zc3x, c3, _MM_SHUFFLE(2, 1, 2, 0)));
 #else
-    out = MirrorColumns(matrix, (m_Flips & 1) != 0, (m_Flips & 2) != 0);
+    out = SpriteMatrixOf(MirrorColumns(matrix, (m_Flips & 1) != 0, (m_Flips & 2) != 0));
 #endif
   }
 
@@ -135,32 +144,33 @@ void SpriteGeometryJob(void* data) {
   uint32_t first = block->firstVertex;
   const bool plain = (block->channelMask >> kShaderChannelNormal & 1) == 0 &&
                      (block->channelMask >> kShaderChannelTangent & 1) == 0;
+  const uint32_t runCount = block->runCount;
   if (vertices != nullptr && indices != nullptr) {
-    for (uint32_t i = 0; i < block->spriteCount;) {
-      const SharedSpriteRenderData* sprite = block->sprites[i];
+    for (uint32_t r = 0; r < runCount; ++r) {
+      const SharedSpriteRenderData* sprite = block->runSprites[r];
+      const uint32_t start = block->runStarts[r];
+      const uint32_t run = (r + 1 < runCount ? block->runStarts[r + 1] : block->spriteCount) - start;
       const uint32_t vertexCount = static_cast<uint32_t>(sprite->vertices.size());
       const uint32_t indexCount = static_cast<uint32_t>(sprite->indices.size());
       if (plain && vertexCount == 4 && indexCount == 6) {
         // A run of one quad, the common batch: transformed by the run kernel, its index pattern offset
         // four vertices a sprite.
-        uint32_t run = 1;
-        while (i + run < block->spriteCount && block->sprites[i + run] == sprite) ++run;
-        TransformSpriteQuads(sprite->vertices.data(), &block->matrices[i], &block->colors[i], run, vertices);
+        TransformSpriteQuads(sprite->vertices.data(), &block->matrices[start], &block->colors[start], run, vertices);
         vertices += size_t{run} * 96;
         AppendQuadIndices(indices, sprite->indices.data(), run, first);
         indices += size_t{run} * 6;
         first += run * 4;
-        i += run;
         continue;
       }
-      AppendSpriteBatchGeometry(vertices, indices, block->channelMask, block->matrices[i], sprite->vertices.data(), vertexCount,
-                                sprite->indices.data(), indexCount, block->colors[i], first);
-      first += vertexCount;
-      ++i;
+      for (uint32_t i = start; i < start + run; ++i) {
+        AppendSpriteBatchGeometry(vertices, indices, block->channelMask, MatrixOfSprite(block->matrices[i]),
+                                  sprite->vertices.data(), vertexCount, sprite->indices.data(), indexCount,
+                                  block->colors[i], first);
+        first += vertexCount;
+      }
     }
   }
-  for (uint64_t owned = block->ownedReferences; owned != 0; owned &= owned - 1)
-    ThreadSharedObject::Release(block->sprites[std::countr_zero(owned)], kMemSprites);
+  for (uint32_t r = 0; r < runCount; ++r) ThreadSharedObject::Release(block->runSprites[r], kMemSprites);
   block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
   block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
   FreeWithLabel(block, kMemTempJobAlloc);
@@ -183,28 +193,79 @@ struct SpriteGather {
   bool groupFull = false;
 };
 
+#if defined(__SSE2__)
+// A renderer's look as two overlapping 16-byte words, bytes 0-15 and 6-21.
+struct LookWords {
+  __m128i head, tail;
+  static LookWords Of(const SpriteRenderer::Look& look) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&look);
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + SpriteRenderer::kLookBytes - 16))};
+  }
+  bool Equals(const SpriteRenderer::Look& look) const {
+    const LookWords other = Of(look);
+    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(other.head, head), _mm_cmpeq_epi8(other.tail, tail))) == 0xFFFF;
+  }
+};
+#else
+struct LookWords {
+  unsigned char bytes[SpriteRenderer::kLookBytes];
+  static LookWords Of(const SpriteRenderer::Look& look) {
+    LookWords words;
+    std::memcpy(words.bytes, &look, sizeof(words.bytes));
+    return words;
+  }
+  bool Equals(const SpriteRenderer::Look& look) const { return std::memcmp(bytes, &look, sizeof(bytes)) == 0; }
+};
+#endif
+static_assert(offsetof(SpriteRenderer::Look, flipY) + 1 == SpriteRenderer::kLookBytes &&
+                  SpriteRenderer::kLookBytes >= 16 && sizeof(SpriteRenderer::Look) >= SpriteRenderer::kLookBytes,
+              "the look's bytes run from its sprite to its last flip");
+
 // Fills one block with the sprites from `at` on, until it holds kSpritesPerJob, the instances end or
 // the next sprite would take the draw past kMaxBatchVertices (groupFull); `at` is left on the first
-// instance not taken. Returns the count taken; the block's header is the caller's. A function of its own
-// so that its state stays in registers: stores through the block might alias anything held in memory.
-__attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int32_t& atInOut, int32_t count, SpriteBatchJobData& block,
-                       uint64_t& ownedOut, SpriteGather& state) {
-  // The renderers lie apart in memory: their fields are asked for this many instances ahead, one line
-  // each (a second prefetch, for fields crossing into the next line, measured slower).
-  constexpr int32_t kPrefetchAhead = 16;
+// instance not taken. Returns the count taken; the slots and runs are written, the rest of the block's
+// header is the caller's. A function of its own so that its state stays in registers: stores through the
+// block might alias anything held in memory.
+__attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int32_t& atInOut, int32_t count,
+                                                 SpriteBatchJobData& block, SpriteGather& state) {
+  // The renderers lie apart in memory: their looks are asked for this many instances ahead, one line
+  // each (a look never crosses into a second).
+  constexpr int32_t kPrefetchAhead = 32;
   int32_t at = atInOut;
   int32_t lastSprite = state.lastSprite;
   SharedSpriteRenderData* lastData = state.lastData;
   uint32_t lastVertices = state.lastVertices, lastIndices = state.lastIndices;
   uint32_t groupVertices = state.groupVertices, groupIndices = state.groupIndices;
+  uint32_t colorBytes = state.lastColorBytes;
   MirrorSigns signs = state.signs;
+  // The look of the renderer taken last, valid while `previous` is lastData: a renderer that looks the
+  // same repeats its sprite, colour bytes and flips, and is taken without a further test.
+  LookWords lastLook{};
   SharedSpriteRenderData* previous = nullptr;
-  uint64_t owned = 0;
+  uint32_t runs = 0;
   uint32_t n = 0;
   for (; at < count && n < static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob); ++at) {
-    if (at + kPrefetchAhead < count) {
-      if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer)
-        __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead)->GetColor());
+    if (previous == lastData && previous != nullptr) [[likely]] {
+      // The renderers that look like the one taken last, as many as the block and the draw have room
+      // for; the first that does not, or does not fit, is the general step's below.
+      const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n,
+                                               (SpriteRenderer::kMaxBatchVertices - groupVertices) / lastVertices);
+      const int32_t end = count - at < static_cast<int32_t>(room) ? count : at + static_cast<int32_t>(room);
+      const uint32_t first = n;
+      for (; at < end; ++at, ++n) {
+        if (at + kPrefetchAhead < count) {
+          if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer)
+            __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead)->GetLook());
+        }
+        const BaseRenderer* renderer = items[at].renderer;
+        if (renderer == nullptr || !lastLook.Equals(static_cast<const SpriteRenderer*>(renderer)->GetLook())) break;
+        block.colors[n] = colorBytes;
+        signs.Store(block.matrices[n], items[at].worldMatrix);
+      }
+      groupVertices += (n - first) * lastVertices;
+      groupIndices += (n - first) * lastIndices;
+      if (at >= count || n >= static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob)) break;
     }
     const BatchInstance& instance = items[at];
     if (instance.renderer == nullptr) continue;
@@ -223,9 +284,10 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
         state.groupFull = true;
         break;
       }
-      // The block's one reference to a run of the same sprite is held by the run's first slot.
+      // The block's one reference to a run of the same sprite is held by the run.
       if (data != previous) {
-        owned |= uint64_t{1} << n;
+        block.runStarts[runs] = static_cast<uint8_t>(n);
+        block.runSprites[runs++] = data;
         previous = data;
       } else {
         ThreadSharedObject::Release(data, kMemSprites);
@@ -237,18 +299,19 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
       }
       if (data != previous) {
         data->Retain();
-        owned |= uint64_t{1} << n;
+        block.runStarts[runs] = static_cast<uint8_t>(n);
+        block.runSprites[runs++] = data;
         previous = data;
       }
     }
-    block.sprites[n] = data;
     // Compared as bytes: equal bytes are the same colour, and a colour equal in value but not in bytes
     // (a negative zero) only works out the same bytes again.
     if (std::memcmp(&renderer->GetColor(), &state.lastColor, sizeof(ColorRGBAf)) != 0) [[unlikely]] {
       state.lastColor = renderer->GetColor();
-      state.lastColorBytes = sprite_render::VertexColor(state.lastColor);
+      colorBytes = sprite_render::VertexColor(state.lastColor);
     }
-    block.colors[n] = state.lastColorBytes;
+    lastLook = LookWords::Of(renderer->GetLook());
+    block.colors[n] = colorBytes;
     signs.Update(renderer->GetFlipX(), renderer->GetFlipY());
     signs.Store(block.matrices[n], instance.worldMatrix);
     groupVertices += lastVertices;
@@ -260,10 +323,11 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
   state.lastData = lastData;
   state.lastVertices = lastVertices;
   state.lastIndices = lastIndices;
+  state.lastColorBytes = colorBytes;
   state.groupVertices = groupVertices;
   state.groupIndices = groupIndices;
   state.signs = signs;
-  ownedOut = owned;
+  block.runCount = runs;
   return n;
 }
 
@@ -354,24 +418,24 @@ void SpriteRenderer::SmartReset() {
   SetMaterial(gDefaultMaterial, 0);
 }
 
-Sprite* SpriteRenderer::ResolveSprite() const { return ResolveAs<Sprite>(m_Sprite.GetInstanceID(), kClassIDSprite); }
+Sprite* SpriteRenderer::ResolveSprite() const { return ResolveAs<Sprite>(m_Look.sprite.GetInstanceID(), kClassIDSprite); }
 
 void SpriteRenderer::SetSprite(int32_t spriteInstanceID) {
-  if (spriteInstanceID == m_Sprite.GetInstanceID()) return;
-  m_Sprite = SpriteRef(spriteInstanceID);
+  if (spriteInstanceID == m_Look.sprite.GetInstanceID()) return;
+  m_Look.sprite = SpriteRef(spriteInstanceID);
   SetDirtyInScene();
   UpdateSpriteProperties();
 }
 
 void SpriteRenderer::SetFlipX(bool flip) {
-  if (flip == m_FlipX) return;
-  m_FlipX = flip;
+  if (flip == m_Look.flipX) return;
+  m_Look.flipX = flip;
   SetTransformDirty();
 }
 
 void SpriteRenderer::SetFlipY(bool flip) {
-  if (flip == m_FlipY) return;
-  m_FlipY = flip;
+  if (flip == m_Look.flipY) return;
+  m_Look.flipY = flip;
   SetTransformDirty();
 }
 
@@ -414,7 +478,7 @@ SharedSpriteRenderData* SpriteRenderer::AcquireSpriteRenderData() const {
 
 void SpriteRenderer::UpdateLocalAABB() {
   Sprite* sprite = ResolveSprite();
-  m_TransformInfo.localAABB = sprite != nullptr ? sprite->GetBounds(Vector2f(0, 0), m_FlipX, m_FlipY) : AABB::zero;
+  m_TransformInfo.localAABB = sprite != nullptr ? sprite->GetBounds(Vector2f(0, 0), m_Look.flipX, m_Look.flipY) : AABB::zero;
 }
 
 void SpriteRenderer::UpdateTransformInfo() {
@@ -460,8 +524,8 @@ void SpriteRenderer::Render(int32_t subsetIndex, void* passData) {
     ThreadSharedObject::Release(data, kMemSprites);
     return;
   }
-  const Matrix4x4f mirror = MirrorColumns(Matrix4x4f::identity, m_FlipX, m_FlipY);
-  sprite_render::TransformSprite(*data, mirror, sprite_render::VertexColor(m_Color), mask, chunk.vertices,
+  const Matrix4x4f mirror = MirrorColumns(Matrix4x4f::identity, m_Look.flipX, m_Look.flipY);
+  sprite_render::TransformSprite(*data, mirror, sprite_render::VertexColor(m_Look.color), mask, chunk.vertices,
                                  static_cast<uint16_t*>(chunk.indices), 0);
   vbo.ReleaseChunk(chunk, vertexCount, indexCount);
   if (const ShaderPropertySheet* properties = GetCustomProperties()) device.SetShaderProperties(*properties);
@@ -500,14 +564,12 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
       auto* block = static_cast<SpriteBatchJobData*>(
           NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
       const uint32_t firstVertex = gather.groupVertices, firstIndex = gather.groupIndices;
-      uint64_t owned = 0;
-      const uint32_t n = GatherSprites(items, at, count, *block, owned, gather);
+      const uint32_t n = GatherSprites(items, at, count, *block, gather);
       if (n == 0) {
         FreeWithLabel(block, kMemTempJobAlloc);
         continue;
       }
       block->output = GeometryJobOutput{};
-      block->ownedReferences = owned;
       block->channelMask = mask;
       block->firstVertex = firstVertex;
       block->spriteCount = n;

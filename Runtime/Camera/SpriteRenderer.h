@@ -4,6 +4,7 @@
 // vertex buffer. A single sprite is written in its local space and drawn under the renderer's world
 // matrix; a batch is written in world space by geometry jobs on the workers, many sprites per draw.
 // The sprite's texture reaches the shader through the renderer's own property sheet. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/Renderer.h"
@@ -41,12 +42,12 @@ class SpriteRenderer : public Renderer {
   static int32_t GetDefaultSpriteMaterial();
 
   void SetSprite(int32_t spriteInstanceID);
-  int32_t GetSprite() const { return m_Sprite.GetInstanceID(); }
+  int32_t GetSprite() const { return m_Look.sprite.GetInstanceID(); }
   Sprite* ResolveSprite() const;
-  const ColorRGBAf& GetColor() const { return m_Color; }
-  void SetColor(const ColorRGBAf& color) { m_Color = color; }
-  bool GetFlipX() const { return m_FlipX; }
-  bool GetFlipY() const { return m_FlipY; }
+  const ColorRGBAf& GetColor() const { return m_Look.color; }
+  void SetColor(const ColorRGBAf& color) { m_Look.color = color; }
+  bool GetFlipX() const { return m_Look.flipX; }
+  bool GetFlipY() const { return m_Look.flipY; }
   void SetFlipX(bool flip);
   void SetFlipY(bool flip);
 
@@ -65,11 +66,21 @@ class SpriteRenderer : public Renderer {
   void UpdateTransformInfo() override;
   void UpdateLocalAABB() override;
 
+  // All that a batch reads of a renderer, side by side: the gather tells a renderer that looks like the
+  // one before it (the common batch) by comparing these kLookBytes bytes at once. Aligned so that they
+  // never straddle two cache lines: renderers lie kilobytes apart, and a third of them did, each costing
+  // a second miss the prefetch did not ask for.
+  struct alignas(32) Look {
+    SpriteRef sprite;
+    ColorRGBAf color{1, 1, 1, 1};
+    bool flipX = false;
+    bool flipY = false;
+  };
+  static constexpr size_t kLookBytes = 22;
+  const Look& GetLook() const { return m_Look; }
+
  private:
-  SpriteRef m_Sprite;
-  ColorRGBAf m_Color{1, 1, 1, 1};
-  bool m_FlipX = false;
-  bool m_FlipY = false;
+  Look m_Look;
 };
 
 namespace sprite_render {
@@ -88,10 +99,10 @@ void TransformSprite(const SharedSpriteRenderData& sprite, const Matrix4x4f& mat
 template <class TransferFunction>
 void SpriteRenderer::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
-  transfer.Transfer(m_Sprite, "m_Sprite");
+  transfer.Transfer(m_Look.sprite, "m_Sprite");
   // The colour node carries the colour flag, as every stored colour does.
-  transfer.Transfer(m_Color, "m_Color", 0x200000);
+  transfer.Transfer(m_Look.color, "m_Color", 0x200000);
   transfer.Align();
-  transfer.Transfer(m_FlipX, "m_FlipX");
-  transfer.Transfer(m_FlipY, "m_FlipY");
+  transfer.Transfer(m_Look.flipX, "m_FlipX");
+  transfer.Transfer(m_Look.flipY, "m_FlipY");
 }

@@ -62,4 +62,21 @@ TEST(SpriteBatchGeometry, QuadIndicesRepeatThePatternFourVerticesApart) {
   EXPECT_EQ(indices, expected);
 }
 
+// Runs long enough to be written eight quads at a time, with a remainder or none, equal the pattern
+// repeated quad by quad (wrapping past 0xFFFF inside an eight-quad store).
+TEST(SpriteBatchGeometry, LongQuadRunsRepeatThePatternFourVerticesApart) {
+  const uint16_t pattern[6] = {0, 1, 2, 0, 2, 3};
+  for (uint32_t count : {7u, 8u, 9u, 16u, 23u, 64u}) {
+    for (uint32_t first : {0u, 40u, 0xFFF0u}) {
+      std::vector<uint16_t> indices(size_t{count} * 6 + 8, 0xEEEE);
+      AppendQuadIndices(indices.data(), pattern, count, first);
+      std::vector<uint16_t> expected;
+      for (uint32_t k = 0; k < count; ++k)
+        for (uint16_t i : pattern) expected.push_back(static_cast<uint16_t>(i + first + 4 * k));
+      expected.resize(indices.size(), 0xEEEE);
+      EXPECT_EQ(indices, expected) << count << " quads from " << first;
+    }
+  }
+}
+
 }  // namespace

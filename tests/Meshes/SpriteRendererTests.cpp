@@ -356,6 +356,13 @@ TEST_F(SpriteRendererTest, BatchedRunsOfASpriteKeepEachInstancesMatrixFlipsAndTi
       {small, false, true, ColorRGBAf(0, 1, 0, 1), 0xFF00FF00u},
       {large, false, false, ColorRGBAf(0, 0, 1, 1), 0xFFFF0000u},
       {large, true, true, ColorRGBAf(1, 1, 1, 0), 0x00FFFFFFu},
+      // Each differs from the first in one field alone; the last is the first again, on a renderer of
+      // its own.
+      {small, false, true, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu},
+      {small, true, false, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu},
+      {large, false, false, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu},
+      {small, false, false, ColorRGBAf(1, 1, 1, 0), 0x00FFFFFFu},
+      {small, false, false, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu},
   };
   std::vector<SpriteRenderer*> renderers;
   for (const Look& look : looks) {
@@ -375,6 +382,7 @@ TEST_F(SpriteRendererTest, BatchedRunsOfASpriteKeepEachInstancesMatrixFlipsAndTi
       {"a run that changes only its flips and tint", {0, 1, 2}, 130},
       {"alternating sprites", {0, 3}, 70},
       {"runs of each sprite across a block boundary", {0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 4, 4, 1}, 200},
+      {"neighbours that differ in one field alone", {0, 0, 5, 5, 0, 6, 0, 7, 7, 0, 8, 0, 9, 9, 0}, 140},
   };
   ChannelAssigns channels = Requesting(0x0D);
   for (const Case& c : cases) {

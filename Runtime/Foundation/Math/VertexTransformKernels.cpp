@@ -215,48 +215,53 @@ ORVEX_AVX_KERNEL void TransformSpriteAvx(const void* inputStart, const void* inp
   TransformSprite<kOutput, true>(inputStart, inputEnd, matrix, output, color);
 }
 
-// Two vertices per 256-bit register: the run's source coordinates are splatted once, into the halves
-// of six registers, and each sprite costs four column broadcasts and two transforms of two vertices. The
-// sums run in TransformPoint's order, so every lane rounds as the one-sprite kernel's does. The colour
-// replaces the position's fourth lane before the store, as the one-sprite kernel's later 4-byte store
-// overwrites it.
-ORVEX_AVX_KERNEL void TransformSpriteQuadsAvx(const void* input, const Matrix4x4f* matrices, const uint32_t* colors,
+// Two vertices per 256-bit register, vertices 0 and 2 in one, 1 and 3 in the other: the run's source
+// coordinates are splatted once, into the halves of six registers, and each sprite costs four column
+// broadcasts and two transforms of two vertices. The sums run in TransformPoint's order, so every lane
+// rounds as the one-sprite kernel's does. The colour replaces the position's fourth lane before the
+// store, as the one-sprite kernel's later 4-byte store overwrites it. A sprite's 96 bytes leave as three
+// 32-byte stores: stores into lines not yet cached are what the loop waits on, and eight narrower ones
+// a sprite took twice as long.
+ORVEX_AVX_KERNEL void TransformSpriteQuadsAvx(const void* input, const SpriteMatrix* matrices, const uint32_t* colors,
                                               uint32_t count, void* output) {
   const unsigned char* in = static_cast<const unsigned char*>(input);
-  // Lanes 0-3: coordinate k of vertex v, lanes 4-7: of vertex v + 1 (a lambda would not be compiled
+  // Lanes 0-3: coordinate k of vertex v, lanes 4-7: of vertex v + 2 (a lambda would not be compiled
   // for AVX).
   float coordinates[4][3];
   for (int v = 0; v < 4; ++v) std::memcpy(coordinates[v], in + v * 20, 12);
 #define ORVEX_SPRITE_PAIR(v, k) \
   _mm256_setr_ps(coordinates[v][k], coordinates[v][k], coordinates[v][k], coordinates[v][k], \
-                 coordinates[v + 1][k], coordinates[v + 1][k], coordinates[v + 1][k], coordinates[v + 1][k])
-  const __m256 x01 = ORVEX_SPRITE_PAIR(0, 0), y01 = ORVEX_SPRITE_PAIR(0, 1), z01 = ORVEX_SPRITE_PAIR(0, 2);
-  const __m256 x23 = ORVEX_SPRITE_PAIR(2, 0), y23 = ORVEX_SPRITE_PAIR(2, 1), z23 = ORVEX_SPRITE_PAIR(2, 2);
+                 coordinates[v + 2][k], coordinates[v + 2][k], coordinates[v + 2][k], coordinates[v + 2][k])
+  const __m256 x02 = ORVEX_SPRITE_PAIR(0, 0), y02 = ORVEX_SPRITE_PAIR(0, 1), z02 = ORVEX_SPRITE_PAIR(0, 2);
+  const __m256 x13 = ORVEX_SPRITE_PAIR(1, 0), y13 = ORVEX_SPRITE_PAIR(1, 1), z13 = ORVEX_SPRITE_PAIR(1, 2);
 #undef ORVEX_SPRITE_PAIR
+  // Texture coordinates in each lane's low 8 bytes: vertices 0 and 2, then 1 and 3.
   __m128i uv[4];
   for (int v = 0; v < 4; ++v) uv[v] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + v * 20 + 12));
+  const __m256 uv02 = _mm256_castsi256_ps(_mm256_set_m128i(uv[2], uv[0]));
+  const __m256 uv13 = _mm256_castsi256_ps(_mm256_set_m128i(uv[3], uv[1]));
   unsigned char* out = static_cast<unsigned char*>(output);
   for (uint32_t i = 0; i < count; ++i, out += 96) {
-    const float* m = matrices[i].GetPtr();
+    // Each column's fourth lane holds the next column's x (the last column's is its z again): it only
+    // reaches lanes the colour replaces.
+    const float* m = matrices[i].columns;
     const __m256 c0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m));
-    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 4));
-    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 8));
-    const __m256 c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 12));
+    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 3));
+    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 6));
+    const __m256 c3 = _mm256_permute_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 8)), _MM_SHUFFLE(3, 3, 2, 1));
     const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(colors[i])));
-    __m256 p01 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x01)), _mm256_mul_ps(c1, y01)),
-                               _mm256_mul_ps(c2, z01));
-    __m256 p23 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x23)), _mm256_mul_ps(c1, y23)),
-                               _mm256_mul_ps(c2, z23));
-    p01 = _mm256_blend_ps(p01, color, 0x88);
-    p23 = _mm256_blend_ps(p23, color, 0x88);
-    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_castps256_ps128(p01));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), uv[0]);
-    _mm_storeu_ps(reinterpret_cast<float*>(out + 24), _mm256_extractf128_ps(p01, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), uv[1]);
-    _mm_storeu_ps(reinterpret_cast<float*>(out + 48), _mm256_castps256_ps128(p23));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 64), uv[2]);
-    _mm_storeu_ps(reinterpret_cast<float*>(out + 72), _mm256_extractf128_ps(p23, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 88), uv[3]);
+    __m256 p02 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x02)), _mm256_mul_ps(c1, y02)),
+                               _mm256_mul_ps(c2, z02));
+    __m256 p13 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x13)), _mm256_mul_ps(c1, y13)),
+                               _mm256_mul_ps(c2, z13));
+    p02 = _mm256_blend_ps(p02, color, 0x88);
+    p13 = _mm256_blend_ps(p13, color, 0x88);
+    // In 16-byte words the sprite is p0 | uv0 p1.xy | p1.zw uv1 | p2 | uv2 p3.xy | p3.zw uv3.
+    const __m256 uvThenXY = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(uv02), _mm256_castps_pd(p13)));
+    const __m256 zwThenUv = _mm256_shuffle_ps(p13, uv13, _MM_SHUFFLE(1, 0, 3, 2));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out), _mm256_permute2f128_ps(p02, uvThenXY, 0x20));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + 32), _mm256_permute2f128_ps(zwThenUv, p02, 0x30));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + 64), _mm256_permute2f128_ps(uvThenXY, zwThenUv, 0x31));
   }
 }
 
@@ -371,7 +376,7 @@ void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* in
   TransformSpriteEntry<kSpriteNormalTangent>(inputStart, inputEnd, matrix, output, color);
 }
 
-void TransformSpriteQuads(const void* input, const Matrix4x4f* matrices, const uint32_t* colors, uint32_t count,
+void TransformSpriteQuads(const void* input, const SpriteMatrix* matrices, const uint32_t* colors, uint32_t count,
                           void* output) {
 #if ORVEX_HAS_AVX_KERNELS
   if (gUseAvx) {
@@ -381,7 +386,8 @@ void TransformSpriteQuads(const void* input, const Matrix4x4f* matrices, const u
 #endif
   const unsigned char* end = static_cast<const unsigned char*>(input) + 80;
   for (uint32_t i = 0; i < count; ++i)
-    TransformSprite<kSpritePlain, false>(input, end, matrices[i], static_cast<unsigned char*>(output) + i * 96, colors[i]);
+    TransformSprite<kSpritePlain, false>(input, end, MatrixOfSprite(matrices[i]), static_cast<unsigned char*>(output) + i * 96,
+                                         colors[i]);
 }
 
 #else  // no SSE2: the scalar loops are the kernels
@@ -422,11 +428,12 @@ void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* in
                                           void* output, uint32_t color) {
   TransformSpriteVerticesNormalTangentScalar(inputStart, inputEnd, matrix, output, color);
 }
-void TransformSpriteQuads(const void* input, const Matrix4x4f* matrices, const uint32_t* colors, uint32_t count,
+void TransformSpriteQuads(const void* input, const SpriteMatrix* matrices, const uint32_t* colors, uint32_t count,
                           void* output) {
   const unsigned char* end = static_cast<const unsigned char*>(input) + 80;
   for (uint32_t i = 0; i < count; ++i)
-    TransformSpriteVerticesScalar(input, end, matrices[i], static_cast<unsigned char*>(output) + i * 96, colors[i]);
+    TransformSpriteVerticesScalar(input, end, MatrixOfSprite(matrices[i]), static_cast<unsigned char*>(output) + i * 96,
+                                  colors[i]);
 }
 
 #endif

@@ -381,7 +381,9 @@ TEST(SpriteVertexKernels, QuadRunsMatchTheOneSpriteKernel) {
       for (uint32_t i = 0; i < count; ++i)
         TransformSpriteVerticesScalar(input.data(), input.data() + 80, matrices[i], expected.data() + i * 96, colors[i]);
       std::vector<unsigned char> guarded(size_t{count} * 96 + kSentinelBytes, kSentinel);
-      TransformSpriteQuads(input.data(), matrices.data(), colors.data(), count, guarded.data());
+      std::vector<SpriteMatrix> packed;
+      for (const Matrix4x4f& m : matrices) packed.push_back(SpriteMatrixOf(m));
+      TransformSpriteQuads(input.data(), packed.data(), colors.data(), count, guarded.data());
       ASSERT_EQ(0, std::memcmp(guarded.data(), expected.data(), expected.size()));
       ExpectSentinelIntact(guarded, expected.size());
     }
