@@ -477,16 +477,31 @@ void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& record
   }
   // The fields stand apart, texture lowest; a field of no bits is 0 and is not shifted.
   const int materialShift = textureBits, depthShift = textureBits + materialBits;
-  std::vector<PackedKey>& keys = workspace.packed;
-  keys.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const CanvasSortRecord& r = unsorted[i];
+  const auto keyOf = [&](const CanvasSortRecord& r) {
     uint64_t key = r.textureID - minTexture;
     if (materialBits != 0)
       key |= static_cast<uint64_t>(static_cast<int64_t>(r.materialID) - minMaterial) << materialShift;
     if (depthBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(r.depth) - minDepth) << depthShift;
-    keys[i] = {key, static_cast<uint32_t>(i)};
+    return key;
+  };
+  std::vector<uint32_t>& counts = workspace.counts;
+  if (total <= (n >= 1024 ? 11 : 8)) {
+    // One counting pass straight from the records: the keys are cheaper to form twice than to store.
+    const size_t radix = size_t{1} << total;
+    counts.assign(radix, 0);
+    for (const CanvasSortRecord& r : unsorted) ++counts[keyOf(r)];
+    uint32_t offset = 0;
+    for (size_t d = 0; d < radix; ++d) {
+      const uint32_t c = counts[d];
+      counts[d] = offset;
+      offset += c;
+    }
+    for (const CanvasSortRecord& r : unsorted) records[counts[keyOf(r)]++] = r;
+    return;
   }
+  std::vector<PackedKey>& keys = workspace.packed;
+  keys.resize(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = {keyOf(unsorted[i]), static_cast<uint32_t>(i)};
   // Digits of at most 11 bits (8 for small canvases, whose counts would otherwise outweigh the records),
   // as even as the key's width allows.
   const int widest = n >= 1024 ? 11 : 8;
@@ -494,7 +509,6 @@ void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& record
   const int digitBits = (total + passCount - 1) / passCount;
   const size_t radix = size_t{1} << digitBits;
   const uint64_t mask = radix - 1;
-  std::vector<uint32_t>& counts = workspace.counts;
   counts.assign(static_cast<size_t>(passCount) * radix, 0);
   for (const PackedKey& k : keys)
     for (int p = 0; p < passCount; ++p) ++counts[static_cast<size_t>(p) * radix + ((k.key >> (p * digitBits)) & mask)];
