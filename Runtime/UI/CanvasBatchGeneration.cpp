@@ -156,8 +156,8 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
 
 namespace {
 
-// The 16-bit indices of a sub-batch, each moved by shift: eight or four at a time where the machine has
-// the registers, the rest one by one.
+// The 16-bit indices of a sub-batch, each moved by shift: eight, four or two at a time where the machine
+// has the registers, the rest one by one.
 void WriteShiftedIndices(const uint16_t* source, uint32_t count, uint32_t shift, uint8_t* out) {
   uint32_t k = 0;
 #if defined(__SSE2__)
@@ -169,6 +169,14 @@ void WriteShiftedIndices(const uint16_t* source, uint32_t count, uint32_t shift,
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(k) * 2),
                      _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + k)), add));
     k += 4;
+  }
+  // A quad's last two indices as one 32-bit piece.
+  if (k + 2 <= count) {
+    uint32_t pair;
+    std::memcpy(&pair, source + k, 4);
+    pair = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(pair)), add)));
+    std::memcpy(out + static_cast<size_t>(k) * 2, &pair, 4);
+    k += 2;
   }
 #endif
   for (; k < count; ++k) {
@@ -343,7 +351,13 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     const size_t positionStride = mesh.positionStride != 0 ? mesh.positionStride : sizeof(Vector3f);
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
-      for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
+      // Two vertices a step: a quad's four take two steps of straight code.
+      uint32_t k = 0;
+      for (; k + 2 <= item.vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+        StoreVertex(out, PositionLanes(columns, position, keepXYZ, shared.a), shared);
+        StoreVertex(out + sizeof(CanvasVertex), PositionLanes(columns, position + positionStride, keepXYZ, shared.a), shared);
+      }
+      for (; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
         StoreVertex(out, PositionLanes(columns, position, keepXYZ, shared.a), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {

@@ -23,10 +23,13 @@ constexpr int32_t kCellLimit = 128;
 // A cell's entries in groups of four, each group's fields side by side (the lo lanes of the entries'
 // rectangles, their depths relative to the grid base, and what decides whether they can share a draw
 // call), so that the overlap scan of a cell reads one contiguous run of memory four entries per step.
+// A depth d is kept as 2d + 1: with one more for an entry that cannot share the item's draw call, the
+// largest such value among the overlapping entries names both the top depth and whether one there
+// differs, and no overlap at all leaves 0.
 // The unused places of the last group hold rectangles that overlap nothing (low edges at infinity).
 struct alignas(16) EntryGroup {
   float lo[4][4];  // [lane][entry]
-  int32_t depth[4];
+  int32_t depth[4];  // 2d + 1
   int32_t material[4];
   int32_t texture[4];
   int32_t flags[4];  // 1 alpha-only, 2 clipping
@@ -41,7 +44,7 @@ struct SortCell {
   size_t size() const { return count; }
   size_t groupCount() const { return (count + 3) / 4; }
   float Lo(int lane, size_t k) const { return groups[k / 4].lo[lane][k % 4]; }
-  int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4]; }
+  int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4] >> 1; }
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
     const size_t g = count / 4, e = count % 4;
     if (e == 0) {
@@ -55,7 +58,7 @@ struct SortCell {
     }
     EntryGroup& group = groups[g];
     for (int lane = 0; lane < 4; ++lane) group.lo[lane][e] = from.lo[lane];
-    group.depth[e] = entryDepth;
+    group.depth[e] = 2 * entryDepth + 1;
     group.material[e] = from.materialID;
     group.texture[e] = from.textureID;
     group.flags[e] = entryFlags;
@@ -133,8 +136,9 @@ int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<doubl
 // when an entry at the top differs.
 struct DepthScan {
 #if defined(__SSE2__)
-  // Lane by lane over the entries' groups, reduced at the end.
-  __m128i top = _mm_set1_epi32(-1), differs = _mm_setzero_si128();
+  // Lane by lane over the entries' groups, the largest 2d + 1 + (differs) among the overlapping entries
+  // (0 for none), reduced at the end.
+  __m128i top = _mm_setzero_si128();
 #endif
   int32_t scalarTop = -1;
   bool scalarDiffers = false;
@@ -143,22 +147,21 @@ struct DepthScan {
     int32_t best = scalarTop;
     bool differ = scalarDiffers;
 #if defined(__SSE2__)
-    // The lanes' top, spread to every lane, and whether a lane at that top saw an entry that differs.
     const auto larger = [](__m128i a, __m128i b) {
       const __m128i greater = _mm_cmpgt_epi32(a, b);
       return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
     };
     const __m128i pairs = larger(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
-    const __m128i all = larger(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
-    const int32_t laneTop = _mm_cvtsi128_si32(all);
-    // Lanes only flag a difference at a depth they reached, so a top of -1 flags none.
-    const bool laneDiffers =
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmpeq_epi32(top, all), differs))) != 0;
-    if (laneTop > best) {
-      best = laneTop;
-      differ = laneDiffers;
-    } else if (laneTop == best) {
-      differ = differ || laneDiffers;
+    const int32_t laneValue = _mm_cvtsi128_si32(larger(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2))));
+    if (laneValue != 0) {
+      const int32_t laneTop = (laneValue - 1) >> 1;
+      const bool laneDiffers = ((laneValue - 1) & 1) != 0;
+      if (laneTop > best) {
+        best = laneTop;
+        differ = laneDiffers;
+      } else if (laneTop == best) {
+        differ = differ || laneDiffers;
+      }
     }
 #endif
     if (best < 0) return 0;
@@ -199,7 +202,8 @@ struct ItemLanes {
 };
 
 void ScanCell(const SortCell& cell, const ItemLanes& item, DepthScan& scan) {
-  __m128i top = scan.top, differs = scan.differs;
+  __m128i top = scan.top;
+  const __m128i one = _mm_set1_epi32(1);
   const EntryGroup* group = cell.groups.data();
   const EntryGroup* const end = group + cell.groupCount();
   for (; group != end; ++group) {
@@ -207,22 +211,17 @@ void ScanCell(const SortCell& cell, const ItemLanes& item, DepthScan& scan) {
                                                   _mm_cmpgt_ps(item.h1, _mm_load_ps(group->lo[1]))),
                                        _mm_and_ps(_mm_cmpgt_ps(item.h2, _mm_load_ps(group->lo[2])),
                                                   _mm_cmpgt_ps(item.h3, _mm_load_ps(group->lo[3]))));
-    const __m128i overlap = _mm_castps_si128(overlapF);
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(group->depth));
     const __m128i same = _mm_and_si128(
         _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), item.material),
                       _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), item.texture)),
         _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), item.flags));
-    const __m128i higher = _mm_and_si128(_mm_cmpgt_epi32(d, top), overlap);
-    const __m128i level = _mm_and_si128(_mm_cmpeq_epi32(d, top), overlap);
-    top = _mm_or_si128(_mm_and_si128(higher, d), _mm_andnot_si128(higher, top));
-    // An entry that is not the same differs: (higher and not same) or, where not higher, the lane's own
-    // flag or (level and not same).
-    differs = _mm_or_si128(_mm_andnot_si128(same, higher),
-                           _mm_andnot_si128(higher, _mm_or_si128(differs, _mm_andnot_si128(same, level))));
+    const __m128i value = _mm_and_si128(
+        _mm_castps_si128(overlapF),
+        _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->depth)), _mm_andnot_si128(same, one)));
+    const __m128i higher = _mm_cmpgt_epi32(value, top);
+    top = _mm_or_si128(_mm_and_si128(higher, value), _mm_andnot_si128(higher, top));
   }
   scan.top = top;
-  scan.differs = differs;
 }
 #endif
 
@@ -478,16 +477,31 @@ void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& record
   }
   // The fields stand apart, texture lowest; a field of no bits is 0 and is not shifted.
   const int materialShift = textureBits, depthShift = textureBits + materialBits;
-  std::vector<PackedKey>& keys = workspace.packed;
-  keys.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const CanvasSortRecord& r = unsorted[i];
+  const auto keyOf = [&](const CanvasSortRecord& r) {
     uint64_t key = r.textureID - minTexture;
     if (materialBits != 0)
       key |= static_cast<uint64_t>(static_cast<int64_t>(r.materialID) - minMaterial) << materialShift;
     if (depthBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(r.depth) - minDepth) << depthShift;
-    keys[i] = {key, static_cast<uint32_t>(i)};
+    return key;
+  };
+  std::vector<uint32_t>& counts = workspace.counts;
+  if (total <= (n >= 1024 ? 11 : 8)) {
+    // One counting pass straight from the records: the keys are cheaper to form twice than to store.
+    const size_t radix = size_t{1} << total;
+    counts.assign(radix, 0);
+    for (const CanvasSortRecord& r : unsorted) ++counts[keyOf(r)];
+    uint32_t offset = 0;
+    for (size_t d = 0; d < radix; ++d) {
+      const uint32_t c = counts[d];
+      counts[d] = offset;
+      offset += c;
+    }
+    for (const CanvasSortRecord& r : unsorted) records[counts[keyOf(r)]++] = r;
+    return;
   }
+  std::vector<PackedKey>& keys = workspace.packed;
+  keys.resize(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = {keyOf(unsorted[i]), static_cast<uint32_t>(i)};
   // Digits of at most 11 bits (8 for small canvases, whose counts would otherwise outweigh the records),
   // as even as the key's width allows.
   const int widest = n >= 1024 ? 11 : 8;
@@ -495,7 +509,6 @@ void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& record
   const int digitBits = (total + passCount - 1) / passCount;
   const size_t radix = size_t{1} << digitBits;
   const uint64_t mask = radix - 1;
-  std::vector<uint32_t>& counts = workspace.counts;
   counts.assign(static_cast<size_t>(passCount) * radix, 0);
   for (const PackedKey& k : keys)
     for (int p = 0; p < passCount; ++p) ++counts[static_cast<size_t>(p) * radix + ((k.key >> (p * digitBits)) & mask)];

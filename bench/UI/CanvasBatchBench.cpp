@@ -1,7 +1,7 @@
 // 5,000 one-quad canvas elements sorted by the depth grid, batched and written as 60-byte vertices and
 // 16-bit indices, against one loop writing their 20,000 transformed vertices and 30,000 indices
 // (aim: at most 2 times), in storage kept from frame to frame as a canvas keeps it. At the end the program
-// prints the ratio and the heap bytes and blocks that warm frames kept, which must be none.
+// prints the ratio per repetition (median and spread) and the heap bytes and blocks that warm frames kept, which must be none.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/Common/HeapHeld.h"
+#include "bench/Common/RatioReporter.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/UI/CanvasBatchGeneration.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
@@ -63,8 +64,6 @@ Canvas5000& Scene() {
   return scene;
 }
 
-double gCanvasSeconds = 0, gLoopSeconds = 0;
-
 // One frame of a canvas's generation job, into the storage of the frames before.
 struct CanvasFrame {
   std::vector<CanvasSortRecord> records;
@@ -84,6 +83,7 @@ void BM_CanvasSortBatchWrite(benchmark::State& state) {
   Canvas5000& scene = Scene();
   CanvasFrame frame;
   for (auto _ : state) benchmark::DoNotOptimize(frame.Run(scene));
+  state.SetItemsProcessed(state.iterations() * kElements);
 }
 
 
@@ -127,30 +127,20 @@ void BM_PlainQuadLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(scene.vertices.data());
   }
+  state.SetItemsProcessed(state.iterations() * kElements);
 }
 
-BENCHMARK(BM_CanvasSortBatchWrite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainQuadLoop)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // With repetitions, the medians: the spread and variation rows are not times of a run.
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      if (run.run_name.function_name.find("CanvasSortBatchWrite") != std::string::npos)
-        gCanvasSeconds = run.GetAdjustedCPUTime();
-      if (run.run_name.function_name.find("PlainQuadLoop") != std::string::npos) gLoopSeconds = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nTime per frame of 5,000 one-quad elements, ours as a ratio of the plain loop's (aim: at most 2)\n");
+  PrintRatioSpreadLine(reporter, "canvas sort, batches and geometry vs plain loop", "canvas/sort_batch_write",
+                       "canvas/plain_quad_loop");
+  RecordAim(reporter, "Canvas frame, 5,000 one-quad elements", "<= 2", "canvas/sort_batch_write",
+            "canvas/plain_quad_loop", "one loop writing the transformed 20,000 vertices and 30,000 indices");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   {
     Canvas5000& scene = Scene();
     CanvasFrame frame;
@@ -161,9 +151,11 @@ int main(int argc, char** argv) {
     std::printf("heap bytes and blocks kept by 100 canvas frames after warm-up: %lld\n", static_cast<long long>(kept));
     if (kept != 0) return 1;
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (gLoopSeconds > 0) std::printf("canvas / plain loop: %.2f (aim: at most 2)\n", gCanvasSeconds / gLoopSeconds);
-  benchmark::Shutdown();
-  return 0;
+  const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
+  for (auto* b : {benchmark::RegisterBenchmark("canvas/sort_batch_write", BM_CanvasSortBatchWrite),
+                  benchmark::RegisterBenchmark("canvas/plain_quad_loop", BM_PlainQuadLoop)}) {
+    b->Unit(benchmark::kMicrosecond);
+    if (repetitions > 0) b->Repetitions(repetitions);
+  }
+  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }
