@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <thread>
 #include <vector>
@@ -81,6 +80,7 @@ TEST(KitDevice, TheDiskDriverWritesWhatTheDeviceThreadMixed) {
   DSP* head = nullptr;
   master->getDSPHead(&head);
   ASSERT_EQ(head->addInput(unit, nullptr), kOK);
+  const uint64_t silentBeforeTheTone = audiokit_test::DSPClock(*system) + 512;
   ASSERT_TRUE(WaitFor([&] { return audiokit_test::DSPClock(*system) >= 44100; }));
   ASSERT_EQ(system->close(), kOK);
   EXPECT_EQ(gOffMainAllocations.load(), 0) << "the device thread mixed without allocating";
@@ -88,10 +88,12 @@ TEST(KitDevice, TheDiskDriverWritesWhatTheDeviceThreadMixed) {
   system->release();
   const audiokit_test::PeerReading reading =
       audiokit_test::ReadWithPeer("raw '" + gFolder->File("disk.raw") + "' 2 44100 1000 0.5");
-  // The tone's first frame is silent too (a sine from phase 0), so it goes with the device's silence. SDL
-  // may leave the block it mixed as the device closed unwritten; every frame written is the tone's.
+  // The tone's first frame is silent too (a sine from phase 0), so it goes with the device's silence, and
+  // so does every block mixed before the unit joined (as many as this thread took to get there: many on a
+  // loaded machine), the one being mixed as it joined perhaps too. SDL may leave the block it mixed as the
+  // device closed unwritten; every frame after the silence is the tone's.
   EXPECT_LE(static_cast<uint64_t>(reading.frames), mixed - 1);
-  EXPECT_GE(static_cast<uint64_t>(reading.frames) + 512, mixed - 1);
+  EXPECT_GE(static_cast<uint64_t>(reading.frames) + 512 + silentBeforeTheTone, mixed - 1);
   EXPECT_LT(reading.error, 1e-6);
   EXPECT_NEAR(reading.peak, 0.5, 1e-4);
   EXPECT_NEAR(reading.frequency, 1000.0, 5.0);
