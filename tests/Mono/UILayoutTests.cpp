@@ -310,6 +310,31 @@ TEST_F(UILayout, AContentSizeFitterTakesItsGroupsSizeInTheSameRebuild) {
   EXPECT_EQ((std::vector<float>{80, 0, 50, 25}), Placement(b, row));
 }
 
+// A group sizes a child by the child's enabled elements only, asked again at every rebuild: of two
+// elements of equal priority the larger wins while it is enabled.
+TEST_F(UILayout, AGroupReadsOnlyTheEnabledElementsOfAChild) {
+  GameObject& canvas = Make("canvas", nullptr, 800, 600);
+  GameObject& row = Make("row", &canvas, 10, 10);
+  Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup");
+  auto* fitter = Add<OrvexEngine_UI_ContentSizeFitter_o>(row, "ContentSizeFitter");
+  fitter->m_HorizontalFit = 2;
+  fitter->m_VerticalFit = 2;
+  GameObject& child = Make("child", &row);
+  AddElement(child, Sizes{kNone, 40, kNone, kNone, 10, kNone});
+  MonoBehaviour* larger = nullptr;
+  AddElement(child, Sizes{kNone, 90, kNone, kNone, 30, kNone}, &larger);
+  ActivateAll();
+  struct Case {
+    bool largerEnabled;
+    float width, height;
+  };
+  for (const Case& c : {Case{true, 90, 30}, Case{false, 40, 10}, Case{true, 90, 30}}) {
+    larger->SetEnabled(c.largerEnabled);
+    Rebuild(row);
+    EXPECT_EQ((std::vector<float>{0, 0, c.width, c.height}), Placement(child, row)) << "larger enabled: " << c.largerEnabled;
+  }
+}
+
 // Layout keeps what it found on each rect transform from one lookup to the next: a layout script that
 // adds or destroys a component, or gives one another script, in the middle of a rebuild is seen by the
 // rest of that rebuild. The row's first child was looked up (in this rebuild and the one before) before

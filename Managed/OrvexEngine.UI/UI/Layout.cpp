@@ -164,38 +164,107 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
   return value;
 }
 
+namespace {
+
+// What the sizes of an element's class need, found once per class (classes are permanent metadata):
+// whether it is a behaviour, and its implementations of the priority and the six sizes. When each of
+// them is the layout element's own body, that body is called as itself rather than through an invoker.
+struct ElementClassMethods {
+  TravikClass* klass = nullptr;
+  bool behaviour = false;
+  bool ownBodies = false;
+  const MethodInfo* priority = nullptr;
+  const MethodInfo* sizes[2][3] = {};
+};
+
+using SizeBody = float (*)(Element*, const MethodInfo*);
+constexpr SizeBody kOwnSizeBodies[2][3] = {
+    {&OrvexEngine_UI_LayoutElement_get_minWidth, &OrvexEngine_UI_LayoutElement_get_preferredWidth, &OrvexEngine_UI_LayoutElement_get_flexibleWidth},
+    {&OrvexEngine_UI_LayoutElement_get_minHeight, &OrvexEngine_UI_LayoutElement_get_preferredHeight,
+     &OrvexEngine_UI_LayoutElement_get_flexibleHeight}};
+
+template <class Body>
+bool IsBody(const MethodInfo* method, Body body) {
+  return method->methodPointer == reinterpret_cast<TravikMethodPointer>(body);
+}
+
+// The interface's getter of the minimum (0), preferred (1) or flexible (2) size on the axis.
+const MethodInfo* InterfaceSize(int32_t axis, int k) {
+  if (axis == 0) {
+    OrvexEngine_UI_LayoutUtility_GetMinWidth_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetPreferredWidth_ResolveUsages();
+    OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_ResolveUsages();
+    const MethodInfo* const sizes[3] = {OrvexEngine_UI_LayoutUtility_GetMinWidth_use_property, OrvexEngine_UI_LayoutUtility_GetPreferredWidth_use_property,
+                                        OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_use_property};
+    return sizes[k];
+  }
+  OrvexEngine_UI_LayoutUtility_GetMinHeight_ResolveUsages();
+  OrvexEngine_UI_LayoutUtility_GetPreferredHeight_ResolveUsages();
+  OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_ResolveUsages();
+  const MethodInfo* const sizes[3] = {OrvexEngine_UI_LayoutUtility_GetMinHeight_use_property, OrvexEngine_UI_LayoutUtility_GetPreferredHeight_use_property,
+                                      OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_use_property};
+  return sizes[k];
+}
+
+// Null when a method has no implementation: the caller then takes the general path, which raises as
+// a call would.
+const ElementClassMethods* MethodsOf(TravikObject* element) {
+  constexpr size_t kSlots = 16;
+  static ElementClassMethods known[kSlots];  // main thread only
+  TravikClass* klass = element->klass;
+  ElementClassMethods& slot = known[(reinterpret_cast<uintptr_t>(klass) >> 4) % kSlots];
+  if (slot.klass == klass && klass != nullptr) [[likely]]
+    return &slot;
+  ElementClassMethods found;
+  found.klass = klass;
+  found.behaviour = IsInstanceOf(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass);
+  found.priority = ImplementationOf(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+  if (found.priority == nullptr) return nullptr;
+  found.ownBodies = IsBody(found.priority, &OrvexEngine_UI_LayoutElement_get_layoutPriority);
+  for (int a = 0; a < 2; ++a)
+    for (int k = 0; k < 3; ++k) {
+      found.sizes[a][k] = ImplementationOf(element, InterfaceSize(a, k));
+      if (found.sizes[a][k] == nullptr) return nullptr;
+      found.ownBodies = found.ownBodies && IsBody(found.sizes[a][k], kOwnSizeBodies[a][k]);
+    }
+  slot = found;
+  return &slot;
+}
+
+}  // namespace
+
 // The three sizes in one walk of the elements: each element's priority is asked once for all three,
 // and its minimum once for the minimum and the preferred size. Each size is chosen as above.
 LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
   if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
   OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
-  const MethodInfo* selectors[3];
-  if (axis == 0) {
-    OrvexEngine_UI_LayoutUtility_GetMinWidth_ResolveUsages();
-    OrvexEngine_UI_LayoutUtility_GetPreferredWidth_ResolveUsages();
-    OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_ResolveUsages();
-    selectors[0] = OrvexEngine_UI_LayoutUtility_GetMinWidth_use_property;
-    selectors[1] = OrvexEngine_UI_LayoutUtility_GetPreferredWidth_use_property;
-    selectors[2] = OrvexEngine_UI_LayoutUtility_GetFlexibleWidth_use_property;
-  } else {
-    OrvexEngine_UI_LayoutUtility_GetMinHeight_ResolveUsages();
-    OrvexEngine_UI_LayoutUtility_GetPreferredHeight_ResolveUsages();
-    OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_ResolveUsages();
-    selectors[0] = OrvexEngine_UI_LayoutUtility_GetMinHeight_use_property;
-    selectors[1] = OrvexEngine_UI_LayoutUtility_GetPreferredHeight_use_property;
-    selectors[2] = OrvexEngine_UI_LayoutUtility_GetFlexibleHeight_use_property;
-  }
-  TravikClass* behaviourClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
+  axis = axis == 0 ? 0 : 1;
   float values[3] = {0.0f, 0.0f, 0.0f};
   int32_t maxPriorities[3] = {INT_MIN, INT_MIN, INT_MIN};
   LayoutComponents components(rect, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass);
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
-    if (!Counts(element, behaviourClass)) continue;
-    const int32_t priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    const ElementClassMethods* methods = element == nullptr ? nullptr : MethodsOf(element);
+    int32_t priority;
+    if (methods == nullptr) {
+      // No class answer to keep: asked as any interface call asks.
+      if (!Counts(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass)) continue;
+      priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    } else {
+      if (methods->behaviour && !OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(element), nullptr))
+        continue;
+      priority = methods->ownBodies ? OrvexEngine_UI_LayoutElement_get_layoutPriority(reinterpret_cast<Element*>(element), methods->priority)
+                                    : travik::CallMethodBody<int32_t>(methods->priority, element);
+    }
     for (int k = 0; k < 3; ++k) {
       if (priority < maxPriorities[k]) continue;
-      const float prop = CallImplementation<float>(element, selectors[k]);
+      float prop;
+      if (methods == nullptr)
+        prop = CallImplementation<float>(element, InterfaceSize(axis, k));
+      else if (methods->ownBodies)
+        prop = kOwnSizeBodies[axis][k](reinterpret_cast<Element*>(element), methods->sizes[axis][k]);
+      else
+        prop = travik::CallMethodBody<float>(methods->sizes[axis][k], element);
       if (!(prop >= 0.0f)) continue;
       if (priority > maxPriorities[k]) {
         values[k] = prop;

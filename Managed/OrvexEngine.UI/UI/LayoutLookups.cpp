@@ -42,7 +42,7 @@ class LookupTable {
   void Close() { --m_Depth; }
 
   // Lets go of every kept object.
-  void Clear() {
+  [[gnu::noinline]] void Clear() {
     for (uint32_t slot : m_Used) m_Slots[slot] = LookupSlot{};
     m_Used.clear();
     if (m_Components != nullptr) std::memset(m_Components, 0, static_cast<size_t>(m_ComponentCount) * sizeof(TravikObject*));
@@ -107,7 +107,7 @@ class LookupTable {
 
   // Searches the rect's game object and appends what it found (the search may run scripts' code only
   // through the engine, which never re-enters layout).
-  void Fill(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+  [[gnu::noinline]] void Fill(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
     PooledComponents found;
     OwnComponents(GameObjectOf(rect), klass, found.list());
     count = found.size();
@@ -131,7 +131,7 @@ class LookupTable {
   }
 
   // Twice the slots, the current entries moved over and the stale ones dropped.
-  void Grow() {
+  [[gnu::noinline]] void Grow() {
     const uint32_t capacity = m_Capacity == 0 ? 256 : m_Capacity * 2;
     auto* grown = static_cast<LookupSlot*>(GarbageCollector::AllocateFixed(capacity * sizeof(LookupSlot), nullptr));
     std::vector<uint32_t> used;
