@@ -27,7 +27,8 @@ class ScopedClassFactory {
 
  private:
   static Object* Produce(MemLabel label, CreationMode mode) {
-    void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, "", __LINE__);
+    // As the class registration allocates: at least 16, more where the class asks for it.
+    void* memory = AllocateWithLabel(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, label, 0, "", __LINE__);
     return memory != nullptr ? new (memory) T(label, mode) : nullptr;
   }
   ClassRecord* m_Record;

@@ -18,7 +18,8 @@ class TestObjectOfClass : public Base {
 
 template <class T>
 T* NewRegisteredObject(MemLabel label = kMemBaseObject) {
-  void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, "", __LINE__);
+  // As the class registration allocates: at least 16, more where the class asks for it.
+  void* memory = AllocateWithLabel(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, label, 0, "", __LINE__);
   T* object = new (memory) T(label, CreationMode::Register);
   object->AllocateInstanceID();
   return object;
