@@ -227,6 +227,22 @@ namespace {
   return sum;
 }
 
+// What a state's step writes into each clip it plays, on the general path and the resting replay alike:
+// the clip's times from the state's normalized times, and the state's facts its events and queries read.
+[[gnu::always_inline]] inline void PlaceClip(AnimationClipPlayable& clip, float length, float t, float previous,
+                                             float duration, float speedParam, const StateConstant& state,
+                                             const StateMotionStep& step, StateMachineMemory& memory) {
+  clip.m_Time = t * length;
+  clip.m_PreviousTime = previous * length;
+  clip.m_StateMachineMemory = &memory;
+  clip.m_EventState = step.firstEval;
+  clip.m_WriteDefaults = state.m_WriteDefaultValues;
+  clip.m_StateInfo.m_NormalizedTime = t;
+  clip.m_StateInfo.m_Length = duration;
+  clip.m_StateInfo.m_Speed = state.m_Speed;
+  clip.m_StateInfo.m_SpeedMultiplier = speedParam;
+}
+
 [[gnu::always_inline]] inline void AdvanceSide(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
                         const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted) {
   float d = WeighSide(state, side, blend, step);
@@ -271,16 +287,7 @@ namespace {
         if (clip->GetClip() == nullptr) continue;
         if (clip->m_EventFlags == AnimationClipPlayable::kEventFlagsUnset && mixer->GetInputWeight(j) > 0.0f)
           clip->SetEventFlags(step.firstEval == 1 ? 25 : 28);
-        const float length = ClipLengthOf(clip->GetClip());
-        clip->m_Time = t * length;
-        clip->m_PreviousTime = timeField * length;
-        clip->m_StateMachineMemory = &memory;
-        clip->m_EventState = step.firstEval;
-        clip->m_WriteDefaults = state.m_WriteDefaultValues;
-        clip->m_StateInfo.m_NormalizedTime = t;
-        clip->m_StateInfo.m_Length = durationField;
-        clip->m_StateInfo.m_Speed = state.m_Speed;
-        clip->m_StateInfo.m_SpeedMultiplier = speedParam;
+        PlaceClip(*clip, ClipLengthOf(clip->GetClip()), t, timeField, durationField, speedParam, state, step, memory);
       }
     } else if (step.resetEventFlags && mixer != nullptr) {
       ClearClipEventFlags(*mixer);
@@ -394,16 +401,7 @@ bool ReplayCurrentSide(const StateConstant& state, const StateMotionStep& step, 
     const AnimationClip* source = clip->GetClip();
     if (source == nullptr) continue;
     if (clip->m_EventFlags == AnimationClipPlayable::kEventFlagsUnset && weighted) clip->m_EventFlags = stamp;
-    const float length = ClipLengthOf(source);
-    clip->m_Time = t * length;
-    clip->m_PreviousTime = previous * length;
-    clip->m_StateMachineMemory = &memory;
-    clip->m_EventState = step.firstEval;
-    clip->m_WriteDefaults = state.m_WriteDefaultValues;
-    clip->m_StateInfo.m_NormalizedTime = t;
-    clip->m_StateInfo.m_Length = duration;
-    clip->m_StateInfo.m_Speed = state.m_Speed;
-    clip->m_StateInfo.m_SpeedMultiplier = speedParam;
+    PlaceClip(*clip, ClipLengthOf(source), t, previous, duration, speedParam, state, step, memory);
   }
   if (side.eventFlags != nullptr && *side.eventFlags == AnimationClipPlayable::kEventFlagsUnset) *side.eventFlags = stamp;
   memory.m_CurrentStatePreviousTime = t;
