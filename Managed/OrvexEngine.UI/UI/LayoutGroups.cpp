@@ -118,11 +118,12 @@ void OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal(Group* self, cons
   const int32_t count = OrvexEngine_Transform_get_childCount(own, nullptr);
   for (int32_t i = 0; i < count; ++i) {
     OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(own, i, nullptr);
-    if (child == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass)) continue;
+    if (child == nullptr || (child->klass != rectClass && !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass))) continue;
     if (!OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(child), nullptr)) continue;
     const LayoutComponents ignorers(reinterpret_cast<Rect*>(child), ignorerClass);
     bool takesPart = ignorers.size() == 0;
-    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !CallImplementation<bool>(ignorers[k], ignoreLayout);
+    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k)
+      takesPart = !CallKept<bool>(ignorers.classOf(k), LayoutCall::kIgnoreLayout, ignoreLayout, ignorers[k]);
     if (takesPart) orvex_engine::Add(children, reinterpret_cast<TravikObject*>(child));
   }
 }
