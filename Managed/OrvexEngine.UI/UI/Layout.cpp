@@ -221,7 +221,7 @@ const ElementUsages& Usages() {
 }
 
 // A layout element's own getters are called as themselves rather than through an invoker.
-float SizeOf(const LayoutClass& klass, const ElementUsages& usages, int32_t axis, int k, TravikObject* element) {
+[[gnu::always_inline]] inline float SizeOf(const LayoutClass& klass, const ElementUsages& usages, int32_t axis, int k, TravikObject* element) {
   const MethodInfo* interfaceMethod = usages.sizes[axis][k];
   const MethodInfo* implementation = klass.Implementation(kSizeCalls[axis][k], interfaceMethod, element);
   if (implementation == nullptr) [[unlikely]]
@@ -231,7 +231,7 @@ float SizeOf(const LayoutClass& klass, const ElementUsages& usages, int32_t axis
   return travik::CallMethodBody<float>(implementation, element);
 }
 
-int32_t PriorityOf(const LayoutClass& klass, const ElementUsages& usages, TravikObject* element) {
+[[gnu::always_inline]] inline int32_t PriorityOf(const LayoutClass& klass, const ElementUsages& usages, TravikObject* element) {
   const MethodInfo* implementation = klass.Implementation(LayoutCall::kPriority, usages.priority, element);
   if (implementation == nullptr) [[unlikely]]
     return CallImplementation<int32_t>(element, usages.priority);
@@ -242,33 +242,43 @@ int32_t PriorityOf(const LayoutClass& klass, const ElementUsages& usages, Travik
 
 }  // namespace
 
+namespace {
+// The highest priority with an opinion, then the largest value; a negative size (or a NaN) is no opinion.
+struct Choice {
+  float value = 0.0f;
+  int32_t priority = INT_MIN;
+  void Offer(int32_t from, float prop) {
+    if (!(prop >= 0.0f)) return;
+    if (from > priority) {
+      value = prop;
+      priority = from;
+    } else if (prop > value) {
+      value = prop;
+    }
+  }
+};
+}  // namespace
+
 // The three sizes in one walk of the elements: each element's priority is asked once for all three,
 // and its minimum once for the minimum and the preferred size. Each size is chosen as above.
 LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
   if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
   const ElementUsages& usages = Usages();
   axis = axis == 0 ? 0 : 1;
-  float values[3] = {0.0f, 0.0f, 0.0f};
-  int32_t maxPriorities[3] = {INT_MIN, INT_MIN, INT_MIN};
+  // Plain locals, not arrays: the result is returned in registers, and a result read back from
+  // separate stores stalls the load.
+  Choice min, preferred, flexible;
   LayoutComponents components(rect, usages.elementClass);
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
     const LayoutClass& klass = components.classOf(i);
     if (!Counts(element, klass, usages.behaviourClass)) continue;
     const int32_t priority = PriorityOf(klass, usages, element);
-    for (int k = 0; k < 3; ++k) {
-      if (priority < maxPriorities[k]) continue;
-      const float prop = SizeOf(klass, usages, axis, k, element);
-      if (!(prop >= 0.0f)) continue;
-      if (priority > maxPriorities[k]) {
-        values[k] = prop;
-        maxPriorities[k] = priority;
-      } else if (prop > values[k]) {
-        values[k] = prop;
-      }
-    }
+    if (priority >= min.priority) min.Offer(priority, SizeOf(klass, usages, axis, 0, element));
+    if (priority >= preferred.priority) preferred.Offer(priority, SizeOf(klass, usages, axis, 1, element));
+    if (priority >= flexible.priority) flexible.Offer(priority, SizeOf(klass, usages, axis, 2, element));
   }
-  return LayoutSizes{values[0], values[0] > values[1] ? values[0] : values[1], values[2]};
+  return LayoutSizes{min.value, min.value > preferred.value ? min.value : preferred.value, flexible.value};
 }
 
 namespace {
