@@ -92,6 +92,18 @@ int32_t ChildCount(Rect* rect) { return OrvexEngine_Transform_get_childCount(rei
 
 TravikClass* RectClassOf(Rect* rect) { return travik_object_get_class(reinterpret_cast<TravikObject*>(rect)); }
 
+// The layout element's own input calculations do nothing, so they are not called.
+void CalculateInput(const LayoutClass& klass, LayoutCall call, const MethodInfo* action, TravikObject* component) {
+  const MethodInfo* implementation = klass.Implementation(call, action, component);
+  if (implementation == nullptr) [[unlikely]]
+    return CallImplementation(component, action);
+  const auto body = implementation->methodPointer;
+  if (body == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_CalculateLayoutInputHorizontal) ||
+      body == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_CalculateLayoutInputVertical))
+    return;
+  travik::CallMethodBody(implementation, component);
+}
+
 // Bottom-up: children before their parent, and a rect transform without elements ends the descent.
 void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
   if (rect == nullptr) return;
@@ -100,7 +112,7 @@ void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behavio
   TravikClass* rectClass = RectClassOf(rect);
   for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (components.counts(i)) CallKept(components.classOf(i), call, action, components[i]);
+    if (components.counts(i)) CalculateInput(components.classOf(i), call, action, components[i]);
 }
 
 // Top-down: a rect transform's own size first (its self controllers), then what places its children,
@@ -221,13 +233,14 @@ const ElementUsages& Usages() {
 }
 
 // A layout element's own getters are called as themselves rather than through an invoker.
-[[gnu::always_inline]] inline float SizeOf(const LayoutClass& klass, const ElementUsages& usages, int32_t axis, int k, TravikObject* element) {
-  const MethodInfo* interfaceMethod = usages.sizes[axis][k];
-  const MethodInfo* implementation = klass.Implementation(kSizeCalls[axis][k], interfaceMethod, element);
+template <int Axis, int K>
+[[gnu::always_inline]] inline float SizeOf(const LayoutClass& klass, const ElementUsages& usages, TravikObject* element) {
+  const MethodInfo* interfaceMethod = usages.sizes[Axis][K];
+  const MethodInfo* implementation = klass.Implementation(kSizeCalls[Axis][K], interfaceMethod, element);
   if (implementation == nullptr) [[unlikely]]
     return CallImplementation<float>(element, interfaceMethod);
-  if (implementation->methodPointer == reinterpret_cast<TravikMethodPointer>(kOwnSizeBodies[axis][k])) [[likely]]
-    return kOwnSizeBodies[axis][k](reinterpret_cast<Element*>(element), implementation);
+  if (implementation->methodPointer == reinterpret_cast<TravikMethodPointer>(kOwnSizeBodies[Axis][K])) [[likely]]
+    return kOwnSizeBodies[Axis][K](reinterpret_cast<Element*>(element), implementation);
   return travik::CallMethodBody<float>(implementation, element);
 }
 
@@ -257,14 +270,13 @@ struct Choice {
     }
   }
 };
-}  // namespace
 
 // The three sizes in one walk of the elements: each element's priority is asked once for all three,
-// and its minimum once for the minimum and the preferred size. Each size is chosen as above.
-LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
-  if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
+// and its minimum once for the minimum and the preferred size. Each size is chosen as above. One body
+// per axis, so that the axis's methods are constants.
+template <int Axis>
+LayoutSizes SizesAlong(Rect* rect) {
   const ElementUsages& usages = Usages();
-  axis = axis == 0 ? 0 : 1;
   // Plain locals, not arrays: the result is returned in registers, and a result read back from
   // separate stores stalls the load.
   Choice min, preferred, flexible;
@@ -274,11 +286,17 @@ LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
     const LayoutClass& klass = components.classOf(i);
     if (!Counts(element, klass, usages.behaviourClass)) continue;
     const int32_t priority = PriorityOf(klass, usages, element);
-    if (priority >= min.priority) min.Offer(priority, SizeOf(klass, usages, axis, 0, element));
-    if (priority >= preferred.priority) preferred.Offer(priority, SizeOf(klass, usages, axis, 1, element));
-    if (priority >= flexible.priority) flexible.Offer(priority, SizeOf(klass, usages, axis, 2, element));
+    if (priority >= min.priority) min.Offer(priority, SizeOf<Axis, 0>(klass, usages, element));
+    if (priority >= preferred.priority) preferred.Offer(priority, SizeOf<Axis, 1>(klass, usages, element));
+    if (priority >= flexible.priority) flexible.Offer(priority, SizeOf<Axis, 2>(klass, usages, element));
   }
   return LayoutSizes{min.value, min.value > preferred.value ? min.value : preferred.value, flexible.value};
+}
+}  // namespace
+
+LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
+  if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
+  return axis == 0 ? SizesAlong<0>(rect) : SizesAlong<1>(rect);
 }
 
 namespace {
