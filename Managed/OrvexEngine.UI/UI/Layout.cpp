@@ -41,27 +41,28 @@ class CountingComponents {
  public:
   CountingComponents(Rect* rect, TravikClass* klass, TravikClass* behaviourClass) : m_All(rect, klass) {
     const int32_t count = m_All.size();
-    if (count > kInline) {
-      m_More = std::make_unique<bool[]>(static_cast<size_t>(count));
-      m_Counts = m_More.get();
-    }
+    if (count > kInline) [[unlikely]]
+      m_More = std::make_unique<bool[]>(static_cast<size_t>(count - kInline));
     for (int32_t i = 0; i < count; ++i) {
-      m_Counts[i] = Counts(m_All[i], m_All.classOf(i), behaviourClass);
-      m_Any = m_Any || m_Counts[i];
+      const bool counts = Counts(m_All[i], m_All.classOf(i), behaviourClass);
+      if (i < kInline)
+        m_Counts |= static_cast<uint64_t>(counts) << i;
+      else
+        m_More[static_cast<size_t>(i - kInline)] = counts;
+      m_Any = m_Any || counts;
     }
   }
   bool any() const { return m_Any; }
   int32_t size() const { return m_All.size(); }
-  bool counts(int32_t i) const { return m_Counts[i]; }
+  bool counts(int32_t i) const { return i < kInline ? ((m_Counts >> i) & 1) != 0 : m_More[static_cast<size_t>(i - kInline)]; }
   TravikObject* operator[](int32_t i) const { return m_All[i]; }
   const LayoutClass& classOf(int32_t i) const { return m_All.classOf(i); }
 
  private:
-  static constexpr int32_t kInline = 16;
+  static constexpr int32_t kInline = 64;
   LayoutComponents m_All;
-  bool m_Inline[kInline] = {};
+  uint64_t m_Counts = 0;  // one bit for each of the first components
   std::unique_ptr<bool[]> m_More;
-  bool* m_Counts = m_Inline;
   bool m_Any = false;
 };
 
@@ -90,7 +91,7 @@ Rect* ChildRect(Rect* rect, int32_t i, TravikClass* rectClass) {
 
 int32_t ChildCount(Rect* rect) { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(rect), nullptr); }
 
-TravikClass* RectClassOf(Rect* rect) { return travik_object_get_class(reinterpret_cast<TravikObject*>(rect)); }
+TravikClass* RectClassOf(Rect* rect) { return reinterpret_cast<TravikObject*>(rect)->klass; }
 
 // The layout element's own input calculations do nothing, so they are not called.
 void CalculateInput(const LayoutClass& klass, LayoutCall call, const MethodInfo* action, TravikObject* component) {
