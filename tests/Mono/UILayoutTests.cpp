@@ -379,6 +379,36 @@ TEST_F(UILayout, AComponentChangedByALayoutScriptIsSeenByTheSameRebuild) {
   }
 }
 
+// A pass decides which of a rect transform's elements count before it calls any of them: one that a
+// call disables later in the same pass is still called, and is left out from the next rebuild on.
+// Seventy elements on one child, so the decisions past the first sixty-four are held too.
+TEST_F(UILayout, APassCallsTheElementsThatCountedWhenItReachedTheRectTransform) {
+  constexpr int kElements = 70;
+  GameObject& row = Make("row", nullptr, 400, 50);
+  Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup");
+  GameObject& child = Make("child", &row);
+  std::vector<MonoBehaviour*> elements;
+  for (int i = 0; i < kElements; ++i) elements.push_back(&world.Attach(child, world.Script("Bridge.UI", "HookedLayoutElement")));
+  ActivateAll();
+  for (int off : {3, 40, 65, 69}) elements[off]->SetEnabled(false);
+  struct Case {
+    std::vector<int> disabledByFirstCall;
+    int calls;
+  };
+  // Disabled by the first call: one before and one after the first sixty-four, both still to come.
+  const Case cases[] = {{{}, kElements - 4}, {{5, 66}, kElements - 4}, {{}, kElements - 6}};
+  for (const Case& c : cases) {
+    int calls = 0;
+    g_LayoutInputHook = [&] {
+      if (calls++ == 0)
+        for (int i : c.disabledByFirstCall) elements[i]->SetEnabled(false);
+    };
+    Rebuild(row);
+    g_LayoutInputHook = nullptr;
+    EXPECT_EQ(c.calls, calls) << "disabled by the first call: " << c.disabledByFirstCall.size();
+  }
+}
+
 // Rows, columns and grids of leaves with hand-set sizes: every leaf where the numpy model puts it. An
 // inactive child and a child whose disabled element says ignore take no space and are not moved.
 TEST_F(UILayout, GroupsPlaceTheirChildrenWhereTheModelDoes) {

@@ -30,8 +30,8 @@ constexpr int32_t kFitInParent = 3;
 constexpr int32_t kEnvelopeParent = 4;
 
 // Components that are behaviours count only while active and enabled; any other component always counts.
-bool Counts(TravikObject* component, TravikClass* behaviourClass) {
-  if (!IsInstanceOf(component, behaviourClass)) return true;
+bool Counts(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass) {
+  if (!klass.Is(LayoutKind::kBehaviour, behaviourClass, component)) return true;
   return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
 }
 
@@ -41,76 +41,97 @@ class CountingComponents {
  public:
   CountingComponents(Rect* rect, TravikClass* klass, TravikClass* behaviourClass) : m_All(rect, klass) {
     const int32_t count = m_All.size();
-    if (count > kInline) {
-      m_More = std::make_unique<bool[]>(static_cast<size_t>(count));
-      m_Counts = m_More.get();
-    }
+    if (count > kInline) [[unlikely]]
+      m_More = std::make_unique<bool[]>(static_cast<size_t>(count - kInline));
     for (int32_t i = 0; i < count; ++i) {
-      m_Counts[i] = Counts(m_All[i], behaviourClass);
-      m_Any = m_Any || m_Counts[i];
+      const bool counts = Counts(m_All[i], m_All.classOf(i), behaviourClass);
+      if (i < kInline)
+        m_Counts |= static_cast<uint64_t>(counts) << i;
+      else
+        m_More[static_cast<size_t>(i - kInline)] = counts;
+      m_Any = m_Any || counts;
     }
   }
   bool any() const { return m_Any; }
   int32_t size() const { return m_All.size(); }
-  bool counts(int32_t i) const { return m_Counts[i]; }
+  bool counts(int32_t i) const { return i < kInline ? ((m_Counts >> i) & 1) != 0 : m_More[static_cast<size_t>(i - kInline)]; }
   TravikObject* operator[](int32_t i) const { return m_All[i]; }
+  const LayoutClass& classOf(int32_t i) const { return m_All.classOf(i); }
 
  private:
-  static constexpr int32_t kInline = 16;
+  static constexpr int32_t kInline = 64;
   LayoutComponents m_All;
-  bool m_Inline[kInline] = {};
+  uint64_t m_Counts = 0;  // one bit for each of the first components
   std::unique_ptr<bool[]> m_More;
-  bool* m_Counts = m_Inline;
   bool m_Any = false;
 };
 
 bool AnyCounting(Rect* rect, TravikClass* interfaceClass, TravikClass* behaviourClass) {
   LayoutComponents components(rect, interfaceClass);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (Counts(components[i], behaviourClass)) return true;
+    if (Counts(components[i], components.classOf(i), behaviourClass)) return true;
   return false;
 }
 
-// The parent as a rect transform, or null when it is none.
-Rect* ParentRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) {
-  OrvexEngine_Transform_o* parent = OrvexEngine_Transform_get_parent(t, nullptr);
-  if (parent == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(parent), rectClass)) return nullptr;
-  return reinterpret_cast<Rect*>(parent);
+// The transform as a rect transform, or null when it is none (a rect transform's class is its own:
+// the exact test answers first).
+Rect* AsRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) {
+  if (t == nullptr) return nullptr;
+  auto* object = reinterpret_cast<TravikObject*>(t);
+  if (object->klass != rectClass && !IsInstanceOf(object, rectClass)) return nullptr;
+  return reinterpret_cast<Rect*>(t);
 }
 
+// The parent as a rect transform, or null when it is none.
+Rect* ParentRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) { return AsRect(OrvexEngine_Transform_get_parent(t, nullptr), rectClass); }
+
 Rect* ChildRect(Rect* rect, int32_t i, TravikClass* rectClass) {
-  OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(rect), i, nullptr);
-  if (child == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass)) return nullptr;
-  return reinterpret_cast<Rect*>(child);
+  return AsRect(OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(rect), i, nullptr), rectClass);
 }
 
 int32_t ChildCount(Rect* rect) { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(rect), nullptr); }
 
-TravikClass* RectClassOf(Rect* rect) { return travik_object_get_class(reinterpret_cast<TravikObject*>(rect)); }
+TravikClass* RectClassOf(Rect* rect) { return reinterpret_cast<TravikObject*>(rect)->klass; }
+
+// The layout element's own input calculations do nothing, so they are not called.
+void CalculateInput(const LayoutClass& klass, LayoutCall call, const MethodInfo* action, TravikObject* component) {
+  const MethodInfo* implementation = klass.Implementation(call, action, component);
+  if (implementation == nullptr) [[unlikely]]
+    return CallImplementation(component, action);
+  const auto body = implementation->methodPointer;
+  if (body == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_CalculateLayoutInputHorizontal) ||
+      body == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_CalculateLayoutInputVertical))
+    return;
+  travik::CallMethodBody(implementation, component);
+}
 
 // Bottom-up: children before their parent, and a rect transform without elements ends the descent.
-void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, const MethodInfo* action) {
+void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
   if (rect == nullptr) return;
   const CountingComponents components(rect, elementClass, behaviourClass);
   if (!components.any()) return;
   TravikClass* rectClass = RectClassOf(rect);
-  for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, action);
+  for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (components.counts(i)) CallImplementation(components[i], action);
+    if (components.counts(i)) CalculateInput(components.classOf(i), call, action, components[i]);
 }
 
 // Top-down: a rect transform's own size first (its self controllers), then what places its children,
 // then the children; a rect transform without controllers ends the descent.
-void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClass, TravikClass* behaviourClass, const MethodInfo* action) {
+void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClass, TravikClass* behaviourClass, LayoutCall call,
+                 const MethodInfo* action) {
   if (rect == nullptr) return;
   const CountingComponents components(rect, controllerClass, behaviourClass);
   if (!components.any()) return;
   for (int32_t i = 0; i < components.size(); ++i)
-    if (components.counts(i) && IsInstanceOf(components[i], selfClass)) CallImplementation(components[i], action);
+    if (components.counts(i) && components.classOf(i).Is(LayoutKind::kSelfController, selfClass, components[i]))
+      CallKept(components.classOf(i), call, action, components[i]);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (components.counts(i) && !IsInstanceOf(components[i], selfClass)) CallImplementation(components[i], action);
+    if (components.counts(i) && !components.classOf(i).Is(LayoutKind::kSelfController, selfClass, components[i]))
+      CallKept(components.classOf(i), call, action, components[i]);
   TravikClass* rectClass = RectClassOf(rect);
-  for (int32_t i = 0; i < ChildCount(rect); ++i) ControlPass(ChildRect(rect, i, rectClass), controllerClass, selfClass, behaviourClass, action);
+  for (int32_t i = 0; i < ChildCount(rect); ++i)
+    ControlPass(ChildRect(rect, i, rectClass), controllerClass, selfClass, behaviourClass, call, action);
 }
 
 RebuilderStatics* StaticsOf(TravikClass* rebuilderClass) {
@@ -148,8 +169,9 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
   LayoutComponents components(rect, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass);
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
-    if (!Counts(element, behaviourClass)) continue;
-    const int32_t priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
+    const LayoutClass& klass = components.classOf(i);
+    if (!Counts(element, klass, behaviourClass)) continue;
+    const int32_t priority = CallKept<int32_t>(klass, LayoutCall::kPriority, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority, element);
     if (priority < maxPriority) continue;
     const float prop = CallImplementation<float>(element, selector);
     // A negative size is no opinion (a NaN is none either).
@@ -166,27 +188,13 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
 
 namespace {
 
-// What the sizes of an element's class need, found once per class (classes are permanent metadata):
-// whether it is a behaviour, and its implementations of the priority and the six sizes. When each of
-// them is the layout element's own body, that body is called as itself rather than through an invoker.
-struct ElementClassMethods {
-  TravikClass* klass = nullptr;
-  bool behaviour = false;
-  bool ownBodies = false;
-  const MethodInfo* priority = nullptr;
-  const MethodInfo* sizes[2][3] = {};
-};
-
 using SizeBody = float (*)(Element*, const MethodInfo*);
 constexpr SizeBody kOwnSizeBodies[2][3] = {
     {&OrvexEngine_UI_LayoutElement_get_minWidth, &OrvexEngine_UI_LayoutElement_get_preferredWidth, &OrvexEngine_UI_LayoutElement_get_flexibleWidth},
     {&OrvexEngine_UI_LayoutElement_get_minHeight, &OrvexEngine_UI_LayoutElement_get_preferredHeight,
      &OrvexEngine_UI_LayoutElement_get_flexibleHeight}};
-
-template <class Body>
-bool IsBody(const MethodInfo* method, Body body) {
-  return method->methodPointer == reinterpret_cast<TravikMethodPointer>(body);
-}
+constexpr LayoutCall kSizeCalls[2][3] = {{LayoutCall::kMinWidth, LayoutCall::kPreferredWidth, LayoutCall::kFlexibleWidth},
+                                         {LayoutCall::kMinHeight, LayoutCall::kPreferredHeight, LayoutCall::kFlexibleHeight}};
 
 // The interface's getter of the minimum (0), preferred (1) or flexible (2) size on the axis.
 const MethodInfo* InterfaceSize(int32_t axis, int k) {
@@ -206,75 +214,90 @@ const MethodInfo* InterfaceSize(int32_t axis, int k) {
   return sizes[k];
 }
 
-// Null when a method has no implementation: the caller then takes the general path, which raises as
-// a call would.
-const ElementClassMethods* MethodsOf(TravikObject* element) {
-  constexpr size_t kSlots = 16;
-  static ElementClassMethods known[kSlots];  // main thread only
-  TravikClass* klass = element->klass;
-  ElementClassMethods& slot = known[(reinterpret_cast<uintptr_t>(klass) >> 4) % kSlots];
-  if (slot.klass == klass && klass != nullptr) [[likely]]
-    return &slot;
-  ElementClassMethods found;
-  found.klass = klass;
-  found.behaviour = IsInstanceOf(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass);
-  found.priority = ImplementationOf(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
-  if (found.priority == nullptr) return nullptr;
-  found.ownBodies = IsBody(found.priority, &OrvexEngine_UI_LayoutElement_get_layoutPriority);
-  for (int a = 0; a < 2; ++a)
-    for (int k = 0; k < 3; ++k) {
-      found.sizes[a][k] = ImplementationOf(element, InterfaceSize(a, k));
-      if (found.sizes[a][k] == nullptr) return nullptr;
-      found.ownBodies = found.ownBodies && IsBody(found.sizes[a][k], kOwnSizeBodies[a][k]);
-    }
-  slot = found;
-  return &slot;
+// What the sizes ask, resolved once.
+struct ElementUsages {
+  TravikClass* elementClass;
+  TravikClass* behaviourClass;
+  const MethodInfo* priority;
+  const MethodInfo* sizes[2][3];
+};
+const ElementUsages& Usages() {
+  static const ElementUsages usages = [] {
+    OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+    ElementUsages found{OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass,
+                        OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority, {}};
+    for (int a = 0; a < 2; ++a)
+      for (int k = 0; k < 3; ++k) found.sizes[a][k] = InterfaceSize(a, k);
+    return found;
+  }();
+  return usages;
+}
+
+// A layout element's own getters are called as themselves rather than through an invoker.
+template <int Axis, int K>
+[[gnu::always_inline]] inline float SizeOf(const LayoutClass& klass, const ElementUsages& usages, TravikObject* element) {
+  const MethodInfo* interfaceMethod = usages.sizes[Axis][K];
+  const MethodInfo* implementation = klass.Implementation(kSizeCalls[Axis][K], interfaceMethod, element);
+  if (implementation == nullptr) [[unlikely]]
+    return CallImplementation<float>(element, interfaceMethod);
+  if (implementation->methodPointer == reinterpret_cast<TravikMethodPointer>(kOwnSizeBodies[Axis][K])) [[likely]]
+    return kOwnSizeBodies[Axis][K](reinterpret_cast<Element*>(element), implementation);
+  return travik::CallMethodBody<float>(implementation, element);
+}
+
+[[gnu::always_inline]] inline int32_t PriorityOf(const LayoutClass& klass, const ElementUsages& usages, TravikObject* element) {
+  const MethodInfo* implementation = klass.Implementation(LayoutCall::kPriority, usages.priority, element);
+  if (implementation == nullptr) [[unlikely]]
+    return CallImplementation<int32_t>(element, usages.priority);
+  if (implementation->methodPointer == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_get_layoutPriority)) [[likely]]
+    return OrvexEngine_UI_LayoutElement_get_layoutPriority(reinterpret_cast<Element*>(element), implementation);
+  return travik::CallMethodBody<int32_t>(implementation, element);
 }
 
 }  // namespace
 
-// The three sizes in one walk of the elements: each element's priority is asked once for all three,
-// and its minimum once for the minimum and the preferred size. Each size is chosen as above.
-LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
-  if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
-  OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
-  axis = axis == 0 ? 0 : 1;
-  float values[3] = {0.0f, 0.0f, 0.0f};
-  int32_t maxPriorities[3] = {INT_MIN, INT_MIN, INT_MIN};
-  LayoutComponents components(rect, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass);
-  for (int32_t i = 0; i < components.size(); ++i) {
-    TravikObject* element = components[i];
-    const ElementClassMethods* methods = element == nullptr ? nullptr : MethodsOf(element);
-    int32_t priority;
-    if (methods == nullptr) {
-      // No class answer to keep: asked as any interface call asks.
-      if (!Counts(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass)) continue;
-      priority = CallImplementation<int32_t>(element, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority);
-    } else {
-      if (methods->behaviour && !OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(element), nullptr))
-        continue;
-      priority = methods->ownBodies ? OrvexEngine_UI_LayoutElement_get_layoutPriority(reinterpret_cast<Element*>(element), methods->priority)
-                                    : travik::CallMethodBody<int32_t>(methods->priority, element);
-    }
-    for (int k = 0; k < 3; ++k) {
-      if (priority < maxPriorities[k]) continue;
-      float prop;
-      if (methods == nullptr)
-        prop = CallImplementation<float>(element, InterfaceSize(axis, k));
-      else if (methods->ownBodies)
-        prop = kOwnSizeBodies[axis][k](reinterpret_cast<Element*>(element), methods->sizes[axis][k]);
-      else
-        prop = travik::CallMethodBody<float>(methods->sizes[axis][k], element);
-      if (!(prop >= 0.0f)) continue;
-      if (priority > maxPriorities[k]) {
-        values[k] = prop;
-        maxPriorities[k] = priority;
-      } else if (prop > values[k]) {
-        values[k] = prop;
-      }
+namespace {
+// The highest priority with an opinion, then the largest value; a negative size (or a NaN) is no opinion.
+struct Choice {
+  float value = 0.0f;
+  int32_t priority = INT_MIN;
+  void Offer(int32_t from, float prop) {
+    if (!(prop >= 0.0f)) return;
+    if (from > priority) {
+      value = prop;
+      priority = from;
+    } else if (prop > value) {
+      value = prop;
     }
   }
-  return LayoutSizes{values[0], values[0] > values[1] ? values[0] : values[1], values[2]};
+};
+
+// The three sizes in one walk of the elements: each element's priority is asked once for all three,
+// and its minimum once for the minimum and the preferred size. Each size is chosen as above. One body
+// per axis, so that the axis's methods are constants.
+template <int Axis>
+LayoutSizes SizesAlong(Rect* rect) {
+  const ElementUsages& usages = Usages();
+  // Plain locals, not arrays: the result is returned in registers, and a result read back from
+  // separate stores stalls the load.
+  Choice min, preferred, flexible;
+  LayoutComponents components(rect, usages.elementClass);
+  for (int32_t i = 0; i < components.size(); ++i) {
+    TravikObject* element = components[i];
+    const LayoutClass& klass = components.classOf(i);
+    if (!Counts(element, klass, usages.behaviourClass)) continue;
+    const int32_t priority = PriorityOf(klass, usages, element);
+    if (priority >= min.priority) min.Offer(priority, SizeOf<Axis, 0>(klass, usages, element));
+    if (priority >= preferred.priority) preferred.Offer(priority, SizeOf<Axis, 1>(klass, usages, element));
+    if (priority >= flexible.priority) flexible.Offer(priority, SizeOf<Axis, 2>(klass, usages, element));
+  }
+  return LayoutSizes{min.value, min.value > preferred.value ? min.value : preferred.value, flexible.value};
+}
+}  // namespace
+
+LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
+  if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
+  return axis == 0 ? SizesAlong<0>(rect) : SizesAlong<1>(rect);
 }
 
 namespace {
@@ -389,10 +412,10 @@ void OrvexEngine_UI_LayoutRebuilder_Rebuild(Rebuilder* self, int32_t executing, 
   TravikClass* controllerClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_controllerClass;
   TravikClass* selfClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_selfControllerClass;
   TravikClass* behaviourClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_behaviourClass;
-  CalculationPass(root, elementClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputHorizontal);
-  ControlPass(root, controllerClass, selfClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setHorizontal);
-  CalculationPass(root, elementClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputVertical);
-  ControlPass(root, controllerClass, selfClass, behaviourClass, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setVertical);
+  CalculationPass(root, elementClass, behaviourClass, LayoutCall::kCalculateHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputHorizontal);
+  ControlPass(root, controllerClass, selfClass, behaviourClass, LayoutCall::kSetHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setHorizontal);
+  CalculationPass(root, elementClass, behaviourClass, LayoutCall::kCalculateVertical, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputVertical);
+  ControlPass(root, controllerClass, selfClass, behaviourClass, LayoutCall::kSetVertical, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setVertical);
 }
 
 // The root is the outermost of the unbroken chain of valid layout groups above the rect; a rect with no

@@ -105,6 +105,18 @@ System_Collections_Generic_List_1_OrvexEngine_RectTransform_o* OrvexEngine_UI_La
   return Checked(self)->m_RectChildren;
 }
 
+namespace {
+// The layout element's own getter is called as itself rather than through an invoker.
+bool IgnoresLayout(const LayoutClass& klass, const MethodInfo* ignoreLayout, TravikObject* ignorer) {
+  const MethodInfo* implementation = klass.Implementation(LayoutCall::kIgnoreLayout, ignoreLayout, ignorer);
+  if (implementation == nullptr) [[unlikely]]
+    return CallImplementation<bool>(ignorer, ignoreLayout);
+  if (implementation->methodPointer == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_get_ignoreLayout))
+    return OrvexEngine_UI_LayoutElement_get_ignoreLayout(reinterpret_cast<OrvexEngine_UI_LayoutElement_o*>(ignorer), implementation);
+  return travik::CallMethodBody<bool>(implementation, ignorer);
+}
+}  // namespace
+
 // The children taking part, in sibling order: active rect transforms that no ignorer takes out. Ignorers
 // are asked whether or not they are enabled.
 void OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal(Group* self, const MethodInfo*) {
@@ -118,11 +130,11 @@ void OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal(Group* self, cons
   const int32_t count = OrvexEngine_Transform_get_childCount(own, nullptr);
   for (int32_t i = 0; i < count; ++i) {
     OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(own, i, nullptr);
-    if (child == nullptr || !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass)) continue;
+    if (child == nullptr || (child->klass != rectClass && !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass))) continue;
     if (!OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(child), nullptr)) continue;
     const LayoutComponents ignorers(reinterpret_cast<Rect*>(child), ignorerClass);
     bool takesPart = ignorers.size() == 0;
-    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !CallImplementation<bool>(ignorers[k], ignoreLayout);
+    for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !IgnoresLayout(ignorers.classOf(k), ignoreLayout, ignorers[k]);
     if (takesPart) orvex_engine::Add(children, reinterpret_cast<TravikObject*>(child));
   }
 }

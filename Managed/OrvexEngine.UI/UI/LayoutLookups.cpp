@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "gc/GarbageCollector.h"
@@ -30,167 +32,188 @@ struct LookupSlot {
   uint32_t generation;  // 0: empty; otherwise valid while it equals the table's
 };
 
+// One answer per class, at a stable address for as long as the process runs.
+const LayoutClass* LayoutClassOf(TravikObject* component) {
+  static const LayoutClass kNone(nullptr);
+  if (component == nullptr) return &kNone;
+  static std::unordered_map<TravikClass*, std::unique_ptr<LayoutClass>> known;  // main thread only
+  std::unique_ptr<LayoutClass>& slot = known[component->klass];
+  if (slot == nullptr) slot = std::make_unique<LayoutClass>(component->klass);
+  return slot.get();
+}
+
 class LookupTable {
  public:
-  // Around every answer being read; the first one drops what a change of structure made stale.
-  void Open() {
-    if (m_Depth++ > 0) return;
-    const uint32_t version = CurrentVersion();
-    if (version != m_Version || m_Generation != 1) Clear();
-    m_Version = version;
-  }
-  void Close() { --m_Depth; }
-
-  // Lets go of every kept object.
-  [[gnu::noinline]] void Clear() {
-    for (uint32_t slot : m_Used) m_Slots[slot] = LookupSlot{};
-    m_Used.clear();
-    if (m_Components != nullptr) std::memset(m_Components, 0, static_cast<size_t>(m_ComponentCount) * sizeof(TravikObject*));
-    m_ComponentCount = 0;
-    m_Generation = 1;
-    m_Live = 0;
-    m_Last = Last{};
-  }
-
-  // The kept answer, found now when there is none.
-  void Find(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
-    const uint32_t version = CurrentVersion();
-    if (version != m_Version) {
-      // Something changed components: every kept answer is stale (but stays readable until Clear).
-      m_Version = version;
-      if (++m_Generation == 0) m_Generation = 1;
-      m_Live = 0;
-    }
-    // The sizes of one child are asked one after the other.
-    if (m_Last.rect == rect && m_Last.klass == klass && m_Last.generation == m_Generation) {
-      first = m_Last.first;
-      count = m_Last.count;
-      return;
-    }
-    if (m_Capacity == 0 || (m_Live + 1) * 2 > m_Capacity) Grow();
-    const uint32_t mask = m_Capacity - 1;
-    uint32_t index = Hash(rect, klass) & mask;
-    while (m_Slots[index].generation == m_Generation) {
+  // The kept answer, found now when there is none. The answer is being read (and so kept readable)
+  // until Close.
+  void Open(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+    const uint32_t version = m_VersionAddress->load(std::memory_order_relaxed);
+    if (version != m_Version || (m_Depth == 0 && m_Generation != 1)) [[unlikely]]
+      Refresh(version);
+    ++m_Depth;
+    uint32_t index = Hash(rect, klass);
+    for (;;) {
       const LookupSlot& slot = m_Slots[index];
+      if (slot.generation != m_Generation) break;
       if (slot.rect == rect && slot.klass == klass) {
         first = slot.first;
         count = slot.count;
-        m_Last = Last{rect, klass, first, count, m_Generation};
         return;
       }
-      index = (index + 1) & mask;
+      index = (index + 1) & m_Mask;
     }
-    if (m_Slots[index].generation == 0) m_Used.push_back(index);
-    // A stale slot counts as free: entries of one generation all turn stale at once, and a current
-    // entry always sits before the first slot that is not current on its probe path.
-    Fill(rect, klass, first, count);
-    if (m_Slots[index].generation != m_Generation) ++m_Live;
-    m_Slots[index] = LookupSlot{rect, klass, first, count, m_Generation};
-    m_Last = Last{rect, klass, first, count, m_Generation};
+    try {
+      Insert(rect, klass, first, count);
+    } catch (...) {
+      --m_Depth;
+      throw;
+    }
   }
+  void Close() { --m_Depth; }
 
-  TravikObject* At(int32_t i) const { return m_Components[i]; }
+  const LayoutEntry& At(int32_t i) const { return m_Entries[i]; }
 
  private:
-  static uint32_t CurrentVersion() {
-    static const auto* version =
-        reinterpret_cast<const std::atomic<uint32_t>*>(OrvexEngine_GameObject_GetObjectStructureVersionAddress(nullptr, nullptr));
-    return version->load(std::memory_order_relaxed);
+  // A moved version makes every kept answer stale: with no answer being read they are let go now;
+  // otherwise they stay readable (a new generation hides them from the search) until the first lookup
+  // that no earlier answer is being read through.
+  [[gnu::noinline]] void Refresh(uint32_t version) {
+    if (m_VersionAddress == &kNoVersion) {
+      m_VersionAddress =
+          reinterpret_cast<const std::atomic<uint32_t>*>(OrvexEngine_GameObject_GetObjectStructureVersionAddress(nullptr, nullptr));
+      version = m_VersionAddress->load(std::memory_order_relaxed);
+    }
+    if (m_Capacity == 0) Grow();
+    if (m_Depth == 0) {
+      Clear();
+    } else if (version != m_Version) {
+      if (++m_Generation == 0) m_Generation = 1;
+      m_Live = 0;
+    }
+    m_Version = version;
   }
 
-  static uint32_t Hash(Rect* rect, TravikClass* klass) {
-    uint64_t mixed = reinterpret_cast<uintptr_t>(rect) ^ (reinterpret_cast<uintptr_t>(klass) << 17);
-    mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
-    mixed = (mixed ^ (mixed >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<uint32_t>(mixed ^ (mixed >> 33));
+  // Lets go of every kept object.
+  void Clear() {
+    for (uint32_t slot : m_Used) m_Slots[slot] = LookupSlot{};
+    m_Used.clear();
+    if (m_Entries != nullptr) std::memset(m_Entries, 0, static_cast<size_t>(m_EntryCount) * sizeof(LayoutEntry));
+    m_EntryCount = 0;
+    m_Generation = 1;
+    m_Live = 0;
+  }
+
+  // Fibonacci hashing: the product's top bits mix every bit of the two addresses.
+  uint32_t Hash(Rect* rect, TravikClass* klass) const {
+    const uint64_t key = reinterpret_cast<uintptr_t>(rect) ^ (reinterpret_cast<uintptr_t>(klass) >> 4);
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> m_Shift);
   }
 
   // Searches the rect's game object and appends what it found (the search may run scripts' code only
   // through the engine, which never re-enters layout).
-  [[gnu::noinline]] void Fill(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+  [[gnu::noinline]] void Insert(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+    Fill(rect, klass, first, count);
+    if ((m_Live + 1) * 2 > m_Capacity) Grow();
+    // A stale slot counts as free: entries of one generation all turn stale at once, and a current
+    // entry always sits before the first slot that is not current on its probe path.
+    uint32_t index = Hash(rect, klass);
+    while (m_Slots[index].generation == m_Generation) index = (index + 1) & m_Mask;
+    if (m_Slots[index].generation == 0) m_Used.push_back(index);
+    m_Slots[index] = LookupSlot{rect, klass, first, count, m_Generation};
+    ++m_Live;
+  }
+
+  void Fill(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
     PooledComponents found;
     OwnComponents(GameObjectOf(rect), klass, found.list());
     count = found.size();
-    Reserve(m_ComponentCount + count);
-    first = m_ComponentCount;
-    for (int32_t i = 0; i < count; ++i) m_Components[first + i] = found[i];
-    m_ComponentCount += count;
+    Reserve(m_EntryCount + count);
+    first = m_EntryCount;
+    for (int32_t i = 0; i < count; ++i) {
+      TravikObject* component = found[i];
+      m_Entries[first + i] = LayoutEntry{component, LayoutClassOf(component)};
+    }
+    m_EntryCount += count;
   }
 
   void Reserve(int32_t needed) {
-    if (needed <= m_ComponentCapacity) return;
-    int32_t capacity = m_ComponentCapacity == 0 ? 256 : m_ComponentCapacity;
+    if (needed <= m_EntryCapacity) return;
+    int32_t capacity = m_EntryCapacity == 0 ? 256 : m_EntryCapacity;
     while (capacity < needed) capacity *= 2;
-    auto* grown = static_cast<TravikObject**>(GarbageCollector::AllocateFixed(static_cast<size_t>(capacity) * sizeof(TravikObject*), nullptr));
-    if (m_Components != nullptr) {
-      std::memcpy(grown, m_Components, static_cast<size_t>(m_ComponentCount) * sizeof(TravikObject*));
-      GarbageCollector::FreeFixed(m_Components);
+    auto* grown = static_cast<LayoutEntry*>(GarbageCollector::AllocateFixed(static_cast<size_t>(capacity) * sizeof(LayoutEntry), nullptr));
+    if (m_Entries != nullptr) {
+      std::memcpy(grown, m_Entries, static_cast<size_t>(m_EntryCount) * sizeof(LayoutEntry));
+      GarbageCollector::FreeFixed(m_Entries);
     }
-    m_Components = grown;
-    m_ComponentCapacity = capacity;
+    m_Entries = grown;
+    m_EntryCapacity = capacity;
   }
 
   // Twice the slots, the current entries moved over and the stale ones dropped.
-  [[gnu::noinline]] void Grow() {
+  void Grow() {
     const uint32_t capacity = m_Capacity == 0 ? 256 : m_Capacity * 2;
     auto* grown = static_cast<LookupSlot*>(GarbageCollector::AllocateFixed(capacity * sizeof(LookupSlot), nullptr));
+    LookupSlot* old = m_Slots;
+    m_Slots = grown;
+    m_Capacity = capacity;
+    m_Mask = capacity - 1;
+    m_Shift = 64 - static_cast<uint32_t>(__builtin_ctz(capacity));
     std::vector<uint32_t> used;
     used.reserve(m_Used.capacity());
     m_Live = 0;
-    for (uint32_t old : m_Used) {
-      const LookupSlot& slot = m_Slots[old];
+    for (uint32_t at : m_Used) {
+      const LookupSlot& slot = old[at];
       if (slot.generation != m_Generation) continue;
-      uint32_t index = Hash(slot.rect, slot.klass) & (capacity - 1);
-      while (grown[index].generation != 0) index = (index + 1) & (capacity - 1);
+      uint32_t index = Hash(slot.rect, slot.klass);
+      while (grown[index].generation != 0) index = (index + 1) & m_Mask;
       grown[index] = slot;
       used.push_back(index);
       ++m_Live;
     }
-    if (m_Slots != nullptr) GarbageCollector::FreeFixed(m_Slots);
-    m_Slots = grown;
-    m_Capacity = capacity;
+    if (old != nullptr) GarbageCollector::FreeFixed(old);
     m_Used.swap(used);
   }
 
-  // The last answer given (its key only compared, never read through).
-  struct Last {
-    Rect* rect = nullptr;
-    TravikClass* klass = nullptr;
-    int32_t first = 0;
-    int32_t count = 0;
-    uint32_t generation = 0;
-  };
-
+  // Until the first lookup finds the engine's count: generation 0 sends that lookup to Refresh.
+  static inline const std::atomic<uint32_t> kNoVersion{0};
+  const std::atomic<uint32_t>* m_VersionAddress = &kNoVersion;
   int m_Depth = 0;
-  Last m_Last;
   uint32_t m_Version = 0;
-  uint32_t m_Generation = 1;
+  uint32_t m_Generation = 0;
   LookupSlot* m_Slots = nullptr;
   uint32_t m_Capacity = 0;  // a power of two
-  uint32_t m_Live = 0;      // current entries
+  uint32_t m_Mask = 0;
+  uint32_t m_Shift = 64;
+  uint32_t m_Live = 0;           // current entries
   std::vector<uint32_t> m_Used;  // slots written since the table was last emptied
-  TravikObject** m_Components = nullptr;
-  int32_t m_ComponentCount = 0;
-  int32_t m_ComponentCapacity = 0;
+  LayoutEntry* m_Entries = nullptr;
+  int32_t m_EntryCount = 0;
+  int32_t m_EntryCapacity = 0;
 };
 
 LookupTable gLayoutLookups;  // main thread only
 
 }  // namespace
 
-LayoutComponents::LayoutComponents(Rect* rect, TravikClass* klass) {
-  gLayoutLookups.Open();
-  try {
-    gLayoutLookups.Find(rect, klass, m_First, m_Count);
-  } catch (...) {
-    gLayoutLookups.Close();
-    throw;
-  }
-}
+LayoutComponents::LayoutComponents(Rect* rect, TravikClass* klass) { gLayoutLookups.Open(rect, klass, m_First, m_Count); }
 
 LayoutComponents::~LayoutComponents() { gLayoutLookups.Close(); }
 
-TravikObject* LayoutComponents::operator[](int32_t i) const { return gLayoutLookups.At(m_First + i); }
+const LayoutEntry& LayoutComponents::Entry(int32_t i) const { return gLayoutLookups.At(m_First + i); }
+
+const MethodInfo* LayoutClass::FindImplementation(LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* instance) const {
+  if (instance == nullptr || m_Class == nullptr) return nullptr;
+  const MethodInfo* implementation = travik_object_get_virtual_method(instance, interfaceMethod);
+  if (implementation != nullptr) m_Calls[static_cast<int>(call)] = Kept{interfaceMethod, implementation};
+  return implementation;
+}
+
+bool LayoutClass::FindKind(LayoutKind kind, TravikClass* klass, TravikObject* instance) const {
+  if (instance == nullptr || m_Class == nullptr) return false;
+  const bool is = orvex_engine::IsAssignableInstance(instance, klass);
+  m_Kinds[static_cast<int>(kind)] = KeptKind{klass, is};
+  return is;
+}
 
 const MethodInfo* ImplementationOf(TravikObject* target, const MethodInfo* interfaceMethod) {
   struct Known {

@@ -13,6 +13,73 @@
 
 namespace orvex_engine::ui {
 
+// The interface methods layout calls on its components, each kept per class under its own slot.
+enum class LayoutCall : uint8_t {
+  kCalculateHorizontal,
+  kCalculateVertical,
+  kSetHorizontal,
+  kSetVertical,
+  kIgnoreLayout,
+  kPriority,
+  kMinWidth,
+  kPreferredWidth,
+  kFlexibleWidth,
+  kMinHeight,
+  kPreferredHeight,
+  kFlexibleHeight,
+  kCount
+};
+
+// The class tests layout makes of its components.
+enum class LayoutKind : uint8_t { kBehaviour, kSelfController, kCount };
+
+// What layout asks of a component's class: the class tests and the implementations of the interface
+// methods, each answered at its first use and kept (classes are permanent metadata: the runtime starts
+// once per process, and an object's class never changes). Every answer remembers what it was asked
+// for, so a caller naming another class or method under the same slot gets a fresh answer.
+class LayoutClass {
+ public:
+  explicit LayoutClass(TravikClass* klass) : m_Class(klass) {}
+
+  // The instance's implementation of the interface method; null when it has none.
+  const MethodInfo* Implementation(LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* instance) const {
+    const Kept& kept = m_Calls[static_cast<int>(call)];
+    if (kept.asked == interfaceMethod) [[likely]]
+      return kept.implementation;
+    return FindImplementation(call, interfaceMethod, instance);
+  }
+
+  // Whether the instance (of this class) is one of `klass` or implements it.
+  bool Is(LayoutKind kind, TravikClass* klass, TravikObject* instance) const {
+    const KeptKind& kept = m_Kinds[static_cast<int>(kind)];
+    if (kept.asked == klass) [[likely]]
+      return kept.is;
+    return FindKind(kind, klass, instance);
+  }
+
+ private:
+  struct Kept {
+    const MethodInfo* asked = nullptr;
+    const MethodInfo* implementation = nullptr;
+  };
+  struct KeptKind {
+    TravikClass* asked = nullptr;
+    bool is = false;
+  };
+  const MethodInfo* FindImplementation(LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* instance) const;
+  bool FindKind(LayoutKind kind, TravikClass* klass, TravikObject* instance) const;
+
+  TravikClass* m_Class;
+  mutable Kept m_Calls[static_cast<int>(LayoutCall::kCount)];
+  mutable KeptKind m_Kinds[static_cast<int>(LayoutKind::kCount)];
+};
+
+// A kept component and its class's answers.
+struct LayoutEntry {
+  TravikObject* component;
+  const LayoutClass* klass;
+};
+
 // The rect transform's own components of the class (an interface or a class), in component order. The
 // answer is a snapshot: what a call made while walking it changes does not reach it, as with a filled
 // list.
@@ -24,9 +91,12 @@ class LayoutComponents {
   LayoutComponents& operator=(const LayoutComponents&) = delete;
 
   int32_t size() const { return m_Count; }
-  TravikObject* operator[](int32_t i) const;
+  TravikObject* operator[](int32_t i) const { return Entry(i).component; }
+  const LayoutClass& classOf(int32_t i) const { return *Entry(i).klass; }
 
  private:
+  const LayoutEntry& Entry(int32_t i) const;
+
   int32_t m_First = 0;
   int32_t m_Count = 0;
 };
@@ -49,6 +119,16 @@ template <typename Result = void, typename... Args>
 Result CallImplementation(TravikObject* target, const MethodInfo* interfaceMethod, Args... args) {
   if (target == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   return travik::CallMethodBody<Result>(ImplementationOf(target, interfaceMethod), target, args...);
+}
+
+// The call through the class's kept implementation; a class without one is called as any interface
+// call is, which raises as such a call would.
+template <typename Result = void, typename... Args>
+Result CallKept(const LayoutClass& klass, LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* target, Args... args) {
+  const MethodInfo* implementation = klass.Implementation(call, interfaceMethod, target);
+  if (implementation == nullptr) [[unlikely]]
+    return CallImplementation<Result>(target, interfaceMethod, args...);
+  return travik::CallMethodBody<Result>(implementation, target, args...);
 }
 
 }  // namespace orvex_engine::ui
