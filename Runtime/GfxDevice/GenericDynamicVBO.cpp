@@ -19,6 +19,13 @@ uint64_t NextPowerOfTwo(uint64_t value) {
   return size;
 }
 
+// The next multiple of step from offset, with reciprocal = 2^64 / step rounded up (exact for 32-bit
+// offsets and steps of 2 to 2^32 - 1).
+inline uint64_t RoundUpByReciprocal(uint64_t offset, uint64_t step, uint64_t reciprocal) {
+  const uint64_t below = static_cast<uint64_t>((static_cast<unsigned __int128>(reciprocal) * offset) >> 64) * step;
+  return below == offset ? offset : below + step;
+}
+
 }  // namespace
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint32_t minVertexBufferSize,
@@ -39,17 +46,20 @@ GenericDynamicVBO::~GenericDynamicVBO() {
 
 // Chunks line up on their vertex stride, so the draw's base vertex is a whole number of vertices;
 // index data also stays on even bytes, which odd strides alone would not give.
-inline __attribute__((always_inline)) uint64_t GenericDynamicVBO::AlignedWriteOffset(BufferSet& set, uint64_t step) {
-  if (__builtin_expect(step != set.alignStep, 0)) {
+// Kept out of line, so the common case holds few registers.
+__attribute__((noinline)) uint64_t GenericDynamicVBO::AlignedWriteOffsetSlow(BufferSet& set, uint64_t step) {
+  if (step != set.alignStep) {
     set.alignStep = step;
-    // Exact for every 32-bit offset when the step fits 32 bits too.
     set.alignReciprocal = step > 1 && step <= UINT32_MAX ? UINT64_MAX / step + 1 : 0;
   }
   const uint64_t offset = set.writeOffset;
-  if (__builtin_expect(set.alignReciprocal == 0, 0)) return step <= 1 ? offset : (offset + step - 1) / step * step;
-  const uint64_t below =
-      static_cast<uint64_t>((static_cast<unsigned __int128>(set.alignReciprocal) * offset) >> 64) * step;
-  return below == offset ? offset : below + step;
+  if (set.alignReciprocal != 0) return RoundUpByReciprocal(offset, step, set.alignReciprocal);
+  return step <= 1 ? offset : (offset + step - 1) / step * step;
+}
+
+inline __attribute__((always_inline)) uint64_t GenericDynamicVBO::AlignedWriteOffset(BufferSet& set, uint64_t step) {
+  if (__builtin_expect(step != set.alignStep || set.alignReciprocal == 0, 0)) return AlignedWriteOffsetSlow(set, step);
+  return RoundUpByReciprocal(set.writeOffset, step, set.alignReciprocal);
 }
 
 inline __attribute__((always_inline)) void* GenericDynamicVBO::PlaceInOpenWrite(BufferSet& set, bool vertices,

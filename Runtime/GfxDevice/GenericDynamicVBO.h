@@ -92,6 +92,7 @@ class GenericDynamicVBO : public DynamicVBO {
   // draws (see NewChunkID).
   int32_t TakeChunkID();
   static uint64_t AlignedWriteOffset(BufferSet& set, uint64_t step);
+  static uint64_t AlignedWriteOffsetSlow(BufferSet& set, uint64_t step);
   // Where a chunk of the given bytes starts in the set's begun write, or null when it does not fit
   // there (nothing changed then).
   static void* PlaceInOpenWrite(BufferSet& set, bool vertices, uint32_t stride, uint32_t bytes);
