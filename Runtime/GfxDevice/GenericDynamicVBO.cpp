@@ -1,8 +1,9 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include <algorithm>
-#include <numeric>
 
+#include "Runtime/Foundation/Threads/ProcessBarrier.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
@@ -18,11 +19,18 @@ uint64_t NextPowerOfTwo(uint64_t value) {
   return size;
 }
 
+// The next multiple of step from offset, with reciprocal = 2^64 / step rounded up (exact for 32-bit
+// offsets and steps of 2 to 2^32 - 1).
+inline uint64_t RoundUpByReciprocal(uint64_t offset, uint64_t step, uint64_t reciprocal) {
+  const uint64_t below = static_cast<uint64_t>((static_cast<unsigned __int128>(reciprocal) * offset) >> 64) * step;
+  return below == offset ? offset : below + step;
+}
+
 }  // namespace
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint32_t minVertexBufferSize,
                                      uint32_t minIndexBufferSize)
-    : m_Device(device), m_BufferMode(bufferMode) {
+    : m_Device(device), m_BufferMode(bufferMode), m_BiasedIDs(CanIssueProcessBarrier()) {
   m_Vertex.buffers.reserve(kBuffersReserved);
   m_Index.buffers.reserve(kBuffersReserved);
   m_Vertex.minimumSize = minVertexBufferSize;
@@ -31,17 +39,53 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint
 }
 
 GenericDynamicVBO::~GenericDynamicVBO() {
+  EndOpenWrites();
   for (GfxBuffer* buffer : m_Vertex.buffers) m_Device.DeleteBuffer(buffer);
   for (GfxBuffer* buffer : m_Index.buffers) m_Device.DeleteBuffer(buffer);
 }
 
-bool GenericDynamicVBO::IsHandleValid(const DynamicVBOChunk& chunk) const {
-  if (chunk.handle < 0) return false;
-  if ((chunk.frame & kFrameIndependent) != 0) return true;
-  return (chunk.frame & ~kFrameIndependent) == (m_Frame & ~kFrameIndependent);
+// Chunks line up on their vertex stride, so the draw's base vertex is a whole number of vertices;
+// index data also stays on even bytes, which odd strides alone would not give.
+// Kept out of line, so the common case holds few registers.
+__attribute__((noinline)) uint64_t GenericDynamicVBO::AlignedWriteOffsetSlow(BufferSet& set, uint64_t step) {
+  if (step != set.alignStep) {
+    set.alignStep = step;
+    set.alignReciprocal = step > 1 && step <= UINT32_MAX ? UINT64_MAX / step + 1 : 0;
+  }
+  const uint64_t offset = set.writeOffset;
+  if (set.alignReciprocal != 0) return RoundUpByReciprocal(offset, step, set.alignReciprocal);
+  return step <= 1 ? offset : (offset + step - 1) / step * step;
 }
 
-dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(const DynamicVBOChunk& chunk) {
+inline __attribute__((always_inline)) uint64_t GenericDynamicVBO::AlignedWriteOffset(BufferSet& set, uint64_t step) {
+  if (__builtin_expect(step != set.alignStep || set.alignReciprocal == 0, 0)) return AlignedWriteOffsetSlow(set, step);
+  return RoundUpByReciprocal(set.writeOffset, step, set.alignReciprocal);
+}
+
+inline __attribute__((always_inline)) void* GenericDynamicVBO::PlaceInOpenWrite(BufferSet& set, bool vertices,
+                                                                                uint32_t stride, uint32_t bytes) {
+  if (set.open == nullptr) return nullptr;
+  const uint64_t step = std::max<uint32_t>(stride, 1);
+  const uint64_t aligned = AlignedWriteOffset(set, vertices || (step & 1) == 0 ? step : step * 2);
+  // The end stays short of the buffer's end, as a new buffer's first chunk would.
+  if (aligned + bytes >= set.openEnd) return nullptr;
+  set.writeOffset = static_cast<uint32_t>(aligned);
+  return set.open + (aligned - set.openOffset);
+}
+
+void GenericDynamicVBO::EndOpenWrite(BufferSet& set) {
+  if (set.open == nullptr) return;
+  set.open = nullptr;
+  m_Device.EndBufferWrite(set.openBuffer, size_t{set.writeOffset} - set.openOffset);
+}
+
+void GenericDynamicVBO::EndOpenWrites() {
+  EndOpenWrite(m_Vertex);
+  EndOpenWrite(m_Index);
+}
+
+inline __attribute__((always_inline)) dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(
+    const DynamicVBOChunk& chunk) {
   return m_Records[(chunk.frame & kFrameIndependent) != 0 ? 2 : (chunk.frame & 1)];
 }
 
@@ -50,7 +94,8 @@ const dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(const Dyn
 }
 
 // A handle that is out of date or out of range names no record, rather than another chunk's memory.
-DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(const DynamicVBOChunk& chunk) {
+inline __attribute__((always_inline)) DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(
+    const DynamicVBOChunk& chunk) {
   if (!IsHandleValid(chunk)) return nullptr;
   dynamic_array<DynamicVBOChunkInfo>& records = RecordsOf(chunk);
   return static_cast<size_t>(chunk.handle) < records.size() ? &records[static_cast<size_t>(chunk.handle)] : nullptr;
@@ -60,37 +105,193 @@ const DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(const DynamicVBOChun
   return const_cast<GenericDynamicVBO*>(this)->FindChunkInfo(chunk);
 }
 
-DynamicVBOChunkInfo& GenericDynamicVBO::CreateChunkInfo(const DynamicVBOChunk& chunk) {
+// The caller fills the whole record; records of IDs skipped on the way read as empty chunks.
+inline __attribute__((always_inline)) DynamicVBOChunkInfo& GenericDynamicVBO::CreateChunkInfo(
+    const DynamicVBOChunk& chunk) {
   dynamic_array<DynamicVBOChunkInfo>& records = RecordsOf(chunk);
   const size_t id = static_cast<size_t>(chunk.handle);
-  if (id >= records.size()) {
+  if (__builtin_expect(id == records.size() && id < records.capacity(), 1)) {
+    records.resize_uninitialized(id + 1);
+  } else if (id >= records.size()) {
     if (id + 1 > records.capacity()) records.reserve(std::max(records.capacity() * 2, id + 1));
-    records.resize_initialized(id + 1, DynamicVBOChunkInfo());
+    records.resize_initialized(id, DynamicVBOChunkInfo());
+    records.resize_uninitialized(id + 1);
   }
   return records[id];
 }
 
+// A locked add would cost the device thread more than the rest of a chunk: it waits for every store
+// the caller made into the previous chunk. Instead the device thread marks itself drawing, and another
+// thread first announces itself, then runs a barrier on every thread of the process, after which
+// either the device thread saw the announcement (and adds atomically) or the other thread sees the
+// mark (and waits until the plain write is done).
+inline __attribute__((always_inline)) int32_t GenericDynamicVBO::TakeChunkID() {
+  if (!m_BiasedIDs) return m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+  m_DeviceDrawing.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  int32_t id;
+  if (__builtin_expect(m_OtherDrawers.load(std::memory_order_acquire) == 0, 1)) {
+    id = m_NextChunkID.load(std::memory_order_relaxed);
+    m_NextChunkID.store(id + 1, std::memory_order_relaxed);
+  } else {
+    id = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+  }
+  m_DeviceDrawing.store(false, std::memory_order_release);
+  return id;
+}
+
 void GenericDynamicVBO::NewChunkID(DynamicVBOChunk& chunk) {
-  chunk.handle = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+  if (!m_BiasedIDs) {
+    chunk.handle = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    m_OtherDrawers.fetch_add(1, std::memory_order_seq_cst);
+    IssueProcessBarrier();
+    while (m_DeviceDrawing.load(std::memory_order_acquire)) SpinWaitHint();
+    chunk.handle = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+    m_OtherDrawers.fetch_sub(1, std::memory_order_release);
+  }
   chunk.frame = m_Frame & ~kFrameIndependent;
   chunk.vertices = nullptr;
   chunk.indices = nullptr;
 }
 
+inline __attribute__((always_inline)) void* GenericDynamicVBO::AllocateMemory(BufferSet& set, bool vertices,
+                                                                             uint32_t bytes, DynamicVBOChunkInfo& info) {
+  if (void* placed = PlaceInOpenWrite(set, vertices, info.stride, bytes)) {
+    (vertices ? info.vertexBuffer : info.indexBuffer) = set.openBuffer;
+    return placed;
+  }
+  return AllocateMemorySlow(set, vertices, bytes, info);
+}
+
+void* GenericDynamicVBO::AllocateMemorySlow(BufferSet& set, bool vertices, uint32_t bytes, DynamicVBOChunkInfo& info) {
+  int64_t position;
+  if (m_BufferMode != 2) {
+    position = set.current + 1;
+    set.writeOffset = 0;
+  } else if (set.current == -1) {
+    position = 0;
+  } else {
+    position = set.current;
+    const uint64_t stride = std::max<uint32_t>(info.stride, 1);
+    const uint64_t aligned = AlignedWriteOffset(set, vertices || (stride & 1) == 0 ? stride : stride * 2);
+    const GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
+    if (aligned + bytes >= buffer->GetSize() || aligned > UINT32_MAX) {
+      EndOpenWrite(set);
+      position = set.current + 1;
+      set.writeOffset = 0;
+    } else {
+      set.writeOffset = static_cast<uint32_t>(aligned);
+    }
+  }
+  if (static_cast<size_t>(position) >= set.buffers.size()) {
+    GfxBuffer* fresh = vertices ? m_Device.CreateVertexBuffer() : m_Device.CreateIndexBuffer();
+    if (fresh == nullptr) return nullptr;
+    set.buffers.push_back(fresh);
+  }
+  set.current = position;
+  GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
+  if (m_BufferMode != 2) {
+    if (!EnsureBufferSize(buffer, std::max(bytes, set.minimumSize))) return nullptr;
+    (vertices ? info.vertexBuffer : info.indexBuffer) = buffer;
+    return m_Device.BeginBufferWrite(buffer, set.writeOffset, bytes);
+  }
+  const uint32_t needed = std::max(bytes, set.minimumSize);
+  if (buffer->GetSize() < needed) {
+    // New storage: what was begun on the old one is ended first.
+    EndOpenWrite(set);
+    if (!EnsureBufferSize(buffer, needed)) return nullptr;
+  }
+  (vertices ? info.vertexBuffer : info.indexBuffer) = buffer;
+  if (set.open == nullptr) {
+    const uint64_t size = buffer->GetSize();
+    if (set.writeOffset >= size) return nullptr;
+    set.open = static_cast<uint8_t*>(
+        m_Device.BeginBufferWrite(buffer, set.writeOffset, static_cast<size_t>(size - set.writeOffset)));
+    if (set.open == nullptr) return nullptr;
+    set.openOffset = set.writeOffset;
+    set.openBuffer = buffer;
+    set.openEnd = size;
+  }
+  return set.open + (set.writeOffset - set.openOffset);
+}
+
+uint64_t GenericDynamicVBO::ComputeBufferSize(const GfxBuffer& buffer, uint32_t needed) const {
+  const uint64_t size = buffer.GetSize();
+  switch (m_BufferMode) {
+    case 1:
+    case 4:
+      return needed == size ? 0 : needed;
+    default:
+      return size >= needed ? 0 : NextPowerOfTwo(needed);
+  }
+}
+
+bool GenericDynamicVBO::EnsureBufferSize(GfxBuffer* buffer, uint32_t needed) {
+  const uint64_t size = ComputeBufferSize(*buffer, needed);
+  if (size != 0) m_Device.UpdateBuffer(buffer, m_BufferMode, 1, static_cast<size_t>(size), nullptr, 0);
+  return buffer->GetSize() >= needed;
+}
+
+inline __attribute__((always_inline)) void GenericDynamicVBO::FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices) {
+  info.vertexByteOffset = m_Vertex.writeOffset;
+  m_Vertex.writeOffset += info.stride * vertices;
+  info.indexByteOffset = m_Index.writeOffset;
+  m_Index.writeOffset += 2 * indices;
+  // Packed chunks end with the write they lie in.
+  if (m_BufferMode == 2) return;
+  if (info.vertexBuffer != nullptr) m_Device.EndBufferWrite(info.vertexBuffer, size_t{info.stride} * vertices);
+  if (info.indexBuffer != nullptr) m_Device.EndBufferWrite(info.indexBuffer, size_t{2} * indices);
+}
+
+// A frame's chunks mostly come one after another into the writes already begun: a fresh handle, vertices
+// and indices that fit. Those are placed, numbered and recorded here without a call; anything else, or
+// what does not fit, goes the general way, which finds the same placement.
 bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
                                  GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
+  const uint64_t vertexBytes = uint64_t{vertexCount} * vertexStride;
+  if (chunk != nullptr && chunk->handle < 0 && renderMode != kPrimitiveQuads && vertexBytes - 1 < UINT32_MAX &&
+      indexCount < 0x80000000u) {
+    void* vertices = PlaceInOpenWrite(m_Vertex, true, vertexStride, static_cast<uint32_t>(vertexBytes));
+    void* indices = nullptr;
+    if (vertices != nullptr && indexCount != 0) indices = PlaceInOpenWrite(m_Index, false, vertexStride, indexCount * 2);
+    dynamic_array<DynamicVBOChunkInfo>& records = m_Records[m_Frame & 1];
+    if (vertices != nullptr && (indices != nullptr || indexCount == 0) && records.size() < records.capacity()) {
+      const int32_t id = TakeChunkID();
+      // IDs drawn meanwhile by other threads leave records to clear first.
+      if (__builtin_expect(static_cast<size_t>(id) != records.size(), 0)) {
+        chunk->handle = id;
+        chunk->frame = m_Frame & ~kFrameIndependent;
+        return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+      }
+      records.resize_uninitialized(records.size() + 1);
+      records[static_cast<size_t>(id)] =
+          DynamicVBOChunkInfo{indexCount != 0, vertexStride, vertexCount, indexCount, renderMode,
+                              m_Vertex.openBuffer, indices != nullptr ? m_Index.openBuffer : nullptr, 0, 0};
+      chunk->vertices = vertices;
+      chunk->indices = indices;
+      chunk->handle = id;
+      chunk->frame = m_Frame & ~kFrameIndependent;
+      m_LastChunkValid = true;
+      m_ChunkPending = true;
+      return true;
+    }
+  }
+  return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+}
+
+bool GenericDynamicVBO::GetChunkGeneral(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
+                                        GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
   if (chunk == nullptr) return false;
   // A handle still valid in its frame keeps its ID and is refilled.
-  if (!IsHandleValid(*chunk)) NewChunkID(*chunk);
+  if (!IsHandleValid(*chunk)) {
+    chunk->handle = TakeChunkID();
+    chunk->frame = m_Frame & ~kFrameIndependent;
+  }
   chunk->vertices = nullptr;
   chunk->indices = nullptr;
   DynamicVBOChunkInfo& info = CreateChunkInfo(*chunk);
-  info = DynamicVBOChunkInfo();
-  info.indexed = indexCount != 0;
-  info.stride = vertexStride;
-  info.vertexCount = vertexCount;
-  info.indexCount = indexCount;
-  info.topology = renderMode;
+  info = DynamicVBOChunkInfo{indexCount != 0, vertexStride, vertexCount, indexCount, renderMode, nullptr, nullptr, 0, 0};
 
   const uint64_t vertexBytes = uint64_t{vertexCount} * vertexStride;
   uint64_t indexBytes = uint64_t{indexCount} * 2;
@@ -115,72 +316,14 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
     chunk->indices = nullptr;
   }
   m_LastChunkValid = ok;
+  m_ChunkPending = ok;
   return ok;
-}
-
-void* GenericDynamicVBO::AllocateMemory(BufferSet& set, bool vertices, uint32_t bytes, DynamicVBOChunkInfo& info) {
-  int64_t position;
-  if (m_BufferMode != 2) {
-    position = set.current + 1;
-    set.writeOffset = 0;
-  } else if (set.current == -1) {
-    position = 0;
-  } else {
-    position = set.current;
-    // Chunks line up on their vertex stride, so the draw's base vertex is a whole number of vertices;
-    // index data also stays on even bytes, which odd strides alone would not give.
-    uint64_t stride = std::max<uint32_t>(info.stride, 1);
-    if (!vertices) stride = std::lcm(stride, uint64_t{2});
-    const uint64_t aligned = (set.writeOffset + stride - 1) / stride * stride;
-    const GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
-    if (aligned + bytes >= buffer->GetSize() || aligned > UINT32_MAX) {
-      position = set.current + 1;
-      set.writeOffset = 0;
-    } else {
-      set.writeOffset = static_cast<uint32_t>(aligned);
-    }
-  }
-  if (static_cast<size_t>(position) >= set.buffers.size()) {
-    GfxBuffer* fresh = vertices ? m_Device.CreateVertexBuffer() : m_Device.CreateIndexBuffer();
-    if (fresh == nullptr) return nullptr;
-    set.buffers.push_back(fresh);
-  }
-  set.current = position;
-  GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
-  if (!EnsureBufferSize(buffer, std::max(bytes, set.minimumSize))) return nullptr;
-  (vertices ? info.vertexBuffer : info.indexBuffer) = buffer;
-  return m_Device.BeginBufferWrite(buffer, set.writeOffset, bytes);
-}
-
-uint64_t GenericDynamicVBO::ComputeBufferSize(const GfxBuffer& buffer, uint32_t needed) const {
-  const uint64_t size = buffer.GetSize();
-  switch (m_BufferMode) {
-    case 1:
-    case 4:
-      return needed == size ? 0 : needed;
-    default:
-      return size >= needed ? 0 : NextPowerOfTwo(needed);
-  }
-}
-
-bool GenericDynamicVBO::EnsureBufferSize(GfxBuffer* buffer, uint32_t needed) {
-  const uint64_t size = ComputeBufferSize(*buffer, needed);
-  if (size != 0) m_Device.UpdateBuffer(buffer, m_BufferMode, 1, static_cast<size_t>(size), nullptr, 0);
-  return buffer->GetSize() >= needed;
-}
-
-void GenericDynamicVBO::FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices) {
-  info.vertexByteOffset = m_Vertex.writeOffset;
-  m_Vertex.writeOffset += info.stride * vertices;
-  info.indexByteOffset = m_Index.writeOffset;
-  m_Index.writeOffset += 2 * indices;
-  if (info.vertexBuffer != nullptr) m_Device.EndBufferWrite(info.vertexBuffer, size_t{info.stride} * vertices);
-  if (info.indexBuffer != nullptr) m_Device.EndBufferWrite(info.indexBuffer, size_t{2} * indices);
 }
 
 void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) {
   DynamicVBOChunkInfo* info = FindChunkInfo(chunk);
   if (info == nullptr) return;
+  m_ChunkPending = false;
   // More than was reserved was never written into this chunk's memory.
   info->vertexCount = std::min(info->vertexCount, usedVertexCount);
   info->indexCount = std::min(info->indexCount, usedIndexCount);
@@ -256,7 +399,11 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const ChannelAss
     }
     ++kept;
   }
-  if (kept > 0) DrawRanges(info, channels, channelMask, declaration, out, kept);
+  if (kept == 0) return;
+  // The device draws only what was written in full; a chunk still being filled keeps the writes begun,
+  // as its memory lies in them.
+  if (!m_ChunkPending) EndOpenWrites();
+  DrawRanges(info, channels, channelMask, declaration, out, kept);
 }
 
 void GenericDynamicVBO::DrawRanges(const DynamicVBOChunkInfo& info, const ChannelAssigns& channels,
@@ -270,6 +417,8 @@ void GenericDynamicVBO::DrawRanges(const DynamicVBOChunkInfo& info, const Channe
 
 void GenericDynamicVBO::NewFrame(uint16_t frameIndex) {
   // The ended frame's records and the frame-independent ones go; their storage stays for the next frames.
+  EndOpenWrites();
+  m_ChunkPending = false;
   m_Records[m_Frame & 1].clear();
   m_Records[2].clear();
   if (m_Vertex.current != -1) m_Vertex.current = 0;

@@ -4,6 +4,10 @@
 // after another into large buffers of at least the minimum sizes, grown by powers of two. Chunk records
 // live per frame parity (and one set not tied to a frame), indexed by chunk ID; at the end of a frame
 // its records go and writing starts over at the first buffer.
+//
+// In mode 2 one device write stays begun on the buffer being filled, from the first chunk placed in it
+// until a draw, the move to the next buffer or the frame's end, and chunks are handed out as pieces of
+// it: the device sees one write per run of chunks instead of one per chunk.
 #include <atomic>
 #include <cstdint>
 
@@ -44,10 +48,14 @@ class GenericDynamicVBO : public DynamicVBO {
   void NewFrame(uint16_t frameIndex) override;
   const void* GetChunkBookkeeping(const DynamicVBOChunk& chunk) const override { return FindChunkInfo(chunk); }
 
-  bool IsHandleValid(const DynamicVBOChunk& chunk) const;
+  bool IsHandleValid(const DynamicVBOChunk& chunk) const {
+    if (chunk.handle < 0) return false;
+    if ((chunk.frame & kFrameIndependent) != 0) return true;
+    return (chunk.frame & ~kFrameIndependent) == (m_Frame & ~kFrameIndependent);
+  }
   // Gives the handle the next chunk ID of the current frame (data pointers cleared). The ID is drawn
-  // atomically, so threads filling chunks for one batch may ask at once; the records stay the device
-  // thread's.
+  // atomically, so threads filling chunks for one batch may ask at once, beside the device thread's
+  // GetChunk; the records stay the device thread's.
   void NewChunkID(DynamicVBOChunk& chunk);
   // The chunk's record, or null when the handle names none (expired, never made, or foreign).
   const DynamicVBOChunkInfo* FindChunkInfo(const DynamicVBOChunk& chunk) const;
@@ -70,12 +78,37 @@ class GenericDynamicVBO : public DynamicVBO {
     uint32_t writeOffset = 0;
     int64_t current = -1;
     uint32_t minimumSize = 0;
+    // Mode 2: the write begun on the current buffer at openOffset, or null; the buffer and its size.
+    uint8_t* open = nullptr;
+    uint32_t openOffset = 0;
+    GfxBuffer* openBuffer = nullptr;
+    uint64_t openEnd = 0;
+    // The step chunks were last lined up on and its rounded-up reciprocal 2^64 / step (0: divide), so
+    // a frame of chunks of one stride aligns with a multiplication.
+    uint64_t alignStep = 1;
+    uint64_t alignReciprocal = 0;
   };
+  // The device thread's ID draw: GetChunk's, kept free of locked instructions while no other thread
+  // draws (see NewChunkID).
+  int32_t TakeChunkID();
+  static uint64_t AlignedWriteOffset(BufferSet& set, uint64_t step);
+  static uint64_t AlignedWriteOffsetSlow(BufferSet& set, uint64_t step);
+  // Where a chunk of the given bytes starts in the set's begun write, or null when it does not fit
+  // there (nothing changed then).
+  static void* PlaceInOpenWrite(BufferSet& set, bool vertices, uint32_t stride, uint32_t bytes);
+  // Ends the set's begun write, if any, at the bytes its chunks took.
+  void EndOpenWrite(BufferSet& set);
+  void EndOpenWrites();
   dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunk& chunk);
   const dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunk& chunk) const;
   DynamicVBOChunkInfo* FindChunkInfo(const DynamicVBOChunk& chunk);
   DynamicVBOChunkInfo& CreateChunkInfo(const DynamicVBOChunk& chunk);
   void* AllocateMemory(BufferSet& set, bool vertices, uint32_t bytes, DynamicVBOChunkInfo& info);
+  void* AllocateMemorySlow(BufferSet& set, bool vertices, uint32_t bytes, DynamicVBOChunkInfo& info);
+  // Every chunk the packed path of GetChunk does not take: refills, quads, empty or oversized chunks,
+  // and those that open a write or a buffer.
+  bool GetChunkGeneral(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType renderMode,
+                       DynamicVBOChunk* chunk);
   bool EnsureBufferSize(GfxBuffer* buffer, uint32_t needed);
   uint64_t ComputeBufferSize(const GfxBuffer& buffer, uint32_t needed) const;
   void FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices);
@@ -88,6 +121,15 @@ class GenericDynamicVBO : public DynamicVBO {
   dynamic_array<DynamicVBOChunkInfo> m_Records[3];  // even frames, odd frames, frame-independent
   dynamic_array<uint16_t> m_QuadScratch{kMemTempAlloc};
   std::atomic<int32_t> m_NextChunkID{0};
+  // Other threads inside NewChunkID; while any is, the device thread draws with a locked add too.
+  std::atomic<int32_t> m_OtherDrawers{0};
+  // The device thread is between its plain read and write of the counter.
+  std::atomic<bool> m_DeviceDrawing{false};
+  // Whether the process barrier lets the device thread draw without a locked instruction.
+  const bool m_BiasedIDs;
   uint32_t m_Frame = 0;
   bool m_LastChunkValid = false;
+  // A chunk was handed out and not yet released: its memory lies in the begun writes, which a draw
+  // must then leave begun.
+  bool m_ChunkPending = false;
 };

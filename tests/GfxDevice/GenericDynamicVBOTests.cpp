@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <deque>
+#include <map>
+#include <numeric>
 #include <vector>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -26,6 +30,51 @@ class NotingDevice : public NullGfxDevice {
   bool refuseIndexWrites = false;
   std::vector<DrawBuffersRange> drawn;
   std::vector<bool> drawnIndexed;
+};
+
+// A device whose writes reach a buffer only when they end, as a mapped range does: the memory handed
+// out is a copy, and what is written there after the end is lost. It notes draws made while a write on
+// a drawn buffer is still begun, and writes begun twice or ended unbegun.
+class MappingDevice : public NullGfxDevice {
+ public:
+  void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override {
+    auto* storage = static_cast<SystemMemoryBuffer*>(buffer);
+    if (NullGfxDevice::BeginBufferWrite(buffer, offset, size) == nullptr) return nullptr;
+    if (size == 0) size = storage->bytes.size() - offset;
+    Write& write = writes[buffer];
+    if (write.open) ++faults;
+    copies.emplace_back(size, uint8_t{0xEE});
+    write = Write{true, offset, size, copies.back().data()};
+    return write.copy;
+  }
+  void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override {
+    Write& write = writes[buffer];
+    if (!write.open) {
+      ++faults;
+    } else {
+      std::memcpy(static_cast<SystemMemoryBuffer*>(buffer)->bytes.data() + write.offset, write.copy,
+                  std::min(bytesWritten, write.size));
+      write.open = false;
+    }
+    NullGfxDevice::EndBufferWrite(buffer, bytesWritten);
+  }
+  void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
+                   int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override {
+    if ((indexBuffer != nullptr && writes[indexBuffer].open) || (streamCount > 0 && writes[streams[0].buffer].open))
+      ++drawnWhileWritten;
+    NullGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+  }
+
+  struct Write {
+    bool open = false;
+    size_t offset = 0;
+    size_t size = 0;
+    uint8_t* copy = nullptr;
+  };
+  std::map<GfxBuffer*, Write> writes;
+  std::deque<std::vector<uint8_t>> copies;  // kept, so late writes land somewhere harmless
+  int faults = 0;
+  int drawnWhileWritten = 0;
 };
 
 class GenericDynamicVBOTest : public ::testing::Test {
@@ -240,6 +289,105 @@ TEST_F(GenericDynamicVBOTest, UnknownHandlesAreEmptyChunksAndReleasedCountsAreCl
   ASSERT_EQ(device.drawn.size(), 1u);
   EXPECT_EQ(device.drawn[0].indexCount, 6u);
   EXPECT_EQ(device.drawn[0].vertexCount, 4u);
+}
+
+// Chunks of one frame lie one after another, each on the next multiple of its stride (its indices on
+// the next multiple of the stride made even), whatever strides came before.
+TEST_F(GenericDynamicVBOTest, ChunksOfMixedStridesLineUpOnEachStrideAndItsIndicesOnEvenMultiples) {
+  struct Chunk {
+    uint32_t stride, vertices, indices;
+  };
+  const std::vector<Chunk> chunks = {{60, 1, 3},  {24, 2, 3},  {7, 3, 1},  {7, 5, 5},   {13, 2, 7},
+                                     {1, 9, 2},   {2, 3, 0},   {48, 1, 1}, {5, 11, 3},  {24, 4, 6},
+                                     {24, 4, 6},  {96, 1, 0},  {3, 5, 9},  {1000, 1, 1}, {17, 17, 17}};
+  GenericDynamicVBO vbo(device, 2, 1 << 20, 1 << 20);
+  uint64_t vertexEnd = 0, indexEnd = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Chunk& c = chunks[i];
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.GetChunk(c.stride, c.vertices, c.indices, kPrimitiveTriangles, &chunk));
+    vbo.ReleaseChunk(chunk, c.vertices, c.indices);
+    const uint64_t indexStep = std::lcm(uint64_t{c.stride}, uint64_t{2});
+    // The first chunk of a buffer starts at 0, as no earlier one left a gap to align.
+    const uint64_t vertexAt = (vertexEnd + c.stride - 1) / c.stride * c.stride;
+    const uint64_t indexAt = c.indices == 0 || indexEnd == 0 ? indexEnd : (indexEnd + indexStep - 1) / indexStep * indexStep;
+    EXPECT_EQ(Info(vbo, chunk).vertexByteOffset, vertexAt);
+    EXPECT_EQ(Info(vbo, chunk).indexByteOffset, indexAt);
+    vertexEnd = vertexAt + uint64_t{c.stride} * c.vertices;
+    indexEnd = indexAt + uint64_t{c.indices} * 2;
+  }
+  EXPECT_EQ(vbo.GetVertexBufferCount(), 1u);
+}
+
+// On a device where written bytes count only once their write ends, every chunk draws the bytes its
+// caller wrote, and no draw reads a buffer still being written: chunks drawn one by one, runs drawn
+// afterwards, chunks after a draw, chunks spilling into further buffers, odd strides, a new frame.
+TEST_F(GenericDynamicVBOTest, EveryChunkDrawsWhatWasWrittenWhenWritesReachBuffersOnlyAtTheirEnd) {
+  struct Step {
+    enum Kind { kChunk, kDrawAll, kNewFrame } kind;
+    uint32_t stride = 0, vertices = 0, indices = 0;
+  };
+  using S = Step;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"each chunk drawn before the next",
+       {{S::kChunk, 24, 4, 6}, {S::kDrawAll}, {S::kChunk, 24, 4, 6}, {S::kDrawAll}, {S::kChunk, 12, 9, 3}, {S::kDrawAll}}},
+      {"a run of chunks drawn afterwards",
+       {{S::kChunk, 24, 4, 6}, {S::kChunk, 24, 4, 6}, {S::kChunk, 13, 5, 7}, {S::kChunk, 24, 4, 0}, {S::kDrawAll}}},
+      {"chunks after a draw, then all drawn again",
+       {{S::kChunk, 24, 4, 6}, {S::kChunk, 24, 4, 6}, {S::kDrawAll}, {S::kChunk, 24, 4, 6}, {S::kChunk, 7, 3, 3},
+        {S::kDrawAll}}},
+      {"chunks spilling into further buffers",
+       {{S::kChunk, 24, 1000, 3000}, {S::kChunk, 24, 1000, 3000}, {S::kChunk, 24, 1000, 3000}, {S::kChunk, 24, 4, 6},
+        {S::kDrawAll}, {S::kChunk, 24, 1000, 3000}, {S::kDrawAll}}},
+      {"a new frame between runs",
+       {{S::kChunk, 24, 4, 6}, {S::kChunk, 24, 4, 6}, {S::kNewFrame}, {S::kChunk, 24, 4, 6}, {S::kChunk, 5, 3, 3},
+        {S::kDrawAll}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MappingDevice mapping;
+    SystemMemoryDynamicVBO vbo(mapping);
+    struct Written {
+      DynamicVBOChunk chunk;
+      std::vector<uint8_t> vertices;
+      std::vector<uint16_t> indices;
+    };
+    std::vector<Written> frame;
+    uint8_t next = 1;
+    uint16_t frameIndex = 0;
+    for (const Step& step : c.steps) {
+      if (step.kind == S::kNewFrame) {
+        vbo.NewFrame(++frameIndex);
+        frame.clear();
+      } else if (step.kind == S::kChunk) {
+        Written written;
+        ASSERT_TRUE(vbo.GetChunk(step.stride, step.vertices, step.indices, kPrimitiveTriangles, &written.chunk));
+        written.vertices.resize(size_t{step.stride} * step.vertices);
+        for (uint8_t& byte : written.vertices) byte = next++;
+        for (uint32_t i = 0; i < step.indices; ++i) written.indices.push_back(static_cast<uint16_t>((i * 7) % step.vertices));
+        std::memcpy(written.chunk.vertices, written.vertices.data(), written.vertices.size());
+        if (step.indices != 0) std::memcpy(written.chunk.indices, written.indices.data(), written.indices.size() * 2);
+        vbo.ReleaseChunk(written.chunk, step.vertices, step.indices);
+        frame.push_back(written);
+      } else {
+        for (size_t i = 0; i < frame.size(); ++i) {
+          SCOPED_TRACE(i);
+          const int before = vbo.GetChunksDrawn();
+          vbo.DrawChunk(frame[i].chunk, channels, 1, nullptr, nullptr, 0);
+          ASSERT_EQ(vbo.GetChunksDrawn(), before + 1);
+          EXPECT_EQ(vbo.GetLastDrawnVertices(), frame[i].vertices);
+          EXPECT_EQ(vbo.GetLastDrawnIndices(), frame[i].indices);
+        }
+      }
+    }
+    EXPECT_EQ(mapping.drawnWhileWritten, 0);
+    EXPECT_EQ(mapping.faults, 0);
+  }
 }
 
 }  // namespace

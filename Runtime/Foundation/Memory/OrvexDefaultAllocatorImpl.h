@@ -3,10 +3,7 @@
 // tests include this file to run the allocator over a heap they control.
 #include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
 
-#include <linux/membarrier.h>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cassert>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+#include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace OrvexDefaultAllocatorDetail {
@@ -433,13 +431,7 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CanBias() {
-#if defined(__SANITIZE_THREAD__)
-  return false;
-#else
-  static const bool registered =
-      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-  return registered;
-#endif
+  return CanIssueProcessBarrier();
 }
 
 template <class LLAlloc>
@@ -449,8 +441,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RevokeBias() const {
   if (owner == nullptr || !m_Bias.owner.compare_exchange_strong(owner, nullptr, std::memory_order_acq_rel))
     return false;
   // The owner itself is not inside: it gives the bias up without asking the other cores.
-  if (owner != tAllocatorBiasSlot && syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-    std::abort();  // registered once, the barrier cannot fail
+  if (owner != tAllocatorBiasSlot) IssueProcessBarrier();
   int pause = 1;
   while (owner->inside.load(std::memory_order_acquire) == this) {
     if (pause < 4096) {
