@@ -14,6 +14,7 @@
 // move this frame; our frame is printed against it as well as against the peer.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/SkinningKernels.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -143,22 +145,33 @@ struct ForcedSkin {
   const BoneInfluence4* influences;
 };
 
-void SkinForcedRenderer(void* data, unsigned index) {
-  const ForcedSkin& skin = *static_cast<const ForcedSkin*>(data);
+ForcedSkin gForcedSkin;
+// How many renderers' skin matrices this frame has published: a claimed renderer is skinned once its
+// matrices are in.
+std::atomic<int> gForcedReady;
+
+void SkinForcedRenderer(void*, unsigned index) {
+  while (gForcedReady.load(std::memory_order_acquire) <= static_cast<int>(index)) SpinWaitHint();
   ForcedRenderer& renderer = (*gForced)[index];
-  SkinVertices4Bones<kSkinPositionNormalTangent>(renderer.skin.data(), skin.source, skin.source + kRendererVertices * 40,
-                                                 skin.influences, renderer.vertices.data());
+  SkinVertices4Bones<kSkinPositionNormalTangent>(renderer.skin.data(), gForcedSkin.source,
+                                                 gForcedSkin.source + kRendererVertices * 40, gForcedSkin.influences,
+                                                 renderer.vertices.data());
 }
 
+// The workers start on the first renderer as soon as its matrices are in, while this thread builds the
+// rest, and this thread joins them afterwards; no renderer waits for a later one's matrices.
 void ForcedFrame(benchmark::State& state) {
   ChannelAssigns channels;
   channels.Bind(kShaderChannelVertex, 0);
   channels.Bind(kShaderChannelNormal, 2);
-  const ForcedSkin skin{gSharedMesh->GetVertexData().GetDataPtr(),
-                        static_cast<const BoneInfluence4*>(gSharedMesh->GetSkinData(4))};
+  gForcedSkin = ForcedSkin{gSharedMesh->GetVertexData().GetDataPtr(),
+                           static_cast<const BoneInfluence4*>(gSharedMesh->GetSkinData(4))};
   const Matrix4x4f* bindPoses = gSharedMesh->GetBindPoses();
   for (auto _ : state) {
-    for (ForcedRenderer& renderer : *gForced) {
+    gForcedReady.store(0, std::memory_order_relaxed);
+    SharedJobForEach skin(&SkinForcedRenderer, nullptr, kRenderers);
+    for (int r = 0; r < kRenderers; ++r) {
+      ForcedRenderer& renderer = (*gForced)[r];
       Vector3f position;
       Quaternionf rotation;
       renderer.root->GetPositionAndRotation(position, rotation);
@@ -166,8 +179,9 @@ void ForcedFrame(benchmark::State& state) {
       rootInverse.SetTRInverse(position, rotation);
       for (int b = 0; b < kBones; ++b) renderer.bones[b]->CalculateLocalToWorld(renderer.skin[b]);
       MultiplyMatrixArrayWithBase4x4(rootInverse, renderer.skin.data(), bindPoses, renderer.skin.data(), kBones);
+      gForcedReady.store(r + 1, std::memory_order_release);
     }
-    SharedJobForEach(&SkinForcedRenderer, const_cast<ForcedSkin*>(&skin), kRenderers).Finish();
+    skin.Finish();
     for (Mesh* mesh : *gPosed) DrawMeshRaw(channels, *mesh, 0, nullptr);
     gDevice->GetFrameStats().ResetFrame();
   }
@@ -180,6 +194,7 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "100 skinned renderers vs 100 posed meshes", "frame/skinned", "frame/posed");
   PrintRatioSpreadLine(reporter, "100 skinned renderers vs what skinning forces", "frame/skinned", "frame/forced");
   PrintRatioSpreadLine(reporter, "what skinning forces vs 100 posed meshes", "frame/forced", "frame/posed");
+
   RecordAim(reporter, "CPU skinning, 4 bones, 10,000 vertices", "<= 4", "skin/cpu", "skin/memcpy", "memcpy of the same bytes");
   RecordAim(reporter, "a frame of 100 skinned mesh renderers", "<= 1.5", "frame/skinned", "frame/posed",
             "the same draws of pre-skinned meshes");
@@ -247,7 +262,7 @@ int main(int argc, char** argv) {
   for (auto* b : {benchmark::RegisterBenchmark("skin/cpu", Skin), benchmark::RegisterBenchmark("skin/memcpy", Memcpy),
                   benchmark::RegisterBenchmark("frame/skinned", SkinnedFrame),
                   benchmark::RegisterBenchmark("frame/posed", PosedFrame),
-                  benchmark::RegisterBenchmark("frame/forced", ForcedFrame)})
+                  benchmark::RegisterBenchmark("frame/forced", ForcedFrame),})
     b->Unit(benchmark::kMicrosecond);
   return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }
