@@ -583,21 +583,24 @@ bool SkinnedMeshRenderer::SkinNow() {
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes() {
   IntrusiveList<SkinnedMeshRenderer>& list = VisibleSkinned();
   if (list.empty() || !HasGfxDevice()) return;
-  dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
-  dynamic_array<SkinMeshInfo*> infos(kMemTempAlloc);
+  // A CPU deformation starts as soon as it is prepared, so that the workers skin while the rest are
+  // prepared; the GPU ones wait for the list's end, where the last of them is known to close the batch.
+  dynamic_array<SkinnedMeshRenderer*> gpuRenderers(kMemTempAlloc);
+  dynamic_array<SkinMeshInfo*> gpuInfos(kMemTempAlloc);
   for (SkinnedMeshRenderer* renderer : list) {
     // The cloth's step skins these and draws what the cloth wrote.
     if (renderer->m_Cloth != nullptr) continue;
     SkinMeshInfo* info = renderer->PrepareSkin(kPrepareAllowGPU);
     if (info == nullptr) continue;
     info->freeAfterJob = true;
-    renderers.push_back(renderer);
-    infos.push_back(info);
+    if (!info->useGPU) {
+      renderer->StartSkin(info, false);
+      continue;
+    }
+    gpuRenderers.push_back(renderer);
+    gpuInfos.push_back(info);
   }
-  size_t lastGPU = infos.size();
-  for (size_t i = 0; i < infos.size(); ++i)
-    if (infos[i]->useGPU) lastGPU = i;
-  for (size_t i = 0; i < infos.size(); ++i) renderers[i]->StartSkin(infos[i], i == lastGPU);
+  for (size_t i = 0; i < gpuInfos.size(); ++i) gpuRenderers[i]->StartSkin(gpuInfos[i], i + 1 == gpuInfos.size());
 }
 
 // Cloth.

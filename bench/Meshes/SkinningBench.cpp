@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench/Common/RatioReporter.h"
@@ -151,7 +152,12 @@ ForcedSkin gForcedSkin;
 std::atomic<int> gForcedReady;
 
 void SkinForcedRenderer(void*, unsigned index) {
-  while (gForcedReady.load(std::memory_order_acquire) <= static_cast<int>(index)) SpinWaitHint();
+  // A worker sharing its core with this thread gives the core back rather than spin it away.
+  for (int spins = 0; gForcedReady.load(std::memory_order_acquire) <= static_cast<int>(index); ++spins)
+    if (spins < 64)
+      SpinWaitHint();
+    else
+      std::this_thread::yield();
   ForcedRenderer& renderer = (*gForced)[index];
   SkinVertices4Bones<kSkinPositionNormalTangent>(renderer.skin.data(), gForcedSkin.source,
                                                  gForcedSkin.source + kRendererVertices * 40, gForcedSkin.influences,
