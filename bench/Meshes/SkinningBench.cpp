@@ -8,9 +8,10 @@
 //
 // The skinned renderer's rules make every visible enabled renderer skinned every frame, so no frame of
 // skinned renderers can be the posed draws alone. A third row, frame/forced, does only what those rules
-// force, in its plainest fast form: each bone's world matrix read from the same transforms and made a skin
-// matrix (root inverse, world, bind pose), the same kernel over the same vertices shared by the same
-// workers and this thread, and the peer's draws. Anything less would leave out bones or vertices that must
+// force, in its fastest form we found: each bone's world matrix read from the same transforms and made a
+// skin matrix (root inverse, world, bind pose), the same kernel over the same vertices shared by the same
+// workers and this thread (the workers start on each renderer as soon as its matrices are in, with no
+// job record, fence or buffer of its own), and the peer's draws. Anything less would leave out bones or vertices that must
 // move this frame; our frame is printed against it as well as against the peer.
 #include <benchmark/benchmark.h>
 
