@@ -282,14 +282,39 @@ bool SkinnedMeshRenderer::CalculateBoneMatrices(Matrix4x4f* out, uint32_t n) con
   // Without bone transforms the matrices would come from an Animator, which is not built.
   if (n < 1 || n > m_Bones.size()) return false;
   bool found = false;
-  for (uint32_t i = 0; i < n; ++i) {
-    Transform* bone = ResolveBone(i);
-    if (bone == nullptr) {
-      out[i].SetIdentity();
-      continue;
+  if (m_ResolvedBones.size() != m_Bones.size()) m_ResolvedBones.resize_initialized(m_Bones.size(), ResolvedBone{0, 0, nullptr});
+  const BoneRef* ids = m_Bones.data();
+  const ResolvedBone* resolved = m_ResolvedBones.data();
+  // Bones are scattered objects, each a few lines away from the last: a run's transforms are resolved
+  // and their lines requested first, so that their misses overlap instead of following one another.
+  constexpr uint32_t kRun = 16;
+  Transform* bones[kRun];
+  for (uint32_t first = 0; first < n; first += kRun) {
+    const uint32_t count = std::min(kRun, n - first);
+    for (uint32_t k = 0; k < count; ++k) {
+      // The kept transform while its ID and its shard's erasures are unchanged, else a fresh resolve.
+      const uint32_t i = first + k;
+      const int32_t id = ids[i].GetInstanceID();
+      Transform* bone = resolved[i].transform;
+      if (bone == nullptr || resolved[i].instanceID != id || resolved[i].shardErasures != ShardErasuresOf(id))
+        bone = ResolveBone(i);
+      bones[k] = bone;
+      if (bone != nullptr) {
+        // The flags open the object and the cached matrix closes it.
+        const char* at = reinterpret_cast<const char*>(bone);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof(Transform) - sizeof(Matrix4x4f));
+        __builtin_prefetch(at + sizeof(Transform) - 1);
+      }
     }
-    bone->CalculateLocalToWorld(out[i]);
-    found = true;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (bones[k] == nullptr) {
+        out[first + k].SetIdentity();
+        continue;
+      }
+      bones[k]->CalculateLocalToWorld(out[first + k]);
+      found = true;
+    }
   }
   return found;
 }
@@ -466,21 +491,22 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags) {
   }
   m_ChannelMask = mesh->GetAvailableChannels();
 
-  SkinRequest request{nullptr, 0, 0, m_BlendShapeWeights.data(), blendCount};
-  BoneMatrices matrices(skin ? bindPoses : 0);
+  // The skin matrices are built straight into the record.
+  const SkinRequest request{nullptr, skin ? static_cast<int32_t>(bindPoses) : 0, skin ? GetBonesPerVertex() : 0,
+                            m_BlendShapeWeights.data(), blendCount};
+  SkinMeshInfo* info = MakeSkinMeshInfo(*mesh, request);
+  if (info == nullptr) return nullptr;
   if (skin) {
     Vector3f position(0, 0, 0);
     Quaternionf rotation = Quaternionf::identity();
     if (Transform* root = GetActualRootBone()) root->GetPositionAndRotation(position, rotation);
     Matrix4x4f rootInverse;
     rootInverse.SetTRInverse(position, rotation);
-    if (!CalculateSkinMatrices(rootInverse, matrices.data, bindPoses)) return nullptr;
-    request.skinMatrices = matrices.data;
-    request.boneCount = static_cast<int32_t>(bindPoses);
-    request.bonesPerVertex = GetBonesPerVertex();
+    if (!CalculateSkinMatrices(rootInverse, info->boneMatrices, bindPoses)) {
+      FreeSkinMeshInfo(info);
+      return nullptr;
+    }
   }
-  SkinMeshInfo* info = MakeSkinMeshInfo(*mesh, request);
-  if (info == nullptr) return nullptr;
   info->useGPU = useGPU;
 
   if ((flags & kPrepareKeepVertexBuffer) == 0 && HasGfxDevice()) {
@@ -557,21 +583,24 @@ bool SkinnedMeshRenderer::SkinNow() {
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes() {
   IntrusiveList<SkinnedMeshRenderer>& list = VisibleSkinned();
   if (list.empty() || !HasGfxDevice()) return;
-  dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
-  dynamic_array<SkinMeshInfo*> infos(kMemTempAlloc);
+  // A CPU deformation starts as soon as it is prepared, so that the workers skin while the rest are
+  // prepared; the GPU ones wait for the list's end, where the last of them is known to close the batch.
+  dynamic_array<SkinnedMeshRenderer*> gpuRenderers(kMemTempAlloc);
+  dynamic_array<SkinMeshInfo*> gpuInfos(kMemTempAlloc);
   for (SkinnedMeshRenderer* renderer : list) {
     // The cloth's step skins these and draws what the cloth wrote.
     if (renderer->m_Cloth != nullptr) continue;
     SkinMeshInfo* info = renderer->PrepareSkin(kPrepareAllowGPU);
     if (info == nullptr) continue;
     info->freeAfterJob = true;
-    renderers.push_back(renderer);
-    infos.push_back(info);
+    if (!info->useGPU) {
+      renderer->StartSkin(info, false);
+      continue;
+    }
+    gpuRenderers.push_back(renderer);
+    gpuInfos.push_back(info);
   }
-  size_t lastGPU = infos.size();
-  for (size_t i = 0; i < infos.size(); ++i)
-    if (infos[i]->useGPU) lastGPU = i;
-  for (size_t i = 0; i < infos.size(); ++i) renderers[i]->StartSkin(infos[i], i == lastGPU);
+  for (size_t i = 0; i < gpuInfos.size(); ++i) gpuRenderers[i]->StartSkin(gpuInfos[i], i + 1 == gpuInfos.size());
 }
 
 // Cloth.

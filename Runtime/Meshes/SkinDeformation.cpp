@@ -194,7 +194,7 @@ SkinMeshInfo* MakeSkinMeshInfo(Mesh& mesh, const SkinRequest& request) {
   if (vertexCount == 0 || vertices.GetDataPtr() == nullptr || position.dimension < 3 || position.stream != 0 ||
       position.offset != 0 || position.format != kChannelFormatFloat || stream.stride < 12)
     return nullptr;
-  const bool bones = request.skinMatrices != nullptr && request.boneCount > 0;
+  const bool bones = request.boneCount > 0;
   const void* influences = bones ? mesh.GetSkinData(request.bonesPerVertex) : nullptr;
   // The kernels trust every influence to name one of the matrices.
   if (bones && (influences == nullptr || !mesh.ValidateBoneIndices(static_cast<uint32_t>(request.boneCount)))) return nullptr;
@@ -212,7 +212,8 @@ SkinMeshInfo* MakeSkinMeshInfo(Mesh& mesh, const SkinRequest& request) {
   if (bones) {
     info->bonesPerVertex = request.bonesPerVertex;
     info->boneInfluences = influences;
-    std::memcpy(static_cast<void*>(info->boneMatrices), request.skinMatrices, sizeof(Matrix4x4f) * request.boneCount);
+    if (request.skinMatrices != nullptr)
+      std::memcpy(static_cast<void*>(info->boneMatrices), request.skinMatrices, sizeof(Matrix4x4f) * request.boneCount);
   }
   if (blendCount > 0) std::memcpy(info->blendWeights, request.blendWeights, sizeof(float) * blendCount);
   CopyBlendShapeFrames(shapes, frames.data(), frameCount, *info);

@@ -79,8 +79,9 @@ uint32_t ResolveBlendShapeFrames(const BlendShapeData& shapes, const float* weig
 void CopyBlendShapeFrames(const BlendShapeData& shapes, const ResolvedBlendFrame* frames, int32_t count, SkinMeshInfo& info);
 
 // What one deformation of a mesh asks for: skin matrices (boneCount of them; none for blend shapes only),
-// bones per vertex (1, 2 or 4; ignored without matrices) and the blend-shape weights (blendCount leading
-// ones, CountBlendWeights).
+// bones per vertex (1, 2 or 4; ignored without bones) and the blend-shape weights (blendCount leading
+// ones, CountBlendWeights). Null matrices with a bone count leave the record's matrices for the caller to
+// write before the deformation runs, so that a frame builds them in place instead of copying them in.
 struct SkinRequest {
   const Matrix4x4f* skinMatrices;
   int32_t boneCount;

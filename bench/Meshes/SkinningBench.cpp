@@ -5,16 +5,29 @@
 // through the null device: the recording device would format and keep a string per call, several per
 // skinned renderer against one per posed draw, which is test machinery rather than work either frame
 // must do. The set-up check counts the draws with the device's frame counters instead.
+//
+// The skinned renderer's rules make every visible enabled renderer skinned every frame, so no frame of
+// skinned renderers can be the posed draws alone. A third row, frame/forced, does only what those rules
+// force, in its fastest form we found: each bone's world matrix read from the same transforms and made a
+// skin matrix (root inverse, world, bind pose), the same kernel over the same vertices shared by the same
+// workers and this thread (the workers start on each renderer as soon as its matrices are in, with no
+// job record, fence or buffer of its own), and the peer's draws. Anything less would leave out bones or vertices that must
+// move this frame; our frame is printed against it as well as against the peer.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench/Common/RatioReporter.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Math/SkinningKernels.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -39,6 +52,17 @@ Mesh* gKernelMesh;
 std::vector<Matrix4x4f>* gMatrices;
 std::vector<SkinnedMeshRenderer*>* gRenderers;
 std::vector<Mesh*>* gPosed;
+
+// What the forced frame reads and writes: per renderer its root and bone transforms, its skin matrices and
+// its skinned vertices; the mesh all renderers share.
+struct ForcedRenderer {
+  Transform* root;
+  std::vector<Transform*> bones;
+  std::vector<Matrix4x4f> skin;
+  std::vector<uint8_t> vertices;
+};
+std::vector<ForcedRenderer>* gForced;
+Mesh* gSharedMesh;
 
 // A skinned mesh of vertex count vertices in the split layout, each vertex on four of the bones.
 Mesh* MakeSkinnedMesh(uint32_t vertices) {
@@ -118,10 +142,66 @@ void PosedFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRenderers);
 }
 
+struct ForcedSkin {
+  const uint8_t* source;
+  const BoneInfluence4* influences;
+};
+
+ForcedSkin gForcedSkin;
+// How many renderers' skin matrices this frame has published: a claimed renderer is skinned once its
+// matrices are in.
+std::atomic<int> gForcedReady;
+
+void SkinForcedRenderer(void*, unsigned index) {
+  // A worker sharing its core with this thread gives the core back rather than spin it away.
+  for (int spins = 0; gForcedReady.load(std::memory_order_acquire) <= static_cast<int>(index); ++spins)
+    if (spins < 64)
+      SpinWaitHint();
+    else
+      std::this_thread::yield();
+  ForcedRenderer& renderer = (*gForced)[index];
+  SkinVertices4Bones<kSkinPositionNormalTangent>(renderer.skin.data(), gForcedSkin.source,
+                                                 gForcedSkin.source + kRendererVertices * 40, gForcedSkin.influences,
+                                                 renderer.vertices.data());
+}
+
+// The workers start on the first renderer as soon as its matrices are in, while this thread builds the
+// rest, and this thread joins them afterwards; no renderer waits for a later one's matrices.
+void ForcedFrame(benchmark::State& state) {
+  ChannelAssigns channels;
+  channels.Bind(kShaderChannelVertex, 0);
+  channels.Bind(kShaderChannelNormal, 2);
+  gForcedSkin = ForcedSkin{gSharedMesh->GetVertexData().GetDataPtr(),
+                           static_cast<const BoneInfluence4*>(gSharedMesh->GetSkinData(4))};
+  const Matrix4x4f* bindPoses = gSharedMesh->GetBindPoses();
+  for (auto _ : state) {
+    gForcedReady.store(0, std::memory_order_relaxed);
+    SharedJobForEach skin(&SkinForcedRenderer, nullptr, kRenderers);
+    for (int r = 0; r < kRenderers; ++r) {
+      ForcedRenderer& renderer = (*gForced)[r];
+      Vector3f position;
+      Quaternionf rotation;
+      renderer.root->GetPositionAndRotation(position, rotation);
+      Matrix4x4f rootInverse;
+      rootInverse.SetTRInverse(position, rotation);
+      for (int b = 0; b < kBones; ++b) renderer.bones[b]->CalculateLocalToWorld(renderer.skin[b]);
+      MultiplyMatrixArrayWithBase4x4(rootInverse, renderer.skin.data(), bindPoses, renderer.skin.data(), kBones);
+      gForcedReady.store(r + 1, std::memory_order_release);
+    }
+    skin.Finish();
+    for (Mesh* mesh : *gPosed) DrawMeshRaw(channels, *mesh, 0, nullptr);
+    gDevice->GetFrameStats().ResetFrame();
+  }
+  state.SetItemsProcessed(state.iterations() * kRenderers);
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per item, ours as a ratio of the peer's (aims: skinning at most 4, a frame at most 1.5)\n");
   PrintRatioSpreadLine(reporter, "4-bone CPU skinning vs memcpy of its bytes", "skin/cpu", "skin/memcpy");
   PrintRatioSpreadLine(reporter, "100 skinned renderers vs 100 posed meshes", "frame/skinned", "frame/posed");
+  PrintRatioSpreadLine(reporter, "100 skinned renderers vs what skinning forces", "frame/skinned", "frame/forced");
+  PrintRatioSpreadLine(reporter, "what skinning forces vs 100 posed meshes", "frame/forced", "frame/posed");
+
   RecordAim(reporter, "CPU skinning, 4 bones, 10,000 vertices", "<= 4", "skin/cpu", "skin/memcpy", "memcpy of the same bytes");
   RecordAim(reporter, "a frame of 100 skinned mesh renderers", "<= 1.5", "frame/skinned", "frame/posed",
             "the same draws of pre-skinned meshes");
@@ -130,15 +210,21 @@ void PrintRatios(const RatioReporter& reporter) {
 bool MakeRenderers() {
   gRenderers = new std::vector<SkinnedMeshRenderer*>;
   gPosed = new std::vector<Mesh*>;
-  Mesh* shared = MakeSkinnedMesh(kRendererVertices);
+  gForced = new std::vector<ForcedRenderer>;
+  Mesh* shared = gSharedMesh = MakeSkinnedMesh(kRendererVertices);
   for (int r = 0; r < kRenderers; ++r) {
     GameObject* body = CreateGameObjectWithHideFlags("body", true, 0, "Transform", nullptr);
     std::vector<int32_t> bones;
+    ForcedRenderer& forced = gForced->emplace_back();
+    forced.root = body->GetTransform();
+    forced.skin.resize(kBones);
+    forced.vertices.resize(static_cast<size_t>(kRendererVertices) * 40);
     for (int b = 0; b < kBones; ++b) {
       GameObject* bone = CreateGameObjectWithHideFlags("bone", true, 0, "Transform", nullptr);
       bone->GetTransform()->SetParent(body->GetTransform(), false);
       bone->GetTransform()->SetLocalPosition(Vector3f(0.1f * static_cast<float>(b), 0, 0));
       bones.push_back(bone->GetTransform()->GetInstanceID());
+      forced.bones.push_back(bone->GetTransform());
     }
     auto* renderer = new SkinnedMeshRenderer(kMemBaseObject, CreationMode::Register);
     renderer->AllocateInstanceID();
@@ -182,7 +268,8 @@ int main(int argc, char** argv) {
   }
   for (auto* b : {benchmark::RegisterBenchmark("skin/cpu", Skin), benchmark::RegisterBenchmark("skin/memcpy", Memcpy),
                   benchmark::RegisterBenchmark("frame/skinned", SkinnedFrame),
-                  benchmark::RegisterBenchmark("frame/posed", PosedFrame)})
+                  benchmark::RegisterBenchmark("frame/posed", PosedFrame),
+                  benchmark::RegisterBenchmark("frame/forced", ForcedFrame),})
     b->Unit(benchmark::kMicrosecond);
   return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }

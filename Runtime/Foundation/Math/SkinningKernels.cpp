@@ -399,9 +399,54 @@ void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f
   }
 }
 
+#if ORVEX_HAS_AVX_KERNELS
+namespace {
+
+// One column of l · r with fused multiply-adds, r's column read element by element from memory: each
+// element's broadcast folds into the multiply-add that uses it, so no shuffle is issued.
+ORVEX_AVX_FMA_KERNEL inline __m128 MultiplyColumnFma(__m128 l0, __m128 l1, __m128 l2, __m128 l3, const float* r) {
+  auto splat = [](const float* p) ORVEX_AVX_FMA_KERNEL {
+    float v;
+    std::memcpy(&v, p, sizeof(v));
+    return _mm_set1_ps(v);
+  };
+  return _mm_fmadd_ps(l3, splat(r + 3), _mm_fmadd_ps(l2, splat(r + 2), _mm_fmadd_ps(l1, splat(r + 1), _mm_mul_ps(l0, splat(r)))));
+}
+
+// The skin matrices of a frame: base · a[i] · b[i] as 32 multiply-adds a matrix whose operands come from
+// memory, where the plain build spends 32 shuffles on splatting them. a[i] is read whole before out[i]
+// is written, so out may be a.
+ORVEX_AVX_FMA_KERNEL void MultiplyMatrixArrayWithBaseFma(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                                         Matrix4x4f* out, size_t count) {
+  const float* k = base.GetPtr();
+  const __m128 k0 = _mm_loadu_ps(k), k1 = _mm_loadu_ps(k + 4), k2 = _mm_loadu_ps(k + 8), k3 = _mm_loadu_ps(k + 12);
+  for (size_t i = 0; i < count; ++i) {
+    const float* l = a[i].GetPtr();
+    const __m128 x0 = MultiplyColumnFma(k0, k1, k2, k3, l), x1 = MultiplyColumnFma(k0, k1, k2, k3, l + 4),
+                 x2 = MultiplyColumnFma(k0, k1, k2, k3, l + 8), x3 = MultiplyColumnFma(k0, k1, k2, k3, l + 12);
+    const float* r = b[i].GetPtr();
+    const __m128 o0 = MultiplyColumnFma(x0, x1, x2, x3, r), o1 = MultiplyColumnFma(x0, x1, x2, x3, r + 4),
+                 o2 = MultiplyColumnFma(x0, x1, x2, x3, r + 8), o3 = MultiplyColumnFma(x0, x1, x2, x3, r + 12);
+    float* to = out[i].GetPtr();
+    _mm_storeu_ps(to, o0);
+    _mm_storeu_ps(to + 4, o1);
+    _mm_storeu_ps(to + 8, o2);
+    _mm_storeu_ps(to + 12, o3);
+  }
+}
+
+}  // namespace
+#endif
+
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
                                     Matrix4x4f* out, size_t count) {
   assert(count > 0);
+#if ORVEX_HAS_AVX_KERNELS
+  if (gUseFma) {
+    MultiplyMatrixArrayWithBaseFma(base, a, b, out, count);
+    return;
+  }
+#endif
   Columns baseColumns, l, r;
   baseColumns.Load(base.GetPtr());
   l.Load(a[0].GetPtr());

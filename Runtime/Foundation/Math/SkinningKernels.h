@@ -57,8 +57,9 @@ constexpr int kSkinPositionNormalTangent = 3;
 
 // out[i] = a[i] · b[i] for i < count, count >= 1.
 void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
-// out[i] = (base · a[i]) · b[i] for i < count, count >= 1. a[i + 1] is read before out[i] is written, so
-// the skin matrices can be built in place (out == a).
+// out[i] = (base · a[i]) · b[i] for i < count, count >= 1. a[i] is read whole before out[i] is written, so
+// the skin matrices can be built in place (out == a). Where the CPU has fused multiply-adds (the builds
+// from kAvxFma on) the products are fused and round accordingly.
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
                                     Matrix4x4f* out, size_t count);
 

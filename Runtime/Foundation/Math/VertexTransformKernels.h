@@ -46,7 +46,7 @@ extern const VertexTransformKernelTable gVertexTransformKernels;
 // loops where even SSE2 is missing). SSE2 and plain AVX produce the same bits. With fused multiply-adds
 // only the skinning kernels change (each multiply-add rounds once, so their results differ from the other
 // builds in the last bits, well within what the scalar loop is matched to); the vertex transforms run
-// their plain AVX build there. Where the CPU also has AVX-512 the skinning kernels run a build of their
+// their plain AVX build there, and the skin-matrix products with base run fused too. Where the CPU also has AVX-512 the skinning kernels run a build of their
 // own on top of that (fused too, in the same order, so within the same tolerance).
 enum class SimdKernelSet { kSse2, kAvx, kAvxFma, kAvx512 };
 SimdKernelSet GetSimdKernelSet();

@@ -264,48 +264,54 @@ void ExpectMatricesNear(const Matrix4x4f* actual, const Matrix4x4f* expected, si
 }
 
 TEST(MatrixArrayKernels, MatchTheScalarLoopAndWriteOnlyTheirOutput) {
-  std::mt19937 rng(3);
-  for (size_t count : Counts(rng)) {
-    SCOPED_TRACE(std::to_string(count) + " matrices");
-    const MatrixArrays m(rng, count);
-    std::vector<Matrix4x4f> expected(count), exact(count);
-    MultiplyMatrixArray4x4Scalar(m.a.data(), m.b.data(), expected.data(), count);
-    MultiplyMatrixArray4x4(m.a.data(), m.b.data(), exact.data(), count);
-    ExpectMatricesNear(exact.data(), expected.data(), count);
+  // The skin matrices are built by whichever build the CPU runs.
+  ForEachKernelSet([&] {
+    std::mt19937 rng(3);
+    for (size_t count : Counts(rng)) {
+      SCOPED_TRACE(std::to_string(count) + " matrices");
+      const MatrixArrays m(rng, count);
+      std::vector<Matrix4x4f> expected(count), exact(count);
+      MultiplyMatrixArray4x4Scalar(m.a.data(), m.b.data(), expected.data(), count);
+      MultiplyMatrixArray4x4(m.a.data(), m.b.data(), exact.data(), count);
+      ExpectMatricesNear(exact.data(), expected.data(), count);
 
-    MultiplyMatrixArrayWithBase4x4Scalar(m.base, m.a.data(), m.b.data(), expected.data(), count);
-    MultiplyMatrixArrayWithBase4x4(m.base, m.a.data(), m.b.data(), exact.data(), count);
-    ExpectMatricesNear(exact.data(), expected.data(), count);
+      MultiplyMatrixArrayWithBase4x4Scalar(m.base, m.a.data(), m.b.data(), expected.data(), count);
+      MultiplyMatrixArrayWithBase4x4(m.base, m.a.data(), m.b.data(), exact.data(), count);
+      ExpectMatricesNear(exact.data(), expected.data(), count);
 
-    const size_t bytes = count * sizeof(Matrix4x4f);
-    for (auto run : {+[](const MatrixArrays& m, void* out, size_t n) {
-                       MultiplyMatrixArray4x4(m.a.data(), m.b.data(), static_cast<Matrix4x4f*>(out), n);
-                     },
-                     +[](const MatrixArrays& m, void* out, size_t n) {
-                       MultiplyMatrixArrayWithBase4x4(m.base, m.a.data(), m.b.data(), static_cast<Matrix4x4f*>(out),
-                                                      n);
-                     }}) {
-      std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
-      run(m, guarded.data(), count);
-      ExpectSentinelIntact(guarded, bytes);
+      const size_t bytes = count * sizeof(Matrix4x4f);
+      for (auto run : {+[](const MatrixArrays& m, void* out, size_t n) {
+                         MultiplyMatrixArray4x4(m.a.data(), m.b.data(), static_cast<Matrix4x4f*>(out), n);
+                       },
+                       +[](const MatrixArrays& m, void* out, size_t n) {
+                         MultiplyMatrixArrayWithBase4x4(m.base, m.a.data(), m.b.data(), static_cast<Matrix4x4f*>(out),
+                                                        n);
+                       }}) {
+        std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
+        run(m, guarded.data(), count);
+        ExpectSentinelIntact(guarded, bytes);
+      }
     }
-  }
+  });
 }
 
 TEST(MatrixArrayKernels, WithBaseInPlaceEqualsOutOfPlace) {
-  std::mt19937 rng(4);
-  for (size_t count : {size_t(1), size_t(2), size_t(33)}) {
-    const MatrixArrays m(rng, count);
-    std::vector<Matrix4x4f> separate(count);
-    MultiplyMatrixArrayWithBase4x4(m.base, m.a.data(), m.b.data(), separate.data(), count);
-    std::vector<Matrix4x4f> inPlace = m.a;
-    MultiplyMatrixArrayWithBase4x4(m.base, inPlace.data(), m.b.data(), inPlace.data(), count);
-    EXPECT_EQ(0, std::memcmp(separate.data(), inPlace.data(), count * sizeof(Matrix4x4f))) << count;
+  // The skin matrices are built by whichever build the CPU runs.
+  ForEachKernelSet([&] {
+    std::mt19937 rng(4);
+    for (size_t count : {size_t(1), size_t(2), size_t(33)}) {
+      const MatrixArrays m(rng, count);
+      std::vector<Matrix4x4f> separate(count);
+      MultiplyMatrixArrayWithBase4x4(m.base, m.a.data(), m.b.data(), separate.data(), count);
+      std::vector<Matrix4x4f> inPlace = m.a;
+      MultiplyMatrixArrayWithBase4x4(m.base, inPlace.data(), m.b.data(), inPlace.data(), count);
+      EXPECT_EQ(0, std::memcmp(separate.data(), inPlace.data(), count * sizeof(Matrix4x4f))) << count;
 
-    std::vector<Matrix4x4f> scalarInPlace = m.a;
-    MultiplyMatrixArrayWithBase4x4Scalar(m.base, scalarInPlace.data(), m.b.data(), scalarInPlace.data(), count);
-    ExpectMatricesNear(scalarInPlace.data(), separate.data(), count);
-  }
+      std::vector<Matrix4x4f> scalarInPlace = m.a;
+      MultiplyMatrixArrayWithBase4x4Scalar(m.base, scalarInPlace.data(), m.b.data(), scalarInPlace.data(), count);
+      ExpectMatricesNear(scalarInPlace.data(), separate.data(), count);
+    }
+  });
 }
 
 std::string Floats(const float* f, size_t n) {
