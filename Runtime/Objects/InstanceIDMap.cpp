@@ -88,8 +88,9 @@ void InstanceIDMap::Rebuild(size_t bucketCount, void** retired) {
     buckets[j] = m_Buckets[i];
   }
   Bucket* old = m_Buckets;
-  m_Buckets = buckets;
-  m_Mask = mask;
+  // Atomic stores for the prefetch that reads both without the lock (PrefetchForInsertion).
+  __atomic_store_n(&m_Buckets, buckets, __ATOMIC_RELAXED);
+  __atomic_store_n(&m_Mask, mask, __ATOMIC_RELAXED);
   m_Deleted = 0;
   m_ConsiderShrink = false;
   if (retired != nullptr && *retired == nullptr)

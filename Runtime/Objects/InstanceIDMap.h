@@ -134,6 +134,20 @@ class InstanceIDMap {
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
     __builtin_prefetch(&m_Buckets[Hash(instanceID) & m_Mask]);
   }
+  // The same for an entry about to be made, without the table's lock and some time before the
+  // insertion (an object's allocation and construction): the lines of its home bucket and of the two
+  // beside it, which an erasure reads, are fetched for writing (three buckets lie on at most two lines,
+  // one of them the home's). The array read may be replaced meanwhile, which costs only a wasted
+  // fetch: the insertion reads the table again under the lock.
+  __attribute__((always_inline)) void PrefetchForInsertion(int32_t instanceID) const {
+    const Bucket* buckets = __atomic_load_n(&m_Buckets, __ATOMIC_RELAXED);
+    const size_t mask = __atomic_load_n(&m_Mask, __ATOMIC_RELAXED);
+    const uintptr_t home = reinterpret_cast<uintptr_t>(buckets + (Hash(instanceID) & mask));
+    // Addresses, not pointers into the array: the first bucket's left neighbour is the last one,
+    // whose line the erasure would fetch itself.
+    __builtin_prefetch(reinterpret_cast<const void*>(home - sizeof(Bucket)), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(home + sizeof(Bucket)), 1);
+  }
 
   Iterator Begin() const { return Iterator(m_Buckets, m_Buckets + BucketCount()); }
   Iterator End() const { return Iterator(m_Buckets + BucketCount(), m_Buckets + BucketCount()); }

@@ -1,9 +1,82 @@
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
 
+#include <linux/membarrier.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Objects/Object.h"
 
+namespace {
+
+// Every core running one of the process's threads passes a full barrier: the owner's mark of being
+// inside is then seen by the caller, or the owner sees its bias gone.
+void BarrierOnEveryCore() {
+  // Registered before any bias was given, the barrier cannot fail.
+  if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) std::abort();
+}
+
+void WaitUntilOwnerIsOut(const ShardedInstanceIDMap::Shard& shard) {
+  int pause = 1;
+  while (shard.ownerInside.load(std::memory_order_acquire) != 0) {
+    if (pause < 4096) {
+      for (int i = 0; i < pause; ++i) SpinWaitHint();
+      pause *= 2;
+    } else {
+      sched_yield();
+    }
+  }
+}
+
+// Under the shard's lock, with its bias cleared and the barrier passed.
+void AfterRevoking(ShardedInstanceIDMap::Shard& shard) {
+  WaitUntilOwnerIsOut(shard);
+  if (shard.runToBiasShift < ShardedInstanceIDMap::kLastRunToBiasShift) ++shard.runToBiasShift;
+  shard.takerRun = 0;
+}
+
+}  // namespace
+
+bool ShardedInstanceIDMap::CanBias() {
+  static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  return registered;
+}
+
+void ShardedInstanceIDMap::Shard::RevokeBias() {
+  biasedTo.store(0, std::memory_order_relaxed);
+  BarrierOnEveryCore();
+  AfterRevoking(*this);
+}
+
+void ShardedInstanceIDMap::Shard::TryBias() {
+  takerRun = 0;
+  const uintptr_t self = ThreadToken();
+  if ((owner != 0 && owner != self) || !CanBias()) return;
+  owner = self;
+  biasedTo.store(self, std::memory_order_release);
+}
+
 void ShardedInstanceIDMap::LockAllShards() {
-  for (Shard& shard : m_Shards) shard.lock.Lock();
+  static_assert(kShardCount <= 64, "the shards whose bias was taken away are one bit each");
+  const uintptr_t self = ThreadToken();
+  uint64_t revoked = 0;
+  for (int i = 0; i < kShardCount; ++i) {
+    Shard& shard = m_Shards[i];
+    shard.lock.Lock();
+    const uintptr_t biased = shard.biasedTo.load(std::memory_order_relaxed);
+    if (biased != 0 && biased != self) {
+      shard.biasedTo.store(0, std::memory_order_relaxed);
+      revoked |= uint64_t{1} << i;
+    }
+  }
+  // One barrier for every bias taken away; a bias of the caller's own stays, as the caller is here.
+  if (revoked == 0) return;
+  BarrierOnEveryCore();
+  for (int i = 0; i < kShardCount; ++i)
+    if ((revoked >> i) & 1) AfterRevoking(m_Shards[i]);
 }
 
 void ShardedInstanceIDMap::UnlockAllShards() {
