@@ -68,7 +68,8 @@ Object* LookupUnderLock(int32_t instanceID) {
 
 // A rebuild of the shard that the insertion causes leaves the array it replaced for freeing after the
 // shard's lock is released, so other threads do not wait on the shard while the allocator takes it back.
-void InsertUnderShardLock(Object* object) {
+// Forced inline: a producer that fetched the ID's bucket ahead has its hash and shard already.
+ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object) {
   const int32_t instanceID = object->GetInstanceID();
   void* retired = nullptr;
   WithShardOf(instanceID, [&](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Insert(instanceID, object, retired); });
