@@ -69,8 +69,9 @@ Object* LookupUnderLock(int32_t instanceID) {
 // A rebuild of the shard that the insertion causes leaves the array it replaced for freeing after the
 // shard's lock is released, so other threads do not wait on the shard while the allocator takes it back.
 // Forced inline: a producer that fetched the ID's bucket ahead has its hash and shard already.
-ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object) {
-  const int32_t instanceID = object->GetInstanceID();
+// The ID is the object's, passed by a caller that knows it: read back after the object's virtual calls
+// it would be hashed again.
+ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object, int32_t instanceID) {
   void* retired = nullptr;
   WithShardOf(instanceID, [&](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Insert(instanceID, object, retired); });
   InstanceIDMap::FreeRetired(retired);
@@ -223,10 +224,10 @@ void Object::AllocateInstanceID() {
   // its shard is taken: every thread producing objects waits for the map insertion only.
   WriteClassBits();
   m_InstanceID = NextRuntimeInstanceID();
-  InsertUnderShardLock(this);
+  InsertUnderShardLock(this, m_InstanceID);
 }
 
-void Object::RegisterInstanceID() { InsertUnderShardLock(this); }
+void Object::RegisterInstanceID() { InsertUnderShardLock(this, m_InstanceID); }
 
 void Object::SetClassIDAndRegister() {
   assert(tRegistryDepth > 0 && "entering an object without the shard's lock needs the registry lock");
@@ -352,7 +353,7 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   if (mode == CreationMode::LockHeld)
     GetInstanceIDMap().Insert(object);
   else
-    InsertUnderShardLock(object);
+    InsertUnderShardLock(object, id);
   return object;
 }
 
