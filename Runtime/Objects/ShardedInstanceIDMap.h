@@ -30,8 +30,8 @@ class ShardedInstanceIDMap {
   static_assert(kShardBucketCount >= InstanceIDMap::kMinBucketCount);
 
   // The run of takes that first earns a bias, and the longest, reached after enough biases were
-  // taken away: a bias earned in the longest run and taken away again costs the taker's barrier once
-  // in 64 times that many steps of the whole map.
+  // taken away: a shard whose bias is taken away as soon as it is earned then costs one barrier per
+  // that many of its owner's steps.
   static constexpr uint8_t kFirstRunToBiasShift = 8;
   static constexpr uint8_t kLastRunToBiasShift = 12;
   static uintptr_t ThreadToken() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }

@@ -8,8 +8,8 @@
 //   threads; beside them, what the registry's rules force by themselves (the registry's floor): the
 //   labelled allocation and free through the memory manager, the ID from the one runtime counter, and its
 //   entry into and erasure from one map of every live object in shards, each under a lock of its own
-//   (biased to a thread that has it to itself), with no class, constructor or destructor; and, as the allocator's share of that, the labelled
-//   allocation and free alone;
+//   (biased to a thread that has it to itself), with no class, constructor or destructor; and, as the
+//   allocator's share of that, the labelled allocation and free alone;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
 // At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
 // game object with a transform holds: the growth of every allocator's allocated bytes (and of their
@@ -65,8 +65,9 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // changed under no lock tears. So the floor is one atomic decrement, one short section on the ID's shard
 // to enter it and one to erase it, and the labelled allocation and free: one lock that every thread
 // takes is no part of it, and neither is a locked instruction per section where one thread has the
-// shard to itself (the section is the shard's, through its bias, as the registry's). A map of its own, holding the registry's entries, so that its probes and the
-// rebuilds its erasures bring about cost what they cost the registry; nothing here runs a class's steps.
+// shard to itself (the section is the shard's, through its bias, as the registry's). A map of its own,
+// holding the registry's entries, so that its probes and the rebuilds its erasures bring about cost
+// what they cost the registry; nothing here runs a class's steps.
 ShardedInstanceIDMap* gFloorMap = nullptr;
 // A line of its own, as the registry's counter: every thread writes it.
 struct alignas(64) FloorCounter {
