@@ -1,6 +1,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 #include <cassert>
+#include <cstddef>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -27,6 +28,7 @@ size_t InstanceIDMap::BucketsFor(size_t count, size_t wanted) {
 }
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount) : m_Buckets(AllocateBuckets(bucketCount)), m_Mask(bucketCount - 1) {
+  static_assert(offsetof(InstanceIDMap, m_Live) == kRebuildOnlyBytes);
   assert(bucketCount >= kMinBucketCount && (bucketCount & (bucketCount - 1)) == 0);
   // Without its first array the map cannot hold anything; there is no smaller useful state.
   if (m_Buckets == nullptr) throw std::bad_alloc();

@@ -159,6 +159,11 @@ class InstanceIDMap {
   uint32_t ErasureCount() const { return m_Erasures.load(std::memory_order_acquire); }
   size_t BucketCount() const { return m_Mask + 1; }
 
+  // The leading bytes of the table's fields that only a rebuild writes (the array and its mask): an
+  // owner that lays them on a line apart from the counters every change writes lets threads read them
+  // (for the ID's bucket, its fetch ahead) without taking that line from whoever changed the table last.
+  static constexpr size_t kRebuildOnlyBytes = sizeof(Bucket*) + sizeof(size_t);
+
  private:
   static bool IsSentinel(int32_t instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
   // The sizing rules: a table is rebuilt before it is more than half full (deleted buckets counted, as
@@ -251,8 +256,10 @@ class InstanceIDMap {
   bool MaybeShrink(void** retired);
   void Rebuild(size_t bucketCount, void** retired);
 
+  // First, as kRebuildOnlyBytes says: written only by a rebuild, read by every step.
   Bucket* m_Buckets;
   size_t m_Mask;
+  // Written by every change.
   size_t m_Live = 0;
   size_t m_Deleted = 0;
   // An erasure happened since the last rebuild: the next insertion or reservation sees whether the

@@ -5,10 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Objects/Object.h"
+
+// The map's array and mask end the line the bias's fields begin; its counts begin the next.
+static_assert(offsetof(ShardedInstanceIDMap::Shard, map) + InstanceIDMap::kRebuildOnlyBytes == 128);
 
 namespace {
 

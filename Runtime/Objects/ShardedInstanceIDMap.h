@@ -40,7 +40,9 @@ class ShardedInstanceIDMap {
   static bool CanBias();
 
   // Its own lines: threads on other shards never touch it, and waiters spin on the lock's line, not
-  // on the map's. The bias's fields share the map's line, which every step reads anyway.
+  // on the map's. Of the other two, the first holds what every step reads and hardly anything writes
+  // (the bias, and the map's array and mask), so that threads find it in their caches, the second
+  // what the holder of the lock writes (the map's counts, the run of takes).
   struct alignas(64) Shard {
     AllocatorLock lock;
     // The thread the shard is biased to (its thread pointer), or 0. Only the owner below is ever
@@ -48,6 +50,11 @@ class ShardedInstanceIDMap {
     // just before it was taken away and marks itself inside finds it gone on its second look, and
     // were the bias another thread's by then, that thread's mark would be overwritten.
     std::atomic<uintptr_t> biasedTo{0};
+    // Set by the owner while it is inside through the bias (no other thread is in the shard then);
+    // read by whoever takes the bias away.
+    std::atomic<uint8_t> ownerInside{0};
+    char gap[64 - sizeof(std::atomic<uintptr_t>) - sizeof(std::atomic<uint8_t>) - InstanceIDMap::kRebuildOnlyBytes];
+    InstanceIDMap map{kShardBucketCount};
     // The one thread the bias may go to: the first to earn it (a later thread on the same thread
     // pointer is as good an owner, the first having ended). Under the lock.
     uintptr_t owner = 0;
@@ -56,9 +63,6 @@ class ShardedInstanceIDMap {
     uint32_t lastTaker = 0;
     uint16_t takerRun = 0;
     uint8_t runToBiasShift = kFirstRunToBiasShift;
-    // Set by the owner while it is inside through the bias; read by whoever takes the bias away.
-    std::atomic<uint8_t> ownerInside{0};
-    InstanceIDMap map{kShardBucketCount};
 
     // True when the calling thread is inside through the shard's bias, until LeaveBiased.
     __attribute__((always_inline)) bool EnterBiased() {
@@ -93,8 +97,7 @@ class ShardedInstanceIDMap {
     void RevokeBias();
     void TryBias();
   };
-  // The lock's line and one more: the bias's fields and the map's header fill it.
-  static_assert(sizeof(Shard) == 128);
+  static_assert(sizeof(Shard) == 192);
 
   // One step on a shard: through its bias, or under its lock. takeContended(lock) takes the lock when
   // it is not free at once. Forced inline, as the step: the caller hashed the ID for the shard, and
