@@ -30,7 +30,7 @@ inline uint64_t RoundUpByReciprocal(uint64_t offset, uint64_t step, uint64_t rec
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint32_t minVertexBufferSize,
                                      uint32_t minIndexBufferSize)
-    : m_Device(device), m_BufferMode(bufferMode), m_BiasedIDs(CanIssueProcessBarrier()) {
+    : m_Device(device), m_BufferMode(bufferMode), m_BiasedIDs(CanRelyOnProcessBarrierAlone()) {
   m_Vertex.buffers.reserve(kBuffersReserved);
   m_Index.buffers.reserve(kBuffersReserved);
   m_Vertex.minimumSize = minVertexBufferSize;

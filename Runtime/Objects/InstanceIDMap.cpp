@@ -1,6 +1,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 #include <cassert>
+#include <cstddef>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -27,6 +28,7 @@ size_t InstanceIDMap::BucketsFor(size_t count, size_t wanted) {
 }
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount) : m_Buckets(AllocateBuckets(bucketCount)), m_Mask(bucketCount - 1) {
+  static_assert(offsetof(InstanceIDMap, m_Live) == kRebuildOnlyBytes);
   assert(bucketCount >= kMinBucketCount && (bucketCount & (bucketCount - 1)) == 0);
   // Without its first array the map cannot hold anything; there is no smaller useful state.
   if (m_Buckets == nullptr) throw std::bad_alloc();
@@ -88,8 +90,9 @@ void InstanceIDMap::Rebuild(size_t bucketCount, void** retired) {
     buckets[j] = m_Buckets[i];
   }
   Bucket* old = m_Buckets;
-  m_Buckets = buckets;
-  m_Mask = mask;
+  // Atomic stores for the prefetch that reads both without the lock (PrefetchForInsertion).
+  __atomic_store_n(&m_Buckets, buckets, __ATOMIC_RELAXED);
+  __atomic_store_n(&m_Mask, mask, __ATOMIC_RELAXED);
   m_Deleted = 0;
   m_ConsiderShrink = false;
   if (retired != nullptr && *retired == nullptr)

@@ -134,6 +134,20 @@ class InstanceIDMap {
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
     __builtin_prefetch(&m_Buckets[Hash(instanceID) & m_Mask]);
   }
+  // The same for an entry about to be made, without the table's lock and some time before the
+  // insertion (an object's allocation and construction): the lines of its home bucket and of the two
+  // beside it, which an erasure reads, are fetched for writing (three buckets lie on at most two lines,
+  // one of them the home's). The array read may be replaced meanwhile, which costs only a wasted
+  // fetch: the insertion reads the table again under the lock.
+  __attribute__((always_inline)) void PrefetchForInsertion(int32_t instanceID) const {
+    const Bucket* buckets = __atomic_load_n(&m_Buckets, __ATOMIC_RELAXED);
+    const size_t mask = __atomic_load_n(&m_Mask, __ATOMIC_RELAXED);
+    const uintptr_t home = reinterpret_cast<uintptr_t>(buckets + (Hash(instanceID) & mask));
+    // Addresses, not pointers into the array: the first bucket's left neighbour is the last one,
+    // whose line the erasure would fetch itself.
+    __builtin_prefetch(reinterpret_cast<const void*>(home - sizeof(Bucket)), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(home + sizeof(Bucket)), 1);
+  }
 
   Iterator Begin() const { return Iterator(m_Buckets, m_Buckets + BucketCount()); }
   Iterator End() const { return Iterator(m_Buckets + BucketCount(), m_Buckets + BucketCount()); }
@@ -144,6 +158,11 @@ class InstanceIDMap {
   // keep a lookup's result for as long as the count stays.
   uint32_t ErasureCount() const { return m_Erasures.load(std::memory_order_acquire); }
   size_t BucketCount() const { return m_Mask + 1; }
+
+  // The leading bytes of the table's fields that only a rebuild writes (the array and its mask): an
+  // owner that lays them on a line apart from the counters every change writes lets threads read them
+  // (for the ID's bucket, its fetch ahead) without taking that line from whoever changed the table last.
+  static constexpr size_t kRebuildOnlyBytes = sizeof(Bucket*) + sizeof(size_t);
 
  private:
   static bool IsSentinel(int32_t instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
@@ -237,8 +256,10 @@ class InstanceIDMap {
   bool MaybeShrink(void** retired);
   void Rebuild(size_t bucketCount, void** retired);
 
+  // First, as kRebuildOnlyBytes says: written only by a rebuild, read by every step.
   Bucket* m_Buckets;
   size_t m_Mask;
+  // Written by every change.
   size_t m_Live = 0;
   size_t m_Deleted = 0;
   // An erasure happened since the last rebuild: the next insertion or reservation sees whether the

@@ -44,24 +44,22 @@ thread_local int tRegistryDepth = 0;
 
 int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2; }
 
-// One step on the map under the lock of the ID's shard, or under the registry lock this thread holds.
-// A shard held by a taker of the registry lock (which may keep it for a whole batch) is not spun on:
-// the step sleeps on the taker's mutex until it lets go, then tries again.
+// One step on the map in the ID's shard (through its bias or under its lock), or under the registry
+// lock this thread holds. A shard held by a taker of the registry lock (which may keep it for a whole
+// batch) is not spun on: the step sleeps on the taker's mutex until it lets go, then tries again.
 // Forced inline, as are the steps given it: the ID is hashed once, for its shard and its bucket both.
 #define ORVEX_SHARD_STEP __attribute__((always_inline))
 template <class Step>
 ORVEX_SHARD_STEP inline auto WithShardOf(int32_t instanceID, Step step) {
   ShardedInstanceIDMap::Shard& shard = gInstanceIDMap->ShardOf(instanceID);
   if (tRegistryDepth > 0) return step(shard.map);
-  if (!shard.lock.TryLock()) [[unlikely]] {
-    while (!shard.lock.LockUnless([] { return gObjectRegistryLock->IsHeldByAnotherThread(); }))
-      gObjectRegistryLock->WaitForHolder();
-  }
-  struct Unlock {
-    AllocatorLock& lock;
-    ~Unlock() { lock.Unlock(); }
-  } unlock{shard.lock};
-  return step(shard.map);
+  return ShardedInstanceIDMap::StepOn(
+      shard,
+      [](AllocatorLock& lock) {
+        while (!lock.LockUnless([] { return gObjectRegistryLock->IsHeldByAnotherThread(); }))
+          gObjectRegistryLock->WaitForHolder();
+      },
+      step);
 }
 
 Object* LookupUnderLock(int32_t instanceID) {
@@ -70,8 +68,10 @@ Object* LookupUnderLock(int32_t instanceID) {
 
 // A rebuild of the shard that the insertion causes leaves the array it replaced for freeing after the
 // shard's lock is released, so other threads do not wait on the shard while the allocator takes it back.
-void InsertUnderShardLock(Object* object) {
-  const int32_t instanceID = object->GetInstanceID();
+// Forced inline: a producer that fetched the ID's bucket ahead has its hash and shard already.
+// The ID is the object's, passed by a caller that knows it: read back after the object's virtual calls
+// it would be hashed again.
+ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object, int32_t instanceID) {
   void* retired = nullptr;
   WithShardOf(instanceID, [&](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Insert(instanceID, object, retired); });
   InstanceIDMap::FreeRetired(retired);
@@ -224,10 +224,10 @@ void Object::AllocateInstanceID() {
   // its shard is taken: every thread producing objects waits for the map insertion only.
   WriteClassBits();
   m_InstanceID = NextRuntimeInstanceID();
-  InsertUnderShardLock(this);
+  InsertUnderShardLock(this, m_InstanceID);
 }
 
-void Object::RegisterInstanceID() { InsertUnderShardLock(this); }
+void Object::RegisterInstanceID() { InsertUnderShardLock(this, m_InstanceID); }
 
 void Object::SetClassIDAndRegister() {
   assert(tRegistryDepth > 0 && "entering an object without the shard's lock needs the registry lock");
@@ -335,23 +335,25 @@ void Object::FindAllInstanceIDsOfType(int classID, dynamic_array<int32_t>& resul
 Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode) {
   const ClassRecord* record = FindClassRecord(classID);
   if (record == nullptr || record->factory == nullptr) return nullptr;
+  assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
+  // The ID is known (or taken) before the object is made, so that its bucket's line is on its way while
+  // the factory allocates and constructs: otherwise the insertion waits for it from memory. An ID taken
+  // for an object whose allocation then fails is never handed out: IDs stay unique, with a gap only
+  // where memory ran out.
+  const bool enters = instanceID == 0 || mode != CreationMode::Deferred;
+  const int32_t id = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
+  if (enters) gInstanceIDMap->PrefetchForInsertion(id);
   Object* object = record->factory(label, mode);
   if (object == nullptr) return nullptr;
 
-  assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
-  if (instanceID != 0) {
-    object->SetInstanceIDAndClassBits(instanceID);
-    if (mode == CreationMode::Register) {
-      InsertUnderShardLock(object);
-    } else if (mode == CreationMode::LockHeld) {
-      GetInstanceIDMap().Insert(object);
-    }
-  } else if (mode == CreationMode::LockHeld) {
-    object->SetInstanceIDAndClassBits(NextRuntimeInstanceID());
+  // Nobody can reach the object before it is in the map, so its ID and class bits are written before
+  // its shard is taken.
+  object->SetInstanceIDAndClassBits(id);
+  if (!enters) return object;
+  if (mode == CreationMode::LockHeld)
     GetInstanceIDMap().Insert(object);
-  } else {
-    object->AllocateInstanceID();
-  }
+  else
+    InsertUnderShardLock(object, id);
   return object;
 }
 

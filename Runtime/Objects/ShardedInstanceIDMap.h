@@ -4,8 +4,16 @@
 // creating, destroying and resolving different objects then meet only when their IDs share a shard,
 // and each meeting is one map step long.
 //
-// Nothing here takes a lock: a single-entry step needs its shard's lock or the whole map's, a walk or a
-// batch the whole map's (LockAllShards; the object registry's lock in Object.h is the one taker).
+// A shard's lock costs a locked instruction to take, and making and destroying an object takes it
+// twice: more than the rest of both steps together. Most objects are made, found and destroyed by one
+// thread, so a shard taken many times in a row by one thread is biased to it: that thread then enters
+// it with plain stores and loads, and any other thread takes the bias away first, with a barrier on
+// every core the process runs on (a few microseconds). Each bias taken away makes the next one wait
+// twice as long, up to a bound, so that shards shared by busy threads stay with their locks.
+//
+// A single-entry step needs its shard (StepOn) or the whole map (a walk or a batch: LockAllShards; the
+// object registry's lock in Object.h is the one taker).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,12 +29,100 @@ class ShardedInstanceIDMap {
   static constexpr size_t kShardBucketCount = InstanceIDMap::kInitialBucketCount / kShardCount;
   static_assert(kShardBucketCount >= InstanceIDMap::kMinBucketCount);
 
-  // Its own line: threads on other shards never touch it, and waiters spin on the lock's line, not
-  // on the map's.
+  // The run of takes that first earns a bias, and the longest, reached after enough biases were
+  // taken away: a shard whose bias is taken away as soon as it is earned then costs one barrier per
+  // that many of its owner's steps.
+  static constexpr uint8_t kFirstRunToBiasShift = 8;
+  static constexpr uint8_t kLastRunToBiasShift = 12;
+  static uintptr_t ThreadToken() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+  // Whether shards may be biased at all: the process could register for the barrier that takes a
+  // bias away.
+  static bool CanBias();
+
+  // Its own lines: threads on other shards never touch it, and waiters spin on the lock's line, not
+  // on the map's. Of the other two, the first holds what every step reads and hardly anything writes
+  // (the bias, and the map's array and mask), so that threads find it in their caches, the second
+  // what the holder of the lock writes (the map's counts, the run of takes).
   struct alignas(64) Shard {
     AllocatorLock lock;
+    // The thread the shard is biased to (its thread pointer), or 0. Only the owner below is ever
+    // given the bias, so that no thread but one ever writes ownerInside: a thread that read a bias
+    // just before it was taken away and marks itself inside finds it gone on its second look, and
+    // were the bias another thread's by then, that thread's mark would be overwritten.
+    std::atomic<uintptr_t> biasedTo{0};
+    // Set by the owner while it is inside through the bias (no other thread is in the shard then);
+    // read by whoever takes the bias away.
+    std::atomic<uint8_t> ownerInside{0};
+    char gap[64 - sizeof(std::atomic<uintptr_t>) - sizeof(std::atomic<uint8_t>) - InstanceIDMap::kRebuildOnlyBytes];
     InstanceIDMap map{kShardBucketCount};
+    // The one thread the bias may go to: the first to earn it (a later thread on the same thread
+    // pointer is as good an owner, the first having ended). Under the lock.
+    uintptr_t owner = 0;
+    // The run of takes of the lock by one thread (the low half of its thread pointer: a mix-up only
+    // miscounts a run), and the run that earns the bias as a power of two. Under the lock.
+    uint32_t lastTaker = 0;
+    uint16_t takerRun = 0;
+    uint8_t runToBiasShift = kFirstRunToBiasShift;
+
+    // True when the calling thread is inside through the shard's bias, until LeaveBiased.
+    __attribute__((always_inline)) bool EnterBiased() {
+      const uintptr_t self = ThreadToken();
+      if (biasedTo.load(std::memory_order_relaxed) != self) return false;
+      ownerInside.store(1, std::memory_order_relaxed);
+      // Only the compiler is held back here: whoever takes the bias away makes every core order this
+      // store before the load below.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (biasedTo.load(std::memory_order_relaxed) == self) [[likely]]
+        return true;
+      ownerInside.store(0, std::memory_order_release);
+      return false;
+    }
+    __attribute__((always_inline)) void LeaveBiased() { ownerInside.store(0, std::memory_order_release); }
+    // Once the lock is taken: a bias to another thread is taken away before the map is touched.
+    __attribute__((always_inline)) void AfterLock() {
+      const uintptr_t biased = biasedTo.load(std::memory_order_relaxed);
+      if (biased != 0 && biased != ThreadToken()) [[unlikely]]
+        RevokeBias();
+    }
+    // Before the lock is given back: counts the taker's run, and biases the shard at its end.
+    __attribute__((always_inline)) void BeforeUnlock() {
+      const uint32_t self = static_cast<uint32_t>(ThreadToken());
+      if (lastTaker != self) {
+        lastTaker = self;
+        takerRun = 0;
+      } else if (++takerRun >= (1u << runToBiasShift)) [[unlikely]] {
+        TryBias();
+      }
+    }
+    void RevokeBias();
+    void TryBias();
   };
+  static_assert(sizeof(Shard) == 192);
+
+  // One step on a shard: through its bias, or under its lock. takeContended(lock) takes the lock when
+  // it is not free at once. Forced inline, as the step: the caller hashed the ID for the shard, and
+  // the step hashes it again for its bucket, which the compiler merges.
+  template <class TakeContended, class Step>
+  __attribute__((always_inline)) static auto StepOn(Shard& shard, TakeContended takeContended, Step step) {
+    if (shard.EnterBiased()) [[likely]] {
+      struct Leave {
+        Shard& shard;
+        ~Leave() { shard.LeaveBiased(); }
+      } leave{shard};
+      return step(shard.map);
+    }
+    if (!shard.lock.TryLock()) [[unlikely]]
+      takeContended(shard.lock);
+    shard.AfterLock();
+    struct Unlock {
+      Shard& shard;
+      ~Unlock() {
+        shard.BeforeUnlock();
+        shard.lock.Unlock();
+      }
+    } unlock{shard};
+    return step(shard.map);
+  }
 
   // The top bits of the same hash the shard's table masks its low bits of: the entries of one shard
   // still spread over all of its buckets.
@@ -41,6 +137,7 @@ class ShardedInstanceIDMap {
   ShardedInstanceIDMap& operator=(const ShardedInstanceIDMap&) = delete;
 
   // Every shard's lock, in shard order (the only order any thread takes more than one in), and back.
+  // The biases of other threads are taken away, all under one barrier.
   void LockAllShards();
   void UnlockAllShards();
 
@@ -51,6 +148,10 @@ class ShardedInstanceIDMap {
   Object* Lookup(int32_t instanceID) const { return ShardOf(instanceID).map.Lookup(instanceID); }
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
     ShardOf(instanceID).map.PrefetchHomeBucket(instanceID);
+  }
+  // Without a lock, some time before the ID is entered: as InstanceIDMap's.
+  __attribute__((always_inline)) void PrefetchForInsertion(int32_t instanceID) const {
+    ShardOf(instanceID).map.PrefetchForInsertion(instanceID);
   }
   // The removals from the ID's shard: while it is unchanged, the ID still maps to the object it did.
   // Readable without a lock, as InstanceIDMap's count.

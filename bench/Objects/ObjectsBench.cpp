@@ -7,9 +7,9 @@
 //   struct of the same size (the standard library's, over the system heap, guarded by nothing), on 1 and 8
 //   threads; beside them, what the registry's rules force by themselves (the registry's floor): the
 //   labelled allocation and free through the memory manager, the ID from the one runtime counter, and its
-//   entry into and erasure from one map of every live object in shards, each under a lock of its own,
-//   with no class, constructor or destructor; and, as the allocator's share of that, the labelled
-//   allocation and free alone;
+//   entry into and erasure from one map of every live object in shards, each under a lock of its own
+//   (biased to a thread that has it to itself), with no class, constructor or destructor; and, as the
+//   allocator's share of that, the labelled allocation and free alone;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
 // At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
 // game object with a transform holds: the growth of every allocator's allocated bytes (and of their
@@ -64,8 +64,10 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // objects from the others, IDs handed out in runs per thread break the one sequence, and a table
 // changed under no lock tears. So the floor is one atomic decrement, one short section on the ID's shard
 // to enter it and one to erase it, and the labelled allocation and free: one lock that every thread
-// takes is no part of it. A map of its own, holding the registry's entries, so that its probes and the
-// rebuilds its erasures bring about cost what they cost the registry; nothing here runs a class's steps.
+// takes is no part of it, and neither is a locked instruction per section where one thread has the
+// shard to itself (the section is the shard's, through its bias, as the registry's). A map of its own,
+// holding the registry's entries, so that its probes and the rebuilds its erasures bring about cost
+// what they cost the registry; nothing here runs a class's steps.
 ShardedInstanceIDMap* gFloorMap = nullptr;
 // A line of its own, as the registry's counter: every thread writes it.
 struct alignas(64) FloorCounter {
@@ -153,21 +155,22 @@ void CreateOurs(benchmark::State& state) {
 
 void CreateRequiredMinimum(benchmark::State& state) {
   for (auto _ : state) {
-    // The labelled allocation's fastest way in and out, the one the class factories take.
-    void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    // The ID first, so that its bucket's line comes while the block is allocated (as the registry
+    // does), then the labelled allocation's fastest way in and out, the one the class factories take.
     const int32_t id = gFloorCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2;
+    gFloorMap->PrefetchForInsertion(id);
+    void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
     ShardedInstanceIDMap::Shard& shard = gFloorMap->ShardOf(id);
+    auto take = [](AllocatorLock& lock) { lock.Lock(); };
     void* retired = nullptr;
-    {
-      AllocatorLock::AutoLock lock(shard.lock);
-      shard.map.Insert(id, static_cast<Object*>(block), retired);
-    }
+    ShardedInstanceIDMap::StepOn(shard, take, [&](InstanceIDMap& map) __attribute__((always_inline)) {
+      return map.Insert(id, static_cast<Object*>(block), retired);
+    });
     InstanceIDMap::FreeRetired(retired);
     benchmark::DoNotOptimize(block);
-    {
-      AllocatorLock::AutoLock lock(shard.lock);
-      shard.map.Erase(id, static_cast<Object*>(block));
-    }
+    ShardedInstanceIDMap::StepOn(shard, take, [&](InstanceIDMap& map) __attribute__((always_inline)) {
+      return map.Erase(id, static_cast<Object*>(block));
+    });
     FreeWithLabel(block, kMemBaseObject);
   }
   state.SetItemsProcessed(state.iterations());

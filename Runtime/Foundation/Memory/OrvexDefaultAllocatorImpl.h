@@ -431,7 +431,7 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CanBias() {
-  return CanIssueProcessBarrier();
+  return CanRelyOnProcessBarrierAlone();
 }
 
 template <class LLAlloc>
