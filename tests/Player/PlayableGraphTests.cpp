@@ -716,6 +716,52 @@ TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels)
   EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, Contribution(root->GetVersion()));
 }
 
+// A leaf's play state and walk facts are read by the walk as one word: each must still be the one its
+// getter gives, whatever the other holds.
+TEST(PlayableTest, ThePrepareFramePassHashesALeafThatPlaysOrWeighsAboveZero) {
+  struct Case {
+    const char* name;
+    uint32_t playState;
+    float weight;
+    bool hashed;
+  };
+  const Case cases[] = {
+      {"playing, weight 1", Playable::kPlaying, 1.0f, true},
+      {"playing, weight 0", Playable::kPlaying, 0.0f, true},
+      {"playing, weight -0", Playable::kPlaying, -0.0f, true},
+      {"paused, weight 0.5", 0, 0.5f, true},
+      {"paused, weight 0", 0, 0.0f, false},
+      {"paused, weight -0", 0, -0.0f, false},
+      {"a state above playing, weight 0", 2, 0.0f, false},
+      {"a state with every bit set, weight 0", 0xFFFFFFFFu, 0.0f, false},
+      {"a state with the playing bit and more, weight 0", 0x101u, 0.0f, false},
+      {"a state with every bit set, weight 1", 0xFFFFFFFFu, 1.0f, true},
+  };
+  // A leaf of the base class, and one whose class has a ProcessFrame of its own: their walk facts
+  // differ in the bit the PrepareFrame pass does not read.
+  const std::function<Playable*()> makers[] = {[] { return NewPlayable<Playable>(); },
+                                               [] { return NewPlayable<ProcessCounter>(); }};
+  for (const auto& make : makers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      NodeSet nodes;
+      Playable* root = nodes.Make();
+      Playable* leaf = make();
+      Playable* sibling = nodes.Make();  // weight 1, playing: hashed in every case
+      ASSERT_TRUE(Playable::Connect(leaf, root, -1, -1));
+      ASSERT_TRUE(Playable::Connect(sibling, root, -1, -1));
+      root->SetInputWeight(0, c.weight);
+      leaf->SetPlayState(c.playState);
+      EXPECT_EQ(leaf->GetPlayState(), c.playState);
+      EXPECT_EQ(leaf->GetWalkFacts() & Playable::kHasInputs, 0);
+      const uint64_t expected = Contribution(root->GetVersion()) ^ Contribution(sibling->GetVersion()) ^
+                                (c.hashed ? Contribution(leaf->GetVersion()) : 0);
+      EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, expected);
+      DestroyPlayable(leaf);
+    }
+  }
+}
+
 TEST(PlayablePortPoolTest, AcquireReleaseAndRefillKeepTheCounters) {
   constexpr int kClass = 3;
   const PlayablePortPool::Counters start = PlayablePortPool::GetCounters();

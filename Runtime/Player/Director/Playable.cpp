@@ -320,9 +320,9 @@ inline bool VisitNode(PlayableTraversal& traversal, Playable* node, uint8_t fact
   return calledOut;
 }
 
-// In bytes: sixteen slots on. A node's first line is rarely nearer than the second-level cache, and a
-// leaf's visit is short: eight slots gave the load too little time.
-constexpr size_t kFetchAhead = 16 * sizeof(PlayableInputSlot);
+// Sixteen slots on. A node's first line is rarely nearer than the second-level cache, and a leaf's
+// visit is short: eight slots gave the load too little time.
+constexpr size_t kFetchAhead = 16;
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
@@ -332,25 +332,27 @@ template <WalkOptions kOptions, class Step>
 uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
   VisitNode<kOptions>(traversal, node, node->GetWalkFacts(), weight, step);
   uint64_t hash = 0;
-  // The slots are walked by byte offset, which stays valid when they move: the loops then keep one
-  // counter, and a slot and the one fetched ahead are each one address from the base.
-  const char* slots;
-  size_t end;
+  // The slots are walked by pointer; when they move, the walk goes on at the same index in the new
+  // array.
+  const PlayableInputSlot* base;
+  const PlayableInputSlot* slot;
+  const PlayableInputSlot* end;
   // Where the slots that have one kFetchAhead further on end.
-  size_t fetchEnd;
+  const PlayableInputSlot* fetchEnd;
   uint64_t slotsRead;
-  const auto readSlots = [&] {
+  const auto readSlots = [&](size_t index) {
     slotsRead = gSlotArrayChanges.load(std::memory_order_relaxed);
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
-    slots = reinterpret_cast<const char*>(inputs.data());
-    end = inputs.size() * sizeof(PlayableInputSlot);
-    fetchEnd = end > kFetchAhead ? end - kFetchAhead : 0;
+    base = inputs.data();
+    slot = base + index;
+    end = base + inputs.size();
+    fetchEnd = inputs.size() > kFetchAhead ? end - kFetchAhead : base;
   };
-  readSlots();
+  readSlots(0);
   // After a call out: the slots are where they were unless some node's have moved or grown since.
   const auto afterCall = [&] {
     if (gSlotArrayChanges.load(std::memory_order_relaxed) != slotsRead) [[unlikely]]
-      readSlots();
+      readSlots(static_cast<size_t>(slot - base));
   };
   // A walk that only steps, with no weight below zero: a leaf is decided by its product of weights.
   constexpr bool kStepsOnly =
@@ -358,26 +360,37 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
   // A leaf is stepped, or only hashed, here rather than through another call: most of a wide tree is
   // leaves. One byte of the source (its walk facts) tells both what the pass has to do there and
   // whether it is a leaf.
-  const auto visitSlot = [&](size_t offset) __attribute__((always_inline)) {
-    const PlayableInputSlot* at = reinterpret_cast<const PlayableInputSlot*>(slots + offset);
-    const PlayableInputSlot slot{at->weight, at->source};
-    Playable* source = slot.source;
+  const auto visitSlot = [&]() __attribute__((always_inline)) {
+    const PlayableInputSlot here{slot->weight, slot->source};
+    Playable* source = here.source;
     // Null and the player marker in one test: no node lives at the addresses up to the marker's.
     if (reinterpret_cast<uintptr_t>(source) <= reinterpret_cast<uintptr_t>(kPlayerOutputMarker)) [[unlikely]]
       return;
+    if constexpr (kOptions.idleLeaf != 0 && kOptions.followPlaying && kOptions.hash) {
+      // An idle leaf that plays is followed whatever its weight: its play state and facts are one
+      // comparison of one word, and all there is to do is to hash it.
+      constexpr uint64_t kMask = Playable::PlayStateAndFactsWord(~0u, kOptions.idleLeaf | Playable::kHasInputs);
+      constexpr uint64_t kIdlePlaying = Playable::PlayStateAndFactsWord(Playable::kPlaying, kOptions.idleLeaf);
+      if ((source->GetPlayStateAndFacts() & kMask) == kIdlePlaying) [[likely]] {
+        hash ^= HashOf(source);
+        return;
+      }
+    }
     uint8_t facts = source->GetWalkFacts();
     // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
-    const bool positive = std::bit_cast<int32_t>(slot.weight) >= 1;
+    const bool positive = std::bit_cast<int32_t>(here.weight) >= 1;
     if constexpr (kStepsOnly) {
-      if ((facts & Playable::kHasInputs) == 0) [[likely]] {
-        if ((facts & kOptions.skipStep) != 0) return;
-        // The step's fact is tested: VisitNode is told there is none.
-        facts &= static_cast<uint8_t>(~kOptions.skipStep);
-        if (VisitNode<kOptions>(traversal, source, facts, slot.weight * weight, step)) afterCall();
+      // A leaf with a step, in one test of the byte; VisitNode would only test the weight.
+      if ((facts & (Playable::kHasInputs | kOptions.skipStep)) == 0) [[likely]] {
+        if (here.weight * weight > 0.0f) [[likely]] {
+          step(*source, here.weight * weight);
+          afterCall();
+        }
         return;
       }
+      if ((facts & Playable::kHasInputs) == 0) return;
     } else if constexpr (kOptions.idleLeaf != 0) {
       if ((facts & (kOptions.idleLeaf | Playable::kHasInputs)) == kOptions.idleLeaf) [[likely]] {
         if constexpr (kOptions.hash) {
@@ -390,7 +403,7 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
         return;
       }
     }
-    const float sourceWeight = slot.weight * weight;
+    const float sourceWeight = here.weight * weight;
     bool follow = positive;
     if constexpr (kOptions.followPlaying) {
       if ((facts & Playable::kBaseGetPlayState) != 0) [[likely]] {
@@ -416,12 +429,11 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
   // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes: the
   // one a few slots on is fetched while this one is worked on. The slots near the end have none to
   // fetch, so they take a loop of their own rather than a test each.
-  size_t offset = 0;
-  for (; offset < fetchEnd; offset += sizeof(PlayableInputSlot)) {
-    __builtin_prefetch(reinterpret_cast<const PlayableInputSlot*>(slots + offset + kFetchAhead)->source);
-    visitSlot(offset);
+  for (; slot < fetchEnd; ++slot) {
+    __builtin_prefetch(slot[kFetchAhead].source);
+    visitSlot();
   }
-  for (; offset < end; offset += sizeof(PlayableInputSlot)) visitSlot(offset);
+  for (; slot < end; ++slot) visitSlot();
   if constexpr (kOptions.hash) hash ^= HashOf(node);
   return hash;
 }

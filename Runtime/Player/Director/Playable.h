@@ -10,7 +10,9 @@
 //
 // Connections, script calls, construction and destruction belong to the main thread; the walk of a
 // graph without script nodes may run on a job worker.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Player/Director/PlayablePortPool.h"
@@ -171,6 +173,17 @@ class alignas(32) Playable {
   uint8_t GetWalkFacts() const { return m_WalkFacts; }
   // What the base node's GetPlayState answers, without the vtable.
   uint32_t GetBasePlayState() const { return m_PlayState; }
+  // The base play state in the low 32 bits and the walk facts in the next 8, from one load; the rest
+  // of the word is not theirs.
+  uint64_t GetPlayStateAndFacts() const {
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t word;
+    std::memcpy(&word, &m_PlayState, sizeof(word));
+    return word;
+  }
+  static constexpr uint64_t PlayStateAndFactsWord(uint32_t playState, uint8_t facts) {
+    return playState | (uint64_t{facts} << 32);
+  }
 
  private:
   template <class T, class... Args>
@@ -185,13 +198,15 @@ class alignas(32) Playable {
   static bool WouldCloseCycle(Playable* source, Playable* target);
 
   // What a walk reads of every node comes first: with the vtable pointer it fills the node's first 32
-  // bytes, which the class's alignment keeps within one cache line.
+  // bytes, which the class's alignment keeps within one cache line. The play state and the walk facts
+  // share one aligned 8-byte word (PlayStateAndFacts), so that a walk tests both in one comparison.
   uint64_t m_Version = 1;
   uint32_t m_PlayState = kPlaying;
+  uint8_t m_WalkFacts = 0;
+  uint8_t m_Unused = 0;  // named, so that the word's every byte is defined
+  int16_t m_ScriptIndex = -1;
   // The length of the storage's input array (whether it is 0 is also the kHasInputs walk fact).
   int32_t m_InputCount = 0;
-  int16_t m_ScriptIndex = -1;
-  uint8_t m_WalkFacts = 0;
   uint32_t m_GCHandle = 0;
   PlayablePortStorage* m_Ports;
   void* m_ManagedObject;
