@@ -188,7 +188,9 @@ struct Animator::Passes {
   }
 
   static void FireEvents(Animator& animator) {
-    if (animator.m_BoundPlayable == nullptr || (animator.m_BusyFlags & kBusyEvents) != 0) return;
+    if (animator.m_PendingEvents.empty() || animator.m_BoundPlayable == nullptr ||
+        (animator.m_BusyFlags & kBusyEvents) != 0)
+      return;
     animator.m_BusyFlags |= kBusyEvents;
     for (size_t i = 0; i < animator.m_PendingEvents.size() && animator.IsInitialised(); ++i) {
       const AnimationClipEventRange& range = animator.m_PendingEvents[i];
@@ -234,7 +236,9 @@ struct Animator::Passes {
       moved = true;
     }
     bool handled = false;
-    {
+    animator.CollectControllerPlayables();
+    // Only a controller playable has behaviours to call.
+    if (!animator.m_ControllerPlayables.empty()) {
       DestroyForbiddenScope forbid;
       handled = animator.IsInitialised() && animator.SendBehaviourMessages(kinemo::kOnStateMove);
     }
@@ -448,10 +452,10 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
       if (entries[i].root != nullptr) animator->BindPlayable(static_cast<AnimationPlayable*>(entries[i].root));
       if (!animator->GetEnabled() && !force) continue;
       if (!animator->EnsureInitialised()) continue;
-      if (animator->m_CullingMode != kCullCompletely || animator->m_AvatarSet.memory->m_FirstEval || animator->m_Visible)
-        kept.push_back(animator);
-    }
-    for (Animator* animator : kept) {
+      if (animator->m_CullingMode == kCullCompletely && !animator->m_AvatarSet.memory->m_FirstEval && !animator->m_Visible)
+        continue;
+      kept.push_back(animator);
+      // Prepared while its records are at hand: nothing here bears on the other Animators' choice.
       kinemo::AvatarInput& input = *animator->m_AvatarSet.input;
       input.m_DeltaTime = animator->m_UpdateMode == kUpdateUnscaledTime && time != nullptr && IsPlaying()
                               ? static_cast<float>(time->GetUnscaledDeltaTime())

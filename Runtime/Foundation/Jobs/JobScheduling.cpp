@@ -173,10 +173,15 @@ SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int3
 void SharedJobForEach::Help(void* self, unsigned) { static_cast<SharedJobForEach*>(self)->RunClaims(); }
 
 void SharedJobForEach::RunClaims() {
-  for (int64_t first = m_Next.fetch_add(m_Step, std::memory_order_relaxed); first < m_Count;
-       first = m_Next.fetch_add(m_Step, std::memory_order_relaxed)) {
-    const int64_t end = std::min(m_Count, first + m_Step);
-    for (int64_t i = first; i < end; ++i) m_Function(m_Data, static_cast<unsigned>(i));
+  // Copies, so that the calls do not make every item read the fields again.
+  const JobForEachFunction function = m_Function;
+  void* const data = m_Data;
+  const int64_t count = m_Count;
+  const int64_t step = m_Step;
+  for (int64_t first = m_Next.fetch_add(step, std::memory_order_relaxed); first < count;
+       first = m_Next.fetch_add(step, std::memory_order_relaxed)) {
+    const int64_t end = std::min(count, first + step);
+    for (int64_t i = first; i < end; ++i) function(data, static_cast<unsigned>(i));
   }
 }
 

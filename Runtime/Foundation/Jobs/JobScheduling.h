@@ -104,6 +104,8 @@ class SharedJobForEach : public NonCopyable {
 
   // 64 bits, so that the claims past the end never wrap whatever the count.
   alignas(64) std::atomic<int64_t> m_Next{0};
+  // On the counter's line, so that a worker's first claim brings everything it reads; each thread
+  // copies them once (RunClaims) instead of reading them again after every call.
   JobForEachFunction m_Function;
   void* m_Data;
   int64_t m_Count;
