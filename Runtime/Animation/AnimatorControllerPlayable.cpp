@@ -249,6 +249,7 @@ const kinemo::StateMachineBehaviourVectorDescription& AnimatorControllerPlayable
 // --- records and graph ---------------------------------------------------------------------------------
 
 void AnimatorControllerPlayable::ReleaseMemory() {
+  ++m_Relay.generation;
   kinemo::DestroyControllerInput(m_Memory.input, m_Allocator);
   kinemo::DestroyControllerMemory(m_Memory.memory, m_Allocator);
   kinemo::DestroyControllerWorkspace(m_Memory.workspace, m_Allocator);
@@ -576,6 +577,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
   input.m_Values = values;
   input.m_FirstEvaluation = memory.m_FirstEval;
   input.m_BehaviourRelay = &m_Relay;
+  input.m_RelayGeneration = m_Relay.generation;
   input.m_ScriptAccess = &GetScriptBehaviourAccess();
   for (uint32_t i = 0; m_MachineLayers != nullptr && m_MotionSides != nullptr && i < machines && i < static_cast<uint32_t>(m_MachineCount); ++i) {
     const kinemo::StateMachineConstant* machine =
@@ -602,8 +604,9 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime) {
     MachineGraph graph(*this, i, m_MachineMixers[i], *machineMemory, *machineWorkspace);
     input.m_Graph = &graph;
     kinemo::StepStateMachine(*machine, input, *output, *machineMemory, *machineWorkspace);
-    graph.FlushEventFlagClear();
+    // A callback that released the records released what the graph would flush too.
     if (kinemo::IsStepAborted(input)) return;
+    graph.FlushEventFlagClear();
     workspace.m_IKOnFeet = workspace.m_IKOnFeet || output->m_IKOnFeet;
   }
   if (workspace.m_TriggerConsumed != nullptr && values != nullptr)

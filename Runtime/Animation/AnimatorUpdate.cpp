@@ -622,14 +622,19 @@ bool Animator::SendBehaviourMessages(uint32_t mask) {
     const kinemo::ControllerConstant* constant = memory.constant;
     if (constant == nullptr || !playable->IsReady() || memory.memory == nullptr || memory.memory->m_FirstEval == 0)
       continue;
-    for (uint32_t machine = 0; machine < constant->m_StateMachineCount; ++machine) {
-      for (uint32_t layer = 0; layer < constant->m_LayerCount && IsInitialised(); ++layer) {
+    // A callback may release the playable's records (a rebind builds them again at once): the flags and
+    // states read here were that machine's, so its messages of this frame end there.
+    const uint32_t generation = playable->GetBehaviourRelay().generation;
+    const auto unchanged = [&] {
+      return IsInitialised() && playable->IsReady() && playable->GetBehaviourRelay().generation == generation;
+    };
+    for (uint32_t machine = 0; machine < constant->m_StateMachineCount && unchanged(); ++machine) {
+      for (uint32_t layer = 0; layer < constant->m_LayerCount && unchanged(); ++layer) {
         const kinemo::LayerConstant* entry = kinemo::ElementOf(constant->m_LayerArray, constant->m_LayerCount, layer);
         if (entry == nullptr || entry->m_StateMachineIndex != machine || memory.workspace == nullptr ||
             machine >= static_cast<uint32_t>(memory.workspace->m_StateMachineCount) ||
             machine >= memory.memory->m_StateMachineCount)
           continue;
-        // A callback may have destroyed the playable's records: read them afresh for every layer.
         const kinemo::StateMachineOutput* output = memory.workspace->m_StateMachineOutputs[machine];
         const kinemo::StateMachineMemory* machineMemory = memory.memory->m_StateMachineMemory[machine].Get();
         if (output == nullptr || machineMemory == nullptr) continue;
@@ -646,8 +651,7 @@ bool Animator::SendBehaviourMessages(uint32_t mask) {
                                               static_cast<int32_t>(layer), message);
         };
         send(currentFlags, currentState);
-        if (IsInitialised() && playable->IsReady()) send(nextFlags, nextState);
-        if (!playable->IsReady()) break;
+        if (unchanged()) send(nextFlags, nextState);
       }
     }
   }

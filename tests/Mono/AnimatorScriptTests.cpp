@@ -5,6 +5,7 @@
 // once and never called, and a script's OnAnimatorMove takes the root's motion over from the Animator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,9 @@ double Clock() { return gClock; }
 
 class AnimatorScriptScene {
  public:
-  explicit AnimatorScriptScene(bool withRootMover, bool withJobSystem = true) {
+  explicit AnimatorScriptScene(bool withRootMover, bool withJobSystem = true,
+                               std::vector<const char*> behaviourClasses = {"StateStepper", "StateMisshapen"},
+                               bool throughSubMachine = false) {
     if (withJobSystem) m_Jobs.emplace(1);
     // Messages reach script components and the Animator as the engine's start-up wires them.
     MonoBehaviour::InitializeClass();
@@ -59,7 +62,11 @@ class AnimatorScriptScene {
     machine.states.resize(2);
     machine.states[0].id = animation_test::Crc("Walk");
     machine.states[1].id = animation_test::Crc("Run");
-    machine.states[0].transitions.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, Running(), 0}}, 1, 0.0f});
+    // Through a sub-machine the way to Run enters it first: its entry sends OnStateMachineEnter from
+    // inside the machine's step.
+    const uint32_t toRun = throughSubMachine ? kinemo::kSelectorStateIndexBase : 1;
+    machine.states[0].transitions.push_back(kinemo_test::TransitionSpec{{{kinemo::kConditionIf, Running(), 0}}, toRun, 0.0f});
+    if (throughSubMachine) machine.selectors.push_back(kinemo_test::SelectorSpec{{{1, {}}}, SubMachine(), true});
     m_Controller.constant =
         controller_playable_test::BuildController(m_Constants, {machine}, {{0, 0, 1}}, {{Running(), kinemo::kBoolType}});
     // Both states play one clip of the root's position, x at kRootSpeed units a second, over 10 s.
@@ -86,19 +93,21 @@ class AnimatorScriptScene {
       state.m_BlendTreeConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::BlendTreeConstant>>(m_Constants, 1));
       state.m_BlendTreeConstantArray[0].Set(kinemo_test::BuildTree(m_Constants, {kinemo_test::Leaf(0, 10.0f)}));
     }
-    // The stepper and a behaviour whose callbacks do not fit, on both states of layer 0.
-    for (const char* className : {"StateStepper", "StateMisshapen"}) {
+    // By default the stepper and a behaviour whose callbacks do not fit, on both states of layer 0.
+    for (const char* className : behaviourClasses) {
       auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
       behaviour->SetScript(PPtr<MonoScript>(&m_World.Script("Bridge.Scripts", className)));
       m_Behaviours.push_back(behaviour);
       m_Controller.behaviours.push_back(PPtr<MonoBehaviour>(behaviour->GetInstanceID()));
     }
-    m_Controller.description.m_StateMachineBehaviourIndices.push_back(0);
-    m_Controller.description.m_StateMachineBehaviourIndices.push_back(1);
-    kinemo::StateKeyRange walk{{animation_test::Crc("Walk"), 0}, {0, 2}}, run{{animation_test::Crc("Run"), 0}, {0, 2}};
-    if (run.key < walk.key) std::swap(walk, run);
-    m_Controller.description.m_StateMachineBehaviourRanges.push_back(walk);
-    m_Controller.description.m_StateMachineBehaviourRanges.push_back(run);
+    const auto count = static_cast<uint32_t>(behaviourClasses.size());
+    for (uint32_t b = 0; b < count; ++b) m_Controller.description.m_StateMachineBehaviourIndices.push_back(b);
+    kinemo::StateKeyRange walk{{animation_test::Crc("Walk"), 0}, {0, count}},
+        run{{animation_test::Crc("Run"), 0}, {0, count}};
+    std::vector<kinemo::StateKeyRange> ranges{walk, run};
+    if (throughSubMachine) ranges.push_back({{SubMachine(), 0}, {0, count}});
+    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (const kinemo::StateKeyRange& range : ranges) m_Controller.description.m_StateMachineBehaviourRanges.push_back(range);
 
     m_Character = &m_World.Object("Character");
     if (withRootMover) m_World.Attach(*m_Character, m_World.Script("Bridge.Scripts", "RootMover"));
@@ -118,6 +127,7 @@ class AnimatorScriptScene {
   }
 
   static uint32_t Running() { return animation_test::Crc("Running"); }
+  static uint32_t SubMachine() { return animation_test::Crc("Base Layer.Fast"); }
   OrvexEngine_Animator_o* Wrapper() { return reinterpret_cast<OrvexEngine_Animator_o*>(GetScriptingWrapperForObject(m_Animator)); }
   Animator& GetAnimator() { return *m_Animator; }
   Transform& Root() { return *m_Character->GetTransform(); }
@@ -175,6 +185,63 @@ TEST(AnimatorScripts, TheBehavioursStateCallbacksFollowTheMachineAsAScriptSetsIt
   const size_t first = all.find(report);
   EXPECT_NE(first, std::string::npos) << all;
   EXPECT_EQ(all.find(report, first + 1), std::string::npos) << all;
+}
+
+// A behaviour rebinding its Animator from OnStateEnter and, a frame later, from OnStateUpdate releases the
+// controller's records and the behaviours the message loop is walking: the loop ends there, the
+// behaviours after it are not called that frame, and the next frame plays the rebuilt machine from its
+// start. The thread sanitizer and the address sanitizer read every step of it.
+TEST(AnimatorScripts, ABehaviourRebindingItsAnimatorEndsTheMessagesOfThatFrame) {
+  for (const int rebinds : {1, 2}) {
+    SCOPED_TRACE(std::to_string(rebinds) + " rebinds");
+    g_RebindsLeft = rebinds;
+    AnimatorScriptScene scene(false, true, {"StateRebinder", "StateStepper"});
+    ASSERT_TRUE(scene.GetAnimator().IsInitialised());
+    using Calls = std::vector<std::string>;
+    std::vector<Calls> seen;
+    for (int frame = 1; frame <= 4; ++frame) {
+      g_ScriptCalls.clear();
+      scene.Step();
+      seen.push_back(g_ScriptCalls);
+      EXPECT_TRUE(scene.GetAnimator().IsInitialised()) << frame;
+    }
+    const Calls rebound{"StateRebinder.OnStateEnter 0"};
+    const Calls entered{"StateRebinder.OnStateEnter 0", "StateStepper.OnStateEnter Walk 0 running=0"};
+    const Calls updated{"StateRebinder.OnStateUpdate 0", "StateStepper.OnStateUpdate Walk 0 running=0"};
+    if (rebinds == 1) {
+      EXPECT_EQ((std::vector<Calls>{rebound, entered, updated, updated}), seen);
+    } else {
+      EXPECT_EQ((std::vector<Calls>{rebound, rebound, entered, updated}), seen);
+    }
+    EXPECT_EQ(0, g_RebindsLeft);
+  }
+}
+
+// The same from inside the machine's step: the way to Run enters a sub-machine, whose OnStateMachineEnter
+// rebinds. The step stops on the spot (the machine it was stepping is gone) and the rebuilt machine
+// starts in Walk on the next frame.
+TEST(AnimatorScripts, ABehaviourRebindingItsAnimatorFromInsideTheStepEndsTheStep) {
+  g_RebindsLeft = 0;
+  g_MachineRebindsLeft = 1;
+  AnimatorScriptScene scene(false, true, {"StateRebinder", "StateStepper"}, true);
+  ASSERT_TRUE(scene.GetAnimator().IsInitialised());
+  TravikString* running = reinterpret_cast<TravikString*>(ScriptingStringNew("Running"));
+  std::vector<std::vector<std::string>> seen;
+  for (int frame = 1; frame <= 4; ++frame) {
+    if (frame == 2) OrvexEngine_Animator_SetBool(scene.Wrapper(), running, true, nullptr);
+    g_ScriptCalls.clear();
+    scene.Step();
+    seen.push_back(g_ScriptCalls);
+    EXPECT_TRUE(scene.GetAnimator().IsInitialised()) << frame;
+  }
+  const std::vector<std::string> entered{"StateRebinder.OnStateEnter 0", "StateStepper.OnStateEnter Walk 0 running=0"};
+  EXPECT_EQ(entered, seen[0]);
+  // Frame 2 enters the sub-machine and rebinds there: nothing more that frame.
+  EXPECT_EQ((std::vector<std::string>{"StateRebinder.OnStateMachineEnter 0"}), seen[1]);
+  // The rebuilt machine starts from its defaults: Walk, with the bool false again.
+  EXPECT_EQ(entered, seen[2]);
+  EXPECT_EQ(static_cast<int32_t>(animation_test::Crc("Walk")), scene.GetAnimator().GetCurrentAnimatorStateInfo(0).m_Name);
+  EXPECT_EQ(0, g_MachineRebindsLeft);
 }
 
 // Play by name without a time passes negative infinity: the state playing keeps its time, another starts.

@@ -54,5 +54,9 @@ inline void (*g_PokeHook)(void* receiver, void* data) = nullptr;
 // The objects the state machine behaviours were given (the animator, then the controller when taken), in
 // call order.
 inline std::vector<void*> g_BehaviourObjects;
+// How many more times Bridge.Scripts.StateRebinder rebinds its Animator from a state callback, and from
+// OnStateMachineEnter.
+inline int g_RebindsLeft = 0;
+inline int g_MachineRebindsLeft = 0;
 
 }  // namespace bridge_test

@@ -122,6 +122,28 @@ STEP_BODY(OnStateUpdate)
 STEP_BODY(OnStateExit)
 #undef STEP_BODY
 
+#define REBIND_BODY(Method)                                                                                            \
+  void Bridge_Scripts_StateRebinder_##Method(Bridge_Scripts_StateRebinder_o*, OrvexEngine_Animator_o* animator,       \
+                                             OrvexEngine_AnimatorStateInfo_t, int32_t layer, const MethodInfo*) {    \
+    bridge_test::g_ScriptCalls.push_back("StateRebinder." #Method " " + std::to_string(layer));                       \
+    if (bridge_test::g_RebindsLeft > 0) {                                                                              \
+      --bridge_test::g_RebindsLeft;                                                                                    \
+      OrvexEngine_Animator_Rebind(animator, nullptr);                                                                  \
+    }                                                                                                                  \
+  }
+REBIND_BODY(OnStateEnter)
+REBIND_BODY(OnStateUpdate)
+#undef REBIND_BODY
+
+void Bridge_Scripts_StateRebinder_OnStateMachineEnter(Bridge_Scripts_StateRebinder_o*, OrvexEngine_Animator_o* animator,
+                                                      int32_t, const MethodInfo*) {
+  bridge_test::g_ScriptCalls.emplace_back("StateRebinder.OnStateMachineEnter 0");
+  if (bridge_test::g_MachineRebindsLeft > 0) {
+    --bridge_test::g_MachineRebindsLeft;
+    OrvexEngine_Animator_Rebind(animator, nullptr);
+  }
+}
+
 void Bridge_Scripts_RootMover_OnAnimatorMove(Bridge_Scripts_RootMover_o* self, const MethodInfo*) {
   bridge_test::g_ScriptCalls.emplace_back("RootMover.OnAnimatorMove");
   OrvexEngine_Transform_o* transform =

@@ -54,9 +54,10 @@ bool DeliverBehaviourMessage(BehaviourMessageRelay& relay, BehaviourScriptAccess
   const StateMachineBehaviourVectorDescription& description = relay.sender->GetBehaviourVectorDescription();
   const StateRange range = FindStateRange(description, key);
   bool delivered = false;
+  const uint32_t generation = relay.generation;
   for (uint32_t i = range.m_StartIndex; i < range.m_StartIndex + range.m_Count; ++i) {
-    // A behaviour may have torn the controller down.
-    if (!relay.IsReady()) return delivered;
+    // A behaviour may have torn the controller down, or rebuilt it: the list walked is then gone.
+    if (!relay.IsReady() || relay.generation != generation) return delivered;
     if (i >= description.m_StateMachineBehaviourIndices.size()) break;
     const uint32_t index = description.m_StateMachineBehaviourIndices[i];
     if (index >= behaviourCount) continue;

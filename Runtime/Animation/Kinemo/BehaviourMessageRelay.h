@@ -127,6 +127,10 @@ struct BehaviourMessageRelay {
   int32_t ownerInstanceID = 0;           // context of the relay's warnings
   const void* controllerHandle = nullptr;  // the controller playable
   IStateMachineBehaviourSender* sender;
+  // Moves each time the sender releases its records. A callback may release them and the sender build
+  // them again before it returns (a rebind): the sender is then ready, but what the caller was walking
+  // is gone.
+  uint32_t generation = 0;
 };
 
 // True when at least one behaviour method ran to its end without a managed exception.

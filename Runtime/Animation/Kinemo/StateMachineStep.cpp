@@ -9,7 +9,8 @@ namespace kinemo {
 namespace {
 
 bool RelayLost(const StateMachineInput& input) {
-  return input.m_BehaviourRelay != nullptr && !input.m_BehaviourRelay->IsReady();
+  return input.m_BehaviourRelay != nullptr &&
+         (!input.m_BehaviourRelay->IsReady() || input.m_BehaviourRelay->generation != input.m_RelayGeneration);
 }
 
 const StateConstant* StateAt(const StateMachineConstant& constant, int32_t index) {
@@ -249,10 +250,12 @@ bool SearchTransitionList(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, 
     memory.m_InInterruptedTransition = memory.m_InTransition;
     memory.m_InTransition = true;
     memory.m_TransitionType = 1;
-    memory.m_NextStateIndex =
-        ResolveSelectorDestination(constant, valuesConstant, times.m_Values,
-                                   static_cast<int32_t>(transition->m_DestinationState), input, memory, workspace);
+    // The selectors' callbacks may release the memory: nothing is written to it after one did.
+    const int32_t next = ResolveSelectorDestination(constant, valuesConstant, times.m_Values,
+                                                    static_cast<int32_t>(transition->m_DestinationState), input,
+                                                    memory, workspace);
     if (RelayLost(input)) return false;
+    memory.m_NextStateIndex = next;
     memory.m_TransitionIndex = static_cast<int32_t>(i);
     memory.m_TransitionSourceStateIndex = source;
     memory.m_TransitionDuration = transition->m_TransitionDuration;

@@ -61,6 +61,8 @@ struct StateMachineInput {
   GotoStateRequest* m_GotoStateRequest = nullptr;  // of the layer that plays motion set 0
   int32_t m_FirstEvaluation = 0;
   BehaviourMessageRelay* m_BehaviourRelay = nullptr;  // null: no relay and no transition search
+  // The relay's generation when the step began: a callback that released the records moves it.
+  uint32_t m_RelayGeneration = 0;
   int32_t m_LayerIndex = 0;
   StateMachineGraph* m_Graph = nullptr;
   // What the state machine enter and exit messages go through; with none they are not sent.
