@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <utility>
@@ -20,48 +21,40 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
-// A cell's entries in groups of four, each group's fields side by side (the lo lanes of the entries'
-// rectangles, their depths relative to the grid base, and what decides whether they can share a draw
-// call), so that the overlap scan of a cell reads one contiguous run of memory four entries per step.
-// A depth d is kept as 2d + 1: with one more for an entry that cannot share the item's draw call, the
-// largest such value among the overlapping entries names both the top depth and whether one there
-// differs, and no overlap at all leaves 0.
-// The unused places of the last group hold rectangles that overlap nothing (low edges at infinity).
-struct alignas(16) EntryGroup {
-  float lo[4][4];  // [lane][entry]
-  int32_t depth[4];  // 2d + 1
-  int32_t material[4];
-  int32_t texture[4];
-  int32_t flags[4];  // 1 alpha-only, 2 clipping
+// A cell's entries in the order they came, each with what its overlap test and its draw-call test read
+// and the deepest depth among the entries up to it. An item's depth is the largest, over the earlier
+// entries its rectangle overlaps, of the entry's depth plus one when the two cannot share a draw call
+// (this is the top depth, one more when an entry at the top differs). Read from the newest entry back,
+// a scan stops once no older entry of the cell can raise that largest value: canvases draw later
+// elements over earlier ones, so the newest entries are mostly the deepest and an item rarely looks past
+// the neighbours it lies on.
+struct alignas(32) GridEntry {
+  float lo[4];
+  int32_t material;
+  int32_t texture;
+  // The entry's depth times four plus its flags (1 alpha-only, 2 clipping). A depth never exceeds the
+  // count of items, which stays far below 2^29 for items that fit in memory.
+  int32_t depthFlags;
+  int32_t deepestSoFar;  // the largest depth among this cell's entries up to this one
 };
 
 struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
-  std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
-  std::vector<const CanvasSortItem*> item;  // as long as the groups hold entries
+  std::vector<GridEntry> entries;  // never shrunk: the first count are in use
+  std::vector<const CanvasSortItem*> item;  // as long as the entries, for clipped items' rectangles
 
-  size_t size() const { return count; }
-  size_t groupCount() const { return (count + 3) / 4; }
-  float Lo(int lane, size_t k) const { return groups[k / 4].lo[lane][k % 4]; }
-  int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4] >> 1; }
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    const size_t g = count / 4, e = count % 4;
-    if (e == 0) {
-      if (g == groups.size()) {
-        groups.emplace_back();
-        item.resize(groups.size() * 4);
-      }
-      constexpr float kNever = std::numeric_limits<float>::infinity();
-      for (auto& lane : groups[g].lo)
-        for (float& value : lane) value = kNever;
+    if (count == entries.size()) {
+      entries.resize(std::max<size_t>(4, 2 * entries.size()));
+      item.resize(entries.size());
     }
-    EntryGroup& group = groups[g];
-    for (int lane = 0; lane < 4; ++lane) group.lo[lane][e] = from.lo[lane];
-    group.depth[e] = 2 * entryDepth + 1;
-    group.material[e] = from.materialID;
-    group.texture[e] = from.textureID;
-    group.flags[e] = entryFlags;
+    GridEntry& entry = entries[count];
+    std::memcpy(entry.lo, from.lo, sizeof(entry.lo));
+    entry.material = from.materialID;
+    entry.texture = from.textureID;
+    entry.depthFlags = entryDepth * 4 + entryFlags;
+    entry.deepestSoFar = count == 0 ? entryDepth : std::max(entries[count - 1].deepestSoFar, entryDepth);
     item[count] = &from;
     ++count;
   }
@@ -92,8 +85,7 @@ class SortGrid {
   // The cell (x, y); the cells of the following ys come after it.
   SortCell* At(int32_t x, int32_t y) { return &m_Cells[Index(x, y)]; }
   size_t Height() const { return static_cast<size_t>(m_Height); }
-  // Whether a cell holds entries of this grid: a cell is stamped when it takes its first entry.
-  bool Holds(const SortCell& cell) const { return cell.stamp == m_Stamp; }
+  // The cell, emptied first when it holds entries of an earlier grid.
   SortCell& Take(SortCell& cell) const {
     if (cell.stamp != m_Stamp) {
       cell.stamp = m_Stamp;
@@ -129,101 +121,6 @@ int32_t ClampedCeil(double q) {
 // floor(value / size) and ceil(value / size) as cell indices, clamped.
 int32_t CellFloor(float value, float size) { return ClampedFloor(static_cast<double>(value) / size); }
 int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<double>(value) / size); }
-
-// What the cells an item covers say of its depth so far: the top depth among the entries its rectangle
-// overlaps, and whether one of them at that depth cannot share its draw call. Taken over the cells one
-// after another, the depth is that of all its overlaps at once: 0 without any, else the top, one more
-// when an entry at the top differs.
-struct DepthScan {
-#if defined(__SSE2__)
-  // Lane by lane over the entries' groups, the largest 2d + 1 + (differs) among the overlapping entries
-  // (0 for none), reduced at the end.
-  __m128i top = _mm_setzero_si128();
-#endif
-  int32_t scalarTop = -1;
-  bool scalarDiffers = false;
-
-  int32_t Depth() const {
-    int32_t best = scalarTop;
-    bool differ = scalarDiffers;
-#if defined(__SSE2__)
-    const auto larger = [](__m128i a, __m128i b) {
-      const __m128i greater = _mm_cmpgt_epi32(a, b);
-      return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
-    };
-    const __m128i pairs = larger(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
-    const int32_t laneValue = _mm_cvtsi128_si32(larger(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2))));
-    if (laneValue != 0) {
-      const int32_t laneTop = (laneValue - 1) >> 1;
-      const bool laneDiffers = ((laneValue - 1) & 1) != 0;
-      if (laneTop > best) {
-        best = laneTop;
-        differ = laneDiffers;
-      } else if (laneTop == best) {
-        differ = differ || laneDiffers;
-      }
-    }
-#endif
-    if (best < 0) return 0;
-    return differ ? best + 1 : best;
-  }
-};
-
-// This scalar form reads the entries as they are; it serves clipped items (their rectangles compare with a
-// tolerance) and machines without SSE2.
-void ScanCellScalar(const SortCell& cell, const CanvasSortItem& item, DepthScan& scan) {
-  for (size_t k = 0; k < cell.size(); ++k) {
-    const bool overlap = (item.hi[0] > cell.Lo(0, k)) & (item.hi[1] > cell.Lo(1, k)) & (item.hi[2] > cell.Lo(2, k)) &
-                         (item.hi[3] > cell.Lo(3, k));
-    if (!overlap || cell.Depth(k) < scan.scalarTop) continue;
-    if (cell.Depth(k) > scan.scalarTop) {
-      scan.scalarTop = cell.Depth(k);
-      scan.scalarDiffers = false;
-    }
-    scan.scalarDiffers = scan.scalarDiffers || RenderItemsDiffer(*cell.item[k], item);
-  }
-}
-
-#if defined(__SSE2__)
-// Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether one
-// of them at that depth differs from the item. An unclipped item differs from an entry exactly when the
-// material, the texture or the flags differ.
-struct ItemLanes {
-  __m128 h0, h1, h2, h3;
-  __m128i material, texture, flags;
-  explicit ItemLanes(const CanvasSortItem& item, int32_t itemFlags)
-      : h0(_mm_set1_ps(item.hi[0])),
-        h1(_mm_set1_ps(item.hi[1])),
-        h2(_mm_set1_ps(item.hi[2])),
-        h3(_mm_set1_ps(item.hi[3])),
-        material(_mm_set1_epi32(item.materialID)),
-        texture(_mm_set1_epi32(item.textureID)),
-        flags(_mm_set1_epi32(itemFlags)) {}
-};
-
-void ScanCell(const SortCell& cell, const ItemLanes& item, DepthScan& scan) {
-  __m128i top = scan.top;
-  const __m128i one = _mm_set1_epi32(1);
-  const EntryGroup* group = cell.groups.data();
-  const EntryGroup* const end = group + cell.groupCount();
-  for (; group != end; ++group) {
-    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(item.h0, _mm_load_ps(group->lo[0])),
-                                                  _mm_cmpgt_ps(item.h1, _mm_load_ps(group->lo[1]))),
-                                       _mm_and_ps(_mm_cmpgt_ps(item.h2, _mm_load_ps(group->lo[2])),
-                                                  _mm_cmpgt_ps(item.h3, _mm_load_ps(group->lo[3]))));
-    const __m128i same = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), item.material),
-                      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), item.texture)),
-        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), item.flags));
-    const __m128i value = _mm_and_si128(
-        _mm_castps_si128(overlapF),
-        _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->depth)), _mm_andnot_si128(same, one)));
-    const __m128i higher = _mm_cmpgt_epi32(value, top);
-    top = _mm_or_si128(_mm_and_si128(higher, value), _mm_andnot_si128(higher, top));
-  }
-  scan.top = top;
-}
-#endif
 
 // The cells that hold entries are finer than the bucket when the items are small against it: an item's
 // depth depends only on the earlier items its rectangle overlaps, and every overlapping pair shares a
@@ -279,30 +176,77 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 #endif
 }
 
+// What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
+// can share an entry's draw call.
+struct ScanItem {
+#if defined(__SSE2__)
+  __m128 hi;
+#else
+  float hi[4];
+#endif
+  int32_t material, texture, flags;
+  bool clipping;
+  const CanvasSortItem* item;
+
+  ScanItem(const CanvasSortItem& from, int32_t itemFlags)
+      : material(from.materialID), texture(from.textureID), flags(itemFlags), clipping(from.clipping), item(&from) {
+#if defined(__SSE2__)
+    hi = _mm_loadu_ps(from.hi);
+#else
+    std::memcpy(hi, from.hi, sizeof(hi));
+#endif
+  }
+
+  // Every lane of the item's upper edges above the entry's lower ones: edges that only touch do not
+  // overlap.
+  bool Overlaps(const GridEntry& entry) const {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(hi, _mm_load_ps(entry.lo))) == 0xF;
+#else
+    return (hi[0] > entry.lo[0]) & (hi[1] > entry.lo[1]) & (hi[2] > entry.lo[2]) & (hi[3] > entry.lo[3]);
+#endif
+  }
+};
+
+// The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
+// the two cannot share a draw call; best is -1 while the item has overlapped nothing.
+inline int32_t ScanCell(const SortCell& cell, const ScanItem& item, int32_t best) {
+  const GridEntry* const entries = cell.entries.data();
+  for (size_t k = cell.count; k-- > 0;) {
+    const GridEntry& entry = entries[k];
+    // No entry up to this one can give more than its deepest depth plus one.
+    if (entry.deepestSoFar < best) break;
+    const int32_t depth = entry.depthFlags >> 2;
+    if (depth < best || !item.Overlaps(entry)) continue;
+    bool differs = ((entry.material ^ item.material) | (entry.texture ^ item.texture) |
+                    ((entry.depthFlags & 3) ^ item.flags)) != 0;
+    if (!differs && item.clipping) differs = RenderItemsDiffer(*cell.item[k], *item.item);
+    best = std::max(best, depth + (differs ? 1 : 0));
+  }
+  return best;
+}
+
 int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
   const int32_t flags = FlagsOf(item);
+  const ScanItem scan(item, flags);
   SortCell* const corner = grid.At(span.x0, span.y0);
+  if (span.x1 - span.x0 == 1 && span.y1 - span.y0 == 1) {
+    // Most items lie in one cell.
+    SortCell& cell = grid.Take(*corner);
+    const int32_t depth = std::max(ScanCell(cell, scan, -1), 0);
+    cell.Add(item, depth, flags);
+    return base + depth;
+  }
   const size_t height = grid.Height(), rows = static_cast<size_t>(span.y1 - span.y0);
   const size_t end = static_cast<size_t>(span.x1 - span.x0) * height;
-  DepthScan scan;
-#if defined(__SSE2__)
-  if ((flags & 2) == 0) {
-    const ItemLanes lanes(item, flags);
-    for (size_t x = 0; x != end; x += height)
-      for (size_t y = 0; y < rows; ++y)
-        if (grid.Holds(corner[x + y])) ScanCell(corner[x + y], lanes, scan);
-  } else
-#endif
-  {
-    for (size_t x = 0; x != end; x += height)
-      for (size_t y = 0; y < rows; ++y)
-        if (grid.Holds(corner[x + y])) ScanCellScalar(corner[x + y], item, scan);
-  }
-  const int32_t best = scan.Depth();
+  int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) grid.Take(corner[x + y]).Add(item, best, flags);
-  return base + best;
+    for (size_t y = 0; y < rows; ++y) best = ScanCell(grid.Take(corner[x + y]), scan, best);
+  const int32_t depth = std::max(best, 0);
+  for (size_t x = 0; x != end; x += height)
+    for (size_t y = 0; y < rows; ++y) corner[x + y].Add(item, depth, flags);
+  return base + depth;
 }
 
 // How the grid is laid out for one sort: the entry cell size, and the rectangle of cells that holds the
