@@ -82,23 +82,30 @@ class SortGrid {
       m_Stamp = 1;
     }
   }
-  // The cell (x, y); the cells of the following ys come after it.
-  SortCell* At(int32_t x, int32_t y) { return &m_Cells[Index(x, y)]; }
-  size_t Height() const { return static_cast<size_t>(m_Height); }
-  // The cell, emptied first when it holds entries of an earlier grid.
-  SortCell& Take(SortCell& cell) const {
-    if (cell.stamp != m_Stamp) {
-      cell.stamp = m_Stamp;
-      cell.count = 0;
+  // What the depth pass reads of the grid, copied into its own registers: read through the grid, the
+  // fields would be loaded again after every store into a cell. Valid until the grid is reset or emptied.
+  struct View {
+    SortCell* cells;
+    int32_t x0, y0;
+    size_t height;
+    uint32_t stamp;
+
+    // The cell (x, y); the cells of the following ys come after it.
+    SortCell* At(int32_t x, int32_t y) const {
+      return cells + static_cast<size_t>(x - x0) * height + static_cast<size_t>(y - y0);
     }
-    return cell;
-  }
+    // The cell, emptied first when it holds entries of an earlier grid.
+    SortCell& Take(SortCell& cell) const {
+      if (cell.stamp != stamp) {
+        cell.stamp = stamp;
+        cell.count = 0;
+      }
+      return cell;
+    }
+  };
+  View Current() { return {m_Cells.data(), m_X0, m_Y0, static_cast<size_t>(m_Height), m_Stamp}; }
 
  private:
-  size_t Index(int32_t x, int32_t y) const {
-    return static_cast<size_t>(x - m_X0) * static_cast<size_t>(m_Height) + static_cast<size_t>(y - m_Y0);
-  }
-
   std::vector<SortCell> m_Cells;
   int32_t m_X0 = 0, m_Y0 = 0, m_Height = 0;
   uint32_t m_Stamp = 1;
@@ -226,7 +233,7 @@ inline int32_t ScanCell(const SortCell& cell, const ScanItem& item, int32_t best
   return best;
 }
 
-int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, double inverse) {
+int32_t ComputeGridDepth(const SortGrid::View& grid, int32_t base, const CanvasSortItem& item, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
   const int32_t flags = FlagsOf(item);
   const ScanItem scan(item, flags);
@@ -238,7 +245,7 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
     cell.Add(item, depth, flags);
     return base + depth;
   }
-  const size_t height = grid.Height(), rows = static_cast<size_t>(span.y1 - span.y0);
+  const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
   const size_t end = static_cast<size_t>(span.x1 - span.x0) * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
@@ -264,11 +271,26 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
   double extent = 0;
   size_t counted = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  float minLo[2] = {kInf, kInf}, maxLo[2] = {-kInf, -kInf}, maxHi[2] = {-kInf, -kInf};
+  // Only the x and y lanes (0 and 1) of the bounds are read.
+  float minLo[4] = {kInf, kInf, kInf, kInf}, maxLo[4] = {-kInf, -kInf, -kInf, -kInf}, maxHi[4] = {-kInf, -kInf, -kInf, -kInf};
+#if defined(__SSE2__)
+  __m128 minLoLanes = _mm_loadu_ps(minLo), maxLoLanes = _mm_loadu_ps(maxLo), maxHiLanes = _mm_loadu_ps(maxHi);
+#endif
   for (size_t i = 0; i < items.size(); ++i) {
     const CanvasSortItem& item = items[i];
     enters[i] = 0;
     if (!item.flat || item.placeholder) continue;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
+    if (EntersGrid(item, bucket)) {
+      enters[i] = 1;
+      minLoLanes = _mm_min_ps(minLoLanes, lo);
+      maxLoLanes = _mm_max_ps(maxLoLanes, lo);
+      maxHiLanes = _mm_max_ps(maxHiLanes, hi);
+    }
+    const __m128 size = _mm_sub_ps(hi, lo);
+    const float width = _mm_cvtss_f32(size), height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
     if (EntersGrid(item, bucket)) {
       enters[i] = 1;
       for (int axis = 0; axis < 2; ++axis) {
@@ -278,11 +300,18 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
       }
     }
     const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
+#endif
+    // Both sides finite and one of them positive: a NaN fails both comparisons.
     const float larger = std::max(width, height);
-    if (!std::isfinite(larger) || !(larger > 0.0f)) continue;
+    if (!(larger > 0.0f && larger < kInf && width - width == 0.0f && height - height == 0.0f)) continue;
     extent += std::min(larger, bucket);
     ++counted;
   }
+#if defined(__SSE2__)
+  _mm_storeu_ps(minLo, minLoLanes);
+  _mm_storeu_ps(maxLo, maxLoLanes);
+  _mm_storeu_ps(maxHi, maxHiLanes);
+#endif
   float cell = bucket;
   if (counted != 0) {
     const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
@@ -518,10 +547,11 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
   grid.Reset(layout.x0, layout.y0, layout.width, layout.height);
+  SortGrid::View view = grid.Current();
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = items[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(grid, base, item, layout.inverseCell) : base;
+      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, layout.inverseCell) : base;
       maxDepth = std::max(maxDepth, depth);
       unsorted[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       ++i;
@@ -535,6 +565,7 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
     if (i == count) break;
     ++maxDepth;
     grid.Empty();
+    view = grid.Current();
     base = maxDepth;
   }
   SortRecords(workspace, records);
