@@ -261,6 +261,10 @@ int32_t ComputeGridDepth(const SortGrid::View& grid, int32_t base, const CanvasS
 struct GridLayout {
   double inverseCell = 1.0;
   int32_t x0 = 0, y0 = 0, width = 1, height = 1;
+  // The ranges of the records' materials and textures (a barrier's record holds 0 and 0), which the
+  // sort order packs.
+  int32_t minMaterial = 0, maxMaterial = 0;
+  uint32_t minTexture = 0, maxTexture = 0;
 };
 
 // Cells about twice the mean extent of the items, so that an item covers a few cells holding few
@@ -276,10 +280,22 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
 #if defined(__SSE2__)
   __m128 minLoLanes = _mm_loadu_ps(minLo), maxLoLanes = _mm_loadu_ps(maxLo), maxHiLanes = _mm_loadu_ps(maxHi);
 #endif
+  const bool firstIsFlat = items[0].flat && !items[0].placeholder;
+  int32_t minMaterial = firstIsFlat ? items[0].materialID : 0, maxMaterial = minMaterial;
+  uint32_t minTexture = firstIsFlat ? static_cast<uint32_t>(items[0].textureID) : 0, maxTexture = minTexture;
   for (size_t i = 0; i < items.size(); ++i) {
     const CanvasSortItem& item = items[i];
     enters[i] = 0;
-    if (!item.flat || item.placeholder) continue;
+    if (!item.flat || item.placeholder) {
+      minMaterial = std::min(minMaterial, 0);
+      maxMaterial = std::max(maxMaterial, 0);
+      minTexture = 0;
+      continue;
+    }
+    minMaterial = std::min(minMaterial, item.materialID);
+    maxMaterial = std::max(maxMaterial, item.materialID);
+    minTexture = std::min(minTexture, static_cast<uint32_t>(item.textureID));
+    maxTexture = std::max(maxTexture, static_cast<uint32_t>(item.textureID));
 #if defined(__SSE2__)
     const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
     if (EntersGrid(item, bucket)) {
@@ -318,6 +334,10 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     cell = std::clamp(wanted, bucket / 8.0f, bucket);
   }
   GridLayout layout;
+  layout.minMaterial = minMaterial;
+  layout.maxMaterial = maxMaterial;
+  layout.minTexture = minTexture;
+  layout.maxTexture = maxTexture;
   layout.inverseCell = 1.0 / static_cast<double>(cell);
   if (!(minLo[0] <= maxLo[0])) return layout;  // no item enters
   // The floor and ceiling of the scaled edges only grow with the edges, so every item's cells lie within
@@ -352,6 +372,7 @@ struct SortWorkspace {
   SortGrid grid;
   std::vector<uint8_t> enters;
   std::vector<CanvasSortRecord> unsorted;
+  std::vector<uint64_t> formedKeys;  // each record's packed key, as the depth pass formed it
   std::vector<PackedKey> packed, packedScratch;
   std::vector<SortKey> keys, scratch;
   std::vector<uint32_t> counts;
@@ -420,61 +441,66 @@ int BitsFor(uint64_t range) {
   return bits;
 }
 
-// The records of the depth pass into records in sorted order. A canvas's handful of depths, materials
-// and textures packs into a few bits, which one or two counting passes order.
-void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& records) {
+// How the sort order packs into 64 bits: depth, material and texture less their least values, side by
+// side in as few bits as their ranges need, texture lowest; a field of no bits is 0 and is not shifted.
+// The material and texture fields are known before the depths, so the depth pass forms each key as it
+// goes; the depth field's width is known after it.
+struct KeyFields {
+  int materialBits, textureBits;
+  int32_t minMaterial;
+  uint32_t minTexture;
+
+  explicit KeyFields(const GridLayout& layout)
+      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(layout.maxMaterial) - layout.minMaterial))),
+        textureBits(BitsFor(layout.maxTexture - layout.minTexture)),
+        minMaterial(layout.minMaterial),
+        minTexture(layout.minTexture) {}
+  int DepthShift() const { return materialBits + textureBits; }
+  // Whether a key holds the depth above the other two fields (else the keys are not formed).
+  bool Packs() const { return DepthShift() < 64; }
+  uint64_t Key(int32_t depthAboveLeast, int32_t material, uint32_t texture) const {
+    uint64_t key = texture - minTexture;
+    if (materialBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial) << textureBits;
+    return key | (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
+  }
+};
+
+// The records of the depth pass into records in sorted order, by the keys the pass formed. A canvas's
+// handful of depths, materials and textures packs into a few bits, which one or two counting passes
+// order.
+void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
+                 std::vector<CanvasSortRecord>& records) {
   const std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   const size_t n = unsorted.size();
-  int32_t minDepth = unsorted[0].depth, maxDepth = minDepth;
-  int32_t minMaterial = unsorted[0].materialID, maxMaterial = minMaterial;
-  uint32_t minTexture = unsorted[0].textureID, maxTexture = minTexture;
-  for (const CanvasSortRecord& r : unsorted) {
-    minDepth = std::min(minDepth, r.depth);
-    maxDepth = std::max(maxDepth, r.depth);
-    minMaterial = std::min(minMaterial, r.materialID);
-    maxMaterial = std::max(maxMaterial, r.materialID);
-    minTexture = std::min(minTexture, r.textureID);
-    maxTexture = std::max(maxTexture, r.textureID);
-  }
   const int depthBits = BitsFor(static_cast<uint64_t>(static_cast<int64_t>(maxDepth) - minDepth));
-  const int materialBits = BitsFor(static_cast<uint64_t>(static_cast<int64_t>(maxMaterial) - minMaterial));
-  const int textureBits = BitsFor(maxTexture - minTexture);
-  const int total = depthBits + materialBits + textureBits;
+  const int total = depthBits + fields.DepthShift();
   if (total == 0) {
     std::copy(unsorted.begin(), unsorted.end(), records.begin());
     return;
   }
-  if (total > 64) {
+  if (total > 64 || !fields.Packs()) {
     SortByWideKeys(workspace, records);
     return;
   }
-  // The fields stand apart, texture lowest; a field of no bits is 0 and is not shifted.
-  const int materialShift = textureBits, depthShift = textureBits + materialBits;
-  const auto keyOf = [&](const CanvasSortRecord& r) {
-    uint64_t key = r.textureID - minTexture;
-    if (materialBits != 0)
-      key |= static_cast<uint64_t>(static_cast<int64_t>(r.materialID) - minMaterial) << materialShift;
-    if (depthBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(r.depth) - minDepth) << depthShift;
-    return key;
-  };
+  const uint64_t* const formed = workspace.formedKeys.data();
   std::vector<uint32_t>& counts = workspace.counts;
   if (total <= (n >= 1024 ? 11 : 8)) {
-    // One counting pass straight from the records: the keys are cheaper to form twice than to store.
+    // One counting pass.
     const size_t radix = size_t{1} << total;
     counts.assign(radix, 0);
-    for (const CanvasSortRecord& r : unsorted) ++counts[keyOf(r)];
+    for (size_t i = 0; i < n; ++i) ++counts[formed[i]];
     uint32_t offset = 0;
     for (size_t d = 0; d < radix; ++d) {
       const uint32_t c = counts[d];
       counts[d] = offset;
       offset += c;
     }
-    for (const CanvasSortRecord& r : unsorted) records[counts[keyOf(r)]++] = r;
+    for (size_t i = 0; i < n; ++i) records[counts[formed[i]]++] = unsorted[i];
     return;
   }
   std::vector<PackedKey>& keys = workspace.packed;
   keys.resize(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = {keyOf(unsorted[i]), static_cast<uint32_t>(i)};
+  for (size_t i = 0; i < n; ++i) keys[i] = {formed[i], static_cast<uint32_t>(i)};
   // Digits of at most 11 bits (8 for small canvases, whose counts would otherwise outweigh the records),
   // as even as the key's width allows.
   const int widest = n >= 1024 ? 11 : 8;
@@ -543,6 +569,13 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   const uint8_t* enters = workspace.enters.data();
   std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   unsorted.resize(count);
+  std::vector<uint64_t>& formedKeys = workspace.formedKeys;
+  formedKeys.resize(count);
+  const KeyFields fields(layout);
+  const bool packs = fields.Packs();
+  // The first record has the least depth: 0 when flat, else 1 (the first barrier's), and every later
+  // depth is at least that.
+  const int32_t minDepth = items[0].flat && !items[0].placeholder ? 0 : 1;
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
@@ -554,12 +587,14 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
       const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, layout.inverseCell) : base;
       maxDepth = std::max(maxDepth, depth);
       unsorted[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+      if (packs) formedKeys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
       ++i;
       continue;
     }
     while (i < count && (!items[i].flat || items[i].placeholder)) {
       ++maxDepth;
       unsorted[i] = {items[i].sequenceIndex, maxDepth, 0, 0};
+      if (packs) formedKeys[i] = fields.Key(maxDepth - minDepth, 0, 0);
       ++i;
     }
     if (i == count) break;
@@ -568,5 +603,5 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
     view = grid.Current();
     base = maxDepth;
   }
-  SortRecords(workspace, records);
+  SortRecords(workspace, fields, minDepth, maxDepth, records);
 }
