@@ -238,15 +238,33 @@ int32_t ComputeGridDepth(const SortGrid::View& grid, int32_t base, const CanvasS
   const int32_t flags = FlagsOf(item);
   const ScanItem scan(item, flags);
   SortCell* const corner = grid.At(span.x0, span.y0);
-  if (span.x1 - span.x0 == 1 && span.y1 - span.y0 == 1) {
-    // Most items lie in one cell.
-    SortCell& cell = grid.Take(*corner);
-    const int32_t depth = std::max(ScanCell(cell, scan, -1), 0);
-    cell.Add(item, depth, flags);
+  const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
+  const size_t columns = static_cast<size_t>(span.x1 - span.x0);
+  if (columns * rows <= 2) {
+    // Most items lie in one cell or across one cell edge.
+    SortCell& first = grid.Take(*corner);
+    if (columns * rows == 1) {
+      const int32_t depth = std::max(ScanCell(first, scan, -1), 0);
+      first.Add(item, depth, flags);
+      return base + depth;
+    }
+    SortCell& second = grid.Take(corner[columns == 2 ? height : 1]);
+    const int32_t depth = std::max(ScanCell(second, scan, ScanCell(first, scan, -1)), 0);
+    first.Add(item, depth, flags);
+    second.Add(item, depth, flags);
     return base + depth;
   }
-  const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
-  const size_t end = static_cast<size_t>(span.x1 - span.x0) * height;
+  if (columns == 2 && rows == 2) {
+    SortCell* const cells[4] = {&grid.Take(corner[0]), &grid.Take(corner[1]), &grid.Take(corner[height]),
+                                &grid.Take(corner[height + 1])};
+    int32_t best = ScanCell(*cells[0], scan, -1);
+    best = ScanCell(*cells[1], scan, best);
+    best = ScanCell(*cells[2], scan, best);
+    const int32_t depth = std::max(ScanCell(*cells[3], scan, best), 0);
+    for (SortCell* cell : cells) cell->Add(item, depth, flags);
+    return base + depth;
+  }
+  const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
     for (size_t y = 0; y < rows; ++y) best = ScanCell(grid.Take(corner[x + y]), scan, best);
