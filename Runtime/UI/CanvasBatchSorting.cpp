@@ -41,6 +41,7 @@ struct alignas(32) GridEntry {
 struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
+  int32_t deepest = 0;  // the largest depth among the entries in use (0 without any)
   std::vector<GridEntry> entries;  // never shrunk: the first count are in use
   std::vector<const CanvasSortItem*> item;  // as long as the entries, for clipped items' rectangles
 
@@ -54,7 +55,8 @@ struct SortCell {
     entry.material = from.materialID;
     entry.texture = from.textureID;
     entry.depthFlags = entryDepth * 4 + entryFlags;
-    entry.deepestSoFar = count == 0 ? entryDepth : std::max(entries[count - 1].deepestSoFar, entryDepth);
+    deepest = std::max(deepest, entryDepth);
+    entry.deepestSoFar = deepest;
     item[count] = &from;
     ++count;
   }
@@ -99,6 +101,7 @@ class SortGrid {
       if (cell.stamp != stamp) {
         cell.stamp = stamp;
         cell.count = 0;
+        cell.deepest = 0;
       }
       return cell;
     }
@@ -218,16 +221,16 @@ struct ScanItem {
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
 // the two cannot share a draw call; best is -1 while the item has overlapped nothing.
 inline int32_t ScanCell(const SortCell& cell, const ScanItem& item, int32_t best) {
-  const GridEntry* const entries = cell.entries.data();
-  for (size_t k = cell.count; k-- > 0;) {
-    const GridEntry& entry = entries[k];
+  const GridEntry* const first = cell.entries.data();
+  for (const GridEntry* next = first + cell.count; next != first;) {
+    const GridEntry& entry = *--next;
     // No entry up to this one can give more than its deepest depth plus one.
     if (entry.deepestSoFar < best) break;
     const int32_t depth = entry.depthFlags >> 2;
     if (depth < best || !item.Overlaps(entry)) continue;
     bool differs = ((entry.material ^ item.material) | (entry.texture ^ item.texture) |
                     ((entry.depthFlags & 3) ^ item.flags)) != 0;
-    if (!differs && item.clipping) differs = RenderItemsDiffer(*cell.item[k], *item.item);
+    if (!differs && item.clipping) differs = RenderItemsDiffer(*cell.item[static_cast<size_t>(next - first)], *item.item);
     best = std::max(best, depth + (differs ? 1 : 0));
   }
   return best;
