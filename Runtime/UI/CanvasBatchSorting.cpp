@@ -338,9 +338,9 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     }
     const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
 #endif
-    // Both sides finite and one of them positive: a NaN fails both comparisons.
+    // The larger side finite and positive (a NaN fails both comparisons).
     const float larger = std::max(width, height);
-    if (!(larger > 0.0f && larger < kInf && width - width == 0.0f && height - height == 0.0f)) continue;
+    if (!(larger > 0.0f && larger < kInf)) continue;
     extent += std::min(larger, bucket);
     ++counted;
   }
@@ -463,7 +463,7 @@ int BitsFor(uint64_t range) {
 }
 
 // How the sort order packs into 64 bits: depth, material and texture less their least values, side by
-// side in as few bits as their ranges need, texture lowest; a field of no bits is 0 and is not shifted.
+// side in as few bits as their ranges need, texture lowest.
 // The material and texture fields are known before the depths, so the depth pass forms each key as it
 // goes; the depth field's width is known after it.
 struct KeyFields {
@@ -480,9 +480,9 @@ struct KeyFields {
   // Whether a key holds the depth above the other two fields (else the keys are not formed).
   bool Packs() const { return DepthShift() < 64; }
   uint64_t Key(int32_t depthAboveLeast, int32_t material, uint32_t texture) const {
-    uint64_t key = texture - minTexture;
-    if (materialBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial) << textureBits;
-    return key | (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
+    // A field of no bits holds 0 for every record, and no shift reaches 64 bits.
+    return (texture - minTexture) | (static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial) << textureBits) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
   }
 };
 
