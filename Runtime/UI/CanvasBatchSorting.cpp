@@ -230,7 +230,8 @@ inline int32_t ScanCell(const SortCell& cell, const ScanItem& item, int32_t best
     if (depth < best || !item.Overlaps(entry)) continue;
     bool differs = ((entry.material ^ item.material) | (entry.texture ^ item.texture) |
                     ((entry.depthFlags & 3) ^ item.flags)) != 0;
-    if (!differs && item.clipping) differs = RenderItemsDiffer(*cell.item[static_cast<size_t>(next - first)], *item.item);
+    if (!differs && item.clipping)
+      differs = RenderItemsDiffer(*cell.item[static_cast<size_t>(next - first)], *item.item);
     best = std::max(best, depth + (differs ? 1 : 0));
   }
   return best;
@@ -297,7 +298,8 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
   size_t counted = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   // Only the x and y lanes (0 and 1) of the bounds are read.
-  float minLo[4] = {kInf, kInf, kInf, kInf}, maxLo[4] = {-kInf, -kInf, -kInf, -kInf}, maxHi[4] = {-kInf, -kInf, -kInf, -kInf};
+  float minLo[4] = {kInf, kInf, kInf, kInf}, maxLo[4] = {-kInf, -kInf, -kInf, -kInf};
+  float maxHi[4] = {-kInf, -kInf, -kInf, -kInf};
 #if defined(__SSE2__)
   __m128 minLoLanes = _mm_loadu_ps(minLo), maxLoLanes = _mm_loadu_ps(maxLo), maxHiLanes = _mm_loadu_ps(maxHi);
 #endif
@@ -326,7 +328,8 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
       maxHiLanes = _mm_max_ps(maxHiLanes, hi);
     }
     const __m128 size = _mm_sub_ps(hi, lo);
-    const float width = _mm_cvtss_f32(size), height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
+    const float width = _mm_cvtss_f32(size);
+    const float height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
     if (EntersGrid(item, bucket)) {
       enters[i] = 1;
@@ -481,7 +484,8 @@ struct KeyFields {
   bool Packs() const { return DepthShift() < 64; }
   uint64_t Key(int32_t depthAboveLeast, int32_t material, uint32_t texture) const {
     // A field of no bits holds 0 for every record, and no shift reaches 64 bits.
-    return (texture - minTexture) | (static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial) << textureBits) |
+    const uint64_t materialField = static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial);
+    return (texture - minTexture) | (materialField << textureBits) |
            (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
   }
 };

@@ -193,7 +193,9 @@ bool EntersTheGrid(const CanvasSortItem& item, float bucket) {
   for (int k = 0; k < 4; ++k)
     if (!std::isfinite(item.lo[k]) || !std::isfinite(item.hi[k])) return false;
   if (item.lo[0] < item.hi[0] && item.lo[1] < item.hi[1]) return true;
-  const auto cellFloor = [&](float v) { return std::floor(std::clamp(static_cast<double>(v) / bucket, -128.0, 127.0)); };
+  const auto cellFloor = [&](float v) {
+    return std::floor(std::clamp(static_cast<double>(v) / bucket, -128.0, 127.0));
+  };
   const auto cellCeil = [&](float v) { return std::ceil(std::clamp(static_cast<double>(v) / bucket, -127.0, 128.0)); };
   return cellCeil(item.hi[0]) > cellFloor(item.lo[0]) && cellCeil(item.hi[1]) > cellFloor(item.lo[1]);
 }
@@ -277,7 +279,8 @@ TEST(CanvasBatchSorting, RandomLayoutsTakeTheDepthsOfThePairwiseRule) {
       item.sequenceIndex = i;
       items.push_back(item);
     }
-    const std::vector<CanvasSortRecord> ours = SortRenderItems(items, bucket), expected = PairwiseRecords(items, bucket);
+    const std::vector<CanvasSortRecord> ours = SortRenderItems(items, bucket);
+    const std::vector<CanvasSortRecord> expected = PairwiseRecords(items, bucket);
     ASSERT_EQ(ours.size(), expected.size());
     for (size_t k = 0; k < ours.size(); ++k) {
       ASSERT_EQ(ours[k].sequenceIndex, expected[k].sequenceIndex) << "seed " << seed << " place " << k;
