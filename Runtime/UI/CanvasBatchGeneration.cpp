@@ -291,6 +291,9 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   float lastSquared = std::numeric_limits<float>::quiet_NaN(), divide = 1.0f;
   VertexDefaults defaults{};
   bool haveDefaults = false;
+  const CanvasMeshView* lastMesh = nullptr;
+  bool positionsOnly = false;
+  size_t positionStride = sizeof(Vector3f);
 #if defined(__SSE2__)
   const __m128 keepXYZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   __m128i lastAxes[3] = {}, lastMultiplier = _mm_setzero_si128();
@@ -343,12 +346,16 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
 #endif
     }
     // Positions only, the usual case of quads built without the other channels: every vertex shares
-    // everything but its position.
-    const bool positionsOnly =
-        mesh.normals == nullptr && mesh.colors == nullptr && mesh.uv0 == nullptr && mesh.uv1 == nullptr && mesh.tangents == nullptr;
+    // everything but its position. Neighbouring elements mostly share their mesh, so what it has is
+    // asked again only when the mesh changes.
+    if (&mesh != lastMesh) {
+      lastMesh = &mesh;
+      positionsOnly = mesh.normals == nullptr && mesh.colors == nullptr && mesh.uv0 == nullptr && mesh.uv1 == nullptr &&
+                      mesh.tangents == nullptr;
+      positionStride = mesh.positionStride != 0 ? mesh.positionStride : sizeof(Vector3f);
+    }
     uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
 #if defined(__SSE2__)
-    const size_t positionStride = mesh.positionStride != 0 ? mesh.positionStride : sizeof(Vector3f);
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
       // Two vertices a step: a quad's four take two steps of straight code.
@@ -367,6 +374,7 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     }
 #else
     (void)positionsOnly;
+    (void)positionStride;
     for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex)) {
       const uint32_t s = item.firstVertex + k;
       StoreVertex(out, M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s)),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <utility>
@@ -20,48 +21,42 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
-// A cell's entries in groups of four, each group's fields side by side (the lo lanes of the entries'
-// rectangles, their depths relative to the grid base, and what decides whether they can share a draw
-// call), so that the overlap scan of a cell reads one contiguous run of memory four entries per step.
-// A depth d is kept as 2d + 1: with one more for an entry that cannot share the item's draw call, the
-// largest such value among the overlapping entries names both the top depth and whether one there
-// differs, and no overlap at all leaves 0.
-// The unused places of the last group hold rectangles that overlap nothing (low edges at infinity).
-struct alignas(16) EntryGroup {
-  float lo[4][4];  // [lane][entry]
-  int32_t depth[4];  // 2d + 1
-  int32_t material[4];
-  int32_t texture[4];
-  int32_t flags[4];  // 1 alpha-only, 2 clipping
+// A cell's entries in the order they came, each with what its overlap test and its draw-call test read
+// and the deepest depth among the entries up to it. An item's depth is the largest, over the earlier
+// entries its rectangle overlaps, of the entry's depth plus one when the two cannot share a draw call
+// (this is the top depth, one more when an entry at the top differs). Read from the newest entry back,
+// a scan stops once no older entry of the cell can raise that largest value: canvases draw later
+// elements over earlier ones, so the newest entries are mostly the deepest and an item rarely looks past
+// the neighbours it lies on.
+struct alignas(32) GridEntry {
+  float lo[4];
+  int32_t material;
+  int32_t texture;
+  // The entry's depth times four plus its flags (1 alpha-only, 2 clipping). A depth never exceeds the
+  // count of items, which stays far below 2^29 for items that fit in memory.
+  int32_t depthFlags;
+  int32_t deepestSoFar;  // the largest depth among this cell's entries up to this one
 };
 
 struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
-  std::vector<EntryGroup> groups;  // never shrunk: the first (count + 3) / 4 are in use
-  std::vector<const CanvasSortItem*> item;  // as long as the groups hold entries
+  int32_t deepest = 0;  // the largest depth among the entries in use (0 without any)
+  std::vector<GridEntry> entries;  // never shrunk: the first count are in use
+  std::vector<const CanvasSortItem*> item;  // as long as the entries, for clipped items' rectangles
 
-  size_t size() const { return count; }
-  size_t groupCount() const { return (count + 3) / 4; }
-  float Lo(int lane, size_t k) const { return groups[k / 4].lo[lane][k % 4]; }
-  int32_t Depth(size_t k) const { return groups[k / 4].depth[k % 4] >> 1; }
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    const size_t g = count / 4, e = count % 4;
-    if (e == 0) {
-      if (g == groups.size()) {
-        groups.emplace_back();
-        item.resize(groups.size() * 4);
-      }
-      constexpr float kNever = std::numeric_limits<float>::infinity();
-      for (auto& lane : groups[g].lo)
-        for (float& value : lane) value = kNever;
+    if (count == entries.size()) {
+      entries.resize(std::max<size_t>(4, 2 * entries.size()));
+      item.resize(entries.size());
     }
-    EntryGroup& group = groups[g];
-    for (int lane = 0; lane < 4; ++lane) group.lo[lane][e] = from.lo[lane];
-    group.depth[e] = 2 * entryDepth + 1;
-    group.material[e] = from.materialID;
-    group.texture[e] = from.textureID;
-    group.flags[e] = entryFlags;
+    GridEntry& entry = entries[count];
+    std::memcpy(entry.lo, from.lo, sizeof(entry.lo));
+    entry.material = from.materialID;
+    entry.texture = from.textureID;
+    entry.depthFlags = entryDepth * 4 + entryFlags;
+    deepest = std::max(deepest, entryDepth);
+    entry.deepestSoFar = deepest;
     item[count] = &from;
     ++count;
   }
@@ -89,24 +84,31 @@ class SortGrid {
       m_Stamp = 1;
     }
   }
-  // The cell (x, y); the cells of the following ys come after it.
-  SortCell* At(int32_t x, int32_t y) { return &m_Cells[Index(x, y)]; }
-  size_t Height() const { return static_cast<size_t>(m_Height); }
-  // Whether a cell holds entries of this grid: a cell is stamped when it takes its first entry.
-  bool Holds(const SortCell& cell) const { return cell.stamp == m_Stamp; }
-  SortCell& Take(SortCell& cell) const {
-    if (cell.stamp != m_Stamp) {
-      cell.stamp = m_Stamp;
-      cell.count = 0;
+  // What the depth pass reads of the grid, copied into its own registers: read through the grid, the
+  // fields would be loaded again after every store into a cell. Valid until the grid is reset or emptied.
+  struct View {
+    SortCell* cells;
+    int32_t x0, y0;
+    size_t height;
+    uint32_t stamp;
+
+    // The cell (x, y); the cells of the following ys come after it.
+    SortCell* At(int32_t x, int32_t y) const {
+      return cells + static_cast<size_t>(x - x0) * height + static_cast<size_t>(y - y0);
     }
-    return cell;
-  }
+    // The cell, emptied first when it holds entries of an earlier grid.
+    SortCell& Take(SortCell& cell) const {
+      if (cell.stamp != stamp) {
+        cell.stamp = stamp;
+        cell.count = 0;
+        cell.deepest = 0;
+      }
+      return cell;
+    }
+  };
+  View Current() { return {m_Cells.data(), m_X0, m_Y0, static_cast<size_t>(m_Height), m_Stamp}; }
 
  private:
-  size_t Index(int32_t x, int32_t y) const {
-    return static_cast<size_t>(x - m_X0) * static_cast<size_t>(m_Height) + static_cast<size_t>(y - m_Y0);
-  }
-
   std::vector<SortCell> m_Cells;
   int32_t m_X0 = 0, m_Y0 = 0, m_Height = 0;
   uint32_t m_Stamp = 1;
@@ -129,101 +131,6 @@ int32_t ClampedCeil(double q) {
 // floor(value / size) and ceil(value / size) as cell indices, clamped.
 int32_t CellFloor(float value, float size) { return ClampedFloor(static_cast<double>(value) / size); }
 int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<double>(value) / size); }
-
-// What the cells an item covers say of its depth so far: the top depth among the entries its rectangle
-// overlaps, and whether one of them at that depth cannot share its draw call. Taken over the cells one
-// after another, the depth is that of all its overlaps at once: 0 without any, else the top, one more
-// when an entry at the top differs.
-struct DepthScan {
-#if defined(__SSE2__)
-  // Lane by lane over the entries' groups, the largest 2d + 1 + (differs) among the overlapping entries
-  // (0 for none), reduced at the end.
-  __m128i top = _mm_setzero_si128();
-#endif
-  int32_t scalarTop = -1;
-  bool scalarDiffers = false;
-
-  int32_t Depth() const {
-    int32_t best = scalarTop;
-    bool differ = scalarDiffers;
-#if defined(__SSE2__)
-    const auto larger = [](__m128i a, __m128i b) {
-      const __m128i greater = _mm_cmpgt_epi32(a, b);
-      return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
-    };
-    const __m128i pairs = larger(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
-    const int32_t laneValue = _mm_cvtsi128_si32(larger(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2))));
-    if (laneValue != 0) {
-      const int32_t laneTop = (laneValue - 1) >> 1;
-      const bool laneDiffers = ((laneValue - 1) & 1) != 0;
-      if (laneTop > best) {
-        best = laneTop;
-        differ = laneDiffers;
-      } else if (laneTop == best) {
-        differ = differ || laneDiffers;
-      }
-    }
-#endif
-    if (best < 0) return 0;
-    return differ ? best + 1 : best;
-  }
-};
-
-// This scalar form reads the entries as they are; it serves clipped items (their rectangles compare with a
-// tolerance) and machines without SSE2.
-void ScanCellScalar(const SortCell& cell, const CanvasSortItem& item, DepthScan& scan) {
-  for (size_t k = 0; k < cell.size(); ++k) {
-    const bool overlap = (item.hi[0] > cell.Lo(0, k)) & (item.hi[1] > cell.Lo(1, k)) & (item.hi[2] > cell.Lo(2, k)) &
-                         (item.hi[3] > cell.Lo(3, k));
-    if (!overlap || cell.Depth(k) < scan.scalarTop) continue;
-    if (cell.Depth(k) > scan.scalarTop) {
-      scan.scalarTop = cell.Depth(k);
-      scan.scalarDiffers = false;
-    }
-    scan.scalarDiffers = scan.scalarDiffers || RenderItemsDiffer(*cell.item[k], item);
-  }
-}
-
-#if defined(__SSE2__)
-// Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether one
-// of them at that depth differs from the item. An unclipped item differs from an entry exactly when the
-// material, the texture or the flags differ.
-struct ItemLanes {
-  __m128 h0, h1, h2, h3;
-  __m128i material, texture, flags;
-  explicit ItemLanes(const CanvasSortItem& item, int32_t itemFlags)
-      : h0(_mm_set1_ps(item.hi[0])),
-        h1(_mm_set1_ps(item.hi[1])),
-        h2(_mm_set1_ps(item.hi[2])),
-        h3(_mm_set1_ps(item.hi[3])),
-        material(_mm_set1_epi32(item.materialID)),
-        texture(_mm_set1_epi32(item.textureID)),
-        flags(_mm_set1_epi32(itemFlags)) {}
-};
-
-void ScanCell(const SortCell& cell, const ItemLanes& item, DepthScan& scan) {
-  __m128i top = scan.top;
-  const __m128i one = _mm_set1_epi32(1);
-  const EntryGroup* group = cell.groups.data();
-  const EntryGroup* const end = group + cell.groupCount();
-  for (; group != end; ++group) {
-    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(item.h0, _mm_load_ps(group->lo[0])),
-                                                  _mm_cmpgt_ps(item.h1, _mm_load_ps(group->lo[1]))),
-                                       _mm_and_ps(_mm_cmpgt_ps(item.h2, _mm_load_ps(group->lo[2])),
-                                                  _mm_cmpgt_ps(item.h3, _mm_load_ps(group->lo[3]))));
-    const __m128i same = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->material)), item.material),
-                      _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->texture)), item.texture)),
-        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->flags)), item.flags));
-    const __m128i value = _mm_and_si128(
-        _mm_castps_si128(overlapF),
-        _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group->depth)), _mm_andnot_si128(same, one)));
-    const __m128i higher = _mm_cmpgt_epi32(value, top);
-    top = _mm_or_si128(_mm_and_si128(higher, value), _mm_andnot_si128(higher, top));
-  }
-  scan.top = top;
-}
-#endif
 
 // The cells that hold entries are finer than the bucket when the items are small against it: an item's
 // depth depends only on the earlier items its rectangle overlaps, and every overlapping pair shares a
@@ -279,30 +186,96 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 #endif
 }
 
-int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, double inverse) {
+// What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
+// can share an entry's draw call.
+struct ScanItem {
+#if defined(__SSE2__)
+  __m128 hi;
+#else
+  float hi[4];
+#endif
+  int32_t material, texture, flags;
+  bool clipping;
+  const CanvasSortItem* item;
+
+  ScanItem(const CanvasSortItem& from, int32_t itemFlags)
+      : material(from.materialID), texture(from.textureID), flags(itemFlags), clipping(from.clipping), item(&from) {
+#if defined(__SSE2__)
+    hi = _mm_loadu_ps(from.hi);
+#else
+    std::memcpy(hi, from.hi, sizeof(hi));
+#endif
+  }
+
+  // Every lane of the item's upper edges above the entry's lower ones: edges that only touch do not
+  // overlap.
+  bool Overlaps(const GridEntry& entry) const {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(hi, _mm_load_ps(entry.lo))) == 0xF;
+#else
+    return (hi[0] > entry.lo[0]) & (hi[1] > entry.lo[1]) & (hi[2] > entry.lo[2]) & (hi[3] > entry.lo[3]);
+#endif
+  }
+};
+
+// The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
+// the two cannot share a draw call; best is -1 while the item has overlapped nothing.
+inline int32_t ScanCell(const SortCell& cell, const ScanItem& item, int32_t best) {
+  const GridEntry* const first = cell.entries.data();
+  for (const GridEntry* next = first + cell.count; next != first;) {
+    const GridEntry& entry = *--next;
+    // No entry up to this one can give more than its deepest depth plus one.
+    if (entry.deepestSoFar < best) break;
+    const int32_t depth = entry.depthFlags >> 2;
+    if (depth < best || !item.Overlaps(entry)) continue;
+    bool differs = ((entry.material ^ item.material) | (entry.texture ^ item.texture) |
+                    ((entry.depthFlags & 3) ^ item.flags)) != 0;
+    if (!differs && item.clipping)
+      differs = RenderItemsDiffer(*cell.item[static_cast<size_t>(next - first)], *item.item);
+    best = std::max(best, depth + (differs ? 1 : 0));
+  }
+  return best;
+}
+
+int32_t ComputeGridDepth(const SortGrid::View& grid, int32_t base, const CanvasSortItem& item, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
   const int32_t flags = FlagsOf(item);
+  const ScanItem scan(item, flags);
   SortCell* const corner = grid.At(span.x0, span.y0);
-  const size_t height = grid.Height(), rows = static_cast<size_t>(span.y1 - span.y0);
-  const size_t end = static_cast<size_t>(span.x1 - span.x0) * height;
-  DepthScan scan;
-#if defined(__SSE2__)
-  if ((flags & 2) == 0) {
-    const ItemLanes lanes(item, flags);
-    for (size_t x = 0; x != end; x += height)
-      for (size_t y = 0; y < rows; ++y)
-        if (grid.Holds(corner[x + y])) ScanCell(corner[x + y], lanes, scan);
-  } else
-#endif
-  {
-    for (size_t x = 0; x != end; x += height)
-      for (size_t y = 0; y < rows; ++y)
-        if (grid.Holds(corner[x + y])) ScanCellScalar(corner[x + y], item, scan);
+  const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
+  const size_t columns = static_cast<size_t>(span.x1 - span.x0);
+  if (columns * rows <= 2) {
+    // Most items lie in one cell or across one cell edge.
+    SortCell& first = grid.Take(*corner);
+    if (columns * rows == 1) {
+      const int32_t depth = std::max(ScanCell(first, scan, -1), 0);
+      first.Add(item, depth, flags);
+      return base + depth;
+    }
+    SortCell& second = grid.Take(corner[columns == 2 ? height : 1]);
+    const int32_t depth = std::max(ScanCell(second, scan, ScanCell(first, scan, -1)), 0);
+    first.Add(item, depth, flags);
+    second.Add(item, depth, flags);
+    return base + depth;
   }
-  const int32_t best = scan.Depth();
+  if (columns == 2 && rows == 2) {
+    SortCell* const cells[4] = {&grid.Take(corner[0]), &grid.Take(corner[1]), &grid.Take(corner[height]),
+                                &grid.Take(corner[height + 1])};
+    int32_t best = ScanCell(*cells[0], scan, -1);
+    best = ScanCell(*cells[1], scan, best);
+    best = ScanCell(*cells[2], scan, best);
+    const int32_t depth = std::max(ScanCell(*cells[3], scan, best), 0);
+    for (SortCell* cell : cells) cell->Add(item, depth, flags);
+    return base + depth;
+  }
+  const size_t end = columns * height;
+  int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) grid.Take(corner[x + y]).Add(item, best, flags);
-  return base + best;
+    for (size_t y = 0; y < rows; ++y) best = ScanCell(grid.Take(corner[x + y]), scan, best);
+  const int32_t depth = std::max(best, 0);
+  for (size_t x = 0; x != end; x += height)
+    for (size_t y = 0; y < rows; ++y) corner[x + y].Add(item, depth, flags);
+  return base + depth;
 }
 
 // How the grid is laid out for one sort: the entry cell size, and the rectangle of cells that holds the
@@ -310,6 +283,10 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
 struct GridLayout {
   double inverseCell = 1.0;
   int32_t x0 = 0, y0 = 0, width = 1, height = 1;
+  // The ranges of the records' materials and textures (a barrier's record holds 0 and 0), which the
+  // sort order packs.
+  int32_t minMaterial = 0, maxMaterial = 0;
+  uint32_t minTexture = 0, maxTexture = 0;
 };
 
 // Cells about twice the mean extent of the items, so that an item covers a few cells holding few
@@ -320,11 +297,40 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
   double extent = 0;
   size_t counted = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  float minLo[2] = {kInf, kInf}, maxLo[2] = {-kInf, -kInf}, maxHi[2] = {-kInf, -kInf};
+  // Only the x and y lanes (0 and 1) of the bounds are read.
+  float minLo[4] = {kInf, kInf, kInf, kInf}, maxLo[4] = {-kInf, -kInf, -kInf, -kInf};
+  float maxHi[4] = {-kInf, -kInf, -kInf, -kInf};
+#if defined(__SSE2__)
+  __m128 minLoLanes = _mm_loadu_ps(minLo), maxLoLanes = _mm_loadu_ps(maxLo), maxHiLanes = _mm_loadu_ps(maxHi);
+#endif
+  const bool firstIsFlat = items[0].flat && !items[0].placeholder;
+  int32_t minMaterial = firstIsFlat ? items[0].materialID : 0, maxMaterial = minMaterial;
+  uint32_t minTexture = firstIsFlat ? static_cast<uint32_t>(items[0].textureID) : 0, maxTexture = minTexture;
   for (size_t i = 0; i < items.size(); ++i) {
     const CanvasSortItem& item = items[i];
     enters[i] = 0;
-    if (!item.flat || item.placeholder) continue;
+    if (!item.flat || item.placeholder) {
+      minMaterial = std::min(minMaterial, 0);
+      maxMaterial = std::max(maxMaterial, 0);
+      minTexture = 0;
+      continue;
+    }
+    minMaterial = std::min(minMaterial, item.materialID);
+    maxMaterial = std::max(maxMaterial, item.materialID);
+    minTexture = std::min(minTexture, static_cast<uint32_t>(item.textureID));
+    maxTexture = std::max(maxTexture, static_cast<uint32_t>(item.textureID));
+#if defined(__SSE2__)
+    const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
+    if (EntersGrid(item, bucket)) {
+      enters[i] = 1;
+      minLoLanes = _mm_min_ps(minLoLanes, lo);
+      maxLoLanes = _mm_max_ps(maxLoLanes, lo);
+      maxHiLanes = _mm_max_ps(maxHiLanes, hi);
+    }
+    const __m128 size = _mm_sub_ps(hi, lo);
+    const float width = _mm_cvtss_f32(size);
+    const float height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
     if (EntersGrid(item, bucket)) {
       enters[i] = 1;
       for (int axis = 0; axis < 2; ++axis) {
@@ -334,17 +340,28 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
       }
     }
     const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
+#endif
+    // The larger side finite and positive (a NaN fails both comparisons).
     const float larger = std::max(width, height);
-    if (!std::isfinite(larger) || !(larger > 0.0f)) continue;
+    if (!(larger > 0.0f && larger < kInf)) continue;
     extent += std::min(larger, bucket);
     ++counted;
   }
+#if defined(__SSE2__)
+  _mm_storeu_ps(minLo, minLoLanes);
+  _mm_storeu_ps(maxLo, maxLoLanes);
+  _mm_storeu_ps(maxHi, maxHiLanes);
+#endif
   float cell = bucket;
   if (counted != 0) {
     const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
     cell = std::clamp(wanted, bucket / 8.0f, bucket);
   }
   GridLayout layout;
+  layout.minMaterial = minMaterial;
+  layout.maxMaterial = maxMaterial;
+  layout.minTexture = minTexture;
+  layout.maxTexture = maxTexture;
   layout.inverseCell = 1.0 / static_cast<double>(cell);
   if (!(minLo[0] <= maxLo[0])) return layout;  // no item enters
   // The floor and ceiling of the scaled edges only grow with the edges, so every item's cells lie within
@@ -379,6 +396,7 @@ struct SortWorkspace {
   SortGrid grid;
   std::vector<uint8_t> enters;
   std::vector<CanvasSortRecord> unsorted;
+  std::vector<uint64_t> formedKeys;  // each record's packed key, as the depth pass formed it
   std::vector<PackedKey> packed, packedScratch;
   std::vector<SortKey> keys, scratch;
   std::vector<uint32_t> counts;
@@ -447,61 +465,67 @@ int BitsFor(uint64_t range) {
   return bits;
 }
 
-// The records of the depth pass into records in sorted order. A canvas's handful of depths, materials
-// and textures packs into a few bits, which one or two counting passes order.
-void SortRecords(SortWorkspace& workspace, std::vector<CanvasSortRecord>& records) {
+// How the sort order packs into 64 bits: depth, material and texture less their least values, side by
+// side in as few bits as their ranges need, texture lowest.
+// The material and texture fields are known before the depths, so the depth pass forms each key as it
+// goes; the depth field's width is known after it.
+struct KeyFields {
+  int materialBits, textureBits;
+  int32_t minMaterial;
+  uint32_t minTexture;
+
+  explicit KeyFields(const GridLayout& layout)
+      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(layout.maxMaterial) - layout.minMaterial))),
+        textureBits(BitsFor(layout.maxTexture - layout.minTexture)),
+        minMaterial(layout.minMaterial),
+        minTexture(layout.minTexture) {}
+  int DepthShift() const { return materialBits + textureBits; }
+  // Whether a key holds the depth above the other two fields (else the keys are not formed).
+  bool Packs() const { return DepthShift() < 64; }
+  uint64_t Key(int32_t depthAboveLeast, int32_t material, uint32_t texture) const {
+    // A field of no bits holds 0 for every record, and no shift reaches 64 bits.
+    const uint64_t materialField = static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial);
+    return (texture - minTexture) | (materialField << textureBits) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
+  }
+};
+
+// The records of the depth pass into records in sorted order, by the keys the pass formed. A canvas's
+// handful of depths, materials and textures packs into a few bits, which one or two counting passes
+// order.
+void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
+                 std::vector<CanvasSortRecord>& records) {
   const std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   const size_t n = unsorted.size();
-  int32_t minDepth = unsorted[0].depth, maxDepth = minDepth;
-  int32_t minMaterial = unsorted[0].materialID, maxMaterial = minMaterial;
-  uint32_t minTexture = unsorted[0].textureID, maxTexture = minTexture;
-  for (const CanvasSortRecord& r : unsorted) {
-    minDepth = std::min(minDepth, r.depth);
-    maxDepth = std::max(maxDepth, r.depth);
-    minMaterial = std::min(minMaterial, r.materialID);
-    maxMaterial = std::max(maxMaterial, r.materialID);
-    minTexture = std::min(minTexture, r.textureID);
-    maxTexture = std::max(maxTexture, r.textureID);
-  }
   const int depthBits = BitsFor(static_cast<uint64_t>(static_cast<int64_t>(maxDepth) - minDepth));
-  const int materialBits = BitsFor(static_cast<uint64_t>(static_cast<int64_t>(maxMaterial) - minMaterial));
-  const int textureBits = BitsFor(maxTexture - minTexture);
-  const int total = depthBits + materialBits + textureBits;
+  const int total = depthBits + fields.DepthShift();
   if (total == 0) {
     std::copy(unsorted.begin(), unsorted.end(), records.begin());
     return;
   }
-  if (total > 64) {
+  if (total > 64 || !fields.Packs()) {
     SortByWideKeys(workspace, records);
     return;
   }
-  // The fields stand apart, texture lowest; a field of no bits is 0 and is not shifted.
-  const int materialShift = textureBits, depthShift = textureBits + materialBits;
-  const auto keyOf = [&](const CanvasSortRecord& r) {
-    uint64_t key = r.textureID - minTexture;
-    if (materialBits != 0)
-      key |= static_cast<uint64_t>(static_cast<int64_t>(r.materialID) - minMaterial) << materialShift;
-    if (depthBits != 0) key |= static_cast<uint64_t>(static_cast<int64_t>(r.depth) - minDepth) << depthShift;
-    return key;
-  };
+  const uint64_t* const formed = workspace.formedKeys.data();
   std::vector<uint32_t>& counts = workspace.counts;
   if (total <= (n >= 1024 ? 11 : 8)) {
-    // One counting pass straight from the records: the keys are cheaper to form twice than to store.
+    // One counting pass.
     const size_t radix = size_t{1} << total;
     counts.assign(radix, 0);
-    for (const CanvasSortRecord& r : unsorted) ++counts[keyOf(r)];
+    for (size_t i = 0; i < n; ++i) ++counts[formed[i]];
     uint32_t offset = 0;
     for (size_t d = 0; d < radix; ++d) {
       const uint32_t c = counts[d];
       counts[d] = offset;
       offset += c;
     }
-    for (const CanvasSortRecord& r : unsorted) records[counts[keyOf(r)]++] = r;
+    for (size_t i = 0; i < n; ++i) records[counts[formed[i]]++] = unsorted[i];
     return;
   }
   std::vector<PackedKey>& keys = workspace.packed;
   keys.resize(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = {keyOf(unsorted[i]), static_cast<uint32_t>(i)};
+  for (size_t i = 0; i < n; ++i) keys[i] = {formed[i], static_cast<uint32_t>(i)};
   // Digits of at most 11 bits (8 for small canvases, whose counts would otherwise outweigh the records),
   // as even as the key's width allows.
   const int widest = n >= 1024 ? 11 : 8;
@@ -570,28 +594,39 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   const uint8_t* enters = workspace.enters.data();
   std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   unsorted.resize(count);
+  std::vector<uint64_t>& formedKeys = workspace.formedKeys;
+  formedKeys.resize(count);
+  const KeyFields fields(layout);
+  const bool packs = fields.Packs();
+  // The first record has the least depth: 0 when flat, else 1 (the first barrier's), and every later
+  // depth is at least that.
+  const int32_t minDepth = items[0].flat && !items[0].placeholder ? 0 : 1;
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
   grid.Reset(layout.x0, layout.y0, layout.width, layout.height);
+  SortGrid::View view = grid.Current();
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = items[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(grid, base, item, layout.inverseCell) : base;
+      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, layout.inverseCell) : base;
       maxDepth = std::max(maxDepth, depth);
       unsorted[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+      if (packs) formedKeys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
       ++i;
       continue;
     }
     while (i < count && (!items[i].flat || items[i].placeholder)) {
       ++maxDepth;
       unsorted[i] = {items[i].sequenceIndex, maxDepth, 0, 0};
+      if (packs) formedKeys[i] = fields.Key(maxDepth - minDepth, 0, 0);
       ++i;
     }
     if (i == count) break;
     ++maxDepth;
     grid.Empty();
+    view = grid.Current();
     base = maxDepth;
   }
-  SortRecords(workspace, records);
+  SortRecords(workspace, fields, minDepth, maxDepth, records);
 }

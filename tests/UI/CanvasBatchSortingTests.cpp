@@ -2,6 +2,7 @@
 // rectangles from file data, and random canvases against a numpy model that compares every pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,113 @@ TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
     for (const CanvasSortRecord& record : SortRenderItems(items, c.bucket))
       ours.push_back(std::to_string(record.sequenceIndex) + " " + std::to_string(record.depth));
     EXPECT_EQ(ours, lines) << "seed " << seed;
+  }
+}
+
+// The rule the grid must give, pair by pair: within a run of flat items, an item that enters the grid
+// takes the largest over the earlier entered items its rectangle overlaps of their depth plus one when
+// the two cannot share a draw call (0 without any); an item that does not enter takes the run's base.
+// An item enters when its sides are finite and it has width and height or covers a bucket cell (cell
+// indices clamped to -128..128 as the grid clamps them).
+bool EntersTheGrid(const CanvasSortItem& item, float bucket) {
+  for (int k = 0; k < 4; ++k)
+    if (!std::isfinite(item.lo[k]) || !std::isfinite(item.hi[k])) return false;
+  if (item.lo[0] < item.hi[0] && item.lo[1] < item.hi[1]) return true;
+  const auto cellFloor = [&](float v) {
+    return std::floor(std::clamp(static_cast<double>(v) / bucket, -128.0, 127.0));
+  };
+  const auto cellCeil = [&](float v) { return std::ceil(std::clamp(static_cast<double>(v) / bucket, -127.0, 128.0)); };
+  return cellCeil(item.hi[0]) > cellFloor(item.lo[0]) && cellCeil(item.hi[1]) > cellFloor(item.lo[1]);
+}
+
+std::vector<CanvasSortRecord> PairwiseRecords(const std::vector<CanvasSortItem>& items, int32_t bucketSize) {
+  const float bucket = static_cast<float>(std::max(bucketSize, 1));
+  std::vector<CanvasSortRecord> records(items.size());
+  std::vector<size_t> run;  // the entered items of the current run
+  int32_t maxDepth = 0, base = 0;
+  for (size_t i = 0; i < items.size();) {
+    const CanvasSortItem& item = items[i];
+    if (item.flat && !item.placeholder) {
+      int32_t best = 0;
+      if (EntersTheGrid(item, bucket)) {
+        for (size_t j : run) {
+          const CanvasSortItem& earlier = items[j];
+          bool overlap = true;
+          for (int k = 0; k < 4; ++k) overlap = overlap && item.hi[k] > earlier.lo[k];
+          if (overlap)
+            best = std::max(best, records[j].depth - base + (RenderItemsDiffer(earlier, item) ? 1 : 0));
+        }
+        run.push_back(i);
+      }
+      records[i] = {item.sequenceIndex, base + best, item.materialID, static_cast<uint32_t>(item.textureID)};
+      maxDepth = std::max(maxDepth, base + best);
+      ++i;
+      continue;
+    }
+    for (; i < items.size() && (!items[i].flat || items[i].placeholder); ++i)
+      records[i] = {items[i].sequenceIndex, ++maxDepth, 0, 0};
+    base = ++maxDepth;
+    run.clear();
+  }
+  std::stable_sort(records.begin(), records.end(), [](const CanvasSortRecord& a, const CanvasSortRecord& b) {
+    if (a.depth != b.depth) return a.depth < b.depth;
+    if (a.materialID != b.materialID) return a.materialID < b.materialID;
+    return a.textureID < b.textureID;
+  });
+  return records;
+}
+
+// Layouts on a coarse lattice (edges that touch, rectangles without width or height, turned inside out,
+// on cell edges), anywhere on the plane, and with rectangles from file data; items that share or cannot
+// share a draw call by each of the fields that decide it, clip rectangles just inside and just outside
+// the tolerance, and barriers.
+TEST(CanvasBatchSorting, RandomLayoutsTakeTheDepthsOfThePairwiseRule) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float clips[4][4] = {{0, 0, 500, 500}, {0, 0, 500, 500.00001f}, {0, 0, 500, 500.001f}, {10, 10, 200, 200}};
+  const float strange[] = {NAN, inf, -inf, 1e30f, -1e30f, 3e38f, 0.0f};
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    const int style = seed % 4;
+    const int32_t bucket = std::vector<int32_t>{1, 7, 50, 100, 2000}[below(5)];
+    const int count = 1 + below(seed % 10 == 0 ? 1500 : 300);
+    const int kinds = 1 + below(4);
+    std::vector<CanvasSortItem> items;
+    for (int i = 0; i < count; ++i) {
+      float x, y, w, h;
+      if (style == 0) {  // lattice: touching edges and bucket-cell edges
+        x = 25.0f * static_cast<float>(below(24) - 4);
+        y = 25.0f * static_cast<float>(below(24) - 4);
+        w = 25.0f * static_cast<float>(below(5) - (below(8) == 0 ? 2 : 0));
+        h = 25.0f * static_cast<float>(below(5) - (below(8) == 0 ? 2 : 0));
+      } else {
+        const float spread = style == 3 ? 5000.0f : 600.0f;
+        x = std::uniform_real_distribution<float>(-spread / 4, spread)(random);
+        y = std::uniform_real_distribution<float>(-spread / 4, spread)(random);
+        w = std::uniform_real_distribution<float>(0.0f, style == 2 ? 400.0f : 40.0f)(random);
+        h = std::uniform_real_distribution<float>(0.0f, style == 2 ? 400.0f : 40.0f)(random);
+      }
+      float edges[4] = {x, y, x + w, y + h};
+      if (below(40) == 0) edges[below(4)] = strange[below(7)] * (below(2) == 0 ? 1.0f : -1.0f);
+      CanvasSortItem item = Item(1 + below(kinds), edges[0], edges[1], edges[2], edges[3], below(kinds));
+      item.alphaOnly = below(12) == 0;
+      item.clipping = below(5) == 0;
+      const float* clip = clips[below(4)];
+      if (item.clipping) std::copy(clip, clip + 4, item.clipRect);
+      item.flat = below(60) != 0;
+      item.placeholder = below(80) == 0;
+      item.sequenceIndex = i;
+      items.push_back(item);
+    }
+    const std::vector<CanvasSortRecord> ours = SortRenderItems(items, bucket);
+    const std::vector<CanvasSortRecord> expected = PairwiseRecords(items, bucket);
+    ASSERT_EQ(ours.size(), expected.size());
+    for (size_t k = 0; k < ours.size(); ++k) {
+      ASSERT_EQ(ours[k].sequenceIndex, expected[k].sequenceIndex) << "seed " << seed << " place " << k;
+      ASSERT_EQ(ours[k].depth, expected[k].depth) << "seed " << seed << " place " << k;
+      ASSERT_EQ(ours[k].materialID, expected[k].materialID) << "seed " << seed << " place " << k;
+      ASSERT_EQ(ours[k].textureID, expected[k].textureID) << "seed " << seed << " place " << k;
+    }
   }
 }
 
