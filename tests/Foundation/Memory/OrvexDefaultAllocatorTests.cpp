@@ -642,6 +642,69 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+TEST(OrvexDefaultAllocator, TotalsReadWhileThreadsHandABlockOnAreTotalsTheAllocatorHeld) {
+  // Two threads hand one block back and forth: each frees the block the other made, in the other's
+  // arena, and then makes its own, so that the allocator never holds more than the one block, whose
+  // size goes round a table. Its bytes change shards on every turn, with the shards' locks in use: a
+  // total summed while they change, or a peak raised past what was held, shows more than the largest.
+  SystemDefaultAllocator allocator("test");
+  // Threads meet on the lock first, with blocks far smaller than the handed one.
+  {
+    std::atomic<bool> met{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        while (!met.load()) {
+          allocator.Deallocate(allocator.Allocate(16, 16));
+          if (allocator.UsesShardLocks()) met.store(true);
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+  ASSERT_TRUE(allocator.UsesShardLocks());
+  ASSERT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  ASSERT_LE(allocator.GetPeakAllocatedMemorySize(), 64u);
+  constexpr size_t kSizes[] = {1000, 3000, 16, 4000, 2500, 48, 3999};
+  constexpr size_t kLargest = 4000;
+  constexpr int kTurns = 200000;
+  std::atomic<int> turn{0};
+  std::atomic<void*> handed{nullptr};
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!done.load() || reads.load() == 0) {
+        const size_t total = allocator.GetAllocatedMemorySize();
+        const size_t peak = allocator.GetPeakAllocatedMemorySize();
+        EXPECT_LE(total, kLargest);
+        EXPECT_LE(total, peak);
+        EXPECT_LE(peak, kLargest);
+        reads.fetch_add(1);
+      }
+    });
+  std::thread hands[2];
+  for (int side = 0; side < 2; ++side)
+    hands[side] = std::thread([&, side] {
+      for (int mine = side; mine < kTurns; mine += 2) {
+        while (turn.load() != mine) std::this_thread::yield();
+        if (void* p = handed.load()) allocator.Deallocate(p);
+        handed.store(allocator.Allocate(kSizes[mine % 7], 16));
+        turn.store(mine + 1);
+      }
+    });
+  for (std::thread& t : hands) t.join();
+  done.store(true);
+  for (std::thread& t : readers) t.join();
+  EXPECT_TRUE(allocator.UsesShardLocks());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), kSizes[(kTurns - 1) % 7]);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), kLargest);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  allocator.Deallocate(handed.load());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
 // The system heap, except that a thread given a place gets its blocks there, and a gate: armed, the
 // next table that thread asks for (under the allocator's lock) waits until another thread is on its
 // way in and has had time to find the lock held. Placed blocks are not the system heap's to free.
@@ -987,7 +1050,7 @@ TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
   // each turn must still go to one thread at a time, and every thread must get all of its turns.
   AllocatorTicketLock lock;
   constexpr int kThreads = 8;
-  constexpr int kTurns = 20000;
+  constexpr int kTurns = 200000;
   uint64_t count = 0;  // plain: only holders touch it
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
