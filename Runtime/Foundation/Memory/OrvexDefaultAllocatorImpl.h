@@ -815,14 +815,20 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
   for (bool allowEmptied = true;; allowEmptied = false) {
     int result;
     {
-      Held held = Enter(shard);
       // Without headroom anywhere the block may raise the peak: it is registered with every count
       // still, so that the peak it sets is the total the allocator then holds.
+      Held held{};
       bool stopped = false;
-      if (!HeldAlone(held) && !TakeHeadroom(shard, size)) {
+      for (;;) {
+        held = Enter(shard);
+        if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
         Leave(held);
-        if (!EnterEveryShard()) continue;
-        stopped = true;
+        // Back in the one-lock way meanwhile: enter again.
+        if (EnterEveryShard()) {
+          held = Held{&shard.lock};
+          stopped = true;
+          break;
+        }
       }
       result = SetBit(shard, p, allowEmptied);
       registered = result == kBitSet;

@@ -642,13 +642,14 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
-TEST(OrvexDefaultAllocator, TotalsReadWhileThreadsHandABlockOnAreTotalsTheAllocatorHeld) {
-  // Two threads hand one block back and forth: each frees the block the other made, in the other's
-  // arena, and then makes its own, so that the allocator never holds more than the one block, whose
-  // size goes round a table. Its bytes change shards on every turn, with the shards' locks in use: a
-  // total summed while they change, or a peak raised past what was held, shows more than the largest.
+TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheAllocatorHeld) {
+  // Two threads take turns: in its turn a thread frees, one by one, the blocks the other made, in the
+  // other's arena, each followed at once by a block of the same size of its own. The allocator holds
+  // the sum of the sizes, less at most one block between a free and its allocation, while the bytes
+  // change shards at every step, with the shards' locks in use: a total summed while they change, or a
+  // peak raised past what was held, shows what the allocator never held.
   SystemDefaultAllocator allocator("test");
-  // Threads meet on the lock first, with blocks far smaller than the handed one.
+  // Threads meet on the lock first, with blocks far smaller than the moved ones.
   {
     std::atomic<bool> met{false};
     std::vector<std::thread> threads;
@@ -666,41 +667,50 @@ TEST(OrvexDefaultAllocator, TotalsReadWhileThreadsHandABlockOnAreTotalsTheAlloca
   ASSERT_LE(allocator.GetPeakAllocatedMemorySize(), 64u);
   constexpr size_t kSizes[] = {1000, 3000, 16, 4000, 2500, 48, 3999};
   constexpr size_t kLargest = 4000;
-  constexpr int kTurns = 200000;
+  constexpr int kBlocks = 2000, kTurns = 20;
+  size_t sum = 0;
+  for (int i = 0; i < kBlocks; ++i) sum += kSizes[i % 7];
+  std::vector<void*> blocks(kBlocks, nullptr);
   std::atomic<int> turn{0};
-  std::atomic<void*> handed{nullptr};
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
   std::vector<std::thread> readers;
-  for (int r = 0; r < 3; ++r)
+  for (int r = 0; r < 2; ++r)
     readers.emplace_back([&] {
       while (!done.load() || reads.load() == 0) {
+        // Once every block is made (the first turn), the total stays within one block of the sum.
+        const bool made = turn.load() > 0;
         const size_t total = allocator.GetAllocatedMemorySize();
         const size_t peak = allocator.GetPeakAllocatedMemorySize();
-        EXPECT_LE(total, kLargest);
+        EXPECT_LE(total, sum);
+        if (made) {
+          EXPECT_GE(total, sum - kLargest);
+        }
         EXPECT_LE(total, peak);
-        EXPECT_LE(peak, kLargest);
+        EXPECT_LE(peak, sum);
         reads.fetch_add(1);
       }
     });
-  std::thread hands[2];
+  std::thread sides[2];
   for (int side = 0; side < 2; ++side)
-    hands[side] = std::thread([&, side] {
+    sides[side] = std::thread([&, side] {
       for (int mine = side; mine < kTurns; mine += 2) {
         while (turn.load() != mine) std::this_thread::yield();
-        if (void* p = handed.load()) allocator.Deallocate(p);
-        handed.store(allocator.Allocate(kSizes[mine % 7], 16));
+        for (int i = 0; i < kBlocks; ++i) {
+          if (blocks[size_t(i)] != nullptr) allocator.Deallocate(blocks[size_t(i)]);
+          blocks[size_t(i)] = allocator.Allocate(kSizes[i % 7], 16);
+        }
         turn.store(mine + 1);
       }
     });
-  for (std::thread& t : hands) t.join();
+  for (std::thread& t : sides) t.join();
   done.store(true);
   for (std::thread& t : readers) t.join();
   EXPECT_TRUE(allocator.UsesShardLocks());
-  EXPECT_EQ(allocator.GetAllocatedMemorySize(), kSizes[(kTurns - 1) % 7]);
-  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), kLargest);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), sum);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), sum);
   EXPECT_TRUE(allocator.CheckIntegrity());
-  allocator.Deallocate(handed.load());
+  EXPECT_EQ(allocator.TryDeallocateBatch(blocks.data(), blocks.size()), 0u);
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
