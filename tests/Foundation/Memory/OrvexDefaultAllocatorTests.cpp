@@ -646,8 +646,9 @@ TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheA
   // Two threads take turns: in its turn a thread frees, one by one, the blocks the other made, in the
   // other's arena, each followed at once by a block of the same size of its own. The allocator holds
   // the sum of the sizes, less at most one block between a free and its allocation, while the bytes
-  // change shards at every step, with the shards' locks in use: a total summed while they change, or a
-  // peak raised past what was held, shows what the allocator never held.
+  // change shards at every step, with the shards' locks in use and the peak, set by one larger block
+  // before, far enough above for the shards to keep the total in their own counts: a total summed
+  // while they change, or a peak raised past what was held, shows what the allocator never held.
   SystemDefaultAllocator allocator("test");
   // Threads meet on the lock first, with blocks far smaller than the moved ones.
   {
@@ -670,6 +671,9 @@ TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheA
   constexpr int kBlocks = 2000, kTurns = 20;
   size_t sum = 0;
   for (int i = 0; i < kBlocks; ++i) sum += kSizes[i % 7];
+  const size_t lift = 2 * sum;
+  allocator.Deallocate(allocator.Allocate(lift, 16));
+  ASSERT_EQ(allocator.GetPeakAllocatedMemorySize(), lift);
   std::vector<void*> blocks(kBlocks, nullptr);
   std::atomic<int> turn{0};
   std::atomic<bool> done{false};
@@ -686,8 +690,7 @@ TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheA
         if (made) {
           EXPECT_GE(total, sum - kLargest);
         }
-        EXPECT_LE(total, peak);
-        EXPECT_LE(peak, sum);
+        EXPECT_EQ(peak, lift);
         reads.fetch_add(1);
       }
     });
@@ -708,7 +711,7 @@ TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheA
   for (std::thread& t : readers) t.join();
   EXPECT_TRUE(allocator.UsesShardLocks());
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), sum);
-  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), sum);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), lift);
   EXPECT_TRUE(allocator.CheckIntegrity());
   EXPECT_EQ(allocator.TryDeallocateBatch(blocks.data(), blocks.size()), 0u);
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
