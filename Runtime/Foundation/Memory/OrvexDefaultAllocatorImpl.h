@@ -136,6 +136,9 @@ void OrvexDefaultAllocator<LLAlloc>::FreeTree(uint64_t* table, int level) {
 
 template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
+  // An allocator made later at the same address starts its turns from the same number: the run this
+  // thread counted here must not pass for a run there.
+  if (tRun.allocator == this) tRun = {};
   for (int level = 0; level < int(kLevels); ++level)
     if (uint64_t* table = m_ReserveTables[level].load(std::memory_order_relaxed))
       LLAlloc::Free(table, kTableWords[level] * 8);
