@@ -5,6 +5,9 @@
 // the peers and ours share the run, but not the noise of other work.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 extern "C" void* __libc_malloc(size_t);
@@ -337,17 +341,17 @@ void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, Free
 // The reference on several threads: what the rules force of an allocation and a free under a label
 // served by the default allocator, each step in the fastest form that keeps it exact, and no lock.
 // - The allocated-bytes total and its peak: the peak is the highest the sum of every thread's changes
-//   ever reached, so every change must be ordered against all the others in one word, and the new
-//   total compared with the peak: one locked add per operation on a line all threads share, a plain
-//   load of the peak (on a line of its own, which stays in every core's cache) and a compare-and-swap
-//   only when the total passes it. A total raised ahead of its blocks, or lowered after them, would
-//   make the peak too high or the total wrong when read. Counts kept per thread and summed when read
-//   have no instant at which their sum is known, unless every thread is stopped: an exact peak over
-//   them needs the headroom below the peak split among the threads, each spending its own share, and
-//   a stop of every thread whenever one has spent its share and the peak may have to rise. That would
-//   trade the shared add of every operation for a stop of every thread at every rise of the peak, all
-//   through a load; with the shared add a rise costs what any other operation costs. Nothing less
-//   keeps that.
+//   ever reached. Each thread counts its own changes with plain stores, within headroom below the
+//   peak that it holds; the threads' headroom and a pool of the rest add up to the peak less the
+//   total, so no thread's change can pass the peak unseen. A thread short of headroom takes a chunk
+//   from the pool (one compare-and-swap on the pool's line) and gives back what it holds beyond a few
+//   chunks (one locked add); when the pool is dry it stops every thread, takes all their headroom
+//   back and, should the pool still lack its change, raises the peak to the total plus that change,
+//   which only a stop can know. A thread marks its counts in use with a plain store and looks at the
+//   stop flag; the stopper makes every such mark visible with the expedited memory barrier instead of
+//   the threads paying a locked instruction. A total shared by the threads would take one line to
+//   every core on every operation; counts without the stop could pass the peak between two looks.
+//   Nothing less keeps both exact. The chunk and the headroom kept are the default allocator's.
 // - The live-allocation count has no peak: one count per thread, each on its own line, summed when
 //   read, exact all the same.
 // - The block's bit in the address table: a locked or (and a locked and that tests it when freed),
@@ -361,12 +365,17 @@ void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, Free
 struct AtomicTableHeap {
   static constexpr size_t kWords[4] = {129, 129, 33, 17};
   static constexpr int kRegions = 16;
+  static constexpr int64_t kHeadroomChunk = 1024;
+  static constexpr int64_t kHeadroomKept = 4 * kHeadroomChunk;
   struct Region {
     std::atomic<uint64_t> upper{0};  // the upper half plus 1 (0: free)
     std::atomic<uint64_t*> root{nullptr};
   };
-  alignas(64) std::atomic<uint64_t> allocated{0};
+  // The headroom no thread holds, the peak, and the stop: each on a line of its own.
+  alignas(64) std::atomic<int64_t> pool{0};
   alignas(64) std::atomic<uint64_t> peak{0};
+  alignas(64) std::atomic<bool> stopping{false};
+  BenchLock stopLock;
   alignas(64) std::atomic<uint64_t> tableBytes{0};
   Region regions[kRegions];
 
@@ -416,13 +425,88 @@ struct AtomicTableHeap {
 };
 AtomicTableHeap gAtomicTable;
 AtomicTableHeap* gAtomicTableLabels[kMemLabelCount];
-// Each thread's count of live blocks and its remembered leaves.
+// Each thread's count of live blocks, its part of the allocated total and the headroom it holds, the
+// mark that its counts are in use, and its remembered leaves.
 struct alignas(64) AtomicTableThread {
   std::atomic<int64_t> live{0};
+  std::atomic<int64_t> held{0};
+  std::atomic<int64_t> headroom{0};
+  std::atomic<bool> inside{false};
   OneLockHeap::Remembered remembered[OneLockHeap::kRemembered];
 };
 AtomicTableThread gAtomicTableThreads[kParallelThreads];
 thread_local AtomicTableThread* tAtomicTableThread = nullptr;
+// Marks the thread's counts in use; false, unmarked, while a stop lasts.
+bool EnterCounts(AtomicTableHeap& heap, AtomicTableThread& self) {
+  self.inside.store(true, std::memory_order_relaxed);
+  // The stopper's barrier orders the mark before the look on every core.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!heap.stopping.load(std::memory_order_relaxed)) return true;
+  self.inside.store(false, std::memory_order_release);
+  while (heap.stopping.load(std::memory_order_acquire)) SpinWaitHint();
+  return false;
+}
+// Every thread stopped: their headroom back in the pool, and n counted for self, raising the peak when
+// the pool lacks it.
+void StopAndCount(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
+  heap.stopLock.Lock();
+  heap.stopping.store(true, std::memory_order_relaxed);
+  if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) std::abort();
+  for (AtomicTableThread& thread : gAtomicTableThreads)
+    while (thread.inside.load(std::memory_order_acquire)) SpinWaitHint();
+  int64_t pool = heap.pool.load(std::memory_order_relaxed), total = 0;
+  for (AtomicTableThread& thread : gAtomicTableThreads) {
+    pool += thread.headroom.load(std::memory_order_relaxed);
+    thread.headroom.store(0, std::memory_order_relaxed);
+    total += thread.held.load(std::memory_order_relaxed);
+  }
+  if (pool < n) {
+    heap.peak.store(uint64_t(total + n), std::memory_order_relaxed);
+    pool = n;
+  }
+  const int64_t take = pool < n + AtomicTableHeap::kHeadroomChunk ? pool : n + AtomicTableHeap::kHeadroomChunk;
+  self.headroom.store(take - n, std::memory_order_relaxed);
+  self.held.store(self.held.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  heap.pool.store(pool - take, std::memory_order_relaxed);
+  heap.stopping.store(false, std::memory_order_release);
+  heap.stopLock.Unlock();
+}
+void CountAllocation(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
+  while (!EnterCounts(heap, self)) {
+  }
+  int64_t headroom = self.headroom.load(std::memory_order_relaxed);
+  if (headroom < n) {
+    const int64_t missing = n - headroom;
+    int64_t pool = heap.pool.load(std::memory_order_relaxed);
+    for (;;) {
+      if (pool < missing) {
+        self.inside.store(false, std::memory_order_release);
+        StopAndCount(heap, self, n);
+        return;
+      }
+      const int64_t take = pool < missing + AtomicTableHeap::kHeadroomChunk ? pool : missing + AtomicTableHeap::kHeadroomChunk;
+      if (heap.pool.compare_exchange_weak(pool, pool - take, std::memory_order_relaxed)) {
+        headroom += take;
+        break;
+      }
+    }
+  }
+  self.headroom.store(headroom - n, std::memory_order_relaxed);
+  self.held.store(self.held.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  self.inside.store(false, std::memory_order_release);
+}
+void CountFree(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
+  while (!EnterCounts(heap, self)) {
+  }
+  int64_t headroom = self.headroom.load(std::memory_order_relaxed) + n;
+  self.held.store(self.held.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+  if (headroom > AtomicTableHeap::kHeadroomKept) {
+    heap.pool.fetch_add(headroom - AtomicTableHeap::kHeadroomChunk, std::memory_order_relaxed);
+    headroom = AtomicTableHeap::kHeadroomChunk;
+  }
+  self.headroom.store(headroom, std::memory_order_relaxed);
+  self.inside.store(false, std::memory_order_release);
+}
 uint64_t* AtomicTableLeaf(AtomicTableHeap& heap, const void* p, bool claim) {
   OneLockHeap::Remembered& slot =
       tAtomicTableThread->remembered[(reinterpret_cast<uintptr_t>(p) >> 13) & (OneLockHeap::kRemembered - 1)];
@@ -440,10 +524,7 @@ void* MallocAtomicTable(size_t n) {
   void* user = SystemBlockHeader::Write(raw, n, 16);
   const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
   AtomicTableHeap::Mask(AtomicTableLeaf(heap, user, true), a).fetch_or(OneLockHeap::Bit(a), std::memory_order_relaxed);
-  const uint64_t total = heap.allocated.fetch_add(n, std::memory_order_relaxed) + n;
-  uint64_t peak = heap.peak.load(std::memory_order_relaxed);
-  while (total > peak && !heap.peak.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
-  }
+  CountAllocation(heap, *tAtomicTableThread, int64_t(n));
   std::atomic<int64_t>& live = tAtomicTableThread->live;
   live.store(live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   return user;
@@ -457,7 +538,7 @@ void FreeAtomicTable(void* p) {
   if (leaf == nullptr || (AtomicTableHeap::Mask(leaf, a).fetch_and(~OneLockHeap::Bit(a), std::memory_order_relaxed) &
                           OneLockHeap::Bit(a)) == 0)
     std::abort();  // not this allocator's: the owner search is not part of this line
-  heap.allocated.fetch_sub(SystemBlockHeader::RequestedSize(p), std::memory_order_relaxed);
+  CountFree(heap, *tAtomicTableThread, int64_t(SystemBlockHeader::RequestedSize(p)));
   std::atomic<int64_t>& live = tAtomicTableThread->live;
   live.store(live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   __libc_free(SystemBlockHeader::RawStart(p));
@@ -580,22 +661,23 @@ void PrintRatios(const RatioReporter& reporter) {
             "(what the rule forces)", "alloc_free/glibc_one_lock", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
             "alloc_free/glibc_one_lock", "what the rules force under one lock");
-  // Without a lock, each step in its fastest exact form: one locked instruction on the shared total
-  // and one on the block's own leaf per operation. On one thread the one-lock form is cheaper still.
+  // Without a lock, each step in its fastest exact form: one locked instruction on the block's own leaf
+  // per operation, the counts in plain stores within headroom below the peak. On one thread the
+  // one-lock form is cheaper still.
   RecordAim(reporter, "  glibc with what the rules force, without a lock (fastest exact form)", "(the lock-free form)",
             "alloc_free/glibc_atomic", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against the lock-free form", "-", "alloc_free/default",
             "alloc_free/glibc_atomic", "what the rules force without a lock");
-  // On six threads the total and peak that the rules keep exact are a line that every operation of
-  // every thread takes to its core in turn (see the lock-free reference for why): the reference is far
-  // above 4 of glibc, so the six-thread rows aim at that reference instead, and show both.
-  RecordAim(reporter, "default allocator, allocate+free, 6 threads", "forced: see its reference", "alloc_free/default",
+  // On six threads the exact total and peak need headroom below the peak moved between the threads as
+  // they allocate and free near it (see the lock-free reference): the rows aim at 4 of glibc, and at
+  // 1.5 of that reference.
+  RecordAim(reporter, "default allocator, allocate+free, 6 threads", "<= 4", "alloc_free/default",
             "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
   RecordAim(reporter, "  reference: what the rules force, without a lock, 6 threads", "(what the rule forces)",
             "alloc_free/glibc_atomic", "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
   RecordAim(reporter, "  default allocator against that reference, 6 threads", "<= 1.5", "alloc_free/default",
             "alloc_free/glibc_atomic", "what the rules force without a lock", AimKind::kTime, "", kParallelThreads);
-  RecordAim(reporter, "dynamic heap, allocate+free, 6 threads", "forced: see its reference", "alloc_free/dynamic_heap",
+  RecordAim(reporter, "dynamic heap, allocate+free, 6 threads", "<= 4", "alloc_free/dynamic_heap",
             "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
   RecordAim(reporter, "  dynamic heap against that reference, 6 threads", "<= 1.5", "alloc_free/dynamic_heap",
             "alloc_free/glibc_atomic", "what the rules force without a lock", AimKind::kTime, "", kParallelThreads);
@@ -623,6 +705,11 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "memory_bench: built without the jemalloc peer\n");
   return 1;
 #endif
+  // The lock-free reference stops its threads with the expedited memory barrier.
+  if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) != 0) {
+    std::fprintf(stderr, "memory_bench: the expedited memory barrier is not available\n");
+    return 1;
+  }
   if (GetMimalloc().malloc == nullptr) {
     std::fprintf(stderr, "memory_bench: libmimalloc.so.2 could not be loaded\n");
     return 1;

@@ -58,17 +58,6 @@ class BaseAllocator : public NonCopyable {
     m_AllocatedBytes.store(total, std::memory_order_relaxed);
     if (total > Read(m_PeakAllocatedBytes)) m_PeakAllocatedBytes.store(total, std::memory_order_relaxed);
   }
-  // For totals that several writers change at once: every total the counter holds is compared with
-  // the peak, so the peak stays the exact maximum. The peak is written only when the total passes it,
-  // and lies on a line of its own (the caller's): read beside the total, which every writer takes in
-  // turn, it would be fetched again after each add.
-  void AddAllocatedShared(uint64_t bytes, Stat& peak) {
-    const uint64_t total = m_AllocatedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    uint64_t seen = peak.load(std::memory_order_relaxed);
-    while (total > seen && !peak.compare_exchange_weak(seen, total, std::memory_order_relaxed)) {
-    }
-  }
-  void SubAllocatedShared(uint64_t bytes) { m_AllocatedBytes.fetch_sub(bytes, std::memory_order_relaxed); }
   void AddAllocationCount(int n) {
     m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   }

@@ -61,15 +61,20 @@ class OrvexDefaultAllocator : public BaseAllocator {
   size_t GetReservedMemorySize() const override;
   size_t GetBookKeepingMemorySize() const override;
   int GetNumberOfAllocations() const override;
+  // While the shards' way lasts the total is spread over the shards (see Shard::heldBytes): summed
+  // under every shard's lock, so that it is a total the allocator held at one moment.
+  size_t GetAllocatedMemorySize() const override;
   // The highest total of either way: the shards' way keeps its peak apart (see m_ShardedPeak).
   size_t GetPeakAllocatedMemorySize() const override;
 
   // Whether threads have met on the allocator, so that each takes the lock of the shard it uses
   // (for diagnostics and tests; the answer may be stale as soon as it is given).
   bool UsesShardLocks() const { return m_Sharded.load(std::memory_order_relaxed); }
-  // Allocations by one thread, with the shards' locks in use, before the allocator goes back to its one
-  // lock: long enough that threads still busy on it, which meet again at once, flip it seldom. Counted
-  // by each thread for itself: a count shared by the threads would be one more line they all write.
+  // Allocations by one thread, with the shards' locks in use and none by any other thread meanwhile,
+  // before the allocator goes back to its one lock: long enough that a thread alone again does not
+  // turn back for a short pause of the others. Counted by each thread for itself, and the others'
+  // seen from the shards' registration counts: a count shared by the threads would be one more line
+  // they all write.
   static constexpr uint32_t kRunBackToOneLock = 1u << 16;
   // Takes of the one lock in a row by one thread before it is biased to that thread: taking the bias
   // away costs a barrier on every core the process runs on, a few microseconds.
@@ -129,9 +134,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // The address space is split into shards by 64 MiB ranges, the unit in which the system heap maps
   // its arenas, so that threads allocating from their own arenas take locks of their own. A shard
   // owns, below each region's first table, the subtrees of the slots that map to it, and counts the
-  // blocks its holders register and free; only the allocated-bytes total is shared, so that its peak
-  // stays exact. The one-lock way's short paths count in the base's live allocations instead, which
-  // lie on the total's line: the number of allocations is the sum.
+  // blocks its holders register and free, and its part of the allocated-bytes total within headroom
+  // below the peak that it holds, so that the peak stays exact without a line the shards share. The
+  // one-lock way's short paths count in the base's live allocations instead, which lie on the total's
+  // line: the number of allocations is the sum.
   static constexpr int kShardBits = 5;
   static constexpr int kShards = 1 << kShardBits;
   struct alignas(64) Shard {
@@ -139,6 +145,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
     // the allocator is sharded; otherwise the one lock guards them.
     AllocatorTicketLock lock;
     std::atomic<int64_t> liveBlocks{0};
+    // Blocks registered under the shard's lock, ever: a thread's run alone shows in the sum.
+    std::atomic<uint64_t> registered{0};
+    // While the shards' way lasts: the bytes the shard's blocks added to the allocated total since it
+    // turned to that way (below 0 when more were freed here than allocated), and the headroom, the
+    // bytes its blocks may add before the shard asks for more. The headrooms and the pool
+    // (m_HeadroomPool) add up to the peak less the total, so no shard's blocks can pass the peak
+    // unseen, and none writes a line another shard uses. Both 0 under the one lock.
+    int64_t heldBytes = 0;
+    int64_t headroom = 0;
     // Bytes of the shard's tables below the regions' first tables.
     std::atomic<uint64_t> tableBytes{0};
     // Set when a block needed a region beyond the fixed ones; printed once the shard is unlocked.
@@ -210,10 +225,23 @@ class OrvexDefaultAllocator : public BaseAllocator {
   static bool HeldAlone(Held held) { return held.shard == nullptr; }
   // The allocated-bytes total and its peak: plain under the one lock, shared among the shards' holders.
   // True, while the shards' locks are in use, when the calling thread has made kRunBackToOneLock
-  // allocations since the allocator turned to them: it may be alone again. Threads still busy meet
-  // again at once and turn back to the shards.
-  inline __attribute__((always_inline)) bool AddAllocatedBytes(Held held, size_t size);
-  inline __attribute__((always_inline)) void SubAllocatedBytes(Held held, size_t size);
+  // allocations in a row that no other thread's allocation came between: it is likely alone again.
+  // Threads still busy meet again at once and turn back to the shards.
+  // Under the shards' way the shard's own counts change, within its headroom (see TakeHeadroom).
+  inline __attribute__((always_inline)) bool AddAllocatedBytes(Held held, Shard& shard, size_t size);
+  inline __attribute__((always_inline)) void SubAllocatedBytes(Held held, Shard& shard, size_t size);
+  // Under a shard's own lock: whether the shard's headroom covers size, taking more from the pool
+  // when it does not; false when the pool has too little as well.
+  inline __attribute__((always_inline)) bool TakeHeadroom(Shard& shard, size_t size);
+  // For an allocation that found no headroom: every shard's lock, in order, after which no count
+  // changes. False, nothing held, when the allocator is back in its one-lock way.
+  bool EnterEveryShard() const;
+  void LeaveEveryShard() const;
+  // Under every shard's lock: every shard's headroom back in the pool, and size of it given to shard;
+  // when the pool holds less, the total plus size is a new peak, raised now, with every count still.
+  void GrantHeadroomStopped(Shard& shard, size_t size);
+  // The allocated total: the base's plus every shard's, with each shard's lock held (or every lock).
+  uint64_t SumAllocatedLocked() const;
 
   inline __attribute__((always_inline)) bool RegisterAllocation(const void* p, size_t size);
   inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
@@ -290,12 +318,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Counts the turns to the shards' way, on the mode's line, which is written only then: a thread's run
   // counted during an earlier turn does not carry over.
   std::atomic<uint32_t> m_ShardedTurns{0};
-  // The calling thread's allocations in the shards' current turn.
+  // The calling thread's allocations in the shards' current turn since the run began, and the sum of
+  // the shards' registration counts then.
   struct ThreadRun {
     const void* allocator = nullptr;
     uint32_t turn = 0;
     uint32_t count = 0;
+    uint64_t registeredBefore = 0;
   };
+  uint64_t RegisteredInShards() const;
   static inline thread_local ThreadRun tRun;
   // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
   // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
@@ -321,10 +352,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   };
   mutable Bias m_Bias;
   // The peak while the shards' way lasts, set from the base's when the allocator turns to it and given
-  // back to the base when it returns: the base's peak shares its line with the total, which every
-  // holder of a shard writes, and a peak read there would cost each allocation a second fetch of that
-  // line. Written only when the total passes it.
+  // back to the base when it returns. Written only with every shard's lock held, by an allocation that
+  // found no headroom left and passes it.
   alignas(64) std::atomic<uint64_t> m_ShardedPeak{0};
+  // The headroom below the peak that no shard holds: the peak, less the total and every shard's
+  // headroom. A shard takes from it and gives back to it in one atomic step under its own lock, in
+  // chunks, so threads meet on this line seldom; with every shard lock held it stands
+  // still. Set when the allocator turns to the shards' way, and 0 under the one lock.
+  alignas(64) std::atomic<int64_t> m_HeadroomPool{0};
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
   // instruction of its own; biased to its one thread (m_Bias), the lock needs none either. Held
   // throughout while the allocator is sharded (see m_Sharded), and on the bias's behalf while it lasts.

@@ -17,6 +17,19 @@
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace OrvexDefaultAllocatorDetail {
+// Headroom below the peak a shard takes from the pool beyond what it lacks when its own runs short,
+// and the most it keeps once its frees have given it more. Threads allocating and freeing batches of
+// small blocks near the peak leave little room below it: a larger share held by each busy shard runs
+// the pool dry for the others, and each time it does every shard is stopped; a smaller one sends
+// each shard to the pool's line every few blocks.
+constexpr int64_t kHeadroomChunk = 1024;
+constexpr int64_t kHeadroomKept = 4 * kHeadroomChunk;
+// Every shard's headroom while the total rises with the peak: each allocation would find the pool dry
+// and stop every shard to raise the peak by its own size, so the shards count in the base's total
+// instead, with one atomic add, and the peak follows it by compare-and-swap, as exact. An allocation
+// that finds the peak this far above the total stops the shards once to share the room out again.
+constexpr int64_t kSharedTotal = INT64_MIN / 2;
+constexpr int64_t kBackToHeadroom = 4 * kHeadroomChunk;
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
 
 inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
@@ -121,6 +134,9 @@ void OrvexDefaultAllocator<LLAlloc>::FreeTree(uint64_t* table, int level) {
 
 template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
+  // An allocator made later at the same address starts its turns from the same number: the run this
+  // thread counted here must not pass for a run there.
+  if (tRun.allocator == this) tRun = {};
   for (int level = 0; level < int(kLevels); ++level)
     if (uint64_t* table = m_ReserveTables[level].load(std::memory_order_relaxed))
       LLAlloc::Free(table, kTableWords[level] * 8);
@@ -365,7 +381,11 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
           })) {
         auto& turns = const_cast<std::atomic<uint32_t>&>(m_ShardedTurns);
         turns.store(turns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        const_cast<std::atomic<uint64_t>&>(m_ShardedPeak).store(Read(m_PeakAllocatedBytes), std::memory_order_relaxed);
+        const uint64_t peak = Read(m_PeakAllocatedBytes);
+        const_cast<std::atomic<uint64_t>&>(m_ShardedPeak).store(peak, std::memory_order_relaxed);
+        // No shard holds headroom yet: all of it below the peak is in the pool.
+        const_cast<std::atomic<int64_t>&>(m_HeadroomPool)
+            .store(int64_t(peak - Read(m_AllocatedBytes)), std::memory_order_relaxed);
         const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
       }
       continue;
@@ -479,6 +499,10 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
+  // The shards' parts of the total go back into the base's, and their headroom with the pool.
+  m_AllocatedBytes.store(SumAllocatedLocked(), std::memory_order_relaxed);
+  for (Shard& shard : m_Shards) shard.heldBytes = shard.headroom = 0;
+  m_HeadroomPool.store(0, std::memory_order_relaxed);
   m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);
   tRun.count = 0;
   for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
@@ -488,29 +512,134 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(Held held,
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(Held held, Shard& shard,
                                                                                              size_t size) {
   if (HeldAlone(held)) {
     AddAllocated(size);
     return false;
   }
-  AddAllocatedShared(size, m_ShardedPeak);
+  if (__builtin_expect(shard.headroom == kSharedTotal, 0)) {
+    const uint64_t total = m_AllocatedBytes.fetch_add(size, std::memory_order_relaxed) + size;
+    uint64_t seen = m_ShardedPeak.load(std::memory_order_relaxed);
+    while (total > seen && !m_ShardedPeak.compare_exchange_weak(seen, total, std::memory_order_relaxed)) {
+    }
+  } else {
+    // The caller has made sure of the headroom (TakeHeadroom, or every shard held).
+    assert(shard.headroom >= int64_t(size));
+    shard.headroom -= int64_t(size);
+    shard.heldBytes += int64_t(size);
+  }
+  shard.registered.store(shard.registered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const uint32_t turn = m_ShardedTurns.load(std::memory_order_relaxed);
   ThreadRun& run = tRun;
   if (__builtin_expect(run.allocator != this || run.turn != turn, 0)) {
-    run = {this, turn, 0};
+    run = {this, turn, 0, RegisteredInShards()};
     return false;
   }
-  return ++run.count >= kRunBackToOneLock;
+  if (__builtin_expect(++run.count < kRunBackToOneLock, 1)) return false;
+  // Alone when every block registered since the run began was this thread's; otherwise a new run.
+  const uint64_t registered = RegisteredInShards();
+  const bool alone = registered - run.registeredBefore == run.count;
+  run.count = 0;
+  run.registeredBefore = registered;
+  return alone;
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAllocatedBytes(Held held,
+uint64_t OrvexDefaultAllocator<LLAlloc>::RegisteredInShards() const {
+  uint64_t sum = 0;
+  for (const Shard& shard : m_Shards) sum += shard.registered.load(std::memory_order_relaxed);
+  return sum;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAllocatedBytes(Held held, Shard& shard,
                                                                                              size_t size) {
-  if (HeldAlone(held))
+  if (HeldAlone(held)) {
     Sub(m_AllocatedBytes, size);
-  else
-    SubAllocatedShared(size);
+    return;
+  }
+  if (__builtin_expect(shard.headroom == kSharedTotal, 0)) {
+    m_AllocatedBytes.fetch_sub(size, std::memory_order_relaxed);
+    return;
+  }
+  shard.heldBytes -= int64_t(size);
+  shard.headroom += int64_t(size);
+  // Headroom a shard no longer uses goes back for the others, down to a chunk's worth.
+  if (__builtin_expect(shard.headroom > kHeadroomKept, 0)) {
+    m_HeadroomPool.fetch_add(shard.headroom - kHeadroomChunk, std::memory_order_relaxed);
+    shard.headroom = kHeadroomChunk;
+  }
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeHeadroom(Shard& shard, size_t size) {
+  const int64_t missing = int64_t(size) - shard.headroom;
+  if (__builtin_expect(missing <= 0, 1)) return true;
+  // Counted in the shared total: false, for the stop that shares the room out, once the peak is far
+  // enough above the total and this block.
+  if (shard.headroom == kSharedTotal)
+    return m_ShardedPeak.load(std::memory_order_relaxed) <
+           m_AllocatedBytes.load(std::memory_order_relaxed) + size + uint64_t(kBackToHeadroom);
+  // A chunk beyond what is missing, or whatever the pool has left that covers it.
+  int64_t pool = m_HeadroomPool.load(std::memory_order_relaxed);
+  for (;;) {
+    if (pool < missing) return false;
+    const int64_t take = pool < missing + kHeadroomChunk ? pool : missing + kHeadroomChunk;
+    if (m_HeadroomPool.compare_exchange_weak(pool, pool - take, std::memory_order_relaxed)) {
+      shard.headroom += take;
+      return true;
+    }
+  }
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::EnterEveryShard() const {
+  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  // The way changes back to the one lock only under every shard's lock: held, it stays as read.
+  if (m_Sharded.load(std::memory_order_acquire)) return true;
+  LeaveEveryShard();
+  return false;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::LeaveEveryShard() const {
+  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
+}
+
+template <class LLAlloc>
+uint64_t OrvexDefaultAllocator<LLAlloc>::SumAllocatedLocked() const {
+  int64_t total = int64_t(Read(m_AllocatedBytes));
+  for (const Shard& shard : m_Shards) total += shard.heldBytes;
+  return uint64_t(total);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::GrantHeadroomStopped(Shard& shard, size_t size) {
+  // Every count stands still: the pool and the headrooms together are exactly the peak less the
+  // total (counted in the shared total, every shard's headroom is kSharedTotal and all the room is
+  // the pool's). The pool takes them all back (the shards busy now take chunks again), and when it
+  // holds less than size the total rises with the peak: the shards count in the shared total, and
+  // this allocation raises the peak there.
+  const bool shared = shard.headroom == kSharedTotal;
+  int64_t pool = shared ? int64_t(m_ShardedPeak.load(std::memory_order_relaxed) - SumAllocatedLocked())
+                        : m_HeadroomPool.load(std::memory_order_relaxed);
+  for (Shard& s : m_Shards) {
+    if (!shared) pool += s.headroom;
+    s.headroom = 0;
+  }
+  if (pool < int64_t(size)) {
+    m_AllocatedBytes.store(SumAllocatedLocked(), std::memory_order_relaxed);
+    for (Shard& s : m_Shards) {
+      s.heldBytes = 0;
+      s.headroom = kSharedTotal;
+    }
+    m_HeadroomPool.store(0, std::memory_order_relaxed);
+    return;
+  }
+  const int64_t take = pool < int64_t(size) + kHeadroomChunk ? pool : int64_t(size) + kHeadroomChunk;
+  shard.headroom = take;
+  m_HeadroomPool.store(pool - take, std::memory_order_relaxed);
 }
 
 template <class LLAlloc>
@@ -690,10 +819,11 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   // under one short hold. Anything else goes the whole way.
   Shard& shard = ShardOf(p);
   const Held held = Enter(shard);
-  if (uint64_t* leaf = CachedLeaf(shard, p)) {
+  uint64_t* const leaf = CachedLeaf(shard, p);
+  if (leaf != nullptr && (HeldAlone(held) || TakeHeadroom(shard, size))) {
     if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
     SetLeafBit(leaf, p);
-    const bool alone = AddAllocatedBytes(held, size);
+    const bool alone = AddAllocatedBytes(held, shard, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     Leave(held);
     if (__builtin_expect(alone, 0)) ReturnToOneLock();
@@ -710,17 +840,35 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
   for (bool allowEmptied = true;; allowEmptied = false) {
     int result;
     {
-      const Held held = Enter(shard);
+      // Without headroom anywhere the block may raise the peak: it is registered with every count
+      // still, so that the peak it sets is the total the allocator then holds.
+      Held held{};
+      bool stopped = false;
+      for (;;) {
+        held = Enter(shard);
+        if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
+        Leave(held);
+        // Back in the one-lock way meanwhile: enter again.
+        if (EnterEveryShard()) {
+          held = Held{&shard.lock};
+          stopped = true;
+          break;
+        }
+      }
       result = SetBit(shard, p, allowEmptied);
       registered = result == kBitSet;
       if (registered) {
+        if (stopped && !TakeHeadroom(shard, size)) GrantHeadroomStopped(shard, size);
         // Inside the hold, so that a check holding every lock finds the total matching.
-        alone = AddAllocatedBytes(held, size);
+        alone = AddAllocatedBytes(held, shard, size);
         shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       }
       extraRegion = shard.extraRegionClaimed;
       shard.extraRegionClaimed = false;
-      Leave(held);
+      if (stopped)
+        LeaveEveryShard();
+      else
+        Leave(held);
     }
     if (alone) ReturnToOneLock();
     if (result != kRegionEmptied) break;
@@ -748,13 +896,23 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unreg
 template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(Held held,
                                                                                          Shard& shard, size_t size) {
-  SubAllocatedBytes(held, size);
+  SubAllocatedBytes(held, shard, size);
   shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 template <class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetReservedMemorySize() const {
-  return size_t(Read(m_AllocatedBytes) + uint64_t(GetNumberOfAllocations()) * kBlockBookkeeping);
+  return size_t(GetAllocatedMemorySize() + uint64_t(GetNumberOfAllocations()) * kBlockBookkeeping);
+}
+
+template <class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const {
+  // Under the one lock the shards hold nothing and the base's total is the whole: read as it is. The
+  // shards' parts change only under their locks, so with all of them held the sum is one moment's.
+  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  const uint64_t total = SumAllocatedLocked();
+  LeaveEveryShard();
+  return size_t(total);
 }
 
 template <class LLAlloc>
@@ -1132,7 +1290,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   for (const RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); chunk != nullptr;
        chunk = chunk->next.load(std::memory_order_relaxed))
     for (const Region& region : chunk->regions) check(region);
-  ok = ok && bytes == Read(m_AllocatedBytes) && rootBytes == m_RootTableBytes.load(std::memory_order_relaxed);
+  ok = ok && bytes == SumAllocatedLocked() && rootBytes == m_RootTableBytes.load(std::memory_order_relaxed);
   // A block is counted by its shard or, registered or freed by the one-lock way's short paths, by the
   // base: only the sum answers for the blocks.
   uint64_t blockSum = 0;
@@ -1141,6 +1299,21 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
     ok = ok && tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
   }
   ok = ok && blockSum == uint64_t(GetNumberOfAllocations());
+  // The headroom handed out and the pool's are exactly the room below the peak (none under the one
+  // lock): more would let a shard's blocks pass the peak without raising it.
+  // Counted in the shared total, every shard is, with nothing of its own and the pool empty.
+  int64_t headroom = m_HeadroomPool.load(std::memory_order_relaxed);
+  const uint64_t peak = m_ShardedPeak.load(std::memory_order_relaxed);
+  if (m_Shards[0].headroom == kSharedTotal) {
+    ok = ok && m_Sharded.load(std::memory_order_relaxed) && headroom == 0 && SumAllocatedLocked() <= peak;
+    for (const Shard& shard : m_Shards) ok = ok && shard.headroom == kSharedTotal && shard.heldBytes == 0;
+  } else {
+    for (const Shard& shard : m_Shards) headroom += shard.headroom;
+    if (m_Sharded.load(std::memory_order_relaxed))
+      ok = ok && headroom >= 0 && uint64_t(headroom) + SumAllocatedLocked() == peak;
+    else
+      ok = ok && headroom == 0;
+  }
   m_StructureLock.Unlock();
   LeaveAll(oneLockTaken);
   return ok;

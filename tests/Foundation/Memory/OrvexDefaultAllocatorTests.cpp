@@ -642,6 +642,82 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheAllocatorHeld) {
+  // Two threads take turns: in its turn a thread frees, one by one, the blocks the other made, in the
+  // other's arena, each followed at once by a block of the same size of its own. The allocator holds
+  // the sum of the sizes, less at most one block between a free and its allocation, while the bytes
+  // change shards at every step, with the shards' locks in use and the peak, set by one larger block
+  // before, far enough above for the shards to keep the total in their own counts: a total summed
+  // while they change, or a peak raised past what was held, shows what the allocator never held.
+  SystemDefaultAllocator allocator("test");
+  // Threads meet on the lock first, with blocks far smaller than the moved ones.
+  {
+    std::atomic<bool> met{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        while (!met.load()) {
+          allocator.Deallocate(allocator.Allocate(16, 16));
+          if (allocator.UsesShardLocks()) met.store(true);
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+  ASSERT_TRUE(allocator.UsesShardLocks());
+  ASSERT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  ASSERT_LE(allocator.GetPeakAllocatedMemorySize(), 64u);
+  constexpr size_t kSizes[] = {1000, 3000, 16, 4000, 2500, 48, 3999};
+  constexpr size_t kLargest = 4000;
+  constexpr int kBlocks = 2000, kTurns = 20;
+  size_t sum = 0;
+  for (int i = 0; i < kBlocks; ++i) sum += kSizes[i % 7];
+  const size_t lift = 2 * sum;
+  allocator.Deallocate(allocator.Allocate(lift, 16));
+  ASSERT_EQ(allocator.GetPeakAllocatedMemorySize(), lift);
+  std::vector<void*> blocks(kBlocks, nullptr);
+  std::atomic<int> turn{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 2; ++r)
+    readers.emplace_back([&] {
+      while (!done.load() || reads.load() == 0) {
+        // Once every block is made (the first turn), the total stays within one block of the sum.
+        const bool made = turn.load() > 0;
+        const size_t total = allocator.GetAllocatedMemorySize();
+        const size_t peak = allocator.GetPeakAllocatedMemorySize();
+        EXPECT_LE(total, sum);
+        if (made) {
+          EXPECT_GE(total, sum - kLargest);
+        }
+        EXPECT_EQ(peak, lift);
+        reads.fetch_add(1);
+      }
+    });
+  std::thread sides[2];
+  for (int side = 0; side < 2; ++side)
+    sides[side] = std::thread([&, side] {
+      for (int mine = side; mine < kTurns; mine += 2) {
+        while (turn.load() != mine) std::this_thread::yield();
+        for (int i = 0; i < kBlocks; ++i) {
+          if (blocks[size_t(i)] != nullptr) allocator.Deallocate(blocks[size_t(i)]);
+          blocks[size_t(i)] = allocator.Allocate(kSizes[i % 7], 16);
+        }
+        turn.store(mine + 1);
+      }
+    });
+  for (std::thread& t : sides) t.join();
+  done.store(true);
+  for (std::thread& t : readers) t.join();
+  EXPECT_TRUE(allocator.UsesShardLocks());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), sum);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), lift);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.TryDeallocateBatch(blocks.data(), blocks.size()), 0u);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
 // The system heap, except that a thread given a place gets its blocks there, and a gate: armed, the
 // next table that thread asks for (under the allocator's lock) waits until another thread is on its
 // way in and has had time to find the lock held. Placed blocks are not the system heap's to free.
@@ -987,7 +1063,7 @@ TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
   // each turn must still go to one thread at a time, and every thread must get all of its turns.
   AllocatorTicketLock lock;
   constexpr int kThreads = 8;
-  constexpr int kTurns = 20000;
+  constexpr int kTurns = 200000;
   uint64_t count = 0;  // plain: only holders touch it
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
