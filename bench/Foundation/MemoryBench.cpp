@@ -5,8 +5,6 @@
 // the peers and ours share the run, but not the noise of other work.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +26,7 @@
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+#include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
@@ -451,7 +450,7 @@ bool EnterCounts(AtomicTableHeap& heap, AtomicTableThread& self) {
 void StopAndCount(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
   heap.stopLock.Lock();
   heap.stopping.store(true, std::memory_order_relaxed);
-  if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) std::abort();
+  IssueProcessBarrier();
   for (AtomicTableThread& thread : gAtomicTableThreads)
     while (thread.inside.load(std::memory_order_acquire)) SpinWaitHint();
   int64_t pool = heap.pool.load(std::memory_order_relaxed), total = 0;
@@ -706,7 +705,7 @@ int main(int argc, char** argv) {
   return 1;
 #endif
   // The lock-free reference stops its threads with the expedited memory barrier.
-  if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) != 0) {
+  if (!CanIssueProcessBarrier()) {
     std::fprintf(stderr, "memory_bench: the expedited memory barrier is not available\n");
     return 1;
   }

@@ -20,6 +20,8 @@ int gBiasSlotsUsed = 0;
 struct BiasSlotReturn {
   AllocatorBiasSlot* slot = nullptr;
   ~BiasSlotReturn() {
+    // Set up with the file's other thread-locals on a thread that never took a slot.
+    if (slot == nullptr) return;
     tAllocatorBiasSlot = &gNoAllocatorBiasSlot;
     AllocatorLock::AutoLock lock(gBiasSlotLock);
     slot->nextFree = gFreeBiasSlots;
