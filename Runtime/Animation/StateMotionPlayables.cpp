@@ -113,6 +113,18 @@ bool FindReadFloats(StateMotionCache& entry, const BlendTreeConstant& tree, cons
   return true;
 }
 
+// A state's mirror flag and cycle offset, each from its parameter when it names one; the offset clamped.
+[[gnu::always_inline]] inline void ReadMirrorAndCycleOffset(const StateConstant& state, const StateMotionStep& step,
+                                                            bool& mirror, float& cycleOffset) {
+  mirror = state.m_Mirror;
+  if (const ValueConstant* p = FindParameter(step, state.m_MirrorParamID, kBoolType))
+    mirror = step.values->m_BoolValues[p->m_Index];
+  cycleOffset = state.m_CycleOffset;
+  if (const ValueConstant* p = FindParameter(step, state.m_CycleOffsetParamID, kFloatType))
+    cycleOffset = step.values->m_FloatValues[p->m_Index];
+  cycleOffset = std::clamp(cycleOffset, 0.0f, 1.0f);
+}
+
 [[gnu::always_inline]] inline bool CacheHolds(const StateMotionCache& entry, const StateConstant& state, const AnimationMixerPlayable& mixer,
                 const StateMotionStep& step, bool mirror, float cycleOffset) {
   return entry.stamp == step.cacheStamp && entry.mixer == &mixer && entry.state == &state &&
@@ -176,13 +188,9 @@ namespace {
 // callers here get them in line.
 [[gnu::always_inline]] inline float WeighSide(const StateConstant& state, const StateMotionSide& side, StateBlendWorkspace* blend,
                        const StateMotionStep& step) {
-  bool mirror = state.m_Mirror;
-  if (const ValueConstant* p = FindParameter(step, state.m_MirrorParamID, kBoolType))
-    mirror = step.values->m_BoolValues[p->m_Index];
-  float cycleOffset = state.m_CycleOffset;
-  if (const ValueConstant* p = FindParameter(step, state.m_CycleOffsetParamID, kFloatType))
-    cycleOffset = step.values->m_FloatValues[p->m_Index];
-  cycleOffset = std::clamp(cycleOffset, 0.0f, 1.0f);
+  bool mirror;
+  float cycleOffset;
+  ReadMirrorAndCycleOffset(state, step, mirror, cycleOffset);
   const float half = mirror ? 0.5f : 0.0f;
 
   float sum = 0;
@@ -363,13 +371,9 @@ bool ReplayCurrentSide(const StateConstant& state, const StateMotionStep& step, 
       setMixer->GetInputCount() < 1 || setMixer->GetInput(0) != entry.mixer)
     return false;
   const AnimationMixerPlayable& mixer = *entry.mixer;
-  bool mirror = state.m_Mirror;
-  if (const ValueConstant* p = FindParameter(step, state.m_MirrorParamID, kBoolType))
-    mirror = step.values->m_BoolValues[p->m_Index];
-  float cycleOffset = state.m_CycleOffset;
-  if (const ValueConstant* p = FindParameter(step, state.m_CycleOffsetParamID, kFloatType))
-    cycleOffset = step.values->m_FloatValues[p->m_Index];
-  cycleOffset = std::clamp(cycleOffset, 0.0f, 1.0f);
+  bool mirror;
+  float cycleOffset;
+  ReadMirrorAndCycleOffset(state, step, mirror, cycleOffset);
   if (!CacheHolds(entry, state, mixer, step, mirror, cycleOffset)) return false;
   // The entry holds the mixer's input count: its slots are read in a row.
   const int32_t n = entry.replayInputs;
