@@ -249,8 +249,12 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
     if (previous == lastData && previous != nullptr) [[likely]] {
       // The renderers that look like the one taken last, as many as the block and the draw have room
       // for; the first that does not, or does not fit, is the general step's below.
-      const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n,
-                                               (SpriteRenderer::kMaxBatchVertices - groupVertices) / lastVertices);
+      // A sprite over the limit draws alone (it opened the draw), so the draw may already be past it:
+      // then no look-alike has room.
+      const uint32_t left = groupVertices < SpriteRenderer::kMaxBatchVertices
+                                ? SpriteRenderer::kMaxBatchVertices - groupVertices
+                                : 0;
+      const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n, left / lastVertices);
       const int32_t end = count - at < static_cast<int32_t>(room) ? count : at + static_cast<int32_t>(room);
       const uint32_t first = n;
       for (; at < end; ++at, ++n) {

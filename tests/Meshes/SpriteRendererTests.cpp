@@ -339,6 +339,31 @@ TEST_F(SpriteRendererTest, BatchesEndADrawBeforeTheSpriteThatWouldPassTheVertexL
   EXPECT_EQ(small->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
 }
 
+TEST_F(SpriteRendererTest, ASpriteOverTheVertexLimitDrawsAloneEveryTimeItRepeats) {
+  // A sprite of 40,000 vertices is drawn on its own though it passes the limit; a second one after it
+  // must not join its draw (120,000 vertices would wrap the 16-bit indices).
+  Sprite* huge = MakeMeshSprite(40000);
+  std::vector<BatchInstance> instances;
+  for (int i = 0; i < 3; ++i) {
+    Matrix4x4f at = Matrix4x4f::identity;
+    at.Get(1, 3) = static_cast<float>(i);
+    instances.push_back(BatchInstance{at, &MakeRenderer(huge), -1, 0, 2});
+  }
+  ChannelAssigns channels = Requesting(0x0D);
+  BatchInstanceList list{instances.data(), static_cast<int32_t>(instances.size()), 1};
+  const int before = VBO().GetChunksDrawn();
+  instances[0].renderer->RenderMultiple(&list, &channels);
+  EXPECT_EQ(VBO().GetChunksDrawn(), before + 3);
+  const std::vector<Vector3f> positions = Positions(VBO().GetLastDrawnVertices(), 24);
+  ASSERT_EQ(positions.size(), 40000u);
+  EXPECT_EQ(positions.back(), Vector3f(39999, 2, 0)) << "the last draw holds the third sprite alone";
+  const std::vector<uint16_t> indices = VBO().GetLastDrawnIndices();
+  ASSERT_EQ(indices.size(), 40000u);
+  EXPECT_EQ(indices.front(), 0);
+  EXPECT_EQ(indices.back(), 39999);
+  EXPECT_EQ(huge->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+}
+
 TEST_F(SpriteRendererTest, BatchedRunsOfASpriteKeepEachInstancesMatrixFlipsAndTintAndGiveBackEveryReference) {
   // Runs of one sprite share its render data inside a job block; tints and flips still change sprite by
   // sprite, and runs cross the 64-sprite block boundary.
