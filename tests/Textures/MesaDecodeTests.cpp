@@ -163,6 +163,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MesaAstcDecode,
                                            AstcCase{12, kTexFormatASTC_RGB_12x12, mesa_peer::kGLCompressedRGBAASTC12x12}),
                          [](const ::testing::TestParamInfo<AstcCase>& info) { return std::to_string(info.param.side); });
 
+// The four-pixel conversion runs only on CPUs without AVX2; here both run, on the encoder's blocks and
+// on random ones (whose invalid blocks come out as NaN and take the error colour), with the wide one
+// restored afterwards where the CPU has it.
+TEST(MesaAstcConversions, BothDecodeAsMesaDecodesThem) {
+  ASSERT_EQ(Peer().Error(), "");
+  struct Restore {
+    ~Restore() { SetWideAstcConversion(true); }
+  } restore;
+  const AstcCase c{4, kTexFormatASTC_RGBA_4x4, mesa_peer::kGLCompressedRGBAASTC4x4};
+  const int width = 61, height = 37;
+  std::vector<uint8_t> encoded;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestPicture(c, width, height, &encoded));
+  const std::vector<uint8_t> random = RandomBlocks(encoded.size(), 77);
+  const std::vector<uint8_t>* inputs[] = {&encoded, &random};
+  for (bool wide : {false, true}) {
+    if (!SetWideAstcConversion(wide)) continue;
+    for (const std::vector<uint8_t>* blocks : inputs) {
+      std::vector<uint8_t> peer;
+      ASSERT_TRUE(Peer().Decode(c.glFormat, width, height, blocks->data(), blocks->size(), &peer)) << Peer().Error();
+      EXPECT_EQ(FirstDifference(Ours(c.format, width, height, *blocks), peer, width), "")
+          << (wide ? "wide" : "four at a time") << (blocks == &random ? ", random blocks" : ", encoded");
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -508,14 +508,16 @@ bool CpuHasAvx2Fma() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
-const bool gAstcWideRows = CpuHasAvx2Fma();
+const bool gCpuHasAstcWideRows = CpuHasAvx2Fma();
+// Set once from the CPU; SetWideAstcConversion may turn it off (and on again) for a test.
+std::atomic<bool> gAstcWideRows{gCpuHasAstcWideRows};
 #else
 #define ORVEX_ASTC_WIDE_ROWS 0
 #endif
 
 void AstcRowToRGBA8(const float* from, uint8_t* to, size_t pixels) {
 #if ORVEX_ASTC_WIDE_ROWS
-  if (gAstcWideRows) return AstcRowToRGBA8Wide(from, to, pixels);
+  if (gAstcWideRows.load(std::memory_order_relaxed)) return AstcRowToRGBA8Wide(from, to, pixels);
 #endif
 #if defined(__SSE2__)
   AstcRowToRGBA8Sse2(from, to, pixels);
@@ -589,6 +591,16 @@ void PrintDecompressionWarning(int format) {
   else if (format == 28 || format == 29) family = "Crunch";
   if (family != nullptr) ConsolePrintf("WARNING: %s texture format is not supported, decompressing texture\n", family);
   else ConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
+}
+
+bool SetWideAstcConversion(bool wide) {
+#if ORVEX_ASTC_WIDE_ROWS
+  if (wide && !gCpuHasAstcWideRows) return false;
+  gAstcWideRows.store(wide, std::memory_order_relaxed);
+  return true;
+#else
+  return !wide;
+#endif
 }
 
 void ReportAstcInternalError(const char* file, int line) {
