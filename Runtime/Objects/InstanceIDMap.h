@@ -83,13 +83,18 @@ class InstanceIDMap {
 
   // Enters (the object's instance ID, object). An ID already present keeps its first object; false then.
   bool Insert(Object* object);
-  bool Insert(int32_t instanceID, Object* object) { return InsertKeeping(instanceID, object, nullptr); }
+  bool Insert(int32_t instanceID, Object* object) { return InsertKeeping(instanceID, Hash(instanceID), object, nullptr); }
   // The same, except that a rebuild before the insertion does not free the bucket array it replaced
   // but leaves it in retired, for the caller to free with FreeRetired once it has let go of the
   // table's lock.
   __attribute__((always_inline)) bool Insert(int32_t instanceID, Object* object, void*& retired) {
+    return Insert(instanceID, Hash(instanceID), object, retired);
+  }
+  // The same with the ID's Hash, which a caller that fetched the bucket ahead across a call the
+  // compiler cannot see through (an object's construction) keeps instead of hashing the ID again.
+  __attribute__((always_inline)) bool Insert(int32_t instanceID, uint32_t hash, Object* object, void*& retired) {
     retired = nullptr;
-    return InsertKeeping(instanceID, object, &retired);
+    return InsertKeeping(instanceID, hash, object, &retired);
   }
   static void FreeRetired(void* retired);
   // Room for count more entries, made before a batch of insertions: the table is rebuilt (after the
@@ -140,9 +145,12 @@ class InstanceIDMap {
   // one of them the home's). The array read may be replaced meanwhile, which costs only a wasted
   // fetch: the insertion reads the table again under the lock.
   __attribute__((always_inline)) void PrefetchForInsertion(int32_t instanceID) const {
+    PrefetchForInsertionOfHash(Hash(instanceID));
+  }
+  __attribute__((always_inline)) void PrefetchForInsertionOfHash(uint32_t hash) const {
     const Bucket* buckets = __atomic_load_n(&m_Buckets, __ATOMIC_RELAXED);
     const size_t mask = __atomic_load_n(&m_Mask, __ATOMIC_RELAXED);
-    const uintptr_t home = reinterpret_cast<uintptr_t>(buckets + (Hash(instanceID) & mask));
+    const uintptr_t home = reinterpret_cast<uintptr_t>(buckets + (hash & mask));
     // Addresses, not pointers into the array: the first bucket's left neighbour is the last one,
     // whose line the erasure would fetch itself.
     __builtin_prefetch(reinterpret_cast<const void*>(home - sizeof(Bucket)), 1);
@@ -158,6 +166,8 @@ class InstanceIDMap {
   // keep a lookup's result for as long as the count stays.
   uint32_t ErasureCount() const { return m_Erasures.load(std::memory_order_acquire); }
   size_t BucketCount() const { return m_Mask + 1; }
+  // The hash whose low bits pick an ID's home bucket (and whose top bits its shard of the sharded map).
+  static uint32_t Hash(int32_t instanceID) { return static_cast<uint32_t>(InstanceIDHash()(instanceID)); }
 
   // The leading bytes of the table's fields that only a rebuild writes (the array and its mask): an
   // owner that lays them on a line apart from the counters every change writes lets threads read them
@@ -170,7 +180,6 @@ class InstanceIDMap {
   // they lengthen probes like entries) and, once erasures happened, when under a fifth of it is live.
   static constexpr size_t EnlargeThreshold(size_t buckets) { return buckets / 2; }
   static constexpr size_t ShrinkThreshold(size_t buckets) { return buckets / 5; }
-  static uint32_t Hash(int32_t instanceID) { return static_cast<uint32_t>(InstanceIDHash()(instanceID)); }
   // The ID's bucket, or BucketCount().
   size_t FindIndex(int32_t instanceID) const {
     for (size_t i = Hash(instanceID) & m_Mask;; i = (i + 1) & m_Mask) {
@@ -180,7 +189,7 @@ class InstanceIDMap {
     }
   }
 
-  __attribute__((always_inline)) bool InsertKeeping(int32_t instanceID, Object* object, void** retired) {
+  __attribute__((always_inline)) bool InsertKeeping(int32_t instanceID, uint32_t hash, Object* object, void** retired) {
     assert(!IsSentinel(instanceID) && instanceID != 0);
     // Whether MakeRoom would change anything: a shrink due, or the growth limit passed.
     const size_t buckets = BucketCount();
@@ -192,7 +201,6 @@ class InstanceIDMap {
       MakeRoom(1, retired);
     }
     m_ConsiderShrink = false;
-    const uint32_t hash = Hash(instanceID);
     size_t target = BucketCount();
     for (size_t i = hash & m_Mask;; i = (i + 1) & m_Mask) {
       const int32_t key = m_Buckets[i].first;

@@ -50,8 +50,8 @@ int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.value.fetch_s
 // Forced inline, as are the steps given it: the ID is hashed once, for its shard and its bucket both.
 #define ORVEX_SHARD_STEP __attribute__((always_inline))
 template <class Step>
-ORVEX_SHARD_STEP inline auto WithShardOf(int32_t instanceID, Step step) {
-  ShardedInstanceIDMap::Shard& shard = gInstanceIDMap->ShardOf(instanceID);
+ORVEX_SHARD_STEP inline auto WithShardOfHash(uint32_t hash, Step step) {
+  ShardedInstanceIDMap::Shard& shard = gInstanceIDMap->ShardOfHash(hash);
   if (tRegistryDepth > 0) return step(shard.map);
   return ShardedInstanceIDMap::StepOn(
       shard,
@@ -61,6 +61,10 @@ ORVEX_SHARD_STEP inline auto WithShardOf(int32_t instanceID, Step step) {
       },
       step);
 }
+template <class Step>
+ORVEX_SHARD_STEP inline auto WithShardOf(int32_t instanceID, Step step) {
+  return WithShardOfHash(InstanceIDMap::Hash(instanceID), step);
+}
 
 Object* LookupUnderLock(int32_t instanceID) {
   return WithShardOf(instanceID, [instanceID](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Lookup(instanceID); });
@@ -68,13 +72,16 @@ Object* LookupUnderLock(int32_t instanceID) {
 
 // A rebuild of the shard that the insertion causes leaves the array it replaced for freeing after the
 // shard's lock is released, so other threads do not wait on the shard while the allocator takes it back.
-// Forced inline: a producer that fetched the ID's bucket ahead has its hash and shard already.
-// The ID is the object's, passed by a caller that knows it: read back after the object's virtual calls
-// it would be hashed again.
-ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object, int32_t instanceID) {
+// The ID is the object's and the hash the ID's, passed by a caller that knows them: a producer that
+// fetched the ID's bucket ahead hashed it before the object's construction, which the compiler cannot
+// see through, so it would hash it again here.
+ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object, int32_t instanceID, uint32_t hash) {
   void* retired = nullptr;
-  WithShardOf(instanceID, [&](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Insert(instanceID, object, retired); });
+  WithShardOfHash(hash, [&](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Insert(instanceID, hash, object, retired); });
   InstanceIDMap::FreeRetired(retired);
+}
+ORVEX_SHARD_STEP inline void InsertUnderShardLock(Object* object, int32_t instanceID) {
+  InsertUnderShardLock(object, instanceID, InstanceIDMap::Hash(instanceID));
 }
 
 void* ResolveForAsyncOperation(int instanceID) { return PPtr<Object>(instanceID).Resolve(); }
@@ -342,7 +349,9 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   // where memory ran out.
   const bool enters = instanceID == 0 || mode != CreationMode::Deferred;
   const int32_t id = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
-  if (enters) gInstanceIDMap->PrefetchForInsertion(id);
+  // Hashed once, kept across the construction for the insertion.
+  const uint32_t hash = enters ? InstanceIDMap::Hash(id) : 0;
+  if (enters) gInstanceIDMap->PrefetchForInsertionOfHash(hash);
   Object* object = record->factory(label, mode);
   if (object == nullptr) return nullptr;
 
@@ -353,7 +362,7 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   if (mode == CreationMode::LockHeld)
     GetInstanceIDMap().Insert(object);
   else
-    InsertUnderShardLock(object, id);
+    InsertUnderShardLock(object, id, hash);
   return object;
 }
 

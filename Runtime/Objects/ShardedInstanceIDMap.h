@@ -126,11 +126,12 @@ class ShardedInstanceIDMap {
 
   // The top bits of the same hash the shard's table masks its low bits of: the entries of one shard
   // still spread over all of its buckets.
-  static size_t ShardIndex(int32_t instanceID) {
-    return IntegerHash32(static_cast<uint32_t>(instanceID)) >> (32 - kShardBits);
-  }
+  static size_t ShardIndex(int32_t instanceID) { return ShardIndexOfHash(InstanceIDMap::Hash(instanceID)); }
+  static size_t ShardIndexOfHash(uint32_t hash) { return hash >> (32 - kShardBits); }
   Shard& ShardOf(int32_t instanceID) { return m_Shards[ShardIndex(instanceID)]; }
   const Shard& ShardOf(int32_t instanceID) const { return m_Shards[ShardIndex(instanceID)]; }
+  // The same from the ID's InstanceIDMap::Hash, for a caller that keeps it.
+  Shard& ShardOfHash(uint32_t hash) { return m_Shards[ShardIndexOfHash(hash)]; }
 
   ShardedInstanceIDMap() = default;
   ShardedInstanceIDMap(const ShardedInstanceIDMap&) = delete;
@@ -152,6 +153,9 @@ class ShardedInstanceIDMap {
   // Without a lock, some time before the ID is entered: as InstanceIDMap's.
   __attribute__((always_inline)) void PrefetchForInsertion(int32_t instanceID) const {
     ShardOf(instanceID).map.PrefetchForInsertion(instanceID);
+  }
+  __attribute__((always_inline)) void PrefetchForInsertionOfHash(uint32_t hash) const {
+    m_Shards[ShardIndexOfHash(hash)].map.PrefetchForInsertionOfHash(hash);
   }
   // The removals from the ID's shard: while it is unchanged, the ID still maps to the object it did.
   // Readable without a lock, as InstanceIDMap's count.

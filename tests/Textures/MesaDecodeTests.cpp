@@ -107,14 +107,11 @@ struct AstcCase {
   unsigned glFormat;
 };
 
-class MesaAstcDecode : public ::testing::TestWithParam<AstcCase> {};
-
-TEST_P(MesaAstcDecode, EncoderBlocksDecodeAsMesaDecodesThem) {
-  ASSERT_EQ(Peer().Error(), "");
+// The blocks the astcenc command-line encoder makes of the test picture at the case's block side.
+void EncodeTestPicture(const AstcCase& c, int width, int height, std::vector<uint8_t>* blocks) {
   ASSERT_EQ(access("/usr/bin/astcenc", X_OK), 0) << "no astcenc: scripts/setup.sh installs it";
-  const AstcCase& c = GetParam();
-  const int width = 61, height = 37;  // not multiples of any block side
-  const std::string base = "/tmp/orvex_astc_" + std::to_string(getpid()) + "_" + std::to_string(c.side);
+  const std::string base = "/tmp/orvex_astc_" + std::to_string(getpid()) + "_" + std::to_string(c.side) + "_" +
+                           std::to_string(width);
   WriteTestPicture(base + ".tga", width, height);
   const std::string command = "/usr/bin/astcenc -cl " + base + ".tga " + base + ".astc " + std::to_string(c.side) + "x" +
                               std::to_string(c.side) + " -fast -silent > /dev/null 2>&1";
@@ -124,12 +121,36 @@ TEST_P(MesaAstcDecode, EncoderBlocksDecodeAsMesaDecodesThem) {
   std::remove((base + ".tga").c_str());
   std::remove((base + ".astc").c_str());
   ASSERT_GT(file.size(), 16u);
-  const std::vector<uint8_t> blocks(file.begin() + 16, file.end());
-  ASSERT_EQ(blocks.size(), static_cast<size_t>(CalculateImageSize(width, height, c.format)));
+  blocks->assign(file.begin() + 16, file.end());
+  ASSERT_EQ(blocks->size(), static_cast<size_t>(CalculateImageSize(width, height, c.format)));
+}
+
+class MesaAstcDecode : public ::testing::TestWithParam<AstcCase> {};
+
+TEST_P(MesaAstcDecode, EncoderBlocksDecodeAsMesaDecodesThem) {
+  ASSERT_EQ(Peer().Error(), "");
+  const AstcCase& c = GetParam();
+  const int width = 61, height = 37;  // not multiples of any block side
+  std::vector<uint8_t> blocks;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestPicture(c, width, height, &blocks));
 
   std::vector<uint8_t> peer;
   ASSERT_TRUE(Peer().Decode(c.glFormat, width, height, blocks.data(), blocks.size(), &peer)) << Peer().Error();
   // The encoder's rows run top-down from the picture's first stored row; both decoders keep that order.
+  EXPECT_EQ(FirstDifference(Ours(c.format, width, height, blocks), peer, width), "");
+}
+
+// A level so wide that each call to the library decodes a single row of blocks, over several such rows
+// (the 61-pixel level above takes several rows a call).
+TEST_P(MesaAstcDecode, WideLevelDecodesRowByRowAsMesaDecodesIt) {
+  ASSERT_EQ(Peer().Error(), "");
+  const AstcCase& c = GetParam();
+  const int width = 1003, height = 3 * c.side + 1;
+  std::vector<uint8_t> blocks;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestPicture(c, width, height, &blocks));
+
+  std::vector<uint8_t> peer;
+  ASSERT_TRUE(Peer().Decode(c.glFormat, width, height, blocks.data(), blocks.size(), &peer)) << Peer().Error();
   EXPECT_EQ(FirstDifference(Ours(c.format, width, height, blocks), peer, width), "");
 }
 
@@ -141,6 +162,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MesaAstcDecode,
                                            AstcCase{10, kTexFormatASTC_RGBA_10x10, mesa_peer::kGLCompressedRGBAASTC10x10},
                                            AstcCase{12, kTexFormatASTC_RGB_12x12, mesa_peer::kGLCompressedRGBAASTC12x12}),
                          [](const ::testing::TestParamInfo<AstcCase>& info) { return std::to_string(info.param.side); });
+
+// The four-pixel conversion runs only on CPUs without AVX2; here both run, on the encoder's blocks and
+// on random ones (whose invalid blocks come out as NaN and take the error colour), with the wide one
+// restored afterwards where the CPU has it.
+TEST(MesaAstcConversions, BothDecodeAsMesaDecodesThem) {
+  ASSERT_EQ(Peer().Error(), "");
+  struct Restore {
+    ~Restore() { SetWideAstcConversion(true); }
+  } restore;
+  const AstcCase c{4, kTexFormatASTC_RGBA_4x4, mesa_peer::kGLCompressedRGBAASTC4x4};
+  const int width = 61, height = 37;
+  std::vector<uint8_t> encoded;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestPicture(c, width, height, &encoded));
+  const std::vector<uint8_t> random = RandomBlocks(encoded.size(), 77);
+  const std::vector<uint8_t>* inputs[] = {&encoded, &random};
+  for (bool wide : {false, true}) {
+    if (!SetWideAstcConversion(wide)) continue;
+    for (const std::vector<uint8_t>* blocks : inputs) {
+      std::vector<uint8_t> peer;
+      ASSERT_TRUE(Peer().Decode(c.glFormat, width, height, blocks->data(), blocks->size(), &peer)) << Peer().Error();
+      EXPECT_EQ(FirstDifference(Ours(c.format, width, height, *blocks), peer, width), "")
+          << (wide ? "wide" : "four at a time") << (blocks == &random ? ", random blocks" : ", encoded");
+    }
+  }
+}
 
 }  // namespace
 

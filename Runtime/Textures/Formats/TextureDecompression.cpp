@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -445,17 +448,98 @@ inline void AstcPixelToRGBA8(const float* from, uint8_t* to) {
 #endif
 }
 
+// A row of decoded pixels to RGBA8, several pixels to one store: the conversion is most of what our decode
+// adds to the library's, so it takes the steps of AstcPixelToRGBA8 on many pixels at once, giving the same
+// bits (the product by 65536 is exact, so fusing it with the addition rounds the same; with no upper clamp
+// the truncation gives 256 or more after the shift above 65535, or 0x80000000 that the logical shift
+// leaves positive, and the saturating packs make both 255 as the clamp to 65535 does). A group with a NaN
+// among its pixels (an invalid block's) takes the one-pixel form.
+#if defined(__SSE2__)
+void AstcRowToRGBA8Sse2(const float* from, uint8_t* to, size_t pixels) {
+  size_t i = 0;
+  const __m128 scale = _mm_set1_ps(65536.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+  for (; i + 4 <= pixels; i += 4) {
+    const float* f = from + i * 4;
+    const __m128 p0 = _mm_loadu_ps(f), p1 = _mm_loadu_ps(f + 4), p2 = _mm_loadu_ps(f + 8), p3 = _mm_loadu_ps(f + 12);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(p0, p1), _mm_cmpunord_ps(p2, p3))) != 0) {
+      for (size_t k = 0; k < 4; ++k) AstcPixelToRGBA8(f + k * 4, to + (i + k) * 4);
+      continue;
+    }
+    auto unorm8 = [&](__m128 value) {
+      return _mm_srli_epi32(_mm_cvttps_epi32(_mm_max_ps(_mm_add_ps(_mm_mul_ps(value, scale), half), zero)), 8);
+    };
+    const __m128i low = _mm_packs_epi32(unorm8(p0), unorm8(p1)), high = _mm_packs_epi32(unorm8(p2), unorm8(p3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * 4), _mm_packus_epi16(low, high));
+  }
+  for (; i < pixels; ++i) AstcPixelToRGBA8(from + i * 4, to + i * 4);
+}
+#endif
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ORVEX_ASTC_WIDE_ROWS 1
+// Eight pixels a step where the CPU has AVX2 and FMA; only these two functions are compiled for them.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i AstcUnorm8Wide(__m256 value, __m256 scale, __m256 half) {
+  return _mm256_srli_epi32(_mm256_cvttps_epi32(_mm256_max_ps(_mm256_fmadd_ps(value, scale, half), _mm256_setzero_ps())), 8);
+}
+
+__attribute__((target("avx2,fma"))) void AstcRowToRGBA8Wide(const float* from, uint8_t* to, size_t pixels) {
+  size_t i = 0;
+  const __m256 scale = _mm256_set1_ps(65536.0f), half = _mm256_set1_ps(0.5f);
+  // The packs work within 128-bit halves, leaving the pixels in the order 0 2 4 6 1 3 5 7.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (; i + 8 <= pixels; i += 8) {
+    const float* f = from + i * 4;
+    const __m256 p0 = _mm256_loadu_ps(f), p1 = _mm256_loadu_ps(f + 8), p2 = _mm256_loadu_ps(f + 16),
+                 p3 = _mm256_loadu_ps(f + 24);
+    const __m256 nan = _mm256_or_ps(_mm256_cmp_ps(p0, p1, _CMP_UNORD_Q), _mm256_cmp_ps(p2, p3, _CMP_UNORD_Q));
+    if (_mm256_movemask_ps(nan) != 0) {
+      for (size_t k = 0; k < 8; ++k) AstcPixelToRGBA8(f + k * 4, to + (i + k) * 4);
+      continue;
+    }
+    const __m256i low = _mm256_packs_epi32(AstcUnorm8Wide(p0, scale, half), AstcUnorm8Wide(p1, scale, half));
+    const __m256i high = _mm256_packs_epi32(AstcUnorm8Wide(p2, scale, half), AstcUnorm8Wide(p3, scale, half));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * 4), bytes);
+  }
+  for (; i < pixels; ++i) AstcPixelToRGBA8(from + i * 4, to + i * 4);
+}
+
+bool CpuHasAvx2Fma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+const bool gCpuHasAstcWideRows = CpuHasAvx2Fma();
+// Set once from the CPU; SetWideAstcConversion may turn it off (and on again) for a test.
+std::atomic<bool> gAstcWideRows{gCpuHasAstcWideRows};
+#else
+#define ORVEX_ASTC_WIDE_ROWS 0
+#endif
+
+void AstcRowToRGBA8(const float* from, uint8_t* to, size_t pixels) {
+#if ORVEX_ASTC_WIDE_ROWS
+  if (gAstcWideRows.load(std::memory_order_relaxed)) return AstcRowToRGBA8Wide(from, to, pixels);
+#endif
+#if defined(__SSE2__)
+  AstcRowToRGBA8Sse2(from, to, pixels);
+#else
+  for (size_t i = 0; i < pixels; ++i) AstcPixelToRGBA8(from + i * 4, to + i * 4);
+#endif
+}
+
 bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, size_t sourceSize, int destinationWidth,
                      int destinationHeight, uint8_t* destination) {
   const int index = AstcSideIndex(side);
   if (index < 0) return false;
   astcenc_context* context = PrepareAstc(side, index);
   if (context == nullptr) return false;
-  // A few block rows at a time, so the decoder's float pixels stay in cache until they are converted while
-  // each call's set-up is shared by several rows.
-  constexpr int kBlockRowsPerStrip = 4;
-  const int stripHeight = side * kBlockRowsPerStrip;
+  // As many block rows at a time as keep the decoder's float pixels within the first-level data cache
+  // (at least one), so the conversion reads them from there; a call's own set-up is small beside a row's
+  // blocks, so narrow images still share it among several rows.
+  constexpr size_t kStripBytes = 24 * 1024;
   const int across = (width + side - 1) / side;
+  const size_t blockRowFloatBytes = static_cast<size_t>(width) * side * 4 * sizeof(float);
+  const int blockRowsPerStrip = static_cast<int>(std::max<size_t>(1, kStripBytes / blockRowFloatBytes));
+  const int stripHeight = side * blockRowsPerStrip;
   const size_t rowBlockBytes = static_cast<size_t>(across) * 16;
   const size_t stripFloats = static_cast<size_t>(width) * stripHeight * 4;
   float* strip = static_cast<float*>(AllocateWithLabel(stripFloats * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
@@ -472,7 +556,7 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
     {
       std::lock_guard<std::mutex> lock(gAstc.useMutex[index]);
       error = astcenc_decompress_image(context, source + offset,
-                                       std::min(rowBlockBytes * kBlockRowsPerStrip, sourceSize - offset), &out,
+                                       std::min(rowBlockBytes * blockRowsPerStrip, sourceSize - offset), &out,
                                        &identity, 0);
       astcenc_decompress_reset(context);
     }
@@ -480,7 +564,7 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
     for (int r = 0; r < stripRows && top + r < rows; ++r) {
       const float* from = strip + static_cast<size_t>(r) * width * 4;
       uint8_t* to = destination + static_cast<size_t>(top + r) * destinationWidth * 4;
-      for (size_t i = 0; i < rowBytes; i += 4) AstcPixelToRGBA8(from + i, to + i);
+      AstcRowToRGBA8(from, to, rowBytes / 4);
     }
   }
   FreeWithLabel(strip, kMemTempAlloc);
@@ -507,6 +591,16 @@ void PrintDecompressionWarning(int format) {
   else if (format == 28 || format == 29) family = "Crunch";
   if (family != nullptr) ConsolePrintf("WARNING: %s texture format is not supported, decompressing texture\n", family);
   else ConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
+}
+
+bool SetWideAstcConversion(bool wide) {
+#if ORVEX_ASTC_WIDE_ROWS
+  if (wide && !gCpuHasAstcWideRows) return false;
+  gAstcWideRows.store(wide, std::memory_order_relaxed);
+  return true;
+#else
+  return !wide;
+#endif
 }
 
 void ReportAstcInternalError(const char* file, int line) {

@@ -30,5 +30,10 @@ struct DecompressedRegion {
 DecompressedRegion DecompressRegion(const uint8_t* data, size_t dataSize, int imageWidth, int imageHeight, int format,
                                     int x, int y, int width, int height);
 
+// Decoded ASTC pixels are converted to bytes eight at a time where the CPU has AVX2 and FMA, else four
+// at a time; both give the same bytes. Chooses the wide conversion or not (for tests of both); false,
+// with nothing changed, when the CPU lacks what the wide one needs.
+bool SetWideAstcConversion(bool wide);
+
 // The error hook of the ASTC decoder: prints "ASTCenc: Internal error: File=%s Line=%d\n".
 void ReportAstcInternalError(const char* file, int line);
