@@ -59,6 +59,9 @@ void Mesa(benchmark::State& state, unsigned glFormat, const std::vector<uint8_t>
 }
 
 // Only what the library forces: one decompress-only context made once, the whole image decoded per pass.
+// Its float output is the form a caller must take: the library's own 8-bit output rounds differently from
+// the bytes the format's decode gives (and runs no faster), and decoding into a small reused buffer row by
+// row would never hold the decoded image, doing less than a decode must.
 void AstcLibrary(benchmark::State& state, const std::vector<uint8_t>* blocks) {
   astcenc_config config;
   astcenc_context* context = nullptr;
