@@ -81,14 +81,14 @@ void GenericDynamicVBO::KnowPlace(BufferSet& set, bool vertices, uint32_t stride
 }
 
 // A chunk that started on the known place leaves the next one at its start plus its bytes rounded up
-// to the step; whole vertices of the vertex stride are already whole steps.
+// to the step; whole vertices of the vertex stride are already whole steps. No bytes leave the place
+// as it was.
 inline __attribute__((always_inline)) void GenericDynamicVBO::AdvanceWriteOffset(BufferSet& set, bool vertices,
                                                                                  uint32_t stride, uint32_t bytes) {
   const uint32_t start = set.writeOffset;
   set.writeOffset = start + bytes;
-  if (set.knownStride == 0 || bytes == 0) return;
-  if (__builtin_expect(set.alignedOffset != start || set.knownStride != stride, 0)) {
-    set.knownStride = 0;
+  if (__builtin_expect(set.knownStride != stride || set.alignedOffset != start, 0)) {
+    if (bytes != 0) set.knownStride = 0;
   } else if (vertices) {
     set.alignedOffset = uint64_t{start} + bytes;
   } else if (__builtin_expect(set.alignReciprocal != 0, 1)) {
@@ -299,29 +299,22 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
     ChunkRecords& records = m_Records[m_Frame & 1];
     const size_t count = records.size;
     if (__builtin_expect(fits && count < records.capacity(), 1)) {
-      const int32_t id = TakeChunkID();
-      // IDs drawn meanwhile by other threads leave records to clear first.
-      if (__builtin_expect(static_cast<size_t>(id) != count, 0)) {
-        chunk->handle = id;
-        chunk->frame = m_Frame & ~kFrameIndependent;
-        return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
-      }
-      records.size = count + 1;
-      BufferSet& index = m_Index;
-      GfxBuffer* indexBuffer = nullptr;
-      void* indices = nullptr;
-      if (indexCount != 0) {
-        index.writeOffset = static_cast<uint32_t>(indexAt);
-        indexBuffer = index.openBuffer;
-        indices = index.open + (indexAt - index.openOffset);
-      }
-      m_Vertex.writeOffset = static_cast<uint32_t>(vertexAt);
-      records.data()[count] = DynamicVBOChunkInfo{indexCount != 0, vertexStride, vertexCount, indexCount, renderMode,
-                                                  m_Vertex.openBuffer, indexBuffer, 0, 0};
+      // The record and the handle's fields are written ahead of the ID, which holds back the compiler:
+      // the slot past the records made is the next chunk's either way.
+      const bool indexed = indexCount != 0;
+      records.data()[count] = DynamicVBOChunkInfo{indexed, vertexStride, vertexCount, indexCount, renderMode,
+                                                  m_Vertex.openBuffer, indexed ? m_Index.openBuffer : nullptr, 0, 0};
       chunk->vertices = m_Vertex.open + (vertexAt - m_Vertex.openOffset);
-      chunk->indices = indices;
-      chunk->handle = id;
+      chunk->indices = indexed ? m_Index.open + (indexAt - m_Index.openOffset) : nullptr;
       chunk->frame = m_Frame & ~kFrameIndependent;
+      const int32_t id = TakeChunkID();
+      chunk->handle = id;
+      // IDs drawn meanwhile by other threads leave records to clear first.
+      if (__builtin_expect(static_cast<size_t>(id) != count, 0))
+        return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+      records.size = count + 1;
+      m_Vertex.writeOffset = static_cast<uint32_t>(vertexAt);
+      if (indexed) m_Index.writeOffset = static_cast<uint32_t>(indexAt);
       m_LastChunkValid = true;
       m_ChunkPending = true;
       return true;
