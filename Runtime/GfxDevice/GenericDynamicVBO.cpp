@@ -1,6 +1,11 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
@@ -31,6 +36,37 @@ inline uint64_t RoundUpByReciprocal(uint64_t offset, uint64_t step, uint64_t rec
 inline uint64_t StepOf(bool vertices, uint32_t stride) {
   const uint64_t step = std::max<uint32_t>(stride, 1);
   return vertices || (step & 1) == 0 ? step : step * 2;
+}
+
+// A packed chunk's record, offsets included, in three 16-byte stores instead of one per field: the
+// packed path's time goes mostly into its stores.
+inline void WriteChunkRecord(DynamicVBOChunkInfo& record, bool indexed, uint32_t stride, uint32_t vertexCount,
+                             uint32_t indexCount, int32_t topology, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer,
+                             uint32_t vertexByteOffset, uint32_t indexByteOffset) {
+#if defined(__x86_64__)
+  static_assert(offsetof(DynamicVBOChunkInfo, stride) == 4 && offsetof(DynamicVBOChunkInfo, vertexCount) == 8 &&
+                    offsetof(DynamicVBOChunkInfo, indexCount) == 12 && offsetof(DynamicVBOChunkInfo, topology) == 16 &&
+                    offsetof(DynamicVBOChunkInfo, vertexBuffer) == 24 && offsetof(DynamicVBOChunkInfo, indexBuffer) == 32 &&
+                    offsetof(DynamicVBOChunkInfo, vertexByteOffset) == 40 &&
+                    offsetof(DynamicVBOChunkInfo, indexByteOffset) == 44 && sizeof(DynamicVBOChunkInfo) == 48,
+                "the record's layout as the stores below lay it out");
+  auto* out = reinterpret_cast<__m128i*>(&record);
+  _mm_storeu_si128(out, _mm_set_epi32(static_cast<int32_t>(indexCount), static_cast<int32_t>(vertexCount),
+                                      static_cast<int32_t>(stride), indexed ? 1 : 0));
+  _mm_storeu_si128(out + 1, _mm_set_epi64x(reinterpret_cast<int64_t>(vertexBuffer), static_cast<uint32_t>(topology)));
+  _mm_storeu_si128(out + 2, _mm_set_epi64x(static_cast<int64_t>(uint64_t{indexByteOffset} << 32 | vertexByteOffset),
+                                           reinterpret_cast<int64_t>(indexBuffer)));
+#else
+  record = DynamicVBOChunkInfo{indexed,      stride,      vertexCount,      indexCount,     topology,
+                               vertexBuffer, indexBuffer, vertexByteOffset, indexByteOffset};
+#endif
+}
+
+// A handle's ID and frame tag in one store.
+inline void SetChunkHandle(DynamicVBOChunk& chunk, int32_t id, uint32_t frame) {
+  static_assert(offsetof(DynamicVBOChunk, frame) == offsetof(DynamicVBOChunk, handle) + 4, "handle, then frame");
+  const uint64_t tag = uint64_t{frame} << 32 | static_cast<uint32_t>(id);
+  std::memcpy(&chunk.handle, &tag, sizeof(tag));
 }
 
 }  // namespace
@@ -87,7 +123,7 @@ inline __attribute__((always_inline)) void GenericDynamicVBO::AdvanceWriteOffset
                                                                                  uint32_t stride, uint32_t bytes) {
   const uint32_t start = set.writeOffset;
   set.writeOffset = start + bytes;
-  if (__builtin_expect(set.knownStride != stride || set.alignedOffset != start, 0)) {
+  if (__builtin_expect(set.knownStride != stride || (!vertices && set.alignedOffset != start), 0)) {
     if (bytes != 0) set.knownStride = 0;
   } else if (vertices) {
     set.alignedOffset = uint64_t{start} + bytes;
@@ -268,9 +304,10 @@ bool GenericDynamicVBO::EnsureBufferSize(GfxBuffer* buffer, uint32_t needed) {
 }
 
 inline __attribute__((always_inline)) void GenericDynamicVBO::FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices) {
-  info.vertexByteOffset = m_Vertex.writeOffset;
+  // A packed chunk's record has its offsets already, so stores are saved where nothing changes.
+  if (info.vertexByteOffset != m_Vertex.writeOffset) info.vertexByteOffset = m_Vertex.writeOffset;
   AdvanceWriteOffset(m_Vertex, true, info.stride, info.stride * vertices);
-  info.indexByteOffset = m_Index.writeOffset;
+  if (info.indexByteOffset != m_Index.writeOffset) info.indexByteOffset = m_Index.writeOffset;
   AdvanceWriteOffset(m_Index, false, info.stride, 2 * indices);
   // Packed chunks end with the write they lie in.
   if (__builtin_expect(m_BufferMode != 2, 0)) EndChunkWrites(info, vertices, indices);
@@ -291,7 +328,8 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
   if (__builtin_expect(chunk != nullptr && chunk->handle < 0 && renderMode != kPrimitiveQuads &&
                            vertexStride == m_Vertex.knownStride && vertexCount != 0,
                        1)) {
-    const uint64_t vertexAt = m_Vertex.alignedOffset;
+    // The vertex set's known place is its write offset: vertices of the known stride are whole steps.
+    const uint64_t vertexAt = m_Vertex.writeOffset;
     bool fits = vertexAt + uint64_t{vertexCount} * vertexStride < m_Vertex.openEnd;
     const uint64_t indexAt = m_Index.alignedOffset;
     if (indexCount != 0)
@@ -301,20 +339,22 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
     if (__builtin_expect(fits && count < records.capacity(), 1)) {
       // The record and the handle's fields are written ahead of the ID, which holds back the compiler:
       // the slot past the records made is the next chunk's either way.
+      // The offsets are those the release will find, so it need not write them again.
       const bool indexed = indexCount != 0;
-      records.data()[count] = DynamicVBOChunkInfo{indexed, vertexStride, vertexCount, indexCount, renderMode,
-                                                  m_Vertex.openBuffer, indexed ? m_Index.openBuffer : nullptr, 0, 0};
+      const uint32_t indexOffset = indexed ? static_cast<uint32_t>(indexAt) : m_Index.writeOffset;
+      WriteChunkRecord(records.data()[count], indexed, vertexStride, vertexCount, indexCount, renderMode,
+                       m_Vertex.openBuffer, indexed ? m_Index.openBuffer : nullptr, static_cast<uint32_t>(vertexAt),
+                       indexOffset);
       chunk->vertices = m_Vertex.open + (vertexAt - m_Vertex.openOffset);
       chunk->indices = indexed ? m_Index.open + (indexAt - m_Index.openOffset) : nullptr;
-      chunk->frame = m_Frame & ~kFrameIndependent;
+      const uint32_t frame = m_Frame & ~kFrameIndependent;
       const int32_t id = TakeChunkID();
-      chunk->handle = id;
+      SetChunkHandle(*chunk, id, frame);
       // IDs drawn meanwhile by other threads leave records to clear first.
       if (__builtin_expect(static_cast<size_t>(id) != count, 0))
         return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
       records.size = count + 1;
-      m_Vertex.writeOffset = static_cast<uint32_t>(vertexAt);
-      if (indexed) m_Index.writeOffset = static_cast<uint32_t>(indexAt);
+      m_Index.writeOffset = indexOffset;
       m_LastChunkValid = true;
       m_ChunkPending = true;
       return true;
@@ -370,8 +410,8 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertex
   // More than was reserved was never written into this chunk's memory.
   const uint32_t vertices = std::min(info->vertexCount, usedVertexCount);
   const uint32_t indices = std::min(info->indexCount, usedIndexCount);
-  info->vertexCount = vertices;
-  info->indexCount = indices;
+  if (vertices != info->vertexCount) info->vertexCount = vertices;
+  if (indices != info->indexCount) info->indexCount = indices;
   if (__builtin_expect(info->topology == kPrimitiveQuads, 0)) return ReleaseQuads(chunk, *info);
   FinishChunk(*info, vertices, indices);
 }

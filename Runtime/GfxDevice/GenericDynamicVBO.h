@@ -89,7 +89,8 @@ class GenericDynamicVBO : public DynamicVBO {
     uint64_t alignReciprocal = 0;
     // While knownStride is not 0, a write is begun, alignStep is the step of chunks of that vertex
     // stride and alignedOffset is writeOffset rounded up to it: the next chunk's place, which a release
-    // works out from the bytes it adds, so that no multiplication waits on the chunk before.
+    // works out from the bytes it adds, so that no multiplication waits on the chunk before. In the
+    // vertex set the two are then equal: vertices of the known stride are whole steps.
     uint32_t knownStride = 0;
     uint64_t alignedOffset = 0;
   };
