@@ -1,6 +1,11 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
@@ -26,6 +31,44 @@ inline uint64_t RoundUpByReciprocal(uint64_t offset, uint64_t step, uint64_t rec
   return below == offset ? offset : below + step;
 }
 
+// Chunks line up on their vertex stride, so the draw's base vertex is a whole number of vertices;
+// index data also stays on even bytes, which odd strides alone would not give.
+inline uint64_t StepOf(bool vertices, uint32_t stride) {
+  const uint64_t step = std::max<uint32_t>(stride, 1);
+  return vertices || (step & 1) == 0 ? step : step * 2;
+}
+
+// A packed chunk's record, offsets included, in three 16-byte stores instead of one per field: the
+// packed path's time goes mostly into its stores.
+inline void WriteChunkRecord(DynamicVBOChunkInfo& record, bool indexed, uint32_t stride, uint32_t vertexCount,
+                             uint32_t indexCount, int32_t topology, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer,
+                             uint32_t vertexByteOffset, uint32_t indexByteOffset) {
+#if defined(__x86_64__)
+  static_assert(offsetof(DynamicVBOChunkInfo, stride) == 4 && offsetof(DynamicVBOChunkInfo, vertexCount) == 8 &&
+                    offsetof(DynamicVBOChunkInfo, indexCount) == 12 && offsetof(DynamicVBOChunkInfo, topology) == 16 &&
+                    offsetof(DynamicVBOChunkInfo, vertexBuffer) == 24 && offsetof(DynamicVBOChunkInfo, indexBuffer) == 32 &&
+                    offsetof(DynamicVBOChunkInfo, vertexByteOffset) == 40 &&
+                    offsetof(DynamicVBOChunkInfo, indexByteOffset) == 44 && sizeof(DynamicVBOChunkInfo) == 48,
+                "the record's layout as the stores below lay it out");
+  auto* out = reinterpret_cast<__m128i*>(&record);
+  _mm_storeu_si128(out, _mm_set_epi32(static_cast<int32_t>(indexCount), static_cast<int32_t>(vertexCount),
+                                      static_cast<int32_t>(stride), indexed ? 1 : 0));
+  _mm_storeu_si128(out + 1, _mm_set_epi64x(reinterpret_cast<int64_t>(vertexBuffer), static_cast<uint32_t>(topology)));
+  _mm_storeu_si128(out + 2, _mm_set_epi64x(static_cast<int64_t>(uint64_t{indexByteOffset} << 32 | vertexByteOffset),
+                                           reinterpret_cast<int64_t>(indexBuffer)));
+#else
+  record = DynamicVBOChunkInfo{indexed,      stride,      vertexCount,      indexCount,     topology,
+                               vertexBuffer, indexBuffer, vertexByteOffset, indexByteOffset};
+#endif
+}
+
+// A handle's ID and frame tag in one store.
+inline void SetChunkHandle(DynamicVBOChunk& chunk, int32_t id, uint32_t frame) {
+  static_assert(offsetof(DynamicVBOChunk, frame) == offsetof(DynamicVBOChunk, handle) + 4, "handle, then frame");
+  const uint64_t tag = uint64_t{frame} << 32 | static_cast<uint32_t>(id);
+  std::memcpy(&chunk.handle, &tag, sizeof(tag));
+}
+
 }  // namespace
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint32_t minVertexBufferSize,
@@ -35,7 +78,7 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint
   m_Index.buffers.reserve(kBuffersReserved);
   m_Vertex.minimumSize = minVertexBufferSize;
   m_Index.minimumSize = minIndexBufferSize;
-  for (dynamic_array<DynamicVBOChunkInfo>& records : m_Records) records.reserve(kRecordsReserved);
+  for (ChunkRecords& records : m_Records) records.storage.resize_uninitialized(kRecordsReserved);
 }
 
 GenericDynamicVBO::~GenericDynamicVBO() {
@@ -44,8 +87,6 @@ GenericDynamicVBO::~GenericDynamicVBO() {
   for (GfxBuffer* buffer : m_Index.buffers) m_Device.DeleteBuffer(buffer);
 }
 
-// Chunks line up on their vertex stride, so the draw's base vertex is a whole number of vertices;
-// index data also stays on even bytes, which odd strides alone would not give.
 // Kept out of line, so the common case holds few registers.
 __attribute__((noinline)) uint64_t GenericDynamicVBO::AlignedWriteOffsetSlow(BufferSet& set, uint64_t step) {
   if (step != set.alignStep) {
@@ -62,20 +103,54 @@ inline __attribute__((always_inline)) uint64_t GenericDynamicVBO::AlignedWriteOf
   return RoundUpByReciprocal(set.writeOffset, step, set.alignReciprocal);
 }
 
+void GenericDynamicVBO::RestartWriteOffset(BufferSet& set) {
+  set.writeOffset = 0;
+  set.knownStride = 0;
+}
+
+void GenericDynamicVBO::KnowPlace(BufferSet& set, bool vertices, uint32_t stride) {
+  if (set.open == nullptr || stride == 0) return;
+  // Refreshes the step and its reciprocal; the offset is already on the step.
+  AlignedWriteOffset(set, StepOf(vertices, stride));
+  set.knownStride = stride;
+  set.alignedOffset = set.writeOffset;
+}
+
+// A chunk that started on the known place leaves the next one at its start plus its bytes rounded up
+// to the step; whole vertices of the vertex stride are already whole steps. No bytes leave the place
+// as it was.
+inline __attribute__((always_inline)) void GenericDynamicVBO::AdvanceWriteOffset(BufferSet& set, bool vertices,
+                                                                                 uint32_t stride, uint32_t bytes) {
+  const uint32_t start = set.writeOffset;
+  set.writeOffset = start + bytes;
+  if (__builtin_expect(set.knownStride != stride || (!vertices && set.alignedOffset != start), 0)) {
+    if (bytes != 0) set.knownStride = 0;
+  } else if (vertices) {
+    set.alignedOffset = uint64_t{start} + bytes;
+  } else if (__builtin_expect(set.alignReciprocal != 0, 1)) {
+    set.alignedOffset = start + RoundUpByReciprocal(bytes, set.alignStep, set.alignReciprocal);
+  } else {
+    set.alignedOffset = start + (set.alignStep <= 1 ? bytes : (uint64_t{bytes} + set.alignStep - 1) / set.alignStep * set.alignStep);
+  }
+}
+
 inline __attribute__((always_inline)) void* GenericDynamicVBO::PlaceInOpenWrite(BufferSet& set, bool vertices,
                                                                                 uint32_t stride, uint32_t bytes) {
   if (set.open == nullptr) return nullptr;
-  const uint64_t step = std::max<uint32_t>(stride, 1);
-  const uint64_t aligned = AlignedWriteOffset(set, vertices || (step & 1) == 0 ? step : step * 2);
+  const uint64_t aligned = stride == set.knownStride && stride != 0 ? set.alignedOffset
+                                                                     : AlignedWriteOffset(set, StepOf(vertices, stride));
   // The end stays short of the buffer's end, as a new buffer's first chunk would.
   if (aligned + bytes >= set.openEnd) return nullptr;
   set.writeOffset = static_cast<uint32_t>(aligned);
+  set.knownStride = stride;
+  set.alignedOffset = aligned;
   return set.open + (aligned - set.openOffset);
 }
 
 void GenericDynamicVBO::EndOpenWrite(BufferSet& set) {
   if (set.open == nullptr) return;
   set.open = nullptr;
+  set.knownStride = 0;
   m_Device.EndBufferWrite(set.openBuffer, size_t{set.writeOffset} - set.openOffset);
 }
 
@@ -84,12 +159,8 @@ void GenericDynamicVBO::EndOpenWrites() {
   EndOpenWrite(m_Index);
 }
 
-inline __attribute__((always_inline)) dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(
+inline __attribute__((always_inline)) GenericDynamicVBO::ChunkRecords& GenericDynamicVBO::RecordsOf(
     const DynamicVBOChunk& chunk) {
-  return m_Records[(chunk.frame & kFrameIndependent) != 0 ? 2 : (chunk.frame & 1)];
-}
-
-const dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(const DynamicVBOChunk& chunk) const {
   return m_Records[(chunk.frame & kFrameIndependent) != 0 ? 2 : (chunk.frame & 1)];
 }
 
@@ -97,8 +168,8 @@ const dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(const Dyn
 inline __attribute__((always_inline)) DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(
     const DynamicVBOChunk& chunk) {
   if (!IsHandleValid(chunk)) return nullptr;
-  dynamic_array<DynamicVBOChunkInfo>& records = RecordsOf(chunk);
-  return static_cast<size_t>(chunk.handle) < records.size() ? &records[static_cast<size_t>(chunk.handle)] : nullptr;
+  ChunkRecords& records = RecordsOf(chunk);
+  return static_cast<size_t>(chunk.handle) < records.size ? &records.data()[static_cast<size_t>(chunk.handle)] : nullptr;
 }
 
 const DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(const DynamicVBOChunk& chunk) const {
@@ -108,16 +179,14 @@ const DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(const DynamicVBOChun
 // The caller fills the whole record; records of IDs skipped on the way read as empty chunks.
 inline __attribute__((always_inline)) DynamicVBOChunkInfo& GenericDynamicVBO::CreateChunkInfo(
     const DynamicVBOChunk& chunk) {
-  dynamic_array<DynamicVBOChunkInfo>& records = RecordsOf(chunk);
+  ChunkRecords& records = RecordsOf(chunk);
   const size_t id = static_cast<size_t>(chunk.handle);
-  if (__builtin_expect(id == records.size() && id < records.capacity(), 1)) {
-    records.resize_uninitialized(id + 1);
-  } else if (id >= records.size()) {
-    if (id + 1 > records.capacity()) records.reserve(std::max(records.capacity() * 2, id + 1));
-    records.resize_initialized(id, DynamicVBOChunkInfo());
-    records.resize_uninitialized(id + 1);
+  if (id >= records.capacity()) records.storage.resize_uninitialized(std::max(records.capacity() * 2, id + 1));
+  if (id >= records.size) {
+    std::fill(records.data() + records.size, records.data() + id, DynamicVBOChunkInfo());
+    records.size = id + 1;
   }
-  return records[id];
+  return records.data()[id];
 }
 
 // A locked add would cost the device thread more than the rest of a chunk: it waits for every store
@@ -168,20 +237,20 @@ void* GenericDynamicVBO::AllocateMemorySlow(BufferSet& set, bool vertices, uint3
   int64_t position;
   if (m_BufferMode != 2) {
     position = set.current + 1;
-    set.writeOffset = 0;
+    RestartWriteOffset(set);
   } else if (set.current == -1) {
     position = 0;
   } else {
     position = set.current;
-    const uint64_t stride = std::max<uint32_t>(info.stride, 1);
-    const uint64_t aligned = AlignedWriteOffset(set, vertices || (stride & 1) == 0 ? stride : stride * 2);
+    const uint64_t aligned = AlignedWriteOffset(set, StepOf(vertices, info.stride));
     const GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
     if (aligned + bytes >= buffer->GetSize() || aligned > UINT32_MAX) {
       EndOpenWrite(set);
       position = set.current + 1;
-      set.writeOffset = 0;
+      RestartWriteOffset(set);
     } else {
       set.writeOffset = static_cast<uint32_t>(aligned);
+      set.knownStride = 0;
     }
   }
   if (static_cast<size_t>(position) >= set.buffers.size()) {
@@ -213,6 +282,7 @@ void* GenericDynamicVBO::AllocateMemorySlow(BufferSet& set, bool vertices, uint3
     set.openBuffer = buffer;
     set.openEnd = size;
   }
+  KnowPlace(set, vertices, info.stride);
   return set.open + (set.writeOffset - set.openOffset);
 }
 
@@ -234,44 +304,57 @@ bool GenericDynamicVBO::EnsureBufferSize(GfxBuffer* buffer, uint32_t needed) {
 }
 
 inline __attribute__((always_inline)) void GenericDynamicVBO::FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices) {
-  info.vertexByteOffset = m_Vertex.writeOffset;
-  m_Vertex.writeOffset += info.stride * vertices;
-  info.indexByteOffset = m_Index.writeOffset;
-  m_Index.writeOffset += 2 * indices;
+  // A packed chunk's record has its offsets already, so stores are saved where nothing changes.
+  if (info.vertexByteOffset != m_Vertex.writeOffset) info.vertexByteOffset = m_Vertex.writeOffset;
+  AdvanceWriteOffset(m_Vertex, true, info.stride, info.stride * vertices);
+  if (info.indexByteOffset != m_Index.writeOffset) info.indexByteOffset = m_Index.writeOffset;
+  AdvanceWriteOffset(m_Index, false, info.stride, 2 * indices);
   // Packed chunks end with the write they lie in.
-  if (m_BufferMode == 2) return;
+  if (__builtin_expect(m_BufferMode != 2, 0)) EndChunkWrites(info, vertices, indices);
+}
+
+__attribute__((noinline)) void GenericDynamicVBO::EndChunkWrites(const DynamicVBOChunkInfo& info, uint32_t vertices,
+                                                                 uint32_t indices) {
   if (info.vertexBuffer != nullptr) m_Device.EndBufferWrite(info.vertexBuffer, size_t{info.stride} * vertices);
   if (info.indexBuffer != nullptr) m_Device.EndBufferWrite(info.indexBuffer, size_t{2} * indices);
 }
 
-// A frame's chunks mostly come one after another into the writes already begun: a fresh handle, vertices
-// and indices that fit. Those are placed, numbered and recorded here without a call; anything else, or
-// what does not fit, goes the general way, which finds the same placement.
+// A frame's chunks mostly come one after another into the writes already begun, on the places the
+// chunks before left known: a fresh handle, vertices and indices that fit. Those are placed, numbered
+// and recorded here without a call; anything else, or what does not fit, goes the general way, which
+// finds the same placement. A known stride is never 0 and has its write begun.
 bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
                                  GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
-  const uint64_t vertexBytes = uint64_t{vertexCount} * vertexStride;
-  if (chunk != nullptr && chunk->handle < 0 && renderMode != kPrimitiveQuads && vertexBytes - 1 < UINT32_MAX &&
-      indexCount < 0x80000000u) {
-    void* vertices = PlaceInOpenWrite(m_Vertex, true, vertexStride, static_cast<uint32_t>(vertexBytes));
-    void* indices = nullptr;
-    if (vertices != nullptr && indexCount != 0) indices = PlaceInOpenWrite(m_Index, false, vertexStride, indexCount * 2);
-    dynamic_array<DynamicVBOChunkInfo>& records = m_Records[m_Frame & 1];
-    if (vertices != nullptr && (indices != nullptr || indexCount == 0) && records.size() < records.capacity()) {
+  if (__builtin_expect(chunk != nullptr && chunk->handle < 0 && renderMode != kPrimitiveQuads &&
+                           vertexStride == m_Vertex.knownStride && vertexCount != 0,
+                       1)) {
+    // The vertex set's known place is its write offset: vertices of the known stride are whole steps.
+    const uint64_t vertexAt = m_Vertex.writeOffset;
+    bool fits = vertexAt + uint64_t{vertexCount} * vertexStride < m_Vertex.openEnd;
+    const uint64_t indexAt = m_Index.alignedOffset;
+    if (indexCount != 0)
+      fits = fits && vertexStride == m_Index.knownStride && indexAt + uint64_t{indexCount} * 2 < m_Index.openEnd;
+    ChunkRecords& records = m_Records[m_Frame & 1];
+    const size_t count = records.size;
+    if (__builtin_expect(fits && count < records.capacity(), 1)) {
+      // The record and the handle's fields are written ahead of the ID, which holds back the compiler:
+      // the slot past the records made is the next chunk's either way.
+      // The offsets are those the release will find, so it need not write them again.
+      const bool indexed = indexCount != 0;
+      const uint32_t indexOffset = indexed ? static_cast<uint32_t>(indexAt) : m_Index.writeOffset;
+      WriteChunkRecord(records.data()[count], indexed, vertexStride, vertexCount, indexCount, renderMode,
+                       m_Vertex.openBuffer, indexed ? m_Index.openBuffer : nullptr, static_cast<uint32_t>(vertexAt),
+                       indexOffset);
+      chunk->vertices = m_Vertex.open + (vertexAt - m_Vertex.openOffset);
+      chunk->indices = indexed ? m_Index.open + (indexAt - m_Index.openOffset) : nullptr;
+      const uint32_t frame = m_Frame & ~kFrameIndependent;
       const int32_t id = TakeChunkID();
+      SetChunkHandle(*chunk, id, frame);
       // IDs drawn meanwhile by other threads leave records to clear first.
-      if (__builtin_expect(static_cast<size_t>(id) != records.size(), 0)) {
-        chunk->handle = id;
-        chunk->frame = m_Frame & ~kFrameIndependent;
+      if (__builtin_expect(static_cast<size_t>(id) != count, 0))
         return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
-      }
-      records.resize_uninitialized(records.size() + 1);
-      records[static_cast<size_t>(id)] =
-          DynamicVBOChunkInfo{indexCount != 0, vertexStride, vertexCount, indexCount, renderMode,
-                              m_Vertex.openBuffer, indices != nullptr ? m_Index.openBuffer : nullptr, 0, 0};
-      chunk->vertices = vertices;
-      chunk->indices = indices;
-      chunk->handle = id;
-      chunk->frame = m_Frame & ~kFrameIndependent;
+      records.size = count + 1;
+      m_Index.writeOffset = indexOffset;
       m_LastChunkValid = true;
       m_ChunkPending = true;
       return true;
@@ -325,13 +408,20 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertex
   if (info == nullptr) return;
   m_ChunkPending = false;
   // More than was reserved was never written into this chunk's memory.
-  info->vertexCount = std::min(info->vertexCount, usedVertexCount);
-  info->indexCount = std::min(info->indexCount, usedIndexCount);
-  if (info->topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad) {
-    ConvertQuadsToTriangles(chunk, *info);
+  const uint32_t vertices = std::min(info->vertexCount, usedVertexCount);
+  const uint32_t indices = std::min(info->indexCount, usedIndexCount);
+  if (vertices != info->vertexCount) info->vertexCount = vertices;
+  if (indices != info->indexCount) info->indexCount = indices;
+  if (__builtin_expect(info->topology == kPrimitiveQuads, 0)) return ReleaseQuads(chunk, *info);
+  FinishChunk(*info, vertices, indices);
+}
+
+__attribute__((noinline)) void GenericDynamicVBO::ReleaseQuads(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info) {
+  if (!GetGraphicsCaps().hasNativeQuad) {
+    ConvertQuadsToTriangles(chunk, info);
     m_QuadScratch.clear();
   }
-  FinishChunk(*info, info->vertexCount, info->indexCount);
+  FinishChunk(info, info.vertexCount, info.indexCount);
 }
 
 void GenericDynamicVBO::ConvertQuadsToTriangles(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info) {
@@ -419,12 +509,12 @@ void GenericDynamicVBO::NewFrame(uint16_t frameIndex) {
   // The ended frame's records and the frame-independent ones go; their storage stays for the next frames.
   EndOpenWrites();
   m_ChunkPending = false;
-  m_Records[m_Frame & 1].clear();
-  m_Records[2].clear();
+  m_Records[m_Frame & 1].size = 0;
+  m_Records[2].size = 0;
   if (m_Vertex.current != -1) m_Vertex.current = 0;
   if (m_Index.current != -1) m_Index.current = 0;
-  m_Vertex.writeOffset = 0;
-  m_Index.writeOffset = 0;
+  RestartWriteOffset(m_Vertex);
+  RestartWriteOffset(m_Index);
   m_Frame = frameIndex;
   m_NextChunkID.store(0, std::memory_order_relaxed);
 }

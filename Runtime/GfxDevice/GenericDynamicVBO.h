@@ -87,20 +87,38 @@ class GenericDynamicVBO : public DynamicVBO {
     // a frame of chunks of one stride aligns with a multiplication.
     uint64_t alignStep = 1;
     uint64_t alignReciprocal = 0;
+    // While knownStride is not 0, a write is begun, alignStep is the step of chunks of that vertex
+    // stride and alignedOffset is writeOffset rounded up to it: the next chunk's place, which a release
+    // works out from the bytes it adds, so that no multiplication waits on the chunk before. In the
+    // vertex set the two are then equal: vertices of the known stride are whole steps.
+    uint32_t knownStride = 0;
+    uint64_t alignedOffset = 0;
+  };
+  // Records indexed by chunk ID. The storage only grows, so later frames reuse it without checks on
+  // the way; size counts the records made.
+  struct ChunkRecords {
+    dynamic_array<DynamicVBOChunkInfo> storage{kMemGfxDevice};
+    size_t size = 0;
+    size_t capacity() const { return storage.size(); }
+    DynamicVBOChunkInfo* data() { return storage.data(); }
   };
   // The device thread's ID draw: GetChunk's, kept free of locked instructions while no other thread
   // draws (see NewChunkID).
   int32_t TakeChunkID();
   static uint64_t AlignedWriteOffset(BufferSet& set, uint64_t step);
   static uint64_t AlignedWriteOffsetSlow(BufferSet& set, uint64_t step);
+  static void RestartWriteOffset(BufferSet& set);
+  // The place just taken at writeOffset by a chunk of the given stride is the known one.
+  static void KnowPlace(BufferSet& set, bool vertices, uint32_t stride);
+  // Moves the set's write offset past the bytes a chunk of the given vertex stride wrote there.
+  static void AdvanceWriteOffset(BufferSet& set, bool vertices, uint32_t stride, uint32_t bytes);
   // Where a chunk of the given bytes starts in the set's begun write, or null when it does not fit
   // there (nothing changed then).
   static void* PlaceInOpenWrite(BufferSet& set, bool vertices, uint32_t stride, uint32_t bytes);
   // Ends the set's begun write, if any, at the bytes its chunks took.
   void EndOpenWrite(BufferSet& set);
   void EndOpenWrites();
-  dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunk& chunk);
-  const dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunk& chunk) const;
+  ChunkRecords& RecordsOf(const DynamicVBOChunk& chunk);
   DynamicVBOChunkInfo* FindChunkInfo(const DynamicVBOChunk& chunk);
   DynamicVBOChunkInfo& CreateChunkInfo(const DynamicVBOChunk& chunk);
   void* AllocateMemory(BufferSet& set, bool vertices, uint32_t bytes, DynamicVBOChunkInfo& info);
@@ -112,13 +130,16 @@ class GenericDynamicVBO : public DynamicVBO {
   bool EnsureBufferSize(GfxBuffer* buffer, uint32_t needed);
   uint64_t ComputeBufferSize(const GfxBuffer& buffer, uint32_t needed) const;
   void FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices);
+  // Mode 1: the chunk's own writes end with it.
+  void EndChunkWrites(const DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices);
+  void ReleaseQuads(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info);
   void ConvertQuadsToTriangles(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info);
 
   GfxDevice& m_Device;
   int32_t m_BufferMode;
   BufferSet m_Vertex;
   BufferSet m_Index;
-  dynamic_array<DynamicVBOChunkInfo> m_Records[3];  // even frames, odd frames, frame-independent
+  ChunkRecords m_Records[3];  // even frames, odd frames, frame-independent
   dynamic_array<uint16_t> m_QuadScratch{kMemTempAlloc};
   std::atomic<int32_t> m_NextChunkID{0};
   // Other threads inside NewChunkID; while any is, the device thread draws with a locked add too.

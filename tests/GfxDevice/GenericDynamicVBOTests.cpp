@@ -320,6 +320,52 @@ TEST_F(GenericDynamicVBOTest, ChunksOfMixedStridesLineUpOnEachStrideAndItsIndice
   EXPECT_EQ(vbo.GetVertexBufferCount(), 1u);
 }
 
+// Chunks released with fewer or more than they reserved, and emulated quads whose indices are placed
+// on release, still line up where plain division puts them, run after run of one stride and after a
+// new frame.
+TEST_F(GenericDynamicVBOTest, PartlyWrittenChunksAndQuadsLeaveTheNextChunkWherePlainDivisionPutsIt) {
+  struct Chunk {
+    uint32_t stride, vertices, indices, usedVertices, usedIndices;
+    GfxPrimitiveType mode;
+  };
+  const GfxPrimitiveType tri = kPrimitiveTriangles, quads = kPrimitiveQuads;
+  const std::vector<Chunk> chunks = {
+      {24, 4, 6, 4, 6, tri},   {24, 4, 6, 3, 5, tri},  {24, 4, 6, 4, 6, tri},    {24, 8, 12, 9, 20, tri},
+      {24, 4, 6, 4, 1, tri},   {24, 4, 6, 0, 0, tri},  {24, 4, 6, 4, 6, tri},    {24, 8, 0, 7, 0, quads},
+      {24, 4, 6, 4, 6, tri},   {24, 4, 6, 2, 3, tri},  {24, 6, 0, 3, 0, quads},  {24, 4, 6, 4, 6, tri},
+      {7, 5, 5, 5, 3, tri},    {7, 5, 5, 4, 5, tri},   {7, 8, 0, 8, 0, quads},   {7, 5, 5, 5, 5, tri},
+      {24, 4, 0, 4, 0, tri},   {24, 4, 6, 4, 6, tri},  {9, 3, 3, 1, 1, tri},     {9, 3, 3, 3, 3, tri},
+      {24, 4, 6, 4, 6, tri},
+  };
+  GenericDynamicVBO vbo(device, 2, 1 << 20, 1 << 20);
+  for (uint16_t frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    vbo.NewFrame(frame);
+    uint64_t vertexEnd = 0, indexEnd = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Chunk& c = chunks[i];
+      DynamicVBOChunk chunk;
+      ASSERT_TRUE(vbo.GetChunk(c.stride, c.vertices, c.indices, c.mode, &chunk));
+      vbo.ReleaseChunk(chunk, c.usedVertices, c.usedIndices);
+      const uint64_t indexStep = std::lcm(uint64_t{c.stride}, uint64_t{2});
+      const auto up = [](uint64_t at, uint64_t step) { return (at + step - 1) / step * step; };
+      const uint64_t vertexAt = up(vertexEnd, c.stride);
+      const uint64_t vertices = std::min(c.vertices, c.usedVertices);
+      // Emulated quads get their triangles' indices on release, six for each whole quad written.
+      const uint64_t indexBytes =
+          c.mode == quads ? vertices / 4 * 12 : uint64_t{std::min(c.indices, c.usedIndices)} * 2;
+      const bool placesIndices = c.mode == quads ? indexBytes != 0 : c.indices != 0;
+      const uint64_t indexAt = placesIndices && indexEnd != 0 ? up(indexEnd, indexStep) : indexEnd;
+      EXPECT_EQ(Info(vbo, chunk).vertexByteOffset, vertexAt);
+      EXPECT_EQ(Info(vbo, chunk).indexByteOffset, indexAt);
+      vertexEnd = vertexAt + uint64_t{c.stride} * vertices;
+      indexEnd = indexAt + indexBytes;
+    }
+  }
+  EXPECT_EQ(vbo.GetVertexBufferCount(), 1u);
+}
+
 // On a device where written bytes count only once their write ends, every chunk draws the bytes its
 // caller wrote, and no draw reads a buffer still being written: chunks drawn one by one, runs drawn
 // afterwards, chunks after a draw, chunks spilling into further buffers, odd strides, a new frame.
