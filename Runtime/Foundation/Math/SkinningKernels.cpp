@@ -376,8 +376,17 @@ ORVEX_AVX512_KERNEL inline __m512 PermuteLanes(__m512i indices, __m512 x) {
 // (one permute of the stream's floats). The tangent's sign rides in the lanes its last multiply-add
 // leaves alone, and three permutes pack the registers back into the stream's layout. The next four
 // matrices are blended before these four are transformed, so the bone loads run ahead of the shuffles.
+//
+// GCC is asked to schedule this loop before allocating registers: left in source order, each quad's
+// blends issue as one run of loads and multiply-adds and its transforms as one run of shuffles, so one
+// port idles while the other queues (about 6 % slower in the skinning bench).
+#if defined(__GNUC__) && !defined(__clang__)
+#define ORVEX_SCHEDULED __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define ORVEX_SCHEDULED
+#endif
 template <int kBones>
-ORVEX_AVX512_KERNEL void SkinAvx512FourVertices(const unsigned char* base, const unsigned char* in, size_t quads,
+ORVEX_SCHEDULED ORVEX_AVX512_KERNEL void SkinAvx512FourVertices(const unsigned char* base, const unsigned char* in, size_t quads,
                                                 const typename InfluenceOf<kBones>::Type* influences, float* out) {
   // Lane group g of a register from four 32-bit indices, a for group 0 to d for group 3.
   auto groups = [](int a, int b, int c, int d) ORVEX_AVX512_KERNEL {
