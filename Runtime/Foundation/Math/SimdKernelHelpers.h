@@ -34,8 +34,8 @@
 // four 512-bit multiply-adds (a whole matrix a register). One vertex at a time each coordinate's
 // broadcast folds into the multiply-add that reads it; a stream with normals and tangents goes four
 // vertices at a time, each output a 128-bit lane group of three 512-bit registers. The 4-bone, 3-channel
-// loop then issues about 29 instructions and 13 loads a vertex instead of 57 and 26 (42 and 20 one
-// vertex at a time). Its multiply-adds are fused as in
+// loop then issues about 29 instructions and 13 loads a vertex, against 57 and 26 in the third build.
+// Its multiply-adds are fused as in
 // the third build, though not always paired the same way, so it is held to the same tolerance of the
 // scalar loop rather than to the third build's bits.
 #define ORVEX_AVX512_KERNEL __attribute__((target("avx,avx2,fma,avx512f,avx512vl")))

@@ -287,7 +287,8 @@ ORVEX_AVX_FMA_KERNEL void SkinAvxFma(const Matrix4x4f* bones, const void* inputS
 // The blended matrix of one influence record, a whole matrix a register. A matrix is 64 bytes: an index
 // becomes its offset by a shift (indices are never negative: they name bones of the array).
 template <int kBones>
-ORVEX_AVX512_KERNEL inline __m512 BlendBones512(const unsigned char* bones, const typename InfluenceOf<kBones>::Type* influence) {
+ORVEX_AVX512_KERNEL inline __m512 BlendBones512(const unsigned char* bones,
+                                                const typename InfluenceOf<kBones>::Type* influence) {
   auto bone = [bones](int32_t index) ORVEX_AVX512_KERNEL {
     return _mm512_loadu_ps(bones + (static_cast<uint64_t>(static_cast<uint32_t>(index)) << 6));
   };
@@ -386,8 +387,10 @@ ORVEX_AVX512_KERNEL inline __m512 PermuteLanes(__m512i indices, __m512 x) {
 #define ORVEX_SCHEDULED
 #endif
 template <int kBones>
-ORVEX_SCHEDULED ORVEX_AVX512_KERNEL void SkinAvx512FourVertices(const unsigned char* base, const unsigned char* in, size_t quads,
-                                                const typename InfluenceOf<kBones>::Type* influences, float* out) {
+ORVEX_SCHEDULED ORVEX_AVX512_KERNEL void SkinAvx512FourVertices(const unsigned char* base, const unsigned char* in,
+                                                                size_t quads,
+                                                                const typename InfluenceOf<kBones>::Type* influences,
+                                                                float* out) {
   // Lane group g of a register from four 32-bit indices, a for group 0 to d for group 3.
   auto groups = [](int a, int b, int c, int d) ORVEX_AVX512_KERNEL {
     return _mm512_set_epi32(d, d, d, d, c, c, c, c, b, b, b, b, a, a, a, a);
@@ -440,7 +443,8 @@ ORVEX_SCHEDULED ORVEX_AVX512_KERNEL void SkinAvx512FourVertices(const unsigned c
   for (; quads > 1; --quads, in += 160, out += 40) {
     influences += 4;
     const __m512 nextA = BlendBones512<kBones>(base, influences), nextB = BlendBones512<kBones>(base, influences + 1),
-                 nextC = BlendBones512<kBones>(base, influences + 2), nextD = BlendBones512<kBones>(base, influences + 3);
+                 nextC = BlendBones512<kBones>(base, influences + 2),
+                 nextD = BlendBones512<kBones>(base, influences + 3);
     transform(a, b, c, d);
     a = nextA;
     b = nextB;
