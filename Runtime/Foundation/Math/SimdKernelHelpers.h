@@ -31,11 +31,12 @@
 #define ORVEX_AVX_FMA_KERNEL __attribute__((target("avx,fma"), optimize("fp-contract=fast"), flatten))
 // The skinning loops' fourth build, where the CPU also has AVX-512 (foundation and vector-length forms).
 // Written with intrinsics rather than shared with the templates below: the blend of four bones takes
-// four 512-bit multiply-adds (a whole matrix a register), each coordinate's broadcast folds into the
-// multiply-add that reads it, and two bone indices come in one load. The 4-bone, 3-channel loop then
-// issues 42 instructions and 20 loads a vertex instead of 57 and 26. Its multiply-adds are fused as in
-// the third build, though not always paired the same way, so it is held to the same tolerance of the
-// scalar loop rather than to the third build's bits.
+// four 512-bit multiply-adds (a whole matrix a register). One vertex at a time each coordinate's
+// broadcast folds into the multiply-add that reads it; a stream with normals and tangents goes four
+// vertices at a time, each output a 128-bit lane group of three 512-bit registers. The 4-bone, 3-channel
+// loop then issues about 29 instructions and 13 loads a vertex, against 57 and 26 in the third build.
+// Its multiply-adds are fused as in the third build, though not always paired the same way, so it is
+// held to the same tolerance of the scalar loop rather than to the third build's bits.
 #define ORVEX_AVX512_KERNEL __attribute__((target("avx,avx2,fma,avx512f,avx512vl")))
 #else
 #define ORVEX_HAS_AVX_KERNELS 0

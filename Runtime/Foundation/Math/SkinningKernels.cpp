@@ -282,51 +282,49 @@ ORVEX_AVX_FMA_KERNEL void SkinAvxFma(const Matrix4x4f* bones, const void* inputS
 
 // The AVX-512 build (see SimdKernelHelpers.h). Every element of the blended matrix is the fused chain
 // w0·B0 (+ w1·B1 (+ w2·B2 + w3·B3)), each transform the fused chain c3 + c0·x + c1·y + c2·z (a direction
-// without c3), the tangent's sign is blended in bitwise. Vertices but the last store 16 bytes per
-// position and normal (the surplus lands where the next field or vertex is stored afterwards); the last
-// stores exactly its bytes.
+// without c3), the tangent's sign copied bitwise.
+
+// The blended matrix of one influence record, a whole matrix a register. A matrix is 64 bytes: an index
+// becomes its offset by a shift (indices are never negative: they name bones of the array).
+template <int kBones>
+ORVEX_AVX512_KERNEL inline __m512 BlendBones512(const unsigned char* bones,
+                                                const typename InfluenceOf<kBones>::Type* influence) {
+  auto bone = [bones](int32_t index) ORVEX_AVX512_KERNEL {
+    return _mm512_loadu_ps(bones + (static_cast<uint64_t>(static_cast<uint32_t>(index)) << 6));
+  };
+  if constexpr (kBones == 1) {
+    return bone(influence->boneIndex);
+  } else {
+    const float* w = influence->weight;
+    const int32_t* index = influence->boneIndex;
+    __m512 m = _mm512_mul_ps(bone(index[0]), _mm512_set1_ps(w[0]));
+    m = _mm512_fmadd_ps(bone(index[1]), _mm512_set1_ps(w[1]), m);
+    if constexpr (kBones == 4) {
+      m = _mm512_fmadd_ps(bone(index[2]), _mm512_set1_ps(w[2]), m);
+      m = _mm512_fmadd_ps(bone(index[3]), _mm512_set1_ps(w[3]), m);
+    }
+    return m;
+  }
+}
+
+// One vertex at a time, count >= 1: the columns of the blended matrix taken apart into 128-bit registers
+// and each coordinate's broadcast folded into the multiply-add that reads it. Vertices but the last store
+// 16 bytes per position and normal (the surplus lands where the next field or vertex is stored
+// afterwards); the last stores exactly its bytes.
 template <int kBones, int kChannels>
-ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
-                                    const typename InfluenceOf<kBones>::Type* influences, void* output) {
-  static_assert(kChannels >= 1 && kChannels <= 3, "position; position, normal; position, normal, tangent");
-  assert(inputStart < inputEnd);
+ORVEX_AVX512_KERNEL void SkinAvx512EachVertex(const unsigned char* base, const unsigned char* in, size_t count,
+                                              const typename InfluenceOf<kBones>::Type* influences, float* out) {
   constexpr size_t kVertexFloats = kChannels == 1 ? 3 : kChannels == 2 ? 6 : 10;
   // The stream is read through memcpy and unaligned loads only, as in the other builds: its address need
   // not be float-aligned. The broadcasts still fold into the multiply-adds.
-  const unsigned char* in = static_cast<const unsigned char*>(inputStart);
-  const unsigned char* const last = static_cast<const unsigned char*>(inputEnd) - 4 * kVertexFloats;
-  float* out = static_cast<float*>(output);
+  const unsigned char* const last = in + 4 * kVertexFloats * (count - 1);
   auto at = [&in](int i) {
     float v;
     std::memcpy(&v, in + 4 * i, sizeof(v));
     return v;
   };
-  const unsigned char* const base = reinterpret_cast<const unsigned char*>(bones);
-  // A matrix is 64 bytes: index · 64 from the lower and from the upper half of two indices read as one
-  // 64-bit value (indices are never negative: they name bones of the array).
-  auto lowBone = [base](uint64_t pair) ORVEX_AVX512_KERNEL {
-    return _mm512_loadu_ps(base + (static_cast<uint64_t>(static_cast<uint32_t>(pair)) << 6));
-  };
-  auto highBone = [base](uint64_t pair) ORVEX_AVX512_KERNEL {
-    return _mm512_loadu_ps(base + ((pair >> 26) & ~static_cast<uint64_t>(63)));
-  };
   for (;; in += 4 * kVertexFloats, out += kVertexFloats, ++influences) {
-    __m512 m;
-    if constexpr (kBones == 1) {
-      m = _mm512_loadu_ps(base + (static_cast<uint64_t>(static_cast<uint32_t>(influences->boneIndex)) << 6));
-    } else {
-      uint64_t pair01;
-      std::memcpy(&pair01, influences->boneIndex, sizeof(pair01));
-      const float* w = influences->weight;
-      m = _mm512_mul_ps(lowBone(pair01), _mm512_set1_ps(w[0]));
-      m = _mm512_fmadd_ps(highBone(pair01), _mm512_set1_ps(w[1]), m);
-      if constexpr (kBones == 4) {
-        uint64_t pair23;
-        std::memcpy(&pair23, influences->boneIndex + 2, sizeof(pair23));
-        m = _mm512_fmadd_ps(lowBone(pair23), _mm512_set1_ps(w[2]), m);
-        m = _mm512_fmadd_ps(highBone(pair23), _mm512_set1_ps(w[3]), m);
-      }
-    }
+    const __m512 m = BlendBones512<kBones>(base, influences);
     // The columns taken apart as generic vectors: the extracting and casting intrinsics leave lanes
     // undefined, which trips the compiler's uninitialised-value warning.
     const __m128 c0 = __m128(Narrow(__builtin_shufflevector(m, m, 0, 1, 2, 3)));
@@ -357,6 +355,125 @@ ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputSt
     if constexpr (kChannels >= 2) _mm_storeu_ps(out + 3, normal);
     if constexpr (kChannels == 3) _mm_storeu_ps(out + 6, tangent);
   }
+}
+
+// Lane groups (128 bits) of x and y as the selector picks them, and the lanes of x as the indices pick
+// them. Through the masked forms with every lane selected: the plain intrinsics start from an undefined
+// register, which trips the compiler's uninitialised-value warning.
+template <int kSelector>
+ORVEX_AVX512_KERNEL inline __m512 ShuffleGroups(__m512 x, __m512 y) {
+  return _mm512_mask_shuffle_f32x4(x, 0xFFFF, x, y, kSelector);
+}
+ORVEX_AVX512_KERNEL inline __m512 PermuteLanes(__m512i indices, __m512 x) {
+  return _mm512_mask_permutexvar_ps(x, 0xFFFF, indices, x);
+}
+
+// Position, normal and tangent four vertices at a time (160 bytes in and out). One vertex at a time the
+// loop is bound by its multiply-adds: nine 128-bit ones a vertex, a quarter of their lanes idle, on top of
+// the blend. Here three 512-bit registers hold the twelve outputs of the four vertices A-D, one a 128-bit
+// lane group: (position A, normal A, position B, normal B), the same for C and D, and the four tangents.
+// Each takes three multiply-adds: a column of the blended matrices placed in every group of its vertex
+// (one shuffle of two matrices), times the coordinate of that group's output placed across the group
+// (one permute of the stream's floats). The tangent's sign rides in the lanes its last multiply-add
+// leaves alone, and three permutes pack the registers back into the stream's layout. The next four
+// matrices are blended before these four are transformed, so the bone loads run ahead of the shuffles.
+//
+// GCC is asked to schedule this loop before allocating registers: left in source order, each quad's
+// blends issue as one run of loads and multiply-adds and its transforms as one run of shuffles, so one
+// port idles while the other queues (about 6 % slower in the skinning bench).
+#if defined(__GNUC__) && !defined(__clang__)
+#define ORVEX_SCHEDULED __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define ORVEX_SCHEDULED
+#endif
+template <int kBones>
+ORVEX_SCHEDULED ORVEX_AVX512_KERNEL void SkinAvx512FourVertices(const unsigned char* base, const unsigned char* in,
+                                                                size_t quads,
+                                                                const typename InfluenceOf<kBones>::Type* influences,
+                                                                float* out) {
+  // Lane group g of a register from four 32-bit indices, a for group 0 to d for group 3.
+  auto groups = [](int a, int b, int c, int d) ORVEX_AVX512_KERNEL {
+    return _mm512_set_epi32(d, d, d, d, c, c, c, c, b, b, b, b, a, a, a, a);
+  };
+  // The stream's floats of a quad: A 0-9, B 10-19, C 20-29, D 30-39, each position 0-2, normal 3-5,
+  // tangent 6-9. Positions and normals of A and B come from floats 0-15 and of C and D from floats 20-35,
+  // at the same places; the tangents from floats 6-21 (indices 0-15) and 24-39 (indices 16-31).
+  const __m512i xs = groups(0, 3, 10, 13), ys = groups(1, 4, 11, 14), zs = groups(2, 5, 12, 15);
+  const __m512i tangentXs = groups(0, 10, 18, 28), tangentYs = groups(1, 11, 19, 29);
+  // The z coordinates, and in each group's last lane the tangent's sign.
+  const __m512i tangentZs = _mm512_set_epi32(31, 30, 30, 30, 21, 20, 20, 20, 13, 12, 12, 12, 3, 2, 2, 2);
+  // Floats 0-15, 16-31 and 32-39 of the quad from the registers (indices 0-15) and the tangents (16-31).
+  const __m512i packed0 = _mm512_set_epi32(14, 13, 12, 10, 9, 8, 19, 18, 17, 16, 6, 5, 4, 2, 1, 0);
+  const __m512i packed1 = _mm512_set_epi32(9, 8, 27, 26, 25, 24, 6, 5, 4, 2, 1, 0, 23, 22, 21, 20);
+  const __m512i packed2 = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 31, 30, 29, 28, 14, 13, 12, 10);
+  auto transform = [&](__m512 a, __m512 b, __m512 c, __m512 d) ORVEX_AVX512_KERNEL {
+    const float* f = reinterpret_cast<const float*>(in);
+    __m512 ab = _mm512_loadu_ps(f), cd = _mm512_loadu_ps(f + 20), t0 = _mm512_loadu_ps(f + 6),
+           t1 = _mm512_loadu_ps(f + 24);
+    // Each of these overlapping loads feeds three permutes; left to itself the compiler reads each three
+    // times, as a memory operand of every permute.
+    __asm__("" : "+v"(ab), "+v"(cd), "+v"(t0), "+v"(t1));
+    const __m512 ab0 = ShuffleGroups<0x00>(a, b), ab1 = ShuffleGroups<0x55>(a, b),
+                 ab2 = ShuffleGroups<0xAA>(a, b);
+    const __m512 cd0 = ShuffleGroups<0x00>(c, d), cd1 = ShuffleGroups<0x55>(c, d),
+                 cd2 = ShuffleGroups<0xAA>(c, d);
+    // The translation in the position groups, zero in the normal groups.
+    __m512 abOut = _mm512_maskz_shuffle_f32x4(0x0F0F, a, b, 0xFF);
+    __m512 cdOut = _mm512_maskz_shuffle_f32x4(0x0F0F, c, d, 0xFF);
+    abOut = _mm512_fmadd_ps(ab0, PermuteLanes(xs, ab), abOut);
+    cdOut = _mm512_fmadd_ps(cd0, PermuteLanes(xs, cd), cdOut);
+    abOut = _mm512_fmadd_ps(ab1, PermuteLanes(ys, ab), abOut);
+    cdOut = _mm512_fmadd_ps(cd1, PermuteLanes(ys, cd), cdOut);
+    abOut = _mm512_fmadd_ps(ab2, PermuteLanes(zs, ab), abOut);
+    cdOut = _mm512_fmadd_ps(cd2, PermuteLanes(zs, cd), cdOut);
+    // Groups 0 and 2 of the column pairs: the column of A, B, C and D.
+    __m512 tangents =
+        _mm512_mul_ps(ShuffleGroups<0x88>(ab0, cd0), _mm512_permutex2var_ps(t0, tangentXs, t1));
+    tangents =
+        _mm512_fmadd_ps(ShuffleGroups<0x88>(ab1, cd1), _mm512_permutex2var_ps(t0, tangentYs, t1), tangents);
+    tangents = _mm512_mask_fmadd_ps(_mm512_permutex2var_ps(t0, tangentZs, t1), 0x7777,
+                                    ShuffleGroups<0x88>(ab2, cd2), tangents);
+    _mm512_storeu_ps(out, _mm512_permutex2var_ps(abOut, packed0, tangents));
+    _mm512_storeu_ps(out + 16, _mm512_permutex2var_ps(cdOut, packed1, tangents));
+    const __m512 last = _mm512_permutex2var_ps(cdOut, packed2, tangents);
+    _mm256_storeu_ps(out + 32, __m256(Wide(__builtin_shufflevector(last, last, 0, 1, 2, 3, 4, 5, 6, 7))));
+  };
+  __m512 a = BlendBones512<kBones>(base, influences), b = BlendBones512<kBones>(base, influences + 1),
+         c = BlendBones512<kBones>(base, influences + 2), d = BlendBones512<kBones>(base, influences + 3);
+  for (; quads > 1; --quads, in += 160, out += 40) {
+    influences += 4;
+    const __m512 nextA = BlendBones512<kBones>(base, influences), nextB = BlendBones512<kBones>(base, influences + 1),
+                 nextC = BlendBones512<kBones>(base, influences + 2),
+                 nextD = BlendBones512<kBones>(base, influences + 3);
+    transform(a, b, c, d);
+    a = nextA;
+    b = nextB;
+    c = nextC;
+    d = nextD;
+  }
+  transform(a, b, c, d);
+}
+
+template <int kBones, int kChannels>
+ORVEX_AVX512_KERNEL void SkinAvx512(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                                    const typename InfluenceOf<kBones>::Type* influences, void* output) {
+  static_assert(kChannels >= 1 && kChannels <= 3, "position; position, normal; position, normal, tangent");
+  assert(inputStart < inputEnd);
+  constexpr size_t kVertexBytes = kChannels == 1 ? 12 : kChannels == 2 ? 24 : 40;
+  const unsigned char* in = static_cast<const unsigned char*>(inputStart);
+  const size_t count = static_cast<size_t>(static_cast<const unsigned char*>(inputEnd) - in) / kVertexBytes;
+  const unsigned char* const base = reinterpret_cast<const unsigned char*>(bones);
+  float* out = static_cast<float*>(output);
+  size_t done = 0;
+  if constexpr (kChannels == 3) {
+    if (count >= 4) {
+      SkinAvx512FourVertices<kBones>(base, in, count / 4, influences, out);
+      done = count & ~static_cast<size_t>(3);
+    }
+  }
+  if (done < count)
+    SkinAvx512EachVertex<kBones, kChannels>(base, in + kVertexBytes * done, count - done, influences + done,
+                                            out + kVertexBytes / 4 * done);
 }
 #endif
 
