@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
+#include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
@@ -18,11 +19,16 @@
 //
 // Sleeping: a side that gives up spinning raises its flag and then re-reads the other side's total; the
 // other side stores its total and then reads the flag. This is a store followed by a load of another
-// variable on both sides, which only sequential consistency orders: with the flag change, the re-check
-// load, the published store and the flag read all seq_cst, at least one side sees the other's store, so
-// either the sleeper notices the new total and cancels, or the publisher sees the flag and signals. The
-// compare-and-swap that takes the flag back lets only one of the two signal, so the semaphore gets
-// exactly one signal per sleep and never keeps stale ones.
+// variable on both sides, which a release store and a plain load do not order. Where the process-wide
+// barrier can be issued, the sleeping side pays for both: between raising its flag and re-reading it
+// issues the barrier, so either the publisher's store is visible to the re-check or the publisher's
+// flag read comes after the barrier and sees the flag. A publish then costs a plain store and a plain
+// load: a sequentially consistent store is a locked instruction that waits until every earlier store
+// of this side has reached its cache line, and on a ring that is most of the last batch's lines, still
+// on their way from the other core. Elsewhere (and under the thread sanitizer, which cannot see the
+// barrier) the flag change, the re-check load, the published store and the flag read are all seq_cst,
+// which orders them directly. The compare-and-swap that takes the flag back lets only one of the two
+// signal, so the semaphore gets exactly one signal per sleep and never keeps stale ones.
 
 namespace {
 constexpr uint32_t kStreamingMinimumAlignment = 4;
@@ -42,6 +48,7 @@ void ThreadedStreamBuffer::ResetToDefaults() {
   m_ReaderSemaphore = nullptr;
   m_WriterSleeping.store(0, std::memory_order_relaxed);
   m_ReaderSleeping.store(0, std::memory_order_relaxed);
+  m_SleeperIssuesBarrier = false;
   m_ReaderWaitTime = 0.0;
   m_WriterWaitTime = 0.0;
   m_Consumed.store(0, std::memory_order_relaxed);
@@ -71,6 +78,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size) {
   if (mode == kModeThreaded) {
     m_WriterSemaphore = new Semaphore();
     m_ReaderSemaphore = new Semaphore();
+    m_SleeperIssuesBarrier = CanRelyOnProcessBarrierAlone();
   }
 }
 
@@ -116,8 +124,9 @@ uint32_t ThreadedStreamBuffer::ComputeReaderLimit(uint32_t produced) const {
 }
 
 void ThreadedStreamBuffer::WakeReader() {
-  // The seq_cst load orders after this side's seq_cst store of its total (see above); the exchange is
-  // only tried when the flag is up, so a publish costs no locked instruction while nobody sleeps.
+  // Either the barrier a sleeper issues or the seq_cst pair orders this load after this side's store
+  // of its total (see above); the exchange is only tried when the flag is up, so a publish costs no
+  // locked instruction while nobody sleeps.
   if (m_ReaderSleeping.load(std::memory_order_seq_cst) != 1) return;
   int32_t expected = 1;
   if (m_ReaderSleeping.compare_exchange_strong(expected, 0, std::memory_order_seq_cst)) m_ReaderSemaphore->Signal();
@@ -160,6 +169,7 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
       ++rechecks;
     } else {
       m_WriterSleeping.fetch_add(1, std::memory_order_seq_cst);
+      if (m_SleeperIssuesBarrier) IssueProcessBarrier();
       // The reader published between the last check and the flag: do not wait for a signal that may
       // never come, but take the flag back (and its signal) ourselves.
       if (m_Consumed.load(std::memory_order_seq_cst) != consumed) WakeWriter();
@@ -201,6 +211,7 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
       // Only a ring has a writer that could still publish; anywhere else the stream is exhausted.
       assert(m_Mode == kModeThreaded);
       m_ReaderSleeping.fetch_add(1, std::memory_order_seq_cst);
+      if (m_SleeperIssuesBarrier) IssueProcessBarrier();
       if (m_Produced.load(std::memory_order_seq_cst) != produced) WakeReader();
       WakeWriter();
       if (m_ReaderWaitCallback != nullptr) m_ReaderWaitCallback(true);
@@ -216,14 +227,28 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
 }
 
 void ThreadedStreamBuffer::PublishWrites() {
-  // Release: the bytes before the total. Sequential consistency: the total before the flag read.
-  m_Produced.store(m_WriterBase + m_WriterPosition, std::memory_order_seq_cst);
+  // Release: the bytes before the total. The total before the flag read: the sleeper's barrier or
+  // sequential consistency (see above).
+  const uint32_t produced = m_WriterBase + m_WriterPosition;
+  if (m_SleeperIssuesBarrier) {
+    m_Produced.store(produced, std::memory_order_release);
+    // Only the compiler could still move the flag read above the store.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    m_Produced.store(produced, std::memory_order_seq_cst);
+  }
   WakeReader();
 }
 
 void ThreadedStreamBuffer::PublishReads() {
-  // Release: our reads of the space finish before the writer may reuse it; seq_cst as above.
-  m_Consumed.store(m_ReaderBase + m_ReaderPosition, std::memory_order_seq_cst);
+  // Release: our reads of the space finish before the writer may reuse it; the flag read as above.
+  const uint32_t consumed = m_ReaderBase + m_ReaderPosition;
+  if (m_SleeperIssuesBarrier) {
+    m_Consumed.store(consumed, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    m_Consumed.store(consumed, std::memory_order_seq_cst);
+  }
   WakeWriter();
 }
 

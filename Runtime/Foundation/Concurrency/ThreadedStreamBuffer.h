@@ -158,6 +158,8 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
   // back with a compare-and-swap and signals its semaphore; so every sleep gets exactly one signal.
   std::atomic<int32_t> m_WriterSleeping{0};
   std::atomic<int32_t> m_ReaderSleeping{0};
+  // A side going to sleep issues the process-wide barrier, so that publishing needs no locked store.
+  bool m_SleeperIssuesBarrier = false;
   double m_ReaderWaitTime = 0.0;
   double m_WriterWaitTime = 0.0;
 
