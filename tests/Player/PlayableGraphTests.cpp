@@ -802,8 +802,8 @@ TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels)
   EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, Contribution(root->GetVersion()));
 }
 
-// A leaf's play state and walk facts are read by the walk as one word: each must still be the one its
-// getter gives, whatever the other holds.
+// A leaf's play state reaches the walk through a walk fact kept beside it: each must still be the one
+// its getter gives, whatever the other holds.
 TEST(PlayableTest, ThePrepareFramePassHashesALeafThatPlaysOrWeighsAboveZero) {
   struct Case {
     const char* name;
@@ -845,6 +845,52 @@ TEST(PlayableTest, ThePrepareFramePassHashesALeafThatPlaysOrWeighsAboveZero) {
       EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, expected);
       DestroyPlayable(leaf);
     }
+  }
+}
+
+// Pauses itself while it is being made, before NewPlayable sets its walk facts.
+class PausedWhenMade : public Playable {
+ public:
+  PausedWhenMade() { SetPlayState(0); }
+};
+
+TEST(PlayableTest, TheHashOfANodeFollowsItsInputsAndPlayStateAsTheyChange) {
+  // root <- node at weight 0, so the PrepareFrame pass follows the node only while it plays, and walks
+  // what lies below it only while it has inputs. Each step changes one of the two; the hash after it
+  // names the nodes the pass must have reached.
+  for (const bool pausedWhenMade : {false, true}) {
+    SCOPED_TRACE(pausedWhenMade ? "paused when made" : "playing when made");
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    Playable* node = pausedWhenMade ? NewPlayable<PausedWhenMade>() : NewPlayable<Playable>();
+    Playable* first = nodes.Make();
+    Playable* second = nodes.Make();
+    ASSERT_TRUE(Playable::Connect(node, root, -1, -1));
+    root->SetInputWeight(0, 0.0f);
+    struct Step {
+      const char* name;
+      std::function<void()> change;
+      std::vector<const Playable*> reached;  // besides the root
+    };
+    const std::vector<Step> steps = {
+        {"as made", [] {}, pausedWhenMade ? std::vector<const Playable*>{} : std::vector<const Playable*>{node}},
+        {"playing", [&] { node->SetPlayState(Playable::kPlaying); }, {node}},
+        {"an input connected", [&] { ASSERT_TRUE(Playable::Connect(first, node, -1, -1)); }, {node, first}},
+        {"the inputs cleared", [&] { Playable::ClearInputs(node); }, {node}},
+        {"paused", [&] { node->SetPlayState(0); }, {}},
+        {"an input connected while paused", [&] { ASSERT_TRUE(Playable::Connect(second, node, -1, -1)); }, {}},
+        {"playing again", [&] { node->SetPlayState(Playable::kPlaying); }, {node, second}},
+        {"paused and cleared", [&] { node->SetPlayState(0); Playable::ClearInputs(node); }, {}},
+        {"playing, a leaf again", [&] { node->SetPlayState(Playable::kPlaying); }, {node}},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      step.change();
+      uint64_t expected = Contribution(root->GetVersion());
+      for (const Playable* reached : step.reached) expected ^= Contribution(reached->GetVersion());
+      EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, expected);
+    }
+    DestroyPlayable(node);
   }
 }
 

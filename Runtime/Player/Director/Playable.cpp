@@ -166,6 +166,7 @@ void Playable::SetTime(double time) {
 
 void Playable::SetPlayState(uint32_t state) {
   m_PlayState = state;
+  KeepIdlePlayingLeafFact();
   if (const PlayableScriptMethods* methods = ScriptMethods()) {
     if (methods->methods[kPlayableOnSetPlayState] == nullptr) return;
     gScriptingHooks.invokeSetPlayState(methods->methods[kPlayableOnSetPlayState], m_ManagedObject,
@@ -196,6 +197,7 @@ bool Playable::SetInput(Playable* source, int32_t index) {
     SlotsMoved(this);
     m_InputCount = static_cast<int32_t>(m_Ports->inputs.size());
     m_WalkFacts |= kHasInputs;
+    KeepIdlePlayingLeafFact();
     InputSlotChanged(nullptr, source);
     return true;
   }
@@ -289,6 +291,7 @@ void Playable::ClearInputs(Playable* node) {
   SlotsMoved(node);
   node->m_InputCount = 0;
   node->m_WalkFacts &= static_cast<uint8_t>(~kHasInputs);
+  node->KeepIdlePlayingLeafFact();
 }
 
 void* Playable::GetScriptObject(const Playable* node) {
@@ -405,26 +408,25 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
   // leaves. One byte of the source (its walk facts) tells both what the pass has to do there and
   // whether it is a leaf.
   const auto visitSlot = [&]() __attribute__((always_inline)) {
-    const PlayableInputSlot here{slot->weight, slot->source};
-    Playable* source = here.source;
+    Playable* source = slot->source;
     // Null and the player marker in one test: no node lives at the addresses up to the marker's.
     if (reinterpret_cast<uintptr_t>(source) <= reinterpret_cast<uintptr_t>(kPlayerOutputMarker)) [[unlikely]]
       return;
-    if constexpr (kOptions.idleLeaf != 0 && kOptions.followPlaying && kOptions.hash) {
-      // An idle leaf that plays is followed whatever its weight: its play state and facts are one
-      // comparison of one word, and all there is to do is to hash it.
-      constexpr uint64_t kMask = Playable::PlayStateAndFactsWord(~0u, kOptions.idleLeaf | Playable::kHasInputs);
-      constexpr uint64_t kIdlePlaying = Playable::PlayStateAndFactsWord(Playable::kPlaying, kOptions.idleLeaf);
-      if ((source->GetPlayStateAndFacts() & kMask) == kIdlePlaying) [[likely]] {
+    if constexpr (kOptions.idleLeaf == Playable::kPrepareFrameIdle && kOptions.followPlaying && kOptions.hash) {
+      // An idle leaf that plays is followed whatever its weight, and all there is to do is to hash it:
+      // one bit of its facts says so.
+      if ((source->GetWalkFacts() & Playable::kIdlePlayingLeaf) != 0) [[likely]] {
         hash ^= HashOf(source);
         return;
       }
     }
+    // Read before anything is called: a call may move the slots.
+    const float slotWeight = slot->weight;
     if constexpr (kStepsOnly) {
       // A leaf with a step, in one test of the byte; VisitNode would only test the weight.
       if ((source->GetWalkFacts() & (Playable::kHasInputs | kOptions.skipStep)) == 0) [[likely]] {
-        if (here.weight > threshold) [[likely]]
-          step(*source, here.weight * weight);
+        if (slotWeight > threshold) [[likely]]
+          step(*source, slotWeight * weight);
         return;
       }
     }
@@ -432,7 +434,7 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
-    const bool positive = std::bit_cast<int32_t>(here.weight) >= 1;
+    const bool positive = std::bit_cast<int32_t>(slotWeight) >= 1;
     if constexpr (kStepsOnly) {
       if ((facts & Playable::kHasInputs) == 0) return;
     } else if constexpr (kOptions.idleLeaf != 0) {
@@ -447,7 +449,7 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
         return;
       }
     }
-    const float sourceWeight = here.weight * weight;
+    const float sourceWeight = slotWeight * weight;
     bool follow = positive;
     if constexpr (kOptions.followPlaying) {
       if ((facts & Playable::kBaseGetPlayState) != 0) [[likely]] {
@@ -502,9 +504,7 @@ void WalkFromRoot(PlayableTraversal& traversal, Playable* root, const Step& step
   traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
 }
 
-constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame,
-                                   Playable::kThreadSafeKnown | Playable::kBaseGetPlayState |
-                                       Playable::kNoPrepareFrame};
+constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame, Playable::kPrepareFrameIdle};
 constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame, Playable::kNoProcessFrame, true,
                                    false};
 
