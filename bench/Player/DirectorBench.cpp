@@ -44,6 +44,11 @@ class WorkingPlayable : public Playable {
 using director_bench::Callee;
 using director_bench::FourCallee;
 
+// The peers' loops around a call start on a 64-byte boundary, as the stage's ProcessFrame loop does: such
+// a loop ran about a quarter slower here when it straddled two 64-byte fetch blocks, so without it each
+// row's time would hang on where the linker happened to put the loop. Layout only, with no work added.
+inline __attribute__((always_inline)) void AlignNextLoop() { asm volatile(".p2align 6"); }
+
 constexpr uint8_t kIdleFirstPass = FourCallee::kThreadSafeKnown | FourCallee::kBaseGetPlayState | FourCallee::kNoPrepareFrame;
 
 __attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int count, const FrameData& frame) {
@@ -61,6 +66,7 @@ __attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int co
     }
     hash ^= std::rotl(callee->version * 0x106689D45497FDB5ull, 1);
   }
+  AlignNextLoop();
   for (int i = 0; i < count; ++i) {
     FourCallee* callee = calls[i];
     benchmark::DoNotOptimize(callee);
@@ -105,6 +111,7 @@ void StageOverNativePlayables(benchmark::State& state) {
 
 // Out of line, so that an instruction count (callgrind) can be taken of it as of RunStage.
 __attribute__((noinline)) void CallAll(Callee* const* calls, int count) {
+  AlignNextLoop();
   for (int i = 0; i < count; ++i) {
     Callee* callee = calls[i];
     benchmark::DoNotOptimize(callee);

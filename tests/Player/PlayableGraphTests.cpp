@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -547,6 +548,47 @@ TEST(PlayableTest, TheProcessFramePassStepsANodeOnlyWhenItsProductOfWeightsIsAbo
   }
 }
 
+TEST(PlayableTest, AStepUnderANodeOfAnyWeightFollowsTheFloatProductOfWeights) {
+  // root <- inner (weight w) <- leaves (weights h): a leaf is stepped exactly when the float product
+  // h * w is above zero. Each w takes the weights at and a few steps around the point where its product
+  // first rounds above zero, besides the weights that tell signs, NaN and infinity apart.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const float parents[] = {1.0f,  0.5f,   0.3f,  3.0f,  1e-30f, 1e-38f, 3e-42f, tiny,
+                           1e30f, 3e38f, inf, 0.0f, -0.0f, nan, std::nextafter(1.0f, 2.0f)};
+  for (const float w : parents) {
+    SCOPED_TRACE(w);
+    std::vector<float> weights = {0.0f, -0.0f, tiny, 1.0f, inf, nan, -nan, 1e-30f, 2.0f};
+    if (w > 0.0f && w < inf) {
+      float h = static_cast<float>(0x1p-150 / static_cast<double>(w));
+      for (int i = 0; i < 4 && h > 0.0f; ++i) h = std::nextafter(h, 0.0f);
+      for (int i = 0; i < 9; ++i, h = std::nextafter(h, inf)) weights.push_back(h);
+    }
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    Playable* inner = nodes.Make();
+    ASSERT_TRUE(Playable::Connect(inner, root, -1, -1));
+    std::vector<ProcessCounter*> leaves;
+    for (size_t i = 0; i < weights.size(); ++i) {
+      leaves.push_back(NewPlayable<ProcessCounter>());
+      ASSERT_TRUE(Playable::Connect(leaves.back(), inner, -1, -1));
+      inner->SetInputWeight(static_cast<int32_t>(i), weights[i]);
+      ASSERT_EQ(std::bit_cast<uint32_t>(inner->GetInputWeight(static_cast<int32_t>(i))),
+                std::bit_cast<uint32_t>(weights[i]));
+    }
+    // The root's slot takes -0 and NaN as they are (SetInputWeight refuses only weights below zero).
+    root->SetInputWeight(0, w);
+    RunProcessFramePass(root, FrameData{}, nullptr, 0);
+    for (size_t i = 0; i < weights.size(); ++i) {
+      SCOPED_TRACE(weights[i]);
+      const volatile float product = weights[i] * w;
+      EXPECT_EQ(leaves[i]->processed, product > 0.0f ? 1 : 0);
+    }
+    for (ProcessCounter* leaf : leaves) DestroyPlayable(leaf);
+  }
+}
+
 // Connects an input of its own while it is being made, before NewPlayable sets its walk facts.
 class MadeWithAnInput : public Playable {
  public:
@@ -693,6 +735,50 @@ TEST(PlayableTest, BothPassesFollowSlotsThatAStepClearsOrGrows) {
   }
 }
 
+TEST(PlayableTest, BothPassesFollowTheSlotsOfANodeTwoLevelsUpThatAStepGrows) {
+  // root <- (middle <- reshaping, then eleven more): the reshaping node, walked inside the middle
+  // node's slots, adds inputs to the root, whose slots move to a larger storage. The middle node's
+  // slots stay where they were; the root's walk goes on behind the middle node in the moved slots.
+  for (const bool inPrepare : {true, false}) {
+    SCOPED_TRACE(inPrepare ? "in PrepareFrame" : "in ProcessFrame");
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    Playable* middle = nodes.Make();
+    ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+    auto* reshaping = NewPlayable<ReshapingPlayable>();
+    ASSERT_TRUE(Playable::Connect(reshaping, middle, -1, -1));
+    std::vector<ReshapingPlayable*> inputs;
+    for (int i = 0; i < 11; ++i) {
+      inputs.push_back(NewPlayable<ReshapingPlayable>());
+      ASSERT_TRUE(Playable::Connect(inputs.back(), root, -1, -1));
+    }
+    reshaping->parent = root;
+    reshaping->inPrepare = inPrepare;
+    for (int i = 0; i < 20; ++i) reshaping->toAdd.push_back(NewPlayable<ReshapingPlayable>());
+    const PlayablePortStorage* before = root->GetPortStorage();
+    const FrameData frame;
+    RunPrepareFramePass(root, frame);
+    RunProcessFramePass(root, frame, nullptr, 0);
+    EXPECT_NE(root->GetPortStorage(), before);
+    ASSERT_EQ(root->GetInputCount(), 32);
+    EXPECT_EQ(reshaping->prepared, 1);
+    EXPECT_EQ(reshaping->processed, 1);
+    for (ReshapingPlayable* node : inputs) {
+      EXPECT_EQ(node->prepared, 1);
+      EXPECT_EQ(node->processed, 1);
+    }
+    // Those added are met in the pass that added them and in every pass after it.
+    for (Playable* added : reshaping->toAdd) {
+      EXPECT_EQ(static_cast<ReshapingPlayable*>(added)->prepared, inPrepare ? 1 : 0);
+      EXPECT_EQ(static_cast<ReshapingPlayable*>(added)->processed, 1);
+    }
+    const std::vector<Playable*> added = reshaping->toAdd;
+    for (Playable* node : added) DestroyPlayable(node);
+    for (ReshapingPlayable* node : inputs) DestroyPlayable(node);
+    DestroyPlayable(reshaping);
+  }
+}
+
 TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels) {
   NodeSet nodes;
   Playable* rootA = nodes.Make();
@@ -716,8 +802,8 @@ TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels)
   EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, Contribution(root->GetVersion()));
 }
 
-// A leaf's play state and walk facts are read by the walk as one word: each must still be the one its
-// getter gives, whatever the other holds.
+// A leaf's play state reaches the walk through a walk fact kept beside it: each must still be the one
+// its getter gives, whatever the other holds.
 TEST(PlayableTest, ThePrepareFramePassHashesALeafThatPlaysOrWeighsAboveZero) {
   struct Case {
     const char* name;
@@ -759,6 +845,52 @@ TEST(PlayableTest, ThePrepareFramePassHashesALeafThatPlaysOrWeighsAboveZero) {
       EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, expected);
       DestroyPlayable(leaf);
     }
+  }
+}
+
+// Pauses itself while it is being made, before NewPlayable sets its walk facts.
+class PausedWhenMade : public Playable {
+ public:
+  PausedWhenMade() { SetPlayState(0); }
+};
+
+TEST(PlayableTest, TheHashOfANodeFollowsItsInputsAndPlayStateAsTheyChange) {
+  // root <- node at weight 0, so the PrepareFrame pass follows the node only while it plays, and walks
+  // what lies below it only while it has inputs. Each step changes one of the two; the hash after it
+  // names the nodes the pass must have reached.
+  for (const bool pausedWhenMade : {false, true}) {
+    SCOPED_TRACE(pausedWhenMade ? "paused when made" : "playing when made");
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    Playable* node = pausedWhenMade ? NewPlayable<PausedWhenMade>() : NewPlayable<Playable>();
+    Playable* first = nodes.Make();
+    Playable* second = nodes.Make();
+    ASSERT_TRUE(Playable::Connect(node, root, -1, -1));
+    root->SetInputWeight(0, 0.0f);
+    struct Step {
+      const char* name;
+      std::function<void()> change;
+      std::vector<const Playable*> reached;  // besides the root
+    };
+    const std::vector<Step> steps = {
+        {"as made", [] {}, pausedWhenMade ? std::vector<const Playable*>{} : std::vector<const Playable*>{node}},
+        {"playing", [&] { node->SetPlayState(Playable::kPlaying); }, {node}},
+        {"an input connected", [&] { ASSERT_TRUE(Playable::Connect(first, node, -1, -1)); }, {node, first}},
+        {"the inputs cleared", [&] { Playable::ClearInputs(node); }, {node}},
+        {"paused", [&] { node->SetPlayState(0); }, {}},
+        {"an input connected while paused", [&] { ASSERT_TRUE(Playable::Connect(second, node, -1, -1)); }, {}},
+        {"playing again", [&] { node->SetPlayState(Playable::kPlaying); }, {node, second}},
+        {"paused and cleared", [&] { node->SetPlayState(0); Playable::ClearInputs(node); }, {}},
+        {"playing, a leaf again", [&] { node->SetPlayState(Playable::kPlaying); }, {node}},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      step.change();
+      uint64_t expected = Contribution(root->GetVersion());
+      for (const Playable* reached : step.reached) expected ^= Contribution(reached->GetVersion());
+      EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, expected);
+    }
+    DestroyPlayable(node);
   }
 }
 

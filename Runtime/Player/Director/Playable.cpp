@@ -1,7 +1,9 @@
 #include "Runtime/Player/Director/Playable.h"
 
-#include <atomic>
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -19,12 +21,35 @@ PlayableScriptFrameData ScriptRecord(const FrameData& frame) {
 // Stamps tell one cycle search's nodes from the last one's without clearing marks.
 uint32_t gSearchStamp = 0;
 
-// Moves on whenever any node's input slots may move or change in number (an input appended, the inputs
-// cleared): a walk that called out learns from this one word whether it must read its node's slots
-// again, instead of reading them through the node after every call. Atomic: walks of thread-safe graphs
-// read it on job workers while the main thread connects the nodes of others.
-std::atomic<uint64_t> gSlotArrayChanges{0};
-void CountSlotArrayChange() { gSlotArrayChanges.fetch_add(1, std::memory_order_relaxed); }
+// Sixteen slots on. A node's first line is rarely nearer than the second-level cache, and a leaf's
+// visit is short: eight slots gave the load too little time.
+constexpr size_t kFetchAhead = 16;
+
+// The slots of a node that a walk on this thread is inside, innermost first. A walk's loops compare
+// against the bounds kept here, which a call out may change, so a change that moves a node's slots or
+// changes their number (an input appended, the inputs cleared) stops every loop inside that node's
+// slots by clearing these bounds (SlotsMoved), and the walk reads the slots again and goes on at the
+// same index: the loops test nothing after a call but the bound they test anyway. Per thread, as the
+// connections that move slots are the main thread's, and a walk on a job worker is of a graph no other
+// thread changes while it runs.
+struct SlotCursor {
+  const PlayableInputSlot* fetchEnd;  // where the slots that have one kFetchAhead further on end
+  const PlayableInputSlot* end;
+  const PlayableInputSlot* base;
+  const Playable* node;
+  SlotCursor* outer;
+  bool moved;
+};
+constinit thread_local SlotCursor* tInnermostCursor = nullptr;
+
+void SlotsMoved(const Playable* node) {
+  for (SlotCursor* cursor = tInnermostCursor; cursor != nullptr; cursor = cursor->outer) {
+    if (cursor->node != node) continue;
+    cursor->moved = true;
+    cursor->fetchEnd = nullptr;
+    cursor->end = nullptr;
+  }
+}
 
 }  // namespace
 
@@ -141,6 +166,7 @@ void Playable::SetTime(double time) {
 
 void Playable::SetPlayState(uint32_t state) {
   m_PlayState = state;
+  KeepIdlePlayingLeafFact();
   if (const PlayableScriptMethods* methods = ScriptMethods()) {
     if (methods->methods[kPlayableOnSetPlayState] == nullptr) return;
     gScriptingHooks.invokeSetPlayState(methods->methods[kPlayableOnSetPlayState], m_ManagedObject,
@@ -168,9 +194,10 @@ bool Playable::SetInput(Playable* source, int32_t index) {
       m_Ports = PlayablePortPool::Grow(m_Ports);
     }
     m_Ports->inputs.push_back({1.0f, source});
-    CountSlotArrayChange();
+    SlotsMoved(this);
     m_InputCount = static_cast<int32_t>(m_Ports->inputs.size());
     m_WalkFacts |= kHasInputs;
+    KeepIdlePlayingLeafFact();
     InputSlotChanged(nullptr, source);
     return true;
   }
@@ -261,9 +288,10 @@ void Playable::ClearInputs(Playable* node) {
   for (Playable* output : node->m_Ports->outputs) fresh->outputs.push_back(output);
   PlayablePortPool::Release(node->m_Ports);
   node->m_Ports = fresh;
-  CountSlotArrayChange();
+  SlotsMoved(node);
   node->m_InputCount = 0;
   node->m_WalkFacts &= static_cast<uint8_t>(~kHasInputs);
+  node->KeepIdlePlayingLeafFact();
 }
 
 void* Playable::GetScriptObject(const Playable* node) {
@@ -273,9 +301,9 @@ void* Playable::GetScriptObject(const Playable* node) {
 namespace {
 
 // The walk below the root, with the node step and the pass's options known at compile time so that each
-// pass's step inlines and a pass pays only for what it asks. The slots are read afresh after every step
-// that may call out: a step (a script's PrepareFrame) may add inputs to a node further up and so move
-// its slots to another storage.
+// pass's step inlines and a pass pays only for what it asks. A step that may call out (a script's
+// PrepareFrame) may add inputs to a node further up and so move its slots to another storage: the
+// node's SlotCursor then stops the loops over them.
 struct WalkOptions {
   bool hash;           // XOR the versions of the nodes left
   bool followPlaying;  // follow a playing input whatever its weight
@@ -292,87 +320,113 @@ struct WalkOptions {
   // product alone decides a leaf, and the idle leaf is the one whose step has nothing to do. Off for
   // walks that start from a caller's weight.
   bool weightsNotNegative = false;
+  // Fetch the node kFetchAhead slots on while this one is worked on. The ProcessFrame pass goes
+  // without: its graph's PrepareFrame pass brought the nodes near shortly before (it measured no
+  // slower without), and its loop then fits in one 64-byte fetch block.
+  bool fetchAhead = true;
 };
 
-// Visits one node, whose walk facts the caller has read: its thread-safe answer and its step. Returns
-// whether anything was called that could have changed the graph.
+// Visits one node, whose walk facts the caller has read: its thread-safe answer and its step.
 template <WalkOptions kOptions, class Step>
-inline bool VisitNode(PlayableTraversal& traversal, Playable* node, uint8_t facts, float weight, Step& step) {
-  bool calledOut = false;
+inline void VisitNode(PlayableTraversal& traversal, Playable* node, uint8_t facts, float weight, Step& step) {
   if constexpr (kOptions.askThreadSafe) {
     // A node whose answer is known to be true changes nothing; any other is asked while the result is
     // still true (the base node's answer without the vtable).
     if ((facts & Playable::kThreadSafeKnown) == 0) [[unlikely]] {
       if (traversal.threadSafe) {
         const bool base = (facts & Playable::kBaseIsThreadSafe) != 0;
-        calledOut = !base;
         if (!(base ? node->GetScriptIndex() == -1 : node->IsThreadSafe())) traversal.threadSafe = false;
       }
     }
   }
   // A step with nothing to do needs no weight.
   if constexpr (kOptions.skipStep != 0)
-    if ((facts & kOptions.skipStep) != 0) return calledOut;
-  if (weight > 0.0f) [[likely]] {
+    if ((facts & kOptions.skipStep) != 0) return;
+  if (weight > 0.0f) [[likely]]
     step(*node, weight);
-    calledOut = true;
-  }
-  return calledOut;
 }
-
-// Sixteen slots on. A node's first line is rarely nearer than the second-level cache, and a leaf's
-// visit is short: eight slots gave the load too little time.
-constexpr size_t kFetchAhead = 16;
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
+// For a node of a weight not below zero, the largest float h for which h * weight is not above zero: a
+// leaf below it is stepped exactly when its slot's weight is above this, one comparison in place of a
+// product and a comparison. A float product is above zero exactly when the exact one is above 2^-150
+// (half the smallest float: a tie rounds to the even zero), that is when h > 2^-150 / weight. The
+// quotient is formed in double and rounded down to a float; the double's own rounding cannot carry it
+// across a float, as no float lies within half a double's unit of it unless it is that float (a float
+// times a float has at most 48 significant bits). This holds in the default floating-point environment,
+// which the engine never changes (no flush to zero).
+float StepThreshold(float weight) {
+  if (weight == 1.0f) [[likely]]
+    return 0.0f;
+  if (!(weight > 0.0f)) return std::numeric_limits<float>::infinity();  // 0 and NaN: nothing below steps
+  const double quotient = 0x1p-150 / static_cast<double>(weight);
+  const float nearest = static_cast<float>(quotient);
+  return static_cast<double>(nearest) > quotient ? std::nextafter(nearest, 0.0f) : nearest;
+}
+
+// Puts the loop that follows on a 64-byte boundary. A loop around a call runs about a quarter slower on
+// the cores this was measured on when its body straddles two 64-byte fetch blocks, and a walk's loops
+// are entered once per node, so the few bytes of padding run once where the loop runs for every slot.
+// Only layout: the loop's code is whatever the compiler makes of it.
+#define ORVEX_ALIGN_NEXT_LOOP() asm volatile(".p2align 6")
+
 // Returns the XOR of the hashes of the nodes it leaves (a walk that has no use for the hash makes none),
-// so that the running hash stays in a register instead of the traversal record.
+// so that the running hash stays in a register instead of the traversal record. The step comes by
+// value: a copy of its own that no call can reach lets its captures stay in registers across the calls.
 template <WalkOptions kOptions, class Step>
-uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step step) {
   VisitNode<kOptions>(traversal, node, node->GetWalkFacts(), weight, step);
   uint64_t hash = 0;
+  SlotCursor cursor;
+  cursor.node = node;
+  cursor.outer = tInnermostCursor;
+  tInnermostCursor = &cursor;
+  struct Leave {
+    SlotCursor& cursor;
+    ~Leave() { tInnermostCursor = cursor.outer; }
+  } leave{cursor};
   // The slots are walked by pointer; when they move, the walk goes on at the same index in the new
-  // array.
-  const PlayableInputSlot* base;
+  // array (or at its end, after a clear).
   const PlayableInputSlot* slot;
-  const PlayableInputSlot* end;
-  // Where the slots that have one kFetchAhead further on end.
-  const PlayableInputSlot* fetchEnd;
-  uint64_t slotsRead;
   const auto readSlots = [&](size_t index) {
-    slotsRead = gSlotArrayChanges.load(std::memory_order_relaxed);
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
-    base = inputs.data();
-    slot = base + index;
-    end = base + inputs.size();
-    fetchEnd = inputs.size() > kFetchAhead ? end - kFetchAhead : base;
+    cursor.base = inputs.data();
+    cursor.end = cursor.base + inputs.size();
+    cursor.fetchEnd = inputs.size() > kFetchAhead ? cursor.end - kFetchAhead : cursor.base;
+    cursor.moved = false;
+    slot = cursor.base + std::min(index, inputs.size());
   };
   readSlots(0);
-  // After a call out: the slots are where they were unless some node's have moved or grown since.
-  const auto afterCall = [&] {
-    if (gSlotArrayChanges.load(std::memory_order_relaxed) != slotsRead) [[unlikely]]
-      readSlots(static_cast<size_t>(slot - base));
-  };
-  // A walk that only steps, with no weight below zero: a leaf is decided by its product of weights.
+  // A walk that only steps, with no weight below zero: a leaf is decided by its product of weights,
+  // that is by its slot's weight against the node's threshold.
   constexpr bool kStepsOnly =
       kOptions.weightsNotNegative && !kOptions.followPlaying && !kOptions.hash && !kOptions.askThreadSafe;
+  float threshold = 0.0f;
+  if constexpr (kStepsOnly) threshold = StepThreshold(weight);
   // A leaf is stepped, or only hashed, here rather than through another call: most of a wide tree is
   // leaves. One byte of the source (its walk facts) tells both what the pass has to do there and
   // whether it is a leaf.
   const auto visitSlot = [&]() __attribute__((always_inline)) {
-    const PlayableInputSlot here{slot->weight, slot->source};
-    Playable* source = here.source;
+    Playable* source = slot->source;
     // Null and the player marker in one test: no node lives at the addresses up to the marker's.
     if (reinterpret_cast<uintptr_t>(source) <= reinterpret_cast<uintptr_t>(kPlayerOutputMarker)) [[unlikely]]
       return;
-    if constexpr (kOptions.idleLeaf != 0 && kOptions.followPlaying && kOptions.hash) {
-      // An idle leaf that plays is followed whatever its weight: its play state and facts are one
-      // comparison of one word, and all there is to do is to hash it.
-      constexpr uint64_t kMask = Playable::PlayStateAndFactsWord(~0u, kOptions.idleLeaf | Playable::kHasInputs);
-      constexpr uint64_t kIdlePlaying = Playable::PlayStateAndFactsWord(Playable::kPlaying, kOptions.idleLeaf);
-      if ((source->GetPlayStateAndFacts() & kMask) == kIdlePlaying) [[likely]] {
+    if constexpr (kOptions.idleLeaf == Playable::kPrepareFrameIdle && kOptions.followPlaying && kOptions.hash) {
+      // An idle leaf that plays is followed whatever its weight, and all there is to do is to hash it:
+      // one bit of its facts says so.
+      if ((source->GetWalkFacts() & Playable::kIdlePlayingLeaf) != 0) [[likely]] {
         hash ^= HashOf(source);
+        return;
+      }
+    }
+    // Read before anything is called: a call may move the slots.
+    const float slotWeight = slot->weight;
+    if constexpr (kStepsOnly) {
+      // A leaf with a step, in one test of the byte; VisitNode would only test the weight.
+      if ((source->GetWalkFacts() & (Playable::kHasInputs | kOptions.skipStep)) == 0) [[likely]] {
+        if (slotWeight > threshold) [[likely]]
+          step(*source, slotWeight * weight);
         return;
       }
     }
@@ -380,16 +434,8 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
-    const bool positive = std::bit_cast<int32_t>(here.weight) >= 1;
+    const bool positive = std::bit_cast<int32_t>(slotWeight) >= 1;
     if constexpr (kStepsOnly) {
-      // A leaf with a step, in one test of the byte; VisitNode would only test the weight.
-      if ((facts & (Playable::kHasInputs | kOptions.skipStep)) == 0) [[likely]] {
-        if (here.weight * weight > 0.0f) [[likely]] {
-          step(*source, here.weight * weight);
-          afterCall();
-        }
-        return;
-      }
       if ((facts & Playable::kHasInputs) == 0) return;
     } else if constexpr (kOptions.idleLeaf != 0) {
       if ((facts & (kOptions.idleLeaf | Playable::kHasInputs)) == kOptions.idleLeaf) [[likely]] {
@@ -403,14 +449,13 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
         return;
       }
     }
-    const float sourceWeight = here.weight * weight;
+    const float sourceWeight = slotWeight * weight;
     bool follow = positive;
     if constexpr (kOptions.followPlaying) {
       if ((facts & Playable::kBaseGetPlayState) != 0) [[likely]] {
         follow = follow || source->GetBasePlayState() == Playable::kPlaying;
       } else {
         follow = source->GetPlayState() == Playable::kPlaying || follow;
-        afterCall();
         // The call may have connected inputs to it.
         facts = source->GetWalkFacts();
       }
@@ -418,37 +463,50 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
     if (!follow) [[unlikely]]
       return;
     if ((facts & Playable::kHasInputs) == 0) [[likely]] {
-      if (VisitNode<kOptions>(traversal, source, facts, sourceWeight, step)) afterCall();
+      VisitNode<kOptions>(traversal, source, facts, sourceWeight, step);
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
       const uint64_t below = WalkBelow<kOptions>(traversal, source, sourceWeight, step);
       if constexpr (kOptions.hash) hash ^= below;
-      afterCall();
     }
   };
   // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes: the
   // one a few slots on is fetched while this one is worked on. The slots near the end have none to
-  // fetch, so they take a loop of their own rather than a test each.
-  for (; slot < fetchEnd; ++slot) {
-    __builtin_prefetch(slot[kFetchAhead].source);
-    visitSlot();
+  // fetch, so they take a loop of their own rather than a test each. A call that moved the slots ended
+  // both loops.
+  for (;;) {
+    if constexpr (kOptions.fetchAhead) {
+      if (slot < cursor.fetchEnd) {
+        ORVEX_ALIGN_NEXT_LOOP();
+        do {
+          __builtin_prefetch(slot[kFetchAhead].source);
+          visitSlot();
+        } while (++slot < cursor.fetchEnd);
+      }
+    }
+    if (slot < cursor.end) {
+      if constexpr (!kOptions.fetchAhead) ORVEX_ALIGN_NEXT_LOOP();
+      do visitSlot();
+      while (++slot < cursor.end);
+    }
+    if (!cursor.moved) [[likely]]
+      break;
+    readSlots(static_cast<size_t>(slot - cursor.base));
   }
-  for (; slot < end; ++slot) visitSlot();
   if constexpr (kOptions.hash) hash ^= HashOf(node);
   return hash;
 }
 
 template <WalkOptions kOptions, class Step>
-void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
+void WalkFromRoot(PlayableTraversal& traversal, Playable* root, const Step& step) {
   if (!IsPlayableNode(root)) return;
   traversal.threadSafe = true;
   traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
 }
 
-constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame,
-                                   Playable::kThreadSafeKnown | Playable::kBaseGetPlayState |
-                                       Playable::kNoPrepareFrame};
-constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame, Playable::kNoProcessFrame, true};
+constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame, Playable::kPrepareFrameIdle};
+constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame, Playable::kNoProcessFrame, true,
+                                   false};
 
 }  // namespace
 

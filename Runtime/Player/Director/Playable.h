@@ -160,6 +160,7 @@ class alignas(32) Playable {
   // base node's on a node without a script: its script index never changes). kHasInputs is kept by
   // the node itself on every node, however made, whenever its input count changes: with it, one byte
   // tells a walk both whether a node is a leaf and whether the pass has anything to do there.
+  // kIdlePlayingLeaf is kept by the node too, with its play state, its inputs and the other facts.
   enum WalkFact : uint8_t {
     kBaseIsThreadSafe = 1,
     kThreadSafeKnown = 2,  // the answer is true
@@ -167,23 +168,18 @@ class alignas(32) Playable {
     kNoPrepareFrame = 8,
     kNoProcessFrame = 16,
     kHasInputs = 32,
+    // A leaf whose base play state is playing and whose kPrepareFrameIdle facts are all set: all the
+    // PrepareFrame pass has to do there is to hash its version, whatever its weight.
+    kIdlePlayingLeaf = 64,
   };
+  // The facts of a node that the PrepareFrame pass has nothing to ask or call: its thread-safe answer
+  // is known, and its play state and PrepareFrame are the base node's with nothing to do.
+  static constexpr uint8_t kPrepareFrameIdle = kThreadSafeKnown | kBaseGetPlayState | kNoPrepareFrame;
   template <class T>
   static constexpr uint8_t WalkFactsOf();
   uint8_t GetWalkFacts() const { return m_WalkFacts; }
   // What the base node's GetPlayState answers, without the vtable.
   uint32_t GetBasePlayState() const { return m_PlayState; }
-  // The base play state in the low 32 bits and the walk facts in the next 8, from one load; the rest
-  // of the word is not theirs.
-  uint64_t GetPlayStateAndFacts() const {
-    static_assert(std::endian::native == std::endian::little);
-    uint64_t word;
-    std::memcpy(&word, &m_PlayState, sizeof(word));
-    return word;
-  }
-  static constexpr uint64_t PlayStateAndFactsWord(uint32_t playState, uint8_t facts) {
-    return playState | (uint64_t{facts} << 32);
-  }
 
  private:
   template <class T, class... Args>
@@ -196,14 +192,17 @@ class alignas(32) Playable {
   // True when target is source itself or reachable from it through inputs: source feeding target would
   // then close a loop that every later walk follows without end.
   static bool WouldCloseCycle(Playable* source, Playable* target);
+  // Sets kIdlePlayingLeaf from what it depends on; called whenever any of that changes.
+  void KeepIdlePlayingLeafFact() {
+    const bool idle = (m_WalkFacts & (kPrepareFrameIdle | kHasInputs)) == kPrepareFrameIdle && m_PlayState == kPlaying;
+    m_WalkFacts = static_cast<uint8_t>(idle ? m_WalkFacts | kIdlePlayingLeaf : m_WalkFacts & ~kIdlePlayingLeaf);
+  }
 
   // What a walk reads of every node comes first: with the vtable pointer it fills the node's first 32
-  // bytes, which the class's alignment keeps within one cache line. The play state and the walk facts
-  // share one aligned 8-byte word (PlayStateAndFacts), so that a walk tests both in one comparison.
+  // bytes, which the class's alignment keeps within one cache line.
   uint64_t m_Version = 1;
   uint32_t m_PlayState = kPlaying;
   uint8_t m_WalkFacts = 0;
-  uint8_t m_Unused = 0;  // named, so that the word's every byte is defined
   int16_t m_ScriptIndex = -1;
   // The length of the storage's input array (whether it is 0 is also the kHasInputs walk fact).
   int32_t m_InputCount = 0;
@@ -252,6 +251,7 @@ T* NewPlayable(Args&&... args) {
   if (base.m_ScriptIndex >= 1) facts &= static_cast<uint8_t>(~(Playable::kNoPrepareFrame | Playable::kNoProcessFrame));
   // A constructor may have connected inputs already.
   base.m_WalkFacts = static_cast<uint8_t>(facts | (base.m_WalkFacts & Playable::kHasInputs));
+  base.KeepIdlePlayingLeafFact();
   return node;
 }
 void DestroyPlayable(Playable* node);
