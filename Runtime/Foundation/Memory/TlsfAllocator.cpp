@@ -42,6 +42,7 @@ constexpr size_t kBlockSizeMin = sizeof(BlockHeader) - sizeof(BlockHeader*);
 constexpr size_t kBlockSizeMax = size_t(1) << kFlIndexMax;
 
 static_assert(sizeof(BlockHeader) == 32 && kBlockHeaderOverhead == 8 && kBlockStartOffset == 16);
+static_assert(kTlsfMaxUnsplitTail == sizeof(BlockHeader) - kAlignSize);
 static_assert(kBlockSizeMin == kTlsfBlockSizeMin && kBlockSizeMax == kTlsfBlockSizeMax);
 
 struct Control {

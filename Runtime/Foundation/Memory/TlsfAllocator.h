@@ -18,6 +18,9 @@ constexpr size_t kTlsfControlSize = 6536;
 constexpr size_t kTlsfAreaOverhead = kTlsfControlSize + 2 * 8;
 constexpr size_t kTlsfFirstPayloadOffset = kTlsfControlSize + 8;
 constexpr size_t kTlsfBlockSizeMin = 24;
+// A block handed out or resized for a request keeps a tail beyond the request (rounded to 8 and the
+// minimum block) only when the tail is too small to be split off as a block of its own: at most this.
+constexpr size_t kTlsfMaxUnsplitTail = 24;
 constexpr size_t kTlsfBlockSizeMax = size_t(1) << 32;
 // The smallest area tlsf_create accepts: room for one minimum block.
 constexpr size_t kTlsfMinAreaSize = kTlsfAreaOverhead + kTlsfBlockSizeMin;
