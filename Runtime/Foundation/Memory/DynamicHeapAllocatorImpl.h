@@ -332,12 +332,13 @@ void DynamicHeapAllocator<LLAlloc>::Publish(PoolElement* pool) {
   pool->slot = slot;
   PoolSlot& s = m_PoolSlots[slot];
   const uint32_t version = s.version.load(std::memory_order_relaxed);
+  // Released, each field carries the odd version with it: a reader that sees a field's new value sees
+  // the version moved when it looks again. (Plain stores and loads on x86-64, as are the reader's.)
   s.version.store(version + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  s.arena.store(pool->arena, std::memory_order_relaxed);
-  s.begin.store(reinterpret_cast<uintptr_t>(pool->memory), std::memory_order_relaxed);
-  s.end.store(reinterpret_cast<uintptr_t>(pool->memory) + pool->size, std::memory_order_relaxed);
-  s.pool.store(pool, std::memory_order_relaxed);
+  s.arena.store(pool->arena, std::memory_order_release);
+  s.begin.store(reinterpret_cast<uintptr_t>(pool->memory), std::memory_order_release);
+  s.end.store(reinterpret_cast<uintptr_t>(pool->memory) + pool->size, std::memory_order_release);
+  s.pool.store(pool, std::memory_order_release);
   s.version.store(version + 2, std::memory_order_release);
   if (slot == used) m_PoolSlotsUsed.store(used + 1, std::memory_order_release);
 }
@@ -352,22 +353,21 @@ void DynamicHeapAllocator<LLAlloc>::Unpublish(PoolElement* pool) {
   PoolSlot& s = m_PoolSlots[pool->slot];
   const uint32_t version = s.version.load(std::memory_order_relaxed);
   s.version.store(version + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  s.begin.store(0, std::memory_order_relaxed);
-  s.end.store(0, std::memory_order_relaxed);
-  s.pool.store(nullptr, std::memory_order_relaxed);
+  s.begin.store(0, std::memory_order_release);
+  s.end.store(0, std::memory_order_release);
+  s.pool.store(nullptr, std::memory_order_release);
   s.version.store(version + 2, std::memory_order_release);
 }
 
 template <class LLAlloc>
 inline bool DynamicHeapAllocator<LLAlloc>::ReadSlot(const PoolSlot& s, uintptr_t address, Found* found) {
   for (;;) {
+    // Acquired, the fields keep the second look at the version after them.
     const uint32_t version = s.version.load(std::memory_order_acquire);
-    const uintptr_t begin = s.begin.load(std::memory_order_relaxed);
-    const uintptr_t end = s.end.load(std::memory_order_relaxed);
-    PoolElement* pool = s.pool.load(std::memory_order_relaxed);
-    const uint32_t arena = s.arena.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const uintptr_t begin = s.begin.load(std::memory_order_acquire);
+    const uintptr_t end = s.end.load(std::memory_order_acquire);
+    PoolElement* pool = s.pool.load(std::memory_order_acquire);
+    const uint32_t arena = s.arena.load(std::memory_order_acquire);
     if (__builtin_expect((version & 1) == 0 && s.version.load(std::memory_order_relaxed) == version, 1)) {
       // An empty slot's range is empty.
       if (address - begin >= end - begin) return false;
@@ -610,7 +610,9 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignm
         resized = PoolReallocate(pool, p, align, alignedSize);
       if (resized != nullptr) {
         const size_t newSize = PoolBlockSize(pool, resized);
-        if (!stopped && __builtin_expect(!TakeHeadroom(arena, newSize), 0)) {
+        // The room taken covers the bound (counting in the shared total, any size): asked again for
+        // the smaller block, the shared total's test could answer otherwise.
+        if (!stopped && __builtin_expect(newSize > bound, 0) && !TakeHeadroom(arena, newSize)) {
           // Only should the bound fall short: the resized block lives, so its pool stays.
           LeaveArena(arena);
           EnterEveryArena();
