@@ -108,6 +108,8 @@ class DynamicHeapAllocator : public BaseAllocator {
     int64_t headroom = 0;
     // Live blocks of the arena's pools: read without the lock, summed.
     std::atomic<int64_t> liveBlocks{0};
+    // Set before a thread first works here, and kept.
+    std::atomic<bool> active{false};
     // Blocks of the first pool freed by their owners and kept, still taken in the TLSF area, for the
     // next request of their exact block size: a list per size (block size / 16, singly linked through
     // the payloads), each at most kRecycleDepth long. They count as free in every statistic; they go
@@ -152,7 +154,9 @@ class DynamicHeapAllocator : public BaseAllocator {
     if (__builtin_expect(!arena.lock.TryLock(), 0)) LockArenaContended(arena);
   }
   static void LockArenaContended(Arena& arena);
-  // Every arena's lock, in order: no count changes meanwhile. The caller holds no arena lock.
+  // Marks the arena as one that stops take (m_ActiveArenas), before the thread's first use of it.
+  void Activate(Arena& arena);
+  // Every active arena's lock, in order: no count changes meanwhile. The caller holds no arena lock.
   void EnterEveryArena() const;
   void LeaveEveryArena() const;
   // The pool whose range holds p, without a lock; null when none does.
@@ -195,15 +199,15 @@ class DynamicHeapAllocator : public BaseAllocator {
   static void Unlink(Arena& arena, PoolElement* pool);
   void ReleasePool(Arena& arena, PoolElement* pool);
   // Recycles a freed block of the pool, or answers false when it must go back to TLSF.
-  static bool Recycle(Arena& arena, PoolElement* pool, void* p);
+  static bool Recycle(Arena& arena, PoolElement* pool, void* p, size_t tlsfSize);
   // Hands every recycled block back to TLSF; false when there were none.
   static bool ReturnRecycled(Arena& arena);
   static void DropRecycled(Arena& arena);
   int ArenaIndex(const Arena& arena) const { return int(&arena - m_Arenas); }
   // The calling thread's arena (kArenas before its first allocation), and the slot it found its last
   // freed block's pool in.
-  static inline thread_local uint32_t tArena = kArenas;
-  static inline thread_local uint32_t tSlot = 0;
+  static inline constinit thread_local uint32_t tArena = kArenas;
+  static inline constinit thread_local uint32_t tSlot = 0;
 
   // Newest first.
   LargeAllocation* m_LargeAllocations = nullptr;
@@ -220,6 +224,9 @@ class DynamicHeapAllocator : public BaseAllocator {
   // The headroom below the peak that no arena holds (HeadroomBelowPeak); with every arena stopped it
   // stands still. A line of its own: arenas meet here only when their own headroom runs short.
   alignas(64) std::atomic<int64_t> m_HeadroomPool{0};
+  // Held through a stop, and to turn an arena active: the arenas a stop takes, one bit each.
+  mutable AllocatorLock m_StopLock;
+  std::atomic<uint32_t> m_ActiveArenas{0};
   mutable Arena m_Arenas[kArenas];
   // Read on every free, written only when pools come and go.
   PoolSlot m_PoolSlots[kPoolSlots];

@@ -52,8 +52,18 @@ inline typename DynamicHeapAllocator<LLAlloc>::Arena& DynamicHeapAllocator<LLAll
   uint32_t index = tArena;
   if (__builtin_expect(index >= uint32_t(kArenas), 0)) index = tArena = FirstArena();
   Arena& arena = m_Arenas[index];
+  if (__builtin_expect(!arena.active.load(std::memory_order_acquire), 0)) Activate(arena);
   LockArena(arena);
   return arena;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::Activate(Arena& arena) {
+  // Not during a stop: one that began before would not hold the arena's lock.
+  AllocatorLock::AutoLock lock(m_StopLock);
+  arena.active.store(true, std::memory_order_release);
+  m_ActiveArenas.store(m_ActiveArenas.load(std::memory_order_relaxed) | (1u << ArenaIndex(arena)),
+                       std::memory_order_relaxed);
 }
 
 template <class LLAlloc>
@@ -84,13 +94,18 @@ __attribute__((noinline)) uint32_t DynamicHeapAllocator<LLAlloc>::FirstArena() {
 template <class LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::EnterEveryArena() const {
   if (!m_UseLocking) return;
-  for (Arena& arena : m_Arenas) LockArena(arena);
+  // Only arenas a thread has used can hold anything, and none turns active until the stop is over.
+  m_StopLock.Lock();
+  for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1)
+    LockArena(m_Arenas[__builtin_ctz(rest)]);
 }
 
 template <class LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::LeaveEveryArena() const {
   if (!m_UseLocking) return;
-  for (int i = kArenas - 1; i >= 0; --i) m_Arenas[i].lock.Unlock();
+  for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1)
+    m_Arenas[__builtin_ctz(rest)].lock.Unlock();
+  m_StopLock.Unlock();
 }
 
 template <class LLAlloc>
@@ -147,10 +162,10 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
     }
     PoolElement* pool = arena.firstPool;
     const size_t blockSize = PoolBlockSize(pool, p);
-    if (__builtin_expect(TakeHeadroom(arena, blockSize), 1)) {
+    if (__builtin_expect(HeadroomBelowPeak::AddWithin(arena.headroom, arena.heldBytes, blockSize), 1) ||
+        (TakeHeadroom(arena, blockSize) && (CountIn(arena, blockSize), true))) {
       pool->allocationCount += 1;
       arena.liveBlocks.store(arena.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-      CountIn(arena, blockSize);
       LeaveArena(arena);
       return p;
     }
@@ -230,9 +245,9 @@ void* DynamicHeapAllocator<LLAlloc>::PoolAllocate(Arena& arena, PoolElement* poo
 }
 
 template <class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::Recycle(Arena& arena, PoolElement* pool, void* p) {
+bool DynamicHeapAllocator<LLAlloc>::Recycle(Arena& arena, PoolElement* pool, void* p, size_t tlsfSize) {
   if (pool != arena.firstPool || !pool->evenGrid) return false;
-  const size_t bin = tlsf_block_size(p) >> 4;
+  const size_t bin = tlsfSize >> 4;
   if (bin >= kRecycleBins || arena.recycledDepth[bin] >= kRecycleDepth) return false;
   if (arena.recyclePool != pool) {
     ReturnRecycled(arena);
@@ -490,6 +505,20 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment
 template <class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p) {
   if (p == nullptr) return true;
+  // Most blocks are freed by the thread that made them, soon after: in its arena's first pool, which
+  // stays while the arena's lock is held.
+  {
+    Arena& own = EnterOwnArena();
+    PoolElement* first = own.firstPool;
+    if (__builtin_expect(first != nullptr && reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(first->memory) <
+                                                 first->size,
+                         1)) {
+      FreePoolBlock(own, first, p);
+      LeaveArena(own);
+      return true;
+    }
+    LeaveArena(own);
+  }
   const Found found = EnterPoolOf(p);
   if (found.pool != nullptr) {
     Arena& arena = m_Arenas[found.arena];
@@ -531,8 +560,10 @@ size_t DynamicHeapAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t c
 }
 
 template <class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::FreePoolBlock(Arena& arena, PoolElement* pool, void* p) {
-  CountOut(arena, PoolBlockSize(pool, p));
+inline __attribute__((always_inline)) void DynamicHeapAllocator<LLAlloc>::FreePoolBlock(Arena& arena,
+                                                                                      PoolElement* pool, void* p) {
+  const size_t tlsfSize = tlsf_block_size(p);
+  CountOut(arena, tlsfSize - (pool->evenGrid ? kEvenGridPad : 0));
   arena.liveBlocks.store(arena.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   assert(pool->allocationCount > 0);
   pool->allocationCount -= 1;
@@ -540,7 +571,7 @@ void DynamicHeapAllocator<LLAlloc>::FreePoolBlock(Arena& arena, PoolElement* poo
   if (pool->allocationCount == 0) {
     if (pool == arena.recyclePool) DropRecycled(arena);
     ReleasePool(arena, pool);
-  } else if (!Recycle(arena, pool, p)) {
+  } else if (!Recycle(arena, pool, p, tlsfSize)) {
     tlsf_free(pool->tlsf, p);
   }
 }

@@ -32,6 +32,7 @@ struct Sizing {
   int64_t kept;
 };
 // Every shard's headroom while the total rises with the peak: the shards count in the shared total.
+// Any other headroom is 0 or more, so a sign tells the two ways apart.
 constexpr int64_t kSharedTotal = INT64_MIN / 2;
 // An allocation that finds the peak this far above the total and its block stops the shards once to
 // share the room out again.
@@ -60,10 +61,19 @@ inline __attribute__((always_inline)) bool Take(int64_t& headroom, size_t size, 
   }
 }
 
+// Under the shard's lock: size counted in when the shard's own headroom covers it (Take's and Add's
+// common case at once); false, nothing changed, otherwise.
+inline __attribute__((always_inline)) bool AddWithin(int64_t& headroom, int64_t& heldBytes, size_t size) {
+  if (__builtin_expect(headroom < int64_t(size), 0)) return false;
+  headroom -= int64_t(size);
+  heldBytes += int64_t(size);
+  return true;
+}
+
 // Under the shard's lock, with the room made sure of (Take, or every shard stopped): size counted in.
 inline __attribute__((always_inline)) void Add(int64_t& headroom, int64_t& heldBytes, size_t size,
                                                std::atomic<uint64_t>& total, std::atomic<uint64_t>& peak) {
-  if (__builtin_expect(headroom == kSharedTotal, 0)) {
+  if (__builtin_expect(headroom < 0, 0)) {
     const uint64_t now = total.fetch_add(size, std::memory_order_relaxed) + size;
     uint64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
@@ -80,7 +90,7 @@ inline __attribute__((always_inline)) void Add(int64_t& headroom, int64_t& heldB
 inline __attribute__((always_inline)) void Sub(int64_t& headroom, int64_t& heldBytes, size_t size,
                                                std::atomic<uint64_t>& total, std::atomic<int64_t>& pool,
                                                Sizing sizing) {
-  if (__builtin_expect(headroom == kSharedTotal, 0)) {
+  if (__builtin_expect(headroom < 0, 0)) {
     total.fetch_sub(size, std::memory_order_relaxed);
     return;
   }
