@@ -21,7 +21,6 @@ namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
 // at most 4 KiB.
 constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
-using HeadroomBelowPeak::kSharedTotal;
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
 
 inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
