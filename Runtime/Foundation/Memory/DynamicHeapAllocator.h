@@ -6,12 +6,18 @@
 // It is built in static storage by the memory manager on the very first allocation of the process,
 // so it never allocates through the memory manager: pools and the records that describe pools and
 // large blocks all come from LLAlloc.
+//
+// Threads that use it at once each work in an arena of their own (pools, recycled blocks, a lock and a
+// part of the statistics); a block freed on another thread finds its pool, and so its arena, through
+// a table read without a lock. The allocated total and its peak stay exact through headroom below the
+// peak that each arena holds (HeadroomBelowPeak.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/TlsfAllocator.h"
 #include "Runtime/Foundation/Memory/AllocatorLock.h"
+#include "Runtime/Foundation/Memory/HeadroomBelowPeak.h"
 
 struct LowLevelAllocator;
 
@@ -31,7 +37,12 @@ class DynamicHeapAllocator : public BaseAllocator {
   size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
+  // Walks every arena's pools, the pool slots and the large blocks, and checks the statistics and the
+  // headroom below the peak against them.
   bool CheckIntegrity() override;
+  // Summed over the arenas under every arena's lock, so that it is a total the heap held at one moment.
+  size_t GetAllocatedMemorySize() const override;
+  int GetNumberOfAllocations() const override;
 
   // The size a request is rounded to before the pool search: a multiple of the alignment and, above
   // 32 bytes, of 2^(f - 5) for the highest set bit f, so that requests fall into few size classes and
@@ -57,6 +68,9 @@ class DynamicHeapAllocator : public BaseAllocator {
     uint32_t allocationCount;
     // Every payload of the pool is 16-byte aligned: see PoolAllocate.
     bool evenGrid;
+    // The arena whose lock guards the pool, and the pool's slot (kPoolSlots: none).
+    uint8_t arena;
+    uint32_t slot;
   };
   struct LargeAllocation {
     LargeAllocation* next;
@@ -80,45 +94,142 @@ class DynamicHeapAllocator : public BaseAllocator {
     AllocatorLock* m_Lock;
   };
 
-  bool TryDeallocateLocked(void* p);
-  void* AllocateFromPools(size_t size, size_t alignment, size_t requestSize);
-  void* PoolAllocate(PoolElement* pool, size_t alignment, size_t requestSize);
+  // Each thread works in the arena of its slot's number (AllocatorBiasSlot.h): up to kArenas threads
+  // at once each have one to themselves, its pools, recycled blocks and part of the statistics under a
+  // lock no other thread takes but to free a block of its pools there. The pools of one arena are
+  // doubly linked, the one that served last first.
+  static constexpr int kArenas = 16;
+  struct alignas(64) Arena {
+    AllocatorLock lock;
+    PoolElement* firstPool = nullptr;
+    PoolElement* lastPool = nullptr;
+    // The arena's part of the allocated total and its headroom below the peak (HeadroomBelowPeak).
+    int64_t heldBytes = 0;
+    int64_t headroom = 0;
+    // Live blocks of the arena's pools: read without the lock, summed.
+    std::atomic<int64_t> liveBlocks{0};
+    // Set before a thread first works here, and kept.
+    std::atomic<bool> active{false};
+    // Blocks of the first pool freed by their owners and kept, still taken in the TLSF area, for the
+    // next request of their exact block size: a list per size (block size / 16, singly linked through
+    // the payloads), each at most kRecycleDepth long. They count as free in every statistic; they go
+    // back to TLSF as soon as the first pool cannot serve a request, so that no other pool, new pool or
+    // large block is ever taken for want of the space they hold, and they vanish with their pool when
+    // its last live block is freed. Only even-grid pools recycle.
+    PoolElement* recyclePool = nullptr;
+    uint32_t recycledCount = 0;
+    uint8_t recycledDepth[kRecycleBins] = {};
+    void* recycled[kRecycleBins] = {};
+  };
+
+  // Where frees find a block's pool without a lock: the address range of every pool, with the pool and
+  // its arena, each slot written under m_Lock and its arena's lock and read as a sequence lock (an odd
+  // version while it is written). A block's own pool cannot go while the block lives, so a reader only
+  // ever waits on a slot that is not its block's. Pools that find no free slot are found by walking
+  // the arenas under their locks.
+  static constexpr uint32_t kPoolSlots = 128;
+  struct PoolSlot {
+    std::atomic<uint32_t> version{0};
+    std::atomic<uint32_t> arena{0};
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<PoolElement*> pool{nullptr};
+  };
+  struct Found {
+    PoolElement* pool;
+    int arena;
+  };
+
+  // The calling thread's arena, locked (when the heap locks).
+  Arena& EnterOwnArena();
+  // The calling thread's arena in every heap, picked at its first allocation.
+  static uint32_t FirstArena();
+  void LeaveArena(Arena& arena) const {
+    if (m_UseLocking) arena.lock.Unlock();
+  }
+  void EnterArena(Arena& arena) const {
+    if (m_UseLocking) LockArena(arena);
+  }
+  static void LockArena(Arena& arena) {
+    if (__builtin_expect(!arena.lock.TryLock(), 0)) LockArenaContended(arena);
+  }
+  static void LockArenaContended(Arena& arena);
+  // Marks the arena as one that stops take (m_ActiveArenas), before the thread's first use of it.
+  void Activate(Arena& arena);
+  // Every active arena's lock, in order: no count changes meanwhile. The caller holds no arena lock.
+  void EnterEveryArena() const;
+  void LeaveEveryArena() const;
+  // The pool whose range holds p, without a lock; null when none does.
+  Found LookUpPool(const void* p) const;
+  // The pool of p, with its arena locked; null, nothing held, when p lies in no pool.
+  Found EnterPoolOf(const void* p) const;
+  // Whether the slot's pool holds address, read as one moment's slot.
+  static bool ReadSlot(const PoolSlot& slot, uintptr_t address, Found* found);
+  // The arena's pool holding p, from its list (its lock held).
+  static PoolElement* FindPoolInList(const Arena& arena, const void* p);
+  void Publish(PoolElement* pool);
+  void Unpublish(PoolElement* pool);
+  // An arena's thread frees about what it allocates in a batch, and a stop, which takes every arena's
+  // lock, costs far more than a trip to the pool: each arena keeps up to 16 KiB of the room below the
+  // peak, enough for a batch of small blocks, rather than giving it back after every few frees.
+  static constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 16 * 1024};
+  // Under the arena's lock: whether size may be counted in, taking more headroom when it must.
+  bool TakeHeadroom(Arena& arena, size_t size);
+  void CountIn(Arena& arena, size_t size);
+  void CountOut(Arena& arena, size_t size);
+  // With every arena stopped: size counted in for arena, the peak raised when the room is short.
+  void CountInStopped(Arena& arena, size_t size);
+  // The most a pool block's counted size can be for a TLSF request of tlsfSize bytes.
+  static size_t CountBound(size_t tlsfSize);
+
+  void FreePoolBlock(Arena& arena, PoolElement* pool, void* p);
+  bool TryDeallocateLarge(void* p);
+  // Under the arena's lock (or every lock); on success the pool that served stands first.
+  void* AllocateFromPools(Arena& arena, size_t size, size_t alignment, size_t requestSize);
+  void* PoolAllocate(Arena& arena, PoolElement* pool, size_t alignment, size_t requestSize);
   static void* PoolReallocate(PoolElement* pool, void* p, size_t alignment, size_t size);
   // A pool block's size as the statistics and GetPtrSize count it.
   static size_t PoolBlockSize(const PoolElement* pool, const void* p);
-  PoolElement* CreatePool(size_t size);
+  // The TLSF request for requestSize in the pool, or 0 when it overflows.
+  static size_t TlsfRequest(const PoolElement* pool, size_t requestSize, size_t alignment);
+  PoolElement* CreatePool(Arena& arena, size_t size);
   void* AllocateLarge(size_t size, size_t alignment);
-  PoolElement* FindPool(const void* p) const;
   LargeAllocation* FindLarge(const void* p) const;
-  void PushFront(PoolElement* pool);
-  void Unlink(PoolElement* pool);
-  void ReleasePool(PoolElement* pool);
+  static void PushFront(Arena& arena, PoolElement* pool);
+  static void Unlink(Arena& arena, PoolElement* pool);
+  void ReleasePool(Arena& arena, PoolElement* pool);
   // Recycles a freed block of the pool, or answers false when it must go back to TLSF.
-  bool Recycle(PoolElement* pool, void* p);
+  static bool Recycle(Arena& arena, PoolElement* pool, void* p, size_t tlsfSize);
   // Hands every recycled block back to TLSF; false when there were none.
-  bool ReturnRecycled();
-  void DropRecycled();
+  static bool ReturnRecycled(Arena& arena);
+  static void DropRecycled(Arena& arena);
+  int ArenaIndex(const Arena& arena) const { return int(&arena - m_Arenas); }
+  // The calling thread's arena (kArenas before its first allocation), and the slot it found its last
+  // freed block's pool in.
+  static inline constinit thread_local uint32_t tArena = kArenas;
+  static inline constinit thread_local uint32_t tSlot = 0;
 
-  // Doubly linked; the pool that served last stands first.
-  PoolElement* m_FirstPool = nullptr;
-  PoolElement* m_LastPool = nullptr;
   // Newest first.
   LargeAllocation* m_LargeAllocations = nullptr;
-  // Guards the pools and the large-block list. Not recursive: nothing under it allocates from this heap
-  // or reports, so that a console hook may allocate here while a report is printed.
+  // Guards the large-block list and the large blocks' statistics, and the writes of the pool slots.
+  // Taken inside an arena's lock, never the other way round. Not recursive: nothing under any lock
+  // allocates from this heap or reports, so that a console hook may allocate here while a report is
+  // printed.
   mutable AllocatorLock m_Lock;
   bool m_UseLocking;
   size_t m_PoolSize;
-  // Blocks of the first pool freed by their owners and kept, still taken in the TLSF area, for the
-  // next request of their exact block size: a list per size (block size / 16, singly linked through
-  // the payloads), each at most kRecycleDepth long. They count as free in every statistic; they go
-  // back to TLSF as soon as the first pool cannot serve a request, so that no other pool, new pool or
-  // large block is ever taken for want of the space they hold, and they vanish with their pool when
-  // its last live block is freed. Only even-grid pools recycle.
-  PoolElement* m_RecyclePool = nullptr;
-  uint32_t m_RecycledCount = 0;
-  uint8_t m_RecycledDepth[kRecycleBins] = {};
-  void* m_Recycled[kRecycleBins] = {};
+  // Slots below this have been used; pools without a slot.
+  std::atomic<uint32_t> m_PoolSlotsUsed{0};
+  std::atomic<uint32_t> m_UnslottedPools{0};
+  // The headroom below the peak that no arena holds (HeadroomBelowPeak); with every arena stopped it
+  // stands still. A line of its own: arenas meet here only when their own headroom runs short.
+  alignas(64) std::atomic<int64_t> m_HeadroomPool{0};
+  // Held through a stop, and to turn an arena active: the arenas a stop takes, one bit each.
+  mutable AllocatorLock m_StopLock;
+  std::atomic<uint32_t> m_ActiveArenas{0};
+  mutable Arena m_Arenas[kArenas];
+  // Read on every free, written only when pools come and go.
+  PoolSlot m_PoolSlots[kPoolSlots];
 };
 
 extern template class DynamicHeapAllocator<LowLevelAllocator>;

@@ -8,24 +8,9 @@
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/AllocatorLock.h"
+#include "Runtime/Foundation/Memory/AllocatorBiasSlot.h"
 
 struct LowLevelAllocator;
-
-// The flag through which a thread shows that it is inside an allocator lock biased to it (see
-// OrvexDefaultAllocator::m_Bias): the thread's own, so that no other thread ever writes it, however
-// long the thread is held up between its steps. Slots come from a fixed pool, one per thread that
-// has been given a bias, and go back to it when the thread ends.
-struct alignas(64) AllocatorBiasSlot {
-  // The allocator whose biased lock the thread is in, or null.
-  std::atomic<const void*> inside{nullptr};
-  AllocatorBiasSlot* nextFree = nullptr;
-};
-// What a thread without a slot points to: no bias is ever given to it.
-extern AllocatorBiasSlot gNoAllocatorBiasSlot;
-extern constinit thread_local AllocatorBiasSlot* tAllocatorBiasSlot;
-// The calling thread's slot, taken from the pool on its first call; null when the pool is used up or
-// the thread is ending.
-AllocatorBiasSlot* AcquireAllocatorBiasSlot();
 
 template <class LLAlloc>
 class OrvexDefaultAllocator : public BaseAllocator {

@@ -11,25 +11,16 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/HeadroomBelowPeak.h"
 #include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 #include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace OrvexDefaultAllocatorDetail {
-// Headroom below the peak a shard takes from the pool beyond what it lacks when its own runs short,
-// and the most it keeps once its frees have given it more. Threads allocating and freeing batches of
-// small blocks near the peak leave little room below it: a larger share held by each busy shard runs
-// the pool dry for the others, and each time it does every shard is stopped; a smaller one sends
-// each shard to the pool's line every few blocks.
-constexpr int64_t kHeadroomChunk = 1024;
-constexpr int64_t kHeadroomKept = 4 * kHeadroomChunk;
-// Every shard's headroom while the total rises with the peak: each allocation would find the pool dry
-// and stop every shard to raise the peak by its own size, so the shards count in the base's total
-// instead, with one atomic add, and the peak follows it by compare-and-swap, as exact. An allocation
-// that finds the peak this far above the total stops the shards once to share the room out again.
-constexpr int64_t kSharedTotal = INT64_MIN / 2;
-constexpr int64_t kBackToHeadroom = 4 * kHeadroomChunk;
+// Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
+// at most 4 KiB.
+constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
 
 inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
@@ -518,17 +509,8 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAl
     AddAllocated(size);
     return false;
   }
-  if (__builtin_expect(shard.headroom == kSharedTotal, 0)) {
-    const uint64_t total = m_AllocatedBytes.fetch_add(size, std::memory_order_relaxed) + size;
-    uint64_t seen = m_ShardedPeak.load(std::memory_order_relaxed);
-    while (total > seen && !m_ShardedPeak.compare_exchange_weak(seen, total, std::memory_order_relaxed)) {
-    }
-  } else {
-    // The caller has made sure of the headroom (TakeHeadroom, or every shard held).
-    assert(shard.headroom >= int64_t(size));
-    shard.headroom -= int64_t(size);
-    shard.heldBytes += int64_t(size);
-  }
+  // The caller has made sure of the headroom (TakeHeadroom, or every shard held).
+  HeadroomBelowPeak::Add(shard.headroom, shard.heldBytes, size, m_AllocatedBytes, m_ShardedPeak);
   shard.registered.store(shard.registered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const uint32_t turn = m_ShardedTurns.load(std::memory_order_relaxed);
   ThreadRun& run = tRun;
@@ -559,38 +541,12 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAl
     Sub(m_AllocatedBytes, size);
     return;
   }
-  if (__builtin_expect(shard.headroom == kSharedTotal, 0)) {
-    m_AllocatedBytes.fetch_sub(size, std::memory_order_relaxed);
-    return;
-  }
-  shard.heldBytes -= int64_t(size);
-  shard.headroom += int64_t(size);
-  // Headroom a shard no longer uses goes back for the others, down to a chunk's worth.
-  if (__builtin_expect(shard.headroom > kHeadroomKept, 0)) {
-    m_HeadroomPool.fetch_add(shard.headroom - kHeadroomChunk, std::memory_order_relaxed);
-    shard.headroom = kHeadroomChunk;
-  }
+  HeadroomBelowPeak::Sub(shard.headroom, shard.heldBytes, size, m_AllocatedBytes, m_HeadroomPool, kHeadroom);
 }
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeHeadroom(Shard& shard, size_t size) {
-  const int64_t missing = int64_t(size) - shard.headroom;
-  if (__builtin_expect(missing <= 0, 1)) return true;
-  // Counted in the shared total: false, for the stop that shares the room out, once the peak is far
-  // enough above the total and this block.
-  if (shard.headroom == kSharedTotal)
-    return m_ShardedPeak.load(std::memory_order_relaxed) <
-           m_AllocatedBytes.load(std::memory_order_relaxed) + size + uint64_t(kBackToHeadroom);
-  // A chunk beyond what is missing, or whatever the pool has left that covers it.
-  int64_t pool = m_HeadroomPool.load(std::memory_order_relaxed);
-  for (;;) {
-    if (pool < missing) return false;
-    const int64_t take = pool < missing + kHeadroomChunk ? pool : missing + kHeadroomChunk;
-    if (m_HeadroomPool.compare_exchange_weak(pool, pool - take, std::memory_order_relaxed)) {
-      shard.headroom += take;
-      return true;
-    }
-  }
+  return HeadroomBelowPeak::Take(shard.headroom, size, m_HeadroomPool, m_ShardedPeak, m_AllocatedBytes, kHeadroom);
 }
 
 template <class LLAlloc>
@@ -609,37 +565,13 @@ void OrvexDefaultAllocator<LLAlloc>::LeaveEveryShard() const {
 
 template <class LLAlloc>
 uint64_t OrvexDefaultAllocator<LLAlloc>::SumAllocatedLocked() const {
-  int64_t total = int64_t(Read(m_AllocatedBytes));
-  for (const Shard& shard : m_Shards) total += shard.heldBytes;
-  return uint64_t(total);
+  return HeadroomBelowPeak::Sum(m_Shards, m_AllocatedBytes);
 }
 
 template <class LLAlloc>
 __attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::GrantHeadroomStopped(Shard& shard, size_t size) {
-  // Every count stands still: the pool and the headrooms together are exactly the peak less the
-  // total (counted in the shared total, every shard's headroom is kSharedTotal and all the room is
-  // the pool's). The pool takes them all back (the shards busy now take chunks again), and when it
-  // holds less than size the total rises with the peak: the shards count in the shared total, and
-  // this allocation raises the peak there.
-  const bool shared = shard.headroom == kSharedTotal;
-  int64_t pool = shared ? int64_t(m_ShardedPeak.load(std::memory_order_relaxed) - SumAllocatedLocked())
-                        : m_HeadroomPool.load(std::memory_order_relaxed);
-  for (Shard& s : m_Shards) {
-    if (!shared) pool += s.headroom;
-    s.headroom = 0;
-  }
-  if (pool < int64_t(size)) {
-    m_AllocatedBytes.store(SumAllocatedLocked(), std::memory_order_relaxed);
-    for (Shard& s : m_Shards) {
-      s.heldBytes = 0;
-      s.headroom = kSharedTotal;
-    }
-    m_HeadroomPool.store(0, std::memory_order_relaxed);
-    return;
-  }
-  const int64_t take = pool < int64_t(size) + kHeadroomChunk ? pool : int64_t(size) + kHeadroomChunk;
-  shard.headroom = take;
-  m_HeadroomPool.store(pool - take, std::memory_order_relaxed);
+  HeadroomBelowPeak::GrantStopped(m_Shards, shard.headroom, size, m_HeadroomPool, m_AllocatedBytes, m_ShardedPeak,
+                                  kHeadroom);
 }
 
 template <class LLAlloc>
@@ -1300,20 +1232,9 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   }
   ok = ok && blockSum == uint64_t(GetNumberOfAllocations());
   // The headroom handed out and the pool's are exactly the room below the peak (none under the one
-  // lock): more would let a shard's blocks pass the peak without raising it.
-  // Counted in the shared total, every shard is, with nothing of its own and the pool empty.
-  int64_t headroom = m_HeadroomPool.load(std::memory_order_relaxed);
-  const uint64_t peak = m_ShardedPeak.load(std::memory_order_relaxed);
-  if (m_Shards[0].headroom == kSharedTotal) {
-    ok = ok && m_Sharded.load(std::memory_order_relaxed) && headroom == 0 && SumAllocatedLocked() <= peak;
-    for (const Shard& shard : m_Shards) ok = ok && shard.headroom == kSharedTotal && shard.heldBytes == 0;
-  } else {
-    for (const Shard& shard : m_Shards) headroom += shard.headroom;
-    if (m_Sharded.load(std::memory_order_relaxed))
-      ok = ok && headroom >= 0 && uint64_t(headroom) + SumAllocatedLocked() == peak;
-    else
-      ok = ok && headroom == 0;
-  }
+  // lock).
+  ok = ok && HeadroomBelowPeak::Balanced(m_Shards, m_HeadroomPool, m_AllocatedBytes, m_ShardedPeak,
+                                         m_Sharded.load(std::memory_order_relaxed));
   m_StructureLock.Unlock();
   LeaveAll(oneLockTaken);
   return ok;

@@ -42,6 +42,10 @@ constexpr size_t kBlockSizeMin = sizeof(BlockHeader) - sizeof(BlockHeader*);
 constexpr size_t kBlockSizeMax = size_t(1) << kFlIndexMax;
 
 static_assert(sizeof(BlockHeader) == 32 && kBlockHeaderOverhead == 8 && kBlockStartOffset == 16);
+static_assert(kTlsfMaxUnsplitTail == sizeof(BlockHeader) - kAlignSize);
+// tlsf_block_size reads the size word from the payload's front.
+static_assert(kBlockStartOffset == offsetof(BlockHeader, size) + sizeof(size_t) &&
+              (kBlockFreeBit | kBlockPrevFreeBit) == kTlsfSizeWordFlags);
 static_assert(kBlockSizeMin == kTlsfBlockSizeMin && kBlockSizeMax == kTlsfBlockSizeMax);
 
 struct Control {
@@ -417,7 +421,6 @@ void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t alignment, size_t size) {
   return ptr;
 }
 
-size_t tlsf_block_size(void* ptr) { return ptr != nullptr ? BlockSize(BlockFromPtr(ptr)) : 0; }
 
 int tlsf_check(tlsf_t tlsf) {
   Control* control = static_cast<Control*>(tlsf);

@@ -18,6 +18,9 @@ constexpr size_t kTlsfControlSize = 6536;
 constexpr size_t kTlsfAreaOverhead = kTlsfControlSize + 2 * 8;
 constexpr size_t kTlsfFirstPayloadOffset = kTlsfControlSize + 8;
 constexpr size_t kTlsfBlockSizeMin = 24;
+// A block handed out or resized for a request keeps a tail beyond the request (rounded to 8 and the
+// minimum block) only when the tail is too small to be split off as a block of its own: at most this.
+constexpr size_t kTlsfMaxUnsplitTail = 24;
 constexpr size_t kTlsfBlockSizeMax = size_t(1) << 32;
 // The smallest area tlsf_create accepts: room for one minimum block.
 constexpr size_t kTlsfMinAreaSize = kTlsfAreaOverhead + kTlsfBlockSizeMin;
@@ -35,8 +38,13 @@ void tlsf_free(tlsf_t tlsf, void* ptr);
 // Resizes in place when the pointer meets the alignment and the block (with a free successor) holds
 // the size; otherwise moves. Null leaves the old block allocated and unchanged.
 void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t alignment, size_t size);
-// The usable size of a block (its size word without the flag bits); 0 for null.
-size_t tlsf_block_size(void* ptr);
+// The usable size of a block (its size word without the flag bits); 0 for null. Inline: the heap
+// above asks it on every allocation and free. The size word lies just before the payload, its two
+// lowest bits the block's flags.
+constexpr size_t kTlsfSizeWordFlags = 3;
+inline size_t tlsf_block_size(void* ptr) {
+  return ptr != nullptr ? static_cast<const size_t*>(ptr)[-1] & ~kTlsfSizeWordFlags : 0;
+}
 
 // 0 when the free lists, bitmaps and block flags agree; otherwise minus the number of failed tests.
 int tlsf_check(tlsf_t tlsf);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -719,6 +720,268 @@ TEST(DynamicHeapAllocatorThreads, ThreadsShareOneLockedHeap) {
   EXPECT_EQ(heap.GetPoolCount(), 0);
   EXPECT_EQ(heap.GetLargeBlockCount(), 0);
   EXPECT_GT(heap.GetPeakAllocatedMemorySize(), 0u);
+}
+
+// A barrier the test's threads pass together, waiting on the count rather than on time.
+class Barrier {
+ public:
+  explicit Barrier(int threads) : m_Threads(threads) {}
+  void Pass() {
+    const int generation = m_Generation.load();
+    if (m_Arrived.fetch_add(1) + 1 == m_Threads) {
+      m_Arrived.store(0);
+      m_Generation.fetch_add(1);
+      return;
+    }
+    while (m_Generation.load() == generation) std::this_thread::yield();
+  }
+
+ private:
+  const int m_Threads;
+  std::atomic<int> m_Arrived{0};
+  std::atomic<int> m_Generation{0};
+};
+
+TEST(DynamicHeapAllocatorThreads, PeakIsExactlyTheMostTheThreadsHeldAtOnce) {
+  // Every round all threads hold all their blocks at one moment and never more, so the peak is the
+  // largest round's sum however the threads' counts interleave: a count that passed the peak unseen
+  // leaves it short, one raised past what was held leaves it high. The rounds grow and shrink, so the
+  // threads work both at a new peak and with room below it.
+  DynamicHeapAllocator<LowLevelAllocator> heap(kPoolSize, true, "TEST_PEAK_HEAP");
+  constexpr int kThreads = 6, kBlocks = 150, kRounds = 24;
+  auto sizeOf = [](int t, int i, int round) {
+    return size_t(16 + (t * 7919 + i * 104729 + round * 31) % (round % 3 == 0 ? 1500 : 600));
+  };
+  std::atomic<uint64_t> roundSums[kRounds] = {};
+  std::atomic<uint64_t> seenWhileHeld[kRounds] = {};
+  std::atomic<int> failures{0};
+  Barrier barrier(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      void* blocks[kBlocks];
+      for (int round = 0; round < kRounds; ++round) {
+        uint64_t mine = 0;
+        for (int i = 0; i < kBlocks; ++i) {
+          blocks[i] = heap.Allocate(sizeOf(t, i, round), 16);
+          if (blocks[i] == nullptr) {
+            ++failures;
+            return;
+          }
+          mine += heap.GetPtrSize(blocks[i]);
+        }
+        roundSums[round].fetch_add(mine);
+        barrier.Pass();
+        // Everyone holds everything: the total now is the round's sum.
+        if (t == 0) seenWhileHeld[round].store(heap.GetAllocatedMemorySize());
+        barrier.Pass();
+        for (int i = 0; i < kBlocks; ++i) heap.Deallocate(blocks[i]);
+        barrier.Pass();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(failures.load(), 0);
+  uint64_t expectedPeak = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    EXPECT_EQ(seenWhileHeld[round].load(), roundSums[round].load()) << "round " << round;
+    expectedPeak = std::max<uint64_t>(expectedPeak, roundSums[round].load());
+  }
+  EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), expectedPeak);
+  EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+  EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+TEST(DynamicHeapAllocatorThreads, BlocksFreedOnAnotherThreadGoBackToTheirOwnersPool) {
+  DynamicHeapAllocator<LowLevelAllocator> heap(kPoolSize, true, "TEST_OWNER_HEAP");
+  constexpr int kBlocks = 300;
+  void* keeper = heap.Allocate(64, 16);
+  std::vector<void*> blocks;
+  for (int i = 0; i < kBlocks; ++i) blocks.push_back(heap.Allocate(size_t(16 + i * 13 % 900), 16));
+  blocks.push_back(heap.Allocate(2 * kMiB, 16));
+  ASSERT_EQ(heap.GetPoolCount(), 1);
+  ASSERT_EQ(heap.GetLargeBlockCount(), 1);
+  const size_t allocatedBefore = heap.GetAllocatedMemorySize();
+
+  // Another thread frees them, half one by one and half as a batch: they leave the owner's pool,
+  // and the freeing thread's own work takes a pool of its own beside it.
+  int poolsWhileOtherWorks = 0;
+  std::thread other([&] {
+    void* own = heap.Allocate(100, 16);
+    poolsWhileOtherWorks = heap.GetPoolCount();
+    for (size_t i = 0; i < blocks.size(); i += 2) heap.Deallocate(blocks[i]);
+    std::vector<void*> rest;
+    for (size_t i = 1; i < blocks.size(); i += 2) rest.push_back(blocks[i]);
+    EXPECT_EQ(heap.TryDeallocateBatch(rest.data(), rest.size()), 0u);
+    heap.Deallocate(own);
+  });
+  other.join();
+  EXPECT_EQ(poolsWhileOtherWorks, 2);
+  EXPECT_EQ(heap.GetPoolCount(), 1);
+  EXPECT_EQ(heap.GetLargeBlockCount(), 0);
+  EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+  EXPECT_EQ(heap.GetAllocatedMemorySize(), heap.GetPtrSize(keeper));
+  EXPECT_GT(allocatedBefore, heap.GetAllocatedMemorySize());
+  EXPECT_TRUE(heap.CheckIntegrity());
+
+  // The space they held serves the owner again: no pool is added.
+  for (int i = 0; i < kBlocks; ++i) {
+    void* p = heap.Allocate(size_t(16 + i * 13 % 900), 16);
+    ASSERT_TRUE(Near(p, keeper, kPoolSize));
+    blocks[size_t(i)] = p;
+  }
+  EXPECT_EQ(heap.GetPoolCount(), 1);
+  // Freed on the other thread again, the owner's last block takes its pool along.
+  std::thread([&] {
+    for (int i = 0; i < kBlocks; ++i) heap.Deallocate(blocks[size_t(i)]);
+    heap.Deallocate(keeper);
+  }).join();
+  EXPECT_EQ(heap.GetPoolCount(), 0);
+  EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+  EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+TEST(DynamicHeapAllocatorThreads, BlocksHandedBetweenThreadsStayIntactAndTheStatisticsExactThroughout) {
+  // Threads allocate, reallocate and free blocks of pools and large blocks, and hand some to each other
+  // to free: the integrity check, taken at any moment, finds the pools, the slots the frees look pools
+  // up in and the statistics agreeing, and the totals read between never pass the peak.
+  DynamicHeapAllocator<LowLevelAllocator> heap(128 * kKiB, true, "TEST_HANDED_HEAP");
+  constexpr int kThreads = 5, kOperations = 8000;
+  struct Block {
+    void* p;
+    size_t size;
+    uint8_t seed;
+  };
+  std::mutex exchangeLock;
+  std::vector<Block> exchange;
+  std::atomic<int> failures{0}, checks{0};
+  auto worker = [&](uint32_t seed) {
+    std::mt19937 random(seed);
+    auto pick = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<Block> blocks;
+    auto release = [&](const Block& block) {
+      if (!heap.Contains(block.p) || heap.GetPtrSize(block.p) < block.size || !Intact(block.p, block.size, block.seed))
+        ++failures;
+      heap.Deallocate(block.p);
+    };
+    for (int op = 0; op < kOperations; ++op) {
+      const size_t choice = pick(16);
+      if (blocks.empty() || (choice < 7 && blocks.size() < 150)) {
+        size_t size = 1 + pick(2000);
+        if (pick(100) == 0) size = 20000 + pick(20000);
+        if (pick(400) == 0) size = 200000;
+        void* p = heap.Allocate(size, pick(8) == 0 ? 64 : 16);
+        if (p == nullptr) {
+          ++failures;
+          continue;
+        }
+        Block block{p, size, static_cast<uint8_t>(random())};
+        Fill(p, size, block.seed);
+        blocks.push_back(block);
+      } else if (choice < 10) {
+        const size_t index = pick(blocks.size());
+        release(blocks[index]);
+        blocks[index] = blocks.back();
+        blocks.pop_back();
+      } else if (choice < 12) {
+        Block& block = blocks[pick(blocks.size())];
+        const size_t size = 1 + pick(4000);
+        void* p = heap.Reallocate(block.p, size, 16);
+        if (p == nullptr || !Intact(p, std::min(size, block.size), block.seed)) {
+          ++failures;
+          continue;
+        }
+        block.p = p;
+        block.size = size;
+        Fill(p, size, block.seed);
+      } else if (choice < 14) {
+        // Handed to whichever thread takes it next.
+        const size_t index = pick(blocks.size());
+        {
+          std::lock_guard<std::mutex> guard(exchangeLock);
+          exchange.push_back(blocks[index]);
+        }
+        blocks[index] = blocks.back();
+        blocks.pop_back();
+      } else if (choice < 15) {
+        Block block{};
+        {
+          std::lock_guard<std::mutex> guard(exchangeLock);
+          if (exchange.empty()) continue;
+          block = exchange.back();
+          exchange.pop_back();
+        }
+        release(block);
+      } else {
+        if (!heap.CheckIntegrity()) ++failures;
+        if (heap.GetAllocatedMemorySize() > heap.GetPeakAllocatedMemorySize()) ++failures;
+        ++checks;
+      }
+    }
+    for (const Block& block : blocks) release(block);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back(worker, 700u + i);
+  for (std::thread& t : threads) t.join();
+  for (const Block& block : exchange) {
+    EXPECT_TRUE(Intact(block.p, block.size, block.seed));
+    heap.Deallocate(block.p);
+  }
+
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(checks.load(), 0);
+  EXPECT_TRUE(heap.CheckIntegrity());
+  EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+  EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetPoolCount(), 0);
+  EXPECT_EQ(heap.GetLargeBlockCount(), 0);
+}
+
+TEST(DynamicHeapAllocatorThreads, PoolsBeyondTheLookUpTableAreStillFoundAndFreedFromAnyThread) {
+  // Pools of 8 KiB hold one block of 1,500 bytes each: hundreds of pools, more than the table that
+  // frees look pools up in without a lock has room for.
+  DynamicHeapAllocator<LowLevelAllocator> heap(8 * kKiB, true, "TEST_MANY_POOLS_HEAP");
+  constexpr int kBlocks = 300;
+  std::vector<void*> blocks;
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.push_back(heap.Allocate(1500, 16));
+    Fill(blocks.back(), 1500, uint8_t(i));
+  }
+  ASSERT_EQ(heap.GetPoolCount(), kBlocks);
+  ASSERT_EQ(heap.GetLargeBlockCount(), 0);
+  EXPECT_TRUE(heap.CheckIntegrity());
+  for (void* p : blocks) {
+    EXPECT_TRUE(heap.Contains(p));
+    EXPECT_EQ(heap.GetPtrSize(p), Rounded(1500, 16));
+  }
+  // Freed from another thread in a shuffled order; new pools made meanwhile take the slots freed.
+  std::vector<size_t> order(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) order[size_t(i)] = size_t(i);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  std::thread([&] {
+    for (int n = 0; n < kBlocks; ++n) {
+      const size_t i = order[size_t(n)];
+      EXPECT_TRUE(Intact(blocks[i], 1500, uint8_t(i)));
+      EXPECT_TRUE(heap.TryDeallocate(blocks[i]));
+      EXPECT_FALSE(heap.Contains(blocks[i]));
+      if (n % 3 == 0) {
+        blocks[i] = heap.Allocate(1500, 16);
+        EXPECT_TRUE(heap.Contains(blocks[i]));
+        EXPECT_TRUE(heap.TryDeallocate(blocks[i]));
+      }
+      if (n % 50 == 0) {
+        EXPECT_TRUE(heap.CheckIntegrity());
+      }
+    }
+  }).join();
+  EXPECT_EQ(heap.GetPoolCount(), 0);
+  EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+  EXPECT_TRUE(heap.CheckIntegrity());
 }
 
 // The memory manager places its fallback heap in static storage on the first allocation of the

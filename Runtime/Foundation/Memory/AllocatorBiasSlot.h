@@ -1,0 +1,23 @@
+#pragma once
+// A small record of each thread's own, from a fixed pool, for the heap allocators: a thread shows
+// through it that it is inside an allocator lock biased to it (see OrvexDefaultAllocator::m_Bias), and
+// its number tells threads apart that use an allocator at once (DynamicHeapAllocator's arenas). The
+// thread's own, so that no other thread ever writes it, however long the thread is held up between its
+// steps. Slots come from a fixed pool, one per thread that asked for one, and go back to it when the
+// thread ends, so the threads alive at once hold the lowest numbers.
+#include <atomic>
+#include <cstdint>
+
+struct alignas(64) AllocatorBiasSlot {
+  // The allocator whose biased lock the thread is in, or null.
+  std::atomic<const void*> inside{nullptr};
+  AllocatorBiasSlot* nextFree = nullptr;
+  // The slot's place in the pool: set before the slot is first handed out, kept after.
+  uint32_t number = 0;
+};
+// What a thread without a slot points to: no bias is ever given to it.
+extern AllocatorBiasSlot gNoAllocatorBiasSlot;
+extern constinit thread_local AllocatorBiasSlot* tAllocatorBiasSlot;
+// The calling thread's slot, taken from the pool on its first call; null when the pool is used up or
+// the thread is ending.
+AllocatorBiasSlot* AcquireAllocatorBiasSlot();
