@@ -364,6 +364,9 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
 template <class LLAlloc>
 inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Held
 OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
+  // A shard biased to this thread exists only in the shards' way, which cannot end while the thread
+  // is inside (going back stops every shard first).
+  if (EnterShardBiased(shard)) return Held{&shard, true};
   // Taken, the one lock means the one-lock way: the shards' way keeps it taken for as long as it
   // lasts. A shard's lock taken, the mode read then is right: it goes back to the one-lock way only
   // under every lock.
@@ -391,17 +394,115 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
       continue;
     }
     shard.lock.Lock();
-    if (m_Sharded.load(std::memory_order_acquire)) return Held{&shard.lock};
+    if (m_Sharded.load(std::memory_order_acquire)) {
+      AllocatorBiasSlot* const owner = shard.biasedTo.load(std::memory_order_relaxed);
+      if (__builtin_expect(owner != nullptr && owner != tAllocatorBiasSlot, 0)) RevokeShardBias(shard, owner);
+      return Held{&shard};
+    }
     shard.lock.Unlock();
   }
 }
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave(Held held) const {
-  if (HeldAlone(held))
+  if (HeldAlone(held)) {
     LeaveOne();
-  else
-    held.shard->Unlock();
+  } else if (held.biased) {
+    tAllocatorBiasSlot->inside.store(nullptr, std::memory_order_release);
+  } else {
+    CountShardRun(*held.shard);
+    held.shard->lock.Unlock();
+  }
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::EnterShardBiased(Shard& shard) const {
+#if defined(__SANITIZE_THREAD__)
+  (void)shard;
+  return false;
+#else
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (__builtin_expect(shard.biasedTo.load(std::memory_order_relaxed) != self, 0)) return false;
+  self->inside.store(&shard, std::memory_order_relaxed);
+  // Only the compiler is held back here: whoever takes the bias away, or stops every shard, makes
+  // every core order this store before the loads below with its barrier.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // Acquire: a stop that ended before wrote the shard's counts (its headroom) and cleared the flag.
+  if (__builtin_expect(shard.biasedTo.load(std::memory_order_relaxed) == self &&
+                           !m_ShardsStopped.load(std::memory_order_acquire),
+                       1))
+    return true;
+  self->inside.store(nullptr, std::memory_order_release);
+  return false;
+#endif
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::RevokeShardBias(Shard& shard,
+                                                                              AllocatorBiasSlot* owner) const {
+  shard.biasedTo.store(nullptr, std::memory_order_relaxed);
+  if (shard.runToBiasShift < kLastShardRunToBiasShift) shard.runToBiasShift += 1;
+  shard.lastTaker = 0;
+  // The owner's mark of being inside is then seen here, or the owner sees its bias gone.
+  IssueProcessBarrier();
+  for (int pause = 1; owner->inside.load(std::memory_order_acquire) == &shard;) {
+    if (pause < 4096) {
+      for (int i = 0; i < pause; ++i) SpinWaitHint();
+      pause *= 2;
+    } else {
+      sched_yield();
+    }
+  }
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::CountShardRun(Shard& shard) const {
+  const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  if (shard.lastTaker != self) {
+    shard.lastTaker = self;
+    shard.takerRun = 0;
+  } else if (__builtin_expect(++shard.takerRun >= (uint32_t{1} << shard.runToBiasShift), 0)) {
+    GiveShardBias(shard);
+  }
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::GiveShardBias(Shard& shard) const {
+  shard.takerRun = 0;
+  // The taker may own the bias already: a stop of every shard sent it to the lock.
+  if (shard.biasedTo.load(std::memory_order_relaxed) != nullptr || !CanBias()) return;
+  if (AllocatorBiasSlot* slot = AcquireAllocatorBiasSlot()) shard.biasedTo.store(slot, std::memory_order_release);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::StopShards() const {
+  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  // A bias is given only under its shard's lock: with every lock held none comes or goes.
+  bool anyBiased = false;
+  for (const Shard& shard : m_Shards) anyBiased |= shard.biasedTo.load(std::memory_order_relaxed) != nullptr;
+  if (!anyBiased) return;
+  const_cast<std::atomic<bool>&>(m_ShardsStopped).store(true, std::memory_order_relaxed);
+  // Each owner's mark of being inside is then seen here, or the owner sees the flag.
+  IssueProcessBarrier();
+  for (const Shard& shard : m_Shards) {
+    const AllocatorBiasSlot* owner = shard.biasedTo.load(std::memory_order_relaxed);
+    if (owner == nullptr) continue;
+    for (int pause = 1; owner->inside.load(std::memory_order_acquire) == &shard;) {
+      if (pause < 4096) {
+        for (int i = 0; i < pause; ++i) SpinWaitHint();
+        pause *= 2;
+      } else {
+        sched_yield();
+      }
+    }
+  }
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ResumeShards() const {
+  // Release: an owner that finds the flag cleared sees what the stop changed in its shard.
+  const_cast<std::atomic<bool>&>(m_ShardsStopped).store(false, std::memory_order_release);
+  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
 }
 
 template <class LLAlloc>
@@ -476,7 +577,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RevokeBias() const {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
-  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  StopShards();
   // Sharded, the one lock is taken already, and stays so: going back needs the shards' locks. A bias
   // holds it for good, and is taken away.
   for (;;) {
@@ -492,7 +593,7 @@ bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::LeaveAll(bool oneLockTaken) const {
   if (oneLockTaken) m_OneLock.Unlock();
-  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
+  ResumeShards();
 }
 
 template <class LLAlloc>
@@ -501,7 +602,13 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   m_Sharded.store(false, std::memory_order_release);
   // The shards' parts of the total go back into the base's, and their headroom with the pool.
   m_AllocatedBytes.store(SumAllocatedLocked(), std::memory_order_relaxed);
-  for (Shard& shard : m_Shards) shard.heldBytes = shard.headroom = 0;
+  for (Shard& shard : m_Shards) {
+    shard.heldBytes = shard.headroom = 0;
+    // The one-lock way takes no shard's lock: a bias kept would let its owner in beside the holder.
+    shard.biasedTo.store(nullptr, std::memory_order_relaxed);
+    shard.lastTaker = 0;
+    shard.takerRun = 0;
+  }
   m_HeadroomPool.store(0, std::memory_order_relaxed);
   m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);
   tRun.count = 0;
@@ -595,7 +702,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeH
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnterEveryShard() const {
-  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  StopShards();
   // The way changes back to the one lock only under every shard's lock: held, it stays as read.
   if (m_Sharded.load(std::memory_order_acquire)) return true;
   LeaveEveryShard();
@@ -604,7 +711,7 @@ bool OrvexDefaultAllocator<LLAlloc>::EnterEveryShard() const {
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::LeaveEveryShard() const {
-  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
+  ResumeShards();
 }
 
 template <class LLAlloc>
@@ -850,7 +957,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
         Leave(held);
         // Back in the one-lock way meanwhile: enter again.
         if (EnterEveryShard()) {
-          held = Held{&shard.lock};
+          held = Held{&shard};
           stopped = true;
           break;
         }
@@ -909,7 +1016,7 @@ template <class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const {
   // Under the one lock the shards hold nothing and the base's total is the whole: read as it is. The
   // shards' parts change only under their locks, so with all of them held the sum is one moment's.
-  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  StopShards();
   const uint64_t total = SumAllocatedLocked();
   LeaveEveryShard();
   return size_t(total);
@@ -1342,7 +1449,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
         continue;
       }
       Shard& shard = *found;
-      if (!holding || (!HeldAlone(held) && held.shard != &shard.lock)) {
+      if (!holding || (!HeldAlone(held) && held.shard != &shard)) {
         if (holding) Leave(held);
         held = Enter(shard);
         holding = true;
