@@ -1324,14 +1324,20 @@ TEST(OrvexDefaultAllocator, ShardsBiasedToTheirThreadsPassToOthersWithEveryCount
 // allocator, through its shard's bias once it has one) waits until another thread is on its way in,
 // and then until that thread is through or a fifth of a second has passed. A thread through meanwhile
 // was in the shard beside it. A missed meeting (a machine too slow to come through in that time)
-// proves nothing but fails nothing.
+// proves nothing but fails nothing. The block being registered then is the armed thread's last.
 struct InsideGateHeap {
   static inline thread_local bool armed = false;
+  static inline std::atomic<void*> lastUser{nullptr};
   static inline std::atomic<bool> gateReached{false};
   static inline std::atomic<bool> otherComing{false};
   static inline std::atomic<bool> otherThrough{false};
   static inline std::atomic<bool> metInside{false};
-  static void* Malloc(size_t size) { return LowLevelAllocator::Malloc(size); }
+  static void* Malloc(size_t size) {
+    char* raw = static_cast<char*>(LowLevelAllocator::Malloc(size));
+    if (armed && raw != nullptr)
+      lastUser.store(raw + SystemBlockHeader::ComputePad(raw, 16) + SystemBlockHeader::kHeaderSize);
+    return raw;
+  }
   static void* Realloc(void* p, size_t newSize, size_t oldSize) {
     return LowLevelAllocator::Realloc(p, newSize, oldSize);
   }
@@ -1349,9 +1355,10 @@ struct InsideGateHeap {
   }
 };
 
-// How another thread comes to a shard biased to its owner: freeing one of the owner's blocks, which
-// takes the bias away, or reading the total, which stops every shard and keeps the bias.
-enum class ShardTaker { kFree, kReadTotal };
+// How another thread comes to a shard biased to its owner: looking up the block the owner is
+// registering, which takes the bias away, or reading the total, which stops every shard and keeps
+// the bias.
+enum class ShardTaker { kLookUp, kReadTotal };
 
 class OrvexDefaultAllocatorShardBias : public ::testing::TestWithParam<ShardTaker> {};
 
@@ -1361,6 +1368,7 @@ TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside
   InsideGateHeap::otherComing = false;
   InsideGateHeap::otherThrough = false;
   InsideGateHeap::metInside = false;
+  InsideGateHeap::lastUser = nullptr;
   GatedAllocator allocator("gated");
   {
     std::atomic<bool> met{false};
@@ -1375,31 +1383,33 @@ TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside
     for (auto& t : threads) t.join();
   }
   ASSERT_TRUE(allocator.UsesShardLocks());
-  std::atomic<void*> handed{nullptr};
   bool biased = false;
   bool gated = false;
   std::thread owner([&] {
     void* kept = allocator.Allocate(64, 16);
-    // A run long enough to earn its arena's shard the bias.
-    for (int i = 0; i < 2 * (1 << GatedAllocator::kFirstShardRunToBiasShift); ++i)
-      allocator.Deallocate(allocator.Allocate(size_t(16 + i % 200), 16));
-    biased = allocator.IsShardBiased(kept);
-    handed.store(kept);
+    // A run long enough to earn its arena's shard the bias, with blocks of the size gated below (the
+    // sanitizers' heaps give each size its own addresses).
+    for (int i = 0; i < (1 << GatedAllocator::kFirstShardRunToBiasShift); ++i)
+      allocator.Deallocate(allocator.Allocate(2048, 16));
     // Blocks of 2 KiB reach new 8 KiB of addresses, and with them a new table, every few blocks.
     std::vector<void*> blocks;
+    blocks.push_back(allocator.Allocate(2048, 16));
+    biased = allocator.IsShardBiased(blocks[0]);
     InsideGateHeap::armed = true;
     for (int i = 0; i < 4096 && InsideGateHeap::armed; ++i) blocks.push_back(allocator.Allocate(2048, 16));
     gated = !InsideGateHeap::armed;
     InsideGateHeap::armed = false;
     for (void* p : blocks) allocator.Deallocate(p);
+    allocator.Deallocate(kept);
   });
   std::thread other([&] {
     while (!InsideGateHeap::gateReached.load()) std::this_thread::yield();
     InsideGateHeap::otherComing.store(true);
-    if (GetParam() == ShardTaker::kFree)
-      allocator.Deallocate(handed.load());
+    // Either way the owner's registration is complete by the time the other is let in.
+    if (GetParam() == ShardTaker::kLookUp)
+      EXPECT_TRUE(allocator.Contains(InsideGateHeap::lastUser.load()));
     else
-      EXPECT_GE(allocator.GetAllocatedMemorySize(), 2048u);
+      EXPECT_GE(allocator.GetAllocatedMemorySize(), 64u + 2 * 2048u);
     InsideGateHeap::otherThrough.store(true);
   });
   owner.join();
@@ -1407,17 +1417,16 @@ TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside
   ASSERT_TRUE(gated);
   EXPECT_EQ(biased, kBiasing);
   EXPECT_FALSE(InsideGateHeap::metInside.load());
-  if (GetParam() == ShardTaker::kReadTotal) allocator.Deallocate(handed.load());
   EXPECT_TRUE(allocator.CheckIntegrity());
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorShardBias,
-                         ::testing::Values(ShardTaker::kFree, ShardTaker::kReadTotal),
+                         ::testing::Values(ShardTaker::kLookUp, ShardTaker::kReadTotal),
                          [](const ::testing::TestParamInfo<ShardTaker>& info) {
-                           return std::string(info.param == ShardTaker::kFree ? "FreeingTheOwnersBlock"
-                                                                              : "ReadingTheTotal");
+                           return std::string(info.param == ShardTaker::kLookUp ? "LookingUpTheOwnersBlock"
+                                                                                : "ReadingTheTotal");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorBias,
