@@ -268,6 +268,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Under a shard's own lock: whether the shard's headroom covers size, taking more from the pool
   // when it does not; false when the pool has too little as well.
   inline __attribute__((always_inline)) bool TakeHeadroom(Shard& shard, size_t size);
+  // Without any hold: waits, backing off, until the pool holds size, while *spent (the pauses spent
+  // so far, kept across calls) stays within the budget; false once it is spent.
+  bool WaitForPool(size_t size, int* spent) const;
   // For an allocation that found no headroom: every shard's lock, in order, after which no count
   // changes. False, nothing held, when the allocator is back in its one-lock way.
   bool EnterEveryShard() const;

@@ -30,6 +30,12 @@ constexpr int64_t kHeadroomKept = 4 * kHeadroomChunk;
 // that finds the peak this far above the total stops the shards once to share the room out again.
 constexpr int64_t kSharedTotal = INT64_MIN / 2;
 constexpr int64_t kBackToHeadroom = 4 * kHeadroomChunk;
+// How long an allocation that finds the pool dry waits for room to come back before it stops every
+// shard, in pauses: the busy shards give room back as their blocks go, several times in that while,
+// and a stop holds every thread up (with a barrier on every core when shards are biased) where
+// waiting costs this thread alone. Waiting longer only delays a stop when nobody gives room back.
+constexpr int kPoolWaitBudget = 512;
+constexpr int kPoolWaitMaxPause = 16;
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
 
 inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
@@ -701,6 +707,18 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeH
 }
 
 template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::WaitForPool(size_t size, int* spent) const {
+  for (int pause = 1; *spent < kPoolWaitBudget;) {
+    for (int i = 0; i < pause; ++i) SpinWaitHint();
+    *spent += pause;
+    if (pause < kPoolWaitMaxPause) pause *= 2;
+    // A plain look: the line stays with the shards that change it until it has changed.
+    if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
+  }
+  return false;
+}
+
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnterEveryShard() const {
   StopShards();
   // The way changes back to the one lock only under every shard's lock: held, it stays as read.
@@ -951,10 +969,14 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
       // still, so that the peak it sets is the total the allocator then holds.
       Held held{};
       bool stopped = false;
+      int waited = 0;
       for (;;) {
         held = Enter(shard);
         if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
+        // Counted in the shared total the pool stays empty: only a stop shares the room out.
+        const bool shared = shard.headroom == kSharedTotal;
         Leave(held);
+        if (!shared && WaitForPool(size, &waited)) continue;
         // Back in the one-lock way meanwhile: enter again.
         if (EnterEveryShard()) {
           held = Held{&shard};
