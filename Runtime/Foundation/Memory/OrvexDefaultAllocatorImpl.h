@@ -64,6 +64,19 @@ inline void SetLeafBit(uint64_t* leaf, const void* p) {
   LeafMask(leaf, a) |= BitOf(a);
   ++leaf[0];
 }
+// Returns once the slot's thread is out of what it marked itself inside (the one lock or a shard),
+// which a bias taken away or a stop waits for after its barrier: backing off, then giving the core
+// away, which lets a thread held up inside run.
+inline void WaitUntilOut(const AllocatorBiasSlot* slot, const void* inside) {
+  for (int pause = 1; slot->inside.load(std::memory_order_acquire) == inside;) {
+    if (pause < 4096) {
+      for (int i = 0; i < pause; ++i) SpinWaitHint();
+      pause *= 2;
+    } else {
+      sched_yield();
+    }
+  }
+}
 }  // namespace OrvexDefaultAllocatorDetail
 
 using namespace OrvexDefaultAllocatorDetail;
@@ -451,14 +464,7 @@ __attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::RevokeShardBias(S
   shard.lastTaker = 0;
   // The owner's mark of being inside is then seen here, or the owner sees its bias gone.
   IssueProcessBarrier();
-  for (int pause = 1; owner->inside.load(std::memory_order_acquire) == &shard;) {
-    if (pause < 4096) {
-      for (int i = 0; i < pause; ++i) SpinWaitHint();
-      pause *= 2;
-    } else {
-      sched_yield();
-    }
-  }
+  WaitUntilOut(owner, &shard);
 }
 
 template <class LLAlloc>
@@ -491,16 +497,7 @@ void OrvexDefaultAllocator<LLAlloc>::StopShards() const {
   // Each owner's mark of being inside is then seen here, or the owner sees the flag.
   IssueProcessBarrier();
   for (const Shard& shard : m_Shards) {
-    const AllocatorBiasSlot* owner = shard.biasedTo.load(std::memory_order_relaxed);
-    if (owner == nullptr) continue;
-    for (int pause = 1; owner->inside.load(std::memory_order_acquire) == &shard;) {
-      if (pause < 4096) {
-        for (int i = 0; i < pause; ++i) SpinWaitHint();
-        pause *= 2;
-      } else {
-        sched_yield();
-      }
-    }
+    if (const AllocatorBiasSlot* owner = shard.biasedTo.load(std::memory_order_relaxed)) WaitUntilOut(owner, &shard);
   }
 }
 
@@ -569,15 +566,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RevokeBias() const {
     return false;
   // The owner itself is not inside: it gives the bias up without asking the other cores.
   if (owner != tAllocatorBiasSlot) IssueProcessBarrier();
-  int pause = 1;
-  while (owner->inside.load(std::memory_order_acquire) == this) {
-    if (pause < 4096) {
-      for (int i = 0; i < pause; ++i) SpinWaitHint();
-      pause *= 2;
-    } else {
-      sched_yield();
-    }
-  }
+  WaitUntilOut(owner, this);
   return true;
 }
 

@@ -1313,7 +1313,9 @@ TEST(OrvexDefaultAllocator, ShardsBiasedToTheirThreadsPassToOthersWithEveryCount
   taker.join();
   readerStop.store(true);
   reader.join();
-  if (kBiasing) EXPECT_GT(biasedRounds.load(), 0);
+  if (kBiasing) {
+    EXPECT_GT(biasedRounds.load(), 0);
+  }
   EXPECT_TRUE(allocator.CheckIntegrity());
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
