@@ -348,9 +348,11 @@ void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, Free
 //   back and, should the pool still lack its change, raises the peak to the total plus that change,
 //   which only a stop can know. A thread marks its counts in use with a plain store and looks at the
 //   stop flag; the stopper makes every such mark visible with the expedited memory barrier instead of
-//   the threads paying a locked instruction. A total shared by the threads would take one line to
-//   every core on every operation; counts without the stop could pass the peak between two looks.
-//   Nothing less keeps both exact. The chunk and the headroom kept are the default allocator's.
+//   the threads paying a locked instruction. A thread that finds the pool dry first waits a little for
+//   the others to give room back (they do as their blocks go), since a stop holds every thread up. A
+//   total shared by the threads would take one line to every core on every operation; counts without
+//   the stop could pass the peak between two looks. Nothing less keeps both exact. The chunk, the
+//   headroom kept and the wait before a stop are the default allocator's.
 // - The live-allocation count has no peak: one count per thread, each on its own line, summed when
 //   read, exact all the same.
 // - The block's bit in the address table: a locked or (and a locked and that tests it when freed),
@@ -366,6 +368,8 @@ struct AtomicTableHeap {
   static constexpr int kRegions = 16;
   static constexpr int64_t kHeadroomChunk = 1024;
   static constexpr int64_t kHeadroomKept = 4 * kHeadroomChunk;
+  static constexpr int kPoolWaitBudget = 512;
+  static constexpr int kPoolWaitMaxPause = 16;
   struct Region {
     std::atomic<uint64_t> upper{0};  // the upper half plus 1 (0: free)
     std::atomic<uint64_t*> root{nullptr};
@@ -470,29 +474,46 @@ void StopAndCount(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
   heap.stopping.store(false, std::memory_order_release);
   heap.stopLock.Unlock();
 }
-void CountAllocation(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
-  while (!EnterCounts(heap, self)) {
+// Waits, backing off, until the pool holds n, within what is left of the budget (*spent pauses so far).
+bool WaitForPool(AtomicTableHeap& heap, int64_t n, int* spent) {
+  for (int pause = 1; *spent < AtomicTableHeap::kPoolWaitBudget;) {
+    for (int i = 0; i < pause; ++i) SpinWaitHint();
+    *spent += pause;
+    if (pause < AtomicTableHeap::kPoolWaitMaxPause) pause *= 2;
+    if (heap.pool.load(std::memory_order_relaxed) >= n) return true;
   }
-  int64_t headroom = self.headroom.load(std::memory_order_relaxed);
-  if (headroom < n) {
-    const int64_t missing = n - headroom;
-    int64_t pool = heap.pool.load(std::memory_order_relaxed);
-    for (;;) {
-      if (pool < missing) {
-        self.inside.store(false, std::memory_order_release);
-        StopAndCount(heap, self, n);
-        return;
-      }
-      const int64_t take = pool < missing + AtomicTableHeap::kHeadroomChunk ? pool : missing + AtomicTableHeap::kHeadroomChunk;
-      if (heap.pool.compare_exchange_weak(pool, pool - take, std::memory_order_relaxed)) {
-        headroom += take;
-        break;
+  return false;
+}
+void CountAllocation(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
+  for (int waited = 0;;) {
+    while (!EnterCounts(heap, self)) {
+    }
+    int64_t headroom = self.headroom.load(std::memory_order_relaxed);
+    bool covered = headroom >= n;
+    if (!covered) {
+      const int64_t missing = n - headroom;
+      int64_t pool = heap.pool.load(std::memory_order_relaxed);
+      while (pool >= missing) {
+        const int64_t take =
+            pool < missing + AtomicTableHeap::kHeadroomChunk ? pool : missing + AtomicTableHeap::kHeadroomChunk;
+        if (heap.pool.compare_exchange_weak(pool, pool - take, std::memory_order_relaxed)) {
+          headroom += take;
+          covered = true;
+          break;
+        }
       }
     }
+    if (covered) {
+      self.headroom.store(headroom - n, std::memory_order_relaxed);
+      self.held.store(self.held.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+      self.inside.store(false, std::memory_order_release);
+      return;
+    }
+    self.inside.store(false, std::memory_order_release);
+    if (WaitForPool(heap, n, &waited)) continue;
+    StopAndCount(heap, self, n);
+    return;
   }
-  self.headroom.store(headroom - n, std::memory_order_relaxed);
-  self.held.store(self.held.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
-  self.inside.store(false, std::memory_order_release);
 }
 void CountFree(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
   while (!EnterCounts(heap, self)) {

@@ -64,8 +64,18 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Takes of the one lock in a row by one thread before it is biased to that thread: taking the bias
   // away costs a barrier on every core the process runs on, a few microseconds.
   static constexpr uint32_t kRunToBias = 1u << 12;
+  // The run of takes of a shard's lock by one thread that first earns it the shard's bias, and the
+  // longest, reached after enough biases were taken away: a shard shared by busy threads then costs
+  // one barrier on every core per that many takes of its owner.
+  static constexpr uint8_t kFirstShardRunToBiasShift = 8;
+  static constexpr uint8_t kLastShardRunToBiasShift = 12;
   // Whether the one lock is biased to a thread now (for diagnostics and tests, as UsesShardLocks).
   bool IsBiased() const { return m_Bias.owner.load(std::memory_order_relaxed) != nullptr; }
+  // Whether the shard of p's range is biased to a thread now (as IsBiased).
+  bool IsShardBiased(const void* p) const {
+    const Shard* shard = FindShard(p);
+    return shard != nullptr && shard->biasedTo.load(std::memory_order_relaxed) != nullptr;
+  }
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
@@ -129,6 +139,18 @@ class OrvexDefaultAllocator : public BaseAllocator {
     // Guards the shard's tables, its slots of the regions' first tables, and the fields below, while
     // the allocator is sharded; otherwise the one lock guards them.
     AllocatorTicketLock lock;
+    // The thread the shard is biased to (its slot), or null: taken many times in a row by one thread,
+    // the shard lets that thread in with plain stores and loads, as the one lock does (see m_Bias),
+    // its slot marked with the shard. Any other taker of the lock takes the bias away first, and a
+    // stop of every shard (StopShards) keeps it but holds its owner out. Given only under the lock,
+    // while the allocator is sharded; cleared when it goes back to the one lock. Beside the counts
+    // the owner writes: the owner reads it on every entry, other threads seldom.
+    std::atomic<AllocatorBiasSlot*> biasedTo{nullptr};
+    // Under the lock: the thread that took it last (its thread pointer), how many times in a row, and
+    // the run that earns the bias, as a power of two, doubled each time a bias is taken away.
+    uintptr_t lastTaker = 0;
+    uint32_t takerRun = 0;
+    uint8_t runToBiasShift = kFirstShardRunToBiasShift;
     std::atomic<int64_t> liveBlocks{0};
     // Blocks registered under the shard's lock, ever: a thread's run alone shows in the sum.
     std::atomic<uint64_t> registered{0};
@@ -182,9 +204,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
 
   // Takes the lock that guards p's shard: the allocator-wide lock while one thread at a time uses the
   // allocator, the shard's own once threads have met on it. Returns the lock taken, for Leave.
-  // What Enter took: a shard's lock, or the one lock (null).
+  // What Enter took: a shard's lock, or its bias (biased), or the one lock (null).
   struct Held {
-    AllocatorTicketLock* shard;
+    Shard* shard;
+    bool biased = false;
   };
   inline __attribute__((always_inline)) Held Enter(Shard& shard) const;
   inline __attribute__((always_inline)) void Leave(Held held) const;
@@ -198,6 +221,18 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) void LeaveOne() const;
   // Takes the bias away once its thread is out of the one lock; true: the caller holds the lock now.
   bool RevokeBias() const;
+  // A shard's lock for the thread it is biased to, as EnterBiased; false for any other thread, or
+  // while a bias is being taken away or every shard is stopped.
+  inline __attribute__((always_inline)) bool EnterShardBiased(Shard& shard) const;
+  // With the shard's lock taken: a bias to another thread is taken away once its owner is out.
+  void RevokeShardBias(Shard& shard, AllocatorBiasSlot* owner) const;
+  // Before the shard's lock is given back: counts the taker's run, and biases the shard at its end.
+  inline __attribute__((always_inline)) void CountShardRun(Shard& shard) const;
+  void GiveShardBias(Shard& shard) const;
+  // Every shard's lock, in order, with the biased shards' owners held out as well (a flag and one
+  // barrier on every core, their biases kept); and back.
+  void StopShards() const;
+  void ResumeShards() const;
   // Whether the process can take a bias away (the expedited memory barrier): false under the thread
   // sanitizer, which cannot see that barrier.
   static bool CanBias();
@@ -218,6 +253,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Under a shard's own lock: whether the shard's headroom covers size, taking more from the pool
   // when it does not; false when the pool has too little as well.
   inline __attribute__((always_inline)) bool TakeHeadroom(Shard& shard, size_t size);
+  // Without any hold: waits, backing off, until the pool holds size, while *spent (the pauses spent
+  // so far, kept across calls) stays within the budget; false once it is spent.
+  bool WaitForPool(size_t size, int* spent) const;
   // For an allocation that found no headroom: every shard's lock, in order, after which no count
   // changes. False, nothing held, when the allocator is back in its one-lock way.
   bool EnterEveryShard() const;
@@ -300,6 +338,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // knows the mode without reading it, and a shard's holder reads it right. The shards' way reads it
   // on every operation: a line of its own keeps it away from the totals, which they write all the time.
   alignas(64) std::atomic<bool> m_Sharded{false};
+  // Set while StopShards holds every shard: the owners of the shards' biases, which read it on
+  // every entry, stay out and take the shards' locks instead. Written only by a stop.
+  std::atomic<bool> m_ShardsStopped{false};
   // Counts the turns to the shards' way, on the mode's line, which is written only then: a thread's run
   // counted during an earlier turn does not carry over.
   std::atomic<uint32_t> m_ShardedTurns{0};

@@ -21,6 +21,12 @@ namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
 // at most 4 KiB.
 constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
+// How long an allocation that finds the pool dry waits for room to come back before it stops every
+// shard, in pauses: the busy shards give room back as their blocks go, several times in that while,
+// and a stop holds every thread up (with a barrier on every core when shards are biased) where
+// waiting costs this thread alone. Waiting longer only delays a stop when nobody gives room back.
+constexpr int kPoolWaitBudget = 512;
+constexpr int kPoolWaitMaxPause = 16;
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
 
 inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
@@ -48,6 +54,19 @@ inline void SetLeafBit(uint64_t* leaf, const void* p) {
   const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
   LeafMask(leaf, a) |= BitOf(a);
   ++leaf[0];
+}
+// Returns once the slot's thread is out of what it marked itself inside (the one lock or a shard),
+// which a bias taken away or a stop waits for after its barrier: backing off, then giving the core
+// away, which lets a thread held up inside run.
+inline void WaitUntilOut(const AllocatorBiasSlot* slot, const void* inside) {
+  for (int pause = 1; slot->inside.load(std::memory_order_acquire) == inside;) {
+    if (pause < 4096) {
+      for (int i = 0; i < pause; ++i) SpinWaitHint();
+      pause *= 2;
+    } else {
+      sched_yield();
+    }
+  }
 }
 }  // namespace OrvexDefaultAllocatorDetail
 
@@ -355,6 +374,9 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
 template <class LLAlloc>
 inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Held
 OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
+  // A shard biased to this thread exists only in the shards' way, which cannot end while the thread
+  // is inside (going back stops every shard first).
+  if (EnterShardBiased(shard)) return Held{&shard, true};
   // Taken, the one lock means the one-lock way: the shards' way keeps it taken for as long as it
   // lasts. A shard's lock taken, the mode read then is right: it goes back to the one-lock way only
   // under every lock.
@@ -382,17 +404,99 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
       continue;
     }
     shard.lock.Lock();
-    if (m_Sharded.load(std::memory_order_acquire)) return Held{&shard.lock};
+    if (m_Sharded.load(std::memory_order_acquire)) {
+      AllocatorBiasSlot* const owner = shard.biasedTo.load(std::memory_order_relaxed);
+      if (__builtin_expect(owner != nullptr && owner != tAllocatorBiasSlot, 0)) RevokeShardBias(shard, owner);
+      return Held{&shard};
+    }
     shard.lock.Unlock();
   }
 }
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave(Held held) const {
-  if (HeldAlone(held))
+  if (HeldAlone(held)) {
     LeaveOne();
-  else
-    held.shard->Unlock();
+  } else if (held.biased) {
+    tAllocatorBiasSlot->inside.store(nullptr, std::memory_order_release);
+  } else {
+    CountShardRun(*held.shard);
+    held.shard->lock.Unlock();
+  }
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::EnterShardBiased(Shard& shard) const {
+#if defined(__SANITIZE_THREAD__)
+  (void)shard;
+  return false;
+#else
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (__builtin_expect(shard.biasedTo.load(std::memory_order_relaxed) != self, 0)) return false;
+  self->inside.store(&shard, std::memory_order_relaxed);
+  // Only the compiler is held back here: whoever takes the bias away, or stops every shard, makes
+  // every core order this store before the loads below with its barrier.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // Acquire: a stop that ended before wrote the shard's counts (its headroom) and cleared the flag.
+  if (__builtin_expect(shard.biasedTo.load(std::memory_order_relaxed) == self &&
+                           !m_ShardsStopped.load(std::memory_order_acquire),
+                       1))
+    return true;
+  self->inside.store(nullptr, std::memory_order_release);
+  return false;
+#endif
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::RevokeShardBias(Shard& shard,
+                                                                              AllocatorBiasSlot* owner) const {
+  shard.biasedTo.store(nullptr, std::memory_order_relaxed);
+  if (shard.runToBiasShift < kLastShardRunToBiasShift) shard.runToBiasShift += 1;
+  shard.lastTaker = 0;
+  // The owner's mark of being inside is then seen here, or the owner sees its bias gone.
+  IssueProcessBarrier();
+  WaitUntilOut(owner, &shard);
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::CountShardRun(Shard& shard) const {
+  const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  if (shard.lastTaker != self) {
+    shard.lastTaker = self;
+    shard.takerRun = 0;
+  } else if (__builtin_expect(++shard.takerRun >= (uint32_t{1} << shard.runToBiasShift), 0)) {
+    GiveShardBias(shard);
+  }
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::GiveShardBias(Shard& shard) const {
+  shard.takerRun = 0;
+  // The taker may own the bias already: a stop of every shard sent it to the lock.
+  if (shard.biasedTo.load(std::memory_order_relaxed) != nullptr || !CanBias()) return;
+  if (AllocatorBiasSlot* slot = AcquireAllocatorBiasSlot()) shard.biasedTo.store(slot, std::memory_order_release);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::StopShards() const {
+  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  // A bias is given only under its shard's lock: with every lock held none comes or goes.
+  bool anyBiased = false;
+  for (const Shard& shard : m_Shards) anyBiased |= shard.biasedTo.load(std::memory_order_relaxed) != nullptr;
+  if (!anyBiased) return;
+  const_cast<std::atomic<bool>&>(m_ShardsStopped).store(true, std::memory_order_relaxed);
+  // Each owner's mark of being inside is then seen here, or the owner sees the flag.
+  IssueProcessBarrier();
+  for (const Shard& shard : m_Shards) {
+    if (const AllocatorBiasSlot* owner = shard.biasedTo.load(std::memory_order_relaxed)) WaitUntilOut(owner, &shard);
+  }
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ResumeShards() const {
+  // Release: an owner that finds the flag cleared sees what the stop changed in its shard.
+  const_cast<std::atomic<bool>&>(m_ShardsStopped).store(false, std::memory_order_release);
+  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
 }
 
 template <class LLAlloc>
@@ -453,21 +557,13 @@ bool OrvexDefaultAllocator<LLAlloc>::RevokeBias() const {
     return false;
   // The owner itself is not inside: it gives the bias up without asking the other cores.
   if (owner != tAllocatorBiasSlot) IssueProcessBarrier();
-  int pause = 1;
-  while (owner->inside.load(std::memory_order_acquire) == this) {
-    if (pause < 4096) {
-      for (int i = 0; i < pause; ++i) SpinWaitHint();
-      pause *= 2;
-    } else {
-      sched_yield();
-    }
-  }
+  WaitUntilOut(owner, this);
   return true;
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
-  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  StopShards();
   // Sharded, the one lock is taken already, and stays so: going back needs the shards' locks. A bias
   // holds it for good, and is taken away.
   for (;;) {
@@ -483,7 +579,7 @@ bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::LeaveAll(bool oneLockTaken) const {
   if (oneLockTaken) m_OneLock.Unlock();
-  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
+  ResumeShards();
 }
 
 template <class LLAlloc>
@@ -492,7 +588,13 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   m_Sharded.store(false, std::memory_order_release);
   // The shards' parts of the total go back into the base's, and their headroom with the pool.
   m_AllocatedBytes.store(SumAllocatedLocked(), std::memory_order_relaxed);
-  for (Shard& shard : m_Shards) shard.heldBytes = shard.headroom = 0;
+  for (Shard& shard : m_Shards) {
+    shard.heldBytes = shard.headroom = 0;
+    // The one-lock way takes no shard's lock: a bias kept would let its owner in beside the holder.
+    shard.biasedTo.store(nullptr, std::memory_order_relaxed);
+    shard.lastTaker = 0;
+    shard.takerRun = 0;
+  }
   m_HeadroomPool.store(0, std::memory_order_relaxed);
   m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);
   tRun.count = 0;
@@ -550,8 +652,20 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeH
 }
 
 template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::WaitForPool(size_t size, int* spent) const {
+  for (int pause = 1; *spent < kPoolWaitBudget;) {
+    for (int i = 0; i < pause; ++i) SpinWaitHint();
+    *spent += pause;
+    if (pause < kPoolWaitMaxPause) pause *= 2;
+    // A plain look: the line stays with the shards that change it until it has changed.
+    if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
+  }
+  return false;
+}
+
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnterEveryShard() const {
-  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  StopShards();
   // The way changes back to the one lock only under every shard's lock: held, it stays as read.
   if (m_Sharded.load(std::memory_order_acquire)) return true;
   LeaveEveryShard();
@@ -560,7 +674,7 @@ bool OrvexDefaultAllocator<LLAlloc>::EnterEveryShard() const {
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::LeaveEveryShard() const {
-  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
+  ResumeShards();
 }
 
 template <class LLAlloc>
@@ -776,13 +890,17 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
       // still, so that the peak it sets is the total the allocator then holds.
       Held held{};
       bool stopped = false;
+      int waited = 0;
       for (;;) {
         held = Enter(shard);
         if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
+        // Counted in the shared total the pool stays empty: only a stop shares the room out.
+        const bool shared = shard.headroom == HeadroomBelowPeak::kSharedTotal;
         Leave(held);
+        if (!shared && WaitForPool(size, &waited)) continue;
         // Back in the one-lock way meanwhile: enter again.
         if (EnterEveryShard()) {
-          held = Held{&shard.lock};
+          held = Held{&shard};
           stopped = true;
           break;
         }
@@ -841,7 +959,7 @@ template <class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const {
   // Under the one lock the shards hold nothing and the base's total is the whole: read as it is. The
   // shards' parts change only under their locks, so with all of them held the sum is one moment's.
-  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  StopShards();
   const uint64_t total = SumAllocatedLocked();
   LeaveEveryShard();
   return size_t(total);
@@ -1263,7 +1381,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
         continue;
       }
       Shard& shard = *found;
-      if (!holding || (!HeldAlone(held) && held.shard != &shard.lock)) {
+      if (!holding || (!HeldAlone(held) && held.shard != &shard)) {
         if (holding) Leave(held);
         held = Enter(shard);
         holding = true;

@@ -1247,6 +1247,190 @@ TEST(OrvexDefaultAllocator, ThreadsThatEndGiveTheirBiasBackForTheNextThreads) {
   EXPECT_TRUE(allocator.TryDeallocateDirect(kept));
 }
 
+TEST(OrvexDefaultAllocator, ShardsBiasedToTheirThreadsPassToOthersWithEveryCountExact) {
+  // Once threads meet, a thread working alone in its arena has the arena's shard biased to it and
+  // enters it without the shard's lock. Here another thread frees half of that thread's blocks the
+  // whole time, taking the bias away again and again while its owner is inside, and a third reads
+  // the total, which holds every shard's owner out. Should the owner and another thread ever be in
+  // the shard at once, a count or a bit changed by both loses one change.
+  SystemDefaultAllocator allocator("test");
+  {
+    std::atomic<bool> met{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        while (!met.load()) {
+          allocator.Deallocate(allocator.Allocate(16, 16));
+          if (allocator.UsesShardLocks()) met.store(true);
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+  ASSERT_TRUE(allocator.UsesShardLocks());
+  // The owner hands its blocks over in batches, after runs long enough to earn the bias back even
+  // at the longest run asked for.
+  constexpr int kRounds = 6000, kBlocks = 32, kRoundsPerHandOver = 128;
+  constexpr size_t kMaxSize = 16 + 31 * 13;
+  std::mutex handedMutex;
+  std::vector<void*> handed;
+  std::atomic<bool> ownerDone{false};
+  std::atomic<int> biasedRounds{0};
+  std::thread owner([&] {
+    void* blocks[kBlocks];
+    std::vector<void*> toHand;
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(size_t(16 + ((round + i) % 32) * 13), 16);
+      if (allocator.IsShardBiased(blocks[0])) biasedRounds.fetch_add(1, std::memory_order_relaxed);
+      for (int i = 0; i < kBlocks; i += 2) toHand.push_back(blocks[i]);
+      for (int i = 1; i < kBlocks; i += 2) allocator.Deallocate(blocks[i]);
+      if (round % kRoundsPerHandOver == kRoundsPerHandOver - 1 || round == kRounds - 1) {
+        std::lock_guard<std::mutex> lock(handedMutex);
+        handed.insert(handed.end(), toHand.begin(), toHand.end());
+        toHand.clear();
+      }
+    }
+    ownerDone.store(true);
+  });
+  std::thread taker([&] {
+    std::vector<void*> mine;
+    for (;;) {
+      const bool last = ownerDone.load();
+      {
+        std::lock_guard<std::mutex> lock(handedMutex);
+        mine.swap(handed);
+      }
+      for (void* p : mine) allocator.Deallocate(p);
+      mine.clear();
+      if (last) break;
+    }
+  });
+  std::atomic<bool> readerStop{false};
+  std::thread reader([&] {
+    // At most what the owner holds at once and what waits for the taker.
+    while (!readerStop.load()) EXPECT_LE(allocator.GetAllocatedMemorySize(), size_t(kRounds) * kBlocks * kMaxSize);
+  });
+  owner.join();
+  taker.join();
+  readerStop.store(true);
+  reader.join();
+  if (kBiasing) {
+    EXPECT_GT(biasedRounds.load(), 0);
+  }
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
+
+// The system heap, with a gate for the thread that arms it: its next table asked for (inside the
+// allocator, through its shard's bias once it has one) waits until another thread is on its way in,
+// and then until that thread is through or a fifth of a second has passed. A thread through meanwhile
+// was in the shard beside it. A missed meeting (a machine too slow to come through in that time)
+// proves nothing but fails nothing. The block being registered then is the armed thread's last.
+struct InsideGateHeap {
+  static inline thread_local bool armed = false;
+  static inline std::atomic<void*> lastUser{nullptr};
+  static inline std::atomic<bool> gateReached{false};
+  static inline std::atomic<bool> otherComing{false};
+  static inline std::atomic<bool> otherThrough{false};
+  static inline std::atomic<bool> metInside{false};
+  static void* Malloc(size_t size) {
+    char* raw = static_cast<char*>(LowLevelAllocator::Malloc(size));
+    if (armed && raw != nullptr)
+      lastUser.store(raw + SystemBlockHeader::ComputePad(raw, 16) + SystemBlockHeader::kHeaderSize);
+    return raw;
+  }
+  static void* Realloc(void* p, size_t newSize, size_t oldSize) {
+    return LowLevelAllocator::Realloc(p, newSize, oldSize);
+  }
+  static void Free(void* p, size_t size) { LowLevelAllocator::Free(p, size); }
+  static void* CallocChecked(size_t count, size_t size) {
+    if (armed) {
+      armed = false;
+      gateReached.store(true);
+      while (!otherComing.load()) std::this_thread::yield();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (!otherThrough.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      metInside.store(otherThrough.load());
+    }
+    return LowLevelAllocator::CallocChecked(count, size);
+  }
+};
+
+// How another thread comes to a shard biased to its owner: looking up the block the owner is
+// registering, which takes the bias away, or reading the total, which stops every shard and keeps
+// the bias.
+enum class ShardTaker { kLookUp, kReadTotal };
+
+class OrvexDefaultAllocatorShardBias : public ::testing::TestWithParam<ShardTaker> {};
+
+TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside) {
+  using GatedAllocator = OrvexDefaultAllocator<InsideGateHeap>;
+  InsideGateHeap::gateReached = false;
+  InsideGateHeap::otherComing = false;
+  InsideGateHeap::otherThrough = false;
+  InsideGateHeap::metInside = false;
+  InsideGateHeap::lastUser = nullptr;
+  GatedAllocator allocator("gated");
+  {
+    std::atomic<bool> met{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        while (!met.load()) {
+          allocator.Deallocate(allocator.Allocate(16, 16));
+          if (allocator.UsesShardLocks()) met.store(true);
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+  ASSERT_TRUE(allocator.UsesShardLocks());
+  bool biased = false;
+  bool gated = false;
+  std::thread owner([&] {
+    void* kept = allocator.Allocate(64, 16);
+    // A run long enough to earn its arena's shard the bias, with blocks of the size gated below (the
+    // sanitizers' heaps give each size its own addresses).
+    for (int i = 0; i < (1 << GatedAllocator::kFirstShardRunToBiasShift); ++i)
+      allocator.Deallocate(allocator.Allocate(2048, 16));
+    // Blocks of 2 KiB reach new 8 KiB of addresses, and with them a new table, every few blocks.
+    std::vector<void*> blocks;
+    blocks.push_back(allocator.Allocate(2048, 16));
+    biased = allocator.IsShardBiased(blocks[0]);
+    InsideGateHeap::armed = true;
+    for (int i = 0; i < 4096 && InsideGateHeap::armed; ++i) blocks.push_back(allocator.Allocate(2048, 16));
+    gated = !InsideGateHeap::armed;
+    InsideGateHeap::armed = false;
+    for (void* p : blocks) allocator.Deallocate(p);
+    allocator.Deallocate(kept);
+  });
+  std::thread other([&] {
+    while (!InsideGateHeap::gateReached.load()) std::this_thread::yield();
+    InsideGateHeap::otherComing.store(true);
+    // Either way the owner's registration is complete by the time the other is let in.
+    if (GetParam() == ShardTaker::kLookUp)
+      EXPECT_TRUE(allocator.Contains(InsideGateHeap::lastUser.load()));
+    else
+      EXPECT_GE(allocator.GetAllocatedMemorySize(), 64u + 2 * 2048u);
+    InsideGateHeap::otherThrough.store(true);
+  });
+  owner.join();
+  other.join();
+  ASSERT_TRUE(gated);
+  EXPECT_EQ(biased, kBiasing);
+  EXPECT_FALSE(InsideGateHeap::metInside.load());
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorShardBias,
+                         ::testing::Values(ShardTaker::kLookUp, ShardTaker::kReadTotal),
+                         [](const ::testing::TestParamInfo<ShardTaker>& info) {
+                           return std::string(info.param == ShardTaker::kLookUp ? "LookingUpTheOwnersBlock"
+                                                                                : "ReadingTheTotal");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorBias,
                          ::testing::Values(Taker::kDirect, Taker::kGeneral, Taker::kCheck),
                          [](const ::testing::TestParamInfo<Taker>& info) {
