@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -447,11 +450,56 @@ TEST(OrvexDefaultAllocator, BlockHandedOutTwiceIsReportedByTheIntegrityCheck) {
   munmap(memory, PlacedHeap::kArenaSize);
 }
 
+// Threads on their way into an allocator whose lock a gate may hold. Once announced a thread has
+// nothing left to do but find the lock held and wait for it, which takes microseconds of its own time;
+// the gate holds the lock until another announced thread has spent far more CPU time than that, so it
+// has surely found the lock held, however loaded the machine (a wait measured on the wall clock is
+// not: under load the thread may not have run at all by then).
+struct Arrival {
+  struct Entry {
+    std::atomic<bool> announced{false};
+    pid_t thread = 0;
+    clockid_t clock{};
+    int64_t startNanoseconds = 0;
+  };
+  Entry entries[2];
+  std::atomic<int> count{0};
+
+  void Reset() {
+    count = 0;
+    for (Entry& entry : entries) entry.announced = false;
+  }
+  void Announce() {
+    const int index = count.fetch_add(1);
+    if (index >= 2) return;
+    Entry& entry = entries[index];
+    entry.thread = gettid();
+    if (pthread_getcpuclockid(pthread_self(), &entry.clock) != 0) entry.clock = CLOCK_THREAD_CPUTIME_ID;
+    entry.startNanoseconds = SpentNanoseconds(entry.clock);
+    entry.announced.store(true);
+  }
+  static int64_t SpentNanoseconds(clockid_t clock) {
+    timespec now{};
+    // A clock that cannot be read (its thread gone) counts as time spent: nothing is left to wait for.
+    if (clock_gettime(clock, &now) != 0) return INT64_MAX / 2;
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
+};
+
 // The gate of the heaps below, called under the allocator's lock: holds it until another thread is on
-// its way in and has had time to find the lock held.
-void HoldTheLockUntilAnotherComes(const std::atomic<bool>& otherComing) {
-  while (!otherComing.load()) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// its way in and has spent long enough in its wait to have found the lock held. Whichever of the
+// threads asks for a table first holds the gate; the other meets it.
+void HoldTheLockUntilAnotherComes(const Arrival& arrival) {
+  const pid_t self = gettid();
+  const Arrival::Entry* other = nullptr;
+  while (other == nullptr) {
+    for (const Arrival::Entry& entry : arrival.entries)
+      if (entry.announced.load() && entry.thread != self) other = &entry;
+    if (other == nullptr) std::this_thread::yield();
+  }
+  constexpr int64_t kWaitedNanoseconds = 20000000;
+  while (Arrival::SpentNanoseconds(other->clock) - other->startNanoseconds < kWaitedNanoseconds)
+    std::this_thread::yield();
 }
 
 // Like PlacedHeap, with a place per thread, and a gate: armed, the next table asked for (under the
@@ -460,7 +508,7 @@ struct GatedHeap {
   static inline char* arena = nullptr;
   static inline thread_local size_t next = 0;
   static inline std::atomic<bool> armed{false};
-  static inline std::atomic<bool> otherComing{false};
+  static inline Arrival otherComing;
   static constexpr size_t kArenaSize = 1 << 20;
   static void* Malloc(size_t) { return arena + next; }
   static void* Realloc(void*, size_t, size_t) { return nullptr; }
@@ -497,15 +545,18 @@ TEST(OrvexDefaultAllocator, LeavesRememberedAloneAreForgottenAcrossTheShardedWay
     void* second = allocator.Allocate16(48);
     ASSERT_FALSE(allocator.UsesShardLocks());
 
-    // A second thread comes in while this one holds the lock for a new table: threads have met.
+    // Two threads come in at once: whichever asks for the new table first holds the lock until the
+    // other has found it held, and threads have met.
+    GatedHeap::otherComing.Reset();
     GatedHeap::armed = true;
     std::thread other([&] {
       at(0x12000);
-      GatedHeap::otherComing = true;
+      GatedHeap::otherComing.Announce();
       void* p = allocator.Allocate(48, 16);
       allocator.Deallocate(p);
     });
     at(0x10000);
+    GatedHeap::otherComing.Announce();
     void* held = allocator.Allocate(48, 16);
     other.join();
     ASSERT_TRUE(allocator.UsesShardLocks());
@@ -517,9 +568,11 @@ TEST(OrvexDefaultAllocator, LeavesRememberedAloneAreForgottenAcrossTheShardedWay
     allocator.Deallocate(first);
     allocator.Deallocate(second);
     EXPECT_FALSE(allocator.Contains(first));
-    // A long run alone brings the one lock back.
+    // A long run alone brings the one lock back. Two runs at most: when the other thread held the gate,
+    // this thread's first run began with its block above, before the other thread's block.
     at(0x4010);
-    for (uint32_t i = 0; i <= OrvexDefaultAllocator<GatedHeap>::kRunBackToOneLock; ++i)
+    for (uint32_t i = 0; i <= 2 * OrvexDefaultAllocator<GatedHeap>::kRunBackToOneLock && allocator.UsesShardLocks();
+         ++i)
       allocator.Deallocate(allocator.Allocate(48, 16));
     ASSERT_FALSE(allocator.UsesShardLocks());
 
@@ -727,7 +780,7 @@ struct MeetingHeap {
   static inline thread_local char* place = nullptr;
   static inline std::atomic<bool> armed{false};
   static inline std::atomic<bool> holding{false};
-  static inline std::atomic<bool> otherComing{false};
+  static inline Arrival otherComing;
   static void* Malloc(size_t size) { return place != nullptr ? place : LowLevelAllocator::Malloc(size); }
   static void* Realloc(void* p, size_t newSize, size_t oldSize) {
     return LowLevelAllocator::Realloc(p, newSize, oldSize);
@@ -783,7 +836,7 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     // Threads meet on the lock only when two of them run at once: the first one's placed blocks hold
     // it inside the one lock until another is on its way in, however few cores the threads share.
     MeetingHeap::holding = false;
-    MeetingHeap::otherComing = false;
+    MeetingHeap::otherComing.Reset();
     MeetingHeap::armed = true;
     std::atomic<int> arrived{0};
     std::vector<std::thread> threads;
@@ -801,7 +854,7 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
           for (void* p : placed) allocator.Deallocate(p);
         } else {
           while (!MeetingHeap::holding.load()) std::this_thread::yield();
-          MeetingHeap::otherComing = true;
+          MeetingHeap::otherComing.Announce();
         }
         void** blocks = &left[size_t(t) * kBlocks];
         for (int round = 0; round < kRounds; ++round) {
