@@ -695,6 +695,22 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+// Four threads allocate and free small blocks until they have met on the allocator's lock and it
+// uses its shards' locks.
+template <class Allocator>
+void MeetOnTheLock(Allocator& allocator) {
+  std::atomic<bool> met{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      while (!met.load()) {
+        allocator.Deallocate(allocator.Allocate(16, 16));
+        if (allocator.UsesShardLocks()) met.store(true);
+      }
+    });
+  for (auto& t : threads) t.join();
+}
+
 TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheAllocatorHeld) {
   // Two threads take turns: in its turn a thread frees, one by one, the blocks the other made, in the
   // other's arena, each followed at once by a block of the same size of its own. The allocator holds
@@ -704,18 +720,7 @@ TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheA
   // while they change, or a peak raised past what was held, shows what the allocator never held.
   SystemDefaultAllocator allocator("test");
   // Threads meet on the lock first, with blocks far smaller than the moved ones.
-  {
-    std::atomic<bool> met{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-      threads.emplace_back([&] {
-        while (!met.load()) {
-          allocator.Deallocate(allocator.Allocate(16, 16));
-          if (allocator.UsesShardLocks()) met.store(true);
-        }
-      });
-    for (auto& t : threads) t.join();
-  }
+  MeetOnTheLock(allocator);
   ASSERT_TRUE(allocator.UsesShardLocks());
   ASSERT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   ASSERT_LE(allocator.GetPeakAllocatedMemorySize(), 64u);
@@ -1307,18 +1312,7 @@ TEST(OrvexDefaultAllocator, ShardsBiasedToTheirThreadsPassToOthersWithEveryCount
   // the total, which holds every shard's owner out. Should the owner and another thread ever be in
   // the shard at once, a count or a bit changed by both loses one change.
   SystemDefaultAllocator allocator("test");
-  {
-    std::atomic<bool> met{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-      threads.emplace_back([&] {
-        while (!met.load()) {
-          allocator.Deallocate(allocator.Allocate(16, 16));
-          if (allocator.UsesShardLocks()) met.store(true);
-        }
-      });
-    for (auto& t : threads) t.join();
-  }
+  MeetOnTheLock(allocator);
   ASSERT_TRUE(allocator.UsesShardLocks());
   // The owner hands its blocks over in batches, after runs long enough to earn the bias back even
   // at the longest run asked for.
@@ -1425,18 +1419,7 @@ TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside
   InsideGateHeap::metInside = false;
   InsideGateHeap::lastUser = nullptr;
   GatedAllocator allocator("gated");
-  {
-    std::atomic<bool> met{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-      threads.emplace_back([&] {
-        while (!met.load()) {
-          allocator.Deallocate(allocator.Allocate(16, 16));
-          if (allocator.UsesShardLocks()) met.store(true);
-        }
-      });
-    for (auto& t : threads) t.join();
-  }
+  MeetOnTheLock(allocator);
   ASSERT_TRUE(allocator.UsesShardLocks());
   bool biased = false;
   bool gated = false;
