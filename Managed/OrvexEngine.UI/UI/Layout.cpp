@@ -467,6 +467,7 @@ void OrvexEngine_UI_LayoutRebuilder_Rebuild(Rebuilder* self, int32_t executing, 
   TravikClass* controllerClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_controllerClass;
   TravikClass* selfClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_selfControllerClass;
   TravikClass* behaviourClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_behaviourClass;
+  const LayoutLookupRun run(root);
   CalculationPass(root, elementClass, behaviourClass, LayoutCall::kCalculateHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputHorizontal);
   ControlPass(root, controllerClass, selfClass, behaviourClass, LayoutCall::kSetHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setHorizontal);
   CalculationPass(root, elementClass, behaviourClass, LayoutCall::kCalculateVertical, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputVertical);

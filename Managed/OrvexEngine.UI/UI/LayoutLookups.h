@@ -119,6 +119,21 @@ class LayoutComponents {
   int32_t m_Count = 0;
 };
 
+// The lookups of one rebuild of a root. While nothing changes, the rebuilds of a root ask for the same
+// components in the same order: the answers are followed in that order (each checked against what it
+// answers) instead of searched for, and the order is learnt again where it differs.
+class LayoutLookupRun {
+ public:
+  explicit LayoutLookupRun(const void* root);
+  ~LayoutLookupRun();
+  LayoutLookupRun(const LayoutLookupRun&) = delete;
+  LayoutLookupRun& operator=(const LayoutLookupRun&) = delete;
+
+ private:
+  void* m_OuterTrace;
+  uint32_t m_OuterAt;
+};
+
 // A rect transform's minimum, preferred and flexible size on an axis, as the layout utility's three
 // functions give them (the preferred size never below the minimum; 0 for a null rect transform).
 struct LayoutSizes {
