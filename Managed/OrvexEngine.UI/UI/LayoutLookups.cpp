@@ -160,10 +160,11 @@ class LookupTable {
   };
 
   // The answer becomes the running rebuild's next step; the steps after it are dropped (they followed
-  // a question that came differently this time).
+  // a question that came differently this time). A rebuild resumed past its trace's end (its steps were
+  // dropped while a rebuild inside it ran) records nothing more: what lies before would not be its own.
   void Remember(Rect* rect, TravikClass* klass, int32_t first, int32_t count) {
     Trace* trace = m_Trace;
-    if (trace == nullptr || m_TraceAt >= kMaxSteps) return;
+    if (trace == nullptr || m_TraceAt > trace->length || m_TraceAt >= kMaxSteps) return;
     if (m_TraceAt >= trace->capacity) {
       const uint32_t capacity = trace->capacity == 0 ? 1024 : trace->capacity * 2;
       auto* grown = static_cast<TraceStep*>(std::realloc(trace->steps, capacity * sizeof(TraceStep)));
@@ -280,7 +281,7 @@ class LookupTable {
   int32_t m_EntryCapacity = 0;
   // A few roots' traces, the least recently rebuilt given to a new root.
   static constexpr int kTraces = 8;
-  static constexpr uint32_t kMaxSteps = 1u << 22;
+  static constexpr uint32_t kMaxSteps = 1u << 18;  // 6 MB; a larger rebuild searches the rest
   Trace m_Traces[kTraces];
   Trace* m_Trace = nullptr;  // the running rebuild's
   uint32_t m_TraceAt = 0;
