@@ -148,25 +148,11 @@ void OrvexEngine_RectTransform_set_offsetMax(OrvexEngine_RectTransform_o* self, 
 }
 
 // Edges 0 left, 1 right, 2 top, 3 bottom: top and bottom place the vertical axis, right and top anchor
-// at the far side.
+// at the far side. One native call in place of nine property calls: layout groups place every child
+// through it.
 void OrvexEngine_RectTransform_SetInsetAndSizeFromParentEdge(OrvexEngine_RectTransform_o* self, int32_t edge, float inset,
                                                              float size, const MethodInfo*) {
-  const int32_t axis = edge == 2 || edge == 3 ? 1 : 0;
-  const bool far = edge == 1 || edge == 2;
-  const float anchor = far ? 1.0f : 0.0f;
-  Vector2 anchorMin = OrvexEngine_RectTransform_get_anchorMin(self, nullptr);
-  SetAxis(anchorMin, axis, anchor);
-  OrvexEngine_RectTransform_set_anchorMin(self, anchorMin, nullptr);
-  Vector2 anchorMax = OrvexEngine_RectTransform_get_anchorMax(self, nullptr);
-  SetAxis(anchorMax, axis, anchor);
-  OrvexEngine_RectTransform_set_anchorMax(self, anchorMax, nullptr);
-  Vector2 sizeDelta = OrvexEngine_RectTransform_get_sizeDelta(self, nullptr);
-  SetAxis(sizeDelta, axis, size);
-  OrvexEngine_RectTransform_set_sizeDelta(self, sizeDelta, nullptr);
-  Vector2 anchored = OrvexEngine_RectTransform_get_anchoredPosition(self, nullptr);
-  const float pivot = AxisOf(OrvexEngine_RectTransform_get_pivot(self, nullptr), axis);
-  SetAxis(anchored, axis, far ? -inset - (1.0f - pivot) * size : inset + pivot * size);
-  OrvexEngine_RectTransform_set_anchoredPosition(self, anchored, nullptr);
+  OrvexEngine_RectTransform_INTERNAL_SetInsetAndSizeFromParentEdge(self, edge, inset, size, nullptr);
 }
 
 void OrvexEngine_RectTransform_SetSizeWithCurrentAnchors(OrvexEngine_RectTransform_o* self, int32_t axis, float size,

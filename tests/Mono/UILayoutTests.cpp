@@ -379,6 +379,37 @@ TEST_F(UILayout, AComponentChangedByALayoutScriptIsSeenByTheSameRebuild) {
   }
 }
 
+// A rebuild follows the answers of the root's last rebuild only while the same questions come: a child
+// switched off or on between rebuilds moves no component but changes which children the group sizes,
+// and every child still gets its own sizes (each state rebuilt twice, the second after one in the same
+// state).
+TEST_F(UILayout, ARebuildAskingOtherQuestionsThanTheLastGivesEachChildItsOwnSizes) {
+  GameObject& row = Make("row", nullptr, 400, 50);
+  auto* group = Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup");
+  group->m_ChildForceExpandWidth = false;
+  GameObject& a = Make("a", &row);
+  AddElement(a, Sizes{kNone, 10, kNone, kNone, kNone, kNone});
+  GameObject& b = Make("b", &row);
+  AddElement(b, Sizes{kNone, 20, kNone, kNone, kNone, kNone});
+  GameObject& c = Make("c", &row);
+  AddElement(c, Sizes{kNone, 40, kNone, kNone, kNone, kNone});
+  ActivateAll();
+  struct Case {
+    bool middleActive;
+    float lastLeft;
+  };
+  for (const Case& k : {Case{true, 30}, Case{false, 10}, Case{true, 30}, Case{false, 10}}) {
+    b.SetActive(k.middleActive);
+    for (int again = 0; again < 2; ++again) {
+      Rebuild(row);
+      SCOPED_TRACE(testing::Message() << "middle active: " << k.middleActive << ", rebuild " << again);
+      EXPECT_EQ((std::vector<float>{0, 0, 10, 50}), Placement(a, row));
+      if (k.middleActive) EXPECT_EQ((std::vector<float>{10, 0, 20, 50}), Placement(b, row));
+      EXPECT_EQ((std::vector<float>{k.lastLeft, 0, 40, 50}), Placement(c, row));
+    }
+  }
+}
+
 // A pass decides which of a rect transform's elements count before it calls any of them: one that a
 // call disables later in the same pass is still called, and is left out from the next rebuild on.
 // Seventy elements on one child, so the decisions past the first sixty-four are held too.

@@ -39,7 +39,7 @@ bool Counts(TravikObject* component, const LayoutClass& klass, TravikClass* beha
 // of them even when an earlier call disabled it.
 class CountingComponents {
  public:
-  CountingComponents(Rect* rect, TravikClass* klass, TravikClass* behaviourClass) : m_All(rect, klass) {
+  CountingComponents(const LayoutComponents& all, TravikClass* behaviourClass) : m_All(all) {
     const int32_t count = m_All.size();
     if (count > kInline) [[unlikely]]
       m_More = std::make_unique<bool[]>(static_cast<size_t>(count - kInline));
@@ -60,7 +60,7 @@ class CountingComponents {
 
  private:
   static constexpr int32_t kInline = 64;
-  LayoutComponents m_All;
+  const LayoutComponents& m_All;
   uint64_t m_Counts = 0;  // one bit for each of the first components
   std::unique_ptr<bool[]> m_More;
   bool m_Any = false;
@@ -105,12 +105,41 @@ void CalculateInput(const LayoutClass& klass, LayoutCall call, const MethodInfo*
   travik::CallMethodBody(implementation, component);
 }
 
+// Whether every component answers both input calculations with the layout element's own, which do
+// nothing.
+bool OnlyOwnInputCalculations(const LayoutComponents& all) {
+  for (int32_t i = 0; i < all.size(); ++i) {
+    const bool own = all.classOf(i).Has(LayoutTrait::kOwnInputCalculations, all[i], [](const LayoutClass& c, TravikObject* instance) {
+      OrvexEngine_UI_LayoutRebuilder_Rebuild_ResolveUsages();
+      const MethodInfo* horizontal = c.Implementation(LayoutCall::kCalculateHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputHorizontal, instance);
+      const MethodInfo* vertical = c.Implementation(LayoutCall::kCalculateVertical, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputVertical, instance);
+      return horizontal != nullptr && vertical != nullptr &&
+             horizontal->methodPointer == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_CalculateLayoutInputHorizontal) &&
+             vertical->methodPointer == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_CalculateLayoutInputVertical);
+    });
+    if (!own) return false;
+  }
+  return true;
+}
+
 // Bottom-up: children before their parent, and a rect transform without elements ends the descent.
 void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
   if (rect == nullptr) return;
-  const CountingComponents components(rect, elementClass, behaviourClass);
-  if (!components.any()) return;
+  const LayoutComponents all(rect, elementClass);
+  if (all.size() == 0) return;
   TravikClass* rectClass = RectClassOf(rect);
+  // Calls that do nothing are not made (see CalculateInput), so whether the elements count decides only
+  // the descent, which a rect transform without children does not make.
+  if (OnlyOwnInputCalculations(all)) {
+    if (ChildCount(rect) == 0) return;
+    bool any = false;
+    for (int32_t i = 0; i < all.size() && !any; ++i) any = Counts(all[i], all.classOf(i), behaviourClass);
+    if (!any) return;
+    for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
+    return;
+  }
+  const CountingComponents components(all, behaviourClass);
+  if (!components.any()) return;
   for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i)) CalculateInput(components.classOf(i), call, action, components[i]);
@@ -121,7 +150,9 @@ void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behavio
 void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClass, TravikClass* behaviourClass, LayoutCall call,
                  const MethodInfo* action) {
   if (rect == nullptr) return;
-  const CountingComponents components(rect, controllerClass, behaviourClass);
+  const LayoutComponents all(rect, controllerClass);
+  if (all.size() == 0) return;
+  const CountingComponents components(all, behaviourClass);
   if (!components.any()) return;
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i) && components.classOf(i).Is(LayoutKind::kSelfController, selfClass, components[i]))
@@ -221,7 +252,7 @@ struct ElementUsages {
   const MethodInfo* priority;
   const MethodInfo* sizes[2][3];
 };
-const ElementUsages& Usages() {
+[[gnu::always_inline]] inline const ElementUsages& Usages() {
   static const ElementUsages usages = [] {
     OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
     ElementUsages found{OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass,
@@ -252,6 +283,22 @@ template <int Axis, int K>
   if (implementation->methodPointer == reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_get_layoutPriority)) [[likely]]
     return OrvexEngine_UI_LayoutElement_get_layoutPriority(reinterpret_cast<Element*>(element), implementation);
   return travik::CallMethodBody<int32_t>(implementation, element);
+}
+
+// Whether the class answers the priority and all six sizes with the layout element's own getters:
+// those only read the element's fields, so its sizes are read in place.
+bool OwnElementSizes(const LayoutClass& klass, const ElementUsages& usages, TravikObject* element) {
+  return klass.Has(LayoutTrait::kOwnElementSizes, element, [&usages](const LayoutClass& c, TravikObject* instance) {
+    const MethodInfo* priority = c.Implementation(LayoutCall::kPriority, usages.priority, instance);
+    if (priority == nullptr || priority->methodPointer != reinterpret_cast<TravikMethodPointer>(&OrvexEngine_UI_LayoutElement_get_layoutPriority))
+      return false;
+    for (int a = 0; a < 2; ++a)
+      for (int k = 0; k < 3; ++k) {
+        const MethodInfo* size = c.Implementation(kSizeCalls[a][k], usages.sizes[a][k], instance);
+        if (size == nullptr || size->methodPointer != reinterpret_cast<TravikMethodPointer>(kOwnSizeBodies[a][k])) return false;
+      }
+    return true;
+  });
 }
 
 }  // namespace
@@ -286,6 +333,14 @@ LayoutSizes SizesAlong(Rect* rect) {
     TravikObject* element = components[i];
     const LayoutClass& klass = components.classOf(i);
     if (!Counts(element, klass, usages.behaviourClass)) continue;
+    if (OwnElementSizes(klass, usages, element)) [[likely]] {
+      auto* own = reinterpret_cast<Element*>(element);
+      const int32_t priority = OrvexEngine_UI_LayoutElement_get_layoutPriority(own, nullptr);
+      if (priority >= min.priority) min.Offer(priority, kOwnSizeBodies[Axis][0](own, nullptr));
+      if (priority >= preferred.priority) preferred.Offer(priority, kOwnSizeBodies[Axis][1](own, nullptr));
+      if (priority >= flexible.priority) flexible.Offer(priority, kOwnSizeBodies[Axis][2](own, nullptr));
+      continue;
+    }
     const int32_t priority = PriorityOf(klass, usages, element);
     if (priority >= min.priority) min.Offer(priority, SizeOf<Axis, 0>(klass, usages, element));
     if (priority >= preferred.priority) preferred.Offer(priority, SizeOf<Axis, 1>(klass, usages, element));
@@ -412,6 +467,7 @@ void OrvexEngine_UI_LayoutRebuilder_Rebuild(Rebuilder* self, int32_t executing, 
   TravikClass* controllerClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_controllerClass;
   TravikClass* selfClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_selfControllerClass;
   TravikClass* behaviourClass = OrvexEngine_UI_LayoutRebuilder_Rebuild_use_behaviourClass;
+  const LayoutLookupRun run(root);
   CalculationPass(root, elementClass, behaviourClass, LayoutCall::kCalculateHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputHorizontal);
   ControlPass(root, controllerClass, selfClass, behaviourClass, LayoutCall::kSetHorizontal, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_setHorizontal);
   CalculationPass(root, elementClass, behaviourClass, LayoutCall::kCalculateVertical, OrvexEngine_UI_LayoutRebuilder_Rebuild_use_inputVertical);

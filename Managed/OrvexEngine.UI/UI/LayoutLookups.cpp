@@ -10,9 +10,11 @@
 #include "UI/LayoutLookups.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gc/GarbageCollector.h"
@@ -46,11 +48,26 @@ class LookupTable {
  public:
   // The kept answer, found now when there is none. The answer is being read (and so kept readable)
   // until Close.
-  void Open(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+  [[gnu::always_inline]] void Open(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
     const uint32_t version = m_VersionAddress->load(std::memory_order_relaxed);
     if (version != m_Version || (m_Depth == 0 && m_Generation != 1)) [[unlikely]]
       Refresh(version);
     ++m_Depth;
+    if (m_Trace != nullptr && m_TraceAt < m_Trace->length) [[likely]] {
+      const TraceStep& step = m_Trace->steps[m_TraceAt];
+      if (step.rect == rect && step.klass == klass) [[likely]] {
+        ++m_TraceAt;
+        first = step.first;
+        count = step.count;
+        return;
+      }
+    }
+    Search(rect, klass, first, count);
+  }
+  void Close() { --m_Depth; }
+
+ private:
+  [[gnu::noinline]] void Search(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
     uint32_t index = Hash(rect, klass);
     for (;;) {
       const LookupSlot& slot = m_Slots[index];
@@ -58,6 +75,7 @@ class LookupTable {
       if (slot.rect == rect && slot.klass == klass) {
         first = slot.first;
         count = slot.count;
+        Remember(rect, klass, first, count);
         return;
       }
       index = (index + 1) & m_Mask;
@@ -68,8 +86,37 @@ class LookupTable {
       --m_Depth;
       throw;
     }
+    Remember(rect, klass, first, count);
   }
-  void Close() { --m_Depth; }
+
+ public:
+
+  // The rebuild of a root starts following the answers of the root's last rebuild; the returned state
+  // is the one to go back to at its end (rebuilds may nest).
+  std::pair<void*, uint32_t> BeginRun(const void* root) {
+    const std::pair<void*, uint32_t> outer{m_Trace, m_TraceAt};
+    ++m_Runs;
+    Trace* chosen = &m_Traces[0];
+    for (Trace& trace : m_Traces) {
+      if (trace.root == root) {
+        chosen = &trace;
+        break;
+      }
+      if (trace.lastRun < chosen->lastRun) chosen = &trace;
+    }
+    if (chosen->root != root) {
+      chosen->root = root;
+      chosen->length = 0;
+    }
+    chosen->lastRun = m_Runs;
+    m_Trace = chosen;
+    m_TraceAt = 0;
+    return outer;
+  }
+  void EndRun(std::pair<void*, uint32_t> outer) {
+    m_Trace = static_cast<Trace*>(outer.first);
+    m_TraceAt = outer.second;
+  }
 
   const LayoutEntry& At(int32_t i) const { return m_Entries[i]; }
 
@@ -89,12 +136,55 @@ class LookupTable {
     } else if (version != m_Version) {
       if (++m_Generation == 0) m_Generation = 1;
       m_Live = 0;
+      ForgetTraces();
     }
     m_Version = version;
   }
 
+  // A rebuild's lookups in the order they came, with their answers: while the structure version holds,
+  // a rebuild of the same root asks the same questions in the same order, so the next answer is read in
+  // sequence rather than searched. A step is used only when it names the same rect transform and class,
+  // and every step is an answer of the current generation, so the answers are the table's.
+  struct TraceStep {
+    Rect* rect;
+    TravikClass* klass;
+    int32_t first;
+    int32_t count;
+  };
+  struct Trace {
+    const void* root = nullptr;
+    TraceStep* steps = nullptr;
+    uint32_t length = 0;
+    uint32_t capacity = 0;
+    uint64_t lastRun = 0;
+  };
+
+  // The answer becomes the running rebuild's next step; the steps after it are dropped (they followed
+  // a question that came differently this time). A rebuild resumed past its trace's end (its steps were
+  // dropped while a rebuild inside it ran) records nothing more: what lies before would not be its own.
+  void Remember(Rect* rect, TravikClass* klass, int32_t first, int32_t count) {
+    Trace* trace = m_Trace;
+    if (trace == nullptr || m_TraceAt > trace->length || m_TraceAt >= kMaxSteps) return;
+    if (m_TraceAt >= trace->capacity) {
+      const uint32_t capacity = trace->capacity == 0 ? 1024 : trace->capacity * 2;
+      auto* grown = static_cast<TraceStep*>(std::realloc(trace->steps, capacity * sizeof(TraceStep)));
+      if (grown == nullptr) return;
+      trace->steps = grown;
+      trace->capacity = capacity;
+    }
+    trace->steps[m_TraceAt++] = TraceStep{rect, klass, first, count};
+    trace->length = m_TraceAt;
+  }
+
+  // Steps of an earlier generation name answers that may be gone.
+  void ForgetTraces() {
+    for (Trace& trace : m_Traces) trace.length = 0;
+    m_TraceAt = 0;
+  }
+
   // Lets go of every kept object.
   void Clear() {
+    ForgetTraces();
     for (uint32_t slot : m_Used) m_Slots[slot] = LookupSlot{};
     m_Used.clear();
     if (m_Entries != nullptr) std::memset(m_Entries, 0, static_cast<size_t>(m_EntryCount) * sizeof(LayoutEntry));
@@ -189,6 +279,13 @@ class LookupTable {
   LayoutEntry* m_Entries = nullptr;
   int32_t m_EntryCount = 0;
   int32_t m_EntryCapacity = 0;
+  // A few roots' traces, the least recently rebuilt given to a new root.
+  static constexpr int kTraces = 8;
+  static constexpr uint32_t kMaxSteps = 1u << 18;  // 6 MB; a larger rebuild searches the rest
+  Trace m_Traces[kTraces];
+  Trace* m_Trace = nullptr;  // the running rebuild's
+  uint32_t m_TraceAt = 0;
+  uint64_t m_Runs = 0;
 };
 
 LookupTable gLayoutLookups;  // main thread only
@@ -198,6 +295,14 @@ LookupTable gLayoutLookups;  // main thread only
 LayoutComponents::LayoutComponents(Rect* rect, TravikClass* klass) { gLayoutLookups.Open(rect, klass, m_First, m_Count); }
 
 LayoutComponents::~LayoutComponents() { gLayoutLookups.Close(); }
+
+LayoutLookupRun::LayoutLookupRun(const void* root) {
+  const std::pair<void*, uint32_t> outer = gLayoutLookups.BeginRun(root);
+  m_OuterTrace = outer.first;
+  m_OuterAt = outer.second;
+}
+
+LayoutLookupRun::~LayoutLookupRun() { gLayoutLookups.EndRun({m_OuterTrace, m_OuterAt}); }
 
 const LayoutEntry& LayoutComponents::Entry(int32_t i) const { return gLayoutLookups.At(m_First + i); }
 

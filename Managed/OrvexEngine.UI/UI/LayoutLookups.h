@@ -33,13 +33,18 @@ enum class LayoutCall : uint8_t {
 // The class tests layout makes of its components.
 enum class LayoutKind : uint8_t { kBehaviour, kSelfController, kCount };
 
+// Answers about a class made of several of the above, kept under a slot of their own.
+enum class LayoutTrait : uint8_t { kOwnElementSizes, kOwnInputCalculations, kCount };
+
 // What layout asks of a component's class: the class tests and the implementations of the interface
 // methods, each answered at its first use and kept (classes are permanent metadata: the runtime starts
 // once per process, and an object's class never changes). Every answer remembers what it was asked
 // for, so a caller naming another class or method under the same slot gets a fresh answer.
 class LayoutClass {
  public:
-  explicit LayoutClass(TravikClass* klass) : m_Class(klass) {}
+  explicit LayoutClass(TravikClass* klass) : m_Class(klass) {
+    for (int8_t& trait : m_Traits) trait = -1;
+  }
 
   // The instance's implementation of the interface method; null when it has none.
   const MethodInfo* Implementation(LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* instance) const {
@@ -47,6 +52,18 @@ class LayoutClass {
     if (kept.asked == interfaceMethod) [[likely]]
       return kept.implementation;
     return FindImplementation(call, interfaceMethod, instance);
+  }
+
+  // The trait's answer, found by `find` (given this class and the instance) at its first use. A trait
+  // stands for one fixed question, so its answer is final.
+  template <class Find>
+  bool Has(LayoutTrait trait, TravikObject* instance, Find find) const {
+    int8_t& kept = m_Traits[static_cast<int>(trait)];
+    if (kept >= 0) [[likely]]
+      return kept != 0;
+    const bool has = instance != nullptr && m_Class != nullptr && find(*this, instance);
+    if (instance != nullptr && m_Class != nullptr) kept = has ? 1 : 0;
+    return has;
   }
 
   // Whether the instance (of this class) is one of `klass` or implements it.
@@ -72,6 +89,7 @@ class LayoutClass {
   TravikClass* m_Class;
   mutable Kept m_Calls[static_cast<int>(LayoutCall::kCount)];
   mutable KeptKind m_Kinds[static_cast<int>(LayoutKind::kCount)];
+  mutable int8_t m_Traits[static_cast<int>(LayoutTrait::kCount)];  // -1: not asked yet
 };
 
 // A kept component and its class's answers.
@@ -99,6 +117,21 @@ class LayoutComponents {
 
   int32_t m_First = 0;
   int32_t m_Count = 0;
+};
+
+// The lookups of one rebuild of a root. While nothing changes, the rebuilds of a root ask for the same
+// components in the same order: the answers are followed in that order (each checked against what it
+// answers) instead of searched for, and the order is learnt again where it differs.
+class LayoutLookupRun {
+ public:
+  explicit LayoutLookupRun(const void* root);
+  ~LayoutLookupRun();
+  LayoutLookupRun(const LayoutLookupRun&) = delete;
+  LayoutLookupRun& operator=(const LayoutLookupRun&) = delete;
+
+ private:
+  void* m_OuterTrace;
+  uint32_t m_OuterAt;
 };
 
 // A rect transform's minimum, preferred and flexible size on an axis, as the layout utility's three

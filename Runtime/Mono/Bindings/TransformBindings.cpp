@@ -204,6 +204,28 @@ void RectTransform_CUSTOM_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vect
   SelfRect(self).SetPivot(*value);
 }
 
+// A write tells the transform's listeners, whose scripts may move the other properties or destroy the
+// rect transform: each step reads what it changes just before it and finds the rect transform again, as
+// the managed steps through the single properties did.
+void RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size) {
+  const int axis = edge == 2 || edge == 3 ? 1 : 0;
+  const bool far = edge == 1 || edge == 2;
+  const float anchor = far ? 1.0f : 0.0f;
+  Vector2f anchorMin = SelfRect(self).GetAnchorMin();
+  anchorMin[axis] = anchor;
+  SelfRect(self).SetAnchorMin(anchorMin);
+  Vector2f anchorMax = SelfRect(self).GetAnchorMax();
+  anchorMax[axis] = anchor;
+  SelfRect(self).SetAnchorMax(anchorMax);
+  Vector2f sizeDelta = SelfRect(self).GetSizeDelta();
+  sizeDelta[axis] = size;
+  SelfRect(self).SetSizeDelta(sizeDelta);
+  Vector2f anchored = SelfRect(self).GetAnchoredPosition();
+  const float pivot = SelfRect(self).GetPivot()[axis];
+  anchored[axis] = far ? -inset - (1.0f - pivot) * size : inset + pivot * size;
+  SelfRect(self).SetAnchoredPosition(anchored);
+}
+
 namespace {
 
 const InternalCallEntry kTransformCalls[] = {
