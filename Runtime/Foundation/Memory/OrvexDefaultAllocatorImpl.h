@@ -21,6 +21,11 @@ namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
 // at most 4 KiB.
 constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
+// While the shards count in the shared total, each of them tries every this many blocks to share the
+// room below the peak out again with a stop, however little room there is: threads that each hold a
+// few blocks at a time stand always close to the peak they set, and would count in the shared lines
+// for good. A stop that finds too little room for the block stays in the shared total.
+constexpr uint64_t kSharedTotalRetry = uint64_t(1) << 12;
 // How long an allocation that finds the pool dry waits for room to come back before it stops every
 // shard, in pauses: the busy shards give room back as their blocks go, several times in that while,
 // and a stop holds every thread up (with a barrier on every core when shards are biased) where
@@ -650,6 +655,9 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAl
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeHeadroom(Shard& shard, size_t size) {
+  if (__builtin_expect(shard.headroom == HeadroomBelowPeak::kSharedTotal, 0) &&
+      shard.registered.load(std::memory_order_relaxed) % kSharedTotalRetry == kSharedTotalRetry - 1)
+    return false;
   return HeadroomBelowPeak::Take(shard.headroom, size, m_HeadroomPool, m_ShardedPeak, m_AllocatedBytes, kHeadroom);
 }
 

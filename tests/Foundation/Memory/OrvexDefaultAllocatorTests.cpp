@@ -711,6 +711,45 @@ void MeetOnTheLock(Allocator& allocator) {
   for (auto& t : threads) t.join();
 }
 
+TEST(OrvexDefaultAllocator, ThreadsHoldingABlockEachNearThePeakTheySetKeepItExact) {
+  // Each thread holds one block at a time. Once all have held theirs at one moment, the peak is their
+  // sum and the room below it is never more than that: long runs of blocks made and freed alone must
+  // not pass it, however the little room is shared out among the shards; larger blocks all held at
+  // once raise it to exactly their sum.
+  SystemDefaultAllocator allocator("test");
+  constexpr int kThreads = 6, kPairs = 40000;
+  auto sizeOf = [](int t, int phase) { return size_t(48 + 16 * t + phase * (32 + 8 * t)); };
+  std::atomic<int> arrived{0};
+  auto meet = [&](int generation) {
+    arrived.fetch_add(1);
+    while (arrived.load() < kThreads * generation) std::this_thread::yield();
+  };
+  for (int phase = 0; phase < 2; ++phase) {
+    uint64_t expected = 0;
+    for (int t = 0; t < kThreads; ++t) expected += sizeOf(t, phase);
+    arrived.store(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const size_t size = sizeOf(t, phase);
+        void* held = allocator.Allocate(size, 16);
+        meet(1);
+        allocator.Deallocate(held);
+        for (int i = 0; i < kPairs; ++i) {
+          void* p = allocator.Allocate(size, 16);
+          ASSERT_NE(p, nullptr);
+          allocator.Deallocate(p);
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), expected) << "phase " << phase;
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u) << "phase " << phase;
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0) << "phase " << phase;
+    EXPECT_TRUE(allocator.CheckIntegrity()) << "phase " << phase;
+  }
+}
+
 TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheAllocatorHeld) {
   // Two threads take turns: in its turn a thread frees, one by one, the blocks the other made, in the
   // other's arena, each followed at once by a block of the same size of its own. The allocator holds
