@@ -24,8 +24,10 @@ constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
 // While the shards count in the shared total, each of them tries every this many blocks to share the
 // room below the peak out again with a stop, however little room there is: threads that each hold a
 // few blocks at a time stand always close to the peak they set, and would count in the shared lines
-// for good. A stop that finds too little room for the block stays in the shared total.
-constexpr uint64_t kSharedTotalRetry = uint64_t(1) << 12;
+// for good. A stop that finds too little room for the block stays in the shared total; while the peak
+// keeps rising (threads all growing at once) each try costs a stop or two and a wait for the pool,
+// spread over this many blocks.
+constexpr uint64_t kSharedTotalRetry = uint64_t(1) << 14;
 // How long an allocation that finds the pool dry waits for room to come back before it stops every
 // shard, in pauses: the busy shards give room back as their blocks go, several times in that while,
 // and a stop holds every thread up (with a barrier on every core when shards are biased) where
