@@ -467,7 +467,7 @@ void StopAndCount(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) {
     heap.peak.store(uint64_t(total + n), std::memory_order_relaxed);
     pool = n;
   }
-  const int64_t take = pool < n + AtomicTableHeap::kHeadroomChunk ? pool : n + AtomicTableHeap::kHeadroomChunk;
+  const int64_t take = pool < n + AtomicTableHeap::kHeadroomChunk ? n : n + AtomicTableHeap::kHeadroomChunk;
   self.headroom.store(take - n, std::memory_order_relaxed);
   self.held.store(self.held.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   heap.pool.store(pool - take, std::memory_order_relaxed);
@@ -495,7 +495,7 @@ void CountAllocation(AtomicTableHeap& heap, AtomicTableThread& self, int64_t n) 
       int64_t pool = heap.pool.load(std::memory_order_relaxed);
       while (pool >= missing) {
         const int64_t take =
-            pool < missing + AtomicTableHeap::kHeadroomChunk ? pool : missing + AtomicTableHeap::kHeadroomChunk;
+            pool < missing + AtomicTableHeap::kHeadroomChunk ? missing : missing + AtomicTableHeap::kHeadroomChunk;
         if (heap.pool.compare_exchange_weak(pool, pool - take, std::memory_order_relaxed)) {
           headroom += take;
           covered = true;

@@ -49,11 +49,12 @@ inline __attribute__((always_inline)) bool Take(int64_t& headroom, size_t size, 
   if (headroom == kSharedTotal)
     return peak.load(std::memory_order_relaxed) <
            total.load(std::memory_order_relaxed) + size + uint64_t(kBackToHeadroom);
-  // A chunk beyond what is missing, or whatever the pool has left that covers it.
+  // A chunk beyond what is missing, or only what is missing when the pool has less: the rest is the
+  // other shards' room, and taking it all would send each of them to a stop for its next block.
   int64_t room = pool.load(std::memory_order_relaxed);
   for (;;) {
     if (room < missing) return false;
-    const int64_t take = room < missing + sizing.chunk ? room : missing + sizing.chunk;
+    const int64_t take = room < missing + sizing.chunk ? missing : missing + sizing.chunk;
     if (pool.compare_exchange_weak(room, room - take, std::memory_order_relaxed)) {
       headroom += take;
       return true;
@@ -134,7 +135,7 @@ void GrantStopped(Shards& shards, int64_t& mine, size_t size, std::atomic<int64_
     pool.store(0, std::memory_order_relaxed);
     return;
   }
-  const int64_t take = room < int64_t(size) + sizing.chunk ? room : int64_t(size) + sizing.chunk;
+  const int64_t take = room < int64_t(size) + sizing.chunk ? int64_t(size) : int64_t(size) + sizing.chunk;
   mine = take;
   pool.store(room - take, std::memory_order_relaxed);
 }

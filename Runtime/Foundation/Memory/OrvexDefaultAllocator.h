@@ -171,13 +171,18 @@ class OrvexDefaultAllocator : public BaseAllocator {
     // The leaf that the last block in it emptied, left linked and remembered, with the tables above
     // it that it emptied too: a block made and freed alone in its addresses, again and again, would
     // otherwise cost tables freed and taken anew on every pair. Their bytes are out of the bookkeeping
-    // as if freed, and an emptied level-1 table is out of its region's count, which the shards share.
-    // Only the short way into a remembered leaf takes it back; any walk down the shard's tables, a
-    // check and a region's hand-over free it first, so walks and counts never meet an empty table.
+    // as if freed. Only the short way into a remembered leaf takes it back; any walk down the shard's
+    // tables, a check and a region's hand-over free it first, so walks and counts never meet an empty
+    // table.
     uint64_t* parkedLeaf = nullptr;
     const void* parkedAt = nullptr;
     uint64_t parkedBytes = 0;
-    bool parkedOutOfRegion = false;
+    // The region's first table, when the parked path emptied its level-1 table, or null. That table
+    // stays in the region's count, which every shard writes: a thread making and freeing one block
+    // alone in its range would otherwise move that shared line twice a pair. Whoever asks whether a
+    // region has anything beneath it (ParkedBeneath) takes such tables out; read by them without the
+    // shard's lock.
+    std::atomic<uint64_t*> parkedRoot{nullptr};
     // The leaf parked last, while it stays linked, with the region's first table, its level-1 and
     // its level-2 table: freed alone once more, it is parked again without the walk down.
     uint64_t* reparkLeaf = nullptr;
@@ -305,6 +310,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // leaf's level-1 and level-2 tables.
   void Park(Shard& shard, uint64_t* leaf, uint64_t* const* above, const void* p);
   void FreeParked(Shard& shard);
+  // How many of root's children are level-1 tables parked by the shards, which hold nothing.
+  int ParkedBeneath(const uint64_t* root) const;
   // Frees the tables on p's path that hold nothing, up to the region's first table.
   void FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p);
   inline __attribute__((always_inline)) void SubtractBlock(Held held, Shard& shard, size_t size);
@@ -397,8 +404,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   alignas(64) mutable std::atomic<uint32_t> m_NextShard{0};
   Region m_Regions[kFixedRegions];
   std::atomic<RegionChunk*> m_ExtraChunks{nullptr};
-  // Bytes of the regions' first tables that have anything beneath: counted by the children, which
-  // shards add and take away at once.
+  // Bytes of the regions' first tables that have any child linked: counted by the children, which
+  // shards add and take away at once. A region whose children are all parked is in it, and out of the
+  // bookkeeping (see Shard::parkedRoot).
   std::atomic<uint64_t> m_RootTableBytes{0};
   // One spare table per level: a reallocation that has moved its block must be able to register the
   // new address even when the system has no memory left for tables.

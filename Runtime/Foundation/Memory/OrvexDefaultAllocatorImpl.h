@@ -21,6 +21,13 @@ namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
 // at most 4 KiB.
 constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
+// While the shards count in the shared total, each of them tries every this many blocks to share the
+// room below the peak out again with a stop, however little room there is: threads that each hold a
+// few blocks at a time stand always close to the peak they set, and would count in the shared lines
+// for good. A stop that finds too little room for the block stays in the shared total; while the peak
+// keeps rising (threads all growing at once) each try costs a stop or two and a wait for the pool,
+// spread over this many blocks.
+constexpr uint64_t kSharedTotalRetry = uint64_t(1) << 14;
 // How long an allocation that finds the pool dry waits for room to come back before it stops every
 // shard, in pauses: the busy shards give room back as their blocks go, several times in that while,
 // and a stop holds every thread up (with a barrier on every core when shards are biased) where
@@ -344,8 +351,10 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
     }
   // A region whose blocks are all gone serves a new upper half before any region beyond the fixed ones
   // is taken; handing it over needs every shard held (see TakeOverEmptiedRegion).
-  if (region == nullptr && allowEmptied &&
-      ForEachClaimedRegion([](Region& r) { return RootCount(r.table.load(std::memory_order_relaxed)) == 0; })) {
+  if (region == nullptr && allowEmptied && ForEachClaimedRegion([this](Region& r) {
+        const uint64_t* root = r.table.load(std::memory_order_relaxed);
+        return RootCount(root) == uint64_t(ParkedBeneath(root));
+      })) {
     *emptied = true;
     return nullptr;
   }
@@ -648,6 +657,9 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAl
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeHeadroom(Shard& shard, size_t size) {
+  if (__builtin_expect(shard.headroom == HeadroomBelowPeak::kSharedTotal, 0) &&
+      shard.registered.load(std::memory_order_relaxed) % kSharedTotalRetry == kSharedTotalRetry - 1)
+    return false;
   return HeadroomBelowPeak::Take(shard.headroom, size, m_HeadroomPool, m_ShardedPeak, m_AllocatedBytes, kHeadroom);
 }
 
@@ -694,7 +706,7 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
   // walks a region while its upper half changes. An emptied region has nothing beneath its first
   // table and no path remembered through it (its tables took their paths along when they went).
   const bool oneLockTaken = EnterAll();
-  // A parked level-1 table is out of its region's count but still linked: it goes for good first.
+  // A parked level-1 table is still linked and in its region's count: it goes for good first.
   for (Shard& shard : m_Shards) FreeParked(shard);
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
@@ -816,11 +828,10 @@ void OrvexDefaultAllocator<LLAlloc>::Park(Shard& shard, uint64_t* leaf, uint64_t
   const uint64_t bytes =
       kTableWords[3] * 8 + (level2Emptied ? kTableWords[2] * 8 : 0) + (level1Emptied ? kTableWords[1] * 8 : 0);
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
-  if (level1Emptied) RemoveChild(above[0], 0);
+  shard.parkedRoot.store(level1Emptied ? above[0] : nullptr, std::memory_order_relaxed);
   shard.parkedLeaf = leaf;
   shard.parkedAt = p;
   shard.parkedBytes = bytes;
-  shard.parkedOutOfRegion = level1Emptied;
   shard.reparkLeaf = leaf;
   for (int level = 0; level < 3; ++level) shard.reparkAbove[level] = above[level];
   const uintptr_t key = PathKey(p);
@@ -844,15 +855,23 @@ template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unpark(Shard& shard) {
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + shard.parkedBytes,
                          std::memory_order_relaxed);
-  if (shard.parkedOutOfRegion) AddChild(shard.reparkAbove[0], 0);
+  shard.parkedRoot.store(nullptr, std::memory_order_relaxed);
   shard.parkedLeaf = nullptr;
+}
+
+template <class LLAlloc>
+int OrvexDefaultAllocator<LLAlloc>::ParkedBeneath(const uint64_t* root) const {
+  int parked = 0;
+  for (const Shard& shard : m_Shards) parked += shard.parkedRoot.load(std::memory_order_relaxed) == root;
+  return parked;
 }
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeParked(Shard& shard) {
   if (shard.parkedLeaf == nullptr) return;
   const void* p = shard.parkedAt;
-  // The parked leaf is the one parked last, whose path is kept; back in its region's count first.
+  // The parked leaf is the one parked last, whose path is kept: its tables are still counted where
+  // they hang, the region's first table included.
   uint64_t* path[kLevels] = {shard.reparkAbove[0], shard.reparkAbove[1], shard.reparkAbove[2], shard.parkedLeaf};
   Unpark(shard);
   FreeEmptiedPath(shard, path, p);
@@ -968,6 +987,18 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const {
 template <class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const {
   uint64_t tables = m_RootTableBytes.load(std::memory_order_relaxed);
+  // A region whose children are all parked holds nothing: its first table is out, as if freed. Each
+  // such region once, at the first shard that parks beneath it; read while the shards go on, a count
+  // moving meanwhile never takes out more than the root bytes hold.
+  for (int i = 0; i < kShards; ++i) {
+    const uint64_t* root = m_Shards[i].parkedRoot.load(std::memory_order_relaxed);
+    if (root == nullptr) continue;
+    bool seen = false;
+    for (int j = 0; j < i && !seen; ++j) seen = m_Shards[j].parkedRoot.load(std::memory_order_relaxed) == root;
+    const uint64_t children = RootCount(root);
+    if (!seen && children != 0 && children <= uint64_t(ParkedBeneath(root)) && tables >= kLevel1Words * 8)
+      tables -= kLevel1Words * 8;
+  }
   for (const Shard& shard : m_Shards) tables += shard.tableBytes.load(std::memory_order_relaxed);
   return size_t(tables + uint64_t(GetNumberOfAllocations()) * kBlockBookkeeping);
 }

@@ -711,6 +711,45 @@ void MeetOnTheLock(Allocator& allocator) {
   for (auto& t : threads) t.join();
 }
 
+TEST(OrvexDefaultAllocator, ThreadsHoldingABlockEachNearThePeakTheySetKeepItExact) {
+  // Each thread holds one block at a time. Once all have held theirs at one moment, the peak is their
+  // sum and the room below it is never more than that: long runs of blocks made and freed alone must
+  // not pass it, however the little room is shared out among the shards; larger blocks all held at
+  // once raise it to exactly their sum.
+  SystemDefaultAllocator allocator("test");
+  constexpr int kThreads = 6, kPairs = 40000;
+  auto sizeOf = [](int t, int phase) { return size_t(48 + 16 * t + phase * (32 + 8 * t)); };
+  std::atomic<int> arrived{0};
+  auto meet = [&](int generation) {
+    arrived.fetch_add(1);
+    while (arrived.load() < kThreads * generation) std::this_thread::yield();
+  };
+  for (int phase = 0; phase < 2; ++phase) {
+    uint64_t expected = 0;
+    for (int t = 0; t < kThreads; ++t) expected += sizeOf(t, phase);
+    arrived.store(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const size_t size = sizeOf(t, phase);
+        void* held = allocator.Allocate(size, 16);
+        meet(1);
+        allocator.Deallocate(held);
+        for (int i = 0; i < kPairs; ++i) {
+          void* p = allocator.Allocate(size, 16);
+          ASSERT_NE(p, nullptr);
+          allocator.Deallocate(p);
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), expected) << "phase " << phase;
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u) << "phase " << phase;
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0) << "phase " << phase;
+    EXPECT_TRUE(allocator.CheckIntegrity()) << "phase " << phase;
+  }
+}
+
 TEST(OrvexDefaultAllocator, TotalsReadWhileBlocksMoveBetweenThreadsAreTotalsTheAllocatorHeld) {
   // Two threads take turns: in its turn a thread frees, one by one, the blocks the other made, in the
   // other's arena, each followed at once by a block of the same size of its own. The allocator holds
@@ -1044,6 +1083,41 @@ TEST_F(OrvexDefaultAllocatorRegions, EmptiedRegionsServeNewUpperHalvesWithoutRep
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
 }
 
+TEST_F(OrvexDefaultAllocatorRegions, RegionsWhoseLeavesAreParkedInSeveralShardsServeNewUpperHalves) {
+  // Each fixed region holds a block in two 64 MiB ranges, which go to two shards; once they are
+  // freed, every region has only parked tables beneath it, in two shards each, and counts as empty.
+  const size_t fixed = size_t(SystemDefaultAllocator::kFixedRegions);
+  const size_t mapped = m_Arenas.size();
+  for (size_t i = 0; i < fixed; ++i) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(m_Arenas[i]);
+    char* arena = MapArenaAt(first + (uintptr_t{1} << 26));
+    if (arena == nullptr) GTEST_SKIP() << "the second range of region " << i << " is in use";
+    m_Arenas.push_back(arena);
+  }
+  OrvexDefaultAllocator<ArenaHeap> allocator("regions");
+  LogCapture capture;
+  std::vector<void*> first;
+  for (size_t i = 0; i < fixed; ++i) {
+    first.push_back(AllocateIn(allocator, i, 64));
+    first.push_back(AllocateIn(allocator, mapped + i, 64));
+  }
+  for (void* p : first) ASSERT_NE(p, nullptr);
+  for (void* p : first) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  std::vector<void*> second;
+  for (size_t i = fixed; i < mapped; ++i) {
+    second.push_back(AllocateIn(allocator, i, 48));
+    ASSERT_NE(second.back(), nullptr);
+  }
+  EXPECT_FALSE(capture.Contains("Using memoryadresses from more that 16GB of memory"));
+  for (void* p : first) EXPECT_FALSE(allocator.Contains(p));
+  for (void* p : second) EXPECT_TRUE(allocator.Contains(p));
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  for (void* p : second) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+}
+
 // A system heap that hands out the block the test points it at, inside the test's reserved span; the
 // allocator's tables come from the real heap and go back to it.
 struct PointedHeap {
@@ -1114,6 +1188,90 @@ TEST(OrvexDefaultAllocator, BlocksInMoreArenaRangesThanItTracksAreEachFoundAndFr
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
   munmap(reserved, span);
+}
+
+TEST(OrvexDefaultAllocator, BlocksAloneInRangesOfSeveralShardsUnderOneRegionKeepTheBookkeepingExact) {
+  // Four 64 MiB ranges of one 4 GiB region, each given to a shard of its own: blocks made and freed
+  // alone in them park each shard's leaf with its level-1 table beneath the one region's first table,
+  // several at once. The bookkeeping is worked out from the live blocks alone, as for one range.
+  constexpr size_t kRange = size_t{1} << 26, kRanges = 4, kUsed = 512 * 1024;
+  constexpr size_t kReserved = (kRanges + 6) * kRange;
+  void* reserved = mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  uintptr_t start = (reinterpret_cast<uintptr_t>(reserved) + kRange - 1) & ~(kRange - 1);
+  // Within one upper half: past a 4 GiB boundary the window crosses, which keeps it in the reservation.
+  if ((start >> 32) != ((start + kRanges * kRange - 1) >> 32)) start = ((start >> 32) + 1) << 32;
+  ASSERT_LE(start + kRanges * kRange, reinterpret_cast<uintptr_t>(reserved) + kReserved);
+  char* const base = reinterpret_cast<char*>(start);
+  PointedHeap::spanStart = static_cast<char*>(reserved);
+  PointedHeap::spanEnd = PointedHeap::spanStart + kReserved;
+  for (size_t r = 0; r < kRanges; ++r) ASSERT_EQ(mprotect(base + r * kRange, kUsed, PROT_READ | PROT_WRITE), 0);
+  std::vector<const void*> live;
+  auto expectedBookkeeping = [&] {
+    auto distinct = [&](int shift) {
+      std::vector<uintptr_t> ranges;
+      for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
+      std::sort(ranges.begin(), ranges.end());
+      return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
+    };
+    if (live.empty()) return size_t{0};
+    return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
+  };
+  enum Way { kVirtual, kDirect };
+  struct Step {
+    bool allocate;
+    size_t range;
+    size_t offset;  // of the raw block in its range
+    Way way;
+  };
+  constexpr size_t kLeaf = 8192, kLevel2 = 256 * 1024;
+  const Step steps[] = {
+      // One block in each range, then all four freed: four shards parked beneath one table.
+      {true, 0, 0, kVirtual},           {true, 1, 0, kDirect},           {true, 2, 0, kVirtual},
+      {true, 3, 0, kDirect},            {false, 0, 0, kVirtual},         {false, 1, 0, kDirect},
+      {false, 2, 0, kDirect},           {false, 3, 0, kVirtual},
+      // Taken back and parked again by one shard while the others stay parked.
+      {true, 2, 0, kDirect},            {false, 2, 0, kDirect},          {true, 2, 0, kVirtual},
+      {false, 2, 0, kVirtual},
+      // Another leaf in a parked shard's range: the parked path goes for good, beside the others.
+      {true, 1, kLeaf, kVirtual},       {true, 3, 0, kDirect},           {false, 1, kLeaf, kDirect},
+      {false, 3, 0, kDirect},           {true, 0, kLevel2, kDirect},     {false, 0, kLevel2, kDirect},
+      // Blocks overlapping in time across shards.
+      {true, 0, 0, kVirtual},           {true, 1, 0, kVirtual},          {false, 0, 0, kVirtual},
+      {true, 0, kLevel2, kDirect},      {false, 1, 0, kDirect},          {true, 3, kLeaf, kVirtual},
+      {false, 0, kLevel2, kVirtual},    {false, 3, kLeaf, kDirect},
+  };
+  {
+    OrvexDefaultAllocator<PointedHeap> allocator("ranges");
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const Step& step = steps[i];
+      char* const raw = base + step.range * kRange + step.offset;
+      void* const user = raw + 16;  // a 16-aligned raw block gets an 8-byte pad and the header
+      if (step.allocate) {
+        PointedHeap::next = raw;
+        void* p = step.way == kDirect ? allocator.Allocate16(40) : allocator.Allocate(40, 16);
+        ASSERT_EQ(p, user) << "step " << i;
+        live.push_back(user);
+      } else {
+        const bool released =
+            step.way == kDirect ? allocator.TryDeallocateDirect(user) : allocator.TryDeallocate(user);
+        ASSERT_TRUE(released) << "step " << i;
+        live.erase(std::find(live.begin(), live.end(), user));
+      }
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), expectedBookkeeping()) << "step " << i;
+      EXPECT_EQ(allocator.GetNumberOfAllocations(), int(live.size())) << "step " << i;
+      for (const void* p : live) EXPECT_TRUE(allocator.Contains(p)) << "step " << i;
+      // The check frees the parked tables: only at some steps, so that the others meet them parked.
+      if (i % 5 == 4) {
+        EXPECT_TRUE(allocator.CheckIntegrity()) << "step " << i;
+        EXPECT_EQ(allocator.GetBookKeepingMemorySize(), expectedBookkeeping()) << "step " << i;
+      }
+    }
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  munmap(reserved, kReserved);
 }
 
 TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
