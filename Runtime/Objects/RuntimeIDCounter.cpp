@@ -29,7 +29,7 @@ class Backoff {
 __attribute__((noinline)) int32_t RuntimeIDCounter::NextShared() {
   Backoff backoff;
   for (uint64_t word = m_Word.load(std::memory_order_relaxed);;) {
-    switch (const uint32_t state = StateOf(word)) {
+    switch (StateOf(word)) {
       case kUnbiased: {
         const int32_t id = IDOf(word) - 2;
         if (m_Word.compare_exchange_weak(word, Pack(id, kUnbiased), std::memory_order_relaxed)) {
@@ -45,7 +45,6 @@ __attribute__((noinline)) int32_t RuntimeIDCounter::NextShared() {
         break;
       default:
         // Another taker is taking the bias away: its barrier is not this one's to repeat.
-        (void)state;
         backoff.Wait();
         break;
     }
