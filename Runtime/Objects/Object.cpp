@@ -40,7 +40,8 @@ ScriptingObjectHooks gScriptingObjectHooks = {};
 // the map take none.
 thread_local int tRegistryDepth = 0;
 
-int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.Next(); }
+// Inline in the producer: the owner's take is a few instructions, less than a call around them.
+__attribute__((always_inline)) inline int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.Next(); }
 
 // One step on the map in the ID's shard (through its bias or under its lock), or under the registry
 // lock this thread holds. A shard held by a taker of the registry lock (which may keep it for a whole
