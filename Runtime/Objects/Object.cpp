@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/RuntimeIDCounter.h"
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
 
 namespace object_registry_detail {
@@ -27,12 +28,9 @@ constexpr int32_t kReservedRuntimeCounter = -10000;
 
 ObjectRegistryLock* gObjectRegistryLock = nullptr;
 MemoryPool* gEventNodePool = nullptr;
-// One sequence for every thread: a decrease is one atomic step, so no lock orders the takers. A line of
-// its own: every thread producing objects writes it, and globals that shared it would miss on every read.
-struct alignas(64) RuntimeIDCounter {
-  std::atomic<int32_t> value{kFirstRuntimeCounter};
-};
-RuntimeIDCounter gRuntimeInstanceIDCounter;
+// One sequence for every thread. Lines of its own: every thread producing objects writes it, and globals
+// that shared them would miss on every read. Built before any static constructor may make an object.
+constinit RuntimeIDCounter gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
 bool gImmediateDestroyForbidden = false;
 
 PersistentManagerHooks gPersistentManagerHooks = {};
@@ -42,7 +40,8 @@ ScriptingObjectHooks gScriptingObjectHooks = {};
 // the map take none.
 thread_local int tRegistryDepth = 0;
 
-int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2; }
+// Inline in the producer: the owner's take is a few instructions, less than a call around them.
+__attribute__((always_inline)) inline int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.Next(); }
 
 // One step on the map in the ID's shard (through its bias or under its lock), or under the registry
 // lock this thread holds. A shard held by a taker of the registry lock (which may keep it for a whole
@@ -369,11 +368,8 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
 int32_t AllocateRuntimeInstanceID() { return NextRuntimeInstanceID(); }
 
 void ReserveLowInstanceIDs() {
-  // A compare-and-swap, so that an ID another thread takes meanwhile is never handed out again.
-  int32_t counter = gRuntimeInstanceIDCounter.value.load(std::memory_order_relaxed);
-  while (counter > kReservedRuntimeCounter &&
-         !gRuntimeInstanceIDCounter.value.compare_exchange_weak(counter, kReservedRuntimeCounter, std::memory_order_relaxed)) {
-  }
+  // Through the counter, so that an ID another thread takes meanwhile is never handed out again.
+  gRuntimeInstanceIDCounter.LowerTo(kReservedRuntimeCounter);
 }
 
 // Lookup.

@@ -40,6 +40,7 @@
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/RuntimeIDCounter.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
@@ -61,19 +62,17 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // each entry made and removed whole, and takes runtime IDs from one counter stepping by 2, so that they
 // form one sequence whatever thread asks (and the reserved range holds for all); each object's block
 // comes from its label's allocator with exact statistics. Nothing less does: a map per thread hides
-// objects from the others, IDs handed out in runs per thread break the one sequence, and a table
-// changed under no lock tears. So the floor is one atomic decrement, one short section on the ID's shard
-// to enter it and one to erase it, and the labelled allocation and free: one lock that every thread
-// takes is no part of it, and neither is a locked instruction per section where one thread has the
-// shard to itself (the section is the shard's, through its bias, as the registry's). A map of its own,
-// holding the registry's entries, so that its probes and the rebuilds its erasures bring about cost
-// what they cost the registry; nothing here runs a class's steps.
+// objects from the others, IDs handed out in runs per thread break the one sequence, a table changed
+// under no lock tears, and a counter stepped with plain stores by two threads hands an ID out twice. So
+// the floor is one take from the counter, one short section on the ID's shard to enter it and one to
+// erase it, and the labelled allocation and free: one lock that every thread takes is no part of it,
+// and neither is a locked instruction where one thread has the counter or the shard to itself (each
+// through its bias, as the registry's). A map of its own, holding the registry's entries, so that its
+// probes and the rebuilds its erasures bring about cost what they cost the registry; nothing here runs
+// a class's steps.
 ShardedInstanceIDMap* gFloorMap = nullptr;
-// A line of its own, as the registry's counter: every thread writes it.
-struct alignas(64) FloorCounter {
-  std::atomic<int32_t> value{-1000000};
-};
-FloorCounter gFloorCounter;
+// A counter of the registry's kind, apart from it and far below its IDs.
+RuntimeIDCounter gFloorCounter{-1000000};
 
 struct DerivationQuery {
   int classID;
@@ -157,7 +156,7 @@ void CreateRequiredMinimum(benchmark::State& state) {
   for (auto _ : state) {
     // The ID first, so that its bucket's line comes while the block is allocated (as the registry
     // does), then the labelled allocation's fastest way in and out, the one the class factories take.
-    const int32_t id = gFloorCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2;
+    const int32_t id = gFloorCounter.Next();
     gFloorMap->PrefetchForInsertion(id);
     void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
     ShardedInstanceIDMap::Shard& shard = gFloorMap->ShardOf(id);
