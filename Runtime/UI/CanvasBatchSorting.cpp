@@ -306,10 +306,14 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
   const bool firstIsFlat = items[0].flat && !items[0].placeholder;
   int32_t minMaterial = firstIsFlat ? items[0].materialID : 0, maxMaterial = minMaterial;
   uint32_t minTexture = firstIsFlat ? static_cast<uint32_t>(items[0].textureID) : 0, maxTexture = minTexture;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const CanvasSortItem& item = items[i];
-    enters[i] = 0;
+  // The vector's fields read once: stores into the flags could otherwise alias them.
+  const CanvasSortItem* const all = items.data();
+  uint8_t* const entered = enters.data();
+  const size_t count = items.size();
+  for (size_t i = 0; i < count; ++i) {
+    const CanvasSortItem& item = all[i];
     if (!item.flat || item.placeholder) {
+      entered[i] = 0;
       minMaterial = std::min(minMaterial, 0);
       maxMaterial = std::max(maxMaterial, 0);
       minTexture = 0;
@@ -321,8 +325,13 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     maxTexture = std::max(maxTexture, static_cast<uint32_t>(item.textureID));
 #if defined(__SSE2__)
     const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-    if (EntersGrid(item, bucket)) {
-      enters[i] = 1;
+    // Every lane's low edge below its high edge (a NaN fails) and every edge finite: a rectangle with
+    // width and height, which enters; only the others ask the bucket.
+    const bool proper =
+        _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(lo, hi), _mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)))) == 0xF;
+    const bool enter = proper || EntersGrid(item, bucket);
+    entered[i] = enter ? 1 : 0;
+    if (enter) {
       minLoLanes = _mm_min_ps(minLoLanes, lo);
       maxLoLanes = _mm_max_ps(maxLoLanes, lo);
       maxHiLanes = _mm_max_ps(maxHiLanes, hi);
@@ -331,8 +340,9 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     const float width = _mm_cvtss_f32(size);
     const float height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
-    if (EntersGrid(item, bucket)) {
-      enters[i] = 1;
+    const bool enter = EntersGrid(item, bucket);
+    entered[i] = enter ? 1 : 0;
+    if (enter) {
       for (int axis = 0; axis < 2; ++axis) {
         minLo[axis] = std::min(minLo[axis], item.lo[axis]);
         maxLo[axis] = std::max(maxLo[axis], item.lo[axis]);
@@ -606,20 +616,26 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   SortGrid& grid = workspace.grid;
   grid.Reset(layout.x0, layout.y0, layout.width, layout.height);
   SortGrid::View view = grid.Current();
+  // The vectors' storage in locals: the stores into records and keys could otherwise alias the
+  // workspace's fields, which would be read again for every item.
+  const CanvasSortItem* const all = items.data();
+  CanvasSortRecord* const out = unsorted.data();
+  uint64_t* const keys = formedKeys.data();
+  const double inverse = layout.inverseCell;
   for (size_t i = 0; i < count;) {
-    const CanvasSortItem& item = items[i];
+    const CanvasSortItem& item = all[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, layout.inverseCell) : base;
+      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, inverse) : base;
       maxDepth = std::max(maxDepth, depth);
-      unsorted[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      if (packs) formedKeys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
+      out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+      if (packs) keys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
       ++i;
       continue;
     }
-    while (i < count && (!items[i].flat || items[i].placeholder)) {
+    while (i < count && (!all[i].flat || all[i].placeholder)) {
       ++maxDepth;
-      unsorted[i] = {items[i].sequenceIndex, maxDepth, 0, 0};
-      if (packs) formedKeys[i] = fields.Key(maxDepth - minDepth, 0, 0);
+      out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
+      if (packs) keys[i] = fields.Key(maxDepth - minDepth, 0, 0);
       ++i;
     }
     if (i == count) break;
