@@ -42,23 +42,27 @@ struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
   int32_t deepest = 0;  // the largest depth among the entries in use (0 without any)
+  uint32_t capacity = 0;  // the entries' size, kept here so that an entry's store needs no division
   std::vector<GridEntry> entries;  // never shrunk: the first count are in use
   std::vector<const CanvasSortItem*> item;  // as long as the entries, for clipped items' rectangles
 
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    if (count == entries.size()) {
-      entries.resize(std::max<size_t>(4, 2 * entries.size()));
-      item.resize(entries.size());
-    }
-    GridEntry& entry = entries[count];
+    if (count == capacity) Grow();
+    GridEntry& entry = entries.data()[count];
     std::memcpy(entry.lo, from.lo, sizeof(entry.lo));
     entry.material = from.materialID;
     entry.texture = from.textureID;
     entry.depthFlags = entryDepth * 4 + entryFlags;
     deepest = std::max(deepest, entryDepth);
     entry.deepestSoFar = deepest;
-    item[count] = &from;
+    item.data()[count] = &from;
     ++count;
+  }
+
+  __attribute__((noinline)) void Grow() {
+    entries.resize(std::max<size_t>(4, 2 * entries.size()));
+    item.resize(entries.size());
+    capacity = static_cast<uint32_t>(entries.size());
   }
 };
 
