@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "Runtime/Foundation/Math/SimdKernelHelpers.h"
 #endif
 
 #include "Runtime/Meshes/Mesh.h"
@@ -265,11 +267,13 @@ VertexRegisters DefaultRegisters(const VertexDefaults& d) {
 }
 
 // Columns 0 to 3 of M times the point at `source` in the same order of operations as MultiplyPoint3, so
-// lanes 0 to 2 hold the same bits.
+// lanes 0 to 2 hold the same bits. Each coordinate is splat by one broadcast load in the AVX build.
+template <bool kBroadcast>
 inline __m128 PositionLanes(const __m128 (&columns)[4], const uint8_t* source) {
-  const auto* p = reinterpret_cast<const float*>(source);
-  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_load1_ps(p)), _mm_mul_ps(columns[1], _mm_load1_ps(p + 1))),
-                               _mm_mul_ps(columns[2], _mm_load1_ps(p + 2))),
+  using simd_kernels::LoadSplatAs;
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], LoadSplatAs<kBroadcast>(source)),
+                                          _mm_mul_ps(columns[1], LoadSplatAs<kBroadcast>(source + 4))),
+                               _mm_mul_ps(columns[2], LoadSplatAs<kBroadcast>(source + 8))),
                     columns[3]);
 }
 
@@ -291,12 +295,11 @@ inline void StoreVertex(uint8_t* out, const Vector3f& position, const VertexChan
 }
 #endif
 
-}  // namespace
-
-bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertices, void* indices) {
-  if (vertices == nullptr || indices == nullptr) return false;
-  auto* vOut = static_cast<uint8_t*>(vertices);
-  auto* iOut = static_cast<uint8_t*>(indices);
+// The geometry write, built twice from this source like the vertex kernels: as plain SSE2 and, in the
+// AVX entry below, with the AVX encoding (the same multiplies and adds in the same order, so the same
+// bytes).
+template <bool kBroadcast>
+inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vOut, uint8_t* iOut) {
   uint32_t v = 0, i = 0;
   const CanvasSubBatch* const subs = batches.subBatches.data();
   const size_t subCount = batches.subBatches.size();
@@ -372,15 +375,15 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
       // Two vertices a step: a quad's four take two steps of straight code.
       uint32_t k = 0;
       for (; k + 2 <= item.vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
-        StoreVertex(out, PositionLanes(columns, position), shared);
-        StoreVertex(out + sizeof(CanvasVertex), PositionLanes(columns, position + positionStride), shared);
+        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
+        StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
       }
       for (; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
-        StoreVertex(out, PositionLanes(columns, position), shared);
+        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {
         const VertexRegisters own = RegistersOf(TransformedChannels(mesh, M, divide, m, linear, item.firstVertex + k, defaults));
-        StoreVertex(out, PositionLanes(columns, position), own);
+        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), own);
       }
     }
 #else
@@ -397,6 +400,27 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     v += item.vertexCount;
     i += item.indexCount;
   }
+}
+
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+ORVEX_AVX_KERNEL void WriteGeometryAvx(const CanvasBatches& batches, bool linear, uint8_t* vOut, uint8_t* iOut) {
+  WriteGeometry<true>(batches, linear, vOut, iOut);
+}
+#endif
+
+}  // namespace
+
+bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertices, void* indices) {
+  if (vertices == nullptr || indices == nullptr) return false;
+  auto* vOut = static_cast<uint8_t*>(vertices);
+  auto* iOut = static_cast<uint8_t*>(indices);
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+  if (simd_kernels::gUseAvx) {
+    WriteGeometryAvx(batches, linear, vOut, iOut);
+    return true;
+  }
+#endif
+  WriteGeometry<false>(batches, linear, vOut, iOut);
   return true;
 }
 
