@@ -9,6 +9,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "Runtime/Foundation/Math/SimdKernelHelpers.h"
 #endif
 
 #include "Runtime/UI/Canvas.h"
@@ -597,11 +599,14 @@ std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>&
   return records;
 }
 
-void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
-                     std::vector<CanvasSortRecord>& records) {
+namespace {
+
+// The sort, built twice from this source like the vertex kernels: as plain SSE2 and, in the AVX entry
+// below, with the AVX encoding, whose three-operand forms save the register copies of the grid's
+// comparisons and cell arithmetic (the same operations in the same order, so the same records).
+inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                      std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
-  records.resize(count);
-  if (count == 0) return;
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
   SortWorkspace& workspace = ThreadWorkspace();
   const GridLayout layout = LayOutGrid(items, bucket, workspace.enters);
@@ -649,4 +654,26 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
     base = maxDepth;
   }
   SortRecords(workspace, fields, minDepth, maxDepth, records);
+}
+
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+ORVEX_AVX_KERNEL void SortItemsAvx(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                                   std::vector<CanvasSortRecord>& records) {
+  SortItems(items, bucketSize, records);
+}
+#endif
+
+}  // namespace
+
+void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                     std::vector<CanvasSortRecord>& records) {
+  records.resize(items.size());
+  if (items.empty()) return;
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+  if (simd_kernels::gUseAvx) {
+    SortItemsAvx(items, bucketSize, records);
+    return;
+  }
+#endif
+  SortItems(items, bucketSize, records);
 }
