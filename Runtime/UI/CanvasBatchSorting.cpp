@@ -529,14 +529,18 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     // One counting pass.
     const size_t radix = size_t{1} << total;
     counts.assign(radix, 0);
-    for (size_t i = 0; i < n; ++i) ++counts[formed[i]];
+    // The storage in locals: stores into counts and records could otherwise alias the vectors' fields.
+    uint32_t* const count = counts.data();
+    for (size_t i = 0; i < n; ++i) ++count[formed[i]];
     uint32_t offset = 0;
     for (size_t d = 0; d < radix; ++d) {
-      const uint32_t c = counts[d];
-      counts[d] = offset;
+      const uint32_t c = count[d];
+      count[d] = offset;
       offset += c;
     }
-    for (size_t i = 0; i < n; ++i) records[counts[formed[i]]++] = unsorted[i];
+    const CanvasSortRecord* const in = unsorted.data();
+    CanvasSortRecord* const out = records.data();
+    for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
     return;
   }
   std::vector<PackedKey>& keys = workspace.packed;
