@@ -176,6 +176,16 @@ void WriteShiftedIndices(const uint16_t* source, uint32_t count, uint32_t shift,
   uint32_t k = 0;
 #if defined(__SSE2__)
   const __m128i add = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(shift)));
+  if (count == 6) {
+    // A quad's six, the usual case, without the general path's tests: four and then two.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source)), add));
+    uint32_t pair;
+    std::memcpy(&pair, source + 4, 4);
+    pair = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(pair)), add)));
+    std::memcpy(out + 8, &pair, 4);
+    return;
+  }
   for (; k + 8 <= count; k += 8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(k) * 2),
                      _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)), add));
