@@ -501,9 +501,10 @@ void Canvas::GenerateOnJob() {
       CanvasSortBucketSize(m_Job.pixelBucketSize, m_Job.normalizedBucketSize, max.x - min.x, max.y - min.y);
   // Into the canvas's own storage: a warm frame takes nothing from the heap.
   SortRenderItems(m_SortItems, bucket, m_SortRecords);
-  m_Sorted.clear();
-  for (const CanvasSortRecord& record : m_SortRecords)
-    m_Sorted.push_back(&m_Items[static_cast<size_t>(record.sequenceIndex)]);
+  // Resized rather than cleared and refilled: a push per item costs a capacity check and a size store.
+  m_Sorted.resize(m_SortRecords.size());
+  for (size_t k = 0; k < m_SortRecords.size(); ++k)
+    m_Sorted[k] = &m_Items[static_cast<size_t>(m_SortRecords[k].sequenceIndex)];
   const bool linear = m_Job.linear;
   BuildCanvasBatches(m_Sorted, m_Job.alpha, linear, m_Batches);
   m_BatchMin = min;

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "Runtime/Foundation/Math/SimdKernelHelpers.h"
 #endif
 
 #include "Runtime/Meshes/Mesh.h"
@@ -109,39 +111,50 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
                         CanvasBatches& out) {
   out.ranges.clear();
   out.drawCalls.clear();
-  out.subBatches.clear();
-  out.subBatches.reserve(sorted.size());
+  const size_t n = sorted.size();
+  // Sub-batches are written in place and the vector cut to their count at the end: cleared and grown
+  // again, it would construct every element once more each frame.
+  if (out.subBatches.size() < n) out.subBatches.resize(n);
+  CanvasSubBatch* const subs = out.subBatches.data();
+  size_t subCount = 0;
+  const CanvasBatchItem* const* const items = sorted.data();
   const float scaled = std::floor(canvasAlpha * 255.0f + 0.5f);
   const uint8_t alphaByte = scaled >= 255.0f ? 255 : (scaled > 0.0f ? static_cast<uint8_t>(scaled) : 0);
   const float canvasAlphaScale = alphaByte / 255.0f;
   uint32_t I = 0, V = 0;
   size_t next = 0;
-  while (next < sorted.size()) {
-    const CanvasBatchItem& first = *sorted[next];
+  while (next < n) {
+    const CanvasBatchItem& first = *items[next];
     if (first.placeholder) {
       out.ranges.push_back({1, 0, static_cast<int32_t>(out.drawCalls.size()), 0});
       ++next;
       continue;
     }
-    CanvasBatchRange range{0, first.materialID, static_cast<int32_t>(out.drawCalls.size()), 0};
-    while (next < sorted.size() && !sorted[next]->placeholder && sorted[next]->materialID == range.materialID) {
-      const CanvasBatchItem& head = *sorted[next];
+    const int32_t material = first.materialID;
+    CanvasBatchRange range{0, material, static_cast<int32_t>(out.drawCalls.size()), 0};
+    while (next < n && !items[next]->placeholder && items[next]->materialID == material) {
+      const CanvasBatchItem& head = *items[next];
       CanvasDrawCall call{head.textureID, head.alphaOnly, head.clipping, {0, 0, 0, 0}, 2 * I, 0, V, 0};
       std::memcpy(call.clipRect, head.clipRect, sizeof(call.clipRect));
+      // What decides joining the call, in locals: the sub-batch stores could otherwise alias the head.
+      const int32_t texture = head.textureID;
+      const bool alphaOnly = head.alphaOnly, clipping = head.clipping;
       uint32_t callVertices = 0;
-      bool firstOfCall = true;
-      while (next < sorted.size()) {
-        if (next + kPrefetchAhead < sorted.size()) PrefetchItem(sorted[next + kPrefetchAhead]);
-        const CanvasBatchItem& y = *sorted[next];
-        if (!firstOfCall && (y.placeholder || !SameDrawCall(head, y) ||
-                             callVertices + y.vertexCount > kCanvasMaxDrawCallVertices))
-          break;
-        firstOfCall = false;
-        out.subBatches.push_back({&y, call.baseVertex, ColorMultiplier(y, canvasAlphaScale, linear)});
+      // The head always joins; each later item while it can share the call and the call stays within
+      // 65535 vertices.
+      for (;;) {
+        if (next + kPrefetchAhead < n) PrefetchItem(items[next + kPrefetchAhead]);
+        const CanvasBatchItem& y = *items[next];
+        subs[subCount++] = {&y, call.baseVertex, ColorMultiplier(y, canvasAlphaScale, linear)};
         callVertices += y.vertexCount;
         V += y.vertexCount;
         I += y.indexCount;
-        ++next;
+        if (++next == n) break;
+        const CanvasBatchItem& z = *items[next];
+        if (z.placeholder || z.materialID != material || z.textureID != texture || z.alphaOnly != alphaOnly ||
+            z.clipping != clipping || (clipping && !SameDrawCall(head, z)) ||
+            callVertices + z.vertexCount > kCanvasMaxDrawCallVertices)
+          break;
       }
       call.indexCount = I - call.firstIndexByte / 2;
       call.vertexCount = V - call.baseVertex;
@@ -150,6 +163,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
     }
     out.ranges.push_back(range);
   }
+  out.subBatches.resize(subCount);
   out.vertexCount = V;
   out.indexCount = I;
 }
@@ -162,6 +176,16 @@ void WriteShiftedIndices(const uint16_t* source, uint32_t count, uint32_t shift,
   uint32_t k = 0;
 #if defined(__SSE2__)
   const __m128i add = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(shift)));
+  if (count == 6) {
+    // A quad's six, the usual case, without the general path's tests: four and then two.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source)), add));
+    uint32_t pair;
+    std::memcpy(&pair, source + 4, 4);
+    pair = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(pair)), add)));
+    std::memcpy(out + 8, &pair, 4);
+    return;
+  }
   for (; k + 8 <= count; k += 8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(k) * 2),
                      _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)), add));
@@ -231,41 +255,43 @@ VertexChannels TransformedChannels(const CanvasMeshView& mesh, const Matrix4x4f&
 }
 
 #if defined(__SSE2__)
-// A vertex goes out as four 16-byte stores at offsets 0, 16, 32 and 44 (the last two share the
-// tangent's x), built in registers: a vertex assembled in memory would be read back by wide loads over
-// the narrow stores that made it, and one store per float would bind the loop to the store port.
+// A vertex goes out as four 16-byte stores at offsets 0, 12, 28 and 44, built in registers: the
+// position's store carries a fourth lane of no meaning that the store after it, of the normal, colour
+// and nothing else, writes over. A vertex assembled in memory would be read back by wide loads over the
+// narrow stores that made it, and one store per float would bind the loop to the store port.
 struct VertexRegisters {
-  __m128 a, b, c, d;  // (position, normal x), (normal y z, colour, uv0 x), (uv0 y, uv1, tangent x), tangent
+  __m128 b, c, d;  // (normal, colour), (uv0, uv1), tangent
 };
 
 VertexRegisters RegistersOf(const VertexChannels& v) {
-  return {_mm_set_ps(v.normal.x, 0.0f, 0.0f, 0.0f), _mm_set_ps(v.uv0.x, v.colorBits, v.normal.z, v.normal.y),
-          _mm_set_ps(v.tangent.x, v.uv1.y, v.uv1.x, v.uv0.y), _mm_set_ps(v.tangent.w, v.tangent.z, v.tangent.y, v.tangent.x)};
+  return {_mm_set_ps(v.colorBits, v.normal.z, v.normal.y, v.normal.x), _mm_set_ps(v.uv1.y, v.uv1.x, v.uv0.y, v.uv0.x),
+          _mm_set_ps(v.tangent.w, v.tangent.z, v.tangent.y, v.tangent.x)};
 }
 
 // The registers of a vertex that has nothing but its position, built straight from the defaults.
 VertexRegisters DefaultRegisters(const VertexDefaults& d) {
-  int32_t colorBits;
+  float colorBits;
   std::memcpy(&colorBits, &d.color, sizeof(colorBits));
-  const __m128 colorLane = _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128(colorBits), 8));
-  return {_mm_set1_ps(d.normal.x), _mm_or_ps(_mm_set_ps(0.0f, 0.0f, d.normal.z, d.normal.y), colorLane),
-          _mm_set_ps(d.tangent.x, 0.0f, 0.0f, 0.0f), _mm_set_ps(d.tangent.w, d.tangent.z, d.tangent.y, d.tangent.x)};
+  return {_mm_set_ps(colorBits, d.normal.z, d.normal.y, d.normal.x), _mm_setzero_ps(),
+          _mm_set_ps(d.tangent.w, d.tangent.z, d.tangent.y, d.tangent.x)};
 }
 
 // Columns 0 to 3 of M times the point at `source` in the same order of operations as MultiplyPoint3, so
-// the lanes hold the same bits; lane 3 is then replaced by the normal's x from `rest`.
-inline __m128 PositionLanes(const __m128 (&columns)[4], const uint8_t* source, __m128 keepXYZ, __m128 rest) {
-  const auto* p = reinterpret_cast<const float*>(source);
-  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_load1_ps(p)), _mm_mul_ps(columns[1], _mm_load1_ps(p + 1))),
-                                           _mm_mul_ps(columns[2], _mm_load1_ps(p + 2))),
-                                columns[3]);
-  return _mm_or_ps(_mm_and_ps(keepXYZ, sum), _mm_andnot_ps(keepXYZ, rest));
+// lanes 0 to 2 hold the same bits. Each coordinate is splat by one broadcast load in the AVX build.
+template <bool kBroadcast>
+inline __m128 PositionLanes(const __m128 (&columns)[4], const uint8_t* source) {
+  using simd_kernels::LoadSplatAs;
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], LoadSplatAs<kBroadcast>(source)),
+                                          _mm_mul_ps(columns[1], LoadSplatAs<kBroadcast>(source + 4))),
+                               _mm_mul_ps(columns[2], LoadSplatAs<kBroadcast>(source + 8))),
+                    columns[3]);
 }
 
-inline void StoreVertex(uint8_t* out, __m128 a, const VertexRegisters& r) {
-  _mm_storeu_ps(reinterpret_cast<float*>(out), a);
-  _mm_storeu_ps(reinterpret_cast<float*>(out + 16), r.b);
-  _mm_storeu_ps(reinterpret_cast<float*>(out + 32), r.c);
+// The stores in this order: the normal's store must come after the position's.
+inline void StoreVertex(uint8_t* out, __m128 position, const VertexRegisters& r) {
+  _mm_storeu_ps(reinterpret_cast<float*>(out), position);
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 12), r.b);
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 28), r.c);
   _mm_storeu_ps(reinterpret_cast<float*>(out + 44), r.d);
 }
 #else
@@ -279,12 +305,11 @@ inline void StoreVertex(uint8_t* out, const Vector3f& position, const VertexChan
 }
 #endif
 
-}  // namespace
-
-bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertices, void* indices) {
-  if (vertices == nullptr || indices == nullptr) return false;
-  auto* vOut = static_cast<uint8_t*>(vertices);
-  auto* iOut = static_cast<uint8_t*>(indices);
+// The geometry write, built twice from this source like the vertex kernels: as plain SSE2 and, in the
+// AVX entry below, with the AVX encoding (the same multiplies and adds in the same order, so the same
+// bytes).
+template <bool kBroadcast>
+inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vOut, uint8_t* iOut) {
   uint32_t v = 0, i = 0;
   const CanvasSubBatch* const subs = batches.subBatches.data();
   const size_t subCount = batches.subBatches.size();
@@ -295,7 +320,6 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
   bool positionsOnly = false;
   size_t positionStride = sizeof(Vector3f);
 #if defined(__SSE2__)
-  const __m128 keepXYZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   __m128i lastAxes[3] = {}, lastMultiplier = _mm_setzero_si128();
   VertexRegisters shared{};
 #else
@@ -361,15 +385,15 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
       // Two vertices a step: a quad's four take two steps of straight code.
       uint32_t k = 0;
       for (; k + 2 <= item.vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
-        StoreVertex(out, PositionLanes(columns, position, keepXYZ, shared.a), shared);
-        StoreVertex(out + sizeof(CanvasVertex), PositionLanes(columns, position + positionStride, keepXYZ, shared.a), shared);
+        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
+        StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
       }
       for (; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
-        StoreVertex(out, PositionLanes(columns, position, keepXYZ, shared.a), shared);
+        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {
         const VertexRegisters own = RegistersOf(TransformedChannels(mesh, M, divide, m, linear, item.firstVertex + k, defaults));
-        StoreVertex(out, PositionLanes(columns, position, keepXYZ, own.a), own);
+        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), own);
       }
     }
 #else
@@ -386,6 +410,27 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     v += item.vertexCount;
     i += item.indexCount;
   }
+}
+
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+ORVEX_AVX_KERNEL void WriteGeometryAvx(const CanvasBatches& batches, bool linear, uint8_t* vOut, uint8_t* iOut) {
+  WriteGeometry<true>(batches, linear, vOut, iOut);
+}
+#endif
+
+}  // namespace
+
+bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertices, void* indices) {
+  if (vertices == nullptr || indices == nullptr) return false;
+  auto* vOut = static_cast<uint8_t*>(vertices);
+  auto* iOut = static_cast<uint8_t*>(indices);
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+  if (simd_kernels::gUseAvx) {
+    WriteGeometryAvx(batches, linear, vOut, iOut);
+    return true;
+  }
+#endif
+  WriteGeometry<false>(batches, linear, vOut, iOut);
   return true;
 }
 

@@ -9,6 +9,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "Runtime/Foundation/Math/SimdKernelHelpers.h"
 #endif
 
 #include "Runtime/UI/Canvas.h"
@@ -42,23 +44,27 @@ struct SortCell {
   uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
   uint32_t count = 0;
   int32_t deepest = 0;  // the largest depth among the entries in use (0 without any)
+  uint32_t capacity = 0;  // the entries' size, kept here so that an entry's store needs no division
   std::vector<GridEntry> entries;  // never shrunk: the first count are in use
   std::vector<const CanvasSortItem*> item;  // as long as the entries, for clipped items' rectangles
 
   void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    if (count == entries.size()) {
-      entries.resize(std::max<size_t>(4, 2 * entries.size()));
-      item.resize(entries.size());
-    }
-    GridEntry& entry = entries[count];
+    if (count == capacity) Grow();
+    GridEntry& entry = entries.data()[count];
     std::memcpy(entry.lo, from.lo, sizeof(entry.lo));
     entry.material = from.materialID;
     entry.texture = from.textureID;
     entry.depthFlags = entryDepth * 4 + entryFlags;
     deepest = std::max(deepest, entryDepth);
     entry.deepestSoFar = deepest;
-    item[count] = &from;
+    item.data()[count] = &from;
     ++count;
+  }
+
+  __attribute__((noinline)) void Grow() {
+    entries.resize(std::max<size_t>(4, 2 * entries.size()));
+    item.resize(entries.size());
+    capacity = static_cast<uint32_t>(entries.size());
   }
 };
 
@@ -306,10 +312,14 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
   const bool firstIsFlat = items[0].flat && !items[0].placeholder;
   int32_t minMaterial = firstIsFlat ? items[0].materialID : 0, maxMaterial = minMaterial;
   uint32_t minTexture = firstIsFlat ? static_cast<uint32_t>(items[0].textureID) : 0, maxTexture = minTexture;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const CanvasSortItem& item = items[i];
-    enters[i] = 0;
+  // The vector's fields read once: stores into the flags could otherwise alias them.
+  const CanvasSortItem* const all = items.data();
+  uint8_t* const entered = enters.data();
+  const size_t count = items.size();
+  for (size_t i = 0; i < count; ++i) {
+    const CanvasSortItem& item = all[i];
     if (!item.flat || item.placeholder) {
+      entered[i] = 0;
       minMaterial = std::min(minMaterial, 0);
       maxMaterial = std::max(maxMaterial, 0);
       minTexture = 0;
@@ -321,8 +331,13 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     maxTexture = std::max(maxTexture, static_cast<uint32_t>(item.textureID));
 #if defined(__SSE2__)
     const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-    if (EntersGrid(item, bucket)) {
-      enters[i] = 1;
+    // Every lane's low edge below its high edge (a NaN fails) and every edge finite: a rectangle with
+    // width and height, which enters; only the others ask the bucket.
+    const bool proper =
+        _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(lo, hi), _mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)))) == 0xF;
+    const bool enter = proper || EntersGrid(item, bucket);
+    entered[i] = enter ? 1 : 0;
+    if (enter) {
       minLoLanes = _mm_min_ps(minLoLanes, lo);
       maxLoLanes = _mm_max_ps(maxLoLanes, lo);
       maxHiLanes = _mm_max_ps(maxHiLanes, hi);
@@ -331,8 +346,9 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     const float width = _mm_cvtss_f32(size);
     const float height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
-    if (EntersGrid(item, bucket)) {
-      enters[i] = 1;
+    const bool enter = EntersGrid(item, bucket);
+    entered[i] = enter ? 1 : 0;
+    if (enter) {
       for (int axis = 0; axis < 2; ++axis) {
         minLo[axis] = std::min(minLo[axis], item.lo[axis]);
         maxLo[axis] = std::max(maxLo[axis], item.lo[axis]);
@@ -513,14 +529,18 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     // One counting pass.
     const size_t radix = size_t{1} << total;
     counts.assign(radix, 0);
-    for (size_t i = 0; i < n; ++i) ++counts[formed[i]];
+    // The storage in locals: stores into counts and records could otherwise alias the vectors' fields.
+    uint32_t* const count = counts.data();
+    for (size_t i = 0; i < n; ++i) ++count[formed[i]];
     uint32_t offset = 0;
     for (size_t d = 0; d < radix; ++d) {
-      const uint32_t c = counts[d];
-      counts[d] = offset;
+      const uint32_t c = count[d];
+      count[d] = offset;
       offset += c;
     }
-    for (size_t i = 0; i < n; ++i) records[counts[formed[i]]++] = unsorted[i];
+    const CanvasSortRecord* const in = unsorted.data();
+    CanvasSortRecord* const out = records.data();
+    for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
     return;
   }
   std::vector<PackedKey>& keys = workspace.packed;
@@ -583,11 +603,14 @@ std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>&
   return records;
 }
 
-void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
-                     std::vector<CanvasSortRecord>& records) {
+namespace {
+
+// The sort, built twice from this source like the vertex kernels: as plain SSE2 and, in the AVX entry
+// below, with the AVX encoding, whose three-operand forms save the register copies of the grid's
+// comparisons and cell arithmetic (the same operations in the same order, so the same records).
+inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                      std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
-  records.resize(count);
-  if (count == 0) return;
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
   SortWorkspace& workspace = ThreadWorkspace();
   const GridLayout layout = LayOutGrid(items, bucket, workspace.enters);
@@ -606,20 +629,26 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
   SortGrid& grid = workspace.grid;
   grid.Reset(layout.x0, layout.y0, layout.width, layout.height);
   SortGrid::View view = grid.Current();
+  // The vectors' storage in locals: the stores into records and keys could otherwise alias the
+  // workspace's fields, which would be read again for every item.
+  const CanvasSortItem* const all = items.data();
+  CanvasSortRecord* const out = unsorted.data();
+  uint64_t* const keys = formedKeys.data();
+  const double inverse = layout.inverseCell;
   for (size_t i = 0; i < count;) {
-    const CanvasSortItem& item = items[i];
+    const CanvasSortItem& item = all[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, layout.inverseCell) : base;
+      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, inverse) : base;
       maxDepth = std::max(maxDepth, depth);
-      unsorted[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      if (packs) formedKeys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
+      out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+      if (packs) keys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
       ++i;
       continue;
     }
-    while (i < count && (!items[i].flat || items[i].placeholder)) {
+    while (i < count && (!all[i].flat || all[i].placeholder)) {
       ++maxDepth;
-      unsorted[i] = {items[i].sequenceIndex, maxDepth, 0, 0};
-      if (packs) formedKeys[i] = fields.Key(maxDepth - minDepth, 0, 0);
+      out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
+      if (packs) keys[i] = fields.Key(maxDepth - minDepth, 0, 0);
       ++i;
     }
     if (i == count) break;
@@ -629,4 +658,26 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
     base = maxDepth;
   }
   SortRecords(workspace, fields, minDepth, maxDepth, records);
+}
+
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+ORVEX_AVX_KERNEL void SortItemsAvx(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                                   std::vector<CanvasSortRecord>& records) {
+  SortItems(items, bucketSize, records);
+}
+#endif
+
+}  // namespace
+
+void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+                     std::vector<CanvasSortRecord>& records) {
+  records.resize(items.size());
+  if (items.empty()) return;
+#if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
+  if (simd_kernels::gUseAvx) {
+    SortItemsAvx(items, bucketSize, records);
+    return;
+  }
+#endif
+  SortItems(items, bucketSize, records);
 }

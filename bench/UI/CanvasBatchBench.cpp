@@ -72,8 +72,8 @@ struct CanvasFrame {
 
   bool Run(Canvas5000& scene) {
     SortRenderItems(scene.sortItems, 150, records);
-    sorted.clear();
-    for (const CanvasSortRecord& record : records) sorted.push_back(&scene.items[record.sequenceIndex]);
+    sorted.resize(records.size());
+    for (size_t k = 0; k < records.size(); ++k) sorted[k] = &scene.items[records[k].sequenceIndex];
     BuildCanvasBatches(sorted, 1.0f, false, batches);
     return WriteCanvasGeometry(batches, false, scene.vertices.data(), scene.indices.data());
   }

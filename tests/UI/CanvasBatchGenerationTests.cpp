@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
+#include "Foundation/Math/KernelTestSupport.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Objects/ObjectTestHelpers.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -199,6 +200,47 @@ TEST(CanvasBatchGeneration, GeometryIsTheNumpyModels) {
     split.Add(3, 10, 33000, 3, 0, 33000, 1000, 600);
     split.Add(3, 10, 100, 31, 0, 100, 0, 30);
     ExpectAsModel(split, true, 0.8f, "split above 65535 vertices");
+  }
+}
+
+// The geometry write is built for SSE2 and for AVX: both must give the numpy-checked bytes exactly, and
+// neither may store past the last vertex or index (a vertex's position goes out with a spare fourth
+// lane that only the vertex's own next store covers).
+TEST(CanvasBatchGeneration, EveryKernelBuildWritesTheSameBytesAndNothingPastThem) {
+  struct Case {
+    BatchScene scene;
+    bool linear;
+    float alpha;
+    const char* name;
+  };
+  std::vector<Case> cases;
+  cases.push_back({MixedScene(31), false, 0.5f, "gamma"});
+  cases.push_back({MixedScene(31), true, 1.0f, "linear"});
+  cases.push_back({MixedScene(0), false, 1.0f, "positions only, odd vertex counts"});
+  cases.push_back({MixedScene(1 | 16), true, 0.75f, "normals and tangents only"});
+  constexpr uint8_t kUntouched = 0xAB;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<const CanvasBatchItem*> sorted;
+    for (const CanvasBatchItem& item : c.scene.items) sorted.push_back(&item);
+    const CanvasBatches batches = BuildCanvasBatches(sorted, c.alpha, c.linear);
+    const size_t vertexBytes = static_cast<size_t>(batches.vertexCount) * 60, indexBytes = batches.indexCount * 2u;
+    std::vector<uint8_t> firstVertices, firstIndices;
+    kernel_test::ForEachKernelSet([&] {
+      std::vector<uint8_t> vertices(vertexBytes + 64, kUntouched), indices(indexBytes + 16, kUntouched);
+      ASSERT_TRUE(WriteCanvasGeometry(batches, c.linear, vertices.data(), indices.data()));
+      for (size_t k = vertexBytes; k < vertices.size(); ++k) ASSERT_EQ(vertices[k], kUntouched) << "vertex byte " << k;
+      for (size_t k = indexBytes; k < indices.size(); ++k) ASSERT_EQ(indices[k], kUntouched) << "index byte " << k;
+      vertices.resize(vertexBytes);
+      indices.resize(indexBytes);
+      if (firstVertices.empty()) {
+        firstVertices = vertices;
+        firstIndices = indices;
+        return;
+      }
+      for (size_t k = 0; k < vertexBytes; ++k) ASSERT_EQ(vertices[k], firstVertices[k]) << "vertex byte " << k;
+      EXPECT_EQ(indices, firstIndices);
+    });
   }
 }
 

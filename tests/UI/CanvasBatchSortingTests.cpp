@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
+#include "Foundation/Math/KernelTestSupport.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
 
@@ -241,44 +242,50 @@ std::vector<CanvasSortRecord> PairwiseRecords(const std::vector<CanvasSortItem>&
 // on cell edges), anywhere on the plane, and with rectangles from file data; items that share or cannot
 // share a draw call by each of the fields that decide it, clip rectangles just inside and just outside
 // the tolerance, and barriers.
-TEST(CanvasBatchSorting, RandomLayoutsTakeTheDepthsOfThePairwiseRule) {
+std::vector<CanvasSortItem> RandomLayout(uint32_t seed, int32_t& bucket) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float clips[4][4] = {{0, 0, 500, 500}, {0, 0, 500, 500.00001f}, {0, 0, 500, 500.001f}, {10, 10, 200, 200}};
   const float strange[] = {NAN, inf, -inf, 1e30f, -1e30f, 3e38f, 0.0f};
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
-    std::mt19937 random(seed);
-    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-    const int style = seed % 4;
-    const int32_t bucket = std::vector<int32_t>{1, 7, 50, 100, 2000}[below(5)];
-    const int count = 1 + below(seed % 10 == 0 ? 1500 : 300);
-    const int kinds = 1 + below(4);
-    std::vector<CanvasSortItem> items;
-    for (int i = 0; i < count; ++i) {
-      float x, y, w, h;
-      if (style == 0) {  // lattice: touching edges and bucket-cell edges
-        x = 25.0f * static_cast<float>(below(24) - 4);
-        y = 25.0f * static_cast<float>(below(24) - 4);
-        w = 25.0f * static_cast<float>(below(5) - (below(8) == 0 ? 2 : 0));
-        h = 25.0f * static_cast<float>(below(5) - (below(8) == 0 ? 2 : 0));
-      } else {
-        const float spread = style == 3 ? 5000.0f : 600.0f;
-        x = std::uniform_real_distribution<float>(-spread / 4, spread)(random);
-        y = std::uniform_real_distribution<float>(-spread / 4, spread)(random);
-        w = std::uniform_real_distribution<float>(0.0f, style == 2 ? 400.0f : 40.0f)(random);
-        h = std::uniform_real_distribution<float>(0.0f, style == 2 ? 400.0f : 40.0f)(random);
-      }
-      float edges[4] = {x, y, x + w, y + h};
-      if (below(40) == 0) edges[below(4)] = strange[below(7)] * (below(2) == 0 ? 1.0f : -1.0f);
-      CanvasSortItem item = Item(1 + below(kinds), edges[0], edges[1], edges[2], edges[3], below(kinds));
-      item.alphaOnly = below(12) == 0;
-      item.clipping = below(5) == 0;
-      const float* clip = clips[below(4)];
-      if (item.clipping) std::copy(clip, clip + 4, item.clipRect);
-      item.flat = below(60) != 0;
-      item.placeholder = below(80) == 0;
-      item.sequenceIndex = i;
-      items.push_back(item);
+  std::mt19937 random(seed);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  const int style = seed % 4;
+  bucket = std::vector<int32_t>{1, 7, 50, 100, 2000}[below(5)];
+  const int count = 1 + below(seed % 10 == 0 ? 1500 : 300);
+  const int kinds = 1 + below(4);
+  std::vector<CanvasSortItem> items;
+  for (int i = 0; i < count; ++i) {
+    float x, y, w, h;
+    if (style == 0) {  // lattice: touching edges and bucket-cell edges
+      x = 25.0f * static_cast<float>(below(24) - 4);
+      y = 25.0f * static_cast<float>(below(24) - 4);
+      w = 25.0f * static_cast<float>(below(5) - (below(8) == 0 ? 2 : 0));
+      h = 25.0f * static_cast<float>(below(5) - (below(8) == 0 ? 2 : 0));
+    } else {
+      const float spread = style == 3 ? 5000.0f : 600.0f;
+      x = std::uniform_real_distribution<float>(-spread / 4, spread)(random);
+      y = std::uniform_real_distribution<float>(-spread / 4, spread)(random);
+      w = std::uniform_real_distribution<float>(0.0f, style == 2 ? 400.0f : 40.0f)(random);
+      h = std::uniform_real_distribution<float>(0.0f, style == 2 ? 400.0f : 40.0f)(random);
     }
+    float edges[4] = {x, y, x + w, y + h};
+    if (below(40) == 0) edges[below(4)] = strange[below(7)] * (below(2) == 0 ? 1.0f : -1.0f);
+    CanvasSortItem item = Item(1 + below(kinds), edges[0], edges[1], edges[2], edges[3], below(kinds));
+    item.alphaOnly = below(12) == 0;
+    item.clipping = below(5) == 0;
+    const float* clip = clips[below(4)];
+    if (item.clipping) std::copy(clip, clip + 4, item.clipRect);
+    item.flat = below(60) != 0;
+    item.placeholder = below(80) == 0;
+    item.sequenceIndex = i;
+    items.push_back(item);
+  }
+  return items;
+}
+
+TEST(CanvasBatchSorting, RandomLayoutsTakeTheDepthsOfThePairwiseRule) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    int32_t bucket = 0;
+    const std::vector<CanvasSortItem> items = RandomLayout(seed, bucket);
     const std::vector<CanvasSortRecord> ours = SortRenderItems(items, bucket);
     const std::vector<CanvasSortRecord> expected = PairwiseRecords(items, bucket);
     ASSERT_EQ(ours.size(), expected.size());
@@ -289,6 +296,29 @@ TEST(CanvasBatchSorting, RandomLayoutsTakeTheDepthsOfThePairwiseRule) {
       ASSERT_EQ(ours[k].textureID, expected[k].textureID) << "seed " << seed << " place " << k;
     }
   }
+}
+
+// The sort is built for SSE2 and for AVX; the test above holds the build this machine chose to the rule,
+// and this one holds the two builds to the same records on the same layouts.
+TEST(CanvasBatchSorting, BothKernelBuildsGiveTheSameRecords) {
+  if (!kernel_test::CpuHasAvx()) GTEST_SKIP() << "only the SSE2 build runs here";
+  const SimdKernelSet chosen = GetSimdKernelSet();
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    int32_t bucket = 0;
+    const std::vector<CanvasSortItem> items = RandomLayout(seed, bucket);
+    ASSERT_TRUE(SetSimdKernelSet(SimdKernelSet::kSse2));
+    const std::vector<CanvasSortRecord> sse2 = SortRenderItems(items, bucket);
+    ASSERT_TRUE(SetSimdKernelSet(SimdKernelSet::kAvx));
+    const std::vector<CanvasSortRecord> avx = SortRenderItems(items, bucket);
+    ASSERT_EQ(avx.size(), sse2.size());
+    for (size_t k = 0; k < avx.size(); ++k) {
+      ASSERT_EQ(avx[k].sequenceIndex, sse2[k].sequenceIndex) << "seed " << seed << " place " << k;
+      ASSERT_EQ(avx[k].depth, sse2[k].depth) << "seed " << seed << " place " << k;
+      ASSERT_EQ(avx[k].materialID, sse2[k].materialID) << "seed " << seed << " place " << k;
+      ASSERT_EQ(avx[k].textureID, sse2[k].textureID) << "seed " << seed << " place " << k;
+    }
+  }
+  SetSimdKernelSet(chosen);
 }
 
 }  // namespace
