@@ -151,14 +151,20 @@ class DynamicHeapAllocator : public BaseAllocator {
     if (m_UseLocking) LockArena(arena);
   }
   static void LockArena(Arena& arena) {
-    if (__builtin_expect(!arena.lock.TryLock(), 0)) LockArenaContended(arena);
+    if (__builtin_expect(!arena.lock.TryLock(), 0)) LockContended(arena.lock);
   }
-  static void LockArenaContended(Arena& arena);
+  // An arena's lock or the stop lock, held for short sections by few: see the definition.
+  static void LockContended(AllocatorLock& lock);
   // Marks the arena as one that stops take (m_ActiveArenas), before the thread's first use of it.
   void Activate(Arena& arena);
   // Every active arena's lock, in order: no count changes meanwhile. The caller holds no arena lock.
   void EnterEveryArena() const;
   void LeaveEveryArena() const;
+  // Waits while a stop is under way (m_Stopping); false when none was.
+  bool WaitForStop() const;
+  // With no lock held: the headroom other arenas hold above a chunk back in the pool, one arena at a
+  // time, until the pool holds size; false when it does not then.
+  bool GatherHeadroom(const Arena& mine, size_t size);
   // The pool whose range holds p, without a lock; null when none does.
   Found LookUpPool(const void* p) const;
   // The pool of p, with its arena locked; null, nothing held, when p lies in no pool.
@@ -227,6 +233,9 @@ class DynamicHeapAllocator : public BaseAllocator {
   // Held through a stop, and to turn an arena active: the arenas a stop takes, one bit each.
   mutable AllocatorLock m_StopLock;
   std::atomic<uint32_t> m_ActiveArenas{0};
+  // Set while a stop holds or is taking the arenas' locks, read by every thread entering its own arena:
+  // a line written by stops only.
+  mutable std::atomic<bool> m_Stopping{false};
   mutable Arena m_Arenas[kArenas];
   // Read on every free, written only when pools come and go.
   PoolSlot m_PoolSlots[kPoolSlots];

@@ -53,6 +53,9 @@ inline typename DynamicHeapAllocator<LLAlloc>::Arena& DynamicHeapAllocator<LLAll
   if (__builtin_expect(index >= uint32_t(kArenas), 0)) index = tArena = FirstArena();
   Arena& arena = m_Arenas[index];
   if (__builtin_expect(!arena.active.load(std::memory_order_acquire), 0)) Activate(arena);
+  // A stop takes every arena's lock in turn: an arena's thread taking its own back at once, again and
+  // again, can keep the stop waiting for each lock far longer than the stop lasts.
+  if (__builtin_expect(m_Stopping.load(std::memory_order_relaxed), 0)) WaitForStop();
   LockArena(arena);
   return arena;
 }
@@ -67,14 +70,16 @@ __attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::Activate(Arena& ar
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::LockArenaContended(Arena& arena) {
+__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::LockContended(AllocatorLock& lock) {
   // An arena's lock is held for a short section by its own thread, a thread freeing a block of its
-  // pools there, or a stop, and waited for by few: a waiter looks often, so that the arena's thread
-  // goes on as soon as a stop is over (the backoff of a lock many threads fight over would keep it
-  // waiting far longer than the stop lasts), and gives its core away once the holder seems held up.
+  // pools there, or a stop, and waited for by few; the stop lock for a stop, by the threads that ran
+  // out of room at the same time. A waiter looks often, so that it goes on as soon as a stop is over
+  // (the backoff of a lock many threads fight over would keep it waiting far longer than the stop
+  // lasts, and every arena waits for the last stop of a queue), and gives its core away once the
+  // holder seems held up.
   constexpr int kSpinLooks = 1 << 12;
   for (int looks = 0;; ++looks) {
-    if (arena.lock.LooksFree() && arena.lock.TryLock()) return;
+    if (lock.LooksFree() && lock.TryLock()) return;
     if (looks < kSpinLooks)
       SpinWaitHint();
     else
@@ -95,9 +100,41 @@ template <class LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::EnterEveryArena() const {
   if (!m_UseLocking) return;
   // Only arenas a thread has used can hold anything, and none turns active until the stop is over.
-  m_StopLock.Lock();
+  if (__builtin_expect(!m_StopLock.TryLock(), 0)) LockContended(m_StopLock);
+  m_Stopping.store(true, std::memory_order_relaxed);
   for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1)
     LockArena(m_Arenas[__builtin_ctz(rest)]);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::WaitForStop() const {
+  if (!m_Stopping.load(std::memory_order_relaxed)) return false;
+  constexpr int kSpinLooks = 1 << 12;
+  for (int looks = 0; m_Stopping.load(std::memory_order_relaxed); ++looks) {
+    if (looks < kSpinLooks)
+      SpinWaitHint();
+    else
+      sched_yield();
+  }
+  return true;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::GatherHeadroom(const Arena& mine, size_t size) {
+  if (!m_UseLocking) return false;
+  // From the arena after the caller's on, so that the arenas gathering at once start apart.
+  const uint32_t active = m_ActiveArenas.load(std::memory_order_relaxed) & ~(1u << ArenaIndex(mine));
+  const int start = ArenaIndex(mine) + 1;
+  const uint32_t rotated = start >= kArenas ? active : (active >> start) | (active << (kArenas - start));
+  for (uint32_t rest = rotated & ((1u << kArenas) - 1); rest != 0; rest &= rest - 1) {
+    Arena& other = m_Arenas[(start + __builtin_ctz(rest)) % kArenas];
+    LockArena(other);
+    // A chunk stays, for the arena's next few blocks.
+    HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
+    other.lock.Unlock();
+    if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
+  }
+  return false;
 }
 
 template <class LLAlloc>
@@ -105,6 +142,7 @@ void DynamicHeapAllocator<LLAlloc>::LeaveEveryArena() const {
   if (!m_UseLocking) return;
   for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1)
     m_Arenas[__builtin_ctz(rest)].lock.Unlock();
+  m_Stopping.store(false, std::memory_order_relaxed);
   m_StopLock.Unlock();
 }
 
@@ -154,26 +192,42 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
   }
 
   if (size < m_PoolSize) {
-    Arena& arena = EnterOwnArena();
-    void* p = AllocateFromPools(arena, size, align, requestSize);
-    if (p == nullptr) {
+    Arena* own;
+    void* p;
+    PoolElement* pool;
+    for (bool retried = false;; retried = true) {
+      Arena& arena = EnterOwnArena();
+      own = &arena;
+      p = AllocateFromPools(arena, size, align, requestSize);
+      if (p == nullptr) {
+        LeaveArena(arena);
+        return AllocateLarge(size, align);
+      }
+      pool = arena.firstPool;
+      const size_t blockSize = PoolBlockSize(pool, p);
+      if (__builtin_expect(HeadroomBelowPeak::AddWithin(arena.headroom, arena.heldBytes, blockSize), 1) ||
+          (TakeHeadroom(arena, blockSize) && (CountIn(arena, blockSize), true))) {
+        pool->allocationCount += 1;
+        arena.liveBlocks.store(arena.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        LeaveArena(arena);
+        return p;
+      }
+      // No room below the peak: the block, which nobody else knows yet, goes back, and the allocation
+      // is tried once more when room may be found without a stop; else it is made again with every
+      // arena stopped, where its exact size decides whether it raises the peak. (A pool made for it
+      // stays, empty and first, for the next try.)
+      tlsf_free(pool->tlsf, p);
+      const bool sharedTotal = arena.headroom == HeadroomBelowPeak::kSharedTotal;
       LeaveArena(arena);
-      return AllocateLarge(size, align);
+      if (retried) break;
+      // Threads near the peak run out of room together: a stop under way is most likely another's for
+      // the same want, and it leaves the room below the peak in the pool. Queued behind it, each would
+      // stop every arena in turn for room that is there by then. Without one, the room is most often
+      // held by arenas that do not need it now: they give it back one at a time, each held for a
+      // moment, where a stop would hold every arena at once.
+      if (!WaitForStop() && (sharedTotal || !GatherHeadroom(arena, blockSize))) break;
     }
-    PoolElement* pool = arena.firstPool;
-    const size_t blockSize = PoolBlockSize(pool, p);
-    if (__builtin_expect(HeadroomBelowPeak::AddWithin(arena.headroom, arena.heldBytes, blockSize), 1) ||
-        (TakeHeadroom(arena, blockSize) && (CountIn(arena, blockSize), true))) {
-      pool->allocationCount += 1;
-      arena.liveBlocks.store(arena.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-      LeaveArena(arena);
-      return p;
-    }
-    // No room below the peak: the block, which nobody else knows yet, goes back, and the allocation is
-    // made again with every arena stopped, where its exact size decides whether it raises the peak. (A
-    // pool made for it stays, empty and first, for the second try.)
-    tlsf_free(pool->tlsf, p);
-    LeaveArena(arena);
+    Arena& arena = *own;
     EnterEveryArena();
     p = AllocateFromPools(arena, size, align, requestSize);
     if (p != nullptr) {

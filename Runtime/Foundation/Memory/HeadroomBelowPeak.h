@@ -86,6 +86,13 @@ inline __attribute__((always_inline)) void Add(int64_t& headroom, int64_t& heldB
   heldBytes += int64_t(size);
 }
 
+// Under the shard's lock, counting within its own headroom: what it holds above keep back in the pool.
+inline void GiveBack(int64_t& headroom, std::atomic<int64_t>& pool, int64_t keep) {
+  if (headroom <= keep) return;
+  pool.fetch_add(headroom - keep, std::memory_order_relaxed);
+  headroom = keep;
+}
+
 // Under the shard's lock: size counted out, and headroom the shard no longer uses back for the others,
 // down to a chunk's worth.
 inline __attribute__((always_inline)) void Sub(int64_t& headroom, int64_t& heldBytes, size_t size,
@@ -97,10 +104,7 @@ inline __attribute__((always_inline)) void Sub(int64_t& headroom, int64_t& heldB
   }
   heldBytes -= int64_t(size);
   headroom += int64_t(size);
-  if (__builtin_expect(headroom > sizing.kept, 0)) {
-    pool.fetch_add(headroom - sizing.chunk, std::memory_order_relaxed);
-    headroom = sizing.chunk;
-  }
+  if (__builtin_expect(headroom > sizing.kept, 0)) GiveBack(headroom, pool, sizing.chunk);
 }
 
 // The whole total: the shared part and every shard's. Exact with every shard's lock held (or with each

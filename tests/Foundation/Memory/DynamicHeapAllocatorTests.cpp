@@ -793,6 +793,60 @@ TEST(DynamicHeapAllocatorThreads, PeakIsExactlyTheMostTheThreadsHeldAtOnce) {
   EXPECT_TRUE(heap.CheckIntegrity());
 }
 
+TEST(DynamicHeapAllocatorThreads, RoomBelowThePeakKeptByAnIdleThreadServesAnotherExactly) {
+  // A thread that worked near the peak keeps the room below it after freeing its blocks. Another
+  // thread then allocates up to that peak and past it: the room must pass from the one to the other
+  // whole, so that the peak stays where it was until the new blocks pass it, and then is their sum.
+  DynamicHeapAllocator<LowLevelAllocator> heap(kPoolSize, true, "TEST_IDLE_ROOM_HEAP");
+  // This thread's arena is its own before the other thread takes one.
+  void* first = heap.Allocate(16, 16);
+  const size_t firstSize = heap.GetPtrSize(first);
+  heap.Deallocate(first);
+  ASSERT_EQ(heap.GetPeakAllocatedMemorySize(), firstSize);
+
+  constexpr int kBlocks = 40;
+  size_t otherPeak = 0;
+  std::thread([&] {
+    void* blocks[kBlocks];
+    // Twice: the first round raises the peak block by block, the second works below it and takes
+    // the room into its arena.
+    for (int round = 0; round < 2; ++round) {
+      size_t held = 0;
+      for (int i = 0; i < kBlocks; ++i) {
+        blocks[i] = heap.Allocate(size_t(100 + i * 37 % 300), 16);
+        held += heap.GetPtrSize(blocks[i]);
+      }
+      otherPeak = std::max(otherPeak, held);
+      for (int i = kBlocks - 1; i >= 0; --i) heap.Deallocate(blocks[i]);
+    }
+  }).join();
+  ASSERT_EQ(heap.GetPeakAllocatedMemorySize(), std::max(otherPeak, firstSize));
+  ASSERT_EQ(heap.GetAllocatedMemorySize(), 0u);
+  ASSERT_TRUE(heap.CheckIntegrity());
+
+  std::vector<void*> mine;
+  size_t held = 0;
+  const size_t peak = heap.GetPeakAllocatedMemorySize();
+  while (true) {
+    void* p = heap.Allocate(200, 16);
+    ASSERT_NE(p, nullptr);
+    mine.push_back(p);
+    held += heap.GetPtrSize(p);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), held);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), std::max(peak, held));
+    // Below the peak, the room handed out and the pool's add up to exactly what the total leaves.
+    if (held <= peak) {
+      EXPECT_TRUE(heap.CheckIntegrity());
+    }
+    if (held > peak + 2 * kKiB) break;
+  }
+  EXPECT_TRUE(heap.CheckIntegrity());
+  for (void* p : mine) heap.Deallocate(p);
+  EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), held);
+  EXPECT_TRUE(heap.CheckIntegrity());
+}
+
 TEST(DynamicHeapAllocatorThreads, BlocksFreedOnAnotherThreadGoBackToTheirOwnersPool) {
   DynamicHeapAllocator<LowLevelAllocator> heap(kPoolSize, true, "TEST_OWNER_HEAP");
   constexpr int kBlocks = 300;
