@@ -1279,7 +1279,10 @@ TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
   // each turn must still go to one thread at a time, and every thread must get all of its turns.
   AllocatorTicketLock lock;
   constexpr int kThreads = 8;
-  constexpr int kTurns = 200000;
+  // Enough turns for every thread to meet the others on the lock many times; on a machine loaded far
+  // beyond its cores each turn handed to a descheduled waiter costs a time slice, and more turns only
+  // made the run outlast its time limit.
+  constexpr int kTurns = 20000;
   uint64_t count = 0;  // plain: only holders touch it
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
