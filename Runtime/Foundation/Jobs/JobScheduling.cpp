@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cassert>
 #include <cstddef>
 
@@ -159,40 +160,64 @@ JobRangePacker::Added JobRangePacker::AddItems(int64_t itemCount, dynamic_array<
 // ---------------------------------------------------------------------------------------------------
 // SharedJobForEach
 
-SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count)
-    : m_Function(function), m_Data(data), m_Count(std::max(count, 0)) {
+namespace {
+
+uint64_t ShareRange(uint64_t first, uint64_t end) { return first | (end << 32); }
+
+}  // namespace
+
+SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count, int32_t minimumPerThread)
+    : m_Function(function), m_Data(data) {
+  const int64_t items = std::max(count, 0);
+  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items)), std::memory_order_relaxed);
+  const int64_t threads = items / std::max(minimumPerThread, 1);
   const int32_t helpers =
-      IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), m_Count - 1)) : 0;
+      IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), threads - 1)) : 0;
   if (helpers <= 0) return;
-  // About two claims a thread: fewer would leave a thread idle when items differ in cost, more would
-  // move the items' memory between the threads' caches, and every claim is a locked step on one line.
-  m_Step = std::max<int64_t>(1, m_Count / (2 * (helpers + 1)));
+  m_ShareCount = std::min(helpers + 1, kMaxShares);
+  for (int32_t s = 0; s < m_ShareCount; ++s)
+    m_Shares[s].range.store(ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
+                                       static_cast<uint64_t>(items * (s + 1) / m_ShareCount)),
+                            std::memory_order_relaxed);
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
 
-void SharedJobForEach::Help(void* self, unsigned) { static_cast<SharedJobForEach*>(self)->RunClaims(); }
+void SharedJobForEach::Help(void* self, unsigned job) {
+  static_cast<SharedJobForEach*>(self)->RunClaims(static_cast<int32_t>(job) + 1);
+}
 
-void SharedJobForEach::RunClaims() {
+void SharedJobForEach::RunClaims(int32_t participant) {
   // Copies, so that the calls do not make every item read the fields again.
   const JobForEachFunction function = m_Function;
   void* const data = m_Data;
-  const int64_t count = m_Count;
-  const int64_t step = m_Step;
-  for (int64_t first = m_Next.fetch_add(step, std::memory_order_relaxed); first < count;
-       first = m_Next.fetch_add(step, std::memory_order_relaxed)) {
-    const int64_t end = std::min(count, first + step);
-    for (int64_t i = first; i < end; ++i) function(data, static_cast<unsigned>(i));
+  const int32_t shares = m_ShareCount;
+  // One index a claim: the owner's claims stay in its own cache, and a thread that has run out takes
+  // the others' last indices one at a time, so an owner loses no more than it could not reach.
+  const int32_t first = participant % shares;
+  for (int32_t k = 0; k < shares; ++k) {
+    std::atomic<uint64_t>& range = m_Shares[(first + k) % shares].range;
+    const bool own = k == 0 && participant < shares;
+    uint64_t v = range.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint64_t next = v & 0xffffffffu, end = v >> 32;
+      if (next >= end) break;
+      const uint64_t taken = own ? ShareRange(next + 1, end) : ShareRange(next, end - 1);
+      if (!range.compare_exchange_weak(v, taken, std::memory_order_relaxed, std::memory_order_relaxed)) continue;
+      function(data, static_cast<unsigned>(own ? next : end - 1));
+      v = range.load(std::memory_order_relaxed);
+    }
   }
 }
 
 void SharedJobForEach::Finish() {
   if (!IsFenceArmed(m_Fence)) {
-    // Nothing was handed over: in order, and each index once even if Finish runs again.
-    for (int64_t i = m_Next.exchange(m_Count, std::memory_order_relaxed); i < m_Count; ++i)
-      m_Function(m_Data, static_cast<unsigned>(i));
+    // Nothing was handed over (one share holds everything): in order, and each index once even if Finish
+    // runs again; after a hand-over every share is used up and this runs nothing.
+    const uint64_t v = m_Shares[0].range.exchange(0, std::memory_order_relaxed);
+    for (uint64_t i = v & 0xffffffffu, end = v >> 32; i < end; ++i) m_Function(m_Data, static_cast<unsigned>(i));
     return;
   }
-  RunClaims();
+  RunClaims(0);
   // The jobs' completion orders everything the workers wrote before the return.
   SyncFence(m_Fence);
 }
