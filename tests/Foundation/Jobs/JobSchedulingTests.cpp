@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/ProcessorCount.h"
@@ -314,6 +316,55 @@ TEST_P(JobFenceTest, ASharedForEachRunsEveryIndexOnceAndFinishingTwiceRunsNothin
   EXPECT_EQ(m_Count.load(), 7 * 20);
   SharedJobForEach negative(&CountRun, nullptr, -5);
   negative.Finish();
+}
+
+struct ThreadRecord {
+  std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::atomic<int>> runs;
+  std::vector<int> order;  // only written when every index runs on the caller
+  std::atomic<int> elsewhere{0};
+  explicit ThreadRecord(size_t count) : runs(count) {}
+};
+
+void RecordThread(void* data, unsigned index) {
+  auto* record = static_cast<ThreadRecord*>(data);
+  record->runs[index].fetch_add(1, std::memory_order_relaxed);
+  if (std::this_thread::get_id() == record->caller)
+    record->order.push_back(static_cast<int>(index));
+  else
+    record->elsewhere.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountRunOnly(void* data, unsigned index) {
+  static_cast<ThreadRecord*>(data)->runs[index].fetch_add(1, std::memory_order_relaxed);
+}
+
+// Work with fewer than two threads' minimum is not shared: it runs on the caller, in order, whatever
+// the workers; more is shared and still runs each index once.
+TEST_P(JobFenceTest, ASharedForEachBelowTwoThreadsMinimumRunsInOrderOnTheCaller) {
+  struct Case {
+    int count;
+    int minimum;
+    bool callerAlone;
+  };
+  for (const Case& c : {Case{0, 4, true}, Case{7, 4, true}, Case{63, 32, true}, Case{5, 0, false},
+                        Case{64, 32, false}, Case{1001, 3, false}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.minimum) + " a thread");
+    for (int round = 0; round < 20; ++round) {
+      ThreadRecord record(static_cast<size_t>(c.count));
+      if (!c.callerAlone && GetJobWorkerThreadCount() > 0) {
+        // Only the counts are checked: the caller and the workers share the record's order.
+        SharedJobForEach each(&CountRunOnly, &record, c.count, c.minimum);
+      } else {
+        SharedJobForEach each(&RecordThread, &record, c.count, c.minimum);
+        each.Finish();
+        ASSERT_EQ(record.elsewhere.load(), 0);
+        ASSERT_EQ(record.order.size(), static_cast<size_t>(c.count));
+        for (int i = 0; i < c.count; ++i) ASSERT_EQ(record.order[static_cast<size_t>(i)], i);
+      }
+      for (int i = 0; i < c.count; ++i) ASSERT_EQ(record.runs[static_cast<size_t>(i)].load(), 1) << i;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
