@@ -162,6 +162,9 @@ JobRangePacker::Added JobRangePacker::AddItems(int64_t itemCount, dynamic_array<
 
 namespace {
 
+// A share's range: the next index in bits 0-30, its owner's mark in bit 31, the end in bits 32-62.
+constexpr uint64_t kShareIndexMask = 0x7fffffffu;
+constexpr uint64_t kShareBegun = 0x80000000u;
 uint64_t ShareRange(uint64_t first, uint64_t end) { return first | (end << 32); }
 
 }  // namespace
@@ -191,17 +194,19 @@ void SharedJobForEach::RunClaims(int32_t participant) {
   const JobForEachFunction function = m_Function;
   void* const data = m_Data;
   const int32_t shares = m_ShareCount;
-  // One index a claim: the owner's claims stay in its own cache, and a thread that has run out takes
-  // the others' last indices one at a time, so an owner loses no more than it could not reach.
+  // One index a claim. The owner's first claim marks its share as begun, and from then on the share is
+  // the owner's alone: another thread taking its last indices would only pull those records into its own
+  // cache and leave the owner to pull them back the next time. A share nobody has begun (its worker is
+  // late or busy elsewhere) is taken from its back by the threads that have run out.
   const int32_t first = participant % shares;
   for (int32_t k = 0; k < shares; ++k) {
     std::atomic<uint64_t>& range = m_Shares[(first + k) % shares].range;
     const bool own = k == 0 && participant < shares;
     uint64_t v = range.load(std::memory_order_relaxed);
     for (;;) {
-      const uint64_t next = v & 0xffffffffu, end = v >> 32;
-      if (next >= end) break;
-      const uint64_t taken = own ? ShareRange(next + 1, end) : ShareRange(next, end - 1);
+      const uint64_t next = v & kShareIndexMask, end = (v >> 32) & kShareIndexMask;
+      if (next >= end || (!own && (v & kShareBegun) != 0)) break;
+      const uint64_t taken = own ? ShareRange(next + 1, end) | kShareBegun : v - (uint64_t{1} << 32);
       if (!range.compare_exchange_weak(v, taken, std::memory_order_relaxed, std::memory_order_relaxed)) continue;
       function(data, static_cast<unsigned>(own ? next : end - 1));
       v = range.load(std::memory_order_relaxed);
@@ -214,7 +219,8 @@ void SharedJobForEach::Finish() {
     // Nothing was handed over (one share holds everything): in order, and each index once even if Finish
     // runs again; after a hand-over every share is used up and this runs nothing.
     const uint64_t v = m_Shares[0].range.exchange(0, std::memory_order_relaxed);
-    for (uint64_t i = v & 0xffffffffu, end = v >> 32; i < end; ++i) m_Function(m_Data, static_cast<unsigned>(i));
+    for (uint64_t i = v & kShareIndexMask, end = (v >> 32) & kShareIndexMask; i < end; ++i)
+      m_Function(m_Data, static_cast<unsigned>(i));
     return;
   }
   RunClaims(0);

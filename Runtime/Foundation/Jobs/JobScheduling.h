@@ -87,9 +87,10 @@ struct JobRangePacker {
 
 // function(data, i) for every i below count, shared between the calling thread and up to one job per
 // worker. The indices are cut into one contiguous share per thread, the caller's first: each thread runs
-// its own share from the front, then takes what is left of the others' from their backs, so that work
-// given the same indices frame after frame stays with the thread (and the cache) that ran it before,
-// while a worker that comes late or not at all costs no more than its share being run by the others.
+// its own share from the front, and a share stays its owner's once begun, so that work given the same
+// indices frame after frame stays with the thread (and the cache) that ran it before; a share whose
+// worker has not begun it when another thread runs out is taken from its back, so a worker that comes
+// late or not at all costs no more than its share being run by the others.
 // Work too small to pay for a hand-over is not shared: each thread gets at least minimumPerThread
 // indices, and fewer than twice that run on the caller alone. The constructor kicks the jobs; Finish (or
 // the destructor) runs what is left on the calling thread and returns once every index has run. Between
@@ -106,8 +107,9 @@ class SharedJobForEach : public NonCopyable {
   static constexpr int32_t kMaxShares = 16;
 
  private:
-  // A share's indices still to run, the next one in the low half and the end in the high half, so that
-  // the owner's claims from the front and the others' from the back meet without running an index twice.
+  // A share's indices still to run, the next one in the low half (with the owner's mark) and the end in
+  // the high half, so that the owner's claims from the front and the others' from the back meet without
+  // running an index twice.
   // On a line of its own, written by its owner alone unless another thread has run out of work.
   struct alignas(64) Share {
     std::atomic<uint64_t> range{0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -365,6 +366,49 @@ TEST_P(JobFenceTest, ASharedForEachBelowTwoThreadsMinimumRunsInOrderOnTheCaller)
       for (int i = 0; i < c.count; ++i) ASSERT_EQ(record.runs[static_cast<size_t>(i)].load(), 1) << i;
     }
   }
+}
+
+// Caller [0, 2), worker [2, 4). The caller waits in 0 until the worker has begun its share and the
+// worker waits in 2 until the caller has run out: the caller must then leave 3 to the worker, which
+// gives it a while to be taken before it runs it itself.
+struct BegunShare {
+  std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> workerBegan{false}, callerDone{false}, lastStarted{false};
+  std::atomic<bool> onCaller[4] = {};
+};
+
+void RunBegunShareItem(void* data, unsigned index) {
+  auto* record = static_cast<BegunShare*>(data);
+  record->onCaller[index] = std::this_thread::get_id() == record->caller;
+  switch (index) {
+    case 0:
+      while (!record->workerBegan.load()) std::this_thread::yield();
+      break;
+    case 1:
+      record->callerDone = true;
+      break;
+    case 2: {
+      record->workerBegan = true;
+      while (!record->callerDone.load()) std::this_thread::yield();
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (!record->lastStarted.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+      break;
+    }
+    default:
+      record->lastStarted = true;
+  }
+}
+
+TEST(SharedJobForEachTest, AShareItsWorkerHasBegunIsLeftToIt) {
+  ScopedJobSystem jobs(2);
+  ASSERT_EQ(GetJobWorkerThreadCount(), 1);
+  BegunShare record;
+  SharedJobForEach each(&RunBegunShareItem, &record, 4);
+  each.Finish();
+  EXPECT_TRUE(record.onCaller[0]);
+  EXPECT_TRUE(record.onCaller[1]);
+  EXPECT_FALSE(record.onCaller[2]);
+  EXPECT_FALSE(record.onCaller[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
