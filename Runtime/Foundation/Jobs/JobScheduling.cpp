@@ -1,11 +1,12 @@
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <cassert>
 #include <cstddef>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
 
@@ -224,8 +225,46 @@ void SharedJobForEach::Finish() {
     return;
   }
   RunClaims(0);
+  TakeStalledShares();
   // The jobs' completion orders everything the workers wrote before the return.
   SyncFence(m_Fence);
+}
+
+void SharedJobForEach::TakeStalledShares() {
+  // A worker taken off its processor with its share begun would hold the caller up for as long as the
+  // scheduler likes: a share whose next index has not moved for a while is taken from its back after
+  // all, one index at a time, while its owner is away.
+  uint64_t seen[kMaxShares];
+  auto since = std::chrono::steady_clock::now();
+  for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
+  for (uint32_t poll = 1;; ++poll) {
+    bool left = false;
+    bool moved = false;
+    for (int32_t s = 1; s < m_ShareCount; ++s) {
+      const uint64_t v = m_Shares[s].range.load(std::memory_order_relaxed);
+      left = left || (v & kShareIndexMask) < ((v >> 32) & kShareIndexMask);
+      moved = moved || v != seen[s];
+      seen[s] = v;
+    }
+    if (!left) return;
+    const auto now = (poll & 15) == 0 || moved ? std::chrono::steady_clock::now() : since;
+    if (moved) since = now;
+    if (now - since < kStallTime) {
+      SpinWaitHint();
+      continue;
+    }
+    for (int32_t s = 1; s < m_ShareCount; ++s) {
+      std::atomic<uint64_t>& range = m_Shares[s].range;
+      uint64_t v = range.load(std::memory_order_relaxed);
+      const uint64_t next = v & kShareIndexMask, end = (v >> 32) & kShareIndexMask;
+      if (next >= end || !range.compare_exchange_strong(v, v - (uint64_t{1} << 32), std::memory_order_relaxed,
+                                                         std::memory_order_relaxed))
+        continue;
+      m_Function(m_Data, static_cast<unsigned>(end - 1));
+      seen[s] = range.load(std::memory_order_relaxed);
+    }
+    since = std::chrono::steady_clock::now();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // Fences are plain values owned by the caller. A fence must be synced or cleared before it is
 // overwritten; every call below that writes a fence first syncs one that is still armed.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
@@ -89,8 +90,9 @@ struct JobRangePacker {
 // worker. The indices are cut into one contiguous share per thread, the caller's first: each thread runs
 // its own share from the front, and a share stays its owner's once begun, so that work given the same
 // indices frame after frame stays with the thread (and the cache) that ran it before; a share whose
-// worker has not begun it when another thread runs out is taken from its back, so a worker that comes
-// late or not at all costs no more than its share being run by the others.
+// worker has not begun it when another thread runs out is taken from its back, and so is, by the caller,
+// one whose worker has stopped moving through it for a while (taken off its processor, say), so a worker
+// that comes late, not at all or stalls costs no more than its share being run by the others.
 // Work too small to pay for a hand-over is not shared: each thread gets at least minimumPerThread
 // indices, and fewer than twice that run on the caller alone. The constructor kicks the jobs; Finish (or
 // the destructor) runs what is left on the calling thread and returns once every index has run. Between
@@ -105,6 +107,9 @@ class SharedJobForEach : public NonCopyable {
 
   // Threads sharing the indices at most; further workers only take what is left.
   static constexpr int32_t kMaxShares = 16;
+  // How long a begun share's next index may stay where it is before the caller takes the share's last
+  // indices: far longer than an index's work usually takes, far shorter than a scheduler's time slice.
+  static constexpr std::chrono::microseconds kStallTime{50};
 
  private:
   // A share's indices still to run, the next one in the low half (with the owner's mark) and the end in
@@ -117,6 +122,7 @@ class SharedJobForEach : public NonCopyable {
 
   static void Help(void* self, unsigned job);
   void RunClaims(int32_t participant);
+  void TakeStalledShares();
 
   JobForEachFunction m_Function;
   void* m_Data;

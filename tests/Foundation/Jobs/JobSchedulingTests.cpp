@@ -368,13 +368,15 @@ TEST_P(JobFenceTest, ASharedForEachBelowTwoThreadsMinimumRunsInOrderOnTheCaller)
   }
 }
 
-// Caller [0, 2), worker [2, 4). The caller waits in 0 until the worker has begun its share and the
-// worker waits in 2 until the caller has run out: the caller must then leave 3 to the worker, which
-// gives it a while to be taken before it runs it itself.
+// Caller [0, 2), worker [2, 4). The caller waits in 0 until the worker has begun its share, and the
+// worker stalls in 2 until its last index has started elsewhere: the caller, out of work, leaves the
+// begun share alone for the stall time and then takes 3 from its back.
 struct BegunShare {
+  using Clock = std::chrono::steady_clock;
   std::thread::id caller = std::this_thread::get_id();
   std::atomic<bool> workerBegan{false}, callerDone{false}, lastStarted{false};
   std::atomic<bool> onCaller[4] = {};
+  Clock::time_point callerDoneAt, lastStartedAt;
 };
 
 void RunBegunShareItem(void* data, unsigned index) {
@@ -385,21 +387,23 @@ void RunBegunShareItem(void* data, unsigned index) {
       while (!record->workerBegan.load()) std::this_thread::yield();
       break;
     case 1:
+      record->callerDoneAt = BegunShare::Clock::now();
       record->callerDone = true;
       break;
     case 2: {
       record->workerBegan = true;
-      while (!record->callerDone.load()) std::this_thread::yield();
-      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-      while (!record->lastStarted.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+      // Bounded, so that a caller that never takes 3 fails the test instead of hanging it.
+      const auto giveUp = BegunShare::Clock::now() + std::chrono::seconds(5);
+      while (!record->lastStarted.load() && BegunShare::Clock::now() < giveUp) std::this_thread::yield();
       break;
     }
     default:
+      record->lastStartedAt = BegunShare::Clock::now();
       record->lastStarted = true;
   }
 }
 
-TEST(SharedJobForEachTest, AShareItsWorkerHasBegunIsLeftToIt) {
+TEST(SharedJobForEachTest, ABegunShareIsLeftToItsWorkerUntilItStalls) {
   ScopedJobSystem jobs(2);
   ASSERT_EQ(GetJobWorkerThreadCount(), 1);
   BegunShare record;
@@ -408,7 +412,9 @@ TEST(SharedJobForEachTest, AShareItsWorkerHasBegunIsLeftToIt) {
   EXPECT_TRUE(record.onCaller[0]);
   EXPECT_TRUE(record.onCaller[1]);
   EXPECT_FALSE(record.onCaller[2]);
-  EXPECT_FALSE(record.onCaller[3]);
+  ASSERT_TRUE(record.lastStarted.load());
+  EXPECT_TRUE(record.onCaller[3]);
+  EXPECT_GE(record.lastStartedAt - record.callerDoneAt, SharedJobForEach::kStallTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
