@@ -4,8 +4,9 @@
 // defers the registrations, unregistrations and node deletions that arrive while a stage runs, and
 // keeps the script method table of managed playable classes.
 //
-// Everything is main-thread work except time advance and the root updates of thread-safe graphs
-// (graphs without script nodes), which run on job workers while the main thread waits; the four
+// Everything is main-thread work except time advance (of many graphs) and the root updates of
+// thread-safe graphs (graphs without script nodes), which run on job workers beside the main thread or
+// in the jobs of a step that takes its root update over; the four
 // queues are lock-free stacks and the unique-ID counter is atomic, so both may be used from any thread.
 #include <atomic>
 #include <cstdint>
