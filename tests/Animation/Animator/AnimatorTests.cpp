@@ -369,6 +369,8 @@ TEST_F(AnimatorScene, TheWrittenTransformsChangesAreFlushedAndReachTheirListener
           heard += message.rfind("OnTransformChanged", 0) == 0 ? 1 : 0;
         EXPECT_EQ(heard, static_cast<size_t>(frame));
       }
+      for (const game_object_tests::ReceivedMessage& message : game_object_tests::ReceivedMessages())
+        EXPECT_TRUE(message.onMainThread) << message.message;
     }
     // The world's objects go at the end of the case; the hierarchy stays.
     if (tail != nullptr) tail->GetTransform()->SetParent(nullptr, false);
