@@ -261,9 +261,9 @@ void SharedJobForEach::TakeStalledShares() {
                                                          std::memory_order_relaxed))
         continue;
       m_Function(m_Data, static_cast<unsigned>(end - 1));
+      // The caller's own take is no sign of its owner: the share stays stalled until the owner claims.
       seen[s] = range.load(std::memory_order_relaxed);
     }
-    since = std::chrono::steady_clock::now();
   }
 }
 

@@ -368,38 +368,34 @@ TEST_P(JobFenceTest, ASharedForEachBelowTwoThreadsMinimumRunsInOrderOnTheCaller)
   }
 }
 
-// Caller [0, 2), worker [2, 4). The caller waits in 0 until the worker has begun its share, and the
-// worker stalls in 2 until its last index has started elsewhere: the caller, out of work, leaves the
-// begun share alone for the stall time and then takes 3 from its back.
+// Caller [0, 4), worker [4, 8). The caller waits in 0 until the worker has begun its share, and the
+// worker stalls in 4 until 5 has started elsewhere: the caller, out of work, leaves the begun share
+// alone for the stall time and then takes 7, 6 and 5 from its back.
 struct BegunShare {
   using Clock = std::chrono::steady_clock;
+  static constexpr unsigned kCount = 8, kCallerLast = 3, kWorkerFirst = 4, kStolenLast = 5;
   std::thread::id caller = std::this_thread::get_id();
-  std::atomic<bool> workerBegan{false}, callerDone{false}, lastStarted{false};
-  std::atomic<bool> onCaller[4] = {};
-  Clock::time_point callerDoneAt, lastStartedAt;
+  std::atomic<bool> workerBegan{false}, callerDone{false}, stolenLastStarted{false};
+  std::atomic<bool> onCaller[kCount] = {};
+  Clock::time_point callerDoneAt, stolenLastStartedAt;
 };
 
 void RunBegunShareItem(void* data, unsigned index) {
   auto* record = static_cast<BegunShare*>(data);
   record->onCaller[index] = std::this_thread::get_id() == record->caller;
-  switch (index) {
-    case 0:
-      while (!record->workerBegan.load()) std::this_thread::yield();
-      break;
-    case 1:
-      record->callerDoneAt = BegunShare::Clock::now();
-      record->callerDone = true;
-      break;
-    case 2: {
-      record->workerBegan = true;
-      // Bounded, so that a caller that never takes 3 fails the test instead of hanging it.
-      const auto giveUp = BegunShare::Clock::now() + std::chrono::seconds(5);
-      while (!record->lastStarted.load() && BegunShare::Clock::now() < giveUp) std::this_thread::yield();
-      break;
-    }
-    default:
-      record->lastStartedAt = BegunShare::Clock::now();
-      record->lastStarted = true;
+  if (index == 0) {
+    while (!record->workerBegan.load()) std::this_thread::yield();
+  } else if (index == BegunShare::kCallerLast) {
+    record->callerDoneAt = BegunShare::Clock::now();
+    record->callerDone = true;
+  } else if (index == BegunShare::kWorkerFirst) {
+    record->workerBegan = true;
+    // Bounded, so that a caller that never takes the rest fails the test instead of hanging it.
+    const auto giveUp = BegunShare::Clock::now() + std::chrono::seconds(5);
+    while (!record->stolenLastStarted.load() && BegunShare::Clock::now() < giveUp) std::this_thread::yield();
+  } else if (index == BegunShare::kStolenLast) {
+    record->stolenLastStartedAt = BegunShare::Clock::now();
+    record->stolenLastStarted = true;
   }
 }
 
@@ -407,14 +403,12 @@ TEST(SharedJobForEachTest, ABegunShareIsLeftToItsWorkerUntilItStalls) {
   ScopedJobSystem jobs(2);
   ASSERT_EQ(GetJobWorkerThreadCount(), 1);
   BegunShare record;
-  SharedJobForEach each(&RunBegunShareItem, &record, 4);
+  SharedJobForEach each(&RunBegunShareItem, &record, BegunShare::kCount);
   each.Finish();
-  EXPECT_TRUE(record.onCaller[0]);
-  EXPECT_TRUE(record.onCaller[1]);
-  EXPECT_FALSE(record.onCaller[2]);
-  ASSERT_TRUE(record.lastStarted.load());
-  EXPECT_TRUE(record.onCaller[3]);
-  EXPECT_GE(record.lastStartedAt - record.callerDoneAt, SharedJobForEach::kStallTime);
+  for (unsigned i = 0; i < BegunShare::kCount; ++i)
+    EXPECT_EQ(record.onCaller[i].load(), i != BegunShare::kWorkerFirst) << i;
+  ASSERT_TRUE(record.stolenLastStarted.load());
+  EXPECT_GE(record.stolenLastStartedAt - record.callerDoneAt, SharedJobForEach::kStallTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
