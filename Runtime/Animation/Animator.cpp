@@ -143,7 +143,8 @@ void Animator::OnDisableHook() {
 
 void Animator::AddUpdateSteps(dynamic_array<DirectorUpdateStep>& steps) {
   const bool physics = m_UpdateMode == kUpdateAnimatePhysics;
-  steps.push_back({&Animator::FirstUpdatePass, physics ? 0u : 3u});
+  // The first pass computes its graph's topology hash beside the evaluation, on the same thread.
+  steps.push_back({&Animator::FirstUpdatePass, physics ? 0u : 3u, true});
   steps.push_back({&Animator::SecondUpdatePass, physics ? 1u : 4u});
 }
 

@@ -2,9 +2,10 @@
 // The component that animates its game object's transform hierarchy and properties: it plays its
 // animator controller (or an outside animation graph handed to Play) as a director player, builds the
 // per-character records of its avatar and its bindings lazily, and evaluates in two passes a frame (the
-// graph, events, behaviour messages and root motion; then IK and the write-back). The heavy work of every
-// Animator of one pass runs as one job each on the workers; whatever may call scripts runs on the main
-// thread between the batches, with immediate destruction held off.
+// graph, events, behaviour messages and root motion; then IK and the write-back). Each pass hands its
+// Animators to the workers once, every thread taking the same Animators each frame and doing all of their
+// work that no script or message can see; whatever may call scripts runs on the main thread after the
+// batch, with immediate destruction held off.
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationPlayables.h"

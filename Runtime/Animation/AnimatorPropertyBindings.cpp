@@ -516,6 +516,27 @@ void WriteRootTransformValues(const AnimatorPropertyBindings& bindings, const ki
 
 void SendTransformChanges(Transform& transform) { transform.FlushPendingChanges(); }
 
+namespace {
+
+bool ChangesBelowStayQuiet(const Transform& transform) {
+  constexpr int32_t kMessageChanges = kChangedParent | kChangedSiblingOrder;
+  if (transform.GetSendsChangeMessage() != 0 || (transform.GetPendingChanges() & kMessageChanges) != 0) return false;
+  for (const Transform* child : transform.GetChildren())
+    if (!ChangesBelowStayQuiet(*child)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TransformChangesStayQuiet(const Transform& transform) {
+  constexpr int32_t kMessageChanges = kChangedParent | kChangedSiblingOrder;
+  const int32_t pending = transform.GetPendingChanges();
+  if (pending != 0 && (transform.GetSendsChangeMessage() != 0 || (pending & kMessageChanges) != 0)) return false;
+  for (const Transform* child : transform.GetChildren())
+    if (!ChangesBelowStayQuiet(*child)) return false;
+  return true;
+}
+
 void NotifyAnimatedTarget(Object& target) { target.AfterLoad(kAfterLoadAnimatedProperties); }
 
 void WriteFloatProperties(const AnimatorPropertyBindings& bindings, const kinemo::ValueArray& values,

@@ -94,6 +94,11 @@ void WriteRootTransformValues(const AnimatorPropertyBindings& bindings, const ki
                               Transform& root, bool rootMotionApplied);
 // Delivers pending transform changes from transform down its hierarchy.
 void SendTransformChanges(Transform& transform);
+// Whether SendTransformChanges would deliver no message: the transform has no changes of its own or
+// listens for none, and below it nothing listens for changes (an Animator there listens on its own
+// root, whose transforms are its own to flush) and no new parent or sibling order is pending. Only
+// then may a job flush the changes; it reads nothing below a transform that listens.
+bool TransformChangesStayQuiet(const Transform& transform);
 
 // What a target whose properties animation changed is told: by default its after-load with the
 // animation mode (16), once per run of changed properties on it.

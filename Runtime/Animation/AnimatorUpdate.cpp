@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
@@ -57,44 +58,79 @@ class DestroyForbiddenScope {
 }  // namespace
 
 struct Animator::Passes {
-  // The work of a pass for every Animator that is bound, as (job, Animator) pairs sized for the batch.
-  class JobList {
+  // What a pass's job left for the main thread, per entry of the batch.
+  enum Step : uint32_t {
+    kSkipped = 0,
+    // Nothing done: binding, initialising or a fence to wait for need the main thread first.
+    kOnMainThread,
+    // The root's topology changed (the new hash beside): the player's bindings are refreshed first.
+    kTopologyChanged,
+    // The pass's job work is done; what follows may call scripts or send messages.
+    kWorkDone,
+    // Everything done; nothing of it can be seen by a script.
+    kFinished,
+  };
+  // 16 bytes, so that the stack's share holds 124 of them.
+  struct Slot {
+    uint64_t hash;
+    uint32_t entry;
+    uint32_t step;
+  };
+
+  // One slot per entry, on the stack for the usual batch; the entries are the batch's.
+  class SlotList {
    public:
-    explicit JobList(size_t entries) {
-      const size_t bytes = entries * sizeof(JobFunctionAndData) + 15;
+    explicit SlotList(size_t entries) : m_Count(entries) {
+      const size_t bytes = entries * sizeof(Slot) + 15;
       m_OnStack = bytes <= kJobListStackBytes;
       void* storage = m_OnStack ? static_cast<void*>(m_Stack)
                                 : AllocateWithLabel(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
       m_Heap = m_OnStack ? nullptr : storage;
-      m_Jobs = reinterpret_cast<JobFunctionAndData*>((reinterpret_cast<uintptr_t>(storage) + 15) & ~uintptr_t{15});
+      m_Slots = reinterpret_cast<Slot*>((reinterpret_cast<uintptr_t>(storage) + 15) & ~uintptr_t{15});
+      for (size_t i = 0; i < entries; ++i) m_Slots[i] = Slot{0, static_cast<uint32_t>(i), kSkipped};
       gLastJobListOnStack = m_OnStack;
     }
-    ~JobList() { FreeWithLabel(m_Heap, kMemTempAlloc); }
-    JobList(const JobList&) = delete;
-    JobList& operator=(const JobList&) = delete;
+    ~SlotList() { FreeWithLabel(m_Heap, kMemTempAlloc); }
+    SlotList(const SlotList&) = delete;
+    SlotList& operator=(const SlotList&) = delete;
 
-    void Run(const dynamic_array<Animator*>& animators, JobFunction function) {
-      int32_t count = 0;
-      for (Animator* animator : animators)
-        if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
-          m_Jobs[count++] = {function, animator};
-      // The caller and the workers share the batch; a program that made no job system (the player
-      // makes none) runs the jobs here, in their order.
-      SharedJobForEach jobs(&RunOne, m_Jobs, count);
-      jobs.Finish();
-    }
+    Slot* begin() { return m_Slots; }
+    Slot* end() { return m_Slots + m_Count; }
+    Slot* data() { return m_Slots; }
+    size_t size() const { return m_Count; }
 
    private:
-    static void RunOne(void* jobs, unsigned index) {
-      const JobFunctionAndData& job = static_cast<const JobFunctionAndData*>(jobs)[index];
-      job.function(job.data);
-    }
-
     alignas(16) unsigned char m_Stack[kJobListStackBytes];
     void* m_Heap = nullptr;
-    JobFunctionAndData* m_Jobs = nullptr;
+    Slot* m_Slots = nullptr;
+    size_t m_Count = 0;
     bool m_OnStack = true;
   };
+
+  struct Batch {
+    dynamic_array<DirectorRootEntry>* entries;
+    Slot* slots;
+    float batchDelta;
+    const TimeManager* time;
+  };
+
+  // function on every Animator of the list that is bound, shared by the caller and the workers; a
+  // program that made no job system (the player makes none) runs them here, in their order.
+  static void Run(const dynamic_array<Animator*>& animators, JobFunction function) {
+    struct Job {
+      Animator* const* animators;
+      JobFunction function;
+    } job{animators.data(), function};
+    SharedJobForEach jobs(
+        [](void* data, unsigned index) {
+          const Job& job = *static_cast<const Job*>(data);
+          Animator* animator = job.animators[index];
+          if (animator->m_AvatarSet.initialised && animator->m_BindingSet.genericBindings != nullptr)
+            job.function(animator);
+        },
+        &job, static_cast<int32_t>(animators.size()));
+    jobs.Finish();
+  }
 
   static bool IsHuman(const Animator& animator) { return kinemo::AvatarConstantIsHuman(animator.m_AvatarSet.avatarConstant); }
 
@@ -250,15 +286,121 @@ struct Animator::Passes {
         animation::WriteRootTransformValues(*bindings, *animator.m_AvatarSet.output->m_Values, *transform,
                                             animator.m_ApplyRootMotion);
     }
-    if (transform != nullptr && animator.IsInitialised()) {
-      Vector3f position;
-      Quaternionf rotation;
-      transform->GetPositionAndRotation(position, rotation);
-      kinemo::xform& avatarX = animator.m_AvatarSet.memory->m_AvatarX;
-      avatarX.t = {position.x, position.y, position.z, 0};
-      avatarX.q = {rotation.x, rotation.y, rotation.z, rotation.w};
-    }
+    if (transform != nullptr && animator.IsInitialised()) KeepAvatarPlacement(animator, *transform);
     animator.m_BusyFlags &= ~uint32_t{kBusyRootMotion};
+  }
+
+  // The avatar follows where its transform is now, whoever moved it.
+  static void KeepAvatarPlacement(Animator& animator, const Transform& transform) {
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    kinemo::xform& avatarX = animator.m_AvatarSet.memory->m_AvatarX;
+    avatarX.t = {position.x, position.y, position.z, 0};
+    avatarX.q = {rotation.x, rotation.y, rotation.z, rotation.w};
+  }
+
+  static void PrepareInput(Animator& animator, const Batch& batch) {
+    kinemo::AvatarInput& input = *animator.m_AvatarSet.input;
+    input.m_DeltaTime = animator.m_UpdateMode == kUpdateUnscaledTime && batch.time != nullptr && IsPlaying()
+                            ? static_cast<float>(batch.time->GetUnscaledDeltaTime())
+                            : batch.batchDelta;
+    input.m_LinearVelocityBlending = animator.m_LinearVelocityBlending;
+    animator.m_AvatarSet.memory->m_SkeletonPoseOutputReady = false;
+  }
+
+  static bool Culled(const Animator& animator) {
+    return animator.m_CullingMode == kCullCompletely && !animator.m_AvatarSet.memory->m_FirstEval &&
+           !animator.m_Visible;
+  }
+
+  // After the evaluation: whether the events, the behaviour messages and the root motion that follow
+  // have nothing to do but keep the avatar where its transform is: no events came, no controller
+  // playable (and so no behaviour) is in the graph, nobody takes over or consumes the root motion and
+  // the root's transform is not animated.
+  static bool FirstPassTailIsQuiet(Animator& animator) {
+    if (!animator.m_PendingEvents.empty() || !animator.m_ControllerPlayablesCollected ||
+        !animator.m_ControllerPlayables.empty() || animator.m_ApplyRootMotion)
+      return false;
+    if ((animator.GetGameObject().GetSupportedMessages() & kSupportsAnimatorMove) != 0) return false;
+    const animation::AnimatorPropertyBindings* bindings = animator.m_BindingSet.genericBindings;
+    return bindings == nullptr || !animation::RootNeedsWrite(*bindings, false);
+  }
+
+  // The first pass of one entry on whichever thread takes it, as far as it goes without the main
+  // thread: the root's topology hash, the checks and input the main thread would make, the evaluation,
+  // and, when nothing of it can reach a script, the root motion's end.
+  static void FirstPassJob(void* data, unsigned index) {
+    const Batch& batch = *static_cast<const Batch*>(data);
+    Slot& slot = batch.slots[index];
+    DirectorRootEntry& entry = (*batch.entries)[slot.entry];
+    auto* animator = static_cast<Animator*>(entry.player);
+    if (animator == nullptr) return;
+    if (entry.updatesRoot) {
+      const uint64_t hash = entry.graph->ComputeTopologyHash(entry.root);
+      if (hash != entry.topologyHash) {
+        slot.hash = hash;
+        slot.step = kTopologyChanged;
+        return;
+      }
+    }
+    if (entry.root != nullptr && entry.root != animator->m_BoundPlayable) {
+      slot.step = kOnMainThread;
+      return;
+    }
+    if (!animator->GetEnabled()) return;
+    if (!animator->IsInitialised() || IsFenceArmed(animator->m_JobFence)) {
+      slot.step = kOnMainThread;
+      return;
+    }
+    animator->EnsureInitialised();
+    if (Culled(*animator)) return;
+    PrepareInput(*animator, batch);
+    Evaluate(animator);
+    slot.step = kWorkDone;
+    if (!FirstPassTailIsQuiet(*animator)) return;
+    if (Transform* transform = animator->GetGameObject().GetTransform()) KeepAvatarPlacement(*animator, *transform);
+    slot.step = kFinished;
+  }
+
+  // After the write-back: whether the property writes and the transform changes have nothing to
+  // deliver that a script or another component could see.
+  static bool SecondPassTailIsQuiet(Animator& animator) {
+    const animation::AnimatorPropertyBindings& bindings = *animator.m_BindingSet.genericBindings;
+    if (bindings.floatCount != 0 || bindings.objectReferenceCount != 0) return false;
+    if (!animator.m_HasTransformHierarchy && animator.m_AvatarSet.avatarConstant == nullptr) return true;
+    const Transform* transform = animator.GetGameObject().GetTransform();
+    return transform == nullptr || animation::TransformChangesStayQuiet(*transform);
+  }
+
+  // The second pass of one generic Animator on whichever thread takes it: the checks the main thread
+  // would make, the write-back, and, when they deliver nothing, the transform changes. A humanoid's IK
+  // passes stay with the main thread.
+  static void SecondPassJob(void* data, unsigned index) {
+    const Batch& batch = *static_cast<const Batch*>(data);
+    Slot& slot = batch.slots[index];
+    auto* animator = static_cast<Animator*>((*batch.entries)[slot.entry].player);
+    if (animator == nullptr || !animator->GetEnabled()) return;
+    if (!animator->IsInitialised() || IsHuman(*animator)) {
+      slot.step = kOnMainThread;
+      return;
+    }
+    animator->EnsureInitialised();
+    if (!animator->m_Visible) return;
+    animator->m_AvatarSet.workspace->m_WriteBackRequested = true;
+    WritePose(animator);
+    slot.step = kWorkDone;
+    GameObject* gameObject = animator->GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive()) {
+      slot.step = kFinished;
+      return;
+    }
+    if (!SecondPassTailIsQuiet(*animator)) return;
+    if (animator->m_HasTransformHierarchy || animator->m_AvatarSet.avatarConstant != nullptr)
+      if (Transform* transform = gameObject->GetTransform()) animation::SendTransformChanges(*transform);
+    kinemo::AvatarMemory& memory = *animator->m_AvatarSet.memory;
+    memory.m_FirstEval = memory.m_FirstEval && batch.batchDelta == 0.0f;
+    slot.step = kFinished;
   }
 
   static bool SingleLayer(const Animator& animator) {
@@ -435,64 +577,89 @@ void Animator::FirstUpdatePass(dynamic_array<DirectorRootEntry>& entries) { Upda
 void Animator::SecondUpdatePass(dynamic_array<DirectorRootEntry>& entries) { UpdateBatch(entries, false, true, false); }
 
 void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool firstPass, bool secondPass, bool force) {
+  using Slot = Passes::Slot;
   float batchDelta = 0.0f;
   if (!entries.empty() && entries[0].graph != nullptr) {
     const FrameData& frame = entries[0].graph->GetFrameData();
     batchDelta = static_cast<float>(frame.time - frame.lastTime);
   }
-  Passes::JobList jobs(entries.size());
-  const TimeManager* time = GetTimeManagerPtr();
+  Passes::SlotList slots(entries.size());
+  Passes::Batch batch{&entries, slots.data(), batchDelta, GetTimeManagerPtr()};
+  const auto count = static_cast<int32_t>(entries.size());
+  // One hand-over a pass: each thread takes the same entries frame after frame and does all it can of
+  // them, so that their records stay in its cache; the main thread then does, in the entries' order,
+  // only what the jobs left to it. A forced update (the catch-up) runs on the main thread alone.
+  const auto runJobs = [&](JobForEachFunction job) {
+    if (force) {
+      for (Slot& slot : slots) slot.step = Passes::kOnMainThread;
+      return;
+    }
+    SharedJobForEach jobs(job, &batch, count);
+    jobs.Finish();
+  };
 
   if (firstPass) {
-    dynamic_array<Animator*> kept(kMemTempAlloc);
-    kept.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-      auto* animator = static_cast<Animator*>(entries[i].player);
-      if (animator == nullptr) continue;
-      if (entries[i].root != nullptr) animator->BindPlayable(static_cast<AnimationPlayable*>(entries[i].root));
-      if (!animator->GetEnabled() && !force) continue;
-      if (!animator->EnsureInitialised()) continue;
-      if (animator->m_CullingMode == kCullCompletely && !animator->m_AvatarSet.memory->m_FirstEval && !animator->m_Visible)
-        continue;
-      kept.push_back(animator);
-      // Prepared while its records are at hand: nothing here bears on the other Animators' choice.
-      kinemo::AvatarInput& input = *animator->m_AvatarSet.input;
-      input.m_DeltaTime = animator->m_UpdateMode == kUpdateUnscaledTime && time != nullptr && IsPlaying()
-                              ? static_cast<float>(time->GetUnscaledDeltaTime())
-                              : batchDelta;
-      input.m_LinearVelocityBlending = animator->m_LinearVelocityBlending;
-      if (IsFenceArmed(animator->m_JobFence)) SyncFence(animator->m_JobFence);
-      animator->m_AvatarSet.memory->m_SkeletonPoseOutputReady = false;
-      if (force) Passes::UpdateController(*animator, input.m_DeltaTime);
-    }
-    jobs.Run(kept, &Passes::Evaluate);
-    {
-      DestroyForbiddenScope forbid;
-      for (Animator* animator : kept) {
-        if (!animator->IsInitialised()) continue;
-        Passes::FireEvents(*animator);
-        if (animator->IsInitialised())
-          animator->SendBehaviourMessages(kinemo::kOnStateEnter | kinemo::kOnStateExit | kinemo::kOnStateUpdate);
+    runJobs(&Passes::FirstPassJob);
+    bool scriptWork = false;
+    for (Slot& slot : slots) {
+      DirectorRootEntry& entry = entries[slot.entry];
+      if (slot.step == Passes::kTopologyChanged) {
+        DirectorManager::ApplyTopologyHash(entry, slot.hash);
+        slot.step = Passes::kOnMainThread;
       }
+      if (slot.step == Passes::kOnMainThread) {
+        slot.step = Passes::kSkipped;
+        auto* animator = static_cast<Animator*>(entry.player);
+        if (animator == nullptr) continue;
+        if (entry.root != nullptr) animator->BindPlayable(static_cast<AnimationPlayable*>(entry.root));
+        if (!animator->GetEnabled() && !force) continue;
+        if (!animator->EnsureInitialised() || Passes::Culled(*animator)) continue;
+        // The skin-matrix jobs read the pose this evaluation replaces.
+        if (IsFenceArmed(animator->m_JobFence)) SyncFence(animator->m_JobFence);
+        Passes::PrepareInput(*animator, batch);
+        if (force) Passes::UpdateController(*animator, animator->m_AvatarSet.input->m_DeltaTime);
+        Passes::Evaluate(animator);
+        slot.step = Passes::kWorkDone;
+      }
+      scriptWork = scriptWork || slot.step == Passes::kWorkDone;
     }
-    for (Animator* animator : kept) {
-      if (!animator->IsInitialised()) continue;
-      Passes::ApplyRootMotion(*animator);
-      for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables) playable->AdvanceFirstEval();
+    // With no script to call, the jobs have done everything; otherwise the root motion of every
+    // evaluated Animator follows the callbacks, as a script may move any transform.
+    if (scriptWork) {
+      {
+        DestroyForbiddenScope forbid;
+        for (const Slot& slot : slots) {
+          auto* animator = static_cast<Animator*>(entries[slot.entry].player);
+          if (slot.step != Passes::kWorkDone || !animator->IsInitialised()) continue;
+          Passes::FireEvents(*animator);
+          if (animator->IsInitialised())
+            animator->SendBehaviourMessages(kinemo::kOnStateEnter | kinemo::kOnStateExit | kinemo::kOnStateUpdate);
+        }
+      }
+      for (const Slot& slot : slots) {
+        auto* animator = static_cast<Animator*>(entries[slot.entry].player);
+        if (slot.step < Passes::kWorkDone || !animator->IsInitialised()) continue;
+        Passes::ApplyRootMotion(*animator);
+        for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables) playable->AdvanceFirstEval();
+      }
     }
   }
 
   if (!secondPass) return;
+  for (Slot& slot : slots) slot.step = Passes::kSkipped;
+  runJobs(&Passes::SecondPassJob);
   dynamic_array<Animator*> writeBack(kMemTempAlloc);
   dynamic_array<Animator*> ik(kMemTempAlloc);
-  writeBack.reserve(entries.size());
   int32_t layerCount = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    auto* animator = static_cast<Animator*>(entries[i].player);
+  for (Slot& slot : slots) {
+    if (slot.step != Passes::kOnMainThread) continue;
+    slot.step = Passes::kSkipped;
+    auto* animator = static_cast<Animator*>(entries[slot.entry].player);
     if (animator == nullptr) continue;
     if (!animator->GetEnabled() && !force) continue;
     if (!animator->EnsureInitialised() || !animator->m_Visible) continue;
     writeBack.push_back(animator);
+    slot.step = Passes::kWorkDone;
     for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
       if (playable->GetMemory().memory != nullptr) layerCount = std::max(layerCount, playable->GetLayerCount());
     kinemo::AvatarWorkspace& workspace = *animator->m_AvatarSet.workspace;
@@ -504,9 +671,9 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
     workspace.m_WriteBackRequested = true;
   }
   if (!ik.empty()) {
-    jobs.Run(ik, &Passes::IKPrepare);
-    jobs.Run(ik, &Passes::IKSolve);
-    jobs.Run(ik, &Passes::WritePose);
+    Passes::Run(ik, &Passes::IKPrepare);
+    Passes::Run(ik, &Passes::IKSolve);
+    Passes::Run(ik, &Passes::WritePose);
     for (int32_t layer = 0; layer < layerCount; ++layer) {
       for (Animator* animator : ik) {
         const bool active = animator->IsInitialised() && Passes::LayerWantsIK(*animator, layer);
@@ -517,13 +684,15 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
         workspace.m_IKPassRequested = active;
         workspace.m_WriteBackRequested = active;
       }
-      jobs.Run(ik, &Passes::IKSolve);
-      jobs.Run(ik, &Passes::WritePose);
+      Passes::Run(ik, &Passes::IKSolve);
+      Passes::Run(ik, &Passes::WritePose);
     }
   }
-  jobs.Run(writeBack, &Passes::WritePose);
+  Passes::Run(writeBack, &Passes::WritePose);
   DestroyForbiddenScope forbid;
-  for (Animator* animator : writeBack) {
+  for (const Slot& slot : slots) {
+    if (slot.step != Passes::kWorkDone) continue;
+    auto* animator = static_cast<Animator*>(entries[slot.entry].player);
     GameObject* gameObject = animator->GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive() || !animator->IsInitialised()) continue;
     const animation::AnimatorPropertyBindings& bindings = *animator->m_BindingSet.genericBindings;

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 // Lets ProduceObject make T for a class whose type the engine has not built yet, for the lifetime of the
@@ -47,6 +48,7 @@ struct ReceivedMessage {
   int32_t type;
   int32_t intValue;
   void* pointerValue;
+  bool onMainThread;  // messages are main-thread work
 };
 
 inline std::vector<ReceivedMessage>& ReceivedMessages() {
@@ -57,7 +59,8 @@ inline std::vector<ReceivedMessage>& ReceivedMessages() {
 inline void RecordMessage(Object* receiver, int32_t messageIndex, MessageData* data) {
   ReceivedMessages().push_back({receiver->GetInstanceID(), GetMessageHandlerTable()->MessageIDToName(messageIndex),
                                 data->type, data->type == kMessageParamInt ? data->intValue : 0,
-                                data->type != kMessageParamInt ? data->pointerValue : nullptr});
+                                data->type != kMessageParamInt ? data->pointerValue : nullptr,
+                                Thread::CurrentThreadIsMainThread()});
 }
 
 // The messages one receiver got, in order, as "name" or "name:value" for integer values.

@@ -234,6 +234,73 @@ TEST_F(DirectorManagerTest, RemovePlayerKeepsGraphsThatHaveAnotherPlayer) {
   owner.Stop();
 }
 
+// A player whose step may take its graph's root update over from the root lists.
+class RootTakingPlayer : public TestPlayer {
+ public:
+  explicit RootTakingPlayer(bool takesRoot) : m_TakesRoot(takesRoot) {}
+  void AddUpdateSteps(dynamic_array<DirectorUpdateStep>& steps) override {
+    steps.push_back({&TestPlayer::Step, 2, m_TakesRoot});
+  }
+  void RefreshBindings(FrameData&, Playable*, int32_t) override { ++refreshes; }
+  int refreshes = 0;
+
+ private:
+  bool m_TakesRoot;
+};
+
+TEST_F(DirectorManagerTest, AStepTakesTheRootUpdateOfAThreadSafeGraphThatItsPlayerAloneDrives) {
+  DirectorManager& director = GetDirectorManager();
+  struct Case {
+    const char* name;
+    bool takesRoot;
+    bool secondPlayer;
+    bool taken;
+  };
+  const Case cases[] = {{"asked, one player", true, false, true},
+                        {"not asked", false, false, false},
+                        {"asked, two players", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RootTakingPlayer owner(c.takesRoot), guest(c.takesRoot);
+    owner.Play(Node(), nullptr);
+    PlayableGraphPlayer* graph = owner.GetGraphPlayer();
+    if (c.secondPlayer) {
+      graph->Stop();
+      director.RunStage(2);
+      graph->Bind(Node(), &guest, -1, nullptr);
+      graph->Start();
+    }
+    const size_t players = c.secondPlayer ? 2 : 1;
+    EXPECT_EQ(director.GetThreadSafeRoots(2).size(), c.taken ? 0u : players);
+    // The stage's groups outlive their entries; this test's players are the step's only ones.
+    std::vector<DirectorRootEntry> entries;
+    for (const DirectorStepGroup& group : director.GetStepGroups(2))
+      if (group.update == &TestPlayer::Step) entries.assign(group.entries.begin(), group.entries.end());
+    ASSERT_EQ(entries.size(), players);
+    EXPECT_EQ(entries[0].updatesRoot, c.taken);
+    // A taken root's entry carries the hash the root lists would have kept, and the step's own root
+    // update refreshes the bindings only when the topology changes.
+    if (c.taken) {
+      EXPECT_EQ(entries[0].topologyHash, graph->GetTopologyHashes()[0]);
+      director.RunStage(2);
+      EXPECT_EQ(owner.refreshes, 0);
+      DirectorRootEntry entry = entries[0];
+      DirectorManager::ApplyTopologyHash(entry, entry.topologyHash);
+      EXPECT_EQ(owner.refreshes, 0);
+      DirectorManager::ApplyTopologyHash(entry, entry.topologyHash + 1);
+      EXPECT_EQ(owner.refreshes, 1);
+      EXPECT_NE(graph->GetFrameData().flags & kFrameFlagTopologyChanged, 0u);
+      EXPECT_EQ(entry.topologyHash, graph->GetTopologyHashes()[0] + 1);
+    } else {
+      director.RunStage(2);
+      EXPECT_EQ(owner.refreshes, 0);
+    }
+    owner.Stop();
+    guest.Stop();
+    director.RunStage(2);
+  }
+}
+
 TEST_F(DirectorManagerTest, UniqueIdsRise) {
   DirectorManager& director = GetDirectorManager();
   const int32_t first = director.GenerateUniqueId();

@@ -1,10 +1,12 @@
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cstddef>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
 
@@ -159,42 +161,110 @@ JobRangePacker::Added JobRangePacker::AddItems(int64_t itemCount, dynamic_array<
 // ---------------------------------------------------------------------------------------------------
 // SharedJobForEach
 
-SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count)
-    : m_Function(function), m_Data(data), m_Count(std::max(count, 0)) {
+namespace {
+
+// A share's range: the next index in bits 0-30, its owner's mark in bit 31, the end in bits 32-62.
+constexpr uint64_t kShareIndexMask = 0x7fffffffu;
+constexpr uint64_t kShareBegun = 0x80000000u;
+uint64_t ShareRange(uint64_t first, uint64_t end) { return first | (end << 32); }
+
+}  // namespace
+
+SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count, int32_t minimumPerThread)
+    : m_Function(function), m_Data(data) {
+  const int64_t items = std::max(count, 0);
+  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items)), std::memory_order_relaxed);
+  const int64_t threads = items / std::max(minimumPerThread, 1);
   const int32_t helpers =
-      IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), m_Count - 1)) : 0;
+      IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), threads - 1)) : 0;
   if (helpers <= 0) return;
-  // About two claims a thread: fewer would leave a thread idle when items differ in cost, more would
-  // move the items' memory between the threads' caches, and every claim is a locked step on one line.
-  m_Step = std::max<int64_t>(1, m_Count / (2 * (helpers + 1)));
+  m_ShareCount = std::min(helpers + 1, kMaxShares);
+  for (int32_t s = 0; s < m_ShareCount; ++s)
+    m_Shares[s].range.store(ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
+                                       static_cast<uint64_t>(items * (s + 1) / m_ShareCount)),
+                            std::memory_order_relaxed);
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
 
-void SharedJobForEach::Help(void* self, unsigned) { static_cast<SharedJobForEach*>(self)->RunClaims(); }
+void SharedJobForEach::Help(void* self, unsigned job) {
+  static_cast<SharedJobForEach*>(self)->RunClaims(static_cast<int32_t>(job) + 1);
+}
 
-void SharedJobForEach::RunClaims() {
+void SharedJobForEach::RunClaims(int32_t participant) {
   // Copies, so that the calls do not make every item read the fields again.
   const JobForEachFunction function = m_Function;
   void* const data = m_Data;
-  const int64_t count = m_Count;
-  const int64_t step = m_Step;
-  for (int64_t first = m_Next.fetch_add(step, std::memory_order_relaxed); first < count;
-       first = m_Next.fetch_add(step, std::memory_order_relaxed)) {
-    const int64_t end = std::min(count, first + step);
-    for (int64_t i = first; i < end; ++i) function(data, static_cast<unsigned>(i));
+  const int32_t shares = m_ShareCount;
+  // One index a claim. The owner's first claim marks its share as begun, and from then on the share is
+  // the owner's alone: another thread taking its last indices would only pull those records into its own
+  // cache and leave the owner to pull them back the next time. A share nobody has begun (its worker is
+  // late or busy elsewhere) is taken from its back by the threads that have run out.
+  const int32_t first = participant % shares;
+  for (int32_t k = 0; k < shares; ++k) {
+    std::atomic<uint64_t>& range = m_Shares[(first + k) % shares].range;
+    const bool own = k == 0 && participant < shares;
+    uint64_t v = range.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint64_t next = v & kShareIndexMask, end = (v >> 32) & kShareIndexMask;
+      if (next >= end || (!own && (v & kShareBegun) != 0)) break;
+      const uint64_t taken = own ? ShareRange(next + 1, end) | kShareBegun : v - (uint64_t{1} << 32);
+      if (!range.compare_exchange_weak(v, taken, std::memory_order_relaxed, std::memory_order_relaxed)) continue;
+      function(data, static_cast<unsigned>(own ? next : end - 1));
+      v = range.load(std::memory_order_relaxed);
+    }
   }
 }
 
 void SharedJobForEach::Finish() {
   if (!IsFenceArmed(m_Fence)) {
-    // Nothing was handed over: in order, and each index once even if Finish runs again.
-    for (int64_t i = m_Next.exchange(m_Count, std::memory_order_relaxed); i < m_Count; ++i)
+    // Nothing was handed over (one share holds everything): in order, and each index once even if Finish
+    // runs again; after a hand-over every share is used up and this runs nothing.
+    const uint64_t v = m_Shares[0].range.exchange(0, std::memory_order_relaxed);
+    for (uint64_t i = v & kShareIndexMask, end = (v >> 32) & kShareIndexMask; i < end; ++i)
       m_Function(m_Data, static_cast<unsigned>(i));
     return;
   }
-  RunClaims();
+  RunClaims(0);
+  TakeStalledShares();
   // The jobs' completion orders everything the workers wrote before the return.
   SyncFence(m_Fence);
+}
+
+void SharedJobForEach::TakeStalledShares() {
+  // A worker taken off its processor with its share begun would hold the caller up for as long as the
+  // scheduler likes: a share whose next index has not moved for a while is taken from its back after
+  // all, one index at a time, while its owner is away.
+  uint64_t seen[kMaxShares];
+  auto since = std::chrono::steady_clock::now();
+  for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
+  for (uint32_t poll = 1;; ++poll) {
+    bool left = false;
+    bool moved = false;
+    for (int32_t s = 1; s < m_ShareCount; ++s) {
+      const uint64_t v = m_Shares[s].range.load(std::memory_order_relaxed);
+      left = left || (v & kShareIndexMask) < ((v >> 32) & kShareIndexMask);
+      moved = moved || v != seen[s];
+      seen[s] = v;
+    }
+    if (!left) return;
+    const auto now = (poll & 15) == 0 || moved ? std::chrono::steady_clock::now() : since;
+    if (moved) since = now;
+    if (now - since < kStallTime) {
+      SpinWaitHint();
+      continue;
+    }
+    for (int32_t s = 1; s < m_ShareCount; ++s) {
+      std::atomic<uint64_t>& range = m_Shares[s].range;
+      uint64_t v = range.load(std::memory_order_relaxed);
+      const uint64_t next = v & kShareIndexMask, end = (v >> 32) & kShareIndexMask;
+      if (next >= end || !range.compare_exchange_strong(v, v - (uint64_t{1} << 32), std::memory_order_relaxed,
+                                                         std::memory_order_relaxed))
+        continue;
+      m_Function(m_Data, static_cast<unsigned>(end - 1));
+      // The caller's own take is no sign of its owner: the share stays stalled until the owner claims.
+      seen[s] = range.load(std::memory_order_relaxed);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

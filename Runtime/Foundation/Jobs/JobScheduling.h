@@ -7,6 +7,7 @@
 // Fences are plain values owned by the caller. A fence must be synced or cleared before it is
 // overwritten; every call below that writes a fence first syncs one that is still armed.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
@@ -86,31 +87,48 @@ struct JobRangePacker {
 };
 
 // function(data, i) for every i below count, shared between the calling thread and up to one job per
-// worker, which take the indices a few at a time from one counter. The constructor kicks the jobs;
-// Finish (or the destructor) runs what is left on the calling thread and returns once every index has
-// run. Between the two the caller may do other work. The caller never waits for a worker to start, a
-// worker that comes late finds nothing left, and the whole costs one group, so work too small to hand
-// over costs little more than running it in place. Without a job system or workers, or for one index,
-// Finish runs every index on the calling thread, in order.
+// worker. The indices are cut into one contiguous share per thread, the caller's first: each thread runs
+// its own share from the front, and a share stays its owner's once begun, so that work given the same
+// indices frame after frame stays with the thread (and the cache) that ran it before; a share whose
+// worker has not begun it when another thread runs out is taken from its back, and so is, by the caller,
+// one whose worker has stopped moving through it for a while (taken off its processor, say), so a worker
+// that comes late, not at all or stalls costs no more than its share being run by the others.
+// Work too small to pay for a hand-over is not shared: each thread gets at least minimumPerThread
+// indices, and fewer than twice that run on the caller alone. The constructor kicks the jobs; Finish (or
+// the destructor) runs what is left on the calling thread and returns once every index has run. Between
+// the two the caller may do other work. The caller never waits for a worker to start, and the whole
+// costs one group. Without a job system or workers, or for work not shared, Finish runs every index on
+// the calling thread, in order.
 class SharedJobForEach : public NonCopyable {
  public:
-  SharedJobForEach(JobForEachFunction function, void* data, int32_t count);
+  SharedJobForEach(JobForEachFunction function, void* data, int32_t count, int32_t minimumPerThread = 1);
   ~SharedJobForEach() { Finish(); }
   void Finish();
 
- private:
-  static void Help(void* self, unsigned);
-  void RunClaims();
+  // Threads sharing the indices at most; further workers only take what is left.
+  static constexpr int32_t kMaxShares = 16;
+  // How long a begun share's next index may stay where it is before the caller takes the share's last
+  // indices: far longer than an index's work usually takes, far shorter than a scheduler's time slice.
+  static constexpr std::chrono::microseconds kStallTime{50};
 
-  // 64 bits, so that the claims past the end never wrap whatever the count.
-  alignas(64) std::atomic<int64_t> m_Next{0};
-  // On the counter's line, so that a worker's first claim brings everything it reads; each thread
-  // copies them once (RunClaims) instead of reading them again after every call.
+ private:
+  // A share's indices still to run, the next one in the low half (with the owner's mark) and the end in
+  // the high half, so that the owner's claims from the front and the others' from the back meet without
+  // running an index twice.
+  // On a line of its own, written by its owner alone unless another thread has run out of work.
+  struct alignas(64) Share {
+    std::atomic<uint64_t> range{0};
+  };
+
+  static void Help(void* self, unsigned job);
+  void RunClaims(int32_t participant);
+  void TakeStalledShares();
+
   JobForEachFunction m_Function;
   void* m_Data;
-  int64_t m_Count;
-  int64_t m_Step = 1;
+  int32_t m_ShareCount = 1;
   JobFence m_Fence;
+  Share m_Shares[kMaxShares];
 };
 
 // Collects one-job groups and queues them with one enqueue and one wake-up.

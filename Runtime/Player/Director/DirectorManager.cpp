@@ -46,6 +46,9 @@ bool RemoveGraphFromTimeList(dynamic_array<PlayableGraphPlayer*>& list, Playable
   return false;
 }
 
+// Below this many graphs a thread, advancing them costs less than handing them over.
+constexpr int32_t kAdvancesPerThread = 256;
+
 struct AdvanceJob {
   PlayableGraphPlayer* const* graphs;
   float gameDelta;
@@ -243,12 +246,16 @@ void DirectorManager::RegisterGraph(PlayableGraphPlayer* graph) {
   const dynamic_array<int32_t> outputs(graph->GetOutputIndices());
   const dynamic_array<uint64_t> hashes(graph->GetTopologyHashes());
   if (players.empty()) return;
+  const bool threadSafe = graph->GetFrameData().threadSafe;
   dynamic_array<DirectorUpdateStep> steps(kMemTempAlloc);
   for (size_t i = 0; i < players.size(); ++i) {
     const DirectorRootEntry entry{graph, players[i], static_cast<uint32_t>(outputs[i]), roots[i], hashes[i]};
-    (graph->GetFrameData().threadSafe ? m_ThreadSafeRoots : m_MainThreadRoots)[stage].push_back(entry);
     steps.clear();
     players[i]->AddUpdateSteps(steps);
+    bool rootTaken = false;
+    for (const DirectorUpdateStep& step : steps)
+      rootTaken = rootTaken || (step.updatesRoot && step.stage == stage && threadSafe && players.size() == 1);
+    if (!rootTaken) (threadSafe ? m_ThreadSafeRoots : m_MainThreadRoots)[stage].push_back(entry);
     for (const DirectorUpdateStep& step : steps) {
       if (step.stage >= kDirectorStageCount) continue;
       dynamic_array<DirectorStepGroup>& groups = m_StepGroups[step.stage];
@@ -259,7 +266,9 @@ void DirectorManager::RegisterGraph(PlayableGraphPlayer* graph) {
         group = &groups.emplace_back();
         group->update = step.update;
       }
-      group->entries.push_back({graph, players[i], static_cast<uint32_t>(outputs[i]), roots[i], 0});
+      const bool updatesRoot = rootTaken && step.updatesRoot && step.stage == stage;
+      group->entries.push_back(
+          {graph, players[i], static_cast<uint32_t>(outputs[i]), roots[i], updatesRoot ? hashes[i] : 0, updatesRoot});
     }
   }
 }
@@ -392,8 +401,9 @@ int16_t DirectorManager::GetScriptMethodsIndex(void* klass) {
 void DirectorManager::AdvanceGraphs(dynamic_array<PlayableGraphPlayer*>& graphs, float gameDelta,
                                     float unscaledDelta, bool fixed) {
   AdvanceJob job{graphs.data(), gameDelta, unscaledDelta, fixed};
-  // Shared with the workers rather than handed to them: an advance is often cheaper than a hand-over.
-  SharedJobForEach advance(&AdvanceOne, &job, static_cast<int32_t>(graphs.size()));
+  // An advance is a few dozen instructions and a hand-over costs microseconds of cross-core traffic:
+  // only many graphs are shared with the workers.
+  SharedJobForEach advance(&AdvanceOne, &job, static_cast<int32_t>(graphs.size()), kAdvancesPerThread);
   advance.Finish();
 }
 
@@ -414,7 +424,10 @@ void DirectorManager::AdvanceFixedTime() {
 }
 
 void DirectorManager::UpdateRoot(DirectorRootEntry& entry) {
-  const uint64_t hash = entry.graph->ComputeTopologyHash(entry.root);
+  ApplyTopologyHash(entry, entry.graph->ComputeTopologyHash(entry.root));
+}
+
+void DirectorManager::ApplyTopologyHash(DirectorRootEntry& entry, uint64_t hash) {
   if (hash == entry.topologyHash) return;
   FrameData& frame = entry.graph->GetFrameData();
   frame.flags |= kFrameFlagTopologyChanged;

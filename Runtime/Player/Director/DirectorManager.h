@@ -4,8 +4,9 @@
 // defers the registrations, unregistrations and node deletions that arrive while a stage runs, and
 // keeps the script method table of managed playable classes.
 //
-// Everything is main-thread work except time advance and the root updates of thread-safe graphs
-// (graphs without script nodes), which run on job workers while the main thread waits; the four
+// Everything is main-thread work except time advance (of many graphs) and the root updates of
+// thread-safe graphs (graphs without script nodes), which run on job workers beside the main thread or
+// in the jobs of a step that takes its root update over; the four
 // queues are lock-free stacks and the unique-ID counter is atomic, so both may be used from any thread.
 #include <atomic>
 #include <cstdint>
@@ -25,7 +26,9 @@ struct DirectorRootEntry {
   DirectorPlayer* player;
   uint32_t outputIndex;
   Playable* root;
-  uint64_t topologyHash;  // kept in the root lists only
+  uint64_t topologyHash;  // kept in the root lists and the entries of steps that update their roots
+  // In a step's entries: the step updates this root itself (DirectorUpdateStep::updatesRoot).
+  bool updatesRoot = false;
 };
 
 // Runs on all the root entries of one step group at once, so that an implementation can batch them.
@@ -33,6 +36,11 @@ using DirectorUpdateFunction = void (*)(dynamic_array<DirectorRootEntry>& entrie
 struct DirectorUpdateStep {
   DirectorUpdateFunction update;
   uint32_t stage;
+  // The step updates the root of its graph itself (DirectorManager::UpdateRoot, or the topology hash
+  // and ApplyTopologyHash) when the graph is thread-safe, has this one player and updates in this
+  // stage: its entries then carry the root's topology hash and the root lists leave it out, so that
+  // the step can do the root's work where it does the rest of its work for the graph.
+  bool updatesRoot = false;
 };
 struct DirectorStepGroup {
   DirectorUpdateFunction update;
@@ -106,6 +114,9 @@ class DirectorManager {
 
   void RunStage(int stage);
   void UpdateRoot(DirectorRootEntry& entry);
+  // The second half of UpdateRoot, given the hash of the root's PrepareFrame pass: on a change of
+  // topology, flags the frame, refreshes the player's bindings and keeps the hash.
+  static void ApplyTopologyHash(DirectorRootEntry& entry, uint64_t hash);
 
   void QueueNewPlayable(Playable* node);
   void QueuePlayableDeletion(Playable* node);

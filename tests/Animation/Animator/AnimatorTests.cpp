@@ -11,6 +11,7 @@
 #include "Animation/MotionTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "ObjectTestHelpers.h"
+#include "Objects/GameObjectTestHelpers.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
@@ -310,6 +311,74 @@ TEST_F(AnimatorScene, AnOutsideClipWritesItsCurvesToTheBoundTransformsEveryFrame
     EXPECT_NEAR(position.z, -t, 1e-5f);
     EXPECT_NEAR(m_Spine->GetLocalScale().x, 1 + t, 1e-5f);
     EXPECT_EQ(m_Spine->GetLocalScale().y, 1.0f);
+  }
+  animator.Stop();
+  animator.ReleaseControllerPlayable();
+  DestroyAnimationTree(playable);
+  clip->m_MuscleClip = nullptr;  // the test's motion owns it
+  DestroySingleObject(clip);
+}
+
+// The write-back's transform changes are flushed every frame wherever the pass runs them: with nobody
+// listening (the workers flush), with a listener on an animated bone and one below the animated bones
+// (the main thread delivers), each listener hears of every frame's change and nothing stays pending.
+TEST_F(AnimatorScene, TheWrittenTransformsChangesAreFlushedAndReachTheirListenersEveryFrame) {
+  motion_test::MotionClip motion({[](float t) { return t; }, [](float t) { return 2 * t; }, [](float t) { return -t; },
+                                  [](float t) { return 1 + t; }, [](float) { return 1.0f; }, [](float) { return 1.0f; }},
+                                 0.0f, 4.0f, 8.0f);
+  auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+  clip->m_MuscleClip = motion.muscle;
+  clip->m_MuscleClipSize = 1;
+  GenericBinding hips, spine;
+  hips.path = animation_test::Crc("Hips");
+  hips.attribute = kBindTransformPosition;
+  hips.classID = kClassIDTransform;
+  spine.path = animation_test::Crc("Hips/Spine");
+  spine.attribute = kBindTransformScale;
+  spine.classID = kClassIDTransform;
+  clip->m_ClipBindingConstant.genericBindings.push_back(hips);
+  clip->m_ClipBindingConstant.genericBindings.push_back(spine);
+  Animator& animator = AddAnimator(nullptr);
+  auto* playable = NewPlayable<AnimationClipPlayable>();
+  playable->SetClip(clip);
+  animator.Play(playable, nullptr);
+
+  enum Where { kNobody, kOnSpine, kBelowSpine };
+  for (const Where where : {kNobody, kOnSpine, kBelowSpine}) {
+    SCOPED_TRACE("listener " + std::to_string(where));
+    game_object_tests::TestWorld world;
+    int32_t listener = 0;
+    if (where == kOnSpine) listener = world.AddListener(*m_Spine->GetGameObjectPtr()).GetInstanceID();
+    GameObject* tail = nullptr;
+    if (where == kBelowSpine) {
+      tail = &world.Make("Tail", m_Spine);
+      tail->Activate();
+      listener = world.AddListener(*tail).GetInstanceID();
+    }
+    game_object_tests::ReceivedMessages().clear();
+    for (int frame = 1; frame <= 3; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      Step();
+      ASSERT_TRUE(animator.IsInitialised());
+      EXPECT_NEAR(m_Hips->GetLocalPosition().x, playable->m_Time, 1e-5f);
+      EXPECT_EQ(m_Hips->GetPendingChanges(), 0);
+      EXPECT_EQ(m_Spine->GetPendingChanges(), 0);
+      if (listener != 0) {
+        size_t heard = 0;
+        for (const std::string& message : game_object_tests::MessagesOf(listener))
+          heard += message.rfind("OnTransformChanged", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(heard, static_cast<size_t>(frame));
+      }
+      for (const game_object_tests::ReceivedMessage& message : game_object_tests::ReceivedMessages())
+        EXPECT_TRUE(message.onMainThread) << message.message;
+    }
+    // The world's objects go at the end of the case; the hierarchy stays.
+    if (tail != nullptr) tail->GetTransform()->SetParent(nullptr, false);
+    if (where == kOnSpine) {
+      GameObject& spineObject = *m_Spine->GetGameObjectPtr();
+      for (int i = spineObject.GetComponentCount() - 1; i >= 0; --i)
+        if (spineObject.GetComponentAtIndex(i).GetInstanceID() == listener) spineObject.RemoveComponentAtIndex(i);
+    }
   }
   animator.Stop();
   animator.ReleaseControllerPlayable();

@@ -153,6 +153,35 @@ std::vector<Object*>& Notified() {
 }
 void Record(Object& target) { Notified().push_back(&target); }
 
+// Whether a flush from Root (over A, B below A, and C below A) can deliver nothing: the root's own
+// listening counts only when it has changes; anything listening below it does not stay quiet.
+TEST(TransformChanges, StayQuietOnlyWhenNoTransformTheFlushReachesListens) {
+  enum Node { kNone = -1, kRoot, kA, kB, kC };
+  struct Case {
+    const char* name;
+    Node pending;
+    Node listening;
+    bool quiet;
+  };
+  const Case cases[] = {{"nothing", kNone, kNone, true},
+                        {"a changed bone", kA, kNone, true},
+                        {"a changed root that listens", kRoot, kRoot, false},
+                        {"a root that listens, unchanged", kA, kRoot, true},
+                        {"a listener below the change", kA, kB, false},
+                        {"a changed listener", kA, kA, false},
+                        {"a listener on an unchanged branch", kA, kC, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hierarchy hierarchy("Root");
+    Transform& a = hierarchy.Add(hierarchy.Root(), "A");
+    Transform* nodes[] = {&hierarchy.Root(), &a, &hierarchy.Add(a, "B"), &hierarchy.Add(a, "C")};
+    for (Transform* node : nodes) node->FlushPendingChanges();
+    if (c.pending != kNone) nodes[c.pending]->SetLocalPositionDeferred(Vector3f(1, 2, 3));
+    if (c.listening != kNone) nodes[c.listening]->SetSendsChangeMessage(8);
+    EXPECT_EQ(animation::TransformChangesStayQuiet(*nodes[kRoot]), c.quiet);
+  }
+}
+
 TEST_F(PropertyBindings, ChangedPropertiesNotifyEachTargetOncePerRun) {
   ScopedAnimationModule module;
   Hierarchy scene("Root");

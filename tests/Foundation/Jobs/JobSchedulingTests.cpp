@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/ProcessorCount.h"
@@ -314,6 +317,98 @@ TEST_P(JobFenceTest, ASharedForEachRunsEveryIndexOnceAndFinishingTwiceRunsNothin
   EXPECT_EQ(m_Count.load(), 7 * 20);
   SharedJobForEach negative(&CountRun, nullptr, -5);
   negative.Finish();
+}
+
+struct ThreadRecord {
+  std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::atomic<int>> runs;
+  std::vector<int> order;  // only written when every index runs on the caller
+  std::atomic<int> elsewhere{0};
+  explicit ThreadRecord(size_t count) : runs(count) {}
+};
+
+void RecordThread(void* data, unsigned index) {
+  auto* record = static_cast<ThreadRecord*>(data);
+  record->runs[index].fetch_add(1, std::memory_order_relaxed);
+  if (std::this_thread::get_id() == record->caller)
+    record->order.push_back(static_cast<int>(index));
+  else
+    record->elsewhere.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountRunOnly(void* data, unsigned index) {
+  static_cast<ThreadRecord*>(data)->runs[index].fetch_add(1, std::memory_order_relaxed);
+}
+
+// Work with fewer than two threads' minimum is not shared: it runs on the caller, in order, whatever
+// the workers; more is shared and still runs each index once.
+TEST_P(JobFenceTest, ASharedForEachBelowTwoThreadsMinimumRunsInOrderOnTheCaller) {
+  struct Case {
+    int count;
+    int minimum;
+    bool callerAlone;
+  };
+  for (const Case& c : {Case{0, 4, true}, Case{7, 4, true}, Case{63, 32, true}, Case{5, 0, false},
+                        Case{64, 32, false}, Case{1001, 3, false}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.minimum) + " a thread");
+    for (int round = 0; round < 20; ++round) {
+      ThreadRecord record(static_cast<size_t>(c.count));
+      if (!c.callerAlone && GetJobWorkerThreadCount() > 0) {
+        // Only the counts are checked: the caller and the workers share the record's order.
+        SharedJobForEach each(&CountRunOnly, &record, c.count, c.minimum);
+      } else {
+        SharedJobForEach each(&RecordThread, &record, c.count, c.minimum);
+        each.Finish();
+        ASSERT_EQ(record.elsewhere.load(), 0);
+        ASSERT_EQ(record.order.size(), static_cast<size_t>(c.count));
+        for (int i = 0; i < c.count; ++i) ASSERT_EQ(record.order[static_cast<size_t>(i)], i);
+      }
+      for (int i = 0; i < c.count; ++i) ASSERT_EQ(record.runs[static_cast<size_t>(i)].load(), 1) << i;
+    }
+  }
+}
+
+// Caller [0, 4), worker [4, 8). The caller waits in 0 until the worker has begun its share, and the
+// worker stalls in 4 until 5 has started elsewhere: the caller, out of work, leaves the begun share
+// alone for the stall time and then takes 7, 6 and 5 from its back.
+struct BegunShare {
+  using Clock = std::chrono::steady_clock;
+  static constexpr unsigned kCount = 8, kCallerLast = 3, kWorkerFirst = 4, kStolenLast = 5;
+  std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> workerBegan{false}, callerDone{false}, stolenLastStarted{false};
+  std::atomic<bool> onCaller[kCount] = {};
+  Clock::time_point callerDoneAt, stolenLastStartedAt;
+};
+
+void RunBegunShareItem(void* data, unsigned index) {
+  auto* record = static_cast<BegunShare*>(data);
+  record->onCaller[index] = std::this_thread::get_id() == record->caller;
+  if (index == 0) {
+    while (!record->workerBegan.load()) std::this_thread::yield();
+  } else if (index == BegunShare::kCallerLast) {
+    record->callerDoneAt = BegunShare::Clock::now();
+    record->callerDone = true;
+  } else if (index == BegunShare::kWorkerFirst) {
+    record->workerBegan = true;
+    // Bounded, so that a caller that never takes the rest fails the test instead of hanging it.
+    const auto giveUp = BegunShare::Clock::now() + std::chrono::seconds(5);
+    while (!record->stolenLastStarted.load() && BegunShare::Clock::now() < giveUp) std::this_thread::yield();
+  } else if (index == BegunShare::kStolenLast) {
+    record->stolenLastStartedAt = BegunShare::Clock::now();
+    record->stolenLastStarted = true;
+  }
+}
+
+TEST(SharedJobForEachTest, ABegunShareIsLeftToItsWorkerUntilItStalls) {
+  ScopedJobSystem jobs(2);
+  ASSERT_EQ(GetJobWorkerThreadCount(), 1);
+  BegunShare record;
+  SharedJobForEach each(&RunBegunShareItem, &record, BegunShare::kCount);
+  each.Finish();
+  for (unsigned i = 0; i < BegunShare::kCount; ++i)
+    EXPECT_EQ(record.onCaller[i].load(), i != BegunShare::kWorkerFirst) << i;
+  ASSERT_TRUE(record.stolenLastStarted.load());
+  EXPECT_GE(record.stolenLastStartedAt - record.callerDoneAt, SharedJobForEach::kStallTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
