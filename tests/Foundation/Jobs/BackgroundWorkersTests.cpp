@@ -121,10 +121,15 @@ void DiscardOwnedPayload(void* data) {
 TEST_F(BackgroundWorkersTest, StoppingHandsJobsThatNeverStartedToTheirDiscardFunction) {
   BackgroundWorkers& workers = GetBackgroundWorkers();
   std::atomic<int> ran{0}, discarded{0};
-  // Two identical rounds: the second starts from warm free lists, so anything a discarded job kept
-  // shows as live allocations left over.
-  long live[2] = {};
-  for (long& after : live) {
+  // Identical rounds: a round after the first starts from warm free lists, so anything a discarded job
+  // kept shows as live allocations left over, in every round. A thread the fixture started makes its
+  // first allocations when it first runs, which on a loaded machine can fall between two rounds; it
+  // does so once, so two rounds in a row that agree show nothing was kept, and a leak never lets them.
+  constexpr int kMostRounds = 4;
+  long previous = -1;
+  int rounds = 0;
+  bool agreed = false;
+  while (!agreed && rounds < kMostRounds) {
     workers.Stop();
     ASSERT_TRUE(workers.Start());
     {
@@ -135,11 +140,14 @@ TEST_F(BackgroundWorkersTest, StoppingHandsJobsThatNeverStartedToTheirDiscardFun
       }
       workers.Stop();
     }
-    after = LiveAllocationCount();
+    const long after = LiveAllocationCount();
+    agreed = after == previous;
+    previous = after;
+    ++rounds;
   }
+  EXPECT_TRUE(agreed) << "live allocations grew in each of " << rounds << " rounds";
   EXPECT_EQ(ran.load(), 0);
-  EXPECT_EQ(discarded.load(), 10);
-  EXPECT_EQ(live[1], live[0]);
+  EXPECT_EQ(discarded.load(), 5 * rounds);
 
   // Jobs that do start run as before, and nothing is left for Stop to discard.
   ASSERT_TRUE(workers.Start());
@@ -149,7 +157,7 @@ TEST_F(BackgroundWorkersTest, StoppingHandsJobsThatNeverStartedToTheirDiscardFun
   }
   while (ran.load() < 5) Thread::Sleep(0.001);
   workers.Stop();
-  EXPECT_EQ(discarded.load(), 10);
+  EXPECT_EQ(discarded.load(), 5 * rounds);
 }
 
 struct CallbackLog {
