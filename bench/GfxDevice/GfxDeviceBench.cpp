@@ -11,7 +11,8 @@
 //
 // Dynamic chunks: a frame of 1000 chunks (four 24-byte vertices and six indices each, written, released)
 // from the dynamic vertex buffer of the null device, against the same bytes written through one
-// BeginBufferWrite of a vertex and an index buffer of the frame's size.
+// BeginBufferWrite of a vertex and an index buffer of the frame's size; and against what the dynamic
+// buffer's rules force on each of those chunks, in its fastest form (ForcedChunks below).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
 namespace {
@@ -174,6 +176,114 @@ void ChunkCycles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kChunks);
 }
 
+// What the rules force on a chunk, and nothing else: a caller reaches the frame's dynamic buffer only
+// through the device's abstract DynamicVBO, so a chunk costs its two calls, which cannot be inlined; each
+// chunk takes the frame's next ID (here a plain step, where the rules ask for an atomic one) and a record
+// of the fields its release and draw read (stride, counts, topology, buffers, offsets), found by that ID;
+// the handle gets its pointers, ID and frame; the memory is the frame's open write at the next offset
+// aligned to the stride (a run of one stride is aligned already, as in ours); the release clamps the
+// written counts to those reserved, stores them and moves the write on. None of the buffer's growth,
+// modes, quads, handle-validity tests or draw bookkeeping is in it, and its buffers are mapped once a
+// frame, as the peer's are.
+class ForcedChunks final : public DynamicVBO {
+ public:
+  ForcedChunks(GfxDevice& device, uint32_t vertexBytes, uint32_t indexBytes)
+      : m_Device(device), m_Records(kChunks) {
+    m_VertexBuffer = device.CreateVertexBuffer();
+    m_IndexBuffer = device.CreateIndexBuffer();
+    device.UpdateBuffer(m_VertexBuffer, 2, 1, vertexBytes, nullptr, 0);
+    device.UpdateBuffer(m_IndexBuffer, 2, 1, indexBytes, nullptr, 0);
+    m_VertexBytes = vertexBytes;
+    m_IndexBytes = indexBytes;
+  }
+  ~ForcedChunks() override {
+    m_Device.DeleteBuffer(m_VertexBuffer);
+    m_Device.DeleteBuffer(m_IndexBuffer);
+  }
+  void BeginFrame(uint32_t frame) {
+    m_Vertices = static_cast<uint8_t*>(m_Device.BeginBufferWrite(m_VertexBuffer, 0, m_VertexBytes));
+    m_Indices = static_cast<uint8_t*>(m_Device.BeginBufferWrite(m_IndexBuffer, 0, m_IndexBytes));
+    m_Frame = frame;
+    m_NextID = 0;
+    m_VertexOffset = m_IndexOffset = 0;
+  }
+  void EndFrame() {
+    m_Device.EndBufferWrite(m_VertexBuffer, m_VertexOffset);
+    m_Device.EndBufferWrite(m_IndexBuffer, m_IndexOffset);
+  }
+  bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType mode,
+                DynamicVBOChunk* chunk) override {
+    const int32_t id = m_NextID++;
+    uint32_t vertexOffset = m_VertexOffset;
+    if (stride != m_Stride) {
+      vertexOffset = (vertexOffset + stride - 1) / stride * stride;
+      m_Stride = stride;
+    }
+    DynamicVBOChunkInfo& record = m_Records[static_cast<size_t>(id)];
+    record.indexed = indexCount != 0;
+    record.stride = stride;
+    record.vertexCount = vertexCount;
+    record.indexCount = indexCount;
+    record.topology = mode;
+    record.vertexBuffer = m_VertexBuffer;
+    record.indexBuffer = m_IndexBuffer;
+    record.vertexByteOffset = vertexOffset;
+    record.indexByteOffset = m_IndexOffset;
+    chunk->vertices = m_Vertices + vertexOffset;
+    chunk->indices = m_Indices + m_IndexOffset;
+    chunk->handle = id;
+    chunk->frame = m_Frame;
+    return true;
+  }
+  void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertices, uint32_t usedIndices) override {
+    DynamicVBOChunkInfo& record = m_Records[static_cast<size_t>(chunk.handle)];
+    if (usedVertices > record.vertexCount) usedVertices = record.vertexCount;
+    if (usedIndices > record.indexCount) usedIndices = record.indexCount;
+    record.vertexCount = usedVertices;
+    record.indexCount = usedIndices;
+    m_VertexOffset = record.vertexByteOffset + usedVertices * record.stride;
+    m_IndexOffset = record.indexByteOffset + usedIndices * 2;
+  }
+  void DrawChunk(const DynamicVBOChunk&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+                 const DrawBuffersRange*, int32_t) override {}
+
+ private:
+  GfxDevice& m_Device;
+  std::vector<DynamicVBOChunkInfo> m_Records;
+  GfxBuffer* m_VertexBuffer = nullptr;
+  GfxBuffer* m_IndexBuffer = nullptr;
+  uint8_t* m_Vertices = nullptr;
+  uint8_t* m_Indices = nullptr;
+  uint32_t m_VertexBytes = 0, m_IndexBytes = 0;
+  uint32_t m_VertexOffset = 0, m_IndexOffset = 0;
+  uint32_t m_Stride = 0;
+  uint32_t m_Frame = 0;
+  int32_t m_NextID = 0;
+};
+
+void ForcedChunkCycles(benchmark::State& state) {
+  NullGfxDevice device;
+  ForcedChunks forced(device, kChunks * kChunkVertexBytes, kChunks * sizeof(kQuadIndices));
+  // Reached as callers reach the device's buffer: through the interface, its object unknown.
+  DynamicVBO* vbo = &forced;
+  benchmark::DoNotOptimize(vbo);
+  const auto* source = reinterpret_cast<const uint8_t*>(gVertices.data());
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    forced.BeginFrame(++frame);
+    for (uint32_t c = 0; c < kChunks; ++c) {
+      DynamicVBOChunk chunk;
+      if (!vbo->GetChunk(24, 4, 6, kPrimitiveTriangles, &chunk)) state.SkipWithError("no chunk");
+      std::memcpy(chunk.vertices, source, kChunkVertexBytes);
+      std::memcpy(chunk.indices, kQuadIndices, sizeof(kQuadIndices));
+      vbo->ReleaseChunk(chunk, 4, 6);
+    }
+    forced.EndFrame();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kChunks);
+}
+
 void OneBufferWrite(benchmark::State& state) {
   NullGfxDevice device;
   GfxBuffer* vertices = device.CreateVertexBuffer();
@@ -213,6 +323,9 @@ void PrintRatios(const RatioReporter& reporter) {
                        "buffer/write");
   RecordAim(reporter, "Dynamic chunk cycles, 1000 a frame", "<= 1.5", "vbo/chunks", "buffer/write",
             "one BeginBufferWrite of the frame's bytes");
+  PrintRatioSpreadLine(reporter, "Dynamic chunk cycle, vs what the buffer's rules force", "vbo/chunks", "vbo/forced");
+  PrintRatioSpreadLine(reporter, "what the buffer's rules force, vs one buffer write of the frame", "vbo/forced",
+                       "buffer/write");
 }
 
 }  // namespace
@@ -241,6 +354,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("kernel/transform", KernelAlone);
     benchmark::RegisterBenchmark("vbo/chunks", ChunkCycles);
     benchmark::RegisterBenchmark("buffer/write", OneBufferWrite);
+    benchmark::RegisterBenchmark("vbo/forced", ForcedChunkCycles);
   }
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   CleanupStaticInitializers();
