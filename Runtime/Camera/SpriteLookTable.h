@@ -32,7 +32,7 @@ class SpriteLookTable {
   static SpriteLook* Find(int32_t index) {
     const uint32_t i = static_cast<uint32_t>(index);
     if (i >= kPageRecords * kMaxPages) return nullptr;
-    SpriteLook* page = s_Directory[(i >> kPageShift) + 1].load(std::memory_order_acquire);
+    SpriteLook* page = s_Pages[i >> kPageShift].load(std::memory_order_acquire);
     return page != nullptr ? page + (i & (kPageRecords - 1)) : nullptr;
   }
   // The record of a live index, and for -1 a zero look (no look with a sprite equals it), without a
@@ -40,7 +40,7 @@ class SpriteLookTable {
   // holds a page of zero looks; any other index must be a live one.
   static const SpriteLook& LookOrZero(int32_t index) {
     // Acquire: the page was filled in before the index that names it was handed out.
-    const SpriteLook* page = s_Directory[(index >> static_cast<int>(kPageShift)) + 1].load(std::memory_order_acquire);
+    const SpriteLook* page = s_Pages[static_cast<int64_t>(index) >> kPageShift].load(std::memory_order_acquire);
     return page[index & static_cast<int32_t>(kPageRecords - 1)];
   }
   static int32_t LiveCount();
@@ -48,4 +48,5 @@ class SpriteLookTable {
  private:
   // Entry p + 1 holds page p; entry 0 the zero page.
   static std::atomic<SpriteLook*> s_Directory[kMaxPages + 1];
+  static constexpr std::atomic<SpriteLook*>* s_Pages = s_Directory + 1;
 };

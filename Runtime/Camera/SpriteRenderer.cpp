@@ -252,14 +252,20 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
       const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n, left / lastVertices);
       const int32_t end = count - at < static_cast<int32_t>(room) ? count : at + static_cast<int32_t>(room);
       const uint32_t first = n;
-      for (; at < end; ++at, ++n) {
+      // Walked by pointers: the instance, the slot and the colour each move on by one.
+      const BatchInstance* instance = items + at;
+      const BatchInstance* const stop = items + end;
+      SpriteMatrix* slot = block.matrices + n;
+      uint32_t* color = block.colors + n;
+      for (; instance != stop; ++instance, ++slot, ++color) {
         // An instance without a record reads a zero look and leaves for the general step; one with a
         // record has its renderer (BatchInstance takes both together).
-        const BatchInstance& instance = items[at];
-        if (!lastLook.Equals(SpriteLookTable::LookOrZero(instance.batchRecord))) break;
-        block.colors[n] = colorBytes;
-        signs.Store(block.matrices[n], instance.worldMatrix);
+        if (!lastLook.Equals(SpriteLookTable::LookOrZero(instance->batchRecord))) break;
+        *color = colorBytes;
+        signs.Store(*slot, instance->worldMatrix);
       }
+      at = static_cast<int32_t>(instance - items);
+      n = static_cast<uint32_t>(slot - block.matrices);
       groupVertices += (n - first) * lastVertices;
       groupIndices += (n - first) * lastIndices;
       if (at >= count || n >= static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob)) break;
