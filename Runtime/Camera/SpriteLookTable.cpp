@@ -50,8 +50,3 @@ void SpriteLookTable::Release(int32_t index) {
   DeleteObjectWithLabel(gSlots, kMemRenderer);
   gSlots = nullptr;
 }
-
-int32_t SpriteLookTable::LiveCount() {
-  Mutex::AutoLock lock(gLock);
-  return gLive;
-}

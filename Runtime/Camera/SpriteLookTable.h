@@ -28,7 +28,7 @@ class SpriteLookTable {
   static int32_t Acquire();
   // -1 is ignored.
   static void Release(int32_t index);
-  // The record, or null for -1 and for any index not handed out (never a stray address).
+  // The record, or null for -1 and any index outside the table's pages (never a stray address).
   static SpriteLook* Find(int32_t index) {
     const uint32_t i = static_cast<uint32_t>(index);
     if (i >= kPageRecords * kMaxPages) return nullptr;
@@ -43,7 +43,6 @@ class SpriteLookTable {
     const SpriteLook* page = s_Pages[static_cast<int64_t>(index) >> kPageShift].load(std::memory_order_acquire);
     return page[index & static_cast<int32_t>(kPageRecords - 1)];
   }
-  static int32_t LiveCount();
 
  private:
   // Entry p + 1 holds page p; entry 0 the zero page.

@@ -512,12 +512,21 @@ TEST_F(SpriteRendererTest, EveryWriteOfAColourOrFlipShowsInTheNextBatch) {
   };
   ChannelAssigns channels = Requesting(0x0D);
   std::vector<BatchInstance> instances;
-  // Drawn twice per look: the second frame repeats the first, as a batch of unchanged renderers does.
+  // Drawn three times per look: the second frame repeats the first, as a batch of unchanged renderers
+  // does, and the third's instances carry no record (made without their renderers), so the look is
+  // worked out from the renderers themselves.
   auto drawAndCheck = [&](const char* what, uint32_t color, bool flipX, bool flipY) {
-    for (int frame = 0; frame < 2; ++frame) {
+    for (int frame = 0; frame < 3; ++frame) {
       instances.clear();
-      for (SpriteRenderer* renderer : renderers)
-        instances.push_back(BatchInstance{Matrix4x4f::identity, renderer, -1, 0, 2});
+      for (SpriteRenderer* renderer : renderers) {
+        if (frame < 2) {
+          instances.push_back(BatchInstance{Matrix4x4f::identity, renderer, -1, 0, 2});
+        } else {
+          instances.emplace_back();
+          instances.back().worldMatrix = Matrix4x4f::identity;
+          instances.back().renderer = renderer;
+        }
+      }
       for (int i = 0; i < kRenderers; ++i) instances[i].worldMatrix.Get(0, 3) = 10.0f * i;
       BatchInstanceList list{instances.data(), kRenderers, 1};
       const int before = VBO().GetChunksDrawn();
