@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -69,6 +70,7 @@ T* ResolveAs(int32_t instanceID, int classID) {
 // Only the header is set when a block is made: a slot is written before it is counted. The block is
 // written by the gather and read back by the job, so a slot holds only what the job reads: 52 bytes.
 struct SpriteBatchJobData {
+  AtomicNode spareLink;  // touched only by the spare blocks' list
   GeometryJobOutput output;
   uint32_t channelMask;
   uint32_t firstVertex;
@@ -86,6 +88,30 @@ struct SpriteBatchJobData {
   float matrixSpill;  // what MirrorSigns::Store writes past the last slot
 };
 static_assert(SpriteRenderer::kSpritesPerJob <= 256, "a run's start is a byte");
+static_assert(offsetof(SpriteBatchJobData, spareLink) == 0, "a spare block is found from its link");
+
+// Blocks are kept for the next batch rather than given back to the temporary job allocator: the block a
+// job gave back last is the next one a gather fills, still in cache, where fresh allocator memory had
+// every slot's line come in from memory; and one exchange each way replaces the allocator's bookkeeping
+// of about 250 instructions a block. Lock-free, since jobs give their blocks back on the workers. The
+// blocks go back to the heap when the class is cleaned up.
+LockFreeStack gSpareBlocks;
+
+SpriteBatchJobData* TakeBlock() {
+  if (AtomicNode* link = gSpareBlocks.Pop()) return reinterpret_cast<SpriteBatchJobData*>(link);
+  return static_cast<SpriteBatchJobData*>(
+      NewWithLabel(sizeof(SpriteBatchJobData), kMemRenderer, alignof(SpriteBatchJobData), __FILE__, __LINE__));
+}
+
+void GiveBackBlock(SpriteBatchJobData* block) { gSpareBlocks.Push(&block->spareLink); }
+
+void FreeSpareBlocks() {
+  for (AtomicNode* link = gSpareBlocks.PopAll(); link != nullptr;) {
+    AtomicNode* next = link->LoadNext();
+    FreeWithLabel(link, kMemRenderer);
+    link = next;
+  }
+}
 static_assert(sizeof(SpriteMatrix) == 12 * sizeof(float) &&
                   offsetof(SpriteBatchJobData, matrixSpill) == offsetof(SpriteBatchJobData, matrices) + sizeof(SpriteBatchJobData::matrices),
               "slots lie back to back and the spill room right after the last");
@@ -174,7 +200,7 @@ void SpriteGeometryJob(void* data) {
   for (uint32_t r = 0; r < runCount; ++r) ThreadSharedObject::Release(block->runSprites[r], kMemSprites);
   block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
   block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
-  FreeWithLabel(block, kMemTempJobAlloc);
+  GiveBackBlock(block);
 }
 
 // What a batch's gather carries from one block to the next: the sprite resolved last, which a batch
@@ -409,6 +435,7 @@ void SpriteRenderer::CleanupClass() {
   gDefaultMaterial = 0;
   DeleteObjectWithLabel(gJobHandles, kMemRenderer);
   gJobHandles = nullptr;
+  FreeSpareBlocks();
   CleanupSpriteRendererAnimationBinding();
 }
 
@@ -587,12 +614,11 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
     gather.groupVertices = gather.groupIndices = 0;
     gather.groupFull = false;
     while (at < count && !gather.groupFull && static_cast<int>(jobs.size()) < kJobsPerDraw) {
-      auto* block = static_cast<SpriteBatchJobData*>(
-          NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
+      SpriteBatchJobData* block = TakeBlock();
       const uint32_t firstVertex = gather.groupVertices, firstIndex = gather.groupIndices;
       const uint32_t n = GatherSprites(items, at, count, *block, gather);
       if (n == 0) {
-        FreeWithLabel(block, kMemTempJobAlloc);
+        GiveBackBlock(block);
         continue;
       }
       block->output = GeometryJobOutput{};
