@@ -493,7 +493,7 @@ SpriteLook SpriteRenderer::MakeBatchLook() const {
   return look;
 }
 
-void SpriteRenderer::PublishLook() const {
+void SpriteRenderer::PublishLook() {
   if (SpriteLook* record = SpriteLookTable::Find(m_BatchRecord)) *record = MakeBatchLook();
 }
 

@@ -81,7 +81,7 @@ class SpriteRenderer : public Renderer {
   };
   // Rewrites the batch record from the fields; every write of them ends here. Animation writes colour
   // and flips straight into the fields and then calls AfterLoad, which publishes too.
-  void PublishLook() const;
+  void PublishLook();
 
   Look m_Look;
 };
