@@ -93,6 +93,9 @@ class BaseRenderer {
   int32_t GetProbeAnchor() const { return m_ProbeAnchor; }  // a Transform instance ID, 0 for none
   uint32_t GetSortKey() const { return m_SortKey; }
   const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
+  // The renderer's record in its class's dense table of what a batch reads (sprite renderers), or -1.
+  // It travels in the batch instances, so a batch reads that record and never the renderer itself.
+  int32_t GetBatchRecord() const { return m_BatchRecord; }
 
  protected:
   Vector4f m_LightmapTilingOffset;
@@ -106,6 +109,7 @@ class BaseRenderer {
   int32_t m_ReflectionProbeUsage;
   bool m_TransformDirty;
   bool m_BoundsDirty;
+  int32_t m_BatchRecord;
   RendererTransformData m_TransformInfo;
   ShaderPropertySheet* m_CustomProperties;
   uint32_t m_SortKey;

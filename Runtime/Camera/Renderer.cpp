@@ -22,6 +22,7 @@ BaseRenderer::BaseRenderer(RendererType type)
       m_ReflectionProbeUsage(0),
       m_TransformDirty(true),
       m_BoundsDirty(true),
+      m_BatchRecord(-1),
       m_TransformInfo{},
       m_CustomProperties(nullptr),
       m_SortKey(PackSortKey(0, 0)),

@@ -20,6 +20,7 @@ int32_t RendererDrawQueue::AppendRecord() {
   if (m_Records.size() == m_Records.capacity()) m_Records.reserve(std::max<size_t>(1, m_Records.capacity() * 2));
   m_Records.emplace_back();
   std::memset(&m_Records.back(), 0, sizeof(RendererDrawRecord));
+  m_Records.back().batchRecord = -1;
   return static_cast<int32_t>(m_Records.size() - 1);
 }
 
@@ -79,6 +80,7 @@ int32_t BaseRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t list, i
   record.rendererType = m_RendererType;
   record.renderable = 0;
   record.renderer = this;
+  record.batchRecord = m_BatchRecord;
   record.materialsOffset = materialsOffset;
   record.subsetsOffset = subsetsOffset;
   auto* materials = reinterpret_cast<RendererMaterialRecord*>(queue.GetData(materialsOffset));

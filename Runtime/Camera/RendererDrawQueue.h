@@ -51,6 +51,7 @@ struct RendererDrawRecord {
   uint8_t flags;  // 1 render-node flag, 2 casts shadows only, 4 receives shadows
   int32_t rendererType;
   int32_t renderable;
+  int32_t batchRecord;  // the renderer's GetBatchRecord(), for batches that read no renderer
   BaseRenderer* renderer;
   ShaderPropertySheet* customProperties;  // one reference held
 };

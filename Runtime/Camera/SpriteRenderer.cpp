@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -69,6 +70,7 @@ T* ResolveAs(int32_t instanceID, int classID) {
 // Only the header is set when a block is made: a slot is written before it is counted. The block is
 // written by the gather and read back by the job, so a slot holds only what the job reads: 52 bytes.
 struct SpriteBatchJobData {
+  AtomicNode spareLink;  // touched only by the spare blocks' list
   GeometryJobOutput output;
   uint32_t channelMask;
   uint32_t firstVertex;
@@ -83,8 +85,36 @@ struct SpriteBatchJobData {
   SharedSpriteRenderData* runSprites[SpriteRenderer::kSpritesPerJob];
   uint32_t colors[SpriteRenderer::kSpritesPerJob];  // vertex colour bytes
   SpriteMatrix matrices[SpriteRenderer::kSpritesPerJob];
+  float matrixSpill;  // what MirrorSigns::Store writes past the last slot
 };
 static_assert(SpriteRenderer::kSpritesPerJob <= 256, "a run's start is a byte");
+static_assert(offsetof(SpriteBatchJobData, spareLink) == 0, "a spare block is found from its link");
+
+// Blocks are kept for the next batch rather than given back to the temporary job allocator: the block a
+// job gave back last is the next one a gather fills, still in cache, where fresh allocator memory had
+// every slot's line come in from memory; and one exchange each way replaces the allocator's bookkeeping
+// of about 250 instructions a block. Lock-free, since jobs give their blocks back on the workers. The
+// blocks go back to the heap when the class is cleaned up.
+LockFreeStack gSpareBlocks;
+
+SpriteBatchJobData* TakeBlock() {
+  if (AtomicNode* link = gSpareBlocks.Pop()) return reinterpret_cast<SpriteBatchJobData*>(link);
+  return static_cast<SpriteBatchJobData*>(
+      NewWithLabel(sizeof(SpriteBatchJobData), kMemRenderer, alignof(SpriteBatchJobData), __FILE__, __LINE__));
+}
+
+void GiveBackBlock(SpriteBatchJobData* block) { gSpareBlocks.Push(&block->spareLink); }
+
+void FreeSpareBlocks() {
+  for (AtomicNode* link = gSpareBlocks.PopAll(); link != nullptr;) {
+    AtomicNode* next = link->LoadNext();
+    FreeWithLabel(link, kMemRenderer);
+    link = next;
+  }
+}
+static_assert(sizeof(SpriteMatrix) == 12 * sizeof(float) &&
+                  offsetof(SpriteBatchJobData, matrixSpill) == offsetof(SpriteBatchJobData, matrices) + sizeof(SpriteBatchJobData::matrices),
+              "slots lie back to back and the spill room right after the last");
 
 Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
   for (int row = 0; row < 4; ++row) {
@@ -111,17 +141,14 @@ class MirrorSigns {
   void Store(SpriteMatrix& out, const Matrix4x4f& matrix) const {
 #if defined(__SSE2__)
     const float* in = matrix.GetPtr();
-    const __m128 c0 = _mm_xor_ps(_mm_loadu_ps(in), m_SignX);
-    const __m128 c1 = _mm_xor_ps(_mm_loadu_ps(in + 4), m_SignY);
-    const __m128 c2 = _mm_loadu_ps(in + 8);
-    const __m128 c3 = _mm_loadu_ps(in + 12);
-    // The twelve floats as three stores: c0.xyz c1.x | c1.yz c2.xy | c2.z c3.xyz.
-    const __m128 c0zc1x = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 2, 2));
-    const __m128 c2zc3x = _mm_shuffle_ps(c2, c3, _MM_SHUFFLE(0, 0, 2, 2));
+    // Each column stored whole, three floats after the one before: the next store overwrites its fourth
+    // lane, so the slot takes four stores and no shuffles. The last lane of the fourth lands past the
+    // slot, in the next slot (written after it) or the block's spill room.
     float* to = out.columns;
-    _mm_storeu_ps(to, _mm_shuffle_ps(c0, c0zc1x, _MM_SHUFFLE(2, 0, 1, 0)));
-    _mm_storeu_ps(to + 4, _mm_shuffle_ps(c1, c2, _MM_SHUFFLE(1, 0, 2, 1)));
-    _mm_storeu_ps(to + 8, _mm_shuffle_ps(c2zc3x, c3, _MM_SHUFFLE(2, 1, 2, 0)));
+    _mm_storeu_ps(to, _mm_xor_ps(_mm_loadu_ps(in), m_SignX));
+    _mm_storeu_ps(to + 3, _mm_xor_ps(_mm_loadu_ps(in + 4), m_SignY));
+    _mm_storeu_ps(to + 6, _mm_loadu_ps(in + 8));
+    _mm_storeu_ps(to + 9, _mm_loadu_ps(in + 12));
 #else
     out = SpriteMatrixOf(MirrorColumns(matrix, (m_Flips & 1) != 0, (m_Flips & 2) != 0));
 #endif
@@ -173,75 +200,69 @@ void SpriteGeometryJob(void* data) {
   for (uint32_t r = 0; r < runCount; ++r) ThreadSharedObject::Release(block->runSprites[r], kMemSprites);
   block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
   block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
-  FreeWithLabel(block, kMemTempJobAlloc);
+  GiveBackBlock(block);
 }
 
 // What a batch's gather carries from one block to the next: the sprite resolved last, which a batch
 // mostly repeats, is taken again without looking it up. It is not a reference of ours (its sprite keeps
 // it alive); a fresh look-up takes one, which a block slot keeps or which is given back. Its vertex and
-// index counts are kept beside it. Neighbouring sprites mostly share their tint and flips too: the
-// colour's bytes and the flips' sign masks are worked out again only when they change.
+// index counts are kept beside it, and the flips' sign masks, which neighbours mostly share.
 struct SpriteGather {
   int32_t lastSprite = 0;
   SharedSpriteRenderData* lastData = nullptr;
   uint32_t lastVertices = 0, lastIndices = 0;
-  ColorRGBAf lastColor{1, 1, 1, 1};
-  uint32_t lastColorBytes = 0;
   MirrorSigns signs;
+  int colorSpace = 0;  // which of a look's colours the vertices take
   // The draw's running vertex and index counts.
   uint32_t groupVertices = 0, groupIndices = 0;
   bool groupFull = false;
 };
 
+SharedSpriteRenderData* AcquireRenderDataOf(int32_t spriteInstanceID) {
+  Sprite* sprite = ResolveAs<Sprite>(spriteInstanceID, kClassIDSprite);
+  if (sprite == nullptr) return nullptr;
+  SharedSpriteRenderData* data = sprite->GetRenderData().GetSharedRenderData();
+  if (data->vertices.empty() || data->indices.empty()) return nullptr;
+  data->Retain();
+  return data;
+}
+
 #if defined(__SSE2__)
-// A renderer's look as two overlapping 16-byte words, bytes 0-15 and 6-21.
-struct LookWords {
-  __m128i head, tail;
-  static LookWords Of(const SpriteRenderer::Look& look) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&look);
-    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + SpriteRenderer::kLookBytes - 16))};
-  }
-  bool Equals(const SpriteRenderer::Look& look) const {
-    const LookWords other = Of(look);
-    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(other.head, head), _mm_cmpeq_epi8(other.tail, tail))) == 0xFFFF;
+// A look as one 16-byte word: equal words are the same sprite, colour bytes and flips.
+struct LookWord {
+  __m128i bits = _mm_setzero_si128();
+  static LookWord Of(const SpriteLook& look) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(&look))}; }
+  bool Equals(const SpriteLook& look) const {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(Of(look).bits, bits)) == 0xFFFF;
   }
 };
 #else
-struct LookWords {
-  unsigned char bytes[SpriteRenderer::kLookBytes];
-  static LookWords Of(const SpriteRenderer::Look& look) {
-    LookWords words;
-    std::memcpy(words.bytes, &look, sizeof(words.bytes));
-    return words;
-  }
-  bool Equals(const SpriteRenderer::Look& look) const { return std::memcmp(bytes, &look, sizeof(bytes)) == 0; }
+struct LookWord {
+  SpriteLook bits{};
+  static LookWord Of(const SpriteLook& look) { return {look}; }
+  bool Equals(const SpriteLook& look) const { return std::memcmp(&bits, &look, sizeof(SpriteLook)) == 0; }
 };
 #endif
-static_assert(offsetof(SpriteRenderer::Look, flipY) + 1 == SpriteRenderer::kLookBytes &&
-                  SpriteRenderer::kLookBytes >= 16 && sizeof(SpriteRenderer::Look) >= SpriteRenderer::kLookBytes,
-              "the look's bytes run from its sprite to its last flip");
 
 // Fills one block with the sprites from `at` on, until it holds kSpritesPerJob, the instances end or
 // the next sprite would take the draw past kMaxBatchVertices (groupFull); `at` is left on the first
 // instance not taken. Returns the count taken; the slots and runs are written, the rest of the block's
 // header is the caller's. A function of its own so that its state stays in registers: stores through the
-// block might alias anything held in memory.
+// block might alias anything held in memory. It reads each renderer's record in SpriteLookTable, never
+// the renderer, which only a renderer without a record (a full table) costs.
 __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int32_t& atInOut, int32_t count,
                                                  SpriteBatchJobData& block, SpriteGather& state) {
-  // The renderers lie apart in memory: their looks are asked for this many instances ahead, one line
-  // each (a look never crosses into a second).
-  constexpr int32_t kPrefetchAhead = 32;
   int32_t at = atInOut;
   int32_t lastSprite = state.lastSprite;
   SharedSpriteRenderData* lastData = state.lastData;
   uint32_t lastVertices = state.lastVertices, lastIndices = state.lastIndices;
   uint32_t groupVertices = state.groupVertices, groupIndices = state.groupIndices;
-  uint32_t colorBytes = state.lastColorBytes;
+  uint32_t colorBytes = 0;
   MirrorSigns signs = state.signs;
+  const int colorSpace = state.colorSpace;
   // The look of the renderer taken last, valid while `previous` is lastData: a renderer that looks the
   // same repeats its sprite, colour bytes and flips, and is taken without a further test.
-  LookWords lastLook{};
+  LookWord lastLook{};
   SharedSpriteRenderData* previous = nullptr;
   uint32_t runs = 0;
   uint32_t n = 0;
@@ -257,27 +278,36 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
       const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n, left / lastVertices);
       const int32_t end = count - at < static_cast<int32_t>(room) ? count : at + static_cast<int32_t>(room);
       const uint32_t first = n;
-      for (; at < end; ++at, ++n) {
-        if (at + kPrefetchAhead < count) {
-          if (const BaseRenderer* ahead = items[at + kPrefetchAhead].renderer)
-            __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead)->GetLook());
-        }
-        const BaseRenderer* renderer = items[at].renderer;
-        if (renderer == nullptr || !lastLook.Equals(static_cast<const SpriteRenderer*>(renderer)->GetLook())) break;
-        block.colors[n] = colorBytes;
-        signs.Store(block.matrices[n], items[at].worldMatrix);
+      // Walked by pointers: the instance, the slot and the colour each move on by one.
+      const BatchInstance* instance = items + at;
+      const BatchInstance* const stop = items + end;
+      SpriteMatrix* slot = block.matrices + n;
+      uint32_t* color = block.colors + n;
+      for (; instance != stop; ++instance, ++slot, ++color) {
+        // An instance without a record reads a zero look and leaves for the general step; one with a
+        // record has its renderer (BatchInstance takes both together).
+        if (!lastLook.Equals(SpriteLookTable::LookOrZero(instance->batchRecord))) break;
+        *color = colorBytes;
+        signs.Store(*slot, instance->worldMatrix);
       }
+      at = static_cast<int32_t>(instance - items);
+      n = static_cast<uint32_t>(slot - block.matrices);
       groupVertices += (n - first) * lastVertices;
       groupIndices += (n - first) * lastIndices;
       if (at >= count || n >= static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob)) break;
     }
     const BatchInstance& instance = items[at];
     if (instance.renderer == nullptr) continue;
-    const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
-    const int32_t sprite = renderer->GetSprite();
+    SpriteLook worked;
+    const SpriteLook* look = SpriteLookTable::Find(instance.batchRecord);
+    if (look == nullptr) [[unlikely]] {
+      worked = static_cast<const SpriteRenderer*>(instance.renderer)->MakeBatchLook();
+      look = &worked;
+    }
+    const int32_t sprite = look->sprite;
     SharedSpriteRenderData* data = lastData;
     if (sprite != lastSprite || data == nullptr) [[unlikely]] {
-      data = lastData = renderer->AcquireSpriteRenderData();
+      data = lastData = AcquireRenderDataOf(sprite);
       lastSprite = sprite;
       if (data == nullptr) continue;
       lastVertices = static_cast<uint32_t>(data->vertices.size());
@@ -308,15 +338,10 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
         previous = data;
       }
     }
-    // Compared as bytes: equal bytes are the same colour, and a colour equal in value but not in bytes
-    // (a negative zero) only works out the same bytes again.
-    if (std::memcmp(&renderer->GetColor(), &state.lastColor, sizeof(ColorRGBAf)) != 0) [[unlikely]] {
-      state.lastColor = renderer->GetColor();
-      colorBytes = sprite_render::VertexColor(state.lastColor);
-    }
-    lastLook = LookWords::Of(renderer->GetLook());
+    colorBytes = look->colors[colorSpace];
+    lastLook = LookWord::Of(*look);
     block.colors[n] = colorBytes;
-    signs.Update(renderer->GetFlipX(), renderer->GetFlipY());
+    signs.Update((look->flips & 1) != 0, (look->flips & 2) != 0);
     signs.Store(block.matrices[n], instance.worldMatrix);
     groupVertices += lastVertices;
     groupIndices += lastIndices;
@@ -327,7 +352,6 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
   state.lastData = lastData;
   state.lastVertices = lastVertices;
   state.lastIndices = lastIndices;
-  state.lastColorBytes = colorBytes;
   state.groupVertices = groupVertices;
   state.groupIndices = groupIndices;
   state.signs = signs;
@@ -358,9 +382,11 @@ uint32_t StrideOfMask(uint32_t mask) {
   return 12 + 4 + 8 + ((mask >> kShaderChannelNormal & 1) != 0 ? 12 : 0) + ((mask >> kShaderChannelTangent & 1) != 0 ? 16 : 0);
 }
 
-uint32_t VertexColor(const ColorRGBAf& color) {
+uint32_t VertexColor(const ColorRGBAf& color) { return VertexColorIn(color, texture_device::GetActiveColorSpace()); }
+
+uint32_t VertexColorIn(const ColorRGBAf& color, int colorSpace) {
   ColorRGBAf c = color;
-  if (texture_device::GetActiveColorSpace() == 1) {
+  if (colorSpace == 1) {
     c.r = GammaToLinearSpace(c.r);
     c.g = GammaToLinearSpace(c.g);
     c.b = GammaToLinearSpace(c.b);
@@ -383,7 +409,11 @@ SpriteRenderer::SpriteRenderer(MemLabel label, CreationMode mode) : Renderer(kRe
   m_ReceiveShadows = false;
   m_ReflectionProbeUsage = 0;
   m_LightProbeUsage = 0;
+  m_BatchRecord = SpriteLookTable::Acquire();
+  PublishLook();
 }
+
+SpriteRenderer::~SpriteRenderer() { SpriteLookTable::Release(m_BatchRecord); }
 
 void SpriteRenderer::InitializeClass() {
   gMainTexID = PropertyID("_MainTex");
@@ -405,6 +435,7 @@ void SpriteRenderer::CleanupClass() {
   gDefaultMaterial = 0;
   DeleteObjectWithLabel(gJobHandles, kMemRenderer);
   gJobHandles = nullptr;
+  FreeSpareBlocks();
   CleanupSpriteRendererAnimationBinding();
 }
 
@@ -412,6 +443,8 @@ int32_t SpriteRenderer::GetDefaultSpriteMaterial() { return gDefaultMaterial; }
 
 void SpriteRenderer::AfterLoad(int mode) {
   Super::AfterLoad(mode);
+  // Loads and animated writes (which put colour and flips straight into the fields) both end here.
+  PublishLook();
   SetDirtyInScene();
   UpdateSpriteProperties();
 }
@@ -427,6 +460,7 @@ Sprite* SpriteRenderer::ResolveSprite() const { return ResolveAs<Sprite>(m_Look.
 void SpriteRenderer::SetSprite(int32_t spriteInstanceID) {
   if (spriteInstanceID == m_Look.sprite.GetInstanceID()) return;
   m_Look.sprite = SpriteRef(spriteInstanceID);
+  PublishLook();
   SetDirtyInScene();
   UpdateSpriteProperties();
 }
@@ -434,13 +468,33 @@ void SpriteRenderer::SetSprite(int32_t spriteInstanceID) {
 void SpriteRenderer::SetFlipX(bool flip) {
   if (flip == m_Look.flipX) return;
   m_Look.flipX = flip;
+  PublishLook();
   SetTransformDirty();
 }
 
 void SpriteRenderer::SetFlipY(bool flip) {
   if (flip == m_Look.flipY) return;
   m_Look.flipY = flip;
+  PublishLook();
   SetTransformDirty();
+}
+
+void SpriteRenderer::SetColor(const ColorRGBAf& color) {
+  m_Look.color = color;
+  PublishLook();
+}
+
+SpriteLook SpriteRenderer::MakeBatchLook() const {
+  SpriteLook look;
+  look.sprite = m_Look.sprite.GetInstanceID();
+  look.colors[0] = sprite_render::VertexColorIn(m_Look.color, 0);
+  look.colors[1] = sprite_render::VertexColorIn(m_Look.color, 1);
+  look.flips = static_cast<uint32_t>(m_Look.flipX) | static_cast<uint32_t>(m_Look.flipY) << 1;
+  return look;
+}
+
+void SpriteRenderer::PublishLook() {
+  if (SpriteLook* record = SpriteLookTable::Find(m_BatchRecord)) *record = MakeBatchLook();
 }
 
 void SpriteRenderer::UpdateSpriteProperties() {
@@ -472,12 +526,7 @@ void SpriteRenderer::UpdateSpriteProperties() {
 }
 
 SharedSpriteRenderData* SpriteRenderer::AcquireSpriteRenderData() const {
-  Sprite* sprite = ResolveSprite();
-  if (sprite == nullptr) return nullptr;
-  SharedSpriteRenderData* data = sprite->GetRenderData().GetSharedRenderData();
-  if (data->vertices.empty() || data->indices.empty()) return nullptr;
-  data->Retain();
-  return data;
+  return AcquireRenderDataOf(m_Look.sprite.GetInstanceID());
 }
 
 void SpriteRenderer::UpdateLocalAABB() {
@@ -557,7 +606,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
   const BatchInstance* const items = list.instances;
   const int32_t count = list.count;
   SpriteGather gather;
-  gather.lastColorBytes = sprite_render::VertexColor(gather.lastColor);
+  gather.colorSpace = texture_device::GetActiveColorSpace() == 1 ? 1 : 0;
   int32_t at = 0;
   while (at < count) {
     const uint32_t handle = gJobHandles->Allocate();
@@ -565,12 +614,11 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
     gather.groupVertices = gather.groupIndices = 0;
     gather.groupFull = false;
     while (at < count && !gather.groupFull && static_cast<int>(jobs.size()) < kJobsPerDraw) {
-      auto* block = static_cast<SpriteBatchJobData*>(
-          NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
+      SpriteBatchJobData* block = TakeBlock();
       const uint32_t firstVertex = gather.groupVertices, firstIndex = gather.groupIndices;
       const uint32_t n = GatherSprites(items, at, count, *block, gather);
       if (n == 0) {
-        FreeWithLabel(block, kMemTempJobAlloc);
+        GiveBackBlock(block);
         continue;
       }
       block->output = GeometryJobOutput{};

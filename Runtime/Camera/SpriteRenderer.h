@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/SpriteLookTable.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Objects/NamedPPtr.h"
@@ -41,11 +42,12 @@ class SpriteRenderer : public Renderer {
   // The built-in "Sprites-Default.mat" as found when graphics came up; 0 before or without it.
   static int32_t GetDefaultSpriteMaterial();
 
+  ~SpriteRenderer() override;
   void SetSprite(int32_t spriteInstanceID);
   int32_t GetSprite() const { return m_Look.sprite.GetInstanceID(); }
   Sprite* ResolveSprite() const;
   const ColorRGBAf& GetColor() const { return m_Look.color; }
-  void SetColor(const ColorRGBAf& color) { m_Look.color = color; }
+  void SetColor(const ColorRGBAf& color);
   bool GetFlipX() const { return m_Look.flipX; }
   bool GetFlipY() const { return m_Look.flipY; }
   void SetFlipX(bool flip);
@@ -66,20 +68,21 @@ class SpriteRenderer : public Renderer {
   void UpdateTransformInfo() override;
   void UpdateLocalAABB() override;
 
-  // All that a batch reads of a renderer, side by side: the gather tells a renderer that looks like the
-  // one before it (the common batch) by comparing these kLookBytes bytes at once. Aligned so that they
-  // never straddle two cache lines: renderers lie kilobytes apart, and a third of them did, each costing
-  // a second miss the prefetch did not ask for.
-  struct alignas(32) Look {
+  // What a batch draws of a renderer, as its record in SpriteLookTable holds it (the renderer's own
+  // fields stay the stored and animated ones).
+  SpriteLook MakeBatchLook() const;
+
+ private:
+  struct Look {
     SpriteRef sprite;
     ColorRGBAf color{1, 1, 1, 1};
     bool flipX = false;
     bool flipY = false;
   };
-  static constexpr size_t kLookBytes = 22;
-  const Look& GetLook() const { return m_Look; }
+  // Rewrites the batch record from the fields; every write of them ends here. Animation writes colour
+  // and flips straight into the fields and then calls AfterLoad, which publishes too.
+  void PublishLook();
 
- private:
   Look m_Look;
 };
 
@@ -90,6 +93,8 @@ uint32_t ChannelMaskForPass(uint32_t passChannels);
 uint32_t StrideOfMask(uint32_t mask);
 // The renderer's colour as written into vertices: linearised when the active colour space is linear.
 uint32_t VertexColor(const ColorRGBAf& color);
+// The same in a given colour space (1 linear).
+uint32_t VertexColorIn(const ColorRGBAf& color, int colorSpace);
 // Writes one sprite through the matrix: vertices in the mask's layout, then its indices offset by
 // firstVertex.
 void TransformSprite(const SharedSpriteRenderData& sprite, const Matrix4x4f& matrix, uint32_t color, uint32_t mask,
@@ -105,4 +110,5 @@ void SpriteRenderer::Transfer(TransferFunction& transfer) {
   transfer.Align();
   transfer.Transfer(m_Look.flipX, "m_FlipX");
   transfer.Transfer(m_Look.flipY, "m_FlipY");
+  if constexpr (TransferFunction::IsReading()) PublishLook();
 }

@@ -63,7 +63,7 @@ void DrawCallBatcher::AddNode(int32_t node, int32_t subsetIndex, const ChannelAs
   if (batchable) {
     if (m_Pending.size() == m_Pending.capacity()) m_Pending.reserve(m_Pending.capacity() * 2);
     m_Pending.push_back(BatchInstance{record.worldMatrix, record.renderer, node, subsetIndex,
-                                      static_cast<int32_t>(record.transformType)});
+                                      static_cast<int32_t>(record.transformType), record.batchRecord});
     return;
   }
   m_Device->SetWorldMatrixAndType(record.worldMatrix, static_cast<int>(record.transformType));

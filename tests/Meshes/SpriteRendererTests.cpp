@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Animation/Assets/AnimationBindingSupport.h"
+#include "Animation/LedgerAllocator.h"
 #include "Camera/CameraTestSupport.h"
 #include "Camera/FixtureWriter.h"
 #include "Common/BuildPaths.h"
@@ -17,6 +20,8 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Meshes/MeshTestDevice.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
+#include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/SpriteRenderer.h"
@@ -446,6 +451,109 @@ TEST_F(SpriteRendererTest, BatchedRunsOfASpriteKeepEachInstancesMatrixFlipsAndTi
     EXPECT_EQ(small->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << c.what;
     EXPECT_EQ(large->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << c.what;
   }
+}
+
+TEST_F(SpriteRendererTest, EveryWriteOfAColourOrFlipShowsInTheNextBatch) {
+  // Five look-alike renderers drawn as one batch, frame after frame; between two frames one field of the
+  // middle renderer is written the way a game writes it: a setter, the animator (which writes the field
+  // in place and then tells the renderer), or a load over it. The next batch must draw the new look for
+  // that renderer alone, and the look after it once it is written back.
+  animation_test::ScopedAnimationModule module;
+  kinemo_test::LedgerAllocator allocator;
+  Sprite* sprite = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);  // first corner (-1, 1)
+  constexpr int kRenderers = 5, kWritten = 2;
+  std::vector<SpriteRenderer*> renderers;
+  for (int i = 0; i < kRenderers; ++i) renderers.push_back(&MakeRenderer(sprite, Vector3f(10.0f * i, 0, 0)));
+  SpriteRenderer& written = *renderers[kWritten];
+  SpriteRenderer& donor = MakeRenderer(sprite);
+
+  // The animator's path: a bound float of the renderer, written by WriteFloatProperties.
+  auto animate = [&](const char* attribute, float value) {
+    GenericBinding binding;
+    binding.path = 1;
+    binding.attribute = animation_test::Crc(attribute);
+    binding.classID = kClassIDSpriteRenderer;
+    BoundProperty bound;
+    ASSERT_NE(animation::GetPropertyBindingCache()->BindGeneric(binding, *written.GetGameObject().GetTransform(), bound),
+              kNotBindable)
+        << attribute;
+    animation::AnimatorPropertyBindings bindings;
+    bindings.floatCount = 1;
+    bindings.floats = &bound;
+    kinemo::ValueArrayConstant* constant = kinemo::CreateValueArrayConstant(kinemo::kFloatType, 1, allocator);
+    kinemo::ValueArray* values = kinemo::CreateValueArray(constant, allocator);
+    values->m_FloatValues[0] = value;
+    animation::WriteFloatProperties(bindings, *values);
+    kinemo::DestroyValueArray(values, allocator);
+    kinemo::DestroyValueArrayConstant(constant, allocator);
+  };
+  auto load = [&](const ColorRGBAf& color, bool flipX, bool flipY) {
+    donor.SetColor(color);
+    donor.SetFlipX(flipX);
+    donor.SetFlipY(flipY);
+    EXPECT_FALSE(ReadObject<StreamedReader>(ObjectBytes(donor), written).failed);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> write, writeBack;
+    uint32_t color;  // of the written renderer's vertices
+    bool flipX, flipY;
+  };
+  const Case cases[] = {
+      {"SetColor", [&] { written.SetColor(ColorRGBAf(1, 0, 0, 1)); }, [&] { written.SetColor(ColorRGBAf(1, 1, 1, 1)); },
+       0xFF0000FFu, false, false},
+      {"SetFlipX", [&] { written.SetFlipX(true); }, [&] { written.SetFlipX(false); }, 0xFFFFFFFFu, true, false},
+      {"SetFlipY", [&] { written.SetFlipY(true); }, [&] { written.SetFlipY(false); }, 0xFFFFFFFFu, false, true},
+      {"an animated colour", [&] { animate("m_Color.g", 0); }, [&] { animate("m_Color.g", 1); }, 0xFFFF00FFu, false, false},
+      {"an animated alpha", [&] { animate("m_Color.a", 0); }, [&] { animate("m_Color.a", 1); }, 0x00FFFFFFu, false, false},
+      {"an animated flip", [&] { animate("m_FlipX", 1); }, [&] { animate("m_FlipX", 0); }, 0xFFFFFFFFu, true, false},
+      {"a load", [&] { load(ColorRGBAf(0, 0, 1, 1), false, true); }, [&] { load(ColorRGBAf(1, 1, 1, 1), false, false); },
+       0xFFFF0000u, false, true},
+  };
+  ChannelAssigns channels = Requesting(0x0D);
+  std::vector<BatchInstance> instances;
+  // Drawn three times per look: the second frame repeats the first, as a batch of unchanged renderers
+  // does, and the third's instances carry no record (made without their renderers), so the look is
+  // worked out from the renderers themselves.
+  auto drawAndCheck = [&](const char* what, uint32_t color, bool flipX, bool flipY) {
+    for (int frame = 0; frame < 3; ++frame) {
+      instances.clear();
+      for (SpriteRenderer* renderer : renderers) {
+        if (frame < 2) {
+          instances.push_back(BatchInstance{Matrix4x4f::identity, renderer, -1, 0, 2});
+        } else {
+          instances.emplace_back();
+          instances.back().worldMatrix = Matrix4x4f::identity;
+          instances.back().renderer = renderer;
+        }
+      }
+      for (int i = 0; i < kRenderers; ++i) instances[i].worldMatrix.Get(0, 3) = 10.0f * i;
+      BatchInstanceList list{instances.data(), kRenderers, 1};
+      const int before = VBO().GetChunksDrawn();
+      renderers[0]->RenderMultiple(&list, &channels);
+      ASSERT_EQ(VBO().GetChunksDrawn(), before + 1) << what;
+      const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+      ASSERT_EQ(bytes.size(), size_t{kRenderers} * 4 * 24) << what;
+      for (int i = 0; i < kRenderers; ++i) {
+        const bool mine = i == kWritten;
+        Vector3f corner;
+        uint32_t colour = 0;
+        std::memcpy(&corner, bytes.data() + size_t(i) * 4 * 24, 12);
+        std::memcpy(&colour, bytes.data() + size_t(i) * 4 * 24 + 12, 4);
+        EXPECT_EQ(corner, Vector3f(10.0f * i + (mine && flipX ? 1 : -1), mine && flipY ? -1 : 1, 0))
+            << what << ", renderer " << i << ", frame " << frame;
+        EXPECT_EQ(colour, mine ? color : 0xFFFFFFFFu) << what << ", renderer " << i << ", frame " << frame;
+      }
+    }
+  };
+  drawAndCheck("before any write", 0xFFFFFFFFu, false, false);
+  for (const Case& c : cases) {
+    c.write();
+    drawAndCheck(c.what, c.color, c.flipX, c.flipY);
+    c.writeBack();
+    drawAndCheck(c.what, 0xFFFFFFFFu, false, false);
+  }
+  EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
 }
 
 TEST_F(SpriteRendererTest, ARefusedChunkSkipsTheSingleDrawAndGivesBackItsReference) {
