@@ -270,11 +270,12 @@ void ExpectRows(UIFactory& f, MGameObject* root, const std::vector<Row>& rows, s
     ASSERT_NE(nullptr, go);
     EXPECT_EQ(row.components, f.Components(go));
     OrvexEngine_RectTransform_o* rect = RectOf(go);
-    if (!row.anchors.empty())
+    if (!row.anchors.empty()) {
       EXPECT_EQ(row.anchors, Pair(OrvexEngine_RectTransform_get_anchorMin(rect, nullptr)) + "-" + Pair(OrvexEngine_RectTransform_get_anchorMax(rect, nullptr)));
-    if (!row.pivot.empty()) EXPECT_EQ(row.pivot, Pair(OrvexEngine_RectTransform_get_pivot(rect, nullptr)));
-    if (!row.position.empty()) EXPECT_EQ(row.position, Pair(OrvexEngine_RectTransform_get_anchoredPosition(rect, nullptr)));
-    if (!row.size.empty()) EXPECT_EQ(row.size, Pair(OrvexEngine_RectTransform_get_sizeDelta(rect, nullptr)));
+    }
+    if (!row.pivot.empty()) { EXPECT_EQ(row.pivot, Pair(OrvexEngine_RectTransform_get_pivot(rect, nullptr))); }
+    if (!row.position.empty()) { EXPECT_EQ(row.position, Pair(OrvexEngine_RectTransform_get_anchoredPosition(rect, nullptr))); }
+    if (!row.size.empty()) { EXPECT_EQ(row.size, Pair(OrvexEngine_RectTransform_get_sizeDelta(rect, nullptr))); }
   }
 }
 

@@ -404,7 +404,7 @@ TEST_F(UILayout, ARebuildAskingOtherQuestionsThanTheLastGivesEachChildItsOwnSize
       Rebuild(row);
       SCOPED_TRACE(testing::Message() << "middle active: " << k.middleActive << ", rebuild " << again);
       EXPECT_EQ((std::vector<float>{0, 0, 10, 50}), Placement(a, row));
-      if (k.middleActive) EXPECT_EQ((std::vector<float>{10, 0, 20, 50}), Placement(b, row));
+      if (k.middleActive) { EXPECT_EQ((std::vector<float>{10, 0, 20, 50}), Placement(b, row)); }
       EXPECT_EQ((std::vector<float>{k.lastLeft, 0, 40, 50}), Placement(c, row));
     }
   }

@@ -71,7 +71,7 @@ TEST_F(InputFieldFrame, TheKeyboardTypes12a3IntoAnIntegerFieldWhichHolds123) {
   for (const std::string& line : lines) {
     typed |= line.find("keyboard '12a3'") != std::string::npos;
     if (line.find("text '123' focused 1 keyboard '123'") != std::string::npos) held = true;
-    if (held) EXPECT_NE(std::string::npos, line.find("text '123' focused 1 keyboard '123'")) << "the content stays: " << line;
+    if (held) { EXPECT_NE(std::string::npos, line.find("text '123' focused 1 keyboard '123'")) << "the content stays: " << line; }
   }
   EXPECT_TRUE(typed) << "the host's keys reached the keyboard\n" << *s_Output;
   EXPECT_TRUE(held) << "the field filtered the keyboard's text and handed it back\n" << *s_Output;

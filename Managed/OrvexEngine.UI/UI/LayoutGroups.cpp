@@ -22,7 +22,6 @@ constexpr int32_t kFixedRowCount = 2;
 constexpr int32_t kHorizontalStart = 0;
 
 float& Of(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-float Of(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 
 float Clamp(float value, float min, float max) {
   if (value < min) return min;

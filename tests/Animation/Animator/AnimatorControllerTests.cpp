@@ -63,7 +63,7 @@ TEST_F(AnimatorScene, AControllerWithoutABindingSetIsBoundByTheAnimatorAndFollow
   ASSERT_TRUE(animator.IsInitialised()) << "the Animator binds the stand-in's clips itself";
   for (int frame = 1; frame <= 8; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
-    if (frame == 5) EXPECT_EQ(animator.SetBool(static_cast<int32_t>(kRunning), true), kParameterDone);
+    if (frame == 5) { EXPECT_EQ(animator.SetBool(static_cast<int32_t>(kRunning), true), kParameterDone); }
     Step();
     const kinemo::AnimatorStateInfo info = animator.GetCurrentAnimatorStateInfo(0);
     const bool running = frame >= 5;
