@@ -1685,6 +1685,9 @@ TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside
     for (int i = 0; i < 4096 && InsideGateHeap::armed; ++i) blocks.push_back(allocator.Allocate(2048, 16));
     gated = !InsideGateHeap::armed;
     InsideGateHeap::armed = false;
+    // The other thread looks at these blocks: on a loaded machine it may come through only after the
+    // gate gave up waiting, and must still find them.
+    while (gated && !InsideGateHeap::otherThrough.load()) std::this_thread::yield();
     for (void* p : blocks) allocator.Deallocate(p);
     allocator.Deallocate(kept);
   });
