@@ -310,6 +310,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // leaf's level-1 and level-2 tables.
   void Park(Shard& shard, uint64_t* leaf, uint64_t* const* above, const void* p);
   void FreeParked(Shard& shard);
+  // The loop leaf (m_LoopLeaf) forgotten, when there is one; and parked in place by the short way
+  // that freed its last block.
+  inline __attribute__((always_inline)) void ForgetLoopLeaf() const;
+  inline __attribute__((always_inline)) void ParkLoopLeaf();
   // How many of root's children are level-1 tables parked by the shards, which hold nothing.
   int ParkedBeneath(const uint64_t* root) const;
   // Frees the tables on p's path that hold nothing, up to the region's first table.
@@ -371,6 +375,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // The shard the one-lock way went through last: a block alone in the leaf that shard parks is made
   // and freed again by the short ways, which check the leaf against the shard's before they use it.
   Shard* m_AloneShard = nullptr;
+  // The leaf parked last by the one-lock way's shard, with that park's region table (or null), while
+  // no table of that shard has come or gone since: a block made and freed alone there, again and
+  // again, is parked and taken back by the short ways themselves, with the bytes that park took out.
+  // Any table made or freed (or another leaf parked) forgets it, and the turn to the shards' way
+  // too, so it is null while the shards' holders read it.
+  mutable uint64_t* m_LoopLeaf = nullptr;
+  Shard* m_LoopShard = nullptr;
+  uint64_t* m_LoopRoot = nullptr;
   // The thread that took the one lock last, and how many times in a row: written by the lock's holder.
   mutable uintptr_t m_AloneThread = 0;
   mutable uint32_t m_AloneRun = 0;

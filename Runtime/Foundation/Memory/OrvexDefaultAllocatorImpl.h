@@ -190,6 +190,7 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::TakeReserve(int level) {
 template <class LLAlloc>
 uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(Shard& shard, int level) {
   const size_t bytes = kTableWords[level] * 8;
+  ForgetLoopLeaf();
   uint64_t* table = shard.spareTables[level];
   if (table != nullptr) {
     shard.spareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
@@ -238,6 +239,7 @@ void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, in
   // Remembered paths through this table go with it.
   ForgetPaths(shard, table, level, p);
   if (table == shard.reparkLeaf) shard.reparkLeaf = nullptr;
+  ForgetLoopLeaf();
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
                          std::memory_order_relaxed);
   if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
@@ -408,6 +410,8 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
         // No shard holds headroom yet: all of it below the peak is in the pool.
         const_cast<std::atomic<int64_t>&>(m_HeadroomPool)
             .store(int64_t(peak - Read(m_AllocatedBytes)), std::memory_order_relaxed);
+        // The shards' holders make and free tables beside each other: none may write this then.
+        m_LoopLeaf = nullptr;
         const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
       }
       continue;
@@ -838,6 +842,32 @@ void OrvexDefaultAllocator<LLAlloc>::Park(Shard& shard, uint64_t* leaf, uint64_t
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   cached.key = key;
   cached.leaf = leaf;
+  // Under the one lock the holder has the whole allocator; the shards' holders leave it alone.
+  if (!m_Sharded.load(std::memory_order_relaxed)) {
+    m_LoopLeaf = leaf;
+    m_LoopShard = &shard;
+    m_LoopRoot = level1Emptied ? above[0] : nullptr;
+  } else {
+    ForgetLoopLeaf();
+  }
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::ForgetLoopLeaf() const {
+  // Null throughout the shards' way: its holders only read it.
+  if (m_LoopLeaf != nullptr) m_LoopLeaf = nullptr;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::ParkLoopLeaf() {
+  // The tables above are as the loop leaf's last park left them: the same bytes go out, and the same
+  // region table is marked as holding only parked tables.
+  Shard& shard = *m_LoopShard;
+  assert(shard.parkedLeaf == nullptr && shard.reparkLeaf == m_LoopLeaf);
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - shard.parkedBytes,
+                         std::memory_order_relaxed);
+  shard.parkedRoot.store(m_LoopRoot, std::memory_order_relaxed);
+  shard.parkedLeaf = m_LoopLeaf;
 }
 
 template <class LLAlloc>
@@ -1040,13 +1070,19 @@ void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
   AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   if (__builtin_expect(EnterBiased(self), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
-    if (__builtin_expect(alone.key == PathKey(user) && alone.leaf[0] != 0, 1)) {
+    if (__builtin_expect(alone.key == PathKey(user), 1)) {
+      // At 0, the leaf is parked: taken back here only when it is the loop leaf.
+      if (__builtin_expect(alone.leaf[0] == 0, 0)) {
+        if (alone.leaf != m_LoopLeaf) goto notShort;
+        Unpark(*m_LoopShard);
+      }
       SetLeafBit(alone.leaf, user);
       AddAllocated(size);
       AddAllocationCount(1);
       self->inside.store(nullptr, std::memory_order_release);
       return user;
     }
+  notShort:
     self->inside.store(nullptr, std::memory_order_release);
   }
   return RegisterAlone(user, size);
@@ -1121,11 +1157,12 @@ void* OrvexDefaultAllocator<LLAlloc>::TakeOutDirect(void* p) {
     const PathCacheEntry& alone = AlonePathOf(p);
     uint64_t* const leaf = alone.leaf;
     const uint32_t a = Lower(p);
-    if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] > 1 &&
-                             (LeafMask(leaf, a) & BitOf(a)) != 0,
+    if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 &&
+                             (LeafMask(leaf, a) & BitOf(a)) != 0 && (leaf[0] > 1 || leaf == m_LoopLeaf),
                          1)) {
       LeafMask(leaf, a) &= ~BitOf(a);
-      --leaf[0];
+      // The loop leaf's last block: the leaf is parked where it is, as its last park left it.
+      if (--leaf[0] == 0) ParkLoopLeaf();
       Sub(m_AllocatedBytes, SystemBlockHeader::RequestedSize(p));
       AddAllocationCount(-1);
       self->inside.store(nullptr, std::memory_order_release);

@@ -1383,6 +1383,96 @@ void TakeOnce(SystemDefaultAllocator& allocator, Taker taker, size_t size) {
   }
 }
 
+TEST(OrvexDefaultAllocator, OneBlockMadeAndFreedInALoopByTheBiasedThreadKeepsEveryFigureExact) {
+  // The biased thread's short ways park the loop's leaf and take it back themselves: whatever comes
+  // between (a second block in the leaf or beside it, a check, a free on another thread), the
+  // bookkeeping, the totals and the peak are what the live blocks make them after every step.
+  constexpr size_t kSpan = size_t(2) << 20;
+  char* base = static_cast<char*>(std::aligned_alloc(kSpan, kSpan));
+  ASSERT_NE(base, nullptr);
+  NamedRawHeap::span = base;
+  NamedRawHeap::spanSize = kSpan;
+  constexpr size_t kLeaf = 8192, kLevel2 = 256 * 1024, kSize = 40;
+  OrvexDefaultAllocator<NamedRawHeap> allocator("loop");
+  std::vector<const void*> live;
+  size_t peak = 0;
+  auto expectedBookkeeping = [&] {
+    auto distinct = [&](int shift) {
+      std::vector<uintptr_t> ranges;
+      for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
+      std::sort(ranges.begin(), ranges.end());
+      return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
+    };
+    if (live.empty()) return size_t{0};
+    return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
+  };
+  auto expectFigures = [&](const std::string& where) {
+    ASSERT_EQ(allocator.GetBookKeepingMemorySize(), expectedBookkeeping()) << where;
+    ASSERT_EQ(allocator.GetNumberOfAllocations(), int(live.size())) << where;
+    ASSERT_EQ(allocator.GetAllocatedMemorySize(), kSize * live.size()) << where;
+    ASSERT_EQ(allocator.GetPeakAllocatedMemorySize(), peak) << where;
+  };
+  auto make = [&](size_t offset) {
+    NamedRawHeap::next = base + offset;
+    void* p = allocator.Allocate16(kSize);
+    ASSERT_EQ(p, base + offset + 16);
+    live.push_back(p);
+    peak = std::max(peak, kSize * live.size());
+  };
+  auto release = [&](size_t offset) {
+    void* user = base + offset + 16;
+    ASSERT_TRUE(allocator.TryDeallocateDirect(user));
+    live.erase(std::find(live.begin(), live.end(), user));
+  };
+  enum Kind { kLoop, kMake, kFree, kFreeOnAnotherThread, kCheck };
+  struct Step {
+    Kind kind;
+    size_t offset;
+  };
+  // Each loop is long enough to have the one lock biased to this thread again after a check or
+  // another thread took it away.
+  const Step steps[] = {
+      {kLoop, 5 * kLeaf},
+      {kMake, 5 * kLeaf + 64},  {kLoop, 5 * kLeaf},  {kFree, 5 * kLeaf + 64},  {kLoop, 5 * kLeaf},
+      {kMake, 6 * kLeaf},       {kLoop, 5 * kLeaf},  {kFree, 6 * kLeaf},       {kLoop, 5 * kLeaf},
+      {kCheck, 0},              {kLoop, 5 * kLeaf},  {kMake, 3 * kLevel2},     {kLoop, 5 * kLeaf},
+      {kFree, 3 * kLevel2},     {kLoop, 3 * kLevel2}, {kLoop, 5 * kLeaf},      {kMake, 7 * kLevel2},
+      {kFreeOnAnotherThread, 7 * kLevel2}, {kLoop, 5 * kLeaf}, {kMake, 5 * kLeaf},
+      {kFreeOnAnotherThread, 5 * kLeaf}, {kLoop, 5 * kLeaf}, {kCheck, 0},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    const std::string where = "step " + std::to_string(i);
+    switch (step.kind) {
+      case kLoop:
+        for (uint32_t pair = 0; pair < OrvexDefaultAllocator<NamedRawHeap>::kRunToBias + 64; ++pair) {
+          make(step.offset);
+          if (pair % 512 == 0) expectFigures(where + " made, pair " + std::to_string(pair));
+          release(step.offset);
+          if (pair % 512 == 0) expectFigures(where + " freed, pair " + std::to_string(pair));
+        }
+        EXPECT_EQ(allocator.IsBiased(), kBiasing) << where;
+        break;
+      case kMake:
+        make(step.offset);
+        break;
+      case kFree:
+        release(step.offset);
+        break;
+      case kFreeOnAnotherThread:
+        std::thread([&] { release(step.offset); }).join();
+        break;
+      case kCheck:
+        EXPECT_TRUE(allocator.CheckIntegrity()) << where;
+        break;
+    }
+    expectFigures(where);
+  }
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  std::free(base);
+}
+
 class OrvexDefaultAllocatorBias : public ::testing::TestWithParam<Taker> {};
 
 TEST_P(OrvexDefaultAllocatorBias, TheLockPassesFromItsBiasedThreadWithTheStatisticsExact) {
@@ -1598,6 +1688,9 @@ TEST_P(OrvexDefaultAllocatorShardBias, NoThreadComesThroughWhileTheOwnerIsInside
     for (int i = 0; i < 4096 && InsideGateHeap::armed; ++i) blocks.push_back(allocator.Allocate(2048, 16));
     gated = !InsideGateHeap::armed;
     InsideGateHeap::armed = false;
+    // The other thread looks at these blocks: on a loaded machine it may come through only after the
+    // gate gave up waiting, and must still find them.
+    while (gated && !InsideGateHeap::otherThrough.load()) std::this_thread::yield();
     for (void* p : blocks) allocator.Deallocate(p);
     allocator.Deallocate(kept);
   });
