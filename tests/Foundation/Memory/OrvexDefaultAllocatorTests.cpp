@@ -61,6 +61,19 @@ char* MapArenaAt(uintptr_t address) {
   return static_cast<char*>(p);
 }
 
+// The bookkeeping worked out from the live blocks alone: the first table while anything lives, then a
+// table for each 32 MiB region, 256 KiB range and 8 KiB leaf holding a live block, and 23 bytes a block.
+size_t ExpectedBookkeeping(const std::vector<const void*>& live) {
+  auto distinct = [&](int shift) {
+    std::vector<uintptr_t> ranges;
+    for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
+    std::sort(ranges.begin(), ranges.end());
+    return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
+  };
+  if (live.empty()) return size_t{0};
+  return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
+}
+
 TEST(OrvexDefaultAllocator, HeaderPadsTheBlockToItsAlignment) {
   SystemDefaultAllocator allocator("test");
   for (int alignment : {16, 32, 64}) {
@@ -170,16 +183,7 @@ TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepi
   NamedRawHeap::span = base;
   NamedRawHeap::spanSize = kSpan;
   std::vector<const void*> live;
-  auto expectedBookkeeping = [&] {
-    auto distinct = [&](int shift) {
-      std::vector<uintptr_t> ranges;
-      for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
-      std::sort(ranges.begin(), ranges.end());
-      return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
-    };
-    if (live.empty()) return size_t{0};
-    return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
-  };
+  auto expectedBookkeeping = [&] { return ExpectedBookkeeping(live); };
   enum Way { kVirtual, kDirect };
   struct Step {
     bool allocate;
@@ -1207,16 +1211,7 @@ TEST(OrvexDefaultAllocator, BlocksAloneInRangesOfSeveralShardsUnderOneRegionKeep
   PointedHeap::spanEnd = PointedHeap::spanStart + kReserved;
   for (size_t r = 0; r < kRanges; ++r) ASSERT_EQ(mprotect(base + r * kRange, kUsed, PROT_READ | PROT_WRITE), 0);
   std::vector<const void*> live;
-  auto expectedBookkeeping = [&] {
-    auto distinct = [&](int shift) {
-      std::vector<uintptr_t> ranges;
-      for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
-      std::sort(ranges.begin(), ranges.end());
-      return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
-    };
-    if (live.empty()) return size_t{0};
-    return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
-  };
+  auto expectedBookkeeping = [&] { return ExpectedBookkeeping(live); };
   enum Way { kVirtual, kDirect };
   struct Step {
     bool allocate;
@@ -1396,16 +1391,7 @@ TEST(OrvexDefaultAllocator, OneBlockMadeAndFreedInALoopByTheBiasedThreadKeepsEve
   OrvexDefaultAllocator<NamedRawHeap> allocator("loop");
   std::vector<const void*> live;
   size_t peak = 0;
-  auto expectedBookkeeping = [&] {
-    auto distinct = [&](int shift) {
-      std::vector<uintptr_t> ranges;
-      for (const void* p : live) ranges.push_back(reinterpret_cast<uintptr_t>(p) >> shift);
-      std::sort(ranges.begin(), ranges.end());
-      return size_t(std::unique(ranges.begin(), ranges.end()) - ranges.begin());
-    };
-    if (live.empty()) return size_t{0};
-    return 1032 + 1032 * distinct(25) + 264 * distinct(18) + 136 * distinct(13) + 23 * live.size();
-  };
+  auto expectedBookkeeping = [&] { return ExpectedBookkeeping(live); };
   auto expectFigures = [&](const std::string& where) {
     ASSERT_EQ(allocator.GetBookKeepingMemorySize(), expectedBookkeeping()) << where;
     ASSERT_EQ(allocator.GetNumberOfAllocations(), int(live.size())) << where;
