@@ -22,6 +22,23 @@ namespace {
 
 int32_t Hash(const char* name) { return static_cast<int32_t>(animation_test::Crc(name)); }
 
+// A clip of the motion's curves: the first three on Hips' position, the next three on Spine's scale.
+AnimationClip* HipsPositionAndSpineScaleClip(motion_test::MotionClip& motion) {
+  auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+  clip->m_MuscleClip = motion.muscle;
+  clip->m_MuscleClipSize = 1;
+  GenericBinding hips, spine;
+  hips.path = animation_test::Crc("Hips");
+  hips.attribute = kBindTransformPosition;
+  hips.classID = kClassIDTransform;
+  spine.path = animation_test::Crc("Hips/Spine");
+  spine.attribute = kBindTransformScale;
+  spine.classID = kClassIDTransform;
+  clip->m_ClipBindingConstant.genericBindings.push_back(hips);
+  clip->m_ClipBindingConstant.genericBindings.push_back(spine);
+  return clip;
+}
+
 TEST_F(AnimatorScene, StartsWithItsDefaultsAndResetKeepsWhatItDoesNotOwn) {
   Animator& animator = AddAnimator(nullptr);
   EXPECT_TRUE(animator.m_HasTransformHierarchy);
@@ -282,18 +299,7 @@ TEST_F(AnimatorScene, AnOutsideClipWritesItsCurvesToTheBoundTransformsEveryFrame
   motion_test::MotionClip motion({[](float t) { return t; }, [](float t) { return 2 * t; }, [](float t) { return -t; },
                                   [](float t) { return 1 + t; }, [](float) { return 1.0f; }, [](float) { return 1.0f; }},
                                  0.0f, 1.0f, 8.0f);
-  auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
-  clip->m_MuscleClip = motion.muscle;
-  clip->m_MuscleClipSize = 1;
-  GenericBinding hips, spine;
-  hips.path = animation_test::Crc("Hips");
-  hips.attribute = kBindTransformPosition;
-  hips.classID = kClassIDTransform;
-  spine.path = animation_test::Crc("Hips/Spine");
-  spine.attribute = kBindTransformScale;
-  spine.classID = kClassIDTransform;
-  clip->m_ClipBindingConstant.genericBindings.push_back(hips);
-  clip->m_ClipBindingConstant.genericBindings.push_back(spine);
+  AnimationClip* clip = HipsPositionAndSpineScaleClip(motion);
 
   Animator& animator = AddAnimator(nullptr);
   auto* playable = NewPlayable<AnimationClipPlayable>();
@@ -326,18 +332,7 @@ TEST_F(AnimatorScene, TheWrittenTransformsChangesAreFlushedAndReachTheirListener
   motion_test::MotionClip motion({[](float t) { return t; }, [](float t) { return 2 * t; }, [](float t) { return -t; },
                                   [](float t) { return 1 + t; }, [](float) { return 1.0f; }, [](float) { return 1.0f; }},
                                  0.0f, 4.0f, 8.0f);
-  auto* clip = NewRegisteredObject<AnimationClip>(kMemBaseObject);
-  clip->m_MuscleClip = motion.muscle;
-  clip->m_MuscleClipSize = 1;
-  GenericBinding hips, spine;
-  hips.path = animation_test::Crc("Hips");
-  hips.attribute = kBindTransformPosition;
-  hips.classID = kClassIDTransform;
-  spine.path = animation_test::Crc("Hips/Spine");
-  spine.attribute = kBindTransformScale;
-  spine.classID = kClassIDTransform;
-  clip->m_ClipBindingConstant.genericBindings.push_back(hips);
-  clip->m_ClipBindingConstant.genericBindings.push_back(spine);
+  AnimationClip* clip = HipsPositionAndSpineScaleClip(motion);
   Animator& animator = AddAnimator(nullptr);
   auto* playable = NewPlayable<AnimationClipPlayable>();
   playable->SetClip(clip);
