@@ -80,9 +80,8 @@ struct GridView {
   uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
   // Room for more links, the links in use kept.
   void Reserve(size_t more);
-  // Enters the entry at the head of the cell.
-  void Push(GridCell& cell, uint32_t entry, int32_t depth) {
-    const uint32_t head = Head(cell);
+  // Enters the entry at the head of the cell, whose head link (as Head gave it) is given.
+  void Push(GridCell& cell, uint32_t head, uint32_t entry, int32_t depth) {
     links[used] = {depth, std::max(depth, links[head].deepestSoFar), entry, head};
     cell = {stamp, used};
     ++used;
@@ -242,9 +241,9 @@ struct ScanItem {
 
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
 // the two cannot share a draw call; best is -1 while the item has overlapped nothing.
-inline int32_t ScanCell(const GridView& grid, const GridCell& cell, const ScanItem& item, int32_t best) {
+inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& item, int32_t best) {
   const GridLink* const links = grid.links;
-  for (uint32_t at = grid.Head(cell);;) {
+  for (uint32_t at = head;;) {
     const GridLink& link = links[at];
     // No entry up to this one can give more than its deepest depth plus one; the list's end gives none.
     if (link.deepestSoFar < best) break;
@@ -276,35 +275,38 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
   if (cells <= 2) {
     // Most items lie in one cell or across one cell edge.
     GridCell& first = *corner;
+    const uint32_t firstHead = grid.Head(first);
     if (cells == 1) {
-      const int32_t depth = std::max(ScanCell(grid, first, scan, -1), 0);
-      grid.Push(first, index, depth);
+      const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
+      grid.Push(first, firstHead, index, depth);
       return base + depth;
     }
     GridCell& second = corner[columns == 2 ? height : 1];
-    const int32_t depth = std::max(ScanCell(grid, second, scan, ScanCell(grid, first, scan, -1)), 0);
-    grid.Push(first, index, depth);
-    grid.Push(second, index, depth);
+    const uint32_t secondHead = grid.Head(second);
+    const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
+    grid.Push(first, firstHead, index, depth);
+    grid.Push(second, secondHead, index, depth);
     return base + depth;
   }
   if (columns == 2 && rows == 2) {
-    int32_t best = ScanCell(grid, corner[0], scan, -1);
-    best = ScanCell(grid, corner[1], scan, best);
-    best = ScanCell(grid, corner[height], scan, best);
-    const int32_t depth = std::max(ScanCell(grid, corner[height + 1], scan, best), 0);
-    grid.Push(corner[0], index, depth);
-    grid.Push(corner[1], index, depth);
-    grid.Push(corner[height], index, depth);
-    grid.Push(corner[height + 1], index, depth);
+    GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
+    uint32_t heads[4];
+    int32_t best = -1;
+    for (int k = 0; k < 4; ++k) {
+      heads[k] = grid.Head(*cellsOf[k]);
+      best = ScanCell(grid, heads[k], scan, best);
+    }
+    const int32_t depth = std::max(best, 0);
+    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], index, depth);
     return base + depth;
   }
   const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) best = ScanCell(grid, corner[x + y], scan, best);
+    for (size_t y = 0; y < rows; ++y) best = ScanCell(grid, grid.Head(corner[x + y]), scan, best);
   const int32_t depth = std::max(best, 0);
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], index, depth);
+    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), index, depth);
   return base + depth;
 }
 
