@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -29,8 +30,9 @@ struct alignas(32) GridEntry {
   int32_t material;
   int32_t texture;
   int32_t flags;  // 1 alpha-only, 2 clipping
-  int32_t unused;
+  int32_t unused;  // 0, read with the three before it
 };
+static_assert(offsetof(GridEntry, material) == 16 && sizeof(GridEntry) == 32);
 
 // One entry's place in one cell. A cell holds its entries as a list from the newest back, each link with
 // the entry's depth and the deepest depth among the cell's entries up to it. An item's depth is the
@@ -208,23 +210,27 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 }
 
 // What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
-// can share an entry's draw call.
+// can share an entry's draw call, laid out as the entry lays them out.
 struct ScanItem {
 #if defined(__SSE2__)
   __m128 hi;
+  __m128i key;  // material, texture, flags, 0
 #else
   float hi[4];
-#endif
   int32_t material, texture, flags;
+#endif
   bool clipping;
   const CanvasSortItem* item;
 
-  ScanItem(const CanvasSortItem& from, int32_t itemFlags)
-      : material(from.materialID), texture(from.textureID), flags(itemFlags), clipping(from.clipping), item(&from) {
+  ScanItem(const CanvasSortItem& from, int32_t itemFlags) : clipping(from.clipping), item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
+    key = _mm_setr_epi32(from.materialID, from.textureID, itemFlags, 0);
 #else
     std::memcpy(hi, from.hi, sizeof(hi));
+    material = from.materialID;
+    texture = from.textureID;
+    flags = itemFlags;
 #endif
   }
 
@@ -235,6 +241,15 @@ struct ScanItem {
     return _mm_movemask_ps(_mm_cmpgt_ps(hi, _mm_load_ps(entry.lo))) == 0xF;
 #else
     return (hi[0] > entry.lo[0]) & (hi[1] > entry.lo[1]) & (hi[2] > entry.lo[2]) & (hi[3] > entry.lo[3]);
+#endif
+  }
+  // Whether the material, texture or flags differ from the entry's.
+  bool KeyDiffers(const GridEntry& entry) const {
+#if defined(__SSE2__)
+    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&entry.material));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(key, other)) != 0xFFFF;
+#else
+    return ((entry.material ^ material) | (entry.texture ^ texture) | (entry.flags ^ flags)) != 0;
 #endif
   }
 };
@@ -251,7 +266,7 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
     if (link.depth < best) continue;
     const GridEntry& entry = grid.entries[link.entry];
     if (!item.Overlaps(entry)) continue;
-    bool differs = ((entry.material ^ item.material) | (entry.texture ^ item.texture) | (entry.flags ^ item.flags)) != 0;
+    bool differs = item.KeyDiffers(entry);
     if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry], *item.item);
     best = std::max(best, link.depth + (differs ? 1 : 0));
   }
@@ -267,6 +282,7 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
   entry.material = item.materialID;
   entry.texture = item.textureID;
   entry.flags = flags;
+  entry.unused = 0;
   GridCell* const corner = grid.At(span.x0, span.y0);
   const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
   const size_t columns = static_cast<size_t>(span.x1 - span.x0);
