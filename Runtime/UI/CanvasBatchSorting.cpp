@@ -337,7 +337,9 @@ struct GridLayout {
   uint32_t minTexture = 0, maxTexture = 0;
 };
 
-// Cells about twice the mean extent of the items, so that an item covers a few cells holding few
+constexpr size_t kExtentSamples = 256;
+
+// Cells about twice the mean extent of the items (as a sample of them gives it), so that an item covers a few cells holding few
 // entries; never above the bucket, nor finer than an eighth of it, so that large items do not cover
 // many more cells than the bucket would give them. Marks in enters which items take part.
 GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, std::vector<uint8_t>& enters) {
@@ -384,9 +386,6 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
       maxLoLanes = _mm_max_ps(maxLoLanes, lo);
       maxHiLanes = _mm_max_ps(maxHiLanes, hi);
     }
-    const __m128 size = _mm_sub_ps(hi, lo);
-    const float width = _mm_cvtss_f32(size);
-    const float height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
     const bool enter = EntersGrid(item, bucket);
     entered[i] = enter ? 1 : 0;
@@ -397,10 +396,16 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
         maxHi[axis] = std::max(maxHi[axis], item.hi[axis]);
       }
     }
-    const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
 #endif
+  }
+  // The mean extent from at most kExtentSamples flat items spread over the canvas: the cell size decides
+  // how many entries an item reads, never a depth, so an estimate serves.
+  const size_t stride = std::max<size_t>(1, count / kExtentSamples);
+  for (size_t i = 0; i < count; i += stride) {
+    const CanvasSortItem& item = all[i];
+    if (!item.flat || item.placeholder) continue;
     // The larger side finite and positive (a NaN fails both comparisons).
-    const float larger = std::max(width, height);
+    const float larger = std::max(item.hi[0] - item.lo[0], item.hi[1] - item.lo[1]);
     if (!(larger > 0.0f && larger < kInf)) continue;
     extent += std::min(larger, bucket);
     ++counted;
