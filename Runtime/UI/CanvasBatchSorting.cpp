@@ -339,9 +339,10 @@ struct GridLayout {
 
 constexpr size_t kExtentSamples = 256;
 
-// Cells about twice the mean extent of the items (as a sample of them gives it), so that an item covers a few cells holding few
-// entries; never above the bucket, nor finer than an eighth of it, so that large items do not cover
-// many more cells than the bucket would give them. Marks in enters which items take part.
+// Cells about twice the mean extent of the items (as a sample of them gives it), so that an item covers
+// a few cells holding few entries; never above the bucket, nor finer than an eighth of it, so that large
+// items do not cover many more cells than the bucket would give them. Marks in enters which items take
+// part.
 GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, std::vector<uint8_t>& enters) {
   enters.resize(items.size());
   double extent = 0;
@@ -685,7 +686,8 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = all[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
+      const int32_t depth =
+          enters[i] != 0 ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
       maxDepth = std::max(maxDepth, depth);
       out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       if (packs) keys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
