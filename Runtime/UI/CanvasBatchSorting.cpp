@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <utility>
 
@@ -23,103 +23,120 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
-// A cell's entries in the order they came, each with what its overlap test and its draw-call test read
-// and the deepest depth among the entries up to it. An item's depth is the largest, over the earlier
-// entries its rectangle overlaps, of the entry's depth plus one when the two cannot share a draw call
-// (this is the top depth, one more when an entry at the top differs). Read from the newest entry back,
-// a scan stops once no older entry of the cell can raise that largest value: canvases draw later
-// elements over earlier ones, so the newest entries are mostly the deepest and an item rarely looks past
-// the neighbours it lies on.
+// What an earlier item's overlap test and draw-call test read, written once for each item that enters
+// the grid, at the item's place.
 struct alignas(32) GridEntry {
   float lo[4];
   int32_t material;
   int32_t texture;
-  // The entry's depth times four plus its flags (1 alpha-only, 2 clipping). A depth never exceeds the
-  // count of items, which stays far below 2^29 for items that fit in memory.
-  int32_t depthFlags;
-  int32_t deepestSoFar;  // the largest depth among this cell's entries up to this one
+  int32_t flags;  // 1 alpha-only, 2 clipping
+  int32_t unused;  // 0, read with the three before it
+};
+static_assert(offsetof(GridEntry, material) == 16 && sizeof(GridEntry) == 32);
+
+// One entry's place in one cell. A cell holds its entries as a list from the newest back, each link with
+// the entry's depth and the deepest depth among the cell's entries up to it. An item's depth is the
+// largest, over the earlier entries its rectangle overlaps, of the entry's depth plus one when the two
+// cannot share a draw call. Read from the newest back, a scan stops once no older entry of the cell can
+// raise that largest value: canvases draw later elements over earlier ones, so the newest entries are
+// mostly the deepest and an item rarely looks past the neighbours it lies on. Entering a cell is one
+// link and the cell's head, whatever the cell held before.
+struct GridLink {
+  int32_t depth;
+  int32_t deepestSoFar;
+  uint32_t entry;
+  uint32_t next;
 };
 
-struct SortCell {
-  uint32_t stamp = 0;  // the grid's stamp when the cell was last emptied; another stamp means empty
-  uint32_t count = 0;
-  int32_t deepest = 0;  // the largest depth among the entries in use (0 without any)
-  uint32_t capacity = 0;  // the entries' size, kept here so that an entry's store needs no division
-  std::vector<GridEntry> entries;  // never shrunk: the first count are in use
-  std::vector<const CanvasSortItem*> item;  // as long as the entries, for clipped items' rectangles
+// Link 0 ends every list and stands for an empty cell: its depths are below any a scan asks for.
+constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
-  void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
-    if (count == capacity) Grow();
-    GridEntry& entry = entries.data()[count];
-    std::memcpy(entry.lo, from.lo, sizeof(entry.lo));
-    entry.material = from.materialID;
-    entry.texture = from.textureID;
-    entry.depthFlags = entryDepth * 4 + entryFlags;
-    deepest = std::max(deepest, entryDepth);
-    entry.deepestSoFar = deepest;
-    item.data()[count] = &from;
-    ++count;
-  }
-
-  __attribute__((noinline)) void Grow() {
-    entries.resize(std::max<size_t>(4, 2 * entries.size()));
-    item.resize(entries.size());
-    capacity = static_cast<uint32_t>(entries.size());
-  }
+// A cell's newest link, valid while the cell's stamp is the grid's (else the cell is empty).
+struct GridCell {
+  uint32_t stamp;
+  uint32_t head;
 };
 
 int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
 
+class SortGrid;
+
+// What the depth pass reads and moves of the grid, copied into its own registers: read through the
+// grid, the fields would be loaded again after every store into a cell or a link. Valid until the grid
+// is reset or emptied.
+struct GridView {
+  GridCell* cells;
+  GridLink* links;
+  GridEntry* entries;  // at the items' places
+  const CanvasSortItem* items;
+  SortGrid* grid;
+  int32_t x0, y0;
+  size_t height;
+  uint32_t stamp;
+  uint32_t used, capacity;  // of the links
+
+  // The cell (x, y); the cells of the following ys come after it.
+  GridCell* At(int32_t x, int32_t y) const {
+    return cells + static_cast<size_t>(x - x0) * height + static_cast<size_t>(y - y0);
+  }
+  uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
+  // Room for more links, the links in use kept.
+  void Reserve(size_t more);
+  // Enters the entry at the head of the cell, whose head link (as Head gave it) is given.
+  void Push(GridCell& cell, uint32_t head, uint32_t entry, int32_t depth) {
+    links[used] = {depth, std::max(depth, links[head].deepestSoFar), entry, head};
+    cell = {stamp, used};
+    ++used;
+  }
+};
+
 // The cells of one sort's grid as one dense array over the cell rectangle that every item's cells lie
-// in. Emptying the grid for a barrier only moves the stamp, and cells and entries keep their memory from
-// one sort to the next on the same thread, so a warm sort allocates nothing.
+// in. Emptying the grid for a barrier only moves the stamp, and cells, links and entries keep their
+// memory from one sort to the next on the same thread, so a warm sort allocates nothing.
 class SortGrid {
  public:
-  // Cells x0 <= x < x0 + width, y0 <= y < y0 + height, all empty.
-  void Reset(int32_t x0, int32_t y0, int32_t width, int32_t height) {
+  // Cells x0 <= x < x0 + width, y0 <= y < y0 + height, all empty, for the items given.
+  void Reset(int32_t x0, int32_t y0, int32_t width, int32_t height, const std::vector<CanvasSortItem>& items) {
     m_X0 = x0;
     m_Y0 = y0;
     m_Height = height;
+    m_Items = items.data();
     const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (m_Cells.size() < needed) m_Cells.resize(needed);
+    if (m_Cells.size() < needed) m_Cells.resize(needed, GridCell{0, 0});
+    if (m_Entries.size() < items.size()) m_Entries.resize(items.size());
+    if (m_Links.empty()) m_Links.resize(1024);
+    m_Links[0] = kListEnd;
     Empty();
   }
   void Empty() {
     if (++m_Stamp == 0) {
-      for (SortCell& cell : m_Cells) cell.stamp = 0;
+      for (GridCell& cell : m_Cells) cell.stamp = 0;
       m_Stamp = 1;
     }
   }
-  // What the depth pass reads of the grid, copied into its own registers: read through the grid, the
-  // fields would be loaded again after every store into a cell. Valid until the grid is reset or emptied.
-  struct View {
-    SortCell* cells;
-    int32_t x0, y0;
-    size_t height;
-    uint32_t stamp;
-
-    // The cell (x, y); the cells of the following ys come after it.
-    SortCell* At(int32_t x, int32_t y) const {
-      return cells + static_cast<size_t>(x - x0) * height + static_cast<size_t>(y - y0);
-    }
-    // The cell, emptied first when it holds entries of an earlier grid.
-    SortCell& Take(SortCell& cell) const {
-      if (cell.stamp != stamp) {
-        cell.stamp = stamp;
-        cell.count = 0;
-        cell.deepest = 0;
-      }
-      return cell;
-    }
-  };
-  View Current() { return {m_Cells.data(), m_X0, m_Y0, static_cast<size_t>(m_Height), m_Stamp}; }
+  GridView Current() {
+    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_X0, m_Y0,
+            static_cast<size_t>(m_Height), m_Stamp, 1, static_cast<uint32_t>(m_Links.size())};
+  }
+  __attribute__((noinline)) GridLink* GrowLinks(size_t needed) {
+    m_Links.resize(std::max(needed, 2 * m_Links.size()));
+    return m_Links.data();
+  }
+  size_t LinkCount() const { return m_Links.size(); }
 
  private:
-  std::vector<SortCell> m_Cells;
+  std::vector<GridCell> m_Cells;
+  std::vector<GridLink> m_Links;
+  std::vector<GridEntry> m_Entries;
+  const CanvasSortItem* m_Items = nullptr;
   int32_t m_X0 = 0, m_Y0 = 0, m_Height = 0;
   uint32_t m_Stamp = 1;
 };
 
+void GridView::Reserve(size_t more) {
+  links = grid->GrowLinks(static_cast<size_t>(used) + more);
+  capacity = static_cast<uint32_t>(grid->LinkCount());
+}
 // floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
 // first gives the same cell; the truncation then needs no library call.
 int32_t ClampedFloor(double q) {
@@ -193,23 +210,27 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 }
 
 // What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
-// can share an entry's draw call.
+// can share an entry's draw call, laid out as the entry lays them out.
 struct ScanItem {
 #if defined(__SSE2__)
   __m128 hi;
+  __m128i key;  // material, texture, flags, 0
 #else
   float hi[4];
-#endif
   int32_t material, texture, flags;
+#endif
   bool clipping;
   const CanvasSortItem* item;
 
-  ScanItem(const CanvasSortItem& from, int32_t itemFlags)
-      : material(from.materialID), texture(from.textureID), flags(itemFlags), clipping(from.clipping), item(&from) {
+  ScanItem(const CanvasSortItem& from, int32_t itemFlags) : clipping(from.clipping), item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
+    key = _mm_setr_epi32(from.materialID, from.textureID, itemFlags, 0);
 #else
     std::memcpy(hi, from.hi, sizeof(hi));
+    material = from.materialID;
+    texture = from.textureID;
+    flags = itemFlags;
 #endif
   }
 
@@ -222,65 +243,86 @@ struct ScanItem {
     return (hi[0] > entry.lo[0]) & (hi[1] > entry.lo[1]) & (hi[2] > entry.lo[2]) & (hi[3] > entry.lo[3]);
 #endif
   }
+  // Whether the material, texture or flags differ from the entry's.
+  bool KeyDiffers(const GridEntry& entry) const {
+#if defined(__SSE2__)
+    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&entry.material));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(key, other)) != 0xFFFF;
+#else
+    return ((entry.material ^ material) | (entry.texture ^ texture) | (entry.flags ^ flags)) != 0;
+#endif
+  }
 };
 
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
 // the two cannot share a draw call; best is -1 while the item has overlapped nothing.
-inline int32_t ScanCell(const SortCell& cell, const ScanItem& item, int32_t best) {
-  const GridEntry* const first = cell.entries.data();
-  for (const GridEntry* next = first + cell.count; next != first;) {
-    const GridEntry& entry = *--next;
-    // No entry up to this one can give more than its deepest depth plus one.
-    if (entry.deepestSoFar < best) break;
-    const int32_t depth = entry.depthFlags >> 2;
-    if (depth < best || !item.Overlaps(entry)) continue;
-    bool differs = ((entry.material ^ item.material) | (entry.texture ^ item.texture) |
-                    ((entry.depthFlags & 3) ^ item.flags)) != 0;
-    if (!differs && item.clipping)
-      differs = RenderItemsDiffer(*cell.item[static_cast<size_t>(next - first)], *item.item);
-    best = std::max(best, depth + (differs ? 1 : 0));
+inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& item, int32_t best) {
+  const GridLink* const links = grid.links;
+  for (uint32_t at = head;;) {
+    const GridLink& link = links[at];
+    // No entry up to this one can give more than its deepest depth plus one; the list's end gives none.
+    if (link.deepestSoFar < best) break;
+    at = link.next;
+    if (link.depth < best) continue;
+    const GridEntry& entry = grid.entries[link.entry];
+    if (!item.Overlaps(entry)) continue;
+    bool differs = item.KeyDiffers(entry);
+    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry], *item.item);
+    best = std::max(best, link.depth + (differs ? 1 : 0));
   }
   return best;
 }
 
-int32_t ComputeGridDepth(const SortGrid::View& grid, int32_t base, const CanvasSortItem& item, double inverse) {
+int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
   const int32_t flags = FlagsOf(item);
   const ScanItem scan(item, flags);
-  SortCell* const corner = grid.At(span.x0, span.y0);
+  GridEntry& entry = grid.entries[index];
+  std::memcpy(entry.lo, item.lo, sizeof(entry.lo));
+  entry.material = item.materialID;
+  entry.texture = item.textureID;
+  entry.flags = flags;
+  entry.unused = 0;
+  GridCell* const corner = grid.At(span.x0, span.y0);
   const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
   const size_t columns = static_cast<size_t>(span.x1 - span.x0);
-  if (columns * rows <= 2) {
+  const size_t cells = columns * rows;
+  if (grid.capacity - grid.used < cells) grid.Reserve(cells);
+  if (cells <= 2) {
     // Most items lie in one cell or across one cell edge.
-    SortCell& first = grid.Take(*corner);
-    if (columns * rows == 1) {
-      const int32_t depth = std::max(ScanCell(first, scan, -1), 0);
-      first.Add(item, depth, flags);
+    GridCell& first = *corner;
+    const uint32_t firstHead = grid.Head(first);
+    if (cells == 1) {
+      const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
+      grid.Push(first, firstHead, index, depth);
       return base + depth;
     }
-    SortCell& second = grid.Take(corner[columns == 2 ? height : 1]);
-    const int32_t depth = std::max(ScanCell(second, scan, ScanCell(first, scan, -1)), 0);
-    first.Add(item, depth, flags);
-    second.Add(item, depth, flags);
+    GridCell& second = corner[columns == 2 ? height : 1];
+    const uint32_t secondHead = grid.Head(second);
+    const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
+    grid.Push(first, firstHead, index, depth);
+    grid.Push(second, secondHead, index, depth);
     return base + depth;
   }
   if (columns == 2 && rows == 2) {
-    SortCell* const cells[4] = {&grid.Take(corner[0]), &grid.Take(corner[1]), &grid.Take(corner[height]),
-                                &grid.Take(corner[height + 1])};
-    int32_t best = ScanCell(*cells[0], scan, -1);
-    best = ScanCell(*cells[1], scan, best);
-    best = ScanCell(*cells[2], scan, best);
-    const int32_t depth = std::max(ScanCell(*cells[3], scan, best), 0);
-    for (SortCell* cell : cells) cell->Add(item, depth, flags);
+    GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
+    uint32_t heads[4];
+    int32_t best = -1;
+    for (int k = 0; k < 4; ++k) {
+      heads[k] = grid.Head(*cellsOf[k]);
+      best = ScanCell(grid, heads[k], scan, best);
+    }
+    const int32_t depth = std::max(best, 0);
+    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], index, depth);
     return base + depth;
   }
   const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) best = ScanCell(grid.Take(corner[x + y]), scan, best);
+    for (size_t y = 0; y < rows; ++y) best = ScanCell(grid, grid.Head(corner[x + y]), scan, best);
   const int32_t depth = std::max(best, 0);
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) corner[x + y].Add(item, depth, flags);
+    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), index, depth);
   return base + depth;
 }
 
@@ -295,9 +337,12 @@ struct GridLayout {
   uint32_t minTexture = 0, maxTexture = 0;
 };
 
-// Cells about twice the mean extent of the items, so that an item covers a few cells holding few
-// entries; never above the bucket, nor finer than an eighth of it, so that large items do not cover
-// many more cells than the bucket would give them. Marks in enters which items take part.
+constexpr size_t kExtentSamples = 256;
+
+// Cells about twice the mean extent of the items (as a sample of them gives it), so that an item covers
+// a few cells holding few entries; never above the bucket, nor finer than an eighth of it, so that large
+// items do not cover many more cells than the bucket would give them. Marks in enters which items take
+// part.
 GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, std::vector<uint8_t>& enters) {
   enters.resize(items.size());
   double extent = 0;
@@ -342,9 +387,6 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
       maxLoLanes = _mm_max_ps(maxLoLanes, lo);
       maxHiLanes = _mm_max_ps(maxHiLanes, hi);
     }
-    const __m128 size = _mm_sub_ps(hi, lo);
-    const float width = _mm_cvtss_f32(size);
-    const float height = _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
     const bool enter = EntersGrid(item, bucket);
     entered[i] = enter ? 1 : 0;
@@ -355,10 +397,16 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
         maxHi[axis] = std::max(maxHi[axis], item.hi[axis]);
       }
     }
-    const float width = item.hi[0] - item.lo[0], height = item.hi[1] - item.lo[1];
 #endif
+  }
+  // The mean extent from at most kExtentSamples flat items spread over the canvas: the cell size decides
+  // how many entries an item reads, never a depth, so an estimate serves.
+  const size_t stride = std::max<size_t>(1, count / kExtentSamples);
+  for (size_t i = 0; i < count; i += stride) {
+    const CanvasSortItem& item = all[i];
+    if (!item.flat || item.placeholder) continue;
     // The larger side finite and positive (a NaN fails both comparisons).
-    const float larger = std::max(width, height);
+    const float larger = std::max(item.hi[0] - item.lo[0], item.hi[1] - item.lo[1]);
     if (!(larger > 0.0f && larger < kInf)) continue;
     extent += std::min(larger, bucket);
     ++counted;
@@ -627,8 +675,8 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
-  grid.Reset(layout.x0, layout.y0, layout.width, layout.height);
-  SortGrid::View view = grid.Current();
+  grid.Reset(layout.x0, layout.y0, layout.width, layout.height, items);
+  GridView view = grid.Current();
   // The vectors' storage in locals: the stores into records and keys could otherwise alias the
   // workspace's fields, which would be read again for every item.
   const CanvasSortItem* const all = items.data();
@@ -638,7 +686,8 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = all[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = enters[i] != 0 ? ComputeGridDepth(view, base, item, inverse) : base;
+      const int32_t depth =
+          enters[i] != 0 ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
       maxDepth = std::max(maxDepth, depth);
       out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       if (packs) keys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
