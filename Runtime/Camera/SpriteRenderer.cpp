@@ -2,7 +2,6 @@
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
