@@ -2,7 +2,6 @@
 #include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,11 +63,27 @@ T* ResolveAs(int32_t instanceID, int classID) {
   return object != nullptr && object->GetClassID() == classID ? static_cast<T*>(object) : nullptr;
 }
 
-// What one geometry job writes: up to 64 sprites, each under its own world matrix (mirrored by the
-// flips). The device fills `output` before the job runs; the job owns the render data references and
-// the block, and may outlive the call that made it (behind the threaded client), so it holds copies.
-// Only the header is set when a block is made: a slot is written before it is counted. The block is
-// written by the gather and read back by the job, so a slot holds only what the job reads: 52 bytes.
+// What one geometry job writes: up to 64 sprites, each under its instance's world matrix (mirrored by
+// the flips). The device fills `output` before the job runs. Only the header is set when a block is made:
+// a run is written before it is counted.
+//
+// A block names its sprites by runs of consecutive instances that look alike (one sprite, colour and
+// flips), which the job reads in place: the caller's instances outlive the job, since RenderMultiple
+// ends its jobs before it returns (devices end the jobs of a dynamic chunk when told to, the client
+// before it hands the chunk back). Nothing is copied per sprite, so the gather writes a run record where
+// it wrote a 52-byte slot per sprite that the job read back.
+struct SpriteRun {
+  const BatchInstance* first;
+  SharedSpriteRenderData* sprite;
+  uint32_t color;  // vertex colour bytes
+  uint16_t count;
+  uint8_t flips;     // bit 0 mirrors x, bit 1 y
+  uint8_t releases;  // 1: the run holds the block's one reference to its sprite, for the runs up to the
+                     // next that holds one. Reference counts are atomic, and two of them per sprite cost
+                     // more than its vertices.
+};
+static_assert(sizeof(SpriteRun) == 24, "a run record fills three words");
+
 struct SpriteBatchJobData {
   AtomicNode spareLink;  // touched only by the spare blocks' list
   GeometryJobOutput output;
@@ -77,22 +92,15 @@ struct SpriteBatchJobData {
   uint32_t spriteCount;
   uint32_t vertexCount;
   uint32_t indexCount;
-  // Run r: slots runStarts[r] up to the next run's start (spriteCount after the last) share the sprite
-  // runSprites[r], whose one reference the run holds. Reference counts are atomic, and two of them per
-  // sprite cost more than its vertices.
   uint32_t runCount;
-  uint8_t runStarts[SpriteRenderer::kSpritesPerJob];
-  SharedSpriteRenderData* runSprites[SpriteRenderer::kSpritesPerJob];
-  uint32_t colors[SpriteRenderer::kSpritesPerJob];  // vertex colour bytes
-  SpriteMatrix matrices[SpriteRenderer::kSpritesPerJob];
-  float matrixSpill;  // what MirrorSigns::Store writes past the last slot
+  SpriteRun runs[SpriteRenderer::kSpritesPerJob];
 };
-static_assert(SpriteRenderer::kSpritesPerJob <= 256, "a run's start is a byte");
+static_assert(SpriteRenderer::kSpritesPerJob <= UINT16_MAX, "a run's count is 16 bits");
 static_assert(offsetof(SpriteBatchJobData, spareLink) == 0, "a spare block is found from its link");
 
 // Blocks are kept for the next batch rather than given back to the temporary job allocator: the block a
 // job gave back last is the next one a gather fills, still in cache, where fresh allocator memory had
-// every slot's line come in from memory; and one exchange each way replaces the allocator's bookkeeping
+// every run's line come in from memory; and one exchange each way replaces the allocator's bookkeeping
 // of about 250 instructions a block. Lock-free, since jobs give their blocks back on the workers. The
 // blocks go back to the heap when the class is cleaned up.
 LockFreeStack gSpareBlocks;
@@ -112,55 +120,6 @@ void FreeSpareBlocks() {
     link = next;
   }
 }
-static_assert(sizeof(SpriteMatrix) == 12 * sizeof(float) &&
-                  offsetof(SpriteBatchJobData, matrixSpill) == offsetof(SpriteBatchJobData, matrices) + sizeof(SpriteBatchJobData::matrices),
-              "slots lie back to back and the spill room right after the last");
-
-Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
-  for (int row = 0; row < 4; ++row) {
-    if (flipX) matrix.Get(row, 0) = -matrix.Get(row, 0);
-    if (flipY) matrix.Get(row, 1) = -matrix.Get(row, 1);
-  }
-  return matrix;
-}
-
-// MirrorColumns written straight into a block's slot, the flips as sign bits (negating a float flips
-// its sign bit alone), without a branch or a copy through the stack. The masks are kept from the sprite
-// before, whose flips a batch mostly repeats.
-class MirrorSigns {
- public:
-  void Update(bool flipX, bool flipY) {
-    const uint32_t flips = static_cast<uint32_t>(flipX) | static_cast<uint32_t>(flipY) << 1;
-    if (flips == m_Flips) [[likely]] return;
-    m_Flips = flips;
-#if defined(__SSE2__)
-    m_SignX = _mm_castsi128_ps(_mm_set1_epi32(flipX ? INT32_MIN : 0));
-    m_SignY = _mm_castsi128_ps(_mm_set1_epi32(flipY ? INT32_MIN : 0));
-#endif
-  }
-  void Store(SpriteMatrix& out, const Matrix4x4f& matrix) const {
-#if defined(__SSE2__)
-    const float* in = matrix.GetPtr();
-    // Each column stored whole, three floats after the one before: the next store overwrites its fourth
-    // lane, so the slot takes four stores and no shuffles. The last lane of the fourth lands past the
-    // slot, in the next slot (written after it) or the block's spill room.
-    float* to = out.columns;
-    _mm_storeu_ps(to, _mm_xor_ps(_mm_loadu_ps(in), m_SignX));
-    _mm_storeu_ps(to + 3, _mm_xor_ps(_mm_loadu_ps(in + 4), m_SignY));
-    _mm_storeu_ps(to + 6, _mm_loadu_ps(in + 8));
-    _mm_storeu_ps(to + 9, _mm_loadu_ps(in + 12));
-#else
-    out = SpriteMatrixOf(MirrorColumns(matrix, (m_Flips & 1) != 0, (m_Flips & 2) != 0));
-#endif
-  }
-
- private:
-  uint32_t m_Flips = 0;
-#if defined(__SSE2__)
-  __m128 m_SignX = _mm_setzero_ps();
-  __m128 m_SignY = _mm_setzero_ps();
-#endif
-};
 
 void SpriteGeometryJob(void* data) {
   auto* job = static_cast<GeometryJobData*>(data);
@@ -174,30 +133,31 @@ void SpriteGeometryJob(void* data) {
   const uint32_t runCount = block->runCount;
   if (vertices != nullptr && indices != nullptr) {
     for (uint32_t r = 0; r < runCount; ++r) {
-      const SharedSpriteRenderData* sprite = block->runSprites[r];
-      const uint32_t start = block->runStarts[r];
-      const uint32_t run = (r + 1 < runCount ? block->runStarts[r + 1] : block->spriteCount) - start;
+      const SpriteRun& run = block->runs[r];
+      const SharedSpriteRenderData* sprite = run.sprite;
       const uint32_t vertexCount = static_cast<uint32_t>(sprite->vertices.size());
       const uint32_t indexCount = static_cast<uint32_t>(sprite->indices.size());
       if (plain && vertexCount == 4 && indexCount == 6) {
         // A run of one quad, the common batch: transformed by the run kernel, its index pattern offset
         // four vertices a sprite.
-        TransformSpriteQuads(sprite->vertices.data(), &block->matrices[start], &block->colors[start], run, vertices);
-        vertices += size_t{run} * 96;
-        AppendQuadIndices(indices, sprite->indices.data(), run, first);
-        indices += size_t{run} * 6;
-        first += run * 4;
+        TransformSpriteQuads(sprite->vertices.data(), &run.first->worldMatrix, sizeof(BatchInstance), run.flips,
+                             run.color, run.count, vertices);
+        vertices += size_t{run.count} * 96;
+        AppendQuadIndices(indices, sprite->indices.data(), run.count, first);
+        indices += size_t{run.count} * 6;
+        first += run.count * 4u;
         continue;
       }
-      for (uint32_t i = start; i < start + run; ++i) {
-        AppendSpriteBatchGeometry(vertices, indices, block->channelMask, MatrixOfSprite(block->matrices[i]),
-                                  sprite->vertices.data(), vertexCount, sprite->indices.data(), indexCount,
-                                  block->colors[i], first);
+      for (const BatchInstance* instance = run.first; instance != run.first + run.count; ++instance) {
+        AppendSpriteBatchGeometry(vertices, indices, block->channelMask,
+                                  MirrorSpriteColumns(instance->worldMatrix, run.flips), sprite->vertices.data(),
+                                  vertexCount, sprite->indices.data(), indexCount, run.color, first);
         first += vertexCount;
       }
     }
   }
-  for (uint32_t r = 0; r < runCount; ++r) ThreadSharedObject::Release(block->runSprites[r], kMemSprites);
+  for (uint32_t r = 0; r < runCount; ++r)
+    if (block->runs[r].releases != 0) ThreadSharedObject::Release(block->runs[r].sprite, kMemSprites);
   block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
   block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
   GiveBackBlock(block);
@@ -205,13 +165,12 @@ void SpriteGeometryJob(void* data) {
 
 // What a batch's gather carries from one block to the next: the sprite resolved last, which a batch
 // mostly repeats, is taken again without looking it up. It is not a reference of ours (its sprite keeps
-// it alive); a fresh look-up takes one, which a block slot keeps or which is given back. Its vertex and
-// index counts are kept beside it, and the flips' sign masks, which neighbours mostly share.
+// it alive); a fresh look-up takes one, which a block's run keeps or which is given back. Its vertex and
+// index counts are kept beside it.
 struct SpriteGather {
   int32_t lastSprite = 0;
   SharedSpriteRenderData* lastData = nullptr;
   uint32_t lastVertices = 0, lastIndices = 0;
-  MirrorSigns signs;
   int colorSpace = 0;  // which of a look's colours the vertices take
   // The draw's running vertex and index counts.
   uint32_t groupVertices = 0, groupIndices = 0;
@@ -246,10 +205,10 @@ struct LookWord {
 
 // Fills one block with the sprites from `at` on, until it holds kSpritesPerJob, the instances end or
 // the next sprite would take the draw past kMaxBatchVertices (groupFull); `at` is left on the first
-// instance not taken. Returns the count taken; the slots and runs are written, the rest of the block's
-// header is the caller's. A function of its own so that its state stays in registers: stores through the
-// block might alias anything held in memory. It reads each renderer's record in SpriteLookTable, never
-// the renderer, which only a renderer without a record (a full table) costs.
+// instance not taken. Returns the count taken; the runs are written, the rest of the block's header is
+// the caller's. A function of its own so that its state stays in registers: stores through the block
+// might alias anything held in memory. It reads each renderer's record in SpriteLookTable, never the
+// renderer, which only a renderer without a record (a full table) costs.
 __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int32_t& atInOut, int32_t count,
                                                  SpriteBatchJobData& block, SpriteGather& state) {
   int32_t at = atInOut;
@@ -257,17 +216,18 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
   SharedSpriteRenderData* lastData = state.lastData;
   uint32_t lastVertices = state.lastVertices, lastIndices = state.lastIndices;
   uint32_t groupVertices = state.groupVertices, groupIndices = state.groupIndices;
-  uint32_t colorBytes = 0;
-  MirrorSigns signs = state.signs;
   const int colorSpace = state.colorSpace;
-  // The look of the renderer taken last, valid while `previous` is lastData: a renderer that looks the
-  // same repeats its sprite, colour bytes and flips, and is taken without a further test.
+  // The look of the run taken last, which a run extends over while it is open (the instance before was
+  // taken into it): a renderer that looks the same repeats its sprite, colour bytes and flips, and is
+  // taken without a further test.
   LookWord lastLook{};
+  SpriteRun* open = nullptr;
+  // The sprite whose reference the block's runs hold last.
   SharedSpriteRenderData* previous = nullptr;
   uint32_t runs = 0;
   uint32_t n = 0;
   for (; at < count && n < static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob); ++at) {
-    if (previous == lastData && previous != nullptr) [[likely]] {
+    if (open != nullptr) [[likely]] {
       // The renderers that look like the one taken last, as many as the block and the draw have room
       // for; the first that does not, or does not fit, is the general step's below.
       // A sprite over the limit draws alone (it opened the draw), so the draw may already be past it:
@@ -277,25 +237,20 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
                                 : 0;
       const uint32_t room = std::min<uint32_t>(SpriteRenderer::kSpritesPerJob - n, left / lastVertices);
       const int32_t end = count - at < static_cast<int32_t>(room) ? count : at + static_cast<int32_t>(room);
-      const uint32_t first = n;
-      // Walked by pointers: the instance, the slot and the colour each move on by one.
       const BatchInstance* instance = items + at;
       const BatchInstance* const stop = items + end;
-      SpriteMatrix* slot = block.matrices + n;
-      uint32_t* color = block.colors + n;
-      for (; instance != stop; ++instance, ++slot, ++color) {
-        // An instance without a record reads a zero look and leaves for the general step; one with a
-        // record has its renderer (BatchInstance takes both together).
-        if (!lastLook.Equals(SpriteLookTable::LookOrZero(instance->batchRecord))) break;
-        *color = colorBytes;
-        signs.Store(*slot, instance->worldMatrix);
-      }
-      at = static_cast<int32_t>(instance - items);
-      n = static_cast<uint32_t>(slot - block.matrices);
-      groupVertices += (n - first) * lastVertices;
-      groupIndices += (n - first) * lastIndices;
+      // An instance without a record reads a zero look and leaves for the general step; one with a
+      // record has its renderer (BatchInstance takes both together).
+      while (instance != stop && lastLook.Equals(SpriteLookTable::LookOrZero(instance->batchRecord))) ++instance;
+      const uint32_t taken = static_cast<uint32_t>(instance - (items + at));
+      open->count = static_cast<uint16_t>(open->count + taken);
+      at += static_cast<int32_t>(taken);
+      n += taken;
+      groupVertices += taken * lastVertices;
+      groupIndices += taken * lastIndices;
       if (at >= count || n >= static_cast<uint32_t>(SpriteRenderer::kSpritesPerJob)) break;
     }
+    open = nullptr;
     const BatchInstance& instance = items[at];
     if (instance.renderer == nullptr) continue;
     SpriteLook worked;
@@ -306,6 +261,7 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
     }
     const int32_t sprite = look->sprite;
     SharedSpriteRenderData* data = lastData;
+    bool releases = false;
     if (sprite != lastSprite || data == nullptr) [[unlikely]] {
       data = lastData = AcquireRenderDataOf(sprite);
       lastSprite = sprite;
@@ -318,10 +274,9 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
         state.groupFull = true;
         break;
       }
-      // The block's one reference to a run of the same sprite is held by the run.
+      // The block's one reference to a run of the same sprite is held by the run that starts it.
       if (data != previous) {
-        block.runStarts[runs] = static_cast<uint8_t>(n);
-        block.runSprites[runs++] = data;
+        releases = true;
         previous = data;
       } else {
         ThreadSharedObject::Release(data, kMemSprites);
@@ -333,16 +288,18 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
       }
       if (data != previous) {
         data->Retain();
-        block.runStarts[runs] = static_cast<uint8_t>(n);
-        block.runSprites[runs++] = data;
+        releases = true;
         previous = data;
       }
     }
-    colorBytes = look->colors[colorSpace];
+    open = &block.runs[runs++];
+    open->first = &instance;
+    open->sprite = data;
+    open->color = look->colors[colorSpace];
+    open->count = 1;
+    open->flips = static_cast<uint8_t>(look->flips & 3);
+    open->releases = releases ? 1 : 0;
     lastLook = LookWord::Of(*look);
-    block.colors[n] = colorBytes;
-    signs.Update((look->flips & 1) != 0, (look->flips & 2) != 0);
-    signs.Store(block.matrices[n], instance.worldMatrix);
     groupVertices += lastVertices;
     groupIndices += lastIndices;
     ++n;
@@ -354,7 +311,6 @@ __attribute__((noinline)) uint32_t GatherSprites(const BatchInstance* items, int
   state.lastIndices = lastIndices;
   state.groupVertices = groupVertices;
   state.groupIndices = groupIndices;
-  state.signs = signs;
   block.runCount = runs;
   return n;
 }
@@ -577,7 +533,8 @@ void SpriteRenderer::Render(int32_t subsetIndex, void* passData) {
     ThreadSharedObject::Release(data, kMemSprites);
     return;
   }
-  const Matrix4x4f mirror = MirrorColumns(Matrix4x4f::identity, m_Look.flipX, m_Look.flipY);
+  const Matrix4x4f mirror =
+      MirrorSpriteColumns(Matrix4x4f::identity, static_cast<uint32_t>(m_Look.flipX) | static_cast<uint32_t>(m_Look.flipY) << 1);
   sprite_render::TransformSprite(*data, mirror, sprite_render::VertexColor(m_Look.color), mask, chunk.vertices,
                                  static_cast<uint16_t*>(chunk.indices), 0);
   vbo.ReleaseChunk(chunk, vertexCount, indexCount);

@@ -1,6 +1,7 @@
 // Geometry jobs given to the client device read their records until they end, as with a device driven
 // directly: a job held back until the client has returned (and, threaded, until the render thread has
-// moved on) still finds its record, unthreaded and over the render thread's ring.
+// moved on) still finds its record, unthreaded and over the render thread's ring. Jobs filling a dynamic
+// chunk have ended when the client returns, since their caller goes on to reuse what they read.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +65,68 @@ TEST(GeometryJobRecordThreads, AHeldJobStillReadsItsRecordAfterTheClientReturned
     std::memcpy(&first, real->bytes.data(), 4);
     EXPECT_EQ(first, 0xC0FFEEu);
     client->DeleteBuffer(vertices);
+    DeleteObjectWithLabel(client, kMemGfxDevice);
+  }
+}
+
+
+std::atomic<int> gChunkJobsRun{0};
+std::atomic<int> gChunkJobsAstray{0};
+
+struct ChunkRecord {
+  uint32_t value;
+};
+
+// Writes its record's value over its share of the chunk; counts a record that is no longer its own.
+void ChunkJob(void* data) {
+  auto* job = static_cast<GeometryJobData*>(data);
+  const auto* record = static_cast<const ChunkRecord*>(job->userData);
+  if (record == nullptr || record->value != job->vertexStride * 1000 + job->vertexSize) {
+    gChunkJobsAstray.fetch_add(1, std::memory_order_relaxed);
+  } else if (job->output->vertexData != nullptr) {
+    auto* words = static_cast<uint32_t*>(job->output->vertexData);
+    for (uint32_t i = 0; i < job->vertexSize / 4; ++i) words[i] = record->value;
+    job->output->vertexBytesWritten = job->vertexSize;
+  }
+  gChunkJobsRun.fetch_add(1, std::memory_order_acq_rel);
+}
+
+TEST(GeometryJobRecordThreads, DynamicChunkJobsThroughTheClientHaveRunWhenItReturns) {
+  ScopedJobSystem jobs(4);
+  threaded_test::BackEndScope backEnd;
+  for (int flags : {0, static_cast<int>(kGfxCreateThreaded)}) {
+    SCOPED_TRACE(flags);
+    auto* client = dynamic_cast<GfxDeviceClient*>(CreateClientGfxDevice(11, flags));
+    ASSERT_NE(client, nullptr);
+    constexpr int kJobs = 64;
+    for (int round = 0; round < 20; ++round) {
+      gChunkJobsRun = 0;
+      gChunkJobsAstray = 0;
+      std::vector<GeometryJobOutput> outputs(kJobs);
+      std::vector<ChunkRecord> records(kJobs);
+      std::vector<GeometryJobData> data(kJobs);
+      for (int i = 0; i < kJobs; ++i) {
+        const uint32_t bytes = 256 + 4 * static_cast<uint32_t>(i);
+        records[i].value = 4 * 1000 + bytes;
+        data[i] = GeometryJobData{};
+        data[i].jobID = 7;
+        data[i].output = &outputs[i];
+        data[i].vertexStride = 4;
+        data[i].vertexSize = bytes;
+        data[i].userData = &records[i];
+      }
+      DynamicVBOChunk chunk;
+      client->AddGeometryJobsDynamic(&ChunkJob, data.data(), kJobs, kPrimitiveTriangles, chunk);
+      ASSERT_NE(chunk.vertices, nullptr);
+      const int runAtReturn = gChunkJobsRun.load(std::memory_order_acquire);
+      // The caller's records are its own again: a job reading them now would find another record.
+      for (GeometryJobData& job : data) job.userData = nullptr;
+      client->EndGeometryJob(7);
+      client->FinishRendering();
+      while (gChunkJobsRun.load(std::memory_order_acquire) < kJobs) std::this_thread::yield();
+      ASSERT_EQ(runAtReturn, kJobs) << "round " << round;
+      ASSERT_EQ(gChunkJobsAstray.load(), 0) << "round " << round;
+    }
     DeleteObjectWithLabel(client, kMemGfxDevice);
   }
 }

@@ -453,6 +453,56 @@ TEST_F(SpriteRendererTest, BatchedRunsOfASpriteKeepEachInstancesMatrixFlipsAndTi
   }
 }
 
+TEST_F(SpriteRendererTest, InstancesThatDrawNothingInsideARunOfLookAlikesLeaveEveryOtherSpriteUnderItsOwnMatrix) {
+  // Sprites that look alike are read in runs of neighbouring instances: an instance without a renderer or
+  // with a renderer without a sprite draws nothing, and the sprites after it still take their own
+  // matrices, in the quad layout and in one with normals (each sprite written on its own).
+  Sprite* sprite = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);  // first corner (-1, 1)
+  SpriteRenderer& drawn = MakeRenderer(sprite);
+  drawn.SetFlipX(true);
+  drawn.SetColor(ColorRGBAf(1, 0, 0, 1));
+  SpriteRenderer& alike = MakeRenderer(sprite);  // the same look on another renderer
+  alike.SetFlipX(true);
+  alike.SetColor(ColorRGBAf(1, 0, 0, 1));
+  SpriteRenderer& empty = MakeRenderer(nullptr);
+  // 'd' and 'a' draw, '-' has no renderer, 'e' no sprite.
+  const std::string pattern = "dda-dde-ad--daddddddeadddddddddddddddddddddddddddddddddddddddddd-ddddddddda";
+  std::vector<BatchInstance> instances;
+  std::vector<int> drawnAt;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    Matrix4x4f at = Matrix4x4f::identity;
+    at.Get(0, 3) = 10.0f * static_cast<float>(i);
+    at.Get(1, 3) = -3.0f;
+    BaseRenderer* renderer = pattern[i] == 'd' ? &drawn : pattern[i] == 'a' ? &alike : pattern[i] == 'e' ? &empty : nullptr;
+    instances.push_back(BatchInstance{at, renderer, -1, 0, 2});
+    if (pattern[i] == 'd' || pattern[i] == 'a') drawnAt.push_back(static_cast<int>(i));
+  }
+  struct Layout {
+    uint32_t passChannels, stride, colourOffset;
+  };
+  for (const Layout& layout : {Layout{0x0D, 24, 12}, Layout{0x0D | 0x02, 36, 24}}) {
+    SCOPED_TRACE(layout.passChannels);
+    ChannelAssigns channels = Requesting(layout.passChannels);
+    BatchInstanceList list{instances.data(), static_cast<int32_t>(instances.size()), 1};
+    const int before = VBO().GetChunksDrawn();
+    drawn.RenderMultiple(&list, &channels);
+    ASSERT_EQ(VBO().GetChunksDrawn(), before + 1);
+    const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+    ASSERT_EQ(bytes.size(), drawnAt.size() * 4 * layout.stride);
+    ASSERT_EQ(VBO().GetLastDrawnIndices().size(), drawnAt.size() * 6);
+    const std::vector<Vector3f> positions = Positions(bytes, layout.stride);
+    for (size_t k = 0; k < drawnAt.size(); ++k) {
+      const float x = 10.0f * static_cast<float>(drawnAt[k]);
+      ASSERT_EQ(positions[k * 4], Vector3f(x + 1, -3.0f + 1, 0)) << "sprite " << k << ", instance " << drawnAt[k];
+      ASSERT_EQ(positions[k * 4 + 3], Vector3f(x - 1, -3.0f - 1, 0)) << "sprite " << k;
+      uint32_t colour;
+      std::memcpy(&colour, bytes.data() + (k * 4 + 3) * layout.stride + layout.colourOffset, 4);
+      ASSERT_EQ(colour, 0xFF0000FFu) << "sprite " << k;
+    }
+  }
+  EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+}
+
 TEST_F(SpriteRendererTest, EveryWriteOfAColourOrFlipShowsInTheNextBatch) {
   // Five look-alike renderers drawn as one batch, frame after frame; between two frames one field of the
   // middle renderer is written the way a game writes it: a setter, the animator (which writes the field

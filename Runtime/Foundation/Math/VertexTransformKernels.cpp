@@ -217,13 +217,14 @@ ORVEX_AVX_KERNEL void TransformSpriteAvx(const void* inputStart, const void* inp
 
 // Two vertices per 256-bit register, vertices 0 and 2 in one, 1 and 3 in the other: the run's source
 // coordinates are splatted once, into the halves of six registers, and each sprite costs four column
-// broadcasts and two transforms of two vertices. The sums run in TransformPoint's order, so every lane
-// rounds as the one-sprite kernel's does. The colour replaces the position's fourth lane before the
-// store, as the one-sprite kernel's later 4-byte store overwrites it. A sprite's 96 bytes leave as three
-// 32-byte stores: stores into lines not yet cached are what the loop waits on, and eight narrower ones
-// a sprite took twice as long.
-ORVEX_AVX_KERNEL void TransformSpriteQuadsAvx(const void* input, const SpriteMatrix* matrices, const uint32_t* colors,
-                                              uint32_t count, void* output) {
+// broadcasts (the flips as sign bits on two of them) and two transforms of two vertices. The sums run in
+// TransformPoint's order, so every lane rounds as the one-sprite kernel's does. Each column's fourth
+// lane (the matrix's bottom row) only reaches the position's fourth lane, which the colour replaces
+// before the store, as the one-sprite kernel's later 4-byte store overwrites it. A sprite's 96 bytes
+// leave as three 32-byte stores: stores into lines not yet cached are what the loop waits on, and eight
+// narrower ones a sprite took twice as long.
+ORVEX_AVX_KERNEL void TransformSpriteQuadsAvx(const void* input, const Matrix4x4f* first, size_t matrixStride,
+                                              uint32_t flips, uint32_t color, uint32_t count, void* output) {
   const unsigned char* in = static_cast<const unsigned char*>(input);
   // Lanes 0-3: coordinate k of vertex v, lanes 4-7: of vertex v + 2 (a lambda would not be compiled
   // for AVX).
@@ -240,22 +241,23 @@ ORVEX_AVX_KERNEL void TransformSpriteQuadsAvx(const void* input, const SpriteMat
   for (int v = 0; v < 4; ++v) uv[v] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + v * 20 + 12));
   const __m256 uv02 = _mm256_castsi256_ps(_mm256_set_m128i(uv[2], uv[0]));
   const __m256 uv13 = _mm256_castsi256_ps(_mm256_set_m128i(uv[3], uv[1]));
+  const __m256 signX = _mm256_castsi256_ps(_mm256_set1_epi32((flips & 1) != 0 ? INT32_MIN : 0));
+  const __m256 signY = _mm256_castsi256_ps(_mm256_set1_epi32((flips & 2) != 0 ? INT32_MIN : 0));
+  const __m256 packedColor = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(color)));
+  const unsigned char* matrix = reinterpret_cast<const unsigned char*>(first);
   unsigned char* out = static_cast<unsigned char*>(output);
-  for (uint32_t i = 0; i < count; ++i, out += 96) {
-    // Each column's fourth lane holds the next column's x (the last column's is its z again): it only
-    // reaches lanes the colour replaces.
-    const float* m = matrices[i].columns;
-    const __m256 c0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m));
-    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 3));
-    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 6));
-    const __m256 c3 = _mm256_permute_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 8)), _MM_SHUFFLE(3, 3, 2, 1));
-    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(colors[i])));
+  for (uint32_t i = 0; i < count; ++i, out += 96, matrix += matrixStride) {
+    const float* m = reinterpret_cast<const float*>(matrix);
+    const __m256 c0 = _mm256_xor_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(m)), signX);
+    const __m256 c1 = _mm256_xor_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 4)), signY);
+    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 8));
+    const __m256 c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 12));
     __m256 p02 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x02)), _mm256_mul_ps(c1, y02)),
                                _mm256_mul_ps(c2, z02));
     __m256 p13 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(c3, _mm256_mul_ps(c0, x13)), _mm256_mul_ps(c1, y13)),
                                _mm256_mul_ps(c2, z13));
-    p02 = _mm256_blend_ps(p02, color, 0x88);
-    p13 = _mm256_blend_ps(p13, color, 0x88);
+    p02 = _mm256_blend_ps(p02, packedColor, 0x88);
+    p13 = _mm256_blend_ps(p13, packedColor, 0x88);
     // In 16-byte words the sprite is p0 | uv0 p1.xy | p1.zw uv1 | p2 | uv2 p3.xy | p3.zw uv3.
     const __m256 uvThenXY = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(uv02), _mm256_castps_pd(p13)));
     const __m256 zwThenUv = _mm256_shuffle_ps(p13, uv13, _MM_SHUFFLE(1, 0, 3, 2));
@@ -376,18 +378,19 @@ void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* in
   TransformSpriteEntry<kSpriteNormalTangent>(inputStart, inputEnd, matrix, output, color);
 }
 
-void TransformSpriteQuads(const void* input, const SpriteMatrix* matrices, const uint32_t* colors, uint32_t count,
-                          void* output) {
+void TransformSpriteQuads(const void* input, const Matrix4x4f* first, size_t matrixStride, uint32_t flips,
+                          uint32_t color, uint32_t count, void* output) {
 #if ORVEX_HAS_AVX_KERNELS
   if (gUseAvx) {
-    TransformSpriteQuadsAvx(input, matrices, colors, count, output);
+    TransformSpriteQuadsAvx(input, first, matrixStride, flips, color, count, output);
     return;
   }
 #endif
   const unsigned char* end = static_cast<const unsigned char*>(input) + 80;
-  for (uint32_t i = 0; i < count; ++i)
-    TransformSprite<kSpritePlain, false>(input, end, MatrixOfSprite(matrices[i]), static_cast<unsigned char*>(output) + i * 96,
-                                         colors[i]);
+  const unsigned char* matrix = reinterpret_cast<const unsigned char*>(first);
+  for (uint32_t i = 0; i < count; ++i, matrix += matrixStride)
+    TransformSprite<kSpritePlain, false>(input, end, MirrorSpriteColumns(*reinterpret_cast<const Matrix4x4f*>(matrix), flips),
+                                         static_cast<unsigned char*>(output) + i * 96, color);
 }
 
 #else  // no SSE2: the scalar loops are the kernels
@@ -428,12 +431,13 @@ void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* in
                                           void* output, uint32_t color) {
   TransformSpriteVerticesNormalTangentScalar(inputStart, inputEnd, matrix, output, color);
 }
-void TransformSpriteQuads(const void* input, const SpriteMatrix* matrices, const uint32_t* colors, uint32_t count,
-                          void* output) {
+void TransformSpriteQuads(const void* input, const Matrix4x4f* first, size_t matrixStride, uint32_t flips,
+                          uint32_t color, uint32_t count, void* output) {
   const unsigned char* end = static_cast<const unsigned char*>(input) + 80;
-  for (uint32_t i = 0; i < count; ++i)
-    TransformSpriteVerticesScalar(input, end, MatrixOfSprite(matrices[i]), static_cast<unsigned char*>(output) + i * 96,
-                                  colors[i]);
+  const unsigned char* matrix = reinterpret_cast<const unsigned char*>(first);
+  for (uint32_t i = 0; i < count; ++i, matrix += matrixStride)
+    TransformSpriteVerticesScalar(input, end, MirrorSpriteColumns(*reinterpret_cast<const Matrix4x4f*>(matrix), flips),
+                                  static_cast<unsigned char*>(output) + i * 96, color);
 }
 
 #endif

@@ -100,32 +100,20 @@ void TransformSpriteVerticesNormal(const void* inputStart, const void* inputEnd,
 void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                           void* output, uint32_t color);
 
-// A matrix as a batch of sprites keeps it: the x, y, z of its four columns (12 floats), without the
-// bottom row, which no sprite kernel writes into a vertex.
-struct SpriteMatrix {
-  float columns[12];
-};
-inline SpriteMatrix SpriteMatrixOf(const Matrix4x4f& matrix) {
-  SpriteMatrix m;
-  for (int column = 0; column < 4; ++column)
-    for (int row = 0; row < 3; ++row) m.columns[column * 3 + row] = matrix.GetPtr()[column * 4 + row];
-  return m;
-}
-inline Matrix4x4f MatrixOfSprite(const SpriteMatrix& m) {
-  Matrix4x4f matrix;
-  float* out = matrix.GetPtr();
-  for (int column = 0; column < 4; ++column) {
-    for (int row = 0; row < 3; ++row) out[column * 4 + row] = m.columns[column * 3 + row];
-    out[column * 4 + 3] = column == 3 ? 1.0f : 0.0f;
+// A run of one four-vertex sprite under `count` matrices `matrixStride` bytes apart (the matrices of a
+// batch's instances, read in place), all mirrored by `flips` (bit 0 negates the first column, bit 1 the
+// second) and tinted with one colour: sprite i is written as TransformSpriteVertices writes it under
+// matrix i so mirrored, 96 bytes each, the same bytes. `input` holds the 4 x 20 source bytes; count >= 1.
+void TransformSpriteQuads(const void* input, const Matrix4x4f* first, size_t matrixStride, uint32_t flips,
+                          uint32_t color, uint32_t count, void* output);
+// The columns negated as TransformSpriteQuads' flips negate them.
+inline Matrix4x4f MirrorSpriteColumns(Matrix4x4f matrix, uint32_t flips) {
+  for (int row = 0; row < 4; ++row) {
+    if ((flips & 1) != 0) matrix.Get(row, 0) = -matrix.Get(row, 0);
+    if ((flips & 2) != 0) matrix.Get(row, 1) = -matrix.Get(row, 1);
   }
   return matrix;
 }
-
-// A run of one four-vertex sprite under `count` matrices (a batch repeating a sprite): sprite i is
-// written as TransformSpriteVertices writes it under MatrixOfSprite(matrices[i]) and colors[i], 96 bytes
-// each, the same bytes. `input` holds the 4 x 20 source bytes; count >= 1.
-void TransformSpriteQuads(const void* input, const SpriteMatrix* matrices, const uint32_t* colors, uint32_t count,
-                          void* output);
 
 void TransformSpriteVerticesScalar(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                    void* output, uint32_t color);

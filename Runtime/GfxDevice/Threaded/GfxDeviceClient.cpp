@@ -653,6 +653,11 @@ void GfxDeviceClient::AddGeometryJobsDynamic(GeometryJobFunction jobFunction, Ge
   // The chunk is the real device's: this runs on it while the client holds it.
   OwnershipScope scope(*this);
   m_Real->AddGeometryJobsDynamic(jobFunction, jobs, count, topology, chunk);
+  // The jobs end before the device is handed back. The caller's own end of them only travels to the render
+  // thread, and meanwhile the caller goes on: it reuses or frees the records the jobs read (and what they
+  // name, such as a batch's instances), which a job still running on a worker would then read.
+  for (int i = 0; i < count; ++i)
+    if (m_Real->HasPendingGeometryJob(jobs[i].jobID)) m_Real->EndGeometryJob(jobs[i].jobID);
 }
 
 // GPU skin pose buffers: the caller holds the proxy at once; the worker stores the real buffer in it.

@@ -361,31 +361,43 @@ TEST(SpriteVertexKernels, MatchTheScalarLoopAndWriteOnlyTheirOutput) {
   });
 }
 
-// A run of one quad under many matrices writes what the one-sprite kernel writes sprite by sprite, and
-// nothing past the run (a negative-zero and flipped matrix among them: the flips are sign bits).
+// A run of one quad under many matrices read in place (an 88-byte record apart, as a batch's instances
+// lie) writes what the one-sprite kernel writes sprite by sprite under each matrix mirrored by the flips,
+// and nothing past the run (a negative-zero matrix entry among them: the flips are sign bits).
 TEST(SpriteVertexKernels, QuadRunsMatchTheOneSpriteKernel) {
+  struct Placed {
+    Matrix4x4f matrix;
+    unsigned char rest[24];
+  };
+  static_assert(sizeof(Placed) == 88);
   ForEachKernelSet([&] {
     std::mt19937 rng(97);
     for (uint32_t count : {1u, 2u, 7u, 64u}) {
-      SCOPED_TRACE(std::to_string(count) + " quads");
-      const std::vector<unsigned char> input = RandomSprite(rng, 4);
-      std::vector<Matrix4x4f> matrices;
-      std::vector<uint32_t> colors;
-      for (uint32_t i = 0; i < count; ++i) {
-        Matrix4x4f m = RandomMatrix(rng);
-        if (i % 3 == 1) m[0] = -0.0f;
-        matrices.push_back(m);
-        colors.push_back(rng());
+      for (uint32_t flips : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(std::to_string(count) + " quads, flips " + std::to_string(flips));
+        const std::vector<unsigned char> input = RandomSprite(rng, 4);
+        const uint32_t color = rng();
+        std::vector<Placed> placed(count);
+        for (uint32_t i = 0; i < count; ++i) {
+          placed[i].matrix = RandomMatrix(rng);
+          if (i % 3 == 1) placed[i].matrix[0] = -0.0f;
+          if (i % 3 == 2) placed[i].matrix[5] = -0.0f;
+          std::memset(placed[i].rest, 0xFF, sizeof(placed[i].rest));
+        }
+        std::vector<unsigned char> expected(size_t{count} * 96);
+        for (uint32_t i = 0; i < count; ++i) {
+          Matrix4x4f mirrored = placed[i].matrix;
+          for (int row = 0; row < 4; ++row) {
+            if ((flips & 1) != 0) mirrored.Get(row, 0) = -mirrored.Get(row, 0);
+            if ((flips & 2) != 0) mirrored.Get(row, 1) = -mirrored.Get(row, 1);
+          }
+          TransformSpriteVerticesScalar(input.data(), input.data() + 80, mirrored, expected.data() + i * 96, color);
+        }
+        std::vector<unsigned char> guarded(size_t{count} * 96 + kSentinelBytes, kSentinel);
+        TransformSpriteQuads(input.data(), &placed[0].matrix, sizeof(Placed), flips, color, count, guarded.data());
+        ASSERT_EQ(0, std::memcmp(guarded.data(), expected.data(), expected.size()));
+        ExpectSentinelIntact(guarded, expected.size());
       }
-      std::vector<unsigned char> expected(size_t{count} * 96);
-      for (uint32_t i = 0; i < count; ++i)
-        TransformSpriteVerticesScalar(input.data(), input.data() + 80, matrices[i], expected.data() + i * 96, colors[i]);
-      std::vector<unsigned char> guarded(size_t{count} * 96 + kSentinelBytes, kSentinel);
-      std::vector<SpriteMatrix> packed;
-      for (const Matrix4x4f& m : matrices) packed.push_back(SpriteMatrixOf(m));
-      TransformSpriteQuads(input.data(), packed.data(), colors.data(), count, guarded.data());
-      ASSERT_EQ(0, std::memcmp(guarded.data(), expected.data(), expected.size()));
-      ExpectSentinelIntact(guarded, expected.size());
     }
   });
 }
