@@ -350,10 +350,13 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
   const uint64_t vertexBytes = uint64_t{vertexCount} * vertexStride;
   ChunkRecords& records = *m_FrameRecords;
   const size_t count = records.size;
-  if (__builtin_expect(chunk != nullptr && chunk->handle < 0 && renderMode != kPrimitiveQuads &&
-                           vertexStride == m_Vertex.knownStride && vertexBytes != 0 && count < records.capacity() &&
-                           (indexCount == 0 || vertexStride == m_Index.knownStride),
-                       1)) {
+  if (__builtin_expect(chunk == nullptr || chunk->handle >= 0 || renderMode == kPrimitiveQuads, 0))
+    return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  if (__builtin_expect(vertexStride != m_Vertex.knownStride, 0))
+    return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  if (__builtin_expect(vertexBytes == 0 || count >= records.capacity(), 0))
+    return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  if (__builtin_expect(indexCount == 0 || vertexStride == m_Index.knownStride, 1)) {
     // The slot past the records made is the next chunk's either way, so the fields known already go
     // out before the rest is worked out.
     DynamicVBOChunkInfo& record = records.data()[count];
@@ -366,19 +369,19 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
     const uint64_t vertexAt = m_Vertex.writeOffset;
     bool fits = vertexAt + vertexBytes < m_Vertex.openEnd;
     uint32_t indexAt = m_Index.writeOffset;
-    GfxBuffer* indexBuffer = nullptr;
     void* indices = nullptr;
     if (indexCount != 0) {
       indexAt = static_cast<uint32_t>(m_Index.alignedOffset);
       fits = fits && m_Index.alignedOffset + uint64_t{indexCount} * 2 < m_Index.openEnd;
-      indexBuffer = m_Index.openBuffer;
+      record.indexBuffer = m_Index.openBuffer;
       indices = reinterpret_cast<void*>(m_Index.openBase + indexAt);
+    } else {
+      record.indexBuffer = nullptr;
     }
     if (__builtin_expect(!fits, 0)) return GetChunkAsRecorded(record, chunk);
     {
       // Its offsets are those the release will find, so it need not write them again.
       record.vertexBuffer = m_Vertex.openBuffer;
-      record.indexBuffer = indexBuffer;
       record.vertexByteOffset = static_cast<uint32_t>(vertexAt);
       record.indexByteOffset = indexAt;
       chunk->vertices = reinterpret_cast<void*>(m_Vertex.openBase + vertexAt);
