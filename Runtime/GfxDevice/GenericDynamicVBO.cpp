@@ -448,25 +448,33 @@ bool GenericDynamicVBO::GetChunkGeneral(uint32_t vertexStride, uint32_t vertexCo
   return ok;
 }
 
+// A handle of this frame in one test: the frame number never has the frame-independent bit, and a
+// negative ID is out of range as an unsigned one. Any other goes the whole way.
 void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) {
-  // A handle of this frame in one test: the frame number never has the frame-independent bit, and a
-  // negative ID is out of range as an unsigned one. Any other goes the whole way.
-  DynamicVBOChunkInfo* info;
   ChunkRecords& frameRecords = *m_FrameRecords;
-  if (__builtin_expect(chunk.frame == m_Frame && static_cast<uint32_t>(chunk.handle) < frameRecords.size, 1)) {
-    info = &frameRecords.data()[static_cast<uint32_t>(chunk.handle)];
-  } else {
-    info = FindChunkInfo(chunk);
-    if (info == nullptr) return;
-  }
+  const uint32_t id = static_cast<uint32_t>(chunk.handle);
+  if (__builtin_expect(chunk.frame != m_Frame || id >= frameRecords.size, 0))
+    return ReleaseChunkElsewhere(chunk, usedVertexCount, usedIndexCount);
+  ReleaseRecord(chunk, frameRecords.data()[id], usedVertexCount, usedIndexCount);
+}
+
+__attribute__((noinline)) void GenericDynamicVBO::ReleaseChunkElsewhere(DynamicVBOChunk& chunk, uint32_t usedVertexCount,
+                                                                        uint32_t usedIndexCount) {
+  if (DynamicVBOChunkInfo* info = FindChunkInfo(chunk)) ReleaseRecord(chunk, *info, usedVertexCount, usedIndexCount);
+}
+
+inline __attribute__((always_inline)) void GenericDynamicVBO::ReleaseRecord(DynamicVBOChunk& chunk,
+                                                                            DynamicVBOChunkInfo& info,
+                                                                            uint32_t usedVertexCount,
+                                                                            uint32_t usedIndexCount) {
   m_ChunkPending = false;
   // More than was reserved was never written into this chunk's memory.
-  const uint32_t vertices = std::min(info->vertexCount, usedVertexCount);
-  const uint32_t indices = std::min(info->indexCount, usedIndexCount);
-  info->vertexCount = vertices;
-  info->indexCount = indices;
-  if (__builtin_expect(info->topology == kPrimitiveQuads, 0)) return ReleaseQuads(chunk, *info);
-  FinishChunk(*info, vertices, indices);
+  const uint32_t vertices = std::min(info.vertexCount, usedVertexCount);
+  const uint32_t indices = std::min(info.indexCount, usedIndexCount);
+  info.vertexCount = vertices;
+  info.indexCount = indices;
+  if (__builtin_expect(info.topology == kPrimitiveQuads, 0)) return ReleaseQuads(chunk, info);
+  FinishChunk(info, vertices, indices);
 }
 
 __attribute__((noinline)) void GenericDynamicVBO::ReleaseQuads(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info) {

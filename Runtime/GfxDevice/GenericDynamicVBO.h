@@ -142,6 +142,10 @@ class GenericDynamicVBO : public DynamicVBO {
   static uint64_t RoundedUp(BufferSet& set, uint32_t bytes);
   // Mode 1: the chunk's own writes end with it.
   void EndChunkWrites(const DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices);
+  // Releases of handles not of this frame's records, and the release of a record.
+  void ReleaseChunkElsewhere(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount);
+  void ReleaseRecord(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info, uint32_t usedVertexCount,
+                     uint32_t usedIndexCount);
   void ReleaseQuads(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info);
   void ConvertQuadsToTriangles(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info);
 
