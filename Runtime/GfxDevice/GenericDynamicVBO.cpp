@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
@@ -36,30 +33,6 @@ inline uint64_t RoundUpByReciprocal(uint64_t offset, uint64_t step, uint64_t rec
 inline uint64_t StepOf(bool vertices, uint32_t stride) {
   const uint64_t step = std::max<uint32_t>(stride, 1);
   return vertices || (step & 1) == 0 ? step : step * 2;
-}
-
-// A packed chunk's record, offsets included, in three 16-byte stores instead of one per field: the
-// packed path's time goes mostly into its stores.
-inline void WriteChunkRecord(DynamicVBOChunkInfo& record, bool indexed, uint32_t stride, uint32_t vertexCount,
-                             uint32_t indexCount, int32_t topology, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer,
-                             uint32_t vertexByteOffset, uint32_t indexByteOffset) {
-#if defined(__x86_64__)
-  static_assert(offsetof(DynamicVBOChunkInfo, stride) == 4 && offsetof(DynamicVBOChunkInfo, vertexCount) == 8 &&
-                    offsetof(DynamicVBOChunkInfo, indexCount) == 12 && offsetof(DynamicVBOChunkInfo, topology) == 16 &&
-                    offsetof(DynamicVBOChunkInfo, vertexBuffer) == 24 && offsetof(DynamicVBOChunkInfo, indexBuffer) == 32 &&
-                    offsetof(DynamicVBOChunkInfo, vertexByteOffset) == 40 &&
-                    offsetof(DynamicVBOChunkInfo, indexByteOffset) == 44 && sizeof(DynamicVBOChunkInfo) == 48,
-                "the record's layout as the stores below lay it out");
-  auto* out = reinterpret_cast<__m128i*>(&record);
-  _mm_storeu_si128(out, _mm_set_epi32(static_cast<int32_t>(indexCount), static_cast<int32_t>(vertexCount),
-                                      static_cast<int32_t>(stride), indexed ? 1 : 0));
-  _mm_storeu_si128(out + 1, _mm_set_epi64x(reinterpret_cast<int64_t>(vertexBuffer), static_cast<uint32_t>(topology)));
-  _mm_storeu_si128(out + 2, _mm_set_epi64x(static_cast<int64_t>(uint64_t{indexByteOffset} << 32 | vertexByteOffset),
-                                           reinterpret_cast<int64_t>(indexBuffer)));
-#else
-  record = DynamicVBOChunkInfo{indexed,      stride,      vertexCount,      indexCount,     topology,
-                               vertexBuffer, indexBuffer, vertexByteOffset, indexByteOffset};
-#endif
 }
 
 // A handle's ID and frame tag in one store.
