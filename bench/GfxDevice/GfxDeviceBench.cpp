@@ -184,9 +184,8 @@ void ChunkCycles(benchmark::State& state) {
 // aligned to the stride, the vertex stride for the indices too (even, for odd strides, as in ours; a
 // run of one stride is aligned already, and the indices' rounding is kept for the count released last,
 // as in ours); the release clamps the written counts to those reserved, stores them and moves the
-// write on. None of the buffer's growth,
-// modes, quads, handle-validity tests or draw bookkeeping is in it, and its buffers are mapped once a
-// frame, as the peer's are.
+// write on. None of the buffer's growth, modes, quads, handle-validity tests or draw bookkeeping is in
+// it, and its buffers are mapped once a frame, as the peer's are.
 class ForcedChunks final : public DynamicVBO {
  public:
   ForcedChunks(GfxDevice& device, uint32_t vertexBytes, uint32_t indexBytes)
