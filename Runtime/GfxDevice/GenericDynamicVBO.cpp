@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
@@ -38,30 +35,6 @@ inline uint64_t StepOf(bool vertices, uint32_t stride) {
   return vertices || (step & 1) == 0 ? step : step * 2;
 }
 
-// A packed chunk's record, offsets included, in three 16-byte stores instead of one per field: the
-// packed path's time goes mostly into its stores.
-inline void WriteChunkRecord(DynamicVBOChunkInfo& record, bool indexed, uint32_t stride, uint32_t vertexCount,
-                             uint32_t indexCount, int32_t topology, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer,
-                             uint32_t vertexByteOffset, uint32_t indexByteOffset) {
-#if defined(__x86_64__)
-  static_assert(offsetof(DynamicVBOChunkInfo, stride) == 4 && offsetof(DynamicVBOChunkInfo, vertexCount) == 8 &&
-                    offsetof(DynamicVBOChunkInfo, indexCount) == 12 && offsetof(DynamicVBOChunkInfo, topology) == 16 &&
-                    offsetof(DynamicVBOChunkInfo, vertexBuffer) == 24 && offsetof(DynamicVBOChunkInfo, indexBuffer) == 32 &&
-                    offsetof(DynamicVBOChunkInfo, vertexByteOffset) == 40 &&
-                    offsetof(DynamicVBOChunkInfo, indexByteOffset) == 44 && sizeof(DynamicVBOChunkInfo) == 48,
-                "the record's layout as the stores below lay it out");
-  auto* out = reinterpret_cast<__m128i*>(&record);
-  _mm_storeu_si128(out, _mm_set_epi32(static_cast<int32_t>(indexCount), static_cast<int32_t>(vertexCount),
-                                      static_cast<int32_t>(stride), indexed ? 1 : 0));
-  _mm_storeu_si128(out + 1, _mm_set_epi64x(reinterpret_cast<int64_t>(vertexBuffer), static_cast<uint32_t>(topology)));
-  _mm_storeu_si128(out + 2, _mm_set_epi64x(static_cast<int64_t>(uint64_t{indexByteOffset} << 32 | vertexByteOffset),
-                                           reinterpret_cast<int64_t>(indexBuffer)));
-#else
-  record = DynamicVBOChunkInfo{indexed,      stride,      vertexCount,      indexCount,     topology,
-                               vertexBuffer, indexBuffer, vertexByteOffset, indexByteOffset};
-#endif
-}
-
 // A handle's ID and frame tag in one store.
 inline void SetChunkHandle(DynamicVBOChunk& chunk, int32_t id, uint32_t frame) {
   static_assert(offsetof(DynamicVBOChunk, frame) == offsetof(DynamicVBOChunk, handle) + 4, "handle, then frame");
@@ -79,6 +52,7 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint
   m_Vertex.minimumSize = minVertexBufferSize;
   m_Index.minimumSize = minIndexBufferSize;
   for (ChunkRecords& records : m_Records) records.storage.resize_uninitialized(kRecordsReserved);
+  m_OtherDrawers.store(m_BiasedIDs ? 0 : 1, std::memory_order_relaxed);
 }
 
 GenericDynamicVBO::~GenericDynamicVBO() {
@@ -92,6 +66,7 @@ __attribute__((noinline)) uint64_t GenericDynamicVBO::AlignedWriteOffsetSlow(Buf
   if (step != set.alignStep) {
     set.alignStep = step;
     set.alignReciprocal = step > 1 && step <= UINT32_MAX ? UINT64_MAX / step + 1 : 0;
+    set.roundedIn = 1;
   }
   const uint64_t offset = set.writeOffset;
   if (set.alignReciprocal != 0) return RoundUpByReciprocal(offset, step, set.alignReciprocal);
@@ -116,6 +91,19 @@ void GenericDynamicVBO::KnowPlace(BufferSet& set, bool vertices, uint32_t stride
   set.alignedOffset = set.writeOffset;
 }
 
+inline __attribute__((always_inline)) uint64_t GenericDynamicVBO::RoundedUp(BufferSet& set, uint32_t bytes) {
+  // A run of chunks mostly releases one count over and over.
+  if (__builtin_expect(bytes == set.roundedIn, 1)) return set.roundedOut;
+  uint64_t rounded;
+  if (__builtin_expect(set.alignReciprocal != 0, 1))
+    rounded = RoundUpByReciprocal(bytes, set.alignStep, set.alignReciprocal);
+  else
+    rounded = set.alignStep <= 1 ? bytes : (uint64_t{bytes} + set.alignStep - 1) / set.alignStep * set.alignStep;
+  set.roundedIn = bytes;
+  set.roundedOut = rounded;
+  return rounded;
+}
+
 // A chunk that started on the known place leaves the next one at its start plus its bytes rounded up
 // to the step; whole vertices of the vertex stride are already whole steps. No bytes leave the place
 // as it was.
@@ -125,26 +113,23 @@ inline __attribute__((always_inline)) void GenericDynamicVBO::AdvanceWriteOffset
   set.writeOffset = start + bytes;
   if (__builtin_expect(set.knownStride != stride || (!vertices && set.alignedOffset != start), 0)) {
     if (bytes != 0) set.knownStride = 0;
-  } else if (vertices) {
-    set.alignedOffset = uint64_t{start} + bytes;
-  } else if (__builtin_expect(set.alignReciprocal != 0, 1)) {
-    set.alignedOffset = start + RoundUpByReciprocal(bytes, set.alignStep, set.alignReciprocal);
-  } else {
-    set.alignedOffset = start + (set.alignStep <= 1 ? bytes : (uint64_t{bytes} + set.alignStep - 1) / set.alignStep * set.alignStep);
+  } else if (!vertices) {
+    set.alignedOffset = start + RoundedUp(set, bytes);
   }
 }
 
 inline __attribute__((always_inline)) void* GenericDynamicVBO::PlaceInOpenWrite(BufferSet& set, bool vertices,
                                                                                 uint32_t stride, uint32_t bytes) {
   if (set.open == nullptr) return nullptr;
-  const uint64_t aligned = stride == set.knownStride && stride != 0 ? set.alignedOffset
+  const uint64_t known = vertices ? set.writeOffset : set.alignedOffset;
+  const uint64_t aligned = stride == set.knownStride && stride != 0 ? known
                                                                      : AlignedWriteOffset(set, StepOf(vertices, stride));
   // The end stays short of the buffer's end, as a new buffer's first chunk would.
   if (aligned + bytes >= set.openEnd) return nullptr;
   set.writeOffset = static_cast<uint32_t>(aligned);
   set.knownStride = stride;
   set.alignedOffset = aligned;
-  return set.open + (aligned - set.openOffset);
+  return reinterpret_cast<void*>(set.openBase + aligned);
 }
 
 void GenericDynamicVBO::EndOpenWrite(BufferSet& set) {
@@ -195,7 +180,6 @@ inline __attribute__((always_inline)) DynamicVBOChunkInfo& GenericDynamicVBO::Cr
 // either the device thread saw the announcement (and adds atomically) or the other thread sees the
 // mark (and waits until the plain write is done).
 inline __attribute__((always_inline)) int32_t GenericDynamicVBO::TakeChunkID() {
-  if (!m_BiasedIDs) return m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
   m_DeviceDrawing.store(true, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   int32_t id;
@@ -279,6 +263,7 @@ void* GenericDynamicVBO::AllocateMemorySlow(BufferSet& set, bool vertices, uint3
         m_Device.BeginBufferWrite(buffer, set.writeOffset, static_cast<size_t>(size - set.writeOffset)));
     if (set.open == nullptr) return nullptr;
     set.openOffset = set.writeOffset;
+    set.openBase = reinterpret_cast<uintptr_t>(set.open) - set.openOffset;
     set.openBuffer = buffer;
     set.openEnd = size;
   }
@@ -306,11 +291,21 @@ bool GenericDynamicVBO::EnsureBufferSize(GfxBuffer* buffer, uint32_t needed) {
 inline __attribute__((always_inline)) void GenericDynamicVBO::FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices) {
   // A packed chunk's record has its offsets already, so stores are saved where nothing changes.
   if (info.vertexByteOffset != m_Vertex.writeOffset) info.vertexByteOffset = m_Vertex.writeOffset;
-  AdvanceWriteOffset(m_Vertex, true, info.stride, info.stride * vertices);
+  const uint32_t stride = info.stride;
+  if (__builtin_expect(stride == m_Vertex.knownStride && stride != 0, 1)) {
+    // A known stride has its write begun (so this is the packed mode) and whole vertices of it stay on it.
+    m_Vertex.writeOffset += stride * vertices;
+  } else {
+    AdvanceWriteOffset(m_Vertex, true, stride, stride * vertices);
+    // Packed chunks end with the write they lie in.
+    if (m_BufferMode != 2) {
+      if (info.indexByteOffset != m_Index.writeOffset) info.indexByteOffset = m_Index.writeOffset;
+      AdvanceWriteOffset(m_Index, false, stride, 2 * indices);
+      return EndChunkWrites(info, vertices, indices);
+    }
+  }
   if (info.indexByteOffset != m_Index.writeOffset) info.indexByteOffset = m_Index.writeOffset;
-  AdvanceWriteOffset(m_Index, false, info.stride, 2 * indices);
-  // Packed chunks end with the write they lie in.
-  if (__builtin_expect(m_BufferMode != 2, 0)) EndChunkWrites(info, vertices, indices);
+  AdvanceWriteOffset(m_Index, false, stride, 2 * indices);
 }
 
 __attribute__((noinline)) void GenericDynamicVBO::EndChunkWrites(const DynamicVBOChunkInfo& info, uint32_t vertices,
@@ -325,42 +320,65 @@ __attribute__((noinline)) void GenericDynamicVBO::EndChunkWrites(const DynamicVB
 // finds the same placement. A known stride is never 0 and has its write begun.
 bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
                                  GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
-  if (__builtin_expect(chunk != nullptr && chunk->handle < 0 && renderMode != kPrimitiveQuads &&
-                           vertexStride == m_Vertex.knownStride && vertexCount != 0,
-                       1)) {
+  const uint64_t vertexBytes = uint64_t{vertexCount} * vertexStride;
+  ChunkRecords& records = *m_FrameRecords;
+  const size_t count = records.size;
+  if (__builtin_expect(chunk == nullptr || chunk->handle >= 0 || renderMode == kPrimitiveQuads, 0))
+    return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  if (__builtin_expect(vertexStride != m_Vertex.knownStride, 0))
+    return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  if (__builtin_expect(vertexBytes == 0 || count >= records.capacity(), 0))
+    return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  if (__builtin_expect(indexCount == 0 || vertexStride == m_Index.knownStride, 1)) {
+    // The slot past the records made is the next chunk's either way, so the fields known already go
+    // out before the rest is worked out.
+    DynamicVBOChunkInfo& record = records.data()[count];
+    record.indexed = indexCount != 0;
+    record.stride = vertexStride;
+    record.vertexCount = vertexCount;
+    record.indexCount = indexCount;
+    record.topology = renderMode;
     // The vertex set's known place is its write offset: vertices of the known stride are whole steps.
     const uint64_t vertexAt = m_Vertex.writeOffset;
-    bool fits = vertexAt + uint64_t{vertexCount} * vertexStride < m_Vertex.openEnd;
-    const uint64_t indexAt = m_Index.alignedOffset;
-    if (indexCount != 0)
-      fits = fits && vertexStride == m_Index.knownStride && indexAt + uint64_t{indexCount} * 2 < m_Index.openEnd;
-    ChunkRecords& records = m_Records[m_Frame & 1];
-    const size_t count = records.size;
-    if (__builtin_expect(fits && count < records.capacity(), 1)) {
-      // The record and the handle's fields are written ahead of the ID, which holds back the compiler:
-      // the slot past the records made is the next chunk's either way.
-      // The offsets are those the release will find, so it need not write them again.
-      const bool indexed = indexCount != 0;
-      const uint32_t indexOffset = indexed ? static_cast<uint32_t>(indexAt) : m_Index.writeOffset;
-      WriteChunkRecord(records.data()[count], indexed, vertexStride, vertexCount, indexCount, renderMode,
-                       m_Vertex.openBuffer, indexed ? m_Index.openBuffer : nullptr, static_cast<uint32_t>(vertexAt),
-                       indexOffset);
-      chunk->vertices = m_Vertex.open + (vertexAt - m_Vertex.openOffset);
-      chunk->indices = indexed ? m_Index.open + (indexAt - m_Index.openOffset) : nullptr;
-      const uint32_t frame = m_Frame & ~kFrameIndependent;
+    bool fits = vertexAt + vertexBytes < m_Vertex.openEnd;
+    uint32_t indexAt = m_Index.writeOffset;
+    void* indices = nullptr;
+    if (indexCount != 0) {
+      indexAt = static_cast<uint32_t>(m_Index.alignedOffset);
+      fits = fits && m_Index.alignedOffset + uint64_t{indexCount} * 2 < m_Index.openEnd;
+      record.indexBuffer = m_Index.openBuffer;
+      indices = reinterpret_cast<void*>(m_Index.openBase + indexAt);
+    } else {
+      record.indexBuffer = nullptr;
+    }
+    if (__builtin_expect(!fits, 0)) return GetChunkAsRecorded(record, chunk);
+    {
+      // Its offsets are those the release will find, so it need not write them again.
+      record.vertexBuffer = m_Vertex.openBuffer;
+      record.vertexByteOffset = static_cast<uint32_t>(vertexAt);
+      record.indexByteOffset = indexAt;
+      chunk->vertices = reinterpret_cast<void*>(m_Vertex.openBase + vertexAt);
+      chunk->indices = indices;
       const int32_t id = TakeChunkID();
-      SetChunkHandle(*chunk, id, frame);
+      SetChunkHandle(*chunk, id, m_Frame);
       // IDs drawn meanwhile by other threads leave records to clear first.
-      if (__builtin_expect(static_cast<size_t>(id) != count, 0))
-        return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+      if (__builtin_expect(static_cast<size_t>(id) != count, 0)) return GetChunkAsRecorded(record, chunk);
       records.size = count + 1;
-      m_Index.writeOffset = indexOffset;
+      m_Index.writeOffset = indexAt;
       m_LastChunkValid = true;
       m_ChunkPending = true;
       return true;
     }
   }
   return GetChunkGeneral(vertexStride, vertexCount, indexCount, renderMode, chunk);
+}
+
+// The fast path's way out once it has recorded the request: taking it from the record, the fast path
+// keeps no argument for it.
+__attribute__((noinline)) bool GenericDynamicVBO::GetChunkAsRecorded(const DynamicVBOChunkInfo& record,
+                                                                     DynamicVBOChunk* chunk) {
+  return GetChunkGeneral(record.stride, record.vertexCount, record.indexCount,
+                         static_cast<GfxPrimitiveType>(record.topology), chunk);
 }
 
 bool GenericDynamicVBO::GetChunkGeneral(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
@@ -403,17 +421,33 @@ bool GenericDynamicVBO::GetChunkGeneral(uint32_t vertexStride, uint32_t vertexCo
   return ok;
 }
 
+// A handle of this frame in one test: the frame number never has the frame-independent bit, and a
+// negative ID is out of range as an unsigned one. Any other goes the whole way.
 void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) {
-  DynamicVBOChunkInfo* info = FindChunkInfo(chunk);
-  if (info == nullptr) return;
+  ChunkRecords& frameRecords = *m_FrameRecords;
+  const uint32_t id = static_cast<uint32_t>(chunk.handle);
+  if (__builtin_expect(chunk.frame != m_Frame || id >= frameRecords.size, 0))
+    return ReleaseChunkElsewhere(chunk, usedVertexCount, usedIndexCount);
+  ReleaseRecord(chunk, frameRecords.data()[id], usedVertexCount, usedIndexCount);
+}
+
+__attribute__((noinline)) void GenericDynamicVBO::ReleaseChunkElsewhere(DynamicVBOChunk& chunk, uint32_t usedVertexCount,
+                                                                        uint32_t usedIndexCount) {
+  if (DynamicVBOChunkInfo* info = FindChunkInfo(chunk)) ReleaseRecord(chunk, *info, usedVertexCount, usedIndexCount);
+}
+
+inline __attribute__((always_inline)) void GenericDynamicVBO::ReleaseRecord(DynamicVBOChunk& chunk,
+                                                                            DynamicVBOChunkInfo& info,
+                                                                            uint32_t usedVertexCount,
+                                                                            uint32_t usedIndexCount) {
   m_ChunkPending = false;
   // More than was reserved was never written into this chunk's memory.
-  const uint32_t vertices = std::min(info->vertexCount, usedVertexCount);
-  const uint32_t indices = std::min(info->indexCount, usedIndexCount);
-  if (vertices != info->vertexCount) info->vertexCount = vertices;
-  if (indices != info->indexCount) info->indexCount = indices;
-  if (__builtin_expect(info->topology == kPrimitiveQuads, 0)) return ReleaseQuads(chunk, *info);
-  FinishChunk(*info, vertices, indices);
+  const uint32_t vertices = std::min(info.vertexCount, usedVertexCount);
+  const uint32_t indices = std::min(info.indexCount, usedIndexCount);
+  info.vertexCount = vertices;
+  info.indexCount = indices;
+  if (__builtin_expect(info.topology == kPrimitiveQuads, 0)) return ReleaseQuads(chunk, info);
+  FinishChunk(info, vertices, indices);
 }
 
 __attribute__((noinline)) void GenericDynamicVBO::ReleaseQuads(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info) {
@@ -510,6 +544,7 @@ void GenericDynamicVBO::NewFrame(uint16_t frameIndex) {
   EndOpenWrites();
   m_ChunkPending = false;
   m_Records[m_Frame & 1].size = 0;
+  m_FrameRecords = &m_Records[frameIndex & 1];
   m_Records[2].size = 0;
   if (m_Vertex.current != -1) m_Vertex.current = 0;
   if (m_Index.current != -1) m_Index.current = 0;

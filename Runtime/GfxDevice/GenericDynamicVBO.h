@@ -81,6 +81,8 @@ class GenericDynamicVBO : public DynamicVBO {
     // Mode 2: the write begun on the current buffer at openOffset, or null; the buffer and its size.
     uint8_t* open = nullptr;
     uint32_t openOffset = 0;
+    // Where byte 0 of the buffer would lie in the begun write: a place there is openBase + offset.
+    uintptr_t openBase = 0;
     GfxBuffer* openBuffer = nullptr;
     uint64_t openEnd = 0;
     // The step chunks were last lined up on and its rounded-up reciprocal 2^64 / step (0: divide), so
@@ -90,9 +92,14 @@ class GenericDynamicVBO : public DynamicVBO {
     // While knownStride is not 0, a write is begun, alignStep is the step of chunks of that vertex
     // stride and alignedOffset is writeOffset rounded up to it: the next chunk's place, which a release
     // works out from the bytes it adds, so that no multiplication waits on the chunk before. In the
-    // vertex set the two are then equal: vertices of the known stride are whole steps.
+    // vertex set alignedOffset is not kept: the known place is writeOffset itself, as vertices of the
+    // known stride are whole steps.
     uint32_t knownStride = 0;
     uint64_t alignedOffset = 0;
+    // The last byte count a release rounded up to alignStep, and the result; an odd count names none,
+    // as index bytes are even.
+    uint32_t roundedIn = 1;
+    uint64_t roundedOut = 0;
   };
   // Records indexed by chunk ID. The storage only grows, so later frames reuse it without checks on
   // the way; size counts the records made.
@@ -127,11 +134,18 @@ class GenericDynamicVBO : public DynamicVBO {
   // and those that open a write or a buffer.
   bool GetChunkGeneral(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType renderMode,
                        DynamicVBOChunk* chunk);
+  bool GetChunkAsRecorded(const DynamicVBOChunkInfo& record, DynamicVBOChunk* chunk);
   bool EnsureBufferSize(GfxBuffer* buffer, uint32_t needed);
   uint64_t ComputeBufferSize(const GfxBuffer& buffer, uint32_t needed) const;
   void FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices);
+  // The bytes rounded up to the set's step, the last answer kept.
+  static uint64_t RoundedUp(BufferSet& set, uint32_t bytes);
   // Mode 1: the chunk's own writes end with it.
   void EndChunkWrites(const DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices);
+  // Releases of handles not of this frame's records, and the release of a record.
+  void ReleaseChunkElsewhere(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount);
+  void ReleaseRecord(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info, uint32_t usedVertexCount,
+                     uint32_t usedIndexCount);
   void ReleaseQuads(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info);
   void ConvertQuadsToTriangles(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info);
 
@@ -140,9 +154,11 @@ class GenericDynamicVBO : public DynamicVBO {
   BufferSet m_Vertex;
   BufferSet m_Index;
   ChunkRecords m_Records[3];  // even frames, odd frames, frame-independent
+  ChunkRecords* m_FrameRecords = &m_Records[0];  // the current frame's
   dynamic_array<uint16_t> m_QuadScratch{kMemTempAlloc};
   std::atomic<int32_t> m_NextChunkID{0};
-  // Other threads inside NewChunkID; while any is, the device thread draws with a locked add too.
+  // Other threads inside NewChunkID; while any is, the device thread draws with a locked add too. Held
+  // at 1 for good where the process barrier cannot be relied on, so the device thread always does.
   std::atomic<int32_t> m_OtherDrawers{0};
   // The device thread is between its plain read and write of the counter.
   std::atomic<bool> m_DeviceDrawing{false};

@@ -181,10 +181,11 @@ void ChunkCycles(benchmark::State& state) {
 // chunk takes the frame's next ID (here a plain step, where the rules ask for an atomic one) and a record
 // of the fields its release and draw read (stride, counts, topology, buffers, offsets), found by that ID;
 // the handle gets its pointers, ID and frame; the memory is the frame's open write at the next offset
-// aligned to the stride (a run of one stride is aligned already, as in ours); the release clamps the
-// written counts to those reserved, stores them and moves the write on. None of the buffer's growth,
-// modes, quads, handle-validity tests or draw bookkeeping is in it, and its buffers are mapped once a
-// frame, as the peer's are.
+// aligned to the stride, the vertex stride for the indices too (even, for odd strides, as in ours; a
+// run of one stride is aligned already, and the indices' rounding is kept for the count released last,
+// as in ours); the release clamps the written counts to those reserved, stores them and moves the
+// write on. None of the buffer's growth, modes, quads, handle-validity tests or draw bookkeeping is in
+// it, and its buffers are mapped once a frame, as the peer's are.
 class ForcedChunks final : public DynamicVBO {
  public:
   ForcedChunks(GfxDevice& device, uint32_t vertexBytes, uint32_t indexBytes)
@@ -205,18 +206,23 @@ class ForcedChunks final : public DynamicVBO {
     m_Indices = static_cast<uint8_t*>(m_Device.BeginBufferWrite(m_IndexBuffer, 0, m_IndexBytes));
     m_Frame = frame;
     m_NextID = 0;
-    m_VertexOffset = m_IndexOffset = 0;
+    m_VertexOffset = m_IndexOffset = m_IndexPlace = 0;
   }
   void EndFrame() {
     m_Device.EndBufferWrite(m_VertexBuffer, m_VertexOffset);
     m_Device.EndBufferWrite(m_IndexBuffer, m_IndexOffset);
   }
-  bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType mode,
-                DynamicVBOChunk* chunk) override {
+  // The compiler would otherwise see through the interface here, which it cannot do for the device's
+  // buffer in another file: it inlined both calls and folded the bench's constant counts into them.
+  __attribute__((noipa)) bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount,
+                                       GfxPrimitiveType mode, DynamicVBOChunk* chunk) override {
     const int32_t id = m_NextID++;
     uint32_t vertexOffset = m_VertexOffset;
     if (stride != m_Stride) {
       vertexOffset = (vertexOffset + stride - 1) / stride * stride;
+      m_IndexStep = stride % 2 != 0 ? 2 * stride : stride;
+      m_IndexPlace = (m_IndexOffset + m_IndexStep - 1) / m_IndexStep * m_IndexStep;
+      m_LastIndexBytes = 1;
       m_Stride = stride;
     }
     DynamicVBOChunkInfo& record = m_Records[static_cast<size_t>(id)];
@@ -228,21 +234,28 @@ class ForcedChunks final : public DynamicVBO {
     record.vertexBuffer = m_VertexBuffer;
     record.indexBuffer = m_IndexBuffer;
     record.vertexByteOffset = vertexOffset;
-    record.indexByteOffset = m_IndexOffset;
+    record.indexByteOffset = m_IndexPlace;
     chunk->vertices = m_Vertices + vertexOffset;
-    chunk->indices = m_Indices + m_IndexOffset;
+    chunk->indices = m_Indices + m_IndexPlace;
     chunk->handle = id;
     chunk->frame = m_Frame;
     return true;
   }
-  void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertices, uint32_t usedIndices) override {
+  __attribute__((noipa)) void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertices,
+                                           uint32_t usedIndices) override {
     DynamicVBOChunkInfo& record = m_Records[static_cast<size_t>(chunk.handle)];
     if (usedVertices > record.vertexCount) usedVertices = record.vertexCount;
     if (usedIndices > record.indexCount) usedIndices = record.indexCount;
     record.vertexCount = usedVertices;
     record.indexCount = usedIndices;
     m_VertexOffset = record.vertexByteOffset + usedVertices * record.stride;
-    m_IndexOffset = record.indexByteOffset + usedIndices * 2;
+    const uint32_t indexBytes = usedIndices * 2;
+    if (indexBytes != m_LastIndexBytes) {
+      m_LastIndexBytes = indexBytes;
+      m_LastIndexRounded = (indexBytes + m_IndexStep - 1) / m_IndexStep * m_IndexStep;
+    }
+    m_IndexOffset = record.indexByteOffset + indexBytes;
+    m_IndexPlace = record.indexByteOffset + m_LastIndexRounded;
   }
   void DrawChunk(const DynamicVBOChunk&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
                  const DrawBuffersRange*, int32_t) override {}
@@ -257,13 +270,18 @@ class ForcedChunks final : public DynamicVBO {
   uint32_t m_VertexBytes = 0, m_IndexBytes = 0;
   uint32_t m_VertexOffset = 0, m_IndexOffset = 0;
   uint32_t m_Stride = 0;
+  // The indices' step, the next aligned place for them, and the last released byte count rounded up
+  // to the step (an odd count names none).
+  uint32_t m_IndexStep = 2, m_IndexPlace = 0;
+  uint32_t m_LastIndexBytes = 1, m_LastIndexRounded = 0;
   uint32_t m_Frame = 0;
   int32_t m_NextID = 0;
 };
 
 void ForcedChunkCycles(benchmark::State& state) {
   NullGfxDevice device;
-  ForcedChunks forced(device, kChunks * kChunkVertexBytes, kChunks * sizeof(kQuadIndices));
+  // Each chunk's indices start on the vertex stride.
+  ForcedChunks forced(device, kChunks * kChunkVertexBytes, kChunks * std::max<uint32_t>(sizeof(kQuadIndices), 24));
   // Reached as callers reach the device's buffer: through the interface, its object unknown.
   DynamicVBO* vbo = &forced;
   benchmark::DoNotOptimize(vbo);

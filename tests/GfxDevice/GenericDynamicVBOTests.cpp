@@ -183,6 +183,24 @@ TEST_F(GenericDynamicVBOTest, AnEmptyChunkTouchesNoBufferAndDrawsNothing) {
   EXPECT_TRUE(device.drawn.empty());
 }
 
+// Vertices of stride 0 hold no bytes, so the chunk gets no vertex memory, also once a draw has ended the
+// writes a packed run had begun (the buffer that held them stays behind).
+TEST_F(GenericDynamicVBOTest, AChunkOfStrideZeroGetsNoVertexMemoryAfterADraw) {
+  GenericDynamicVBO vbo(device, 2, 1024, 1024);
+  DynamicVBOChunk first;
+  ASSERT_TRUE(vbo.GetChunk(24, 4, 6, kPrimitiveTriangles, &first));
+  vbo.ReleaseChunk(first, 4, 6);
+  Draw(vbo, first);
+  ASSERT_EQ(device.drawn.size(), 1u);
+  DynamicVBOChunk chunk;
+  ASSERT_TRUE(vbo.GetChunk(0, 4, 0, kPrimitiveTriangles, &chunk));
+  EXPECT_EQ(chunk.vertices, nullptr);
+  vbo.ReleaseChunk(chunk, 4, 0);
+  EXPECT_EQ(Info(vbo, chunk).vertexBuffer, nullptr);
+  Draw(vbo, chunk);
+  EXPECT_EQ(device.drawn.size(), 1u);
+}
+
 TEST_F(GenericDynamicVBOTest, AHandleLivesForItsFrameAndIsRenewedAfter) {
   GenericDynamicVBO vbo(device, 2, 1024, 1024);
   vbo.NewFrame(7);
