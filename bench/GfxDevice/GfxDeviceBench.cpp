@@ -184,8 +184,11 @@ void ChunkCycles(benchmark::State& state) {
 // aligned to the stride, the vertex stride for the indices too (even, for odd strides, as in ours; a
 // run of one stride is aligned already, and the indices' rounding is kept for the count released last,
 // as in ours); the release clamps the written counts to those reserved, stores them and moves the
-// write on. None of the buffer's growth, modes, quads, handle-validity tests or draw bookkeeping is in
-// it, and its buffers are mapped once a frame, as the peer's are.
+// write on. Three tests the rules force stay, each one comparison and a branch out of line, never
+// taken here: quads are emulated with indices of the buffer's own making, a chunk that does not fit
+// the open write makes the buffer grow, and a handle that is not one of this frame's chunks is an
+// empty chunk to its release. The growth, modes, quads and draw bookkeeping themselves are not in it,
+// and its buffers are mapped once a frame, as the peer's are.
 class ForcedChunks final : public DynamicVBO {
  public:
   ForcedChunks(GfxDevice& device, uint32_t vertexBytes, uint32_t indexBytes)
@@ -216,6 +219,7 @@ class ForcedChunks final : public DynamicVBO {
   // buffer in another file: it inlined both calls and folded the bench's constant counts into them.
   __attribute__((noipa)) bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount,
                                        GfxPrimitiveType mode, DynamicVBOChunk* chunk) override {
+    if (__builtin_expect(mode == kPrimitiveQuads, 0)) return Elsewhere(chunk);
     const int32_t id = m_NextID++;
     uint32_t vertexOffset = m_VertexOffset;
     if (stride != m_Stride) {
@@ -225,6 +229,10 @@ class ForcedChunks final : public DynamicVBO {
       m_LastIndexBytes = 1;
       m_Stride = stride;
     }
+    if (__builtin_expect(vertexOffset + vertexCount * stride > m_VertexBytes ||
+                             m_IndexPlace + indexCount * 2 > m_IndexBytes ||
+                             static_cast<size_t>(id) >= m_Records.size(), 0))
+      return Elsewhere(chunk);
     DynamicVBOChunkInfo& record = m_Records[static_cast<size_t>(id)];
     record.indexed = indexCount != 0;
     record.stride = stride;
@@ -243,7 +251,9 @@ class ForcedChunks final : public DynamicVBO {
   }
   __attribute__((noipa)) void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertices,
                                            uint32_t usedIndices) override {
-    DynamicVBOChunkInfo& record = m_Records[static_cast<size_t>(chunk.handle)];
+    const uint32_t id = static_cast<uint32_t>(chunk.handle);
+    if (__builtin_expect(chunk.frame != m_Frame || id >= static_cast<uint32_t>(m_NextID), 0)) return;
+    DynamicVBOChunkInfo& record = m_Records[id];
     if (usedVertices > record.vertexCount) usedVertices = record.vertexCount;
     if (usedIndices > record.indexCount) usedIndices = record.indexCount;
     record.vertexCount = usedVertices;
@@ -261,6 +271,12 @@ class ForcedChunks final : public DynamicVBO {
                  const DrawBuffersRange*, int32_t) override {}
 
  private:
+  // Where the buffer would grow or make a quad's indices: never reached by the bench's chunks.
+  __attribute__((noinline)) static bool Elsewhere(DynamicVBOChunk* chunk) {
+    chunk->vertices = chunk->indices = nullptr;
+    chunk->handle = -1;
+    return false;
+  }
   GfxDevice& m_Device;
   std::vector<DynamicVBOChunkInfo> m_Records;
   GfxBuffer* m_VertexBuffer = nullptr;
