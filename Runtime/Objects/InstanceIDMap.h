@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/IntegerHash.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 
 class Object;
 
@@ -153,8 +154,8 @@ class InstanceIDMap {
     const uintptr_t home = reinterpret_cast<uintptr_t>(buckets + (hash & mask));
     // Addresses, not pointers into the array: the first bucket's left neighbour is the last one,
     // whose line the erasure would fetch itself.
-    __builtin_prefetch(reinterpret_cast<const void*>(home - sizeof(Bucket)), 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(home + sizeof(Bucket)), 1);
+    PrefetchForWrite(reinterpret_cast<const void*>(home - sizeof(Bucket)));
+    PrefetchForWrite(reinterpret_cast<const void*>(home + sizeof(Bucket)));
   }
 
   Iterator Begin() const { return Iterator(m_Buckets, m_Buckets + BucketCount()); }

@@ -7,11 +7,17 @@
 // load and store, and any other thread takes the bias away first, with a barrier on every core the
 // process runs on (a few microseconds). Each bias taken away makes the next one wait twice as long, up
 // to a bound, as the instance-ID map's shards do. Unbiased, every thread takes its ID with one
-// compare-and-swap and no lock, as a plain atomic counter would.
+// fetch-and-add, which never fails and so never retries while other threads take theirs.
 //
-// The last ID and the counter's state share one word, so that a compare-and-swap takes an ID only
-// while nobody holds the bias. Only the first thread to earn the bias is ever given it, so that no
-// thread but one ever writes the owner's mark of being inside.
+// The last ID and the counter's state share one word, the state in the high half: even while nobody
+// holds the bias, 1 while the owner holds it, and odd above 1 while it is being taken away. A take
+// without the bias adds 2 to the state as it steps the ID down by 2, so that an even state moves on
+// with every take (a thread sees from it whether its run of takes was unbroken) and an odd one stays
+// odd: an add that finds the word biased hands out no ID; it stands (the owner's next look finds the
+// state above 1 and turns away) or the owner's store in flight overwrites it, and either way the
+// thread that made it takes the bias away before taking again, which undoes what stood (the last ID is
+// then the word's plus the state less 1). Only the first thread to earn the bias is ever given it, so
+// that no thread but one ever writes the owner's mark of being inside.
 #include <atomic>
 #include <cstdint>
 
@@ -55,35 +61,39 @@ class RuntimeIDCounter {
   static constexpr uint8_t kLastRunToBiasShift = 12;
 
  private:
-  // The state in the word's high half: nobody holds the bias, the owner holds it, or (any higher value)
-  // one taker is taking it away, each taking with a value of its own.
   static constexpr uint32_t kUnbiased = 0;
   static constexpr uint32_t kBiased = 1;
-  static constexpr uint32_t kFirstRevoking = 2;
+  // What a take without the bias adds to the word: 2 to the state, -2 to the ID (the IDs, -12 and
+  // below, never borrow from the state).
+  static constexpr uint64_t kSharedTake = (uint64_t{2} << 32) - 2;
 
   static constexpr uint64_t Pack(int32_t id, uint32_t state) { return (uint64_t{state} << 32) | uint32_t(id); }
   static int32_t IDOf(uint64_t word) { return int32_t(uint32_t(word)); }
   static uint32_t StateOf(uint64_t word) { return uint32_t(word >> 32); }
+  static bool IsUnbiased(uint32_t state) { return state % 2 == 0; }
+  // The last ID handed out, of a word whose bias is being taken away: the adds that stood, undone.
+  static int32_t LastHandedOut(uint64_t word) { return int32_t(uint32_t(word) + (StateOf(word) - 1)); }
   static uintptr_t ThreadToken() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
 
   int32_t NextShared();
-  // Takes the bias the word shows away, or returns once the word changed; the caller reads it again.
-  void Revoke(uint64_t word);
-  // After a take without the bias: counts the taker's run, and biases the counter at its end.
-  void CountRun();
+  // Returns once the word's state is even, taking the bias away if nobody else is doing it.
+  void Unbias();
+  // After a take without the bias, which found the state given: counts the taker's run, and biases the
+  // counter at its end.
+  void CountRun(uint32_t state);
 
-  // One line: the owner reads and writes only it; every other taker writes it anyway.
+  // One line: the owner reads and writes only it and the owner's mark below; every other taker adds to
+  // it.
   alignas(64) std::atomic<uint64_t> m_Word;
-  // The one thread the bias may go to (its thread pointer), or 0 until one earned it.
-  std::atomic<uintptr_t> m_Owner{0};
   // Set by the owner while it is inside through the bias; read by whoever takes the bias away.
   std::atomic<uint8_t> m_OwnerInside{0};
-  // The run of takes by one thread (the low half of its thread pointer: a mix-up between threads only
-  // miscounts a run) and the run that earns the bias. Written by the takers without the bias, as they
-  // go: a lost count only delays the bias.
+  // A line every take reads and hardly anything writes, so that takers find it in their caches while
+  // the word's line moves between them.
+  // The one thread the bias may go to (its thread pointer), or 0 until one earned it.
+  alignas(64) std::atomic<uintptr_t> m_Owner{0};
+  // The run of takes that earns the bias, as a power of two: longer after each bias taken away.
   std::atomic<uint8_t> m_RunToBiasShift{kFirstRunToBiasShift};
-  std::atomic<uint16_t> m_TakerRun{0};
-  std::atomic<uint32_t> m_LastTaker{0};
-  // Gives each taking-away a state of its own.
-  std::atomic<uint32_t> m_Revocations{0};
+  // Held by the one thread taking the bias away, so that the others wait instead of each issuing a
+  // barrier of its own.
+  std::atomic<bool> m_Unbiasing{false};
 };

@@ -150,12 +150,18 @@ class ShardedInstanceIDMap {
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
     ShardOf(instanceID).map.PrefetchHomeBucket(instanceID);
   }
-  // Without a lock, some time before the ID is entered: as InstanceIDMap's.
+  // Without a lock, some time before the ID is entered: as InstanceIDMap's, and the shard's lock line
+  // and the line its holder writes, for writing. Threads making objects each enter a shard another
+  // thread entered last, and its lines come from that thread's core: fetched together, while the
+  // object is allocated, rather than one after the other inside the step.
   __attribute__((always_inline)) void PrefetchForInsertion(int32_t instanceID) const {
-    ShardOf(instanceID).map.PrefetchForInsertion(instanceID);
+    PrefetchForInsertionOfHash(InstanceIDMap::Hash(instanceID));
   }
   __attribute__((always_inline)) void PrefetchForInsertionOfHash(uint32_t hash) const {
-    m_Shards[ShardIndexOfHash(hash)].map.PrefetchForInsertionOfHash(hash);
+    const Shard& shard = m_Shards[ShardIndexOfHash(hash)];
+    PrefetchForWrite(&shard.lock);
+    PrefetchForWrite(&shard.owner);
+    shard.map.PrefetchForInsertionOfHash(hash);
   }
   // The removals from the ID's shard: while it is unchanged, the ID still maps to the object it did.
   // Readable without a lock, as InstanceIDMap's count.

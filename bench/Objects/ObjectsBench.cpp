@@ -64,10 +64,11 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // comes from its label's allocator with exact statistics. Nothing less does: a map per thread hides
 // objects from the others, IDs handed out in runs per thread break the one sequence, a table changed
 // under no lock tears, and a counter stepped with plain stores by two threads hands an ID out twice. So
-// the floor is one take from the counter, one short section on the ID's shard to enter it and one to
-// erase it, and the labelled allocation and free: one lock that every thread takes is no part of it,
-// and neither is a locked instruction where one thread has the counter or the shard to itself (each
-// through its bias, as the registry's). A map of its own, holding the registry's entries, so that its
+// the floor is one take from the counter (unbiased, one fetch-and-add, which no other thread's take
+// makes retry), one short section on the ID's shard to enter it and one to erase it, and the labelled
+// allocation and free: one lock that every thread takes is no part of it, and neither is a locked
+// instruction where one thread has the counter or the shard to itself (each through its bias, as the
+// registry's). A map of its own, holding the registry's entries, so that its
 // probes and the rebuilds its erasures bring about cost what they cost the registry; nothing here runs
 // a class's steps.
 ShardedInstanceIDMap* gFloorMap = nullptr;

@@ -105,4 +105,56 @@ TEST(RuntimeIDCounter, IDsTakenThroughTheBiasAndAroundItFormOneSequence) {
   EXPECT_EQ(counter->Next(), kFirst - 2 * int32_t(all.size() + 1));
 }
 
+
+// Several threads arrive at once while the owner holds the bias and keeps taking IDs: their adds land on
+// the biased word together (some overwritten by the owner's steps in flight, some standing), one of
+// them takes the bias away and the others wait for it. Round after round, the owner earning the bias
+// back in between, every ID handed out is in the sequence, and each of them exactly once.
+TEST(RuntimeIDCounter, SeveralThreadsTakingTheBiasAwayAtOnceContinueTheSequence) {
+  if (!CanIssueProcessBarrier()) GTEST_SKIP() << "the process cannot register for the barrier";
+  auto counter = std::make_unique<RuntimeIDCounter>(kFirst);
+  constexpr int kRounds = 6;
+  constexpr int kVisitors = 5;
+  constexpr int kVisitorTakes = 2000;
+  std::vector<int32_t> ownerIDs;
+  std::vector<std::vector<int32_t>> visitorIDs(kVisitors);
+
+  for (int round = 0; round < kRounds; ++round) {
+    // Alone, the owner earns the bias within the longest run.
+    for (int i = 0; i <= (1 << RuntimeIDCounter::kLastRunToBiasShift) && !counter->IsBiasedToCaller(); ++i)
+      ownerIDs.push_back(counter->Next());
+    ASSERT_TRUE(counter->IsBiasedToCaller()) << "round " << round;
+
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> done{0};
+    std::vector<std::thread> visitors;
+    for (int v = 0; v < kVisitors; ++v) {
+      visitors.emplace_back([&, v] {
+        ready.fetch_add(1);
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        for (int i = 0; i < kVisitorTakes; ++i) visitorIDs[size_t(v)].push_back(counter->Next());
+        done.fetch_add(1, std::memory_order_release);
+      });
+    }
+    while (ready.load() < kVisitors) std::this_thread::yield();
+    go.store(true, std::memory_order_release);
+    while (done.load(std::memory_order_acquire) < kVisitors) ownerIDs.push_back(counter->Next());
+    for (std::thread& visitor : visitors) visitor.join();
+  }
+
+  EXPECT_TRUE(std::is_sorted(ownerIDs.rbegin(), ownerIDs.rend()));
+  std::vector<int32_t> all = ownerIDs;
+  for (const std::vector<int32_t>& ids : visitorIDs) {
+    EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend()));
+    all.insert(all.end(), ids.begin(), ids.end());
+  }
+  std::sort(all.begin(), all.end(), [](int32_t a, int32_t b) { return a > b; });
+  int mismatches = 0;
+  for (size_t i = 0; i < all.size(); ++i) mismatches += all[i] != kFirst - 2 * int32_t(i + 1);
+  EXPECT_EQ(mismatches, 0) << "an ID handed out twice or skipped";
+  EXPECT_EQ(counter->Next(), kFirst - 2 * int32_t(all.size() + 1));
+}
+
 }  // namespace runtime_id_counter_tests

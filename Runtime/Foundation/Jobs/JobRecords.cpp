@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 
 namespace {
 
@@ -59,17 +60,9 @@ std::atomic<RecordBatch*> gBatches{nullptr};
 std::atomic<uint64_t> gGeneration{0};
 std::atomic<int32_t> gRecordUsers{0};
 
-// A fetch of the line for writing. Nearly every record comes back from another thread, and often one
-// that only read it (the thread taking a kick's link reads its group's state), so its line may still be
-// in this thread's cache, shared: a plain prefetch then does nothing, and the first store waits for the
-// other copy to be dropped. Asking for ownership ahead of the store moves that wait off the path too.
-inline void PrefetchForWrite(const void* p) {
-#if defined(__x86_64__)
-  __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p, 1);
-#endif
-}
+// Records are fetched for writing (PrefetchForWrite): nearly every record comes back from another
+// thread, and often one that only read it (the thread taking a kick's link reads its group's state), so
+// its line may still be in this thread's cache, shared.
 
 struct JobTraits {
   using Record = JobInfo;
