@@ -29,12 +29,6 @@ constexpr int32_t kHeightControlsWidth = 2;
 constexpr int32_t kFitInParent = 3;
 constexpr int32_t kEnvelopeParent = 4;
 
-// Components that are behaviours count only while active and enabled; any other component always counts.
-bool Counts(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass) {
-  if (!klass.Is(LayoutKind::kBehaviour, behaviourClass, component)) return true;
-  return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
-}
-
 // The rect's own components of the class that count, decided once when asked: a pass calls every one
 // of them even when an earlier call disabled it.
 class CountingComponents {
@@ -44,7 +38,7 @@ class CountingComponents {
     if (count > kInline) [[unlikely]]
       m_More = std::make_unique<bool[]>(static_cast<size_t>(count - kInline));
     for (int32_t i = 0; i < count; ++i) {
-      const bool counts = Counts(m_All[i], m_All.classOf(i), behaviourClass);
+      const bool counts = m_All.counts(i, behaviourClass);
       if (i < kInline)
         m_Counts |= static_cast<uint64_t>(counts) << i;
       else
@@ -69,7 +63,7 @@ class CountingComponents {
 bool AnyCounting(Rect* rect, TravikClass* interfaceClass, TravikClass* behaviourClass) {
   LayoutComponents components(rect, interfaceClass);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (Counts(components[i], components.classOf(i), behaviourClass)) return true;
+    if (components.counts(i, behaviourClass)) return true;
   return false;
 }
 
@@ -84,12 +78,6 @@ Rect* AsRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) {
 
 // The parent as a rect transform, or null when it is none.
 Rect* ParentRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) { return AsRect(OrvexEngine_Transform_get_parent(t, nullptr), rectClass); }
-
-Rect* ChildRect(Rect* rect, int32_t i, TravikClass* rectClass) {
-  return AsRect(OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(rect), i, nullptr), rectClass);
-}
-
-int32_t ChildCount(Rect* rect) { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(rect), nullptr); }
 
 TravikClass* RectClassOf(Rect* rect) { return reinterpret_cast<TravikObject*>(rect)->klass; }
 
@@ -131,16 +119,20 @@ void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behavio
   // Calls that do nothing are not made (see CalculateInput), so whether the elements count decides only
   // the descent, which a rect transform without children does not make.
   if (OnlyOwnInputCalculations(all)) {
-    if (ChildCount(rect) == 0) return;
+    const LayoutChildren children(rect);
+    if (children.size() == 0) return;
     bool any = false;
-    for (int32_t i = 0; i < all.size() && !any; ++i) any = Counts(all[i], all.classOf(i), behaviourClass);
+    for (int32_t i = 0; i < all.size() && !any; ++i) any = all.counts(i, behaviourClass);
     if (!any) return;
-    for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
+    for (int32_t i = 0; i < children.size(); ++i) CalculationPass(AsRect(children[i], rectClass), elementClass, behaviourClass, call, action);
     return;
   }
   const CountingComponents components(all, behaviourClass);
   if (!components.any()) return;
-  for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
+  {
+    const LayoutChildren children(rect);
+    for (int32_t i = 0; i < children.size(); ++i) CalculationPass(AsRect(children[i], rectClass), elementClass, behaviourClass, call, action);
+  }
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i)) CalculateInput(components.classOf(i), call, action, components[i]);
 }
@@ -161,8 +153,8 @@ void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClas
     if (components.counts(i) && !components.classOf(i).Is(LayoutKind::kSelfController, selfClass, components[i]))
       CallKept(components.classOf(i), call, action, components[i]);
   TravikClass* rectClass = RectClassOf(rect);
-  for (int32_t i = 0; i < ChildCount(rect); ++i)
-    ControlPass(ChildRect(rect, i, rectClass), controllerClass, selfClass, behaviourClass, call, action);
+  const LayoutChildren children(rect);
+  for (int32_t i = 0; i < children.size(); ++i) ControlPass(AsRect(children[i], rectClass), controllerClass, selfClass, behaviourClass, call, action);
 }
 
 RebuilderStatics* StaticsOf(TravikClass* rebuilderClass) {
@@ -201,7 +193,7 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
     const LayoutClass& klass = components.classOf(i);
-    if (!Counts(element, klass, behaviourClass)) continue;
+    if (!components.counts(i, behaviourClass)) continue;
     const int32_t priority = CallKept<int32_t>(klass, LayoutCall::kPriority, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority, element);
     if (priority < maxPriority) continue;
     const float prop = CallImplementation<float>(element, selector);
@@ -332,7 +324,7 @@ LayoutSizes SizesAlong(Rect* rect) {
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
     const LayoutClass& klass = components.classOf(i);
-    if (!Counts(element, klass, usages.behaviourClass)) continue;
+    if (!components.counts(i, usages.behaviourClass)) continue;
     if (OwnElementSizes(klass, usages, element)) [[likely]] {
       auto* own = reinterpret_cast<Element*>(element);
       const int32_t priority = OrvexEngine_UI_LayoutElement_get_layoutPriority(own, nullptr);

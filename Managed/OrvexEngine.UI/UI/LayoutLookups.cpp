@@ -22,8 +22,28 @@
 namespace orvex_engine::ui {
 
 namespace {
+// Until the first lookup finds the engine's count.
+const std::atomic<uint32_t> kNoVersion{0};
+}  // namespace
+
+const std::atomic<uint32_t>* layout_detail::gVersionAddress = &kNoVersion;
+
+namespace {
 
 using Rect = OrvexEngine_RectTransform_o;
+
+// The key under which a rect transform's children are kept (no class has this address).
+const char kChildrenKey = 0;
+TravikClass* ChildrenKey() { return reinterpret_cast<TravikClass*>(const_cast<char*>(&kChildrenKey)); }
+
+// The class the kept answers of whether a component counts are asked for.
+TravikClass* KeptBehaviourClass() {
+  static TravikClass* const behaviourClass = [] {
+    OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+    return OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
+  }();
+  return behaviourClass;
+}
 using travik::gc::GarbageCollector;
 
 struct LookupSlot {
@@ -49,7 +69,7 @@ class LookupTable {
   // The kept answer, found now when there is none. The answer is being read (and so kept readable)
   // until Close.
   [[gnu::always_inline]] void Open(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
-    const uint32_t version = m_VersionAddress->load(std::memory_order_relaxed);
+    const uint32_t version = layout_detail::gVersionAddress->load(std::memory_order_relaxed);
     if (version != m_Version || (m_Depth == 0 && m_Generation != 1)) [[unlikely]]
       Refresh(version);
     ++m_Depth;
@@ -119,16 +139,18 @@ class LookupTable {
   }
 
   const LayoutEntry& At(int32_t i) const { return m_Entries[i]; }
+  // The version the answers being handed out were found at.
+  uint32_t Version() const { return m_Version; }
 
  private:
   // A moved version makes every kept answer stale: with no answer being read they are let go now;
   // otherwise they stay readable (a new generation hides them from the search) until the first lookup
   // that no earlier answer is being read through.
   [[gnu::noinline]] void Refresh(uint32_t version) {
-    if (m_VersionAddress == &kNoVersion) {
-      m_VersionAddress =
+    if (layout_detail::gVersionAddress == &kNoVersion) {
+      layout_detail::gVersionAddress =
           reinterpret_cast<const std::atomic<uint32_t>*>(OrvexEngine_GameObject_GetObjectStructureVersionAddress(nullptr, nullptr));
-      version = m_VersionAddress->load(std::memory_order_relaxed);
+      version = layout_detail::gVersionAddress->load(std::memory_order_relaxed);
     }
     if (m_Capacity == 0) Grow();
     if (m_Depth == 0) {
@@ -214,14 +236,32 @@ class LookupTable {
   }
 
   void Fill(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+    if (klass == ChildrenKey()) return FillChildren(rect, first, count);
     PooledComponents found;
     OwnComponents(GameObjectOf(rect), klass, found.list());
     count = found.size();
     Reserve(m_EntryCount + count);
     first = m_EntryCount;
+    TravikClass* behaviourClass = KeptBehaviourClass();
     for (int32_t i = 0; i < count; ++i) {
       TravikObject* component = found[i];
-      m_Entries[first + i] = LayoutEntry{component, LayoutClassOf(component)};
+      const LayoutClass* componentClass = LayoutClassOf(component);
+      m_Entries[first + i] = LayoutEntry{component, componentClass, CountsNow(component, *componentClass, behaviourClass)};
+    }
+    m_EntryCount += count;
+  }
+
+  void FillChildren(Rect* rect, int32_t& first, int32_t& count) {
+    auto* transform = reinterpret_cast<OrvexEngine_Transform_o*>(rect);
+    count = OrvexEngine_Transform_get_childCount(transform, nullptr);
+    if (count < 0) count = 0;
+    Reserve(m_EntryCount + count);
+    first = m_EntryCount;
+    for (int32_t i = 0; i < count; ++i) {
+      OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(transform, i, nullptr);
+      OrvexEngine_GameObject_o* gameObject = child != nullptr ? GameObjectOf(child) : nullptr;
+      const bool active = gameObject != nullptr && OrvexEngine_GameObject_get_activeInHierarchy(gameObject, nullptr);
+      m_Entries[first + i] = LayoutEntry{reinterpret_cast<TravikObject*>(child), LayoutClassOf(nullptr), active};
     }
     m_EntryCount += count;
   }
@@ -264,9 +304,7 @@ class LookupTable {
     m_Used.swap(used);
   }
 
-  // Until the first lookup finds the engine's count: generation 0 sends that lookup to Refresh.
-  static inline const std::atomic<uint32_t> kNoVersion{0};
-  const std::atomic<uint32_t>* m_VersionAddress = &kNoVersion;
+  // Generation 0 sends the first lookup to Refresh, which finds the engine's count.
   int m_Depth = 0;
   uint32_t m_Version = 0;
   uint32_t m_Generation = 0;
@@ -292,7 +330,11 @@ LookupTable gLayoutLookups;  // main thread only
 
 }  // namespace
 
-LayoutComponents::LayoutComponents(Rect* rect, TravikClass* klass) { gLayoutLookups.Open(rect, klass, m_First, m_Count); }
+LayoutComponents::LayoutComponents(Rect* rect, TravikClass* klass) {
+  gLayoutLookups.Open(rect, klass, m_First, m_Count);
+  m_Version = gLayoutLookups.Version();
+  m_BehaviourClass = KeptBehaviourClass();
+}
 
 LayoutComponents::~LayoutComponents() { gLayoutLookups.Close(); }
 
@@ -305,6 +347,28 @@ LayoutLookupRun::LayoutLookupRun(const void* root) {
 LayoutLookupRun::~LayoutLookupRun() { gLayoutLookups.EndRun({m_OuterTrace, m_OuterAt}); }
 
 const LayoutEntry& LayoutComponents::Entry(int32_t i) const { return gLayoutLookups.At(m_First + i); }
+
+LayoutChildren::LayoutChildren(Rect* rect) : m_Rect(rect) {
+  gLayoutLookups.Open(rect, ChildrenKey(), m_First, m_Count);
+  m_Version = gLayoutLookups.Version();
+}
+
+LayoutChildren::~LayoutChildren() { gLayoutLookups.Close(); }
+
+const LayoutEntry& LayoutChildren::Entry(int32_t i) const { return gLayoutLookups.At(m_First + i); }
+
+int32_t LayoutChildren::LiveCount() const { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(m_Rect), nullptr); }
+
+OrvexEngine_Transform_o* LayoutChildren::LiveChild(int32_t i) const {
+  return OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(m_Rect), i, nullptr);
+}
+
+bool LayoutChildren::LiveActive(int32_t i) const { return OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(LiveChild(i)), nullptr); }
+
+bool CountsNow(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass) {
+  if (!klass.Is(LayoutKind::kBehaviour, behaviourClass, component)) return true;
+  return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
+}
 
 const MethodInfo* LayoutClass::FindImplementation(LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* instance) const {
   if (instance == nullptr || m_Class == nullptr) return nullptr;

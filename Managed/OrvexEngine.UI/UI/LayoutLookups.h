@@ -1,12 +1,16 @@
 #pragma once
-// The component lookups of layout. A rebuild asks every rect transform of its tree for its layout
-// elements, controllers and ignorers again and again (each size of each child, in every pass, every
-// frame): each rect transform's own components of a class are found once and kept. The kept answers
-// hold until the engine's object structure version moves (a component added, removed or destroyed
-// anywhere, a script component given another script: a layout script may do any of these), and are
-// let go at the first lookup after it moved that no earlier answer is still being read through.
-// Whether a component counts (enabled, active) is still asked at every use. Main thread only, as
-// layout is.
+// The component and child lookups of layout. A rebuild asks every rect transform of its tree for its
+// layout elements, controllers, ignorers and children again and again (each size of each child, in
+// every pass, every frame): each rect transform's own components of a class, and its children, are
+// found once and kept with the engine's answers about them (whether a component is active and enabled,
+// whether a child is active in the hierarchy). The kept answers hold until the engine's object
+// structure version moves (a component added, removed, enabled, disabled or destroyed anywhere, a game
+// object activated or deactivated, a parent or a sibling order changed, a script component given
+// another script: a layout script may do any of these), and are let go at the first lookup after it
+// moved that no earlier answer is still being read through. An answer read after the version moved
+// under it is asked of the engine again, so a walk sees what the engine would tell at that moment.
+// Main thread only, as layout is.
+#include <atomic>
 #include <cstdint>
 
 #include "UI/GraphicSupport.h"
@@ -92,11 +96,24 @@ class LayoutClass {
   mutable int8_t m_Traits[static_cast<int>(LayoutTrait::kCount)];  // -1: not asked yet
 };
 
-// A kept component and its class's answers.
+// A kept component (or child) and its class's answers; `counts` is the engine's answer kept with it:
+// for a component whether it counts (see CountsNow), for a child whether it is active in the hierarchy.
 struct LayoutEntry {
   TravikObject* component;
   const LayoutClass* klass;
+  bool counts;
 };
+
+// Components that are behaviours count only while active and enabled; any other component always
+// counts. Asked of the engine now.
+bool CountsNow(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass);
+
+namespace layout_detail {
+extern const std::atomic<uint32_t>* gVersionAddress;  // the engine's object structure version, once found
+}  // namespace layout_detail
+
+// Whether the kept answers read at `version` still hold.
+inline bool LayoutAnswersHold(uint32_t version) { return layout_detail::gVersionAddress->load(std::memory_order_relaxed) == version; }
 
 // The rect transform's own components of the class (an interface or a class), in component order. The
 // answer is a snapshot: what a call made while walking it changes does not reach it, as with a filled
@@ -111,12 +128,55 @@ class LayoutComponents {
   int32_t size() const { return m_Count; }
   TravikObject* operator[](int32_t i) const { return Entry(i).component; }
   const LayoutClass& classOf(int32_t i) const { return *Entry(i).klass; }
+  // Whether the component counts now (see CountsNow): the kept answer while the version holds.
+  bool counts(int32_t i, TravikClass* behaviourClass) const {
+    const LayoutEntry& entry = Entry(i);
+    if (behaviourClass == m_BehaviourClass && LayoutAnswersHold(m_Version)) [[likely]]
+      return entry.counts;
+    return CountsNow(entry.component, *entry.klass, behaviourClass);
+  }
 
  private:
   const LayoutEntry& Entry(int32_t i) const;
 
   int32_t m_First = 0;
   int32_t m_Count = 0;
+  uint32_t m_Version = 0;
+  TravikClass* m_BehaviourClass = nullptr;  // the class the kept answers were asked for
+};
+
+// The rect transform's children in sibling order and whether each child's game object is active in
+// the hierarchy. While the version holds these are the kept
+// answers; after it moved every read asks the transform again, as a walk of the live children would.
+class LayoutChildren {
+ public:
+  explicit LayoutChildren(OrvexEngine_RectTransform_o* rect);
+  ~LayoutChildren();
+  LayoutChildren(const LayoutChildren&) = delete;
+  LayoutChildren& operator=(const LayoutChildren&) = delete;
+
+  int32_t size() const { return LayoutAnswersHold(m_Version) ? m_Count : LiveCount(); }
+  OrvexEngine_Transform_o* operator[](int32_t i) const {
+    if (LayoutAnswersHold(m_Version)) [[likely]]
+      return reinterpret_cast<OrvexEngine_Transform_o*>(Entry(i).component);
+    return LiveChild(i);
+  }
+  bool active(int32_t i) const {
+    if (LayoutAnswersHold(m_Version)) [[likely]]
+      return Entry(i).counts;
+    return LiveActive(i);
+  }
+
+ private:
+  const LayoutEntry& Entry(int32_t i) const;
+  int32_t LiveCount() const;
+  OrvexEngine_Transform_o* LiveChild(int32_t i) const;
+  bool LiveActive(int32_t i) const;
+
+  OrvexEngine_RectTransform_o* m_Rect;
+  int32_t m_First = 0;
+  int32_t m_Count = 0;
+  uint32_t m_Version = 0;
 };
 
 // The lookups of one rebuild of a root. While nothing changes, the rebuilds of a root ask for the same
