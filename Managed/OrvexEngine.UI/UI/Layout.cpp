@@ -110,29 +110,52 @@ bool OnlyOwnInputCalculations(const LayoutComponents& all) {
   return true;
 }
 
+void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action);
+
+// Whether the input pass does nothing at the rect transform (null when the child is none): no elements,
+// or only elements whose input calculations do nothing and no children. That rests on the rect's own
+// components and children alone, so it is kept as a mark on the child.
+bool NoInputAt(Rect* rect, TravikClass* elementClass) {
+  if (rect == nullptr) return true;
+  const LayoutComponents all(rect, elementClass);
+  if (all.size() == 0) return true;
+  if (!OnlyOwnInputCalculations(all)) return false;
+  const LayoutChildren children(rect);
+  return children.size() == 0;
+}
+
+void CalculateChildren(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
+  TravikClass* rectClass = RectClassOf(rect);
+  const LayoutChildren children(rect);
+  for (int32_t i = 0; i < children.size(); ++i) {
+    Rect* child = AsRect(children[i], rectClass);
+    int nothing = children.mark(i, LayoutChildren::Mark::kNoInput);
+    if (nothing < 0) {
+      nothing = NoInputAt(child, elementClass) ? 1 : 0;
+      children.remember(i, LayoutChildren::Mark::kNoInput, nothing != 0);
+    }
+    if (nothing == 0) CalculationPass(child, elementClass, behaviourClass, call, action);
+  }
+}
+
 // Bottom-up: children before their parent, and a rect transform without elements ends the descent.
 void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
   if (rect == nullptr) return;
   const LayoutComponents all(rect, elementClass);
   if (all.size() == 0) return;
-  TravikClass* rectClass = RectClassOf(rect);
   // Calls that do nothing are not made (see CalculateInput), so whether the elements count decides only
   // the descent, which a rect transform without children does not make.
   if (OnlyOwnInputCalculations(all)) {
-    const LayoutChildren children(rect);
-    if (children.size() == 0) return;
+    if (LayoutChildren(rect).size() == 0) return;
     bool any = false;
     for (int32_t i = 0; i < all.size() && !any; ++i) any = all.counts(i, behaviourClass);
     if (!any) return;
-    for (int32_t i = 0; i < children.size(); ++i) CalculationPass(AsRect(children[i], rectClass), elementClass, behaviourClass, call, action);
+    CalculateChildren(rect, elementClass, behaviourClass, call, action);
     return;
   }
   const CountingComponents components(all, behaviourClass);
   if (!components.any()) return;
-  {
-    const LayoutChildren children(rect);
-    for (int32_t i = 0; i < children.size(); ++i) CalculationPass(AsRect(children[i], rectClass), elementClass, behaviourClass, call, action);
-  }
+  CalculateChildren(rect, elementClass, behaviourClass, call, action);
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i)) CalculateInput(components.classOf(i), call, action, components[i]);
 }
@@ -152,9 +175,18 @@ void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClas
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i) && !components.classOf(i).Is(LayoutKind::kSelfController, selfClass, components[i]))
       CallKept(components.classOf(i), call, action, components[i]);
+  // A child without controllers ends the descent there (kept as a mark on the child).
   TravikClass* rectClass = RectClassOf(rect);
   const LayoutChildren children(rect);
-  for (int32_t i = 0; i < children.size(); ++i) ControlPass(AsRect(children[i], rectClass), controllerClass, selfClass, behaviourClass, call, action);
+  for (int32_t i = 0; i < children.size(); ++i) {
+    Rect* child = AsRect(children[i], rectClass);
+    int nothing = children.mark(i, LayoutChildren::Mark::kNoControl);
+    if (nothing < 0) {
+      nothing = child == nullptr || LayoutComponents(child, controllerClass).size() == 0 ? 1 : 0;
+      children.remember(i, LayoutChildren::Mark::kNoControl, nothing != 0);
+    }
+    if (nothing == 0) ControlPass(child, controllerClass, selfClass, behaviourClass, call, action);
+  }
 }
 
 RebuilderStatics* StaticsOf(TravikClass* rebuilderClass) {

@@ -98,10 +98,12 @@ class LayoutClass {
 
 // A kept component (or child) and its class's answers; `counts` is the engine's answer kept with it:
 // for a component whether it counts (see CountsNow), for a child whether it is active in the hierarchy.
+// A child's `marks` are what layout learnt about it while the answers hold (see LayoutChildren).
 struct LayoutEntry {
   TravikObject* component;
   const LayoutClass* klass;
   bool counts;
+  uint8_t marks;
 };
 
 // Components that are behaviours count only while active and enabled; any other component always
@@ -109,19 +111,61 @@ struct LayoutEntry {
 bool CountsNow(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass);
 
 namespace layout_detail {
-extern const std::atomic<uint32_t>* gVersionAddress;  // the engine's object structure version, once found
+// A rebuild's lookups in the order they came, with their answers (see LayoutLookupRun).
+struct TraceStep {
+  const void* rect;
+  TravikClass* klass;
+  int32_t first;
+  int32_t count;
+};
+// What every lookup reads, kept together for the lookups answered in line (LayoutLookups.cpp owns it).
+struct LookupState {
+  const std::atomic<uint32_t>* versionAddress;  // the engine's object structure version, once found
+  uint32_t version;                             // the version the answers handed out were found at
+  uint32_t generation;                          // 0: nothing found yet; 1: the table was emptied last
+  int depth;                                    // answers being read
+  LayoutEntry* entries;
+  const TraceStep* steps;  // the running rebuild's trace
+  uint32_t traceLength;
+  uint32_t traceAt;
+  TravikClass* behaviourClass;  // the class the kept answers of whether a component counts are asked for
+};
+extern LookupState gLookups;  // main thread only
+// The answer of a lookup the trace does not give in line; the lookup is being read until Close.
+void OpenSearched(const void* rect, TravikClass* klass, int32_t& first, int32_t& count);
+
+// The next step of the running rebuild's trace when it answers this lookup and nothing moved.
+[[gnu::always_inline]] inline void Open(const void* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+  LookupState& state = gLookups;
+  const uint32_t version = state.versionAddress->load(std::memory_order_relaxed);
+  if (version == state.version && (state.depth != 0 || state.generation == 1) && state.traceAt < state.traceLength) [[likely]] {
+    const TraceStep& step = state.steps[state.traceAt];
+    if (step.rect == rect && step.klass == klass) [[likely]] {
+      ++state.traceAt;
+      ++state.depth;
+      first = step.first;
+      count = step.count;
+      return;
+    }
+  }
+  OpenSearched(rect, klass, first, count);
+}
+inline void Close() { --gLookups.depth; }
 }  // namespace layout_detail
 
 // Whether the kept answers read at `version` still hold.
-inline bool LayoutAnswersHold(uint32_t version) { return layout_detail::gVersionAddress->load(std::memory_order_relaxed) == version; }
+inline bool LayoutAnswersHold(uint32_t version) { return layout_detail::gLookups.versionAddress->load(std::memory_order_relaxed) == version; }
 
 // The rect transform's own components of the class (an interface or a class), in component order. The
 // answer is a snapshot: what a call made while walking it changes does not reach it, as with a filled
 // list.
 class LayoutComponents {
  public:
-  LayoutComponents(OrvexEngine_RectTransform_o* rect, TravikClass* klass);
-  ~LayoutComponents();
+  LayoutComponents(OrvexEngine_RectTransform_o* rect, TravikClass* klass) {
+    layout_detail::Open(rect, klass, m_First, m_Count);
+    m_Version = layout_detail::gLookups.version;
+  }
+  ~LayoutComponents() { layout_detail::Close(); }
   LayoutComponents(const LayoutComponents&) = delete;
   LayoutComponents& operator=(const LayoutComponents&) = delete;
 
@@ -131,18 +175,17 @@ class LayoutComponents {
   // Whether the component counts now (see CountsNow): the kept answer while the version holds.
   bool counts(int32_t i, TravikClass* behaviourClass) const {
     const LayoutEntry& entry = Entry(i);
-    if (behaviourClass == m_BehaviourClass && LayoutAnswersHold(m_Version)) [[likely]]
+    if (behaviourClass == layout_detail::gLookups.behaviourClass && LayoutAnswersHold(m_Version)) [[likely]]
       return entry.counts;
     return CountsNow(entry.component, *entry.klass, behaviourClass);
   }
 
  private:
-  const LayoutEntry& Entry(int32_t i) const;
+  const LayoutEntry& Entry(int32_t i) const { return layout_detail::gLookups.entries[m_First + i]; }
 
   int32_t m_First = 0;
   int32_t m_Count = 0;
   uint32_t m_Version = 0;
-  TravikClass* m_BehaviourClass = nullptr;  // the class the kept answers were asked for
 };
 
 // The rect transform's children in sibling order and whether each child's game object is active in
@@ -150,8 +193,14 @@ class LayoutComponents {
 // answers; after it moved every read asks the transform again, as a walk of the live children would.
 class LayoutChildren {
  public:
-  explicit LayoutChildren(OrvexEngine_RectTransform_o* rect);
-  ~LayoutChildren();
+  explicit LayoutChildren(OrvexEngine_RectTransform_o* rect) : m_Rect(rect) {
+    layout_detail::Open(rect, ChildrenKey(), m_First, m_Count);
+    m_Version = layout_detail::gLookups.version;
+  }
+  ~LayoutChildren() { layout_detail::Close(); }
+
+  // The key under which a rect transform's children are kept (no class has this address).
+  static TravikClass* ChildrenKey() { return reinterpret_cast<TravikClass*>(const_cast<char*>(&kChildrenKey)); }
   LayoutChildren(const LayoutChildren&) = delete;
   LayoutChildren& operator=(const LayoutChildren&) = delete;
 
@@ -167,8 +216,22 @@ class LayoutChildren {
     return LiveActive(i);
   }
 
+  // A yes-or-no answer about a child that layout works out from the kept answers alone, so it holds as
+  // long as they do: -1 while not yet known (or after the version moved), else the answer.
+  enum class Mark : uint8_t { kNoInput, kNoControl };
+  int mark(int32_t i, Mark m) const {
+    if (!LayoutAnswersHold(m_Version)) return -1;
+    const uint8_t marks = Entry(i).marks >> (2 * static_cast<int>(m));
+    return (marks & 1) != 0 ? (marks >> 1) & 1 : -1;
+  }
+  void remember(int32_t i, Mark m, bool answer) const {
+    if (!LayoutAnswersHold(m_Version)) return;
+    Entry(i).marks |= static_cast<uint8_t>((answer ? 3 : 1) << (2 * static_cast<int>(m)));
+  }
+
  private:
-  const LayoutEntry& Entry(int32_t i) const;
+  static constexpr char kChildrenKey = 0;
+  LayoutEntry& Entry(int32_t i) const { return layout_detail::gLookups.entries[m_First + i]; }
   int32_t LiveCount() const;
   OrvexEngine_Transform_o* LiveChild(int32_t i) const;
   bool LiveActive(int32_t i) const;
