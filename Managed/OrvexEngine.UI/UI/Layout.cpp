@@ -391,7 +391,7 @@ LayoutSizes SizesAlong(Rect* rect) {
 }
 }  // namespace
 
-LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
+LayoutSizes orvex_engine::ui::LayoutSizesOfAny(Rect* rect, int32_t axis) {
   if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
   return axis == 0 ? SizesAlong<0>(rect) : SizesAlong<1>(rect);
 }

@@ -26,7 +26,7 @@ namespace {
 const std::atomic<uint32_t> kNoVersion{0};
 }  // namespace
 
-layout_detail::LookupState layout_detail::gLookups = {&kNoVersion, 0, 0, 0, nullptr, nullptr, 0, 0, nullptr};
+layout_detail::LookupState layout_detail::gLookups = {&kNoVersion, 0, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
 
 namespace {
 
@@ -36,11 +36,8 @@ TravikClass* ChildrenKey() { return LayoutChildren::ChildrenKey(); }
 
 // The class the kept answers of whether a component counts are asked for.
 TravikClass* KeptBehaviourClass() {
-  static TravikClass* const behaviourClass = [] {
-    OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
-    return OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
-  }();
-  return behaviourClass;
+  OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+  return OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
 }
 using travik::gc::GarbageCollector;
 
@@ -147,6 +144,7 @@ class LookupTable {
           reinterpret_cast<const std::atomic<uint32_t>*>(OrvexEngine_GameObject_GetObjectStructureVersionAddress(nullptr, nullptr));
       version = m_State.versionAddress->load(std::memory_order_relaxed);
       m_State.behaviourClass = KeptBehaviourClass();
+      m_State.elementClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass;
     }
     if (m_Capacity == 0) Grow();
     if (m_State.depth == 0) {
@@ -242,7 +240,7 @@ class LookupTable {
     count = found.size();
     Reserve(m_EntryCount + count);
     first = m_EntryCount;
-    TravikClass* behaviourClass = KeptBehaviourClass();
+    TravikClass* behaviourClass = m_State.behaviourClass;
     for (int32_t i = 0; i < count; ++i) {
       TravikObject* component = found[i];
       const LayoutClass* componentClass = LayoutClassOf(component);

@@ -70,6 +70,9 @@ class LayoutClass {
     return has;
   }
 
+  // The trait's answer once found: -1 while not asked yet.
+  int Known(LayoutTrait trait) const { return m_Traits[static_cast<int>(trait)]; }
+
   // Whether the instance (of this class) is one of `klass` or implements it.
   bool Is(LayoutKind kind, TravikClass* klass, TravikObject* instance) const {
     const KeptKind& kept = m_Kinds[static_cast<int>(kind)];
@@ -129,6 +132,7 @@ struct LookupState {
   uint32_t traceLength;
   uint32_t traceAt;
   TravikClass* behaviourClass;  // the class the kept answers of whether a component counts are asked for
+  TravikClass* elementClass;    // the layout element interface, once the first lookup found it
 };
 extern LookupState gLookups;  // main thread only
 // The answer of a lookup the trace does not give in line; the lookup is being read until Close.
@@ -262,7 +266,27 @@ class LayoutLookupRun {
 struct LayoutSizes {
   float min, preferred, flexible;
 };
-LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis);
+LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
+
+// One counting layout element alone whose class answers the priority and the sizes with the layout
+// element's own getters (LayoutTrait::kOwnElementSizes), the common case, is read here: those getters
+// only read its fields, and its priority outbids nothing, so each size is its own where it has an
+// opinion (a negative size or a NaN has none). Everything else takes the general walk.
+inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
+  TravikClass* elementClass = layout_detail::gLookups.elementClass;
+  if (rect == nullptr || elementClass == nullptr) [[unlikely]]
+    return LayoutSizesOfAny(rect, axis);
+  const LayoutComponents components(rect, elementClass);
+  if (components.size() != 1 || components.classOf(0).Known(LayoutTrait::kOwnElementSizes) != 1 ||
+      !components.counts(0, layout_detail::gLookups.behaviourClass)) [[unlikely]]
+    return LayoutSizesOfAny(rect, axis);
+  const auto* own = reinterpret_cast<const OrvexEngine_UI_LayoutElement_o*>(components[0]);
+  const auto opinion = [](float size) { return size >= 0.0f ? size : 0.0f; };
+  const float min = opinion(axis == 0 ? own->m_MinWidth : own->m_MinHeight);
+  const float preferred = opinion(axis == 0 ? own->m_PreferredWidth : own->m_PreferredHeight);
+  const float flexible = opinion(axis == 0 ? own->m_FlexibleWidth : own->m_FlexibleHeight);
+  return LayoutSizes{min, min > preferred ? min : preferred, flexible};
+}
 
 // The target's implementation of an interface method: classes are permanent metadata (the runtime
 // starts once per process), so the answer for a class is kept. Main thread only.
