@@ -127,12 +127,14 @@ bool NoInputAt(Rect* rect, TravikClass* elementClass) {
 void CalculateChildren(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
   TravikClass* rectClass = RectClassOf(rect);
   const LayoutChildren children(rect);
-  for (int32_t i = 0; i < children.size(); ++i) {
-    Rect* child = AsRect(children[i], rectClass);
-    int nothing = children.mark(i, LayoutChildren::Mark::kNoInput);
+  LayoutChildren::Child at;
+  for (int32_t i = 0; children.at(i, at); ++i) {
+    int nothing = LayoutChildren::mark(at, LayoutChildren::Mark::kNoInput);
+    if (nothing == 1) continue;
+    Rect* child = AsRect(at.transform, rectClass);
     if (nothing < 0) {
       nothing = NoInputAt(child, elementClass) ? 1 : 0;
-      children.remember(i, LayoutChildren::Mark::kNoInput, nothing != 0);
+      children.remember(at, LayoutChildren::Mark::kNoInput, nothing != 0);
     }
     if (nothing == 0) CalculationPass(child, elementClass, behaviourClass, call, action);
   }
@@ -178,12 +180,14 @@ void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClas
   // A child without controllers ends the descent there (kept as a mark on the child).
   TravikClass* rectClass = RectClassOf(rect);
   const LayoutChildren children(rect);
-  for (int32_t i = 0; i < children.size(); ++i) {
-    Rect* child = AsRect(children[i], rectClass);
-    int nothing = children.mark(i, LayoutChildren::Mark::kNoControl);
+  LayoutChildren::Child at;
+  for (int32_t i = 0; children.at(i, at); ++i) {
+    int nothing = LayoutChildren::mark(at, LayoutChildren::Mark::kNoControl);
+    if (nothing == 1) continue;
+    Rect* child = AsRect(at.transform, rectClass);
     if (nothing < 0) {
       nothing = child == nullptr || LayoutComponents(child, controllerClass).size() == 0 ? 1 : 0;
-      children.remember(i, LayoutChildren::Mark::kNoControl, nothing != 0);
+      children.remember(at, LayoutChildren::Mark::kNoControl, nothing != 0);
     }
     if (nothing == 0) ControlPass(child, controllerClass, selfClass, behaviourClass, call, action);
   }

@@ -220,17 +220,37 @@ class LayoutChildren {
     return LiveActive(i);
   }
 
+  // The child at i with its kept entry while the answers hold (null once the version moved, the child
+  // then asked of the transform); false past the last child. One test of the version a step, for walks
+  // that may move it at every step.
+  struct Child {
+    OrvexEngine_Transform_o* transform;
+    LayoutEntry* kept;
+  };
+  bool at(int32_t i, Child& child) const {
+    if (LayoutAnswersHold(m_Version)) [[likely]] {
+      if (i >= m_Count) return false;
+      LayoutEntry& entry = Entry(i);
+      child = Child{reinterpret_cast<OrvexEngine_Transform_o*>(entry.component), &entry};
+      return true;
+    }
+    if (i >= LiveCount()) return false;
+    child = Child{LiveChild(i), nullptr};
+    return true;
+  }
+
   // A yes-or-no answer about a child that layout works out from the kept answers alone, so it holds as
-  // long as they do: -1 while not yet known (or after the version moved), else the answer.
+  // long as they do: -1 while not yet known (or the child was not read from them), else the answer.
   enum class Mark : uint8_t { kNoInput, kNoControl };
-  int mark(int32_t i, Mark m) const {
-    if (!LayoutAnswersHold(m_Version)) return -1;
-    const uint8_t marks = Entry(i).marks >> (2 * static_cast<int>(m));
+  static int mark(const Child& child, Mark m) {
+    if (child.kept == nullptr) return -1;
+    const uint8_t marks = static_cast<uint8_t>(child.kept->marks >> (2 * static_cast<int>(m)));
     return (marks & 1) != 0 ? (marks >> 1) & 1 : -1;
   }
-  void remember(int32_t i, Mark m, bool answer) const {
-    if (!LayoutAnswersHold(m_Version)) return;
-    Entry(i).marks |= static_cast<uint8_t>((answer ? 3 : 1) << (2 * static_cast<int>(m)));
+  // Kept only while the answers it was worked out from still hold.
+  void remember(const Child& child, Mark m, bool answer) const {
+    if (child.kept == nullptr || !LayoutAnswersHold(m_Version)) return;
+    child.kept->marks |= static_cast<uint8_t>((answer ? 3 : 1) << (2 * static_cast<int>(m)));
   }
 
  private:
