@@ -291,21 +291,27 @@ LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
 // One counting layout element alone whose class answers the priority and the sizes with the layout
 // element's own getters (LayoutTrait::kOwnElementSizes), the common case, is read here: those getters
 // only read its fields, and its priority outbids nothing, so each size is its own where it has an
-// opinion (a negative size or a NaN has none). Everything else takes the general walk.
+// opinion (a negative size or a NaN has none). The answer is the running rebuild's next trace step,
+// read with nothing called in between (so it needs no Open); everything else takes the general walk.
 inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
-  TravikClass* elementClass = layout_detail::gLookups.elementClass;
-  if (rect == nullptr || elementClass == nullptr) [[unlikely]]
-    return LayoutSizesOfAny(rect, axis);
-  const LayoutComponents components(rect, elementClass);
-  if (components.size() != 1 || components.classOf(0).Known(LayoutTrait::kOwnElementSizes) != 1 ||
-      !components.counts(0, layout_detail::gLookups.behaviourClass)) [[unlikely]]
-    return LayoutSizesOfAny(rect, axis);
-  const auto* own = reinterpret_cast<const OrvexEngine_UI_LayoutElement_o*>(components[0]);
-  const auto opinion = [](float size) { return size >= 0.0f ? size : 0.0f; };
-  const float min = opinion(axis == 0 ? own->m_MinWidth : own->m_MinHeight);
-  const float preferred = opinion(axis == 0 ? own->m_PreferredWidth : own->m_PreferredHeight);
-  const float flexible = opinion(axis == 0 ? own->m_FlexibleWidth : own->m_FlexibleHeight);
-  return LayoutSizes{min, min > preferred ? min : preferred, flexible};
+  layout_detail::LookupState& state = layout_detail::gLookups;
+  if (rect != nullptr && state.versionAddress->load(std::memory_order_relaxed) == state.version && (state.depth != 0 || state.generation == 1) &&
+      state.traceAt < state.traceLength) [[likely]] {
+    const layout_detail::TraceStep& step = state.steps[state.traceAt];
+    if (step.rect == rect && step.klass == state.elementClass && step.count == 1) [[likely]] {
+      const LayoutEntry& entry = state.entries[step.first];
+      if (entry.counts && entry.klass->Known(LayoutTrait::kOwnElementSizes) == 1) [[likely]] {
+        ++state.traceAt;
+        const auto* own = reinterpret_cast<const OrvexEngine_UI_LayoutElement_o*>(entry.component);
+        const auto opinion = [](float size) { return size >= 0.0f ? size : 0.0f; };
+        const float min = opinion(axis == 0 ? own->m_MinWidth : own->m_MinHeight);
+        const float preferred = opinion(axis == 0 ? own->m_PreferredWidth : own->m_PreferredHeight);
+        const float flexible = opinion(axis == 0 ? own->m_FlexibleWidth : own->m_FlexibleHeight);
+        return LayoutSizes{min, min > preferred ? min : preferred, flexible};
+      }
+    }
+  }
+  return LayoutSizesOfAny(rect, axis);
 }
 
 // The target's implementation of an interface method: classes are permanent metadata (the runtime
