@@ -479,6 +479,46 @@ TEST_F(UILayout, AChangeBetweenTwoRebuildsIsSeenByTheSecond) {
   }
 }
 
+// The passes leave out children they would do nothing at (no elements, or only the layout element's
+// own, and no children; no controllers), and visit such a child again once it needs them: a script
+// element or a grandchild with one now has its input calculated, a fitter now sets its child's height.
+TEST_F(UILayout, AChildThePassesLeftOutIsVisitedOnceItNeedsThem) {
+  struct Case {
+    const char* what;
+    int inputCalls;
+    float firstHeight;
+  };
+  const Case cases[] = {{"nothing", 0, 50}, {"a script element", 1, 50}, {"a grandchild with a script element", 1, 50}, {"a height fitter", 0, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    GameObject& row = Make("row", nullptr, 400, 50);
+    Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup")->m_ChildForceExpandWidth = false;
+    GameObject& first = Make("first", &row);
+    AddElement(first, Sizes{kNone, 10, kNone, kNone, 15, kNone});
+    GameObject& second = Make("second", &row);
+    AddElement(second, Sizes{kNone, 20, kNone, kNone, kNone, kNone});
+    ActivateAll();
+    Rebuild(row);
+    Rebuild(row);
+
+    if (what == "a script element") world.Attach(first, world.Script("Bridge.UI", "HookedLayoutElement"));
+    if (what == "a grandchild with a script element") {
+      GameObject& grandchild = Make("grandchild", &first);
+      world.Attach(grandchild, world.Script("Bridge.UI", "HookedLayoutElement"));
+      grandchild.Activate();
+    }
+    if (what == "a height fitter") Add<OrvexEngine_UI_ContentSizeFitter_o>(first, "ContentSizeFitter")->m_VerticalFit = 2;
+    int calls = 0;
+    g_LayoutInputHook = [&] { ++calls; };
+    Rebuild(row);
+    g_LayoutInputHook = nullptr;
+    EXPECT_EQ(c.inputCalls, calls);
+    EXPECT_FLOAT_EQ(c.firstHeight, RectOf(first).GetRect().height);
+    EXPECT_EQ((std::vector<float>{10, 0, 20, 50}), Placement(second, row));
+  }
+}
+
 // A pass decides which of a rect transform's elements count before it calls any of them: one that a
 // call disables later in the same pass is still called, and is left out from the next rebuild on.
 // Seventy elements on one child, so the decisions past the first sixty-four are held too.
