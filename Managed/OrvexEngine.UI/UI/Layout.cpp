@@ -351,7 +351,7 @@ struct Choice {
 // and its minimum once for the minimum and the preferred size. Each size is chosen as above. One body
 // per axis, so that the axis's methods are constants.
 template <int Axis>
-[[gnu::noinline]] LayoutSizes SizesAmong(const LayoutComponents& components, const ElementUsages& usages) {
+LayoutSizes SizesAmong(const LayoutComponents& components, const ElementUsages& usages) {
   // Plain locals, not arrays: the result is returned in registers, and a result read back from
   // separate stores stalls the load.
   Choice min, preferred, flexible;
@@ -375,22 +375,11 @@ template <int Axis>
   return LayoutSizes{min.value, min.value > preferred.value ? min.value : preferred.value, flexible.value};
 }
 
-// One layout element alone, the common case, is read here: its priority outbids nothing, so each size
-// is its own where it has an opinion (as the walk above would choose it).
+// The general walk of a child's elements (LayoutSizesOf reads the common case in line).
 template <int Axis>
 LayoutSizes SizesAlong(Rect* rect) {
   const ElementUsages& usages = Usages();
   const LayoutComponents components(rect, usages.elementClass);
-  if (components.size() == 1 && components.counts(0, usages.behaviourClass) && OwnElementSizes(components.classOf(0), usages, components[0]))
-      [[likely]] {
-    auto* own = reinterpret_cast<Element*>(components[0]);
-    const int32_t priority = OrvexEngine_UI_LayoutElement_get_layoutPriority(own, nullptr);
-    Choice min, preferred, flexible;
-    min.Offer(priority, kOwnSizeBodies[Axis][0](own, nullptr));
-    preferred.Offer(priority, kOwnSizeBodies[Axis][1](own, nullptr));
-    flexible.Offer(priority, kOwnSizeBodies[Axis][2](own, nullptr));
-    return LayoutSizes{min.value, min.value > preferred.value ? min.value : preferred.value, flexible.value};
-  }
   return SizesAmong<Axis>(components, usages);
 }
 }  // namespace

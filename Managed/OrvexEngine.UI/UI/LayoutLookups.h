@@ -193,8 +193,8 @@ class LayoutComponents {
 };
 
 // The rect transform's children in sibling order and whether each child's game object is active in
-// the hierarchy. While the version holds these are the kept
-// answers; after it moved every read asks the transform again, as a walk of the live children would.
+// the hierarchy. While the version holds these are the kept answers; after it moved every read asks
+// the transform again, as a walk of the live children would.
 class LayoutChildren {
  public:
   explicit LayoutChildren(OrvexEngine_RectTransform_o* rect) : m_Rect(rect) {
