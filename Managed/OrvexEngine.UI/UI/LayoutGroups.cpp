@@ -232,7 +232,7 @@ void OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(Group* self, TravikObj
 
 namespace {
 
-LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
+[[gnu::always_inline]] inline LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
   LayoutSizes s = LayoutSizesOf(child, axis);
   if (forceExpand && s.flexible < 1.0f) s.flexible = 1.0f;
   return s;

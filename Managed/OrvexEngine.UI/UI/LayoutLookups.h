@@ -293,7 +293,7 @@ LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
 // only read its fields, and its priority outbids nothing, so each size is its own where it has an
 // opinion (a negative size or a NaN has none). The answer is the running rebuild's next trace step,
 // read with nothing called in between (so it needs no Open); everything else takes the general walk.
-inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
+[[gnu::always_inline]] inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
   layout_detail::LookupState& state = layout_detail::gLookups;
   if (rect != nullptr && state.versionAddress->load(std::memory_order_relaxed) == state.version && (state.depth != 0 || state.generation == 1) &&
       state.traceAt < state.traceLength) [[likely]] {
