@@ -294,9 +294,11 @@ void DeleteObjectMemory(Object* object);
 void DeleteObjectsMemory(Object** objects, size_t count);
 
 // A count that moves whenever an object is destroyed or a game object's component list changes (a
-// component added, removed or dropped, a list read or cloned, a script component given another script):
-// caches of component lookups compare it to know their answers still hold. Any thread may move it; it
-// only ever grows (wrapping).
+// component added, removed or dropped, a list read or cloned, a script component given another script),
+// whenever a behaviour starts or stops being active and enabled, a game object's activity in the
+// hierarchy changes, or a transform's parent or children (their order included) change: caches of
+// component, child and activity answers compare it to know their answers still hold. Any thread may
+// move it; it only ever grows (wrapping).
 const std::atomic<uint32_t>& ObjectStructureVersion();
 void BumpObjectStructureVersion();
 

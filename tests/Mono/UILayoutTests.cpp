@@ -3,6 +3,7 @@
 // controllers, and the row, column and grid groups' placements against a numpy model of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -407,6 +408,114 @@ TEST_F(UILayout, ARebuildAskingOtherQuestionsThanTheLastGivesEachChildItsOwnSize
       if (k.middleActive) { EXPECT_EQ((std::vector<float>{10, 0, 20, 50}), Placement(b, row)); }
       EXPECT_EQ((std::vector<float>{k.lastLeft, 0, 40, 50}), Placement(c, row));
     }
+  }
+}
+
+// What layout keeps between rebuilds (a rect transform's children, which of them are active, which of
+// its elements are enabled) is seen again after any change to it: a row of three children 10 apart
+// rebuilt twice, changed, then rebuilt once more places every child where the change puts it.
+TEST_F(UILayout, AChangeBetweenTwoRebuildsIsSeenByTheSecond) {
+  struct Placed {
+    int child;  // 0, 1, 2: a, b, c; 3: d, a fourth child kept under another root until the change
+    float left, width;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Placed> placed;
+  };
+  const Case cases[] = {
+      {"an element disabled", {{0, 0, 10}, {1, 20, 0}, {2, 30, 40}}},
+      {"an element enabled", {{0, 0, 10}, {1, 20, 20}, {2, 50, 40}}},
+      {"a child deactivated", {{0, 0, 10}, {2, 20, 40}}},
+      {"a child activated", {{0, 0, 10}, {1, 20, 0}, {2, 30, 40}}},
+      {"the siblings reordered", {{2, 0, 40}, {0, 50, 10}, {1, 70, 20}}},
+      {"a child moved to another parent", {{0, 0, 10}, {2, 20, 40}}},
+      {"a child moved in from another parent", {{0, 0, 10}, {1, 20, 20}, {2, 50, 40}, {3, 100, 5}}},
+      {"an element added", {{0, 0, 10}, {1, 20, 60}, {2, 90, 40}}},
+      {"an element destroyed", {{0, 0, 10}, {1, 20, 0}, {2, 30, 40}}},
+      {"a child destroyed", {{0, 0, 10}, {2, 20, 40}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    GameObject& row = Make("row", nullptr, 400, 50);
+    auto* group = Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup");
+    group->m_ChildForceExpandWidth = false;
+    group->m_Spacing = 10;
+    GameObject& elsewhere = Make("elsewhere", nullptr, 400, 50);
+    std::vector<GameObject*> children;
+    std::vector<MonoBehaviour*> elements;
+    const float widths[] = {10, 20, 40, 5};
+    for (int i = 0; i < 4; ++i) {
+      children.push_back(&Make(i == 3 ? "d" : "child", i == 3 ? &elsewhere : &row));
+      elements.push_back(nullptr);
+      AddElement(*children.back(), Sizes{kNone, widths[i], kNone, kNone, kNone, kNone}, &elements.back());
+    }
+    GameObject& b = *children[1];
+    ActivateAll();
+    // A child without an enabled element takes no width but its spacing: switching it on or off then
+    // switches no behaviour.
+    if (what == "an element enabled" || what == "a child deactivated" || what == "a child activated") elements[1]->SetEnabled(false);
+    if (what == "a child activated") b.SetActive(false);
+    Rebuild(row);
+    Rebuild(row);
+
+    if (what == "an element disabled") elements[1]->SetEnabled(false);
+    if (what == "an element enabled") elements[1]->SetEnabled(true);
+    if (what == "a child deactivated") b.SetActive(false);
+    if (what == "a child activated") b.SetActive(true);
+    if (what == "the siblings reordered") children[2]->GetTransform()->SetSiblingIndex(0, true);
+    if (what == "a child moved to another parent") b.GetTransform()->SetParent(elsewhere.GetTransform(), false);
+    if (what == "a child moved in from another parent") children[3]->GetTransform()->SetParent(row.GetTransform(), false);
+    if (what == "an element added") AddElement(b, Sizes{kNone, 60, kNone, kNone, kNone, kNone});
+    if (what == "an element destroyed") DestroyObjectImmediate(elements[1], true);
+    if (what == "a child destroyed") {
+      m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &b));
+      DestroyObjectImmediate(&b, true);
+    }
+    Rebuild(row);
+    for (const Placed& p : c.placed)
+      EXPECT_EQ((std::vector<float>{p.left, 0, p.width, 50}), Placement(*children[static_cast<size_t>(p.child)], row)) << "child " << p.child;
+  }
+}
+
+// The passes leave out children they would do nothing at (no elements, or only the layout element's
+// own, and no children; no controllers), and visit such a child again once it needs them: a script
+// element or a grandchild with one now has its input calculated, a fitter now sets its child's height.
+TEST_F(UILayout, AChildThePassesLeftOutIsVisitedOnceItNeedsThem) {
+  struct Case {
+    const char* what;
+    int inputCalls;
+    float firstHeight;
+  };
+  const Case cases[] = {{"nothing", 0, 50}, {"a script element", 1, 50}, {"a grandchild with a script element", 1, 50}, {"a height fitter", 0, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    GameObject& row = Make("row", nullptr, 400, 50);
+    Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup")->m_ChildForceExpandWidth = false;
+    GameObject& first = Make("first", &row);
+    AddElement(first, Sizes{kNone, 10, kNone, kNone, 15, kNone});
+    GameObject& second = Make("second", &row);
+    AddElement(second, Sizes{kNone, 20, kNone, kNone, kNone, kNone});
+    ActivateAll();
+    Rebuild(row);
+    Rebuild(row);
+
+    if (what == "a script element") world.Attach(first, world.Script("Bridge.UI", "HookedLayoutElement"));
+    if (what == "a grandchild with a script element") {
+      GameObject& grandchild = Make("grandchild", &first);
+      world.Attach(grandchild, world.Script("Bridge.UI", "HookedLayoutElement"));
+      grandchild.Activate();
+    }
+    if (what == "a height fitter") Add<OrvexEngine_UI_ContentSizeFitter_o>(first, "ContentSizeFitter")->m_VerticalFit = 2;
+    int calls = 0;
+    g_LayoutInputHook = [&] { ++calls; };
+    Rebuild(row);
+    g_LayoutInputHook = nullptr;
+    EXPECT_EQ(c.inputCalls, calls);
+    EXPECT_FLOAT_EQ(c.firstHeight, RectOf(first).GetRect().height);
+    EXPECT_EQ((std::vector<float>{10, 0, 20, 50}), Placement(second, row));
   }
 }
 

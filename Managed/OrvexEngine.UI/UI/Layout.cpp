@@ -29,12 +29,6 @@ constexpr int32_t kHeightControlsWidth = 2;
 constexpr int32_t kFitInParent = 3;
 constexpr int32_t kEnvelopeParent = 4;
 
-// Components that are behaviours count only while active and enabled; any other component always counts.
-bool Counts(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass) {
-  if (!klass.Is(LayoutKind::kBehaviour, behaviourClass, component)) return true;
-  return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
-}
-
 // The rect's own components of the class that count, decided once when asked: a pass calls every one
 // of them even when an earlier call disabled it.
 class CountingComponents {
@@ -44,7 +38,7 @@ class CountingComponents {
     if (count > kInline) [[unlikely]]
       m_More = std::make_unique<bool[]>(static_cast<size_t>(count - kInline));
     for (int32_t i = 0; i < count; ++i) {
-      const bool counts = Counts(m_All[i], m_All.classOf(i), behaviourClass);
+      const bool counts = m_All.counts(i, behaviourClass);
       if (i < kInline)
         m_Counts |= static_cast<uint64_t>(counts) << i;
       else
@@ -69,7 +63,7 @@ class CountingComponents {
 bool AnyCounting(Rect* rect, TravikClass* interfaceClass, TravikClass* behaviourClass) {
   LayoutComponents components(rect, interfaceClass);
   for (int32_t i = 0; i < components.size(); ++i)
-    if (Counts(components[i], components.classOf(i), behaviourClass)) return true;
+    if (components.counts(i, behaviourClass)) return true;
   return false;
 }
 
@@ -84,12 +78,6 @@ Rect* AsRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) {
 
 // The parent as a rect transform, or null when it is none.
 Rect* ParentRect(OrvexEngine_Transform_o* t, TravikClass* rectClass) { return AsRect(OrvexEngine_Transform_get_parent(t, nullptr), rectClass); }
-
-Rect* ChildRect(Rect* rect, int32_t i, TravikClass* rectClass) {
-  return AsRect(OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(rect), i, nullptr), rectClass);
-}
-
-int32_t ChildCount(Rect* rect) { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(rect), nullptr); }
 
 TravikClass* RectClassOf(Rect* rect) { return reinterpret_cast<TravikObject*>(rect)->klass; }
 
@@ -122,25 +110,54 @@ bool OnlyOwnInputCalculations(const LayoutComponents& all) {
   return true;
 }
 
+void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action);
+
+// Whether the input pass does nothing at the rect transform (null when the child is none): no elements,
+// or only elements whose input calculations do nothing and no children. That rests on the rect's own
+// components and children alone, so it is kept as a mark on the child.
+bool NoInputAt(Rect* rect, TravikClass* elementClass) {
+  if (rect == nullptr) return true;
+  const LayoutComponents all(rect, elementClass);
+  if (all.size() == 0) return true;
+  if (!OnlyOwnInputCalculations(all)) return false;
+  const LayoutChildren children(rect);
+  return children.size() == 0;
+}
+
+void CalculateChildren(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
+  TravikClass* rectClass = RectClassOf(rect);
+  const LayoutChildren children(rect);
+  LayoutChildren::Child at;
+  for (int32_t i = 0; children.at(i, at); ++i) {
+    int nothing = LayoutChildren::mark(at, LayoutChildren::Mark::kNoInput);
+    if (nothing == 1) continue;
+    Rect* child = AsRect(at.transform, rectClass);
+    if (nothing < 0) {
+      nothing = NoInputAt(child, elementClass) ? 1 : 0;
+      children.remember(at, LayoutChildren::Mark::kNoInput, nothing != 0);
+    }
+    if (nothing == 0) CalculationPass(child, elementClass, behaviourClass, call, action);
+  }
+}
+
 // Bottom-up: children before their parent, and a rect transform without elements ends the descent.
 void CalculationPass(Rect* rect, TravikClass* elementClass, TravikClass* behaviourClass, LayoutCall call, const MethodInfo* action) {
   if (rect == nullptr) return;
   const LayoutComponents all(rect, elementClass);
   if (all.size() == 0) return;
-  TravikClass* rectClass = RectClassOf(rect);
   // Calls that do nothing are not made (see CalculateInput), so whether the elements count decides only
   // the descent, which a rect transform without children does not make.
   if (OnlyOwnInputCalculations(all)) {
-    if (ChildCount(rect) == 0) return;
+    if (LayoutChildren(rect).size() == 0) return;
     bool any = false;
-    for (int32_t i = 0; i < all.size() && !any; ++i) any = Counts(all[i], all.classOf(i), behaviourClass);
+    for (int32_t i = 0; i < all.size() && !any; ++i) any = all.counts(i, behaviourClass);
     if (!any) return;
-    for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
+    CalculateChildren(rect, elementClass, behaviourClass, call, action);
     return;
   }
   const CountingComponents components(all, behaviourClass);
   if (!components.any()) return;
-  for (int32_t i = 0; i < ChildCount(rect); ++i) CalculationPass(ChildRect(rect, i, rectClass), elementClass, behaviourClass, call, action);
+  CalculateChildren(rect, elementClass, behaviourClass, call, action);
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i)) CalculateInput(components.classOf(i), call, action, components[i]);
 }
@@ -160,9 +177,20 @@ void ControlPass(Rect* rect, TravikClass* controllerClass, TravikClass* selfClas
   for (int32_t i = 0; i < components.size(); ++i)
     if (components.counts(i) && !components.classOf(i).Is(LayoutKind::kSelfController, selfClass, components[i]))
       CallKept(components.classOf(i), call, action, components[i]);
+  // A child without controllers ends the descent there (kept as a mark on the child).
   TravikClass* rectClass = RectClassOf(rect);
-  for (int32_t i = 0; i < ChildCount(rect); ++i)
-    ControlPass(ChildRect(rect, i, rectClass), controllerClass, selfClass, behaviourClass, call, action);
+  const LayoutChildren children(rect);
+  LayoutChildren::Child at;
+  for (int32_t i = 0; children.at(i, at); ++i) {
+    int nothing = LayoutChildren::mark(at, LayoutChildren::Mark::kNoControl);
+    if (nothing == 1) continue;
+    Rect* child = AsRect(at.transform, rectClass);
+    if (nothing < 0) {
+      nothing = child == nullptr || LayoutComponents(child, controllerClass).size() == 0 ? 1 : 0;
+      children.remember(at, LayoutChildren::Mark::kNoControl, nothing != 0);
+    }
+    if (nothing == 0) ControlPass(child, controllerClass, selfClass, behaviourClass, call, action);
+  }
 }
 
 RebuilderStatics* StaticsOf(TravikClass* rebuilderClass) {
@@ -201,7 +229,7 @@ float OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf(TravikObject*, Rect* rect
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
     const LayoutClass& klass = components.classOf(i);
-    if (!Counts(element, klass, behaviourClass)) continue;
+    if (!components.counts(i, behaviourClass)) continue;
     const int32_t priority = CallKept<int32_t>(klass, LayoutCall::kPriority, OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_priority, element);
     if (priority < maxPriority) continue;
     const float prop = CallImplementation<float>(element, selector);
@@ -323,16 +351,14 @@ struct Choice {
 // and its minimum once for the minimum and the preferred size. Each size is chosen as above. One body
 // per axis, so that the axis's methods are constants.
 template <int Axis>
-LayoutSizes SizesAlong(Rect* rect) {
-  const ElementUsages& usages = Usages();
+LayoutSizes SizesAmong(const LayoutComponents& components, const ElementUsages& usages) {
   // Plain locals, not arrays: the result is returned in registers, and a result read back from
   // separate stores stalls the load.
   Choice min, preferred, flexible;
-  LayoutComponents components(rect, usages.elementClass);
   for (int32_t i = 0; i < components.size(); ++i) {
     TravikObject* element = components[i];
     const LayoutClass& klass = components.classOf(i);
-    if (!Counts(element, klass, usages.behaviourClass)) continue;
+    if (!components.counts(i, usages.behaviourClass)) continue;
     if (OwnElementSizes(klass, usages, element)) [[likely]] {
       auto* own = reinterpret_cast<Element*>(element);
       const int32_t priority = OrvexEngine_UI_LayoutElement_get_layoutPriority(own, nullptr);
@@ -348,9 +374,17 @@ LayoutSizes SizesAlong(Rect* rect) {
   }
   return LayoutSizes{min.value, min.value > preferred.value ? min.value : preferred.value, flexible.value};
 }
+
+// The general walk of a child's elements (LayoutSizesOf reads the common case in line).
+template <int Axis>
+LayoutSizes SizesAlong(Rect* rect) {
+  const ElementUsages& usages = Usages();
+  const LayoutComponents components(rect, usages.elementClass);
+  return SizesAmong<Axis>(components, usages);
+}
 }  // namespace
 
-LayoutSizes orvex_engine::ui::LayoutSizesOf(Rect* rect, int32_t axis) {
+LayoutSizes orvex_engine::ui::LayoutSizesOfAny(Rect* rect, int32_t axis) {
   if (rect == nullptr) return LayoutSizes{0.0f, 0.0f, 0.0f};
   return axis == 0 ? SizesAlong<0>(rect) : SizesAlong<1>(rect);
 }

@@ -125,12 +125,12 @@ void OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal(Group* self, cons
   const MethodInfo* ignoreLayout = OrvexEngine_UI_LayoutGroup_CalculateLayoutInputHorizontal_use_ignoreLayout;
   ObjectList* children = Children(self);
   orvex_engine::Clear(children);
-  auto* own = reinterpret_cast<OrvexEngine_Transform_o*>(Checked(OwnRect(self)));
-  const int32_t count = OrvexEngine_Transform_get_childCount(own, nullptr);
+  const LayoutChildren own(Checked(OwnRect(self)));
+  const int32_t count = own.size();
   for (int32_t i = 0; i < count; ++i) {
-    OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(own, i, nullptr);
+    OrvexEngine_Transform_o* child = own[i];
     if (child == nullptr || (child->klass != rectClass && !IsInstanceOf(reinterpret_cast<TravikObject*>(child), rectClass))) continue;
-    if (!OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(child), nullptr)) continue;
+    if (!own.active(i)) continue;
     const LayoutComponents ignorers(reinterpret_cast<Rect*>(child), ignorerClass);
     bool takesPart = ignorers.size() == 0;
     for (int32_t k = 0; k < ignorers.size() && !takesPart; ++k) takesPart = !IgnoresLayout(ignorers.classOf(k), ignoreLayout, ignorers[k]);
@@ -232,7 +232,7 @@ void OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(Group* self, TravikObj
 
 namespace {
 
-LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
+[[gnu::always_inline]] inline LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
   LayoutSizes s = LayoutSizesOf(child, axis);
   if (forceExpand && s.flexible < 1.0f) s.flexible = 1.0f;
   return s;

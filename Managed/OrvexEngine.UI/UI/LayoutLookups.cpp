@@ -22,8 +22,23 @@
 namespace orvex_engine::ui {
 
 namespace {
+// Until the first lookup finds the engine's count: generation 0 sends that lookup to Refresh.
+const std::atomic<uint32_t> kNoVersion{0};
+}  // namespace
+
+layout_detail::LookupState layout_detail::gLookups = {&kNoVersion, 0, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+
+namespace {
 
 using Rect = OrvexEngine_RectTransform_o;
+
+TravikClass* ChildrenKey() { return LayoutChildren::ChildrenKey(); }
+
+// The class the kept answers of whether a component counts are asked for.
+TravikClass* KeptBehaviourClass() {
+  OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_ResolveUsages();
+  return OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_behaviourClass;
+}
 using travik::gc::GarbageCollector;
 
 struct LookupSlot {
@@ -46,17 +61,17 @@ const LayoutClass* LayoutClassOf(TravikObject* component) {
 
 class LookupTable {
  public:
-  // The kept answer, found now when there is none. The answer is being read (and so kept readable)
-  // until Close.
-  [[gnu::always_inline]] void Open(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
-    const uint32_t version = m_VersionAddress->load(std::memory_order_relaxed);
-    if (version != m_Version || (m_Depth == 0 && m_Generation != 1)) [[unlikely]]
+  // The kept answer, found now when there is none (the trace's next step answered in line when it
+  // could, see layout_detail::Open). The answer is being read (and so kept readable) until Close.
+  void Open(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+    const uint32_t version = m_State.versionAddress->load(std::memory_order_relaxed);
+    if (version != m_State.version || (m_State.depth == 0 && m_State.generation != 1)) [[unlikely]]
       Refresh(version);
-    ++m_Depth;
-    if (m_Trace != nullptr && m_TraceAt < m_Trace->length) [[likely]] {
-      const TraceStep& step = m_Trace->steps[m_TraceAt];
+    ++m_State.depth;
+    if (m_Trace != nullptr && m_State.traceAt < m_Trace->length) [[likely]] {
+      const TraceStep& step = m_Trace->steps[m_State.traceAt];
       if (step.rect == rect && step.klass == klass) [[likely]] {
-        ++m_TraceAt;
+        ++m_State.traceAt;
         first = step.first;
         count = step.count;
         return;
@@ -64,14 +79,13 @@ class LookupTable {
     }
     Search(rect, klass, first, count);
   }
-  void Close() { --m_Depth; }
 
  private:
-  [[gnu::noinline]] void Search(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+  void Search(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
     uint32_t index = Hash(rect, klass);
     for (;;) {
       const LookupSlot& slot = m_Slots[index];
-      if (slot.generation != m_Generation) break;
+      if (slot.generation != m_State.generation) break;
       if (slot.rect == rect && slot.klass == klass) {
         first = slot.first;
         count = slot.count;
@@ -83,7 +97,7 @@ class LookupTable {
     try {
       Insert(rect, klass, first, count);
     } catch (...) {
-      --m_Depth;
+      --m_State.depth;
       throw;
     }
     Remember(rect, klass, first, count);
@@ -94,7 +108,7 @@ class LookupTable {
   // The rebuild of a root starts following the answers of the root's last rebuild; the returned state
   // is the one to go back to at its end (rebuilds may nest).
   std::pair<void*, uint32_t> BeginRun(const void* root) {
-    const std::pair<void*, uint32_t> outer{m_Trace, m_TraceAt};
+    const std::pair<void*, uint32_t> outer{m_Trace, m_State.traceAt};
     ++m_Runs;
     Trace* chosen = &m_Traces[0];
     for (Trace& trace : m_Traces) {
@@ -110,47 +124,44 @@ class LookupTable {
     }
     chosen->lastRun = m_Runs;
     m_Trace = chosen;
-    m_TraceAt = 0;
+    m_State.traceAt = 0;
+    ShowTrace();
     return outer;
   }
   void EndRun(std::pair<void*, uint32_t> outer) {
     m_Trace = static_cast<Trace*>(outer.first);
-    m_TraceAt = outer.second;
+    m_State.traceAt = outer.second;
+    ShowTrace();
   }
-
-  const LayoutEntry& At(int32_t i) const { return m_Entries[i]; }
 
  private:
   // A moved version makes every kept answer stale: with no answer being read they are let go now;
   // otherwise they stay readable (a new generation hides them from the search) until the first lookup
   // that no earlier answer is being read through.
   [[gnu::noinline]] void Refresh(uint32_t version) {
-    if (m_VersionAddress == &kNoVersion) {
-      m_VersionAddress =
+    if (m_State.versionAddress == &kNoVersion) {
+      m_State.versionAddress =
           reinterpret_cast<const std::atomic<uint32_t>*>(OrvexEngine_GameObject_GetObjectStructureVersionAddress(nullptr, nullptr));
-      version = m_VersionAddress->load(std::memory_order_relaxed);
+      version = m_State.versionAddress->load(std::memory_order_relaxed);
+      m_State.behaviourClass = KeptBehaviourClass();
+      m_State.elementClass = OrvexEngine_UI_LayoutUtility_GetLayoutPropertyOf_use_elementClass;
     }
     if (m_Capacity == 0) Grow();
-    if (m_Depth == 0) {
+    if (m_State.depth == 0) {
       Clear();
-    } else if (version != m_Version) {
-      if (++m_Generation == 0) m_Generation = 1;
+    } else if (version != m_State.version) {
+      if (++m_State.generation == 0) m_State.generation = 1;
       m_Live = 0;
       ForgetTraces();
     }
-    m_Version = version;
+    m_State.version = version;
   }
 
   // A rebuild's lookups in the order they came, with their answers: while the structure version holds,
   // a rebuild of the same root asks the same questions in the same order, so the next answer is read in
   // sequence rather than searched. A step is used only when it names the same rect transform and class,
   // and every step is an answer of the current generation, so the answers are the table's.
-  struct TraceStep {
-    Rect* rect;
-    TravikClass* klass;
-    int32_t first;
-    int32_t count;
-  };
+  using TraceStep = layout_detail::TraceStep;
   struct Trace {
     const void* root = nullptr;
     TraceStep* steps = nullptr;
@@ -164,22 +175,31 @@ class LookupTable {
   // dropped while a rebuild inside it ran) records nothing more: what lies before would not be its own.
   void Remember(Rect* rect, TravikClass* klass, int32_t first, int32_t count) {
     Trace* trace = m_Trace;
-    if (trace == nullptr || m_TraceAt > trace->length || m_TraceAt >= kMaxSteps) return;
-    if (m_TraceAt >= trace->capacity) {
+    uint32_t& at = m_State.traceAt;
+    if (trace == nullptr || at > trace->length || at >= kMaxSteps) return;
+    if (at >= trace->capacity) {
       const uint32_t capacity = trace->capacity == 0 ? 1024 : trace->capacity * 2;
       auto* grown = static_cast<TraceStep*>(std::realloc(trace->steps, capacity * sizeof(TraceStep)));
       if (grown == nullptr) return;
       trace->steps = grown;
       trace->capacity = capacity;
     }
-    trace->steps[m_TraceAt++] = TraceStep{rect, klass, first, count};
-    trace->length = m_TraceAt;
+    trace->steps[at++] = TraceStep{rect, klass, first, count};
+    trace->length = at;
+    ShowTrace();
   }
 
   // Steps of an earlier generation name answers that may be gone.
   void ForgetTraces() {
     for (Trace& trace : m_Traces) trace.length = 0;
-    m_TraceAt = 0;
+    m_State.traceAt = 0;
+    ShowTrace();
+  }
+
+  // The running trace as the lookups answered in line read it.
+  void ShowTrace() {
+    m_State.steps = m_Trace != nullptr ? m_Trace->steps : nullptr;
+    m_State.traceLength = m_Trace != nullptr ? m_Trace->length : 0;
   }
 
   // Lets go of every kept object.
@@ -189,7 +209,7 @@ class LookupTable {
     m_Used.clear();
     if (m_Entries != nullptr) std::memset(m_Entries, 0, static_cast<size_t>(m_EntryCount) * sizeof(LayoutEntry));
     m_EntryCount = 0;
-    m_Generation = 1;
+    m_State.generation = 1;
     m_Live = 0;
   }
 
@@ -207,21 +227,39 @@ class LookupTable {
     // A stale slot counts as free: entries of one generation all turn stale at once, and a current
     // entry always sits before the first slot that is not current on its probe path.
     uint32_t index = Hash(rect, klass);
-    while (m_Slots[index].generation == m_Generation) index = (index + 1) & m_Mask;
+    while (m_Slots[index].generation == m_State.generation) index = (index + 1) & m_Mask;
     if (m_Slots[index].generation == 0) m_Used.push_back(index);
-    m_Slots[index] = LookupSlot{rect, klass, first, count, m_Generation};
+    m_Slots[index] = LookupSlot{rect, klass, first, count, m_State.generation};
     ++m_Live;
   }
 
   void Fill(Rect* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+    if (klass == ChildrenKey()) return FillChildren(rect, first, count);
     PooledComponents found;
     OwnComponents(GameObjectOf(rect), klass, found.list());
     count = found.size();
     Reserve(m_EntryCount + count);
     first = m_EntryCount;
+    TravikClass* behaviourClass = m_State.behaviourClass;
     for (int32_t i = 0; i < count; ++i) {
       TravikObject* component = found[i];
-      m_Entries[first + i] = LayoutEntry{component, LayoutClassOf(component)};
+      const LayoutClass* componentClass = LayoutClassOf(component);
+      m_Entries[first + i] = LayoutEntry{component, componentClass, CountsNow(component, *componentClass, behaviourClass), 0};
+    }
+    m_EntryCount += count;
+  }
+
+  void FillChildren(Rect* rect, int32_t& first, int32_t& count) {
+    auto* transform = reinterpret_cast<OrvexEngine_Transform_o*>(rect);
+    count = OrvexEngine_Transform_get_childCount(transform, nullptr);
+    if (count < 0) count = 0;
+    Reserve(m_EntryCount + count);
+    first = m_EntryCount;
+    for (int32_t i = 0; i < count; ++i) {
+      OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(transform, i, nullptr);
+      OrvexEngine_GameObject_o* gameObject = child != nullptr ? GameObjectOf(child) : nullptr;
+      const bool active = gameObject != nullptr && OrvexEngine_GameObject_get_activeInHierarchy(gameObject, nullptr);
+      m_Entries[first + i] = LayoutEntry{reinterpret_cast<TravikObject*>(child), LayoutClassOf(nullptr), active, 0};
     }
     m_EntryCount += count;
   }
@@ -236,6 +274,7 @@ class LookupTable {
       GarbageCollector::FreeFixed(m_Entries);
     }
     m_Entries = grown;
+    m_State.entries = grown;
     m_EntryCapacity = capacity;
   }
 
@@ -253,7 +292,7 @@ class LookupTable {
     m_Live = 0;
     for (uint32_t at : m_Used) {
       const LookupSlot& slot = old[at];
-      if (slot.generation != m_Generation) continue;
+      if (slot.generation != m_State.generation) continue;
       uint32_t index = Hash(slot.rect, slot.klass);
       while (grown[index].generation != 0) index = (index + 1) & m_Mask;
       grown[index] = slot;
@@ -264,12 +303,7 @@ class LookupTable {
     m_Used.swap(used);
   }
 
-  // Until the first lookup finds the engine's count: generation 0 sends that lookup to Refresh.
-  static inline const std::atomic<uint32_t> kNoVersion{0};
-  const std::atomic<uint32_t>* m_VersionAddress = &kNoVersion;
-  int m_Depth = 0;
-  uint32_t m_Version = 0;
-  uint32_t m_Generation = 0;
+  layout_detail::LookupState& m_State = layout_detail::gLookups;
   LookupSlot* m_Slots = nullptr;
   uint32_t m_Capacity = 0;  // a power of two
   uint32_t m_Mask = 0;
@@ -284,7 +318,6 @@ class LookupTable {
   static constexpr uint32_t kMaxSteps = 1u << 18;  // 6 MB; a larger rebuild searches the rest
   Trace m_Traces[kTraces];
   Trace* m_Trace = nullptr;  // the running rebuild's
-  uint32_t m_TraceAt = 0;
   uint64_t m_Runs = 0;
 };
 
@@ -292,9 +325,9 @@ LookupTable gLayoutLookups;  // main thread only
 
 }  // namespace
 
-LayoutComponents::LayoutComponents(Rect* rect, TravikClass* klass) { gLayoutLookups.Open(rect, klass, m_First, m_Count); }
-
-LayoutComponents::~LayoutComponents() { gLayoutLookups.Close(); }
+void layout_detail::OpenSearched(const void* rect, TravikClass* klass, int32_t& first, int32_t& count) {
+  gLayoutLookups.Open(static_cast<Rect*>(const_cast<void*>(rect)), klass, first, count);
+}
 
 LayoutLookupRun::LayoutLookupRun(const void* root) {
   const std::pair<void*, uint32_t> outer = gLayoutLookups.BeginRun(root);
@@ -304,7 +337,18 @@ LayoutLookupRun::LayoutLookupRun(const void* root) {
 
 LayoutLookupRun::~LayoutLookupRun() { gLayoutLookups.EndRun({m_OuterTrace, m_OuterAt}); }
 
-const LayoutEntry& LayoutComponents::Entry(int32_t i) const { return gLayoutLookups.At(m_First + i); }
+int32_t LayoutChildren::LiveCount() const { return OrvexEngine_Transform_get_childCount(reinterpret_cast<OrvexEngine_Transform_o*>(m_Rect), nullptr); }
+
+OrvexEngine_Transform_o* LayoutChildren::LiveChild(int32_t i) const {
+  return OrvexEngine_Transform_GetChild(reinterpret_cast<OrvexEngine_Transform_o*>(m_Rect), i, nullptr);
+}
+
+bool LayoutChildren::LiveActive(int32_t i) const { return OrvexEngine_GameObject_get_activeInHierarchy(GameObjectOf(LiveChild(i)), nullptr); }
+
+bool CountsNow(TravikObject* component, const LayoutClass& klass, TravikClass* behaviourClass) {
+  if (!klass.Is(LayoutKind::kBehaviour, behaviourClass, component)) return true;
+  return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
+}
 
 const MethodInfo* LayoutClass::FindImplementation(LayoutCall call, const MethodInfo* interfaceMethod, TravikObject* instance) const {
   if (instance == nullptr || m_Class == nullptr) return nullptr;

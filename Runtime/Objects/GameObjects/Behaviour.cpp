@@ -21,9 +21,11 @@ void Behaviour::UpdateEnabledState(bool active) {
   const bool live = active && GetEnabled();
   if (live && !m_IsAdded) {
     m_IsAdded = 1;
+    BumpObjectStructureVersion();
     AddToManager();
   } else if (!live && m_IsAdded) {
     m_IsAdded = 0;
+    BumpObjectStructureVersion();
     RemoveFromManager();
   }
 }
@@ -37,5 +39,6 @@ void Behaviour::Deactivate(int mode) {
   (void)mode;
   if (!m_IsAdded) return;
   m_IsAdded = 0;
+  BumpObjectStructureVersion();
   RemoveFromManager();
 }

@@ -210,6 +210,8 @@ void GameObject::ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue) {
   m_ActiveCache = kActiveUnknown;
   const bool now = IsActive();
   const bool changed = old == kActiveUnknown || (old != 0) != now;
+  // Before any child or component hears of it: their code may ask again.
+  if (changed) BumpObjectStructureVersion();
 
   for (size_t k = 0; k < m_Component.size(); ++k) {
     if (!IsTransformClass(m_Component[k].classID)) continue;

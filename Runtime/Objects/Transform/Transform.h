@@ -132,9 +132,16 @@ class Transform : public Component {
   void RemoveChild(const Transform* child);
   Transform* FindDescendantByPath(const char* path, bool activeOnly);
   EngineString GetRelativePath(const Transform* ancestor) const;
-  // Links kept consistent by the loader's repairs and by the game object's transform merge.
-  void SetParentInternal(Transform* father) { m_Father = father; }
-  TransformComList& GetChildrenInternal() { return m_Children; }
+  // Links kept consistent by the loader's repairs and by the game object's transform merge. Whoever
+  // takes them to change them moves the structure version (Object.h).
+  void SetParentInternal(Transform* father) {
+    BumpObjectStructureVersion();
+    m_Father = father;
+  }
+  TransformComList& GetChildrenInternal() {
+    BumpObjectStructureVersion();
+    return m_Children;
+  }
 
   // Change notification.
   void NotifyChanged(int32_t mask);
@@ -206,6 +213,7 @@ void Transform::Transfer(TransferFunction& transfer) {
   transfer.Transfer(children, "m_Children", kStructuralReferenceMetaFlags);
   if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
     if (transfer_detail::HandsReferencesBack(transfer)) {
+      BumpObjectStructureVersion();
       m_Children.resize_initialized(children.size(), nullptr);
       for (size_t i = 0; i < children.size(); ++i) m_Children[i] = transfer_detail::ResolvePointer(transfer, children[i]);
       // A read transform keeps no child that did not load: its after-load step (a rectangle's layout

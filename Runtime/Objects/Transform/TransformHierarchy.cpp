@@ -37,7 +37,9 @@ Transform::TransformComList::iterator Transform::FindChild(const Transform* chil
 
 void Transform::RemoveChild(const Transform* child) {
   auto it = FindChild(child);
-  if (it != m_Children.end()) m_Children.erase(it);
+  if (it == m_Children.end()) return;
+  BumpObjectStructureVersion();
+  m_Children.erase(it);
 }
 
 Transform& Transform::GetRoot() {
@@ -95,6 +97,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose) {
   if (rect != nullptr) rect->SaveForReparent(rectWorldPosition, rectBefore);
 
   Transform* oldParent = m_Father;
+  BumpObjectStructureVersion();
   if (oldParent != nullptr) oldParent->RemoveChild(this);
   if (newParent != nullptr) newParent->m_Children.push_back(this);
   m_Father = newParent;
@@ -130,6 +133,7 @@ void Transform::SetSiblingIndex(int index, bool notify) {
   const int target = index >= 0 && index <= count - 1 ? index : count - 1;
   auto it = m_Father->FindChild(this);
   if (it == siblings.end()) return;
+  BumpObjectStructureVersion();
   siblings.erase(it);
   siblings.push_back(this);
   // Rotate the appended entry into place.
@@ -153,6 +157,7 @@ void Transform::RemoveFromParent(bool notify) {
 // Merging transforms of one game object
 
 void MergeTransformInto(Transform& source, Transform& target, bool copy) {
+  BumpObjectStructureVersion();
   target.m_SendsChangeMessage = source.m_SendsChangeMessage;
   if (Transform* parent = source.m_Father) {
     source.m_Father = nullptr;

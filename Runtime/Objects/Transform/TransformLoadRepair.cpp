@@ -24,6 +24,7 @@ void Transform::AfterLoad(int mode) {
 
 void Transform::CheckConsistency() {
   Super::CheckConsistency();
+  BumpObjectStructureVersion();
 
   float* pose[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                      &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z,
