@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cassert>
 #include <cstddef>
+#include <memory>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
@@ -173,16 +174,16 @@ uint64_t ShareRange(uint64_t first, uint64_t end) { return first | (end << 32); 
 SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count, int32_t minimumPerThread)
     : m_Function(function), m_Data(data) {
   const int64_t items = std::max(count, 0);
-  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items)), std::memory_order_relaxed);
+  std::construct_at(&m_Shares[0].range, ShareRange(0, static_cast<uint64_t>(items)));
   const int64_t threads = items / std::max(minimumPerThread, 1);
   const int32_t helpers =
       IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), threads - 1)) : 0;
   if (helpers <= 0) return;
   m_ShareCount = std::min(helpers + 1, kMaxShares);
-  for (int32_t s = 0; s < m_ShareCount; ++s)
-    m_Shares[s].range.store(ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
-                                       static_cast<uint64_t>(items * (s + 1) / m_ShareCount)),
-                            std::memory_order_relaxed);
+  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items / m_ShareCount)), std::memory_order_relaxed);
+  for (int32_t s = 1; s < m_ShareCount; ++s)
+    std::construct_at(&m_Shares[s].range, ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
+                                                     static_cast<uint64_t>(items * (s + 1) / m_ShareCount)));
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
 
@@ -212,6 +213,8 @@ void SharedJobForEach::RunClaims(int32_t participant) {
       function(data, static_cast<unsigned>(own ? next : end - 1));
       v = range.load(std::memory_order_relaxed);
     }
+    if ((v & kShareIndexMask) >= ((v >> 32) & kShareIndexMask))
+      m_UsedUp.share[(first + k) % shares].store(1, std::memory_order_relaxed);
   }
 }
 
@@ -234,10 +237,23 @@ void SharedJobForEach::TakeStalledShares() {
   // A worker taken off its processor with its share begun would hold the caller up for as long as the
   // scheduler likes: a share whose next index has not moved for a while is taken from its back after
   // all, one index at a time, while its owner is away.
+  // The wait is on the used-up marks; the ranges are read only now and then, for the stall, since
+  // every read takes a begun share's line from its owner and makes the owner's next claim a miss.
+  // Finish syncs the fence after this, so leaving early is never wrong, only slower.
+  constexpr uint32_t kPollsBetweenRangeReads = 64;
   uint64_t seen[kMaxShares];
   auto since = std::chrono::steady_clock::now();
   for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
+  bool taking = false;
   for (uint32_t poll = 1;; ++poll) {
+    bool usedUp = true;
+    for (int32_t s = 1; s < m_ShareCount; ++s)
+      usedUp = usedUp && m_UsedUp.share[s].load(std::memory_order_relaxed) != 0;
+    if (usedUp) return;
+    if (!taking && poll % kPollsBetweenRangeReads != 0) {
+      SpinWaitHint();
+      continue;
+    }
     bool left = false;
     bool moved = false;
     for (int32_t s = 1; s < m_ShareCount; ++s) {
@@ -247,9 +263,10 @@ void SharedJobForEach::TakeStalledShares() {
       seen[s] = v;
     }
     if (!left) return;
-    const auto now = (poll & 15) == 0 || moved ? std::chrono::steady_clock::now() : since;
+    const auto now = std::chrono::steady_clock::now();
     if (moved) since = now;
-    if (now - since < kStallTime) {
+    taking = now - since >= kStallTime;
+    if (!taking) {
       SpinWaitHint();
       continue;
     }
@@ -261,6 +278,7 @@ void SharedJobForEach::TakeStalledShares() {
                                                          std::memory_order_relaxed))
         continue;
       m_Function(m_Data, static_cast<unsigned>(end - 1));
+      if (end - 1 <= next) m_UsedUp.share[s].store(1, std::memory_order_relaxed);
       // The caller's own take is no sign of its owner: the share stays stalled until the owner claims.
       seen[s] = range.load(std::memory_order_relaxed);
     }

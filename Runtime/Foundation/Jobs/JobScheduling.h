@@ -116,8 +116,21 @@ class SharedJobForEach : public NonCopyable {
   // the high half, so that the owner's claims from the front and the others' from the back meet without
   // running an index twice.
   // On a line of its own, written by its owner alone unless another thread has run out of work.
+  // Made only for the shares in use (the constructor gives each its range), so that a for-each does not
+  // write all kMaxShares lines.
   struct alignas(64) Share {
-    std::atomic<uint64_t> range{0};
+    Share() {}
+    ~Share() {}
+    union {
+      std::atomic<uint64_t> range;
+    };
+  };
+  // One byte a share, set once its range is used up (by its owner, or by the thread that took its last
+  // index), on a line of its own: the caller waits on this line, which each worker writes once, and
+  // not on the ranges, which an owner writes at every index (polling them would pull the owner's line
+  // away from it at every claim).
+  struct alignas(64) UsedUp {
+    std::atomic<uint8_t> share[kMaxShares];
   };
 
   static void Help(void* self, unsigned job);
@@ -129,6 +142,7 @@ class SharedJobForEach : public NonCopyable {
   int32_t m_ShareCount = 1;
   JobFence m_Fence;
   Share m_Shares[kMaxShares];
+  UsedUp m_UsedUp;
 };
 
 // Collects one-job groups and queues them with one enqueue and one wake-up.
