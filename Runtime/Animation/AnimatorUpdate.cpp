@@ -345,6 +345,10 @@ struct Animator::Passes {
     Slot& slot = batch.slots[index];
     slot = Slot{0, index, kSkipped};
     DirectorRootEntry& entry = (*batch.entries)[index];
+    // The next entry's frame record was last written by the main thread's time advance, on its core:
+    // asked for now, it arrives while this entry is evaluated instead of stalling the next one.
+    if (index + 1 < batch.entries->size())
+      if (const PlayableGraphPlayer* next = (*batch.entries)[index + 1].graph) __builtin_prefetch(&next->GetFrameData());
     auto* animator = static_cast<Animator*>(entry.player);
     if (animator == nullptr) return;
     if (entry.updatesRoot) {
@@ -378,11 +382,11 @@ struct Animator::Passes {
 
   // After the write-back: whether the property writes and the transform changes have nothing to
   // deliver that a script or another component could see.
-  static bool SecondPassTailIsQuiet(Animator& animator) {
+  // transform is the Animator's own (null: none).
+  static bool SecondPassTailIsQuiet(Animator& animator, const Transform* transform) {
     const animation::AnimatorPropertyBindings& bindings = *animator.m_BindingSet.genericBindings;
     if (bindings.floatCount != 0 || bindings.objectReferenceCount != 0) return false;
     if (!animator.m_HasTransformHierarchy && animator.m_AvatarSet.avatarConstant == nullptr) return true;
-    const Transform* transform = animator.GetGameObject().GetTransform();
     return transform == nullptr || animation::TransformChangesStayQuiet(*transform);
   }
 
@@ -408,12 +412,13 @@ struct Animator::Passes {
       slot.step = kFinished;
       return;
     }
-    if (!SecondPassTailIsQuiet(*animator)) {
+    Transform* transform = gameObject->GetTransform();
+    if (!SecondPassTailIsQuiet(*animator, transform)) {
       LeaveToMainThread(batch, slot, kWorkDone);
       return;
     }
-    if (animator->m_HasTransformHierarchy || animator->m_AvatarSet.avatarConstant != nullptr)
-      if (Transform* transform = gameObject->GetTransform()) animation::SendTransformChanges(*transform);
+    if (transform != nullptr && (animator->m_HasTransformHierarchy || animator->m_AvatarSet.avatarConstant != nullptr))
+      animation::SendTransformChanges(*transform);
     kinemo::AvatarMemory& memory = *animator->m_AvatarSet.memory;
     memory.m_FirstEval = memory.m_FirstEval && batch.batchDelta == 0.0f;
     slot.step = kFinished;
