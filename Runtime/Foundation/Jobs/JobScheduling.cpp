@@ -180,6 +180,7 @@ SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int3
       IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), threads - 1)) : 0;
   if (helpers <= 0) return;
   m_ShareCount = std::min(helpers + 1, kMaxShares);
+  m_HelperCount = helpers;
   m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items / m_ShareCount)), std::memory_order_relaxed);
   for (int32_t s = 1; s < m_ShareCount; ++s)
     std::construct_at(&m_Shares[s].range, ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
@@ -188,7 +189,11 @@ SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int3
 }
 
 void SharedJobForEach::Help(void* self, unsigned job) {
-  static_cast<SharedJobForEach*>(self)->RunClaims(static_cast<int32_t>(job) + 1);
+  auto* each = static_cast<SharedJobForEach*>(self);
+  each->m_Helpers.begun.fetch_add(1, std::memory_order_relaxed);
+  each->RunClaims(static_cast<int32_t>(job) + 1);
+  // The helper's last touch of the object, and what orders its items' writes before the caller's return.
+  each->m_Helpers.left.fetch_add(1, std::memory_order_release);
 }
 
 void SharedJobForEach::RunClaims(int32_t participant) {
@@ -213,8 +218,6 @@ void SharedJobForEach::RunClaims(int32_t participant) {
       function(data, static_cast<unsigned>(own ? next : end - 1));
       v = range.load(std::memory_order_relaxed);
     }
-    if ((v & kShareIndexMask) >= ((v >> 32) & kShareIndexMask))
-      m_UsedUp.share[(first + k) % shares].store(1, std::memory_order_relaxed);
   }
 }
 
@@ -228,28 +231,26 @@ void SharedJobForEach::Finish() {
     return;
   }
   RunClaims(0);
-  TakeStalledShares();
+  if (WaitForHelpers()) {
+    ClearFenceWithoutSync(m_Fence);
+    return;
+  }
   // The jobs' completion orders everything the workers wrote before the return.
   SyncFence(m_Fence);
 }
 
-void SharedJobForEach::TakeStalledShares() {
+bool SharedJobForEach::WaitForHelpers() {
   // A worker taken off its processor with its share begun would hold the caller up for as long as the
   // scheduler likes: a share whose next index has not moved for a while is taken from its back after
-  // all, one index at a time, while its owner is away.
-  // The wait is on the used-up marks; the ranges are read only now and then, for the stall, since
-  // every read takes a begun share's line from its owner and makes the owner's next claim a miss.
-  // Finish syncs the fence after this, so leaving early is never wrong, only slower.
+  // all, one index at a time, while its owner is away. The ranges are read only now and then, for
+  // that, since every read takes a begun share's line from its owner.
   constexpr uint32_t kPollsBetweenRangeReads = 64;
   uint64_t seen[kMaxShares];
   auto since = std::chrono::steady_clock::now();
   for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
   bool taking = false;
   for (uint32_t poll = 1;; ++poll) {
-    bool usedUp = true;
-    for (int32_t s = 1; s < m_ShareCount; ++s)
-      usedUp = usedUp && m_UsedUp.share[s].load(std::memory_order_relaxed) != 0;
-    if (usedUp) return;
+    if (m_Helpers.left.load(std::memory_order_acquire) == m_HelperCount) return true;
     if (!taking && poll % kPollsBetweenRangeReads != 0) {
       SpinWaitHint();
       continue;
@@ -262,9 +263,16 @@ void SharedJobForEach::TakeStalledShares() {
       moved = moved || v != seen[s];
       seen[s] = v;
     }
-    if (!left) return;
     const auto now = std::chrono::steady_clock::now();
     if (moved) since = now;
+    if (!left) {
+      // Every index is taken: a helper that has not begun is started or waited for by the fence (it
+      // may never come to this object otherwise), and so is one stuck in its last index.
+      if (m_Helpers.begun.load(std::memory_order_relaxed) < m_HelperCount || now - since >= kStallTime) return false;
+      taking = false;
+      SpinWaitHint();
+      continue;
+    }
     taking = now - since >= kStallTime;
     if (!taking) {
       SpinWaitHint();
@@ -278,7 +286,6 @@ void SharedJobForEach::TakeStalledShares() {
                                                          std::memory_order_relaxed))
         continue;
       m_Function(m_Data, static_cast<unsigned>(end - 1));
-      if (end - 1 <= next) m_UsedUp.share[s].store(1, std::memory_order_relaxed);
       // The caller's own take is no sign of its owner: the share stays stalled until the owner claims.
       seen[s] = range.load(std::memory_order_relaxed);
     }

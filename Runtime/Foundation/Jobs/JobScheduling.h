@@ -125,24 +125,29 @@ class SharedJobForEach : public NonCopyable {
       std::atomic<uint64_t> range;
     };
   };
-  // One byte a share, set once its range is used up (by its owner, or by the thread that took its last
-  // index), on a line of its own: the caller waits on this line, which each worker writes once, and
-  // not on the ranges, which an owner writes at every index (polling them would pull the owner's line
-  // away from it at every claim).
-  struct alignas(64) UsedUp {
-    std::atomic<uint8_t> share[kMaxShares];
+  // How many helper jobs have begun and how many have left, on a line of its own: the caller waits on
+  // this line, which each helper writes as it begins and as it leaves, and not on the ranges, which an
+  // owner writes at every index (polling them would pull the owner's line away from it at every claim).
+  // Once every helper has left, nothing touches the object any more and the caller returns without
+  // waiting for the jobs' completion to reach it.
+  struct alignas(64) Helpers {
+    std::atomic<int32_t> begun{0};
+    std::atomic<int32_t> left{0};
   };
 
   static void Help(void* self, unsigned job);
   void RunClaims(int32_t participant);
-  void TakeStalledShares();
+  // Waits for the helpers, taking stalled shares meanwhile; false when the fence must be synced (a
+  // helper has not begun, or one stays inside an index for longer than the stall time).
+  bool WaitForHelpers();
 
   JobForEachFunction m_Function;
   void* m_Data;
   int32_t m_ShareCount = 1;
+  int32_t m_HelperCount = 0;
   JobFence m_Fence;
   Share m_Shares[kMaxShares];
-  UsedUp m_UsedUp;
+  Helpers m_Helpers;
 };
 
 // Collects one-job groups and queues them with one enqueue and one wake-up.
