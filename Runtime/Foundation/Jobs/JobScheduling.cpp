@@ -248,8 +248,10 @@ bool SharedJobForEach::WaitForHelpers() {
   uint64_t seen[kMaxShares];
   auto since = std::chrono::steady_clock::now();
   for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
+  // The first poll reads them: a worker that has not come yet has had its whole share taken by the
+  // caller, and the fence then runs its job here at once.
   bool taking = false;
-  for (uint32_t poll = 1;; ++poll) {
+  for (uint32_t poll = 0;; ++poll) {
     if (m_Helpers.left.load(std::memory_order_acquire) == m_HelperCount) return true;
     if (!taking && poll % kPollsBetweenRangeReads != 0) {
       SpinWaitHint();
