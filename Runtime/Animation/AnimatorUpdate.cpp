@@ -1,5 +1,6 @@
 // The Animator's two passes a frame, its catch-up when it becomes visible, the following of its own
 // transform and the skeleton pose the skinning reads.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -77,7 +78,9 @@ struct Animator::Passes {
     uint32_t step;
   };
 
-  // One slot per entry, on the stack for the usual batch; the entries are the batch's.
+  // One slot per entry, on the stack for the usual batch; the entries are the batch's. Each pass's job
+  // writes its entry's slot whole (the thread that owns the entry, so that the main thread writes none
+  // of the slots between the passes).
   class SlotList {
    public:
     explicit SlotList(size_t entries) : m_Count(entries) {
@@ -87,7 +90,6 @@ struct Animator::Passes {
                                 : AllocateWithLabel(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
       m_Heap = m_OnStack ? nullptr : storage;
       m_Slots = reinterpret_cast<Slot*>((reinterpret_cast<uintptr_t>(storage) + 15) & ~uintptr_t{15});
-      for (size_t i = 0; i < entries; ++i) m_Slots[i] = Slot{0, static_cast<uint32_t>(i), kSkipped};
       gLastJobListOnStack = m_OnStack;
     }
     ~SlotList() { FreeWithLabel(m_Heap, kMemTempAlloc); }
@@ -112,7 +114,15 @@ struct Animator::Passes {
     Slot* slots;
     float batchDelta;
     const TimeManager* time;
+    // Set by a job that leaves its entry work for the main thread; while it stays clear, the main
+    // thread reads none of the slots the jobs wrote.
+    std::atomic<bool> leftForMainThread{false};
   };
+
+  static void LeaveToMainThread(const Batch& batch, Slot& slot, Step step) {
+    slot.step = step;
+    const_cast<Batch&>(batch).leftForMainThread.store(true, std::memory_order_relaxed);
+  }
 
   // function on every Animator of the list that is bound, shared by the caller and the workers; a
   // program that made no job system (the player makes none) runs them here, in their order.
@@ -333,43 +343,50 @@ struct Animator::Passes {
   static void FirstPassJob(void* data, unsigned index) {
     const Batch& batch = *static_cast<const Batch*>(data);
     Slot& slot = batch.slots[index];
-    DirectorRootEntry& entry = (*batch.entries)[slot.entry];
+    slot = Slot{0, index, kSkipped};
+    DirectorRootEntry& entry = (*batch.entries)[index];
+    // The next entry's frame record was last written by the main thread's time advance, on its core:
+    // asked for now, it arrives while this entry is evaluated instead of stalling the next one.
+    if (index + 1 < batch.entries->size())
+      if (const PlayableGraphPlayer* next = (*batch.entries)[index + 1].graph) __builtin_prefetch(&next->GetFrameData());
     auto* animator = static_cast<Animator*>(entry.player);
     if (animator == nullptr) return;
     if (entry.updatesRoot) {
       const uint64_t hash = entry.graph->ComputeTopologyHash(entry.root);
       if (hash != entry.topologyHash) {
         slot.hash = hash;
-        slot.step = kTopologyChanged;
+        LeaveToMainThread(batch, slot, kTopologyChanged);
         return;
       }
     }
     if (entry.root != nullptr && entry.root != animator->m_BoundPlayable) {
-      slot.step = kOnMainThread;
+      LeaveToMainThread(batch, slot, kOnMainThread);
       return;
     }
     if (!animator->GetEnabled()) return;
     if (!animator->IsInitialised() || IsFenceArmed(animator->m_JobFence)) {
-      slot.step = kOnMainThread;
+      LeaveToMainThread(batch, slot, kOnMainThread);
       return;
     }
     animator->EnsureInitialised();
     if (Culled(*animator)) return;
     PrepareInput(*animator, batch);
     Evaluate(animator);
-    slot.step = kWorkDone;
-    if (!FirstPassTailIsQuiet(*animator)) return;
+    if (!FirstPassTailIsQuiet(*animator)) {
+      LeaveToMainThread(batch, slot, kWorkDone);
+      return;
+    }
     if (Transform* transform = animator->GetGameObject().GetTransform()) KeepAvatarPlacement(*animator, *transform);
     slot.step = kFinished;
   }
 
   // After the write-back: whether the property writes and the transform changes have nothing to
   // deliver that a script or another component could see.
-  static bool SecondPassTailIsQuiet(Animator& animator) {
+  // transform is the Animator's own (null: none).
+  static bool SecondPassTailIsQuiet(Animator& animator, const Transform* transform) {
     const animation::AnimatorPropertyBindings& bindings = *animator.m_BindingSet.genericBindings;
     if (bindings.floatCount != 0 || bindings.objectReferenceCount != 0) return false;
     if (!animator.m_HasTransformHierarchy && animator.m_AvatarSet.avatarConstant == nullptr) return true;
-    const Transform* transform = animator.GetGameObject().GetTransform();
     return transform == nullptr || animation::TransformChangesStayQuiet(*transform);
   }
 
@@ -379,25 +396,29 @@ struct Animator::Passes {
   static void SecondPassJob(void* data, unsigned index) {
     const Batch& batch = *static_cast<const Batch*>(data);
     Slot& slot = batch.slots[index];
-    auto* animator = static_cast<Animator*>((*batch.entries)[slot.entry].player);
+    slot = Slot{0, index, kSkipped};
+    auto* animator = static_cast<Animator*>((*batch.entries)[index].player);
     if (animator == nullptr || !animator->GetEnabled()) return;
     if (!animator->IsInitialised() || IsHuman(*animator)) {
-      slot.step = kOnMainThread;
+      LeaveToMainThread(batch, slot, kOnMainThread);
       return;
     }
     animator->EnsureInitialised();
     if (!animator->m_Visible) return;
     animator->m_AvatarSet.workspace->m_WriteBackRequested = true;
     WritePose(animator);
-    slot.step = kWorkDone;
     GameObject* gameObject = animator->GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive()) {
       slot.step = kFinished;
       return;
     }
-    if (!SecondPassTailIsQuiet(*animator)) return;
-    if (animator->m_HasTransformHierarchy || animator->m_AvatarSet.avatarConstant != nullptr)
-      if (Transform* transform = gameObject->GetTransform()) animation::SendTransformChanges(*transform);
+    Transform* transform = gameObject->GetTransform();
+    if (!SecondPassTailIsQuiet(*animator, transform)) {
+      LeaveToMainThread(batch, slot, kWorkDone);
+      return;
+    }
+    if (transform != nullptr && (animator->m_HasTransformHierarchy || animator->m_AvatarSet.avatarConstant != nullptr))
+      animation::SendTransformChanges(*transform);
     kinemo::AvatarMemory& memory = *animator->m_AvatarSet.memory;
     memory.m_FirstEval = memory.m_FirstEval && batch.batchDelta == 0.0f;
     slot.step = kFinished;
@@ -591,15 +612,19 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
   // only what the jobs left to it. A forced update (the catch-up) runs on the main thread alone.
   const auto runJobs = [&](JobForEachFunction job) {
     if (force) {
-      for (Slot& slot : slots) slot.step = Passes::kOnMainThread;
+      for (size_t i = 0; i < slots.size(); ++i) slots.data()[i] = Slot{0, static_cast<uint32_t>(i), Passes::kOnMainThread};
+      batch.leftForMainThread.store(true, std::memory_order_relaxed);
       return;
     }
+    batch.leftForMainThread.store(false, std::memory_order_relaxed);
     SharedJobForEach jobs(job, &batch, count);
     jobs.Finish();
   };
 
   if (firstPass) {
     runJobs(&Passes::FirstPassJob);
+  }
+  if (firstPass && batch.leftForMainThread.load(std::memory_order_relaxed)) {
     bool scriptWork = false;
     for (Slot& slot : slots) {
       DirectorRootEntry& entry = entries[slot.entry];
@@ -646,8 +671,8 @@ void Animator::UpdateBatch(dynamic_array<DirectorRootEntry>& entries, bool first
   }
 
   if (!secondPass) return;
-  for (Slot& slot : slots) slot.step = Passes::kSkipped;
   runJobs(&Passes::SecondPassJob);
+  if (!batch.leftForMainThread.load(std::memory_order_relaxed)) return;
   dynamic_array<Animator*> writeBack(kMemTempAlloc);
   dynamic_array<Animator*> ik(kMemTempAlloc);
   int32_t layerCount = 0;

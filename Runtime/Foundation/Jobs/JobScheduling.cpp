@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cassert>
 #include <cstddef>
+#include <memory>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
@@ -173,21 +174,26 @@ uint64_t ShareRange(uint64_t first, uint64_t end) { return first | (end << 32); 
 SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int32_t count, int32_t minimumPerThread)
     : m_Function(function), m_Data(data) {
   const int64_t items = std::max(count, 0);
-  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items)), std::memory_order_relaxed);
+  std::construct_at(&m_Shares[0].range, ShareRange(0, static_cast<uint64_t>(items)));
   const int64_t threads = items / std::max(minimumPerThread, 1);
   const int32_t helpers =
       IsJobSystemCreated() ? static_cast<int32_t>(std::min<int64_t>(GetJobWorkerThreadCount(), threads - 1)) : 0;
   if (helpers <= 0) return;
   m_ShareCount = std::min(helpers + 1, kMaxShares);
-  for (int32_t s = 0; s < m_ShareCount; ++s)
-    m_Shares[s].range.store(ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
-                                       static_cast<uint64_t>(items * (s + 1) / m_ShareCount)),
-                            std::memory_order_relaxed);
+  m_HelperCount = helpers;
+  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items / m_ShareCount)), std::memory_order_relaxed);
+  for (int32_t s = 1; s < m_ShareCount; ++s)
+    std::construct_at(&m_Shares[s].range, ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
+                                                     static_cast<uint64_t>(items * (s + 1) / m_ShareCount)));
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
 
 void SharedJobForEach::Help(void* self, unsigned job) {
-  static_cast<SharedJobForEach*>(self)->RunClaims(static_cast<int32_t>(job) + 1);
+  auto* each = static_cast<SharedJobForEach*>(self);
+  each->m_Helpers.begun.fetch_add(1, std::memory_order_relaxed);
+  each->RunClaims(static_cast<int32_t>(job) + 1);
+  // The helper's last touch of the object, and what orders its items' writes before the caller's return.
+  each->m_Helpers.left.fetch_add(1, std::memory_order_release);
 }
 
 void SharedJobForEach::RunClaims(int32_t participant) {
@@ -225,19 +231,32 @@ void SharedJobForEach::Finish() {
     return;
   }
   RunClaims(0);
-  TakeStalledShares();
+  if (WaitForHelpers()) {
+    ClearFenceWithoutSync(m_Fence);
+    return;
+  }
   // The jobs' completion orders everything the workers wrote before the return.
   SyncFence(m_Fence);
 }
 
-void SharedJobForEach::TakeStalledShares() {
+bool SharedJobForEach::WaitForHelpers() {
   // A worker taken off its processor with its share begun would hold the caller up for as long as the
   // scheduler likes: a share whose next index has not moved for a while is taken from its back after
-  // all, one index at a time, while its owner is away.
+  // all, one index at a time, while its owner is away. The ranges are read only now and then, for
+  // that, since every read takes a begun share's line from its owner.
+  constexpr uint32_t kPollsBetweenRangeReads = 64;
   uint64_t seen[kMaxShares];
   auto since = std::chrono::steady_clock::now();
   for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
-  for (uint32_t poll = 1;; ++poll) {
+  // The first poll reads them: a worker that has not come yet has had its whole share taken by the
+  // caller, and the fence then runs its job here at once.
+  bool taking = false;
+  for (uint32_t poll = 0;; ++poll) {
+    if (m_Helpers.left.load(std::memory_order_acquire) == m_HelperCount) return true;
+    if (!taking && poll % kPollsBetweenRangeReads != 0) {
+      SpinWaitHint();
+      continue;
+    }
     bool left = false;
     bool moved = false;
     for (int32_t s = 1; s < m_ShareCount; ++s) {
@@ -246,10 +265,18 @@ void SharedJobForEach::TakeStalledShares() {
       moved = moved || v != seen[s];
       seen[s] = v;
     }
-    if (!left) return;
-    const auto now = (poll & 15) == 0 || moved ? std::chrono::steady_clock::now() : since;
+    const auto now = std::chrono::steady_clock::now();
     if (moved) since = now;
-    if (now - since < kStallTime) {
+    if (!left) {
+      // Every index is taken: a helper that has not begun is started or waited for by the fence (it
+      // may never come to this object otherwise), and so is one stuck in its last index.
+      if (m_Helpers.begun.load(std::memory_order_relaxed) < m_HelperCount || now - since >= kStallTime) return false;
+      taking = false;
+      SpinWaitHint();
+      continue;
+    }
+    taking = now - since >= kStallTime;
+    if (!taking) {
       SpinWaitHint();
       continue;
     }

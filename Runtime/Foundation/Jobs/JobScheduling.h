@@ -116,19 +116,38 @@ class SharedJobForEach : public NonCopyable {
   // the high half, so that the owner's claims from the front and the others' from the back meet without
   // running an index twice.
   // On a line of its own, written by its owner alone unless another thread has run out of work.
+  // Made only for the shares in use (the constructor gives each its range), so that a for-each does not
+  // write all kMaxShares lines.
   struct alignas(64) Share {
-    std::atomic<uint64_t> range{0};
+    Share() {}
+    ~Share() {}
+    union {
+      std::atomic<uint64_t> range;
+    };
+  };
+  // How many helper jobs have begun and how many have left, on a line of its own: the caller waits on
+  // this line, which each helper writes as it begins and as it leaves, and not on the ranges, which an
+  // owner writes at every index (polling them would pull the owner's line away from it at every claim).
+  // Once every helper has left, nothing touches the object any more and the caller returns without
+  // waiting for the jobs' completion to reach it.
+  struct alignas(64) Helpers {
+    std::atomic<int32_t> begun{0};
+    std::atomic<int32_t> left{0};
   };
 
   static void Help(void* self, unsigned job);
   void RunClaims(int32_t participant);
-  void TakeStalledShares();
+  // Waits for the helpers, taking stalled shares meanwhile; false when the fence must be synced (a
+  // helper has not begun, or one stays inside an index for longer than the stall time).
+  bool WaitForHelpers();
 
   JobForEachFunction m_Function;
   void* m_Data;
   int32_t m_ShareCount = 1;
+  int32_t m_HelperCount = 0;
   JobFence m_Fence;
   Share m_Shares[kMaxShares];
+  Helpers m_Helpers;
 };
 
 // Collects one-job groups and queues them with one enqueue and one wake-up.

@@ -53,6 +53,7 @@ struct AdvanceJob {
   PlayableGraphPlayer* const* graphs;
   float gameDelta;
   float unscaledDelta;
+  float timeScale;
   bool fixed;
 };
 
@@ -72,7 +73,7 @@ float DeltaFor(const AdvanceJob& job, const PlayableGraphPlayer& graph) {
 void AdvanceOne(void* data, unsigned index) {
   auto* job = static_cast<AdvanceJob*>(data);
   PlayableGraphPlayer* graph = job->graphs[index];
-  graph->Advance(DeltaFor(*job, *graph));
+  graph->Advance(DeltaFor(*job, *graph), job->timeScale);
 }
 
 struct UpdateRootJob {
@@ -172,9 +173,11 @@ void PlayableGraphPlayer::SetUpdateStage(uint32_t stage) {
   m_UpdateStage = stage;
 }
 
-void PlayableGraphPlayer::Advance(float delta) {
+void PlayableGraphPlayer::Advance(float delta) { Advance(delta, CurrentTimeScale()); }
+
+void PlayableGraphPlayer::Advance(float delta, float timeScale) {
   m_Frame.flags = 0;
-  m_Frame.timeScale = CurrentTimeScale();
+  m_Frame.timeScale = timeScale;
   m_Frame.lastTime = m_Frame.time;
   m_Frame.updateID += 1;
   m_Frame.time = m_Frame.time + static_cast<double>(delta);
@@ -400,7 +403,7 @@ int16_t DirectorManager::GetScriptMethodsIndex(void* klass) {
 
 void DirectorManager::AdvanceGraphs(dynamic_array<PlayableGraphPlayer*>& graphs, float gameDelta,
                                     float unscaledDelta, bool fixed) {
-  AdvanceJob job{graphs.data(), gameDelta, unscaledDelta, fixed};
+  AdvanceJob job{graphs.data(), gameDelta, unscaledDelta, CurrentTimeScale(), fixed};
   // An advance is a few dozen instructions and a hand-over costs microseconds of cross-core traffic:
   // only many graphs are shared with the workers.
   SharedJobForEach advance(&AdvanceOne, &job, static_cast<int32_t>(graphs.size()), kAdvancesPerThread);

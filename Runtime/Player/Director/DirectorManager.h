@@ -71,6 +71,8 @@ class PlayableGraphPlayer {
   void SetTime(double time) { m_Frame.time = time; }
   double GetTime() const { return m_Frame.time; }
   void Advance(float delta);
+  // With the time scale given: the manager reads it once for all its graphs.
+  void Advance(float delta, float timeScale);
   // A PrepareFrame pass over the root (the scripts' PrepareFrame run again); returns its topology hash.
   uint64_t ComputeTopologyHash(Playable* root);
 

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,6 +411,53 @@ TEST(SharedJobForEachTest, ABegunShareIsLeftToItsWorkerUntilItStalls) {
     EXPECT_EQ(record.onCaller[i].load(), i != BegunShare::kWorkerFirst) << i;
   ASSERT_TRUE(record.stolenLastStarted.load());
   EXPECT_GE(record.stolenLastStartedAt - record.callerDoneAt, SharedJobForEach::kStallTime);
+}
+
+// The only worker is held in another job, so the for-each's helper cannot begin: the caller runs every
+// index, and Finish returns only once the helper job has run (the fence starts it on the caller), not
+// leaving it to begin later on an object that is gone.
+struct HeldWorker {
+  std::atomic<bool> began{false}, release{false};
+};
+
+void HoldWorker(void* data) {
+  auto* held = static_cast<HeldWorker*>(data);
+  held->began = true;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!held->release.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+}
+
+TEST(SharedJobForEachTest, AHelperThatCannotBeginLeavesEveryIndexToTheCallerAndNothingBehind) {
+  ScopedJobSystem jobs(2);
+  ASSERT_EQ(GetJobWorkerThreadCount(), 1);
+  HeldWorker held;
+  JobFence holding;
+  ScheduleJob(holding, &HoldWorker, &held, kJobScheduleKickNow);
+  while (!held.began.load()) std::this_thread::yield();
+  constexpr unsigned kCount = 8;
+  BegunShare record;
+  alignas(SharedJobForEach) unsigned char storage[sizeof(SharedJobForEach)];
+  auto* each = new (storage) SharedJobForEach(
+      [](void* data, unsigned index) {
+        auto* r = static_cast<BegunShare*>(data);
+        if (index < kCount) r->onCaller[index] = std::this_thread::get_id() == r->caller;
+      },
+      &record, kCount);
+  each->Finish();
+  each->~SharedJobForEach();
+  std::memset(storage, 0xA5, sizeof(storage));
+  for (unsigned i = 0; i < kCount; ++i) EXPECT_TRUE(record.onCaller[i].load()) << i;
+  held.release = true;
+  SyncFence(holding);
+  // A helper left to begin after Finish would write its counts into the spoiled bytes (on the freed
+  // worker at once): a while without a change is enough to see that none was left.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  bool untouched = true;
+  while (untouched && std::chrono::steady_clock::now() < until) {
+    for (unsigned char byte : storage) untouched = untouched && byte == 0xA5;
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobFenceTest, ::testing::Values(GetProcessorCount(), 1));
