@@ -388,10 +388,12 @@ class OrvexDefaultAllocator : public BaseAllocator {
   };
   static inline thread_local SetAside tSetAside;
   static inline thread_local SetAsideRelease tSetAsideRelease;
+  // Whether user lies on a shard biased to another thread than the caller.
+  bool OnShardOfAnotherThread(const void* user) const;
   // Whether the calling thread sets raw (rawSize bytes, user the block in it) aside, to take another.
   bool SetsAside(const void* user, void* raw, size_t rawSize);
-  // While the allocator is sharded: user, or the first block from the system heap after it that
-  // lies on no shard biased to another thread, the ones before set aside.
+  // user, or the first block from the system heap after it that lies on no shard biased to another
+  // thread, the ones before set aside.
   void* InsteadOfOtherThreads(void* user, size_t size, int alignment);
   // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
   // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard

@@ -1144,15 +1144,21 @@ OrvexDefaultAllocator<LLAlloc>::SetAsideRelease::~SetAsideRelease() {
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::SetsAside(const void* user, void* raw, size_t rawSize) {
-  SetAside& aside = tSetAside;
-  if (aside.count == kMaxSetAside || rawSize > kMaxSetAsideSize) return false;
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::OnShardOfAnotherThread(
+    const void* user) const {
   // Only a shard biased to another thread tells that thread's blocks apart: a shard merely taken by
-  // another thread last may be this thread's own, visited by a free from elsewhere.
+  // another thread last may be this thread's own, visited by a free from elsewhere. Biases are given
+  // only while the allocator is sharded.
   const Shard* shard = FindShard(user);
   if (shard == nullptr) return false;
   const AllocatorBiasSlot* biased = shard->biasedTo.load(std::memory_order_relaxed);
-  if (__builtin_expect(biased == nullptr || biased == tAllocatorBiasSlot, 1)) return false;
+  return __builtin_expect(biased != nullptr && biased != tAllocatorBiasSlot, 0);
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::SetsAside(const void* user, void* raw, size_t rawSize) {
+  SetAside& aside = tSetAside;
+  if (aside.count == kMaxSetAside || rawSize > kMaxSetAsideSize || !OnShardOfAnotherThread(user)) return false;
   // Touched once, so that the blocks go back when the thread ends.
   if (aside.count == 0) tSetAsideRelease.armed = true;
   aside.raw[aside.count] = raw;
@@ -1179,7 +1185,7 @@ __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::InsteadOfOtherTh
 
 template <class LLAlloc>
 __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* user, size_t size) {
-  if (m_Sharded.load(std::memory_order_relaxed)) user = InsteadOfOtherThreads(user, size, 16);
+  if (__builtin_expect(OnShardOfAnotherThread(user), 0)) user = InsteadOfOtherThreads(user, size, 16);
   if (RegisterAllocation(user, size)) return user;
   LLAlloc::Free(SystemBlockHeader::RawStart(user), SystemBlockHeader::RawSize(size, 16));
   return nullptr;
@@ -1281,7 +1287,7 @@ inline __attribute__((always_inline)) void* OrvexDefaultAllocator<LLAlloc>::Allo
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, alignment));
   if (raw == nullptr) return nullptr;
   void* user = SystemBlockHeader::Write(raw, size, alignment);
-  if (__builtin_expect(m_Sharded.load(std::memory_order_relaxed), 0)) {
+  if (__builtin_expect(m_Sharded.load(std::memory_order_relaxed), 0) && OnShardOfAnotherThread(user)) {
     user = InsteadOfOtherThreads(user, size, alignment);
     raw = SystemBlockHeader::RawStart(user);
   }
