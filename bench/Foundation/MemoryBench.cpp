@@ -367,7 +367,7 @@ struct AtomicTableHeap {
   static constexpr size_t kWords[4] = {129, 129, 33, 17};
   static constexpr int kRegions = 16;
   static constexpr int64_t kHeadroomChunk = 1024;
-  static constexpr int64_t kHeadroomKept = 8 * kHeadroomChunk;
+  static constexpr int64_t kHeadroomKept = 4 * kHeadroomChunk;
   static constexpr int kPoolWaitBudget = 512;
   static constexpr int kPoolWaitMaxPause = 16;
   struct Region {

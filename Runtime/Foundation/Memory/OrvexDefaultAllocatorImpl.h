@@ -19,11 +19,10 @@
 
 namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
-// at most 8 KiB. A thread making and freeing bursts of small blocks frees the room its next burst
-// needs: kept below a burst (4 KiB is sixteen blocks of 256 bytes), that room went back to the pool
-// after every burst and was taken again in two or three steps, each on the pool's line, which every
-// shard writes; at 8 KiB a busy shard reaches that line a few times in a thousand blocks.
-constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 8 * 1024};
+// at most 4 KiB. Keeping 8 KiB (tried) took the pool's line about 40 times less often, but threads
+// working near the peak then held so much of the room that the pool ran dry and every shard was
+// stopped far more often, which cost more than the line.
+constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
 // While the shards count in the shared total, each of them tries every this many blocks to share the
 // room below the peak out again with a stop, however little room there is: threads that each hold a
 // few blocks at a time stand always close to the peak they set, and would count in the shared lines
