@@ -69,6 +69,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // one barrier on every core per that many takes of its owner.
   static constexpr uint8_t kFirstShardRunToBiasShift = 8;
   static constexpr uint8_t kLastShardRunToBiasShift = 12;
+  // The most blocks of the system heap a thread sets aside rather than register them on a shard
+  // biased to another thread, and the largest (see tSetAside).
+  static constexpr int kMaxSetAside = 16;
+  static constexpr size_t kMaxSetAsideSize = 1024;
   // Whether the one lock is biased to a thread now (for diagnostics and tests, as UsesShardLocks).
   bool IsBiased() const { return m_Bias.owner.load(std::memory_order_relaxed) != nullptr; }
   // Whether the shard of p's range is biased to a thread now (as IsBiased).
@@ -365,6 +369,32 @@ class OrvexDefaultAllocator : public BaseAllocator {
   };
   uint64_t RegisteredInShards() const;
   static inline thread_local ThreadRun tRun;
+  // System blocks the calling thread set aside instead of registering them on a shard biased to
+  // another thread. The system heap's per-thread cache can hand one thread, again and again, a block
+  // of another thread's arena (freed into its cache earlier): registering it would take the bias
+  // away from the thread whose arena it is, with a barrier on every core, and the two would meet on
+  // that shard's lock from then on. Held until the thread ends, at most kMaxSetAside of them and none
+  // above kMaxSetAsideSize bytes (the cache holds only small blocks); past that the thread registers
+  // its blocks wherever they lie, as before.
+  struct SetAside {
+    void* raw[kMaxSetAside];
+    size_t rawSize[kMaxSetAside];
+    int count = 0;
+  };
+  // Gives the set-aside blocks back to the system heap when the thread ends; made by the first.
+  struct SetAsideRelease {
+    bool armed = false;
+    ~SetAsideRelease();
+  };
+  static inline thread_local SetAside tSetAside;
+  static inline thread_local SetAsideRelease tSetAsideRelease;
+  // Whether user lies on a shard biased to another thread than the caller.
+  bool OnShardOfAnotherThread(const void* user) const;
+  // Whether the calling thread sets raw (rawSize bytes, user the block in it) aside, to take another.
+  bool SetsAside(const void* user, void* raw, size_t rawSize);
+  // user, or the first block from the system heap after it that lies on no shard biased to another
+  // thread, the ones before set aside.
+  void* InsteadOfOtherThreads(void* user, size_t size, int alignment);
   // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
   // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
   // first, which the lookup would wait for. Used only under the one lock while the allocator is not

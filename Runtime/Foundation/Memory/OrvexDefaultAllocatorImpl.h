@@ -19,7 +19,9 @@
 
 namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
-// at most 4 KiB.
+// at most 4 KiB. Keeping 8 KiB (tried) took the pool's line about 40 times less often, but threads
+// working near the peak then held so much of the room that the pool ran dry and every shard was
+// stopped far more often, which cost more than the line.
 constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
 // While the shards count in the shared total, each of them tries every this many blocks to share the
 // room below the peak out again with a stop, however little room there is: threads that each hold a
@@ -1134,7 +1136,55 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThro
 }
 
 template <class LLAlloc>
+OrvexDefaultAllocator<LLAlloc>::SetAsideRelease::~SetAsideRelease() {
+  SetAside& aside = tSetAside;
+  for (int i = 0; i < aside.count; ++i) LLAlloc::Free(aside.raw[i], aside.rawSize[i]);
+  aside.count = 0;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::OnShardOfAnotherThread(
+    const void* user) const {
+  // Only a shard biased to another thread tells that thread's blocks apart: a shard merely taken by
+  // another thread last may be this thread's own, visited by a free from elsewhere. Biases are given
+  // only while the allocator is sharded.
+  const Shard* shard = FindShard(user);
+  if (shard == nullptr) return false;
+  const AllocatorBiasSlot* biased = shard->biasedTo.load(std::memory_order_relaxed);
+  return __builtin_expect(biased != nullptr && biased != tAllocatorBiasSlot, 0);
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::SetsAside(const void* user, void* raw, size_t rawSize) {
+  SetAside& aside = tSetAside;
+  if (aside.count == kMaxSetAside || rawSize > kMaxSetAsideSize || !OnShardOfAnotherThread(user)) return false;
+  // Touched once, so that the blocks go back when the thread ends.
+  if (aside.count == 0) tSetAsideRelease.armed = true;
+  aside.raw[aside.count] = raw;
+  aside.rawSize[aside.count] = rawSize;
+  aside.count += 1;
+  return true;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::InsteadOfOtherThreads(void* user, size_t size,
+                                                                                    int alignment) {
+  const size_t rawSize = SystemBlockHeader::RawSize(size, alignment);
+  while (SetsAside(user, SystemBlockHeader::RawStart(user), rawSize)) {
+    void* raw = LLAlloc::Malloc(rawSize);
+    if (raw == nullptr) {
+      // Out of memory: the block just set aside serves after all.
+      tSetAside.count -= 1;
+      break;
+    }
+    user = SystemBlockHeader::Write(raw, size, alignment);
+  }
+  return user;
+}
+
+template <class LLAlloc>
 __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* user, size_t size) {
+  if (__builtin_expect(OnShardOfAnotherThread(user), 0)) user = InsteadOfOtherThreads(user, size, 16);
   if (RegisterAllocation(user, size)) return user;
   LLAlloc::Free(SystemBlockHeader::RawStart(user), SystemBlockHeader::RawSize(size, 16));
   return nullptr;
@@ -1236,6 +1286,10 @@ inline __attribute__((always_inline)) void* OrvexDefaultAllocator<LLAlloc>::Allo
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, alignment));
   if (raw == nullptr) return nullptr;
   void* user = SystemBlockHeader::Write(raw, size, alignment);
+  if (__builtin_expect(m_Sharded.load(std::memory_order_relaxed), 0) && OnShardOfAnotherThread(user)) {
+    user = InsteadOfOtherThreads(user, size, alignment);
+    raw = SystemBlockHeader::RawStart(user);
+  }
   if (!RegisterAllocation(user, size)) {
     LLAlloc::Free(raw, SystemBlockHeader::RawSize(size, alignment));
     return nullptr;

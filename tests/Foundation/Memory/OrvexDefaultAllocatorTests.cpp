@@ -1719,3 +1719,139 @@ INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorBias,
                          });
 
 }  // namespace
+
+namespace {
+
+// A system heap with an arena of 64 MiB of addresses for each of two threads and one for any other
+// thread, each in a range of its own, as the system heap gives threads arenas. A thread can be handed
+// blocks from another thread's arena first, as the system heap's per-thread cache hands out blocks
+// freed into it that another thread's arena gave. Blocks are never reused; those given back are
+// recorded.
+struct ThreadArenasHeap {
+  static constexpr size_t kRange = size_t(1) << 26;
+  static constexpr int kShared = 2;
+  static inline char* span = nullptr;
+  static inline std::atomic<size_t> used[3];
+  static inline thread_local int tArena = kShared;
+  static inline thread_local int tForeignArena = kShared;
+  static inline thread_local int tForeignLeft = 0;
+  static inline std::mutex freedMutex;
+  static inline std::vector<const void*> freed;
+
+  static void* Malloc(size_t size) {
+    int arena = tArena;
+    if (tForeignLeft > 0) {
+      tForeignLeft -= 1;
+      arena = tForeignArena;
+    }
+    size = (size + 15) & ~size_t{15};
+    const size_t at = used[arena].fetch_add(size);
+    return at + size <= kRange ? span + size_t(arena) * kRange + at : nullptr;
+  }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p < span || p >= span + 3 * kRange) {
+      std::free(p);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(freedMutex);
+    freed.push_back(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
+  static int ArenaOf(const void* p) { return int((static_cast<const char*>(p) - span) / kRange); }
+  static size_t FreedIn(int arena) {
+    std::lock_guard<std::mutex> lock(freedMutex);
+    return size_t(std::count_if(freed.begin(), freed.end(), [&](const void* p) { return ArenaOf(p) == arena; }));
+  }
+};
+
+class OrvexDefaultAllocatorThreadArenas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Aligned to the ranges: four ranges' worth mapped, without backing until touched.
+    m_Mapping = mmap(nullptr, 4 * ThreadArenasHeap::kRange, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(m_Mapping, MAP_FAILED);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m_Mapping);
+    ThreadArenasHeap::span =
+        reinterpret_cast<char*>((start + ThreadArenasHeap::kRange - 1) & ~(ThreadArenasHeap::kRange - 1));
+    for (auto& used : ThreadArenasHeap::used) used.store(0);
+    ThreadArenasHeap::freed.clear();
+  }
+  void TearDown() override {
+    if (m_Mapping != MAP_FAILED) munmap(m_Mapping, 4 * ThreadArenasHeap::kRange);
+  }
+  void* m_Mapping = MAP_FAILED;
+};
+
+}  // namespace
+
+TEST_F(OrvexDefaultAllocatorThreadArenas, BlocksOfAnotherThreadsArenaAreSetAsideWhileItsShardIsBiasedToIt) {
+  // A thread working alone in its arena has the arena's shard biased to it. Another thread handed
+  // blocks of that arena by the system heap takes others for its allocations, up to a bound, so that
+  // the bias stays with its owner; the blocks it set aside go back to the system heap when it ends,
+  // and none of them shows in any count. Past the bound it registers the block where it lies.
+  if (!kBiasing) GTEST_SKIP() << "no shard is biased in this build";
+  using Allocator = OrvexDefaultAllocator<ThreadArenasHeap>;
+  Allocator allocator("test");
+  MeetOnTheLock(allocator);
+  ASSERT_TRUE(allocator.UsesShardLocks());
+  std::atomic<int> step{0};
+  void* ownerBlock = nullptr;
+  std::thread owner([&] {
+    ThreadArenasHeap::tArena = 0;
+    void* kept = allocator.Allocate(64, 16);
+    for (int i = 0; i < 1 << 16 && !allocator.IsShardBiased(kept); ++i) allocator.Deallocate(allocator.Allocate(64, 16));
+    ownerBlock = kept;
+    step.store(1);
+    while (step.load() != 2) std::this_thread::yield();
+    allocator.Deallocate(kept);
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  ASSERT_TRUE(allocator.IsShardBiased(ownerBlock));
+
+  struct Case {
+    const char* name;
+    int foreign;
+    bool direct;
+    int arena;       // where the block registered lies
+    bool biasKept;   // whether the owner keeps its bias
+  };
+  const int kMax = Allocator::kMaxSetAside;
+  // The last case takes the bias away: it goes last.
+  const Case cases[] = {
+      {"one foreign block, general call", 1, false, 1, true},
+      {"one foreign block, direct call", 1, true, 1, true},
+      {"as many as are set aside", kMax, false, 1, true},
+      {"one more than are set aside", kMax + 1, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t freedBefore = ThreadArenasHeap::FreedIn(0);
+    std::thread other([&] {
+      ThreadArenasHeap::tArena = 1;
+      ThreadArenasHeap::tForeignArena = 0;
+      ThreadArenasHeap::tForeignLeft = c.foreign;
+      void* p = c.direct ? allocator.Allocate16(100) : allocator.Allocate(100, 16);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(ThreadArenasHeap::ArenaOf(p), c.arena);
+      EXPECT_EQ(allocator.IsShardBiased(ownerBlock), c.biasKept);
+      EXPECT_TRUE(allocator.Contains(p));
+      EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
+      EXPECT_EQ(allocator.GetAllocatedMemorySize(), 164u);
+      EXPECT_TRUE(allocator.CheckIntegrity());
+      allocator.Deallocate(p);
+    });
+    other.join();
+    // Every block of the owner's arena the thread was handed is back: set aside, or freed as a block.
+    EXPECT_EQ(ThreadArenasHeap::FreedIn(0) - freedBefore, size_t(c.foreign));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 64u);
+  }
+  step.store(2);
+  owner.join();
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
