@@ -5,8 +5,12 @@
 // thread's own, so that no other thread ever writes it, however long the thread is held up between its
 // steps. Slots come from a fixed pool, one per thread that asked for one, and go back to it when the
 // thread ends, so the threads alive at once hold the lowest numbers.
+#include <sched.h>
+
 #include <atomic>
 #include <cstdint>
+
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 struct alignas(64) AllocatorBiasSlot {
   // The allocator whose biased lock the thread is in, or null.
@@ -21,3 +25,16 @@ extern constinit thread_local AllocatorBiasSlot* tAllocatorBiasSlot;
 // The calling thread's slot, taken from the pool on its first call; null when the pool is used up or
 // the thread is ending.
 AllocatorBiasSlot* AcquireAllocatorBiasSlot();
+// Returns once the slot's thread is out of what it marked itself inside (a biased lock, a shard or an
+// arena), which a bias taken away or a stop waits for after its barrier: backing off, then giving the
+// core away, which lets a thread held up inside run.
+inline void WaitUntilOut(const AllocatorBiasSlot* slot, const void* inside) {
+  for (int pause = 1; slot->inside.load(std::memory_order_acquire) == inside;) {
+    if (pause < 4096) {
+      for (int i = 0; i < pause; ++i) SpinWaitHint();
+      pause *= 2;
+    } else {
+      sched_yield();
+    }
+  }
+}

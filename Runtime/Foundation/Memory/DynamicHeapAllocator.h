@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/TlsfAllocator.h"
 #include "Runtime/Foundation/Memory/AllocatorLock.h"
+#include "Runtime/Foundation/Memory/AllocatorBiasSlot.h"
 #include "Runtime/Foundation/Memory/HeadroomBelowPeak.h"
 
 struct LowLevelAllocator;
@@ -99,8 +100,29 @@ class DynamicHeapAllocator : public BaseAllocator {
   // lock no other thread takes but to free a block of its pools there. The pools of one arena are
   // doubly linked, the one that served last first.
   static constexpr int kArenas = 16;
+  // The run of takes of an arena's lock by its own thread that first earns the thread the arena's
+  // bias, and the longest, reached after enough biases were taken away, as powers of two: an arena
+  // that threads share then costs a bias's hand-over at most every few thousand takes.
+  static constexpr uint8_t kFirstRunToBiasShift = 8;
+  static constexpr uint8_t kLastRunToBiasShift = 12;
+  // What another thread asks of the thread an arena is biased to, in the low bits of the arena's gate
+  // beside the thread's slot: give back the headroom it holds above a chunk (and go on), or stay out
+  // until the asker is done; kHeld is the owner's answer to kHold.
+  static constexpr uintptr_t kGive = 1, kHold = 2, kHeld = 3, kCalls = 3;
   struct alignas(64) Arena {
     AllocatorLock lock;
+    // The slot of the thread the arena is biased to, or 0, and a call to it (kCalls). Biased, the
+    // arena lets its thread in with plain stores and loads (EnterBiased), its slot marked with the
+    // arena, and the lock stays free; anyone else takes the lock and then calls the owner, who answers
+    // on its next entry, so that no barrier is paid while the owner is busy. Only an owner that does
+    // not answer in time (idle, or held up) costs the barrier on every core, and loses the bias. Read on
+    // every entry, written by callers and answers only: a line of its own.
+    alignas(64) std::atomic<uintptr_t> gate{0};
+    // The thread that took the lock last and how many times in a row, and the run that earns the bias
+    // as a power of two, doubled each time a bias is taken away (all under the lock).
+    alignas(64) uintptr_t lastTaker = 0;
+    uint32_t takerRun = 0;
+    uint8_t runToBiasShift = kFirstRunToBiasShift;
     PoolElement* firstPool = nullptr;
     PoolElement* lastPool = nullptr;
     // The arena's part of the allocated total and its headroom below the peak (HeadroomBelowPeak).
@@ -144,17 +166,72 @@ class DynamicHeapAllocator : public BaseAllocator {
   Arena& EnterOwnArena();
   // The calling thread's arena in every heap, picked at its first allocation.
   static uint32_t FirstArena();
+  // Entered biased (the calling thread's slot marks the arena) or locked.
   void LeaveArena(Arena& arena) const {
-    if (m_UseLocking) arena.lock.Unlock();
+    if (!m_UseLocking) return;
+    AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+    if (self->inside.load(std::memory_order_relaxed) == &arena) {
+      self->inside.store(nullptr, std::memory_order_release);
+      return;
+    }
+    CountRun(arena);
+    arena.lock.Unlock();
   }
+  // The arena for the calling thread: biased to it, without a locked instruction; else its lock, with
+  // another thread's bias taken away.
   void EnterArena(Arena& arena) const {
-    if (m_UseLocking) LockArena(arena);
+    if (!m_UseLocking || EnterBiased(arena)) return;
+    LockArena(arena);
+    TakeOver(arena, false);
   }
-  static void LockArena(Arena& arena) {
+  // The arena biased to the calling thread, entered with its slot marked; false, nothing held or
+  // marked, for any other thread or when a call asks the owner to stay out.
+  inline __attribute__((always_inline)) bool EnterBiased(Arena& arena) const;
+  // The owner's side of a call it found on entering, marked inside: true when it goes on biased.
+  bool AnswerCall(Arena& arena, uintptr_t gate) const;
+  // With the arena's lock held: the thread it is biased to, when another, kept out from now on (and
+  // the bias taken away unless keepBias). Returns whether the owner had to be waited out with the
+  // barrier (it did not answer in time), in which case the bias is gone as well.
+  bool TakeOver(Arena& arena, bool keepBias) const {
+    const uintptr_t gate = arena.gate.load(std::memory_order_relaxed);
+    if (__builtin_expect(gate == 0 || gate == reinterpret_cast<uintptr_t>(tAllocatorBiasSlot), 1)) return false;
+    return HoldOwnerOut(arena, gate, keepBias);
+  }
+  bool HoldOwnerOut(Arena& arena, uintptr_t gate, bool keepBias) const;
+  // Waits for the owner's answer (answered() true) for a few microseconds: false when it did not come.
+  template <class Answered>
+  bool AwaitAnswer(Answered answered) const;
+  // While the calling thread waits, out of its own arena: the calls to that arena answered, so that
+  // threads waiting on each other do not each wait out the other's patience.
+  void AnswerOwnCalls() const {
+    if (__builtin_expect(tArena >= uint32_t(kArenas), 0)) return;
+    Arena& own = m_Arenas[tArena];
+    const uintptr_t gate = own.gate.load(std::memory_order_relaxed);
+    AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+    if (__builtin_expect((gate & kCalls) == 0, 1) || (gate & ~kCalls) != reinterpret_cast<uintptr_t>(self) ||
+        self->inside.load(std::memory_order_relaxed) == &own)
+      return;
+    if (EnterBiased(own)) LeaveArena(own);
+  }
+  // The bias of an arena that did not answer in time taken away: the next call should not wait again.
+  static void DropBias(Arena& arena);
+  // Before the arena's lock is given back: counts the taker's run, and biases the arena to its own
+  // thread at the run's end.
+  void CountRun(Arena& arena) const {
+    const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+    if (arena.lastTaker != self) {
+      arena.lastTaker = self;
+      arena.takerRun = 0;
+    } else if (__builtin_expect(++arena.takerRun >= (uint32_t{1} << arena.runToBiasShift), 0)) {
+      GiveBias(arena);
+    }
+  }
+  void GiveBias(Arena& arena) const;
+  void LockArena(Arena& arena) const {
     if (__builtin_expect(!arena.lock.TryLock(), 0)) LockContended(arena.lock);
   }
   // An arena's lock or the stop lock, held for short sections by few: see the definition.
-  static void LockContended(AllocatorLock& lock);
+  void LockContended(AllocatorLock& lock) const;
   // Marks the arena as one that stops take (m_ActiveArenas), before the thread's first use of it.
   void Activate(Arena& arena);
   // Every active arena's lock, in order: no count changes meanwhile. The caller holds no arena lock.
@@ -162,9 +239,13 @@ class DynamicHeapAllocator : public BaseAllocator {
   void LeaveEveryArena() const;
   // Waits while a stop is under way (m_Stopping); false when none was.
   bool WaitForStop() const;
-  // With no lock held: the headroom other arenas hold above a chunk back in the pool, one arena at a
-  // time, until the pool holds size; false when it does not then.
+  // With no arena held: the headroom other arenas hold above a chunk back in the pool, one arena at a
+  // time (a biased one's owner asked to give it), until the pool holds size; false when it does not then.
   bool GatherHeadroom(const Arena& mine, size_t size);
+  // With the other arena's lock held: its owner's headroom above a chunk back in the pool.
+  void AskForHeadroom(Arena& other, uintptr_t gate);
+  // With the called arenas' locks held: every called owner out (kHeld) or waited out.
+  void HoldCalledOwnersOut(uint32_t called) const;
   // The pool whose range holds p, without a lock; null when none does.
   Found LookUpPool(const void* p) const;
   // The pool of p, with its arena locked; null, nothing held, when p lies in no pool.
@@ -229,7 +310,8 @@ class DynamicHeapAllocator : public BaseAllocator {
   std::atomic<uint32_t> m_UnslottedPools{0};
   // The headroom below the peak that no arena holds (HeadroomBelowPeak); with every arena stopped it
   // stands still. A line of its own: arenas meet here only when their own headroom runs short.
-  alignas(64) std::atomic<int64_t> m_HeadroomPool{0};
+  // Mutable: an owner entering its arena for a reader answers a call for headroom on the way.
+  alignas(64) mutable std::atomic<int64_t> m_HeadroomPool{0};
   // Held through a stop, and to turn an arena active: the arenas a stop takes, one bit each.
   mutable AllocatorLock m_StopLock;
   std::atomic<uint32_t> m_ActiveArenas{0};

@@ -6,12 +6,14 @@
 #include <sched.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/AllocatorBiasSlot.h"
 #include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+#include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
@@ -53,11 +55,97 @@ inline typename DynamicHeapAllocator<LLAlloc>::Arena& DynamicHeapAllocator<LLAll
   if (__builtin_expect(index >= uint32_t(kArenas), 0)) index = tArena = FirstArena();
   Arena& arena = m_Arenas[index];
   if (__builtin_expect(!arena.active.load(std::memory_order_acquire), 0)) Activate(arena);
+  if (__builtin_expect(EnterBiased(arena), 1)) return arena;
   // A stop takes every arena's lock in turn: an arena's thread taking its own back at once, again and
   // again, can keep the stop waiting for each lock far longer than the stop lasts.
   if (__builtin_expect(m_Stopping.load(std::memory_order_relaxed), 0)) WaitForStop();
   LockArena(arena);
+  TakeOver(arena, false);
   return arena;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool DynamicHeapAllocator<LLAlloc>::EnterBiased(Arena& arena) const {
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  const uintptr_t mine = reinterpret_cast<uintptr_t>(self);
+  if (__builtin_expect((arena.gate.load(std::memory_order_relaxed) & ~kCalls) != mine, 0)) return false;
+  self->inside.store(&arena, std::memory_order_relaxed);
+  // Only the compiler is held back here: a caller that waits for no answer makes every core order this
+  // store before the load below with its barrier.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // Acquire: a caller that held the owner out wrote what it changed before it put the gate back.
+  const uintptr_t gate = arena.gate.load(std::memory_order_acquire);
+  if (__builtin_expect(gate == mine, 1)) return true;
+  return AnswerCall(arena, gate);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::AnswerCall(Arena& arena, uintptr_t gate) const {
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  const uintptr_t mine = reinterpret_cast<uintptr_t>(self);
+  if (gate == (mine | kGive)) {
+    // A chunk stays, for the arena's next few blocks.
+    HeadroomBelowPeak::GiveBack(arena.headroom, m_HeadroomPool, kHeadroom.chunk);
+    if (arena.gate.compare_exchange_strong(gate, mine, std::memory_order_acq_rel, std::memory_order_acquire))
+      return true;
+    // The caller gave up waiting meanwhile and holds the owner out instead: it waits for the mark to go.
+  }
+  self->inside.store(nullptr, std::memory_order_release);
+  // Ordered after everything the owner wrote in the arena before, which the caller then sees.
+  if (gate == (mine | kHold))
+    arena.gate.compare_exchange_strong(gate, mine | kHeld, std::memory_order_acq_rel, std::memory_order_relaxed);
+  return false;
+}
+
+template <class LLAlloc>
+template <class Answered>
+bool DynamicHeapAllocator<LLAlloc>::AwaitAnswer(Answered answered) const {
+  // A busy owner answers within its next operation, well under a microsecond; past this the owner is
+  // most likely idle or off its core, and the barrier (about 10 us) is the quicker way.
+  constexpr auto kPatience = std::chrono::microseconds(10);
+  const auto start = std::chrono::steady_clock::now();
+  for (int looks = 1;; ++looks) {
+    if (answered()) return true;
+    AnswerOwnCalls();
+    SpinWaitHint();
+    if (looks % 64 == 0 && std::chrono::steady_clock::now() - start > kPatience) return answered();
+  }
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::DropBias(Arena& arena) {
+  arena.gate.store(0, std::memory_order_relaxed);
+  if (arena.runToBiasShift < kLastRunToBiasShift) arena.runToBiasShift += 1;
+  arena.lastTaker = 0;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::HoldOwnerOut(Arena& arena, uintptr_t gate,
+                                                                           bool keepBias) const {
+  // Calls are made and ended under the lock: none is open now.
+  assert((gate & kCalls) == 0);
+  arena.gate.store(gate | kHold, std::memory_order_relaxed);
+  const bool late =
+      !AwaitAnswer([&] { return arena.gate.load(std::memory_order_acquire) == (gate | kHeld); });
+  if (late) {
+    // The owner's mark of being inside is then seen here, or the owner sees the call.
+    IssueProcessBarrier();
+    WaitUntilOut(reinterpret_cast<const AllocatorBiasSlot*>(gate), &arena);
+  }
+  if (late || !keepBias) DropBias(arena);
+  return late;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::GiveBias(Arena& arena) const {
+  arena.takerRun = 0;
+  // Only to the thread whose own arena it is: another taking it often would take the bias from that
+  // thread on its next entry.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (arena.gate.load(std::memory_order_relaxed) != 0 || self == &gNoAllocatorBiasSlot ||
+      tArena != uint32_t(ArenaIndex(arena)) || !CanRelyOnProcessBarrierAlone())
+    return;
+  arena.gate.store(reinterpret_cast<uintptr_t>(self), std::memory_order_release);
 }
 
 template <class LLAlloc>
@@ -70,16 +158,17 @@ __attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::Activate(Arena& ar
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::LockContended(AllocatorLock& lock) {
+__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::LockContended(AllocatorLock& lock) const {
   // An arena's lock is held for a short section by its own thread, a thread freeing a block of its
   // pools there, or a stop, and waited for by few; the stop lock for a stop, by the threads that ran
   // out of room at the same time. A waiter looks often, so that it goes on as soon as a stop is over
   // (the backoff of a lock many threads fight over would keep it waiting far longer than the stop
   // lasts, and every arena waits for the last stop of a queue), and gives its core away once the
-  // holder seems held up.
+  // holder seems held up. The holder may be waiting for this thread's answer.
   constexpr int kSpinLooks = 1 << 12;
   for (int looks = 0;; ++looks) {
     if (lock.LooksFree() && lock.TryLock()) return;
+    AnswerOwnCalls();
     if (looks < kSpinLooks)
       SpinWaitHint();
     else
@@ -102,8 +191,39 @@ void DynamicHeapAllocator<LLAlloc>::EnterEveryArena() const {
   // Only arenas a thread has used can hold anything, and none turns active until the stop is over.
   if (__builtin_expect(!m_StopLock.TryLock(), 0)) LockContended(m_StopLock);
   m_Stopping.store(true, std::memory_order_relaxed);
-  for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1)
-    LockArena(m_Arenas[__builtin_ctz(rest)]);
+  // Each arena's owner is asked to stay out as soon as its lock is held, so that they answer together.
+  const uintptr_t mine = reinterpret_cast<uintptr_t>(tAllocatorBiasSlot);
+  uint32_t called = 0;
+  for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1) {
+    Arena& arena = m_Arenas[__builtin_ctz(rest)];
+    LockArena(arena);
+    const uintptr_t gate = arena.gate.load(std::memory_order_relaxed);
+    if (gate == 0 || gate == mine) continue;
+    arena.gate.store(gate | kHold, std::memory_order_relaxed);
+    called |= rest & -rest;
+  }
+  if (called != 0) HoldCalledOwnersOut(called);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::HoldCalledOwnersOut(uint32_t called) const {
+  const auto unanswered = [&] {
+    for (uint32_t rest = called; rest != 0; rest &= rest - 1) {
+      const uintptr_t gate = m_Arenas[__builtin_ctz(rest)].gate.load(std::memory_order_acquire);
+      if ((gate & kCalls) != kHeld) return rest;
+    }
+    return 0u;
+  };
+  if (AwaitAnswer([&] { return unanswered() == 0; })) return;
+  // The owners' marks of being inside are then seen here, or the owners see the calls.
+  IssueProcessBarrier();
+  for (uint32_t rest = unanswered(); rest != 0; rest &= rest - 1) {
+    Arena& arena = m_Arenas[__builtin_ctz(rest)];
+    const uintptr_t gate = arena.gate.load(std::memory_order_acquire);
+    if ((gate & kCalls) == kHeld) continue;
+    WaitUntilOut(reinterpret_cast<const AllocatorBiasSlot*>(gate & ~kCalls), &arena);
+    DropBias(arena);
+  }
 }
 
 template <class LLAlloc>
@@ -111,6 +231,8 @@ __attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::WaitForStop() cons
   if (!m_Stopping.load(std::memory_order_relaxed)) return false;
   constexpr int kSpinLooks = 1 << 12;
   for (int looks = 0; m_Stopping.load(std::memory_order_relaxed); ++looks) {
+    // The stop may be waiting for this thread's answer.
+    AnswerOwnCalls();
     if (looks < kSpinLooks)
       SpinWaitHint();
     else
@@ -129,8 +251,13 @@ __attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::GatherHeadroom(con
   for (uint32_t rest = rotated & ((1u << kArenas) - 1); rest != 0; rest &= rest - 1) {
     Arena& other = m_Arenas[(start + __builtin_ctz(rest)) % kArenas];
     LockArena(other);
-    // A chunk stays, for the arena's next few blocks.
-    HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
+    // A biased arena's headroom is its owner's to give, while the owner goes on; the run of the
+    // arena's own takes is left as it was.
+    const uintptr_t gate = other.gate.load(std::memory_order_relaxed);
+    if (gate != 0 && gate != reinterpret_cast<uintptr_t>(tAllocatorBiasSlot))
+      AskForHeadroom(other, gate);
+    else
+      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
     other.lock.Unlock();
     if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
   }
@@ -138,10 +265,32 @@ __attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::GatherHeadroom(con
 }
 
 template <class LLAlloc>
+__attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::AskForHeadroom(Arena& other, uintptr_t gate) {
+  assert((gate & kCalls) == 0);
+  other.gate.store(gate | kGive, std::memory_order_relaxed);
+  if (AwaitAnswer([&] { return other.gate.load(std::memory_order_acquire) != (gate | kGive); })) return;
+  // No answer in time: the owner is held out instead, unless it answers just now.
+  uintptr_t expected = gate | kGive;
+  if (!other.gate.compare_exchange_strong(expected, gate | kHold, std::memory_order_acq_rel,
+                                          std::memory_order_acquire))
+    return;
+  IssueProcessBarrier();
+  WaitUntilOut(reinterpret_cast<const AllocatorBiasSlot*>(gate), &other);
+  DropBias(other);
+  // A chunk stays, for the arena's next few blocks.
+  HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
+}
+
+template <class LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::LeaveEveryArena() const {
   if (!m_UseLocking) return;
-  for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1)
-    m_Arenas[__builtin_ctz(rest)].lock.Unlock();
+  for (uint32_t rest = m_ActiveArenas.load(std::memory_order_relaxed); rest != 0; rest &= rest - 1) {
+    Arena& arena = m_Arenas[__builtin_ctz(rest)];
+    // Release: the owner, back in, sees what the stop changed in its arena.
+    if (const uintptr_t gate = arena.gate.load(std::memory_order_relaxed); (gate & kCalls) != 0)
+      arena.gate.store(gate & ~kCalls, std::memory_order_release);
+    arena.lock.Unlock();
+  }
   m_Stopping.store(false, std::memory_order_relaxed);
   m_StopLock.Unlock();
 }

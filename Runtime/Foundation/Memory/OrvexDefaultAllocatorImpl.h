@@ -64,19 +64,6 @@ inline void SetLeafBit(uint64_t* leaf, const void* p) {
   LeafMask(leaf, a) |= BitOf(a);
   ++leaf[0];
 }
-// Returns once the slot's thread is out of what it marked itself inside (the one lock or a shard),
-// which a bias taken away or a stop waits for after its barrier: backing off, then giving the core
-// away, which lets a thread held up inside run.
-inline void WaitUntilOut(const AllocatorBiasSlot* slot, const void* inside) {
-  for (int pause = 1; slot->inside.load(std::memory_order_acquire) == inside;) {
-    if (pause < 4096) {
-      for (int i = 0; i < pause; ++i) SpinWaitHint();
-      pause *= 2;
-    } else {
-      sched_yield();
-    }
-  }
-}
 }  // namespace OrvexDefaultAllocatorDetail
 
 using namespace OrvexDefaultAllocatorDetail;

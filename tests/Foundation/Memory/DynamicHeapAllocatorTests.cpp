@@ -847,6 +847,79 @@ TEST(DynamicHeapAllocatorThreads, RoomBelowThePeakKeptByAnIdleThreadServesAnothe
   EXPECT_TRUE(heap.CheckIntegrity());
 }
 
+TEST(DynamicHeapAllocatorThreads, RoomHeldByThreadsBusyInTheirArenasServesAThreadRunningShortExactly) {
+  // Threads allocating and freeing short batches, over and over, work in arenas of their own and keep
+  // room below the peak there. Another thread allocates up to the peak again and again: it must get
+  // that room from them while they go on, and every stop must find them out of their arenas. A count
+  // changed by both at once leaves the room handed out, the pool's and the total off the peak, which
+  // the integrity check reports; a pool walked while its owner works in it fails the check too.
+  DynamicHeapAllocator<LowLevelAllocator> heap(kPoolSize, true, "TEST_BUSY_ROOM_HEAP");
+  constexpr int kBusy = 3, kBatch = 8, kBlocks = 200, kRounds = 40;
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::atomic<int> started{0};
+  // The most each busy thread held at once.
+  std::atomic<size_t> mostHeld[kBusy] = {};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < kBusy; ++t) {
+    busy.emplace_back([&, t] {
+      const size_t size = size_t(700 + 100 * t);
+      void* blocks[kBatch];
+      size_t most = 0;
+      for (int run = 0; run == 0 || !done.load(std::memory_order_relaxed); ++run) {
+        const int count = run % kBatch + 1;
+        size_t held = 0;
+        for (int i = 0; i < count; ++i) {
+          blocks[i] = heap.Allocate(size, 16);
+          if (blocks[i] == nullptr) {
+            ++failures;
+            return;
+          }
+          held += heap.GetPtrSize(blocks[i]);
+          Fill(blocks[i], size, uint8_t(t + i));
+        }
+        most = std::max(most, held);
+        for (int i = count - 1; i >= 0; --i) {
+          if (!Intact(blocks[i], size, uint8_t(t + i))) ++failures;
+          heap.Deallocate(blocks[i]);
+        }
+        // Enough runs first that the arena is the thread's alone when the other thread starts.
+        if (run == 1000) started.fetch_add(1);
+      }
+      mostHeld[t].store(most);
+    });
+  }
+  while (started.load() != kBusy) std::this_thread::yield();
+
+  size_t most = 0;
+  void* blocks[kBlocks];
+  for (int round = 0; round < kRounds; ++round) {
+    size_t held = 0;
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks[i] = heap.Allocate(size_t(64 + (i * 97 + round * 13) % 400), 16);
+      ASSERT_NE(blocks[i], nullptr);
+      held += heap.GetPtrSize(blocks[i]);
+      if (i % 16 == 0) {
+        EXPECT_TRUE(heap.CheckIntegrity()) << "round " << round << ", block " << i;
+      }
+    }
+    most = std::max(most, held);
+    EXPECT_GE(heap.GetPeakAllocatedMemorySize(), held);
+    for (int i = kBlocks - 1; i >= 0; --i) heap.Deallocate(blocks[i]);
+  }
+  done.store(true);
+  for (std::thread& thread : busy) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+  EXPECT_TRUE(heap.CheckIntegrity());
+  // Never more than this thread's most and every busy thread's most at once.
+  size_t bound = most;
+  for (const std::atomic<size_t>& held : mostHeld) bound += held.load();
+  EXPECT_GE(heap.GetPeakAllocatedMemorySize(), most);
+  EXPECT_LE(heap.GetPeakAllocatedMemorySize(), bound);
+}
+
 TEST(DynamicHeapAllocatorThreads, BlocksFreedOnAnotherThreadGoBackToTheirOwnersPool) {
   DynamicHeapAllocator<LowLevelAllocator> heap(kPoolSize, true, "TEST_OWNER_HEAP");
   constexpr int kBlocks = 300;
