@@ -92,10 +92,13 @@ void MonoScript::InitFromClass(ScriptingClassPtr klass) {
   const char* image = ScriptingClassGetAssemblyName(klass);
   const EngineString assembly = AppendPathExtension(image != nullptr ? image : "", "dll");
   Init(EngineString(), ScriptingClassGetName(klass), ScriptingClassGetNamespace(klass), assembly.c_str(), false);
+  m_MadeForClass = klass;
 }
 
 void MonoScript::Rebuild() {
   ScriptingClassPtr klass = FindScriptingClassInAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
+  // Otherwise every managed AddComponent of such a class would find no script for it and make another.
+  if (klass == nullptr) klass = m_MadeForClass;
   MonoScriptCache* old = m_ScriptCache;
   m_ScriptCache = AcquireScriptCache(klass, m_IsEditorScript, this);
   if (old != nullptr) old->Release();
