@@ -98,7 +98,13 @@ void MonoScript::InitFromClass(ScriptingClassPtr klass) {
 void MonoScript::Rebuild() {
   ScriptingClassPtr klass = FindScriptingClassInAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
   // Otherwise every managed AddComponent of such a class would find no script for it and make another.
-  if (klass == nullptr) klass = m_MadeForClass;
+  // A script whose names were changed since does not keep it.
+  if (klass == nullptr && m_MadeForClass != nullptr) {
+    const char* name = ScriptingClassGetName(m_MadeForClass);
+    const char* namespaceName = ScriptingClassGetNamespace(m_MadeForClass);
+    if (m_ClassName == (name != nullptr ? name : "") && m_Namespace == (namespaceName != nullptr ? namespaceName : ""))
+      klass = m_MadeForClass;
+  }
   MonoScriptCache* old = m_ScriptCache;
   m_ScriptCache = AcquireScriptCache(klass, m_IsEditorScript, this);
   if (old != nullptr) old->Release();
