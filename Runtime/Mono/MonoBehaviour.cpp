@@ -1,10 +1,16 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ObjectGUIState.h"
@@ -38,7 +44,61 @@ inline void CallDirectLogged(ScriptingMethodPtr method, ScriptingObjectPtr insta
     LogScriptingException(thrown, ScriptingObjectGetInstanceID(instance), "");
 }
 
+// The script field slots waiting for a behaviour of the running load to get its instance. Rare (a field
+// naming a behaviour stored later in its file), so one list under one lock, and a count read without it
+// by every behaviour read.
+struct AwaitedSlot {
+  int32_t behaviourID;
+  int32_t referrerID;
+  char* slot;
+  ScriptingClassPtr fieldClass;
+  ScriptingGCHandle referrerHandle;  // keeps the slot's memory while it waits
+};
+Mutex gAwaitedSlotsMutex;
+std::vector<AwaitedSlot> gAwaitedSlots;
+std::atomic<size_t> gAwaitedSlotCount{0};
+
+template <class Match>
+void TakeAwaitedSlots(Match match, std::vector<AwaitedSlot>& taken) {
+  if (gAwaitedSlotCount.load(std::memory_order_acquire) == 0) return;
+  Mutex::AutoLock lock(gAwaitedSlotsMutex);
+  auto kept = std::stable_partition(gAwaitedSlots.begin(), gAwaitedSlots.end(),
+                                    [&](const AwaitedSlot& waiting) { return !match(waiting); });
+  taken.assign(kept, gAwaitedSlots.end());
+  gAwaitedSlots.erase(kept, gAwaitedSlots.end());
+  gAwaitedSlotCount.store(gAwaitedSlots.size(), std::memory_order_release);
+}
+
+// The slots naming this behaviour get its instance, when the field's class admits it.
+void FillSlotsAwaiting(int32_t behaviourID, ScriptingObjectPtr instance) {
+  std::vector<AwaitedSlot> taken;
+  TakeAwaitedSlots([&](const AwaitedSlot& waiting) { return waiting.behaviourID == behaviourID; }, taken);
+  if (taken.empty()) return;
+  ScriptingClassPtr klass = ScriptingObjectGetClass(instance);
+  for (const AwaitedSlot& waiting : taken) {
+    if (waiting.fieldClass == nullptr || ScriptingClassIsSubclassOf(klass, waiting.fieldClass))
+      std::memcpy(waiting.slot, &instance, sizeof(instance));
+    ScriptingGCHandleFree(waiting.referrerHandle);
+  }
+}
+
+// A referrer integrated or deleted stops waiting: what it still waits for never got an instance.
+void ForgetSlotsOf(int32_t referrerID) {
+  std::vector<AwaitedSlot> taken;
+  TakeAwaitedSlots([&](const AwaitedSlot& waiting) { return waiting.referrerID == referrerID; }, taken);
+  for (const AwaitedSlot& waiting : taken) ScriptingGCHandleFree(waiting.referrerHandle);
+}
+
 }  // namespace
+
+void AwaitBehaviourInstance(int32_t behaviourID, char* slot, ScriptingClassPtr fieldClass, int32_t referrerID,
+                            ScriptingObjectPtr referrerInstance) {
+  if (behaviourID == 0 || slot == nullptr || referrerInstance == nullptr) return;
+  const ScriptingGCHandle handle = ScriptingGCHandleNew(referrerInstance);
+  Mutex::AutoLock lock(gAwaitedSlotsMutex);
+  gAwaitedSlots.push_back({behaviourID, referrerID, slot, fieldClass, handle});
+  gAwaitedSlotCount.store(gAwaitedSlots.size(), std::memory_order_release);
+}
 
 MonoBehaviour::MonoBehaviour(MemLabel label, CreationMode mode)
     : Behaviour(label, mode), m_GUINode(this), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this) {}
@@ -53,6 +113,7 @@ MonoBehaviour::~MonoBehaviour() {
   }
   if (m_ScriptCache != nullptr) m_ScriptCache->Release();
   DeleteObjectWithLabel(m_ObjectGUIState, kMemScriptManager);
+  ForgetSlotsOf(GetInstanceID());
 }
 
 // Queries.
@@ -333,6 +394,8 @@ void MonoBehaviour::SetScriptFromData(PPtr<MonoScript> script) {
   } else {
     m_ScriptBindPending = m_Script != 0;
   }
+  // Fields read before this behaviour had an instance may name it.
+  if (ScriptingObjectPtr instance = GetInstance()) FillSlotsAwaiting(GetInstanceID(), instance);
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance) {
@@ -371,6 +434,8 @@ void MonoBehaviour::CopyScriptFrom(MonoBehaviour& other) {
 // Life cycle.
 
 void MonoBehaviour::AfterLoad(int mode) {
+  // The whole load was read before this: a behaviour its fields still wait for has no instance.
+  ForgetSlotsOf(GetInstanceID());
   if (m_ScriptBindPending) {
     // The script was not built when the data was read; loading is over now.
     m_ScriptBindPending = false;

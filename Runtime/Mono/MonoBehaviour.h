@@ -190,6 +190,13 @@ class alignas(64) MonoBehaviour : public Behaviour {
   AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
 
+// A script field read on the loading thread that names a behaviour of the same load whose data comes
+// later: that behaviour has no instance until its own data is read, so the field's slot (in the
+// referrer's instance, which is held meanwhile) gets it then, when it is of the field's class. The
+// referrer stops waiting when it is integrated or deleted; a slot still waiting then stays null.
+void AwaitBehaviourInstance(int32_t behaviourID, char* slot, ScriptingClassPtr fieldClass, int32_t referrerID,
+                            ScriptingObjectPtr referrerInstance);
+
 // Reset, smart reset, then after-load with mode 4 when asked: what objects made from code run.
 void ResetNewObject(Object& object, bool runAfterLoad);
 

@@ -92,10 +92,19 @@ void MonoScript::InitFromClass(ScriptingClassPtr klass) {
   const char* image = ScriptingClassGetAssemblyName(klass);
   const EngineString assembly = AppendPathExtension(image != nullptr ? image : "", "dll");
   Init(EngineString(), ScriptingClassGetName(klass), ScriptingClassGetNamespace(klass), assembly.c_str(), false);
+  m_MadeForClass = klass;
 }
 
 void MonoScript::Rebuild() {
   ScriptingClassPtr klass = FindScriptingClassInAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
+  // Otherwise every managed AddComponent of such a class would find no script for it and make another.
+  // A script whose names were changed since does not keep it.
+  if (klass == nullptr && m_MadeForClass != nullptr) {
+    const char* name = ScriptingClassGetName(m_MadeForClass);
+    const char* namespaceName = ScriptingClassGetNamespace(m_MadeForClass);
+    if (m_ClassName == (name != nullptr ? name : "") && m_Namespace == (namespaceName != nullptr ? namespaceName : ""))
+      klass = m_MadeForClass;
+  }
   MonoScriptCache* old = m_ScriptCache;
   m_ScriptCache = AcquireScriptCache(klass, m_IsEditorScript, this);
   if (old != nullptr) old->Release();

@@ -37,9 +37,11 @@ class MonoScript : public TextAsset {
   // scripting manager's known scripts.
   void Init(const EngineString& script, const char* className, const char* namespaceName, const char* assemblyName,
             bool isEditorScript);
-  // From a class: no text, its names, its image name with "dll" as extension.
+  // From a class: no text, its names, its image name with "dll" as extension; the script stays bound to
+  // that class.
   void InitFromClass(ScriptingClassPtr klass);
   // Finds the class by the three names and takes the cache of it (the "ClassNotFound" one when missing).
+  // A script made from a class whose assembly the scripting manager does not list keeps that class.
   void Rebuild();
 
   ScriptingClassPtr GetClass() const;
@@ -60,6 +62,8 @@ class MonoScript : public TextAsset {
   bool m_IsEditorScript = false;
 
  private:
+  // Set by InitFromClass: such a script is found by its class, which a look-up by name may not reach.
+  ScriptingClassPtr m_MadeForClass = nullptr;
   MonoScriptCache* m_ScriptCache = nullptr;
 
   // Layouts up to version 1 named the assembly by an identifier; the two engine assemblies had special

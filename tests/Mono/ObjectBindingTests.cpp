@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
@@ -329,6 +330,38 @@ TEST_F(ObjectBindingTest, AddComponentWarnsForTypesItCannotAdd) {
   ASSERT_NE(nullptr, made);
   DestroyGameObjectHierarchy(target);
   DestroySingleObject(made);
+}
+
+// A script class with no script asset gets one on its first managed AddComponent; adding and destroying
+// its components again reuses it, for a class of the tests' scripts and one of the engine's UI assembly.
+TEST_F(ObjectBindingTest, AddingAndDestroyingScriptComponentsReusesTheScriptMadeForTheClass) {
+  const auto liveScripts = [] {
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassIDMonoScript, scripts, false);
+    return scripts.size();
+  };
+  for (const auto& [namespaceName, className] : {std::pair{"Bridge.Scripts", "Listener"}, std::pair{"OrvexEngine.UI", "Image"}}) {
+    SCOPED_TRACE(className);
+    ASSERT_NE(nullptr, Class(namespaceName, className));
+    auto* type = reinterpret_cast<System_Type_o*>(TypeOf(namespaceName, className));
+    const auto addAndDestroy = [&] {
+      GameObject& holder = world.Object("Holder");
+      EXPECT_NE(nullptr, OrvexEngine_GameObject_Internal_AddComponentWithType(As<OrvexEngine_GameObject_o>(Wrapper(holder)),
+                                                                              type, nullptr));
+      DestroyGameObjectHierarchy(holder);
+    };
+    const size_t before = liveScripts();
+    addAndDestroy();
+    const size_t afterFirst = liveScripts();
+    EXPECT_EQ(before + 1, afterFirst);
+    for (int i = 0; i < 20; ++i) addAndDestroy();
+    EXPECT_EQ(afterFirst, liveScripts());
+    MonoScript* made = FindMonoScriptForClass(Class(namespaceName, className));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(Class(namespaceName, className), made->GetClass());
+    DestroySingleObject(made);
+    EXPECT_EQ(before, liveScripts());
+  }
 }
 
 TEST_F(ObjectBindingTest, EnabledStateAndTheManagersByte) {

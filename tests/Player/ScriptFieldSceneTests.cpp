@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,9 @@ const std::vector<std::string> kExpectedFields = {
 
 // The kit's builder-set fields, as the description writes them: both ends of the small ranges, an enum
 // stored in one byte, floating-point values printed in their shortest exact form, and a reference array
-// whose null sits between an object stored before the behaviour and one stored after it. Of the two
-// script components it names, the keeper's (stored before the kit) loads; the one stored after it loads
-// as null on the loading thread, since it has no managed instance before its own data is read.
+// whose null sits between an object stored before the behaviour and one stored after it. The two
+// script components it names load, the keeper's stored before the kit and the field-less one stored
+// after it, which has no managed instance yet when the kit's data is read.
 const std::vector<std::string> kExpectedKit = {
       "foot 1",
       "small -128",
@@ -77,7 +78,7 @@ const std::vector<std::string> kExpectedKit = {
       "flags 1 0 1",
       "tags \"far post\" \"near\"",
       "coach Keeper of Keeper",
-      "helper null",
+      "helper Middle of Keeper",
       "last 2147483647",
 };
 
@@ -152,6 +153,41 @@ TEST(ScriptFieldScene, AnEventStoredUnderItsFormerNamesCallsTheSameListeners) {
   const std::string output = RunScriptedPlayer("-data '" + data.Path() + "' -frames 3 -unpaced", &exitCode);
   EXPECT_EQ(0, exitCode) << output;
   EXPECT_EQ(ExpectedEvents("Stand"), LinesAfter(output, "event: ")) << output;
+}
+
+// Two game objects whose kits name each other, written by the independent Python writer: a field naming
+// a behaviour stored earlier and one naming a behaviour of a game object stored later both load; a
+// reference array reaches the later game object's transform; a field naming nothing and one naming a
+// behaviour that never gets an instance (its script is missing) stay null. Each kit's Start prints its
+// lines, ending with its "last", in an order the test does not rely on.
+TEST(ScriptFieldScene, KitsOfTwoGameObjectsThatNameEachOtherLoadBothReferences) {
+  TemporaryFolder data;
+  ASSERT_TRUE(data.IsValid());
+  namespace fs = std::filesystem;
+  for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "Managed"})
+    fs::copy(fs::path(build_paths::kFieldDataDir) / name, fs::path(data.Path()) / name, fs::copy_options::recursive);
+  int exitCode = -1;
+  const std::string written = RunCommand(std::string(build_paths::kPython) + " '" + build_paths::kTestsSourceDir +
+                                             "/Player/field_scene_writer.py' '" + data.Path() + "' mutual",
+                                         &exitCode);
+  ASSERT_EQ(0, exitCode) << written;
+  const std::string output = RunScriptedPlayer("-data '" + data.Path() + "' -frames 3 -unpaced", &exitCode);
+  EXPECT_EQ(0, exitCode) << output;
+  std::map<std::string, std::vector<std::string>> kits;
+  std::vector<std::string> block;
+  for (const std::string& line : LinesAfter(output, "kit: ")) {
+    if (line.rfind("captains", 0) == 0 || line.rfind("coach ", 0) == 0 || line.rfind("helper ", 0) == 0)
+      block.push_back(line);
+    if (line.rfind("last ", 0) == 0) {
+      kits[line] = block;
+      block.clear();
+    }
+  }
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"last 1", {"captains Away null Home", "coach Kit of Away", "helper null"}},
+      {"last 2", {"captains", "coach Kit of Home", "helper null"}},
+  };
+  EXPECT_EQ(expected, kits) << output;
 }
 
 // Stored data longer than the class's fields: the fields still load, and the load reports the layout

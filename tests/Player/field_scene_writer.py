@@ -2,7 +2,7 @@
 """Writes the script fields scene's level and shared assets with Python's struct module alone, apart from
 the engine's writers, for the scripted player to load beside the baked global managers.
 
-usage: field_scene_writer.py OUTDIR le | be | matching | longer | events | seeds
+usage: field_scene_writer.py OUTDIR le | be | matching | longer | events | seeds | mutual
 
   sharedassets0.assets  1 preload table "preload", 2 script "Keeper" (Squad, FieldScripts.dll)
   level0                20 game object "Keeper" with transform 21 and behaviour 22 (script
@@ -22,6 +22,14 @@ data used ("m_PersistentListeners", "m_Listeners", "instance", "methodName", "mo
 "enabled"). Both behaviours share one stored layout: the crowd's event is empty, and the crowd's class has no
 such field, so the matching reader skips it. The object arguments name the stand's game object and
 transform.
+
+"mutual" (little-endian, type trees) writes instead a level of two game objects whose kits (script
+sharedassets0.assets 4, Squad.Kit) name each other: "Home" (20, transform 21, kit 22, whose "coach" names
+the away kit stored after it, "helper" nothing, "captains" the away transform, nothing and the home
+transform, "last" 1), then "Away" (30, transform 31, kit 32 whose "coach" names the home kit stored before
+it and "helper" behaviour 33, stored after it, whose script the shared assets do not have, so it never
+gets an instance; "captains" is empty, "last" 2). Both kits share one stored layout of those four fields;
+the matching reader leaves the kit's other fields as the class makes them.
 
 "seeds" writes the announcer's data as fuzz seeds into OUTDIR's streamed/, matching/ and script_fields/
 folders (fuzz/corpus): the whole behaviour for the streamed reader's MonoBehaviour, the same under the
@@ -289,6 +297,63 @@ def write_events(outdir):
         f.write(shared)
 
 
+def reference_array_field(name, class_name, path_ids):
+    nodes = [(0, 'vector', name, -1, 0, 1, 0x800), (1, 'Array', 'Array', -1, 1, 1, 0x800),
+             (2, 'int', 'size', 4, 0, 1, 0x800), (2, 'PPtr<$%s>' % class_name, 'data', 12, 0, 1, 0x800),
+             (3, 'int', 'm_FileID', 4, 0, 1, 0x801), (3, 'SInt64', 'm_PathID', 8, 0, 1, 0x801)]
+
+    def write(s):
+        s.put('i', len(path_ids))
+        for path_id in path_ids:
+            s.pptr(0, path_id)
+    return name, nodes, write
+
+
+def kit_behaviour(game_object_id, script_path_id, fields):
+    s = fixture_writer.Stream('<')
+    s.pptr(0, game_object_id)
+    s.put('B', 1)      # enabled
+    s.align()
+    s.pptr(1, script_path_id)
+    s.string('')       # name
+    for _, _, write in fields:
+        write(s)
+    nodes = [(0, 'MonoBehaviour', 'Base', -1, 0, 1, 0x8000)] + PPTR_NODES(1, 'm_GameObject', 0x10040) + [
+        (1, 'UInt8', 'm_Enabled', 1, 0, 1, 0x4101)] + PPTR_NODES(1, 'm_Script', 0) + string_nodes(1, 'm_Name', 0x4001)
+    for _, field_nodes, _ in fields:
+        nodes += [(depth + 1, t, n, size, arr, v, flags) for depth, t, n, size, arr, v, flags in field_nodes]
+    return bytes(s.data), nodes
+
+
+def write_mutual(outdir):
+    def kit_fields(coach, helper, captains, last):
+        return [reference_field('coach', 'MonoBehaviour', coach), reference_field('helper', 'MonoBehaviour', helper),
+                reference_array_field('captains', 'Transform', captains), int_field('last', last)]
+    home, nodes = kit_behaviour(20, 4, kit_fields(32, 0, [31, 0, 21], 1))
+    away, _ = kit_behaviour(30, 4, kit_fields(22, 33, [], 2))
+    # The script it names is not in the shared assets, so its fields are not read.
+    scriptless, _ = kit_behaviour(30, 9, kit_fields(0, 0, [], 0))
+    level = fixture_writer.serialized_file(15, '<', True, [
+        (20, CLASS_GAME_OBJECT, game_object('<', 'Home', [(CLASS_TRANSFORM, 21), (CLASS_MONO_BEHAVIOUR, 22)])),
+        (21, CLASS_TRANSFORM, transform('<', 20)),
+        (22, CLASS_MONO_BEHAVIOUR, home),
+        (30, CLASS_GAME_OBJECT, game_object('<', 'Away', [(CLASS_TRANSFORM, 31), (CLASS_MONO_BEHAVIOUR, 32),
+                                                           (CLASS_MONO_BEHAVIOUR, 33)])),
+        (31, CLASS_TRANSFORM, transform('<', 30)),
+        (32, CLASS_MONO_BEHAVIOUR, away),
+        (33, CLASS_MONO_BEHAVIOUR, scriptless),
+    ], ['sharedassets0.assets'], tree_table={CLASS_GAME_OBJECT: GAME_OBJECT_NODES, CLASS_TRANSFORM: TRANSFORM_NODES,
+                                              CLASS_MONO_BEHAVIOUR: nodes})
+    shared = fixture_writer.serialized_file(15, '<', False, [
+        (1, CLASS_PRELOAD_DATA, preload_data('<', 'preload')),
+        (4, CLASS_MONO_SCRIPT, mono_script('<', 'Kit', 'Squad', 'FieldScripts.dll')),
+    ], [])
+    with open(os.path.join(outdir, 'level0'), 'wb') as f:
+        f.write(level)
+    with open(os.path.join(outdir, 'sharedassets0.assets'), 'wb') as f:
+        f.write(shared)
+
+
 # The fuzz targets' first byte for a MonoBehaviour (fuzz/SerializedClasses.h) and for the script-field
 # target's announcer (bit 2; bits 0-1 the reader).
 FUZZ_MONO_BEHAVIOUR = 15
@@ -320,6 +385,9 @@ def main():
         return
     if form == 'seeds':
         write_seeds(outdir)
+        return
+    if form == 'mutual':
+        write_mutual(outdir)
         return
     order = '>' if form == 'be' else '<'
     trees = form == 'matching'

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Mono/Fields/ScriptFieldCommands.h"
+#include "Runtime/Mono/Fields/ScriptFieldValues.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 
 template <class TransferFunction>
@@ -28,7 +29,12 @@ void MonoBehaviour::Transfer(TransferFunction& transfer) {
     ScriptingClassPtr klass = GetClass();
     if constexpr (requires { transfer.SetCurrentTypeName(""); })
       if (klass != nullptr) transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
-    TransferScriptFields(transfer, instance, klass, m_ScriptCache);
+    if constexpr (TransferFunction::IsReading()) {
+      ReadingBehaviourScope reading(GetInstanceID(), instance);
+      TransferScriptFields(transfer, instance, klass, m_ScriptCache);
+    } else {
+      TransferScriptFields(transfer, instance, klass, m_ScriptCache);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Fields/ScriptFieldValues.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object.h"
 
@@ -11,6 +12,36 @@ ScriptingObjectPtr ScriptingObjectForInstanceID(int32_t instanceID, ScriptingCla
   if ((transferFlags & kTransferResolveWithoutLoad) != 0)
     return GetScriptingWrapperForObject(ResolveReferenceForTransfer(instanceID, true));
   return GetScriptingWrapperForInstanceID(instanceID);
+}
+
+namespace {
+thread_local int32_t tReadingBehaviourID = 0;
+thread_local ScriptingObjectPtr tReadingBehaviour = nullptr;
+}  // namespace
+
+ReadingBehaviourScope::ReadingBehaviourScope(int32_t instanceID, ScriptingObjectPtr instance)
+    : m_PreviousID(tReadingBehaviourID), m_PreviousInstance(tReadingBehaviour) {
+  tReadingBehaviourID = instanceID;
+  tReadingBehaviour = instance;
+}
+
+ReadingBehaviourScope::~ReadingBehaviourScope() {
+  tReadingBehaviourID = m_PreviousID;
+  tReadingBehaviour = m_PreviousInstance;
+}
+
+void StoreScriptObjectReference(char* slot, int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags) {
+  if (instanceID == 0 || (transferFlags & kTransferResolveWithoutLoad) == 0) {
+    StoreScriptReference(slot, ScriptingObjectForInstanceID(instanceID, klass, transferFlags));
+    return;
+  }
+  Object* object = ResolveReferenceForTransfer(instanceID, true);
+  ScriptingObjectPtr wrapper = GetScriptingWrapperForObject(object);
+  StoreScriptReference(slot, wrapper);
+  // A behaviour's wrapper is its script instance, made when its own data is read: one stored later in the
+  // load has none yet.
+  if (wrapper == nullptr && object != nullptr && object->GetCachedClassID() == kClassIDMonoBehaviour)
+    AwaitBehaviourInstance(instanceID, slot, klass, tReadingBehaviourID, tReadingBehaviour);
 }
 
 ScriptingObjectPtr NewScriptFieldObject(ScriptingClassPtr klass) {

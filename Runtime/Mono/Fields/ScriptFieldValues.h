@@ -25,6 +25,25 @@
 // read later are found; no load is started.
 ScriptingObjectPtr ScriptingObjectForInstanceID(int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags);
 
+// Stores the managed object of an engine object in a reference slot, as above. Read on the loading
+// thread inside a behaviour's read, a slot naming a behaviour of the load that has no instance yet gets
+// it once that behaviour's own data is read.
+void StoreScriptObjectReference(char* slot, int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags);
+
+// The behaviour whose script fields this thread reads, for the slots that wait; the previous one comes back
+// at the end of the scope.
+class ReadingBehaviourScope {
+ public:
+  ReadingBehaviourScope(int32_t instanceID, ScriptingObjectPtr instance);
+  ~ReadingBehaviourScope();
+  ReadingBehaviourScope(const ReadingBehaviourScope&) = delete;
+  ReadingBehaviourScope& operator=(const ReadingBehaviourScope&) = delete;
+
+ private:
+  int32_t m_PreviousID;
+  ScriptingObjectPtr m_PreviousInstance;
+};
+
 // Whether the back end's stored data has the other byte order.
 template <class TransferFunction>
 bool ScriptTransferIsSwapped(const TransferFunction& transfer) {
@@ -219,7 +238,7 @@ template <> struct ScriptValue<kScriptValueObjectReference> {
     value.instanceID = ScriptingObjectGetInstanceID(LoadScriptReference(address));
   }
   static void Store(char* address, Native& value, const ScriptValueContext& context) {
-    StoreScriptReference(address, ScriptingObjectForInstanceID(value.instanceID, context.klass, context.transferFlags));
+    StoreScriptObjectReference(address, value.instanceID, context.klass, context.transferFlags);
   }
 };
 
