@@ -38,3 +38,15 @@ inline void WaitUntilOut(const AllocatorBiasSlot* slot, const void* inside) {
     }
   }
 }
+// Counts one take of a lock (a shard's, an arena's) by the calling thread: true when the thread has
+// taken it the run of times in a row that earns it the lock's bias (1 << runToBiasShift).
+inline __attribute__((always_inline)) bool CountTakeTowardsBias(uintptr_t& lastTaker, uint32_t& takerRun,
+                                                                 uint8_t runToBiasShift) {
+  const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  if (lastTaker != self) {
+    lastTaker = self;
+    takerRun = 0;
+    return false;
+  }
+  return __builtin_expect(++takerRun >= (uint32_t{1} << runToBiasShift), 0);
+}

@@ -218,13 +218,7 @@ class DynamicHeapAllocator : public BaseAllocator {
   // Before the arena's lock is given back: counts the taker's run, and biases the arena to its own
   // thread at the run's end.
   void CountRun(Arena& arena) const {
-    const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
-    if (arena.lastTaker != self) {
-      arena.lastTaker = self;
-      arena.takerRun = 0;
-    } else if (__builtin_expect(++arena.takerRun >= (uint32_t{1} << arena.runToBiasShift), 0)) {
-      GiveBias(arena);
-    }
+    if (CountTakeTowardsBias(arena.lastTaker, arena.takerRun, arena.runToBiasShift)) GiveBias(arena);
   }
   void GiveBias(Arena& arena) const;
   void LockArena(Arena& arena) const {

@@ -462,13 +462,7 @@ __attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::RevokeShardBias(S
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::CountShardRun(Shard& shard) const {
-  const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
-  if (shard.lastTaker != self) {
-    shard.lastTaker = self;
-    shard.takerRun = 0;
-  } else if (__builtin_expect(++shard.takerRun >= (uint32_t{1} << shard.runToBiasShift), 0)) {
-    GiveShardBias(shard);
-  }
+  if (CountTakeTowardsBias(shard.lastTaker, shard.takerRun, shard.runToBiasShift)) GiveShardBias(shard);
 }
 
 template <class LLAlloc>
