@@ -30,10 +30,15 @@ T Read(const T* base, uint32_t stride, uint32_t s) {
 // canvas: the items some places ahead are asked for early so that their fields are there when reached.
 constexpr size_t kPrefetchAhead = 8;
 
+// The fields every item is read for end at the group alpha.
+constexpr size_t kItemHotBytes = offsetof(CanvasBatchItem, groupAlpha) + sizeof(float);
+static_assert(kItemHotBytes <= 128);
+
 void PrefetchItem(const CanvasBatchItem* item) {
   const char* bytes = reinterpret_cast<const char*>(item);
-  for (size_t offset = 0; offset < sizeof(CanvasBatchItem); offset += 64) __builtin_prefetch(bytes + offset);
-  __builtin_prefetch(bytes + sizeof(CanvasBatchItem) - 1);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + kItemHotBytes - 1);
 }
 
 uint8_t ToByte(float v) {
