@@ -268,22 +268,26 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
   return best;
 }
 
-int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
-  const CellSpan span = EntryCells(item, inverse);
+// The depth above the grid's base of an item whose entry cells are span, entered in those cells.
+inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
   const int32_t flags = FlagsOf(item);
   const ScanItem scan(item, flags);
   GridEntry& entry = grid.entries[index];
+#if defined(__SSE2__)
+  _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
+  _mm_store_si128(reinterpret_cast<__m128i*>(&entry.material), scan.key);
+#else
   std::memcpy(entry.lo, item.lo, sizeof(entry.lo));
   entry.material = item.materialID;
   entry.texture = item.textureID;
   entry.flags = flags;
   entry.unused = 0;
+#endif
   GridCell* const corner = grid.At(span.x0, span.y0);
   constexpr size_t height = kGridSide;
   const size_t rows = static_cast<size_t>(span.y1 - span.y0);
   const size_t columns = static_cast<size_t>(span.x1 - span.x0);
   const size_t cells = columns * rows;
-  if (grid.capacity - grid.used < cells) grid.Reserve(cells);
   if (cells <= 2) {
     // Most items lie in one cell or across one cell edge.
     GridCell& first = *corner;
@@ -291,14 +295,14 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
     if (cells == 1) {
       const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
       grid.Push(first, firstHead, index, depth);
-      return base + depth;
+      return depth;
     }
     GridCell& second = corner[columns == 2 ? height : 1];
     const uint32_t secondHead = grid.Head(second);
     const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
     grid.Push(first, firstHead, index, depth);
     grid.Push(second, secondHead, index, depth);
-    return base + depth;
+    return depth;
   }
   if (columns == 2 && rows == 2) {
     GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
@@ -310,7 +314,7 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
     }
     const int32_t depth = std::max(best, 0);
     for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], index, depth);
-    return base + depth;
+    return depth;
   }
   const size_t end = columns * height;
   int32_t best = -1;
@@ -319,6 +323,19 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
   const int32_t depth = std::max(best, 0);
   for (size_t x = 0; x != end; x += height)
     for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), index, depth);
+  return depth;
+}
+
+int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
+  const CellSpan span = EntryCells(item, inverse);
+  const size_t cells = static_cast<size_t>(span.x1 - span.x0) * static_cast<size_t>(span.y1 - span.y0);
+  if (view.capacity - view.used < cells) view.Reserve(cells);
+  // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
+  // itself is reached through the grid when the links grow, and every store into a link or a cell
+  // could then be a store into its fields.
+  GridView grid = view;
+  const int32_t depth = DepthInCells(grid, span, item, index);
+  view.used = grid.used;
   return base + depth;
 }
 
