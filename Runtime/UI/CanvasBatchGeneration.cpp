@@ -70,6 +70,30 @@ void Store(uint8_t* vertex, size_t offset, const Vector4f& value) {
 }
 #endif
 
+// What decides whether an item may join a draw call without its clip rectangle, as two words: material
+// and texture, then the alpha-only, clipping and placeholder flags (the byte after them is padding and
+// masked off). Two items give the same words exactly when those five fields agree.
+struct JoinKey {
+  uint64_t ids;
+  uint32_t flags;
+};
+static_assert(offsetof(CanvasBatchItem, materialID) == 0 && offsetof(CanvasBatchItem, textureID) == 4 &&
+              offsetof(CanvasBatchItem, alphaOnly) == 8 && offsetof(CanvasBatchItem, clipping) == 9 &&
+              offsetof(CanvasBatchItem, placeholder) == 10);
+
+JoinKey JoinKeyOf(const CanvasBatchItem& item) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&item);
+  JoinKey key;
+  std::memcpy(&key.ids, bytes, sizeof(key.ids));
+  std::memcpy(&key.flags, bytes + 8, sizeof(key.flags));
+  // The three flag bytes kept, whichever end of the word holds them.
+  constexpr uint8_t kFlagBytes[4] = {0xFF, 0xFF, 0xFF, 0};
+  uint32_t mask;
+  std::memcpy(&mask, kFlagBytes, sizeof(mask));
+  key.flags &= mask;
+  return key;
+}
+
 bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   if (a.materialID != b.materialID || a.clipping != b.clipping || a.textureID != b.textureID ||
       a.alphaOnly != b.alphaOnly)
@@ -142,8 +166,8 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
       CanvasDrawCall call{head.textureID, head.alphaOnly, head.clipping, {0, 0, 0, 0}, 2 * I, 0, V, 0};
       std::memcpy(call.clipRect, head.clipRect, sizeof(call.clipRect));
       // What decides joining the call, in locals: the sub-batch stores could otherwise alias the head.
-      const int32_t texture = head.textureID;
-      const bool alphaOnly = head.alphaOnly, clipping = head.clipping;
+      const JoinKey joins = JoinKeyOf(head);
+      const bool clipping = head.clipping;
       uint32_t callVertices = 0;
       // The head always joins; each later item while it can share the call and the call stays within
       // 65535 vertices.
@@ -156,8 +180,9 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
         I += y.indexCount;
         if (++next == n) break;
         const CanvasBatchItem& z = *items[next];
-        if (z.placeholder || z.materialID != material || z.textureID != texture || z.alphaOnly != alphaOnly ||
-            z.clipping != clipping || (clipping && !SameDrawCall(head, z)) ||
+        // The head is no placeholder, so equal words also mean z is none.
+        const JoinKey zJoins = JoinKeyOf(z);
+        if (((zJoins.ids ^ joins.ids) | (zJoins.flags ^ joins.flags)) != 0 || (clipping && !SameDrawCall(head, z)) ||
             callVertices + z.vertexCount > kCanvasMaxDrawCallVertices)
           break;
       }
