@@ -412,13 +412,15 @@ inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vO
 #if defined(__SSE2__)
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
-      // Two vertices a step: a quad's four take two steps of straight code.
+      // Two vertices a step: a quad's four take two steps of straight code. The count in a local: the
+      // vertex stores may alias anything, the item included, and would have it read again each step.
+      const uint32_t vertexCount = item.vertexCount;
       uint32_t k = 0;
-      for (; k + 2 <= item.vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+      for (; k + 2 <= vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
         StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
         StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
       }
-      for (; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
+      for (; k < vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
         StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {
