@@ -78,7 +78,9 @@ struct GridView {
 
   // The cell (x, y); the cells of the following ys come after it.
   GridCell* At(int32_t x, int32_t y) const {
-    return cells + static_cast<size_t>(x + kCellLimit) * kGridSide + static_cast<size_t>(y + kCellLimit);
+    // Cell (0, 0)'s place is a constant offset, so the cell's place is one multiply and two adds.
+    constexpr ptrdiff_t kOrigin = static_cast<ptrdiff_t>(kCellLimit) * static_cast<ptrdiff_t>(kGridSide) + kCellLimit;
+    return cells + kOrigin + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(kGridSide) + static_cast<ptrdiff_t>(y);
   }
   uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
   // Room for more links, the links in use kept.
