@@ -30,10 +30,15 @@ T Read(const T* base, uint32_t stride, uint32_t s) {
 // canvas: the items some places ahead are asked for early so that their fields are there when reached.
 constexpr size_t kPrefetchAhead = 8;
 
+// The fields every item is read for end at the group alpha.
+constexpr size_t kItemHotBytes = offsetof(CanvasBatchItem, groupAlpha) + sizeof(float);
+static_assert(kItemHotBytes <= 128);
+
 void PrefetchItem(const CanvasBatchItem* item) {
   const char* bytes = reinterpret_cast<const char*>(item);
-  for (size_t offset = 0; offset < sizeof(CanvasBatchItem); offset += 64) __builtin_prefetch(bytes + offset);
-  __builtin_prefetch(bytes + sizeof(CanvasBatchItem) - 1);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + kItemHotBytes - 1);
 }
 
 uint8_t ToByte(float v) {
@@ -64,6 +69,30 @@ void Store(uint8_t* vertex, size_t offset, const Vector4f& value) {
   Store(vertex, offset + 12, value.w);
 }
 #endif
+
+// What decides whether an item may join a draw call without its clip rectangle, as two words: material
+// and texture, then the alpha-only, clipping and placeholder flags (the byte after them is padding and
+// masked off). Two items give the same words exactly when those five fields agree.
+struct JoinKey {
+  uint64_t ids;
+  uint32_t flags;
+};
+static_assert(offsetof(CanvasBatchItem, materialID) == 0 && offsetof(CanvasBatchItem, textureID) == 4 &&
+              offsetof(CanvasBatchItem, alphaOnly) == 8 && offsetof(CanvasBatchItem, clipping) == 9 &&
+              offsetof(CanvasBatchItem, placeholder) == 10);
+
+JoinKey JoinKeyOf(const CanvasBatchItem& item) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&item);
+  JoinKey key;
+  std::memcpy(&key.ids, bytes, sizeof(key.ids));
+  std::memcpy(&key.flags, bytes + 8, sizeof(key.flags));
+  // The three flag bytes kept, whichever end of the word holds them.
+  constexpr uint8_t kFlagBytes[4] = {0xFF, 0xFF, 0xFF, 0};
+  uint32_t mask;
+  std::memcpy(&mask, kFlagBytes, sizeof(mask));
+  key.flags &= mask;
+  return key;
+}
 
 bool SameDrawCall(const CanvasBatchItem& a, const CanvasBatchItem& b) {
   if (a.materialID != b.materialID || a.clipping != b.clipping || a.textureID != b.textureID ||
@@ -137,8 +166,8 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
       CanvasDrawCall call{head.textureID, head.alphaOnly, head.clipping, {0, 0, 0, 0}, 2 * I, 0, V, 0};
       std::memcpy(call.clipRect, head.clipRect, sizeof(call.clipRect));
       // What decides joining the call, in locals: the sub-batch stores could otherwise alias the head.
-      const int32_t texture = head.textureID;
-      const bool alphaOnly = head.alphaOnly, clipping = head.clipping;
+      const JoinKey joins = JoinKeyOf(head);
+      const bool clipping = head.clipping;
       uint32_t callVertices = 0;
       // The head always joins; each later item while it can share the call and the call stays within
       // 65535 vertices.
@@ -151,8 +180,9 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
         I += y.indexCount;
         if (++next == n) break;
         const CanvasBatchItem& z = *items[next];
-        if (z.placeholder || z.materialID != material || z.textureID != texture || z.alphaOnly != alphaOnly ||
-            z.clipping != clipping || (clipping && !SameDrawCall(head, z)) ||
+        // The head is no placeholder, so equal words also mean z is none.
+        const JoinKey zJoins = JoinKeyOf(z);
+        if (((zJoins.ids ^ joins.ids) | (zJoins.flags ^ joins.flags)) != 0 || (clipping && !SameDrawCall(head, z)) ||
             callVertices + z.vertexCount > kCanvasMaxDrawCallVertices)
           break;
       }
@@ -382,13 +412,15 @@ inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vO
 #if defined(__SSE2__)
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
-      // Two vertices a step: a quad's four take two steps of straight code.
+      // Two vertices a step: a quad's four take two steps of straight code. The count in a local: the
+      // vertex stores may alias anything, the item included, and would have it read again each step.
+      const uint32_t vertexCount = item.vertexCount;
       uint32_t k = 0;
-      for (; k + 2 <= item.vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+      for (; k + 2 <= vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
         StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
         StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
       }
-      for (; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
+      for (; k < vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
         StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {

@@ -22,6 +22,9 @@ namespace {
 // of overlapping rectangles in at least one common cell, so the depths stay those of the unclamped grid
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
+// The grid's cells cover that whole range, so a sort needs no pass over its items to find where they lie:
+// the cells an item never touches cost memory, not time.
+constexpr size_t kGridSide = 2 * kCellLimit;
 
 // What an earlier item's overlap test and draw-call test read, written once for each item that enters
 // the grid, at the item's place.
@@ -70,14 +73,14 @@ struct GridView {
   GridEntry* entries;  // at the items' places
   const CanvasSortItem* items;
   SortGrid* grid;
-  int32_t x0, y0;
-  size_t height;
   uint32_t stamp;
   uint32_t used, capacity;  // of the links
 
   // The cell (x, y); the cells of the following ys come after it.
   GridCell* At(int32_t x, int32_t y) const {
-    return cells + static_cast<size_t>(x - x0) * height + static_cast<size_t>(y - y0);
+    // Cell (0, 0)'s place is a constant offset, so the cell's place is one multiply and two adds.
+    constexpr ptrdiff_t kOrigin = static_cast<ptrdiff_t>(kCellLimit) * static_cast<ptrdiff_t>(kGridSide) + kCellLimit;
+    return cells + kOrigin + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(kGridSide) + static_cast<ptrdiff_t>(y);
   }
   uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
   // Room for more links, the links in use kept.
@@ -90,19 +93,14 @@ struct GridView {
   }
 };
 
-// The cells of one sort's grid as one dense array over the cell rectangle that every item's cells lie
-// in. Emptying the grid for a barrier only moves the stamp, and cells, links and entries keep their
+// The cells of one sort's grid as one dense array over the whole cell range. Emptying the grid for a barrier only moves the stamp, and cells, links and entries keep their
 // memory from one sort to the next on the same thread, so a warm sort allocates nothing.
 class SortGrid {
  public:
-  // Cells x0 <= x < x0 + width, y0 <= y < y0 + height, all empty, for the items given.
-  void Reset(int32_t x0, int32_t y0, int32_t width, int32_t height, const std::vector<CanvasSortItem>& items) {
-    m_X0 = x0;
-    m_Y0 = y0;
-    m_Height = height;
+  // Every cell empty, for the items given.
+  void Reset(const std::vector<CanvasSortItem>& items) {
     m_Items = items.data();
-    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (m_Cells.size() < needed) m_Cells.resize(needed, GridCell{0, 0});
+    if (m_Cells.empty()) m_Cells.resize(kGridSide * kGridSide, GridCell{0, 0});
     if (m_Entries.size() < items.size()) m_Entries.resize(items.size());
     if (m_Links.empty()) m_Links.resize(1024);
     m_Links[0] = kListEnd;
@@ -115,8 +113,8 @@ class SortGrid {
     }
   }
   GridView Current() {
-    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_X0, m_Y0,
-            static_cast<size_t>(m_Height), m_Stamp, 1, static_cast<uint32_t>(m_Links.size())};
+    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, 1,
+            static_cast<uint32_t>(m_Links.size())};
   }
   __attribute__((noinline)) GridLink* GrowLinks(size_t needed) {
     m_Links.resize(std::max(needed, 2 * m_Links.size()));
@@ -129,7 +127,6 @@ class SortGrid {
   std::vector<GridLink> m_Links;
   std::vector<GridEntry> m_Entries;
   const CanvasSortItem* m_Items = nullptr;
-  int32_t m_X0 = 0, m_Y0 = 0, m_Height = 0;
   uint32_t m_Stamp = 1;
 };
 
@@ -161,7 +158,7 @@ int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<doubl
 // entered, never the depths. Whether an item enters the grid at all stays the bucket's to decide.
 // Whether the item's rectangle takes part in the grid: it must be finite, and one without width or
 // height (or turned inside out) must still cover a bucket.
-bool EntersGrid(const CanvasSortItem& item, float bucket) {
+inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
 #if defined(__SSE2__)
   // x - x is 0 for a finite x and NaN for an infinity or a NaN.
   const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
@@ -273,21 +270,26 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
   return best;
 }
 
-int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
-  const CellSpan span = EntryCells(item, inverse);
+// The depth above the grid's base of an item whose entry cells are span, entered in those cells.
+inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
   const int32_t flags = FlagsOf(item);
   const ScanItem scan(item, flags);
   GridEntry& entry = grid.entries[index];
+#if defined(__SSE2__)
+  _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
+  _mm_store_si128(reinterpret_cast<__m128i*>(&entry.material), scan.key);
+#else
   std::memcpy(entry.lo, item.lo, sizeof(entry.lo));
   entry.material = item.materialID;
   entry.texture = item.textureID;
   entry.flags = flags;
   entry.unused = 0;
+#endif
   GridCell* const corner = grid.At(span.x0, span.y0);
-  const size_t height = grid.height, rows = static_cast<size_t>(span.y1 - span.y0);
+  constexpr size_t height = kGridSide;
+  const size_t rows = static_cast<size_t>(span.y1 - span.y0);
   const size_t columns = static_cast<size_t>(span.x1 - span.x0);
   const size_t cells = columns * rows;
-  if (grid.capacity - grid.used < cells) grid.Reserve(cells);
   if (cells <= 2) {
     // Most items lie in one cell or across one cell edge.
     GridCell& first = *corner;
@@ -295,14 +297,14 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
     if (cells == 1) {
       const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
       grid.Push(first, firstHead, index, depth);
-      return base + depth;
+      return depth;
     }
     GridCell& second = corner[columns == 2 ? height : 1];
     const uint32_t secondHead = grid.Head(second);
     const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
     grid.Push(first, firstHead, index, depth);
     grid.Push(second, secondHead, index, depth);
-    return base + depth;
+    return depth;
   }
   if (columns == 2 && rows == 2) {
     GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
@@ -314,7 +316,7 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
     }
     const int32_t depth = std::max(best, 0);
     for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], index, depth);
-    return base + depth;
+    return depth;
   }
   const size_t end = columns * height;
   int32_t best = -1;
@@ -323,87 +325,50 @@ int32_t ComputeGridDepth(GridView& grid, int32_t base, const CanvasSortItem& ite
   const int32_t depth = std::max(best, 0);
   for (size_t x = 0; x != end; x += height)
     for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), index, depth);
+  return depth;
+}
+
+int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
+  const CellSpan span = EntryCells(item, inverse);
+  const size_t cells = static_cast<size_t>(span.x1 - span.x0) * static_cast<size_t>(span.y1 - span.y0);
+  if (view.capacity - view.used < cells) view.Reserve(cells);
+  // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
+  // itself is reached through the grid when the links grow, and every store into a link or a cell
+  // could then be a store into its fields.
+  GridView grid = view;
+  const int32_t depth = DepthInCells(grid, span, item, index);
+  view.used = grid.used;
   return base + depth;
 }
 
-// How the grid is laid out for one sort: the entry cell size, and the rectangle of cells that holds the
-// entry cells of every item that enters the grid.
-struct GridLayout {
-  double inverseCell = 1.0;
-  int32_t x0 = 0, y0 = 0, width = 1, height = 1;
-  // The ranges of the records' materials and textures (a barrier's record holds 0 and 0), which the
-  // sort order packs.
-  int32_t minMaterial = 0, maxMaterial = 0;
-  uint32_t minTexture = 0, maxTexture = 0;
+// The ranges of the records' materials and textures (a barrier's record holds 0 and 0), which the sort
+// order packs.
+struct KeyRanges {
+  int32_t minMaterial = std::numeric_limits<int32_t>::max(), maxMaterial = std::numeric_limits<int32_t>::min();
+  uint32_t minTexture = std::numeric_limits<uint32_t>::max(), maxTexture = 0;
+
+  void Add(int32_t material, uint32_t texture) {
+    minMaterial = std::min(minMaterial, material);
+    maxMaterial = std::max(maxMaterial, material);
+    minTexture = std::min(minTexture, texture);
+    maxTexture = std::max(maxTexture, texture);
+  }
 };
 
 constexpr size_t kExtentSamples = 256;
 
-// Cells about twice the mean extent of the items (as a sample of them gives it), so that an item covers
-// a few cells holding few entries; never above the bucket, nor finer than an eighth of it, so that large
-// items do not cover many more cells than the bucket would give them. Marks in enters which items take
-// part.
-GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, std::vector<uint8_t>& enters) {
-  enters.resize(items.size());
+// The reciprocal of the entry cell size: cells about twice the mean extent of the items (as a sample of
+// them gives it), so that an item covers a few cells holding few entries; never above the bucket, nor
+// finer than an eighth of it, so that large items do not cover many more cells than the bucket would
+// give them. The cell size decides how many entries an item reads, never a depth, so an estimate serves.
+double InverseCellSize(const std::vector<CanvasSortItem>& items, float bucket) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const size_t count = items.size();
   double extent = 0;
   size_t counted = 0;
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  // Only the x and y lanes (0 and 1) of the bounds are read.
-  float minLo[4] = {kInf, kInf, kInf, kInf}, maxLo[4] = {-kInf, -kInf, -kInf, -kInf};
-  float maxHi[4] = {-kInf, -kInf, -kInf, -kInf};
-#if defined(__SSE2__)
-  __m128 minLoLanes = _mm_loadu_ps(minLo), maxLoLanes = _mm_loadu_ps(maxLo), maxHiLanes = _mm_loadu_ps(maxHi);
-#endif
-  const bool firstIsFlat = items[0].flat && !items[0].placeholder;
-  int32_t minMaterial = firstIsFlat ? items[0].materialID : 0, maxMaterial = minMaterial;
-  uint32_t minTexture = firstIsFlat ? static_cast<uint32_t>(items[0].textureID) : 0, maxTexture = minTexture;
-  // The vector's fields read once: stores into the flags could otherwise alias them.
-  const CanvasSortItem* const all = items.data();
-  uint8_t* const entered = enters.data();
-  const size_t count = items.size();
-  for (size_t i = 0; i < count; ++i) {
-    const CanvasSortItem& item = all[i];
-    if (!item.flat || item.placeholder) {
-      entered[i] = 0;
-      minMaterial = std::min(minMaterial, 0);
-      maxMaterial = std::max(maxMaterial, 0);
-      minTexture = 0;
-      continue;
-    }
-    minMaterial = std::min(minMaterial, item.materialID);
-    maxMaterial = std::max(maxMaterial, item.materialID);
-    minTexture = std::min(minTexture, static_cast<uint32_t>(item.textureID));
-    maxTexture = std::max(maxTexture, static_cast<uint32_t>(item.textureID));
-#if defined(__SSE2__)
-    const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-    // Every lane's low edge below its high edge (a NaN fails) and every edge finite: a rectangle with
-    // width and height, which enters; only the others ask the bucket.
-    const bool proper =
-        _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(lo, hi), _mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)))) == 0xF;
-    const bool enter = proper || EntersGrid(item, bucket);
-    entered[i] = enter ? 1 : 0;
-    if (enter) {
-      minLoLanes = _mm_min_ps(minLoLanes, lo);
-      maxLoLanes = _mm_max_ps(maxLoLanes, lo);
-      maxHiLanes = _mm_max_ps(maxHiLanes, hi);
-    }
-#else
-    const bool enter = EntersGrid(item, bucket);
-    entered[i] = enter ? 1 : 0;
-    if (enter) {
-      for (int axis = 0; axis < 2; ++axis) {
-        minLo[axis] = std::min(minLo[axis], item.lo[axis]);
-        maxLo[axis] = std::max(maxLo[axis], item.lo[axis]);
-        maxHi[axis] = std::max(maxHi[axis], item.hi[axis]);
-      }
-    }
-#endif
-  }
-  // The mean extent from at most kExtentSamples flat items spread over the canvas: the cell size decides
-  // how many entries an item reads, never a depth, so an estimate serves.
   const size_t stride = std::max<size_t>(1, count / kExtentSamples);
   for (size_t i = 0; i < count; i += stride) {
-    const CanvasSortItem& item = all[i];
+    const CanvasSortItem& item = items[i];
     if (!item.flat || item.placeholder) continue;
     // The larger side finite and positive (a NaN fails both comparisons).
     const float larger = std::max(item.hi[0] - item.lo[0], item.hi[1] - item.lo[1]);
@@ -411,33 +376,12 @@ GridLayout LayOutGrid(const std::vector<CanvasSortItem>& items, float bucket, st
     extent += std::min(larger, bucket);
     ++counted;
   }
-#if defined(__SSE2__)
-  _mm_storeu_ps(minLo, minLoLanes);
-  _mm_storeu_ps(maxLo, maxLoLanes);
-  _mm_storeu_ps(maxHi, maxHiLanes);
-#endif
   float cell = bucket;
   if (counted != 0) {
     const float wanted = static_cast<float>(2.0 * extent / static_cast<double>(counted));
     cell = std::clamp(wanted, bucket / 8.0f, bucket);
   }
-  GridLayout layout;
-  layout.minMaterial = minMaterial;
-  layout.maxMaterial = maxMaterial;
-  layout.minTexture = minTexture;
-  layout.maxTexture = maxTexture;
-  layout.inverseCell = 1.0 / static_cast<double>(cell);
-  if (!(minLo[0] <= maxLo[0])) return layout;  // no item enters
-  // The floor and ceiling of the scaled edges only grow with the edges, so every item's cells lie within
-  // those of the extreme edges.
-  const double inverse = layout.inverseCell;
-  layout.x0 = ClampedFloor(minLo[0] * inverse);
-  layout.y0 = ClampedFloor(minLo[1] * inverse);
-  const int32_t x1 = std::max(ClampedCeil(maxHi[0] * inverse), ClampedFloor(maxLo[0] * inverse) + 1);
-  const int32_t y1 = std::max(ClampedCeil(maxHi[1] * inverse), ClampedFloor(maxLo[1] * inverse) + 1);
-  layout.width = x1 - layout.x0;
-  layout.height = y1 - layout.y0;
-  return layout;
+  return 1.0 / static_cast<double>(cell);
 }
 
 // The sort order (depth, material signed, texture unsigned) as one 96-bit key, sorted by a stable
@@ -458,9 +402,8 @@ struct PackedKey {
 
 struct SortWorkspace {
   SortGrid grid;
-  std::vector<uint8_t> enters;
   std::vector<CanvasSortRecord> unsorted;
-  std::vector<uint64_t> formedKeys;  // each record's packed key, as the depth pass formed it
+  std::vector<uint64_t> formedKeys;  // each record's packed key
   std::vector<PackedKey> packed, packedScratch;
   std::vector<SortKey> keys, scratch;
   std::vector<uint32_t> counts;
@@ -531,18 +474,16 @@ int BitsFor(uint64_t range) {
 
 // How the sort order packs into 64 bits: depth, material and texture less their least values, side by
 // side in as few bits as their ranges need, texture lowest.
-// The material and texture fields are known before the depths, so the depth pass forms each key as it
-// goes; the depth field's width is known after it.
 struct KeyFields {
   int materialBits, textureBits;
   int32_t minMaterial;
   uint32_t minTexture;
 
-  explicit KeyFields(const GridLayout& layout)
-      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(layout.maxMaterial) - layout.minMaterial))),
-        textureBits(BitsFor(layout.maxTexture - layout.minTexture)),
-        minMaterial(layout.minMaterial),
-        minTexture(layout.minTexture) {}
+  explicit KeyFields(const KeyRanges& ranges)
+      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(ranges.maxMaterial) - ranges.minMaterial))),
+        textureBits(BitsFor(ranges.maxTexture - ranges.minTexture)),
+        minMaterial(ranges.minMaterial),
+        minTexture(ranges.minTexture) {}
   int DepthShift() const { return materialBits + textureBits; }
   // Whether a key holds the depth above the other two fields (else the keys are not formed).
   bool Packs() const { return DepthShift() < 64; }
@@ -554,7 +495,7 @@ struct KeyFields {
   }
 };
 
-// The records of the depth pass into records in sorted order, by the keys the pass formed. A canvas's
+// The records of the depth pass into records in sorted order. A canvas's
 // handful of depths, materials and textures packs into a few bits, which one or two counting passes
 // order.
 void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
@@ -571,7 +512,12 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     SortByWideKeys(workspace, records);
     return;
   }
-  const uint64_t* const formed = workspace.formedKeys.data();
+  std::vector<uint64_t>& formedKeys = workspace.formedKeys;
+  formedKeys.resize(n);
+  // The storage in locals: the stores into the keys could otherwise alias the vectors' fields.
+  uint64_t* const formed = formedKeys.data();
+  const CanvasSortRecord* const from = unsorted.data();
+  for (size_t i = 0; i < n; ++i) formed[i] = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
   std::vector<uint32_t>& counts = workspace.counts;
   if (total <= (n >= 1024 ? 11 : 8)) {
     // One counting pass.
@@ -661,43 +607,37 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   const size_t count = items.size();
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
   SortWorkspace& workspace = ThreadWorkspace();
-  const GridLayout layout = LayOutGrid(items, bucket, workspace.enters);
-  const uint8_t* enters = workspace.enters.data();
+  const double inverse = InverseCellSize(items, bucket);
   std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   unsorted.resize(count);
-  std::vector<uint64_t>& formedKeys = workspace.formedKeys;
-  formedKeys.resize(count);
-  const KeyFields fields(layout);
-  const bool packs = fields.Packs();
+  KeyRanges ranges;
   // The first record has the least depth: 0 when flat, else 1 (the first barrier's), and every later
   // depth is at least that.
   const int32_t minDepth = items[0].flat && !items[0].placeholder ? 0 : 1;
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
-  grid.Reset(layout.x0, layout.y0, layout.width, layout.height, items);
+  grid.Reset(items);
   GridView view = grid.Current();
-  // The vectors' storage in locals: the stores into records and keys could otherwise alias the
-  // workspace's fields, which would be read again for every item.
+  // The vectors' storage in locals: the stores into records could otherwise alias the workspace's
+  // fields, which would be read again for every item.
   const CanvasSortItem* const all = items.data();
   CanvasSortRecord* const out = unsorted.data();
-  uint64_t* const keys = formedKeys.data();
-  const double inverse = layout.inverseCell;
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = all[i];
     if (item.flat && !item.placeholder) {
       const int32_t depth =
-          enters[i] != 0 ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
+          EntersGrid(item, bucket) ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
       maxDepth = std::max(maxDepth, depth);
       out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      if (packs) keys[i] = fields.Key(depth - minDepth, item.materialID, static_cast<uint32_t>(item.textureID));
+      ranges.Add(item.materialID, static_cast<uint32_t>(item.textureID));
       ++i;
       continue;
     }
+    ranges.Add(0, 0);
     while (i < count && (!all[i].flat || all[i].placeholder)) {
       ++maxDepth;
       out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
-      if (packs) keys[i] = fields.Key(maxDepth - minDepth, 0, 0);
       ++i;
     }
     if (i == count) break;
@@ -706,7 +646,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
     view = grid.Current();
     base = maxDepth;
   }
-  SortRecords(workspace, fields, minDepth, maxDepth, records);
+  SortRecords(workspace, KeyFields(ranges), minDepth, maxDepth, records);
 }
 
 #if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS

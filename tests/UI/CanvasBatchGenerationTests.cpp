@@ -262,6 +262,53 @@ TEST(CanvasBatchGeneration, RangesAndDrawCallsFollowMaterialTextureAndNesting) {
   EXPECT_EQ(batches.drawCalls[0].indexCount, 15u);
 }
 
+// Two items of one material and texture share a draw call only when their alpha-only flags, their
+// clipping flags and (when clipping) their clip rectangles agree; each field alone splits them, in
+// either order.
+TEST(CanvasBatchGeneration, EachJoinFieldAloneSplitsADrawCall) {
+  struct Case {
+    const char* name;
+    bool alphaOnly[2];
+    bool clipping[2];
+    float clipX[2];
+    size_t drawCalls;
+  };
+  const Case cases[] = {
+      {"all alike", {false, false}, {false, false}, {0, 0}, 1},
+      {"alpha-only first", {true, false}, {false, false}, {0, 0}, 2},
+      {"alpha-only second", {false, true}, {false, false}, {0, 0}, 2},
+      {"clipping first", {false, false}, {true, false}, {0, 0}, 2},
+      {"clipping second", {false, false}, {false, true}, {0, 0}, 2},
+      {"clip rectangles within 1e-6", {false, false}, {true, true}, {5, 5.0000001f}, 1},
+      {"clip rectangles apart", {false, false}, {true, true}, {5, 6}, 2},
+      {"clip rectangles apart, clipping off", {false, false}, {false, false}, {5, 6}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchScene scene;
+    for (int k = 0; k < 2; ++k) {
+      CanvasBatchItem& item = scene.Add(3, 10, 8, 0, 0, 8, 0, 12);
+      item.alphaOnly = c.alphaOnly[k];
+      item.clipping = c.clipping[k];
+      item.clipRect[0] = c.clipX[k];
+      item.clipRect[2] = 100;
+      item.clipRect[3] = 100;
+    }
+    std::vector<const CanvasBatchItem*> sorted;
+    for (const CanvasBatchItem& item : scene.items) sorted.push_back(&item);
+    const CanvasBatches batches = BuildCanvasBatches(sorted, 1.0f, false);
+    ASSERT_EQ(batches.ranges.size(), 1u);
+    EXPECT_EQ(batches.drawCalls.size(), c.drawCalls);
+    EXPECT_EQ(batches.drawCalls[0].alphaOnly, c.alphaOnly[0]);
+    EXPECT_EQ(batches.drawCalls[0].clipping, c.clipping[0]);
+    if (c.drawCalls == 2) {
+      EXPECT_EQ(batches.drawCalls[1].alphaOnly, c.alphaOnly[1]);
+      EXPECT_EQ(batches.drawCalls[1].clipping, c.clipping[1]);
+      EXPECT_EQ(batches.drawCalls[1].baseVertex, 8u);
+    }
+  }
+}
+
 TEST(CanvasBatchGeneration, ColoursInLinearSpaceAndUnderCanvasAlpha) {
   TestMesh mesh(3, 2);
   for (ColorRGBA32& c : mesh.colors) c = ColorRGBA32(128, 128, 128, 255);
