@@ -27,6 +27,13 @@ bool NearlyEqual(float a, float b) {
   return std::fabs(a - b) < tolerance;
 }
 
+// The setters' comparison. Equal finite values always lie within the tolerance, so they need none of its
+// arithmetic; an infinity or a NaN is never near even itself and takes the full test.
+bool StoredOrNear(const Vector2f& stored, const Vector2f& value) {
+  if (stored.x == value.x && stored.y == value.y && stored.x - stored.x == 0.0f && stored.y - stored.y == 0.0f) return true;
+  return RectFieldApproximatelyEqual(stored, value);
+}
+
 }  // namespace
 
 void SetRectTransformHooks(const RectTransformHooks& hooks) { gRectTransformHooks = hooks; }
@@ -128,6 +135,24 @@ void RectTransform::UpdateChildRects(RectTransform& root, Transform& transform) 
     UpdateChildRects(root, *child);
     SendToGameObject(*child, Messages::kOnRectTransformDimensionsChange);
   }
+}
+
+// Each value as the placement's setter would compute it from the fields as they are: while every one is
+// already stored, no earlier write moves a field that a later one reads.
+bool RectTransform::IsPlacedFromParentEdge(int32_t edge, float inset, float size) const {
+  const EdgePlacement at = PlacementFromParentEdge(edge);
+  Vector2f anchorMin = m_AnchorMin;
+  anchorMin[at.axis] = at.anchor;
+  if (!StoredOrNear(m_AnchorMin, anchorMin)) return false;
+  Vector2f anchorMax = m_AnchorMax;
+  anchorMax[at.axis] = at.anchor;
+  if (!StoredOrNear(m_AnchorMax, anchorMax)) return false;
+  Vector2f sizeDelta = m_SizeDelta;
+  sizeDelta[at.axis] = size;
+  if (!StoredOrNear(m_SizeDelta, sizeDelta)) return false;
+  Vector2f anchored = m_AnchoredPosition;
+  anchored[at.axis] = AnchoredFromParentEdge(at, inset, size, m_Pivot[at.axis]);
+  return StoredOrNear(m_AnchoredPosition, anchored);
 }
 
 void RectTransform::SetField(Vector2f& field, const Vector2f& value) {

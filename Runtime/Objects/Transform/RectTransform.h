@@ -77,6 +77,24 @@ class RectTransform : public Transform {
   void SetSizeDelta(const Vector2f& value) { SetField(m_SizeDelta, value); }
   void SetPivot(const Vector2f& value) { SetField(m_Pivot, value); }
 
+  // Placing the rectangle `inset` from one edge of its parent (0 left, 1 right, 2 top, 3 bottom) with
+  // `size` along that edge's axis: the values the anchors, the size delta and the anchored position then
+  // take, each written by its own setter in that order. Whether all four would find their value already
+  // stored, as each setter compares: then the placement changes nothing and tells no one.
+  struct EdgePlacement {
+    int axis;
+    float anchor;
+    bool far;
+  };
+  static EdgePlacement PlacementFromParentEdge(int32_t edge) {
+    const bool far = edge == 1 || edge == 2;
+    return EdgePlacement{edge == 2 || edge == 3 ? 1 : 0, far ? 1.0f : 0.0f, far};
+  }
+  static float AnchoredFromParentEdge(const EdgePlacement& at, float inset, float size, float pivot) {
+    return at.far ? -inset - (1.0f - pivot) * size : inset + pivot * size;
+  }
+  bool IsPlacedFromParentEdge(int32_t edge, float inset, float size) const;
+
   void OnTransformChanged(int32_t mask);
   // Transform::SetParent keeps the rectangle's size and the pivot's world place through these.
   void SaveForReparent(Vector3f& worldPosition, Rectf& rect);
