@@ -27,13 +27,6 @@ bool NearlyEqual(float a, float b) {
   return std::fabs(a - b) < tolerance;
 }
 
-// The setters' comparison. Equal finite values always lie within the tolerance, so they need none of its
-// arithmetic; an infinity or a NaN is never near even itself and takes the full test.
-bool StoredOrNear(const Vector2f& stored, const Vector2f& value) {
-  if (stored.x == value.x && stored.y == value.y && stored.x - stored.x == 0.0f && stored.y - stored.y == 0.0f) return true;
-  return RectFieldApproximatelyEqual(stored, value);
-}
-
 }  // namespace
 
 void SetRectTransformHooks(const RectTransformHooks& hooks) { gRectTransformHooks = hooks; }
@@ -141,18 +134,28 @@ void RectTransform::UpdateChildRects(RectTransform& root, Transform& transform) 
 // already stored, no earlier write moves a field that a later one reads.
 bool RectTransform::IsPlacedFromParentEdge(int32_t edge, float inset, float size) const {
   const EdgePlacement at = PlacementFromParentEdge(edge);
+  const float anchoredAlong = AnchoredFromParentEdge(at, inset, size, m_Pivot[at.axis]);
+  // The common case in one test, without the tolerance's arithmetic: equal finite values always lie
+  // within it. The other axis is written back as it is, which is no change while it is finite (an
+  // infinity or a NaN is never near even itself), and the edge's axis holds exactly the values written.
+  // The fields' sum is finite only when each of them is; a large sum that overflows takes the full test.
+  const float sum = m_AnchorMin.x + m_AnchorMin.y + m_AnchorMax.x + m_AnchorMax.y + m_SizeDelta.x + m_SizeDelta.y +
+                    m_AnchoredPosition.x + m_AnchoredPosition.y;
+  if (sum - sum == 0.0f && m_AnchorMin[at.axis] == at.anchor && m_AnchorMax[at.axis] == at.anchor && m_SizeDelta[at.axis] == size &&
+      m_AnchoredPosition[at.axis] == anchoredAlong)
+    return true;
   Vector2f anchorMin = m_AnchorMin;
   anchorMin[at.axis] = at.anchor;
-  if (!StoredOrNear(m_AnchorMin, anchorMin)) return false;
+  if (!RectFieldApproximatelyEqual(m_AnchorMin, anchorMin)) return false;
   Vector2f anchorMax = m_AnchorMax;
   anchorMax[at.axis] = at.anchor;
-  if (!StoredOrNear(m_AnchorMax, anchorMax)) return false;
+  if (!RectFieldApproximatelyEqual(m_AnchorMax, anchorMax)) return false;
   Vector2f sizeDelta = m_SizeDelta;
   sizeDelta[at.axis] = size;
-  if (!StoredOrNear(m_SizeDelta, sizeDelta)) return false;
+  if (!RectFieldApproximatelyEqual(m_SizeDelta, sizeDelta)) return false;
   Vector2f anchored = m_AnchoredPosition;
-  anchored[at.axis] = AnchoredFromParentEdge(at, inset, size, m_Pivot[at.axis]);
-  return StoredOrNear(m_AnchoredPosition, anchored);
+  anchored[at.axis] = anchoredAlong;
+  return RectFieldApproximatelyEqual(m_AnchoredPosition, anchored);
 }
 
 void RectTransform::SetField(Vector2f& field, const Vector2f& value) {
