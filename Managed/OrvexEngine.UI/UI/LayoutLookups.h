@@ -292,8 +292,9 @@ LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
 // element's own getters (LayoutTrait::kOwnElementSizes), the common case, is read here: those getters
 // only read its fields, and its priority outbids nothing, so each size is its own where it has an
 // opinion (a negative size or a NaN has none). The answer is the running rebuild's next trace step,
-// read with nothing called in between (so it needs no Open); everything else takes the general walk.
-[[gnu::always_inline]] inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
+// read with nothing called in between (so it needs no Open). False, with nothing read, when the sizes
+// need the general walk, which may call scripts' getters.
+[[gnu::always_inline]] inline bool OwnLayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis, LayoutSizes& sizes) {
   layout_detail::LookupState& state = layout_detail::gLookups;
   if (rect != nullptr && state.versionAddress->load(std::memory_order_relaxed) == state.version && (state.depth != 0 || state.generation == 1) &&
       state.traceAt < state.traceLength) [[likely]] {
@@ -307,10 +308,18 @@ LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
         const float min = opinion(axis == 0 ? own->m_MinWidth : own->m_MinHeight);
         const float preferred = opinion(axis == 0 ? own->m_PreferredWidth : own->m_PreferredHeight);
         const float flexible = opinion(axis == 0 ? own->m_FlexibleWidth : own->m_FlexibleHeight);
-        return LayoutSizes{min, min > preferred ? min : preferred, flexible};
+        sizes = LayoutSizes{min, min > preferred ? min : preferred, flexible};
+        return true;
       }
     }
   }
+  return false;
+}
+
+[[gnu::always_inline]] inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
+  LayoutSizes sizes;
+  if (OwnLayoutSizesOf(rect, axis, sizes)) [[likely]]
+    return sizes;
   return LayoutSizesOfAny(rect, axis);
 }
 

@@ -207,9 +207,10 @@ void RectTransform_CUSTOM_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vect
 // A write tells the transform's listeners, whose scripts may move the other properties or destroy the
 // rect transform: each step reads what it changes just before it and finds the rect transform again, as
 // the managed steps through the single properties did. A placement already in place (a layout rebuilt
-// with nothing changed) writes nothing, so it takes none of those steps.
-void RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size) {
-  if (SelfRect(self).IsPlacedFromParentEdge(edge, inset, size)) return;
+// with nothing changed) writes nothing, so it takes none of those steps and answers false; otherwise
+// the steps ran (whether or not a setter found its value stored) and the answer is true.
+bool RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size) {
+  if (SelfRect(self).IsPlacedFromParentEdge(edge, inset, size)) return false;
   const RectTransform::EdgePlacement at = RectTransform::PlacementFromParentEdge(edge);
   Vector2f anchorMin = SelfRect(self).GetAnchorMin();
   anchorMin[at.axis] = at.anchor;
@@ -223,6 +224,7 @@ void RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObject
   Vector2f anchored = SelfRect(self).GetAnchoredPosition();
   anchored[at.axis] = RectTransform::AnchoredFromParentEdge(at, inset, size, SelfRect(self).GetPivot()[at.axis]);
   SelfRect(self).SetAnchoredPosition(anchored);
+  return true;
 }
 
 namespace {
