@@ -259,10 +259,18 @@ void OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(Group* self, TravikObj
 
 namespace {
 
-[[gnu::always_inline]] inline LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
-  LayoutSizes s = LayoutSizesOf(child, axis);
+// A child's sizes in a group's loop over its children, force-expand applied. `readable` is the loop's
+// test of the trace (LayoutTraceReadable), made again after the general walk, which may run scripts;
+// true when the sizes took that walk.
+[[gnu::always_inline]] inline bool SizesOf(Rect* child, int32_t axis, bool forceExpand, bool& readable, LayoutSizes& s) {
+  bool walked = false;
+  if (!readable || !OwnLayoutSizesRead(child, axis, s)) [[unlikely]] {
+    s = LayoutSizesOfAny(child, axis);
+    readable = LayoutTraceReadable();
+    walked = true;
+  }
   if (forceExpand && s.flexible < 1.0f) s.flexible = 1.0f;
-  return s;
+  return walked;
 }
 
 bool ForceExpand(Line* self, int32_t axis) { return axis == 0 ? self->m_ChildForceExpandWidth : self->m_ChildForceExpandHeight; }
@@ -300,8 +308,10 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_CalcAlongAxis(Line* self, in
   float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0.0f;
   const bool across = isVertical != (axis == 1);
   const int32_t count = ChildCount(group);
+  bool readable = LayoutTraceReadable();
   for (int32_t i = 0; i < count; ++i) {
-    const LayoutSizes s = SizesOf(ChildAt(group, i), axis, ForceExpand(self, axis));
+    LayoutSizes s;
+    SizesOf(ChildAt(group, i), axis, ForceExpand(self, axis), readable, s);
     if (across) {
       totalMin = std::max(s.min + combinedPadding, totalMin);
       totalPreferred = std::max(s.preferred + combinedPadding, totalPreferred);
@@ -332,20 +342,21 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_SetChildrenAlongAxis(Line* s
     // layout elements' fields: what was read holds until then.
     StartOffsetInputs inputs{};
     bool inputsHold = false;
+    bool readable = LayoutTraceReadable();
     for (int32_t i = 0; i < count; ++i) {
       Rect* child = ChildAt(group, i);
       LayoutSizes s;
-      if (!OwnLayoutSizesOf(child, axis, s)) [[unlikely]] {
-        s = LayoutSizesOfAny(child, axis);
-        inputsHold = false;
-      }
-      if (forceExpand && s.flexible < 1.0f) s.flexible = 1.0f;
+      if (SizesOf(child, axis, forceExpand, readable, s)) inputsHold = false;
       const float required = Clamp(innerSize, s.min, s.flexible > 0.0f ? size : s.preferred);
       if (!inputsHold) {
         inputs = ReadStartOffsetInputs(group, axis);
         inputsHold = true;
+        readable = LayoutTraceReadable();
       }
-      if (PlaceChild(child, axis, StartOffsetFrom(inputs, required), required)) inputsHold = false;
+      if (PlaceChild(child, axis, StartOffsetFrom(inputs, required), required)) {
+        inputsHold = false;
+        readable = LayoutTraceReadable();
+      }
     }
     return;
   }
@@ -361,11 +372,13 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_SetChildrenAlongAxis(Line* s
   if (totalMin != totalPreferred) minMaxLerp = Clamp01((size - totalMin) / (totalPreferred - totalMin));
   float itemFlexibleMultiplier = 0.0f;
   if (size > totalPreferred && totalFlexible > 0.0f) itemFlexibleMultiplier = (size - totalPreferred) / totalFlexible;
+  bool readable = LayoutTraceReadable();
   for (int32_t i = 0; i < count; ++i) {
     Rect* child = ChildAt(group, i);
-    const LayoutSizes s = SizesOf(child, axis, forceExpand);
+    LayoutSizes s;
+    SizesOf(child, axis, forceExpand, readable, s);
     const float childSize = Lerp(s.min, s.preferred, minMaxLerp) + s.flexible * itemFlexibleMultiplier;
-    PlaceChild(child, axis, pos, childSize);
+    if (PlaceChild(child, axis, pos, childSize)) readable = LayoutTraceReadable();
     pos += childSize + self->m_Spacing;
   }
 }

@@ -132,18 +132,7 @@ void RectTransform::UpdateChildRects(RectTransform& root, Transform& transform) 
 
 // Each value as the placement's setter would compute it from the fields as they are: while every one is
 // already stored, no earlier write moves a field that a later one reads.
-bool RectTransform::IsPlacedFromParentEdge(int32_t edge, float inset, float size) const {
-  const EdgePlacement at = PlacementFromParentEdge(edge);
-  const float anchoredAlong = AnchoredFromParentEdge(at, inset, size, m_Pivot[at.axis]);
-  // The common case in one test, without the tolerance's arithmetic: equal finite values always lie
-  // within it. The other axis is written back as it is, which is no change while it is finite (an
-  // infinity or a NaN is never near even itself), and the edge's axis holds exactly the values written.
-  // The fields' sum is finite only when each of them is; a large sum that overflows takes the full test.
-  const float sum = m_AnchorMin.x + m_AnchorMin.y + m_AnchorMax.x + m_AnchorMax.y + m_SizeDelta.x + m_SizeDelta.y +
-                    m_AnchoredPosition.x + m_AnchoredPosition.y;
-  if (sum - sum == 0.0f && m_AnchorMin[at.axis] == at.anchor && m_AnchorMax[at.axis] == at.anchor && m_SizeDelta[at.axis] == size &&
-      m_AnchoredPosition[at.axis] == anchoredAlong)
-    return true;
+bool RectTransform::IsPlacedWithinTolerance(const EdgePlacement& at, float size, float anchoredAlong) const {
   Vector2f anchorMin = m_AnchorMin;
   anchorMin[at.axis] = at.anchor;
   if (!RectFieldApproximatelyEqual(m_AnchorMin, anchorMin)) return false;

@@ -93,7 +93,20 @@ class RectTransform : public Transform {
   static float AnchoredFromParentEdge(const EdgePlacement& at, float inset, float size, float pivot) {
     return at.far ? -inset - (1.0f - pivot) * size : inset + pivot * size;
   }
-  bool IsPlacedFromParentEdge(int32_t edge, float inset, float size) const;
+  // The common case in one test, without the tolerance's arithmetic: equal finite values always lie
+  // within it. The other axis is written back as it is, which is no change while it is finite (an
+  // infinity or a NaN is never near even itself), and the edge's axis holds exactly the values written.
+  // The fields' sum is finite only when each of them is; a large sum that overflows takes the full test.
+  bool IsPlacedFromParentEdge(int32_t edge, float inset, float size) const {
+    const EdgePlacement at = PlacementFromParentEdge(edge);
+    const float anchoredAlong = AnchoredFromParentEdge(at, inset, size, m_Pivot[at.axis]);
+    const float sum = m_AnchorMin.x + m_AnchorMin.y + m_AnchorMax.x + m_AnchorMax.y + m_SizeDelta.x + m_SizeDelta.y +
+                      m_AnchoredPosition.x + m_AnchoredPosition.y;
+    if (sum - sum == 0.0f && m_AnchorMin[at.axis] == at.anchor && m_AnchorMax[at.axis] == at.anchor && m_SizeDelta[at.axis] == size &&
+        m_AnchoredPosition[at.axis] == anchoredAlong) [[likely]]
+      return true;
+    return IsPlacedWithinTolerance(at, size, anchoredAlong);
+  }
 
   void OnTransformChanged(int32_t mask);
   // Transform::SetParent keeps the rectangle's size and the pivot's world place through these.
@@ -108,6 +121,7 @@ class RectTransform : public Transform {
 
  private:
   void SetField(Vector2f& field, const Vector2f& value);
+  bool IsPlacedWithinTolerance(const EdgePlacement& at, float size, float anchoredAlong) const;
 
   Rectf m_CachedRect;
   Vector2f m_AnchorMin;
