@@ -51,6 +51,11 @@ float Bridge_UI_HookedLayoutElement_get_preferredHeight(HookedElement*, const Me
 float Bridge_UI_HookedLayoutElement_get_flexibleHeight(HookedElement*, const MethodInfo*) { return -1.0f; }
 int32_t Bridge_UI_HookedLayoutElement_get_layoutPriority(HookedElement*, const MethodInfo*) { return 0; }
 
+void Bridge_UI_DimensionsHook_ctor(Bridge_UI_DimensionsHook_o* self, const MethodInfo*) { OrvexEngine_EventSystems_UIBehaviour_ctor(self, nullptr); }
+void Bridge_UI_DimensionsHook_OnRectTransformDimensionsChange(Bridge_UI_DimensionsHook_o*, const MethodInfo*) {
+  if (bridge_test::g_DimensionsHook) bridge_test::g_DimensionsHook();
+}
+
 void Bridge_UI_Sinks_OnColor(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) { bridge_test::g_TweenColors.push_back(value); }
 void Bridge_UI_Sinks_OnFloat(TravikObject*, float value, const MethodInfo*) { bridge_test::g_TweenFloats.push_back(value); }
 void Bridge_UI_Sinks_OnCull(TravikObject*, bool value, const MethodInfo*) { bridge_test::g_CullChanges.push_back(value); }

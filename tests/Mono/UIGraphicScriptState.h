@@ -15,5 +15,7 @@ inline std::vector<float> g_TweenFloats;
 inline std::vector<bool> g_CullChanges;
 // Run by the hooked layout element's horizontal input pass.
 inline std::function<void()> g_LayoutInputHook;
+// Run by the dimensions hook when its rect transform's size changes.
+inline std::function<void()> g_DimensionsHook;
 
 }  // namespace bridge_test

@@ -519,6 +519,59 @@ TEST_F(UILayout, AChildThePassesLeftOutIsVisitedOnceItNeedsThem) {
   }
 }
 
+// A group's start offset across its line reads the group's padding, alignment and rectangle for each
+// child: a script that one child's placement runs (its height changed) and that moves the group's top
+// padding or its alignment places the children after it by the new value in the same rebuild.
+TEST_F(UILayout, AScriptRunByAChildsPlacementMovesTheChildrenPlacedAfterIt) {
+  // Engine messages reach script components here, as the engine's start-up wires them; the other script
+  // tests run with the messages indexed and no handlers, which the end of the test goes back to.
+  struct MessagesReachScripts {
+    MessagesReachScripts() {
+      MonoBehaviour::InitializeClass();
+      GameObject::InitializeMessageHandlers();
+    }
+    ~MessagesReachScripts() { GameObject::InitializeMessageIdentifiers(); }
+  } messages;
+  struct Case {
+    const char* what;
+    float laterTop;  // of the second and third child, 10 high in a row 50 high
+  };
+  const Case cases[] = {{"top padding 7", 7}, {"middle rows alignment", 20}, {"nothing", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    GameObject& row = Make("row", nullptr, 300, 50);
+    auto* group = Add<OrvexEngine_UI_HorizontalLayoutGroup_o>(row, "HorizontalLayoutGroup");
+    group->m_ChildForceExpandWidth = false;
+    group->m_ChildForceExpandHeight = false;
+    std::vector<GameObject*> children;
+    std::vector<OrvexEngine_UI_LayoutElement_o*> elements;
+    for (const char* name : {"a", "b", "c"}) {
+      children.push_back(&Make(name, &row));
+      elements.push_back(AddElement(*children.back(), Sizes{kNone, 20, kNone, kNone, 10, kNone}));
+    }
+    world.Attach(*children[0], world.Script("Bridge.UI", "DimensionsHook"));
+    ActivateAll();
+    Rebuild(row);
+    Rebuild(row);
+    ASSERT_EQ((std::vector<float>{20, 0, 20, 10}), Placement(*children[1], row));
+
+    elements[0]->m_PreferredHeight = 16;
+    int heard = 0;
+    g_DimensionsHook = [&] {
+      if (heard++ > 0) return;
+      if (what == "top padding 7") OrvexEngine_RectOffset_set_top(group->m_Padding, 7, nullptr);
+      if (what == "middle rows alignment") group->m_ChildAlignment = 3;
+    };
+    Rebuild(row);
+    g_DimensionsHook = nullptr;
+    EXPECT_EQ(1, heard);
+    EXPECT_EQ((std::vector<float>{0, 0, 20, 16}), Placement(*children[0], row));
+    EXPECT_EQ((std::vector<float>{20, c.laterTop, 20, 10}), Placement(*children[1], row));
+    EXPECT_EQ((std::vector<float>{40, c.laterTop, 20, 10}), Placement(*children[2], row));
+  }
+}
+
 // A pass decides which of a rect transform's elements count before it calls any of them: one that a
 // call disables later in the same pass is still called, and is left out from the next rebuild on.
 // Seventy elements on one child, so the decisions past the first sixty-four are held too.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,55 @@ TEST(RectTransformTolerance, AbsoluteBelowAboutEightyAndRelativeAbove) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(RectFieldApproximatelyEqual(c.a, c.b), c.equal) << c.a.x << "," << c.a.y << " vs " << c.b.x << "," << c.b.y;
+}
+
+// A placement from a parent edge counts as already in place only when each of its four writes would
+// find its value stored, as the setters compare: one field past the tolerance, or a NaN or an infinity
+// anywhere in the written vectors (never near even itself), means the writes must run.
+TEST_F(RectTransformTest, APlacementFromAnEdgeIsInPlaceOnlyWhenNoSetterWouldStore) {
+  constexpr float kInset = 10.0f, kSize = 40.0f;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  enum Field { kAnchorMin, kAnchorMax, kSizeDelta, kAnchored, kNoField };
+  struct Case {
+    const char* name;
+    Field field;
+    bool alongAxis;  // the edge's axis (the value written) or the other one (kept as it is)
+    float delta;     // added to the field's component after the placement
+    bool inPlace;
+  } cases[] = {
+      {"as placed", kNoField, true, 0, true},
+      {"anchor min off", kAnchorMin, true, 0.25f, false},
+      {"anchor max off", kAnchorMax, true, 0.25f, false},
+      {"size off by one", kSizeDelta, true, 1, false},
+      {"size within the tolerance", kSizeDelta, true, 3e-5f, true},
+      {"position off by one", kAnchored, true, 1, false},
+      {"position within the tolerance", kAnchored, true, 5e-5f, true},
+      {"other axis moved anywhere", kAnchored, false, 123, true},
+      {"other axis of the size a NaN", kSizeDelta, false, nan, false},
+      {"other axis of the anchor min infinite", kAnchorMin, false, inf, false},
+  };
+  RectTransform& parent = MakeParent();
+  for (int edge = 0; edge < 4; ++edge)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", edge " + std::to_string(edge));
+      RectTransform& rect = Make("Child", &parent);
+      rect.SetPivot(Vector2f(0.25f, 0.75f));
+      const int axis = edge >= 2 ? 1 : 0;
+      const float anchor = edge == 1 || edge == 2 ? 1.0f : 0.0f;
+      const float pivot = rect.GetPivot()[axis];
+      Vector2f anchorMin = rect.GetAnchorMin(), anchorMax = rect.GetAnchorMax(), sizeDelta = rect.GetSizeDelta();
+      Vector2f anchored = rect.GetAnchoredPosition();
+      anchorMin[axis] = anchorMax[axis] = anchor;
+      sizeDelta[axis] = kSize;
+      anchored[axis] = anchor == 1.0f ? -kInset - (1.0f - pivot) * kSize : kInset + pivot * kSize;
+      Vector2f* fields[] = {&anchorMin, &anchorMax, &sizeDelta, &anchored};
+      if (c.field != kNoField) (*fields[c.field])[c.alongAxis ? axis : 1 - axis] += c.delta;
+      rect.SetAnchorMin(anchorMin);
+      rect.SetAnchorMax(anchorMax);
+      rect.SetSizeDelta(sizeDelta);
+      rect.SetAnchoredPosition(anchored);
+      EXPECT_EQ(rect.IsPlacedFromParentEdge(edge, kInset, kSize), c.inPlace);
+    }
 }
 
 TEST_F(RectTransformTest, SmartResetSizesToTheSpriteOrToOneUnitWithoutOne) {

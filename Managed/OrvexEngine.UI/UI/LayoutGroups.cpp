@@ -154,14 +154,42 @@ float OrvexEngine_UI_LayoutGroup_GetTotalFlexibleSize(Group* self, int32_t axis,
   return Of(Checked(self)->m_TotalFlexibleSize, axis);
 }
 
+namespace {
+// What a start offset reads of the group, in the order it reads it.
+struct StartOffsetInputs {
+  float padding;  // the padding along the axis
+  float rectSize;
+  float factor;
+  float start;  // the left or top padding
+};
+
 // Columns 0, 1, 2 of the alignment put the surplus 0, half or all to the left; rows likewise from the top.
-float OrvexEngine_UI_LayoutGroup_GetStartOffset(Group* self, int32_t axis, float requiredSpaceWithoutPadding, const MethodInfo*) {
-  const float requiredSpace = requiredSpaceWithoutPadding + static_cast<float>(PaddingAlong(self, axis));
-  const float surplus = RectSize(self, axis) - requiredSpace;
+StartOffsetInputs ReadStartOffsetInputs(Group* self, int32_t axis) {
+  StartOffsetInputs in;
+  in.padding = static_cast<float>(PaddingAlong(self, axis));
+  in.rectSize = RectSize(self, axis);
   const int32_t alignment = self->m_ChildAlignment;
-  const float factor = axis == 0 ? static_cast<float>(alignment % 3) * 0.5f : static_cast<float>(alignment / 3) * 0.5f;
-  const int32_t start = axis == 0 ? OrvexEngine_RectOffset_get_left(Padding(self), nullptr) : OrvexEngine_RectOffset_get_top(Padding(self), nullptr);
-  return static_cast<float>(start) + surplus * factor;
+  in.factor = axis == 0 ? static_cast<float>(alignment % 3) * 0.5f : static_cast<float>(alignment / 3) * 0.5f;
+  in.start = static_cast<float>(axis == 0 ? OrvexEngine_RectOffset_get_left(Padding(self), nullptr) : OrvexEngine_RectOffset_get_top(Padding(self), nullptr));
+  return in;
+}
+
+float StartOffsetFrom(const StartOffsetInputs& in, float requiredSpaceWithoutPadding) {
+  const float requiredSpace = requiredSpaceWithoutPadding + in.padding;
+  const float surplus = in.rectSize - requiredSpace;
+  return in.start + surplus * in.factor;
+}
+
+// The child placed as SetChildAlongAxis places it. True when the placement may have written, and so may
+// have run listeners' scripts; false when it was already in place.
+bool PlaceChild(Rect* rect, int32_t axis, float pos, float size) {
+  if (rect == nullptr) return false;
+  return OrvexEngine_RectTransform_INTERNAL_SetInsetAndSizeFromParentEdge(rect, axis == 0 ? 0 : 2, pos, size, nullptr);
+}
+}  // namespace
+
+float OrvexEngine_UI_LayoutGroup_GetStartOffset(Group* self, int32_t axis, float requiredSpaceWithoutPadding, const MethodInfo*) {
+  return StartOffsetFrom(ReadStartOffsetInputs(self, axis), requiredSpaceWithoutPadding);
 }
 
 void OrvexEngine_UI_LayoutGroup_SetLayoutInputForAxis(Group* self, float totalMin, float totalPreferred, float totalFlexible, int32_t axis,
@@ -173,8 +201,7 @@ void OrvexEngine_UI_LayoutGroup_SetLayoutInputForAxis(Group* self, float totalMi
 
 // From the left edge along x, from the top edge along y.
 void OrvexEngine_UI_LayoutGroup_SetChildAlongAxis(Group*, Rect* rect, int32_t axis, float pos, float size, const MethodInfo*) {
-  if (rect == nullptr) return;
-  OrvexEngine_RectTransform_SetInsetAndSizeFromParentEdge(rect, axis == 0 ? 0 : 2, pos, size, nullptr);
+  PlaceChild(rect, axis, pos, size);
 }
 
 bool OrvexEngine_UI_LayoutGroup_get_isRootLayoutGroup(Group* self, const MethodInfo*) {
@@ -232,10 +259,18 @@ void OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(Group* self, TravikObj
 
 namespace {
 
-[[gnu::always_inline]] inline LayoutSizes SizesOf(Rect* child, int32_t axis, bool forceExpand) {
-  LayoutSizes s = LayoutSizesOf(child, axis);
+// A child's sizes in a group's loop over its children, force-expand applied. `readable` is the loop's
+// test of the trace (LayoutTraceReadable), made again after the general walk, which may run scripts;
+// true when the sizes took that walk.
+[[gnu::always_inline]] inline bool SizesOf(Rect* child, int32_t axis, bool forceExpand, bool& readable, LayoutSizes& s) {
+  bool walked = false;
+  if (!readable || !OwnLayoutSizesRead(child, axis, s)) [[unlikely]] {
+    s = LayoutSizesOfAny(child, axis);
+    readable = LayoutTraceReadable();
+    walked = true;
+  }
   if (forceExpand && s.flexible < 1.0f) s.flexible = 1.0f;
-  return s;
+  return walked;
 }
 
 bool ForceExpand(Line* self, int32_t axis) { return axis == 0 ? self->m_ChildForceExpandWidth : self->m_ChildForceExpandHeight; }
@@ -273,8 +308,10 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_CalcAlongAxis(Line* self, in
   float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0.0f;
   const bool across = isVertical != (axis == 1);
   const int32_t count = ChildCount(group);
+  bool readable = LayoutTraceReadable();
   for (int32_t i = 0; i < count; ++i) {
-    const LayoutSizes s = SizesOf(ChildAt(group, i), axis, ForceExpand(self, axis));
+    LayoutSizes s;
+    SizesOf(ChildAt(group, i), axis, ForceExpand(self, axis), readable, s);
     if (across) {
       totalMin = std::max(s.min + combinedPadding, totalMin);
       totalPreferred = std::max(s.preferred + combinedPadding, totalPreferred);
@@ -300,12 +337,26 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_SetChildrenAlongAxis(Line* s
   const int32_t count = ChildCount(group);
   if (isVertical != (axis == 1)) {
     const float innerSize = size - static_cast<float>(PaddingAlong(group, axis));
+    // Each child's start offset reads the group's padding, alignment and rectangle. Only a script can
+    // change them, and none runs while the placements write nothing and the children's sizes are their
+    // layout elements' fields: what was read holds until then.
+    StartOffsetInputs inputs{};
+    bool inputsHold = false;
+    bool readable = LayoutTraceReadable();
     for (int32_t i = 0; i < count; ++i) {
       Rect* child = ChildAt(group, i);
-      const LayoutSizes s = SizesOf(child, axis, forceExpand);
+      LayoutSizes s;
+      if (SizesOf(child, axis, forceExpand, readable, s)) inputsHold = false;
       const float required = Clamp(innerSize, s.min, s.flexible > 0.0f ? size : s.preferred);
-      OrvexEngine_UI_LayoutGroup_SetChildAlongAxis(group, child, axis, OrvexEngine_UI_LayoutGroup_GetStartOffset(group, axis, required, nullptr),
-                                                   required, nullptr);
+      if (!inputsHold) {
+        inputs = ReadStartOffsetInputs(group, axis);
+        inputsHold = true;
+        readable = LayoutTraceReadable();
+      }
+      if (PlaceChild(child, axis, StartOffsetFrom(inputs, required), required)) {
+        inputsHold = false;
+        readable = LayoutTraceReadable();
+      }
     }
     return;
   }
@@ -321,11 +372,13 @@ void OrvexEngine_UI_HorizontalOrVerticalLayoutGroup_SetChildrenAlongAxis(Line* s
   if (totalMin != totalPreferred) minMaxLerp = Clamp01((size - totalMin) / (totalPreferred - totalMin));
   float itemFlexibleMultiplier = 0.0f;
   if (size > totalPreferred && totalFlexible > 0.0f) itemFlexibleMultiplier = (size - totalPreferred) / totalFlexible;
+  bool readable = LayoutTraceReadable();
   for (int32_t i = 0; i < count; ++i) {
     Rect* child = ChildAt(group, i);
-    const LayoutSizes s = SizesOf(child, axis, forceExpand);
+    LayoutSizes s;
+    SizesOf(child, axis, forceExpand, readable, s);
     const float childSize = Lerp(s.min, s.preferred, minMaxLerp) + s.flexible * itemFlexibleMultiplier;
-    OrvexEngine_UI_LayoutGroup_SetChildAlongAxis(group, child, axis, pos, childSize, nullptr);
+    if (PlaceChild(child, axis, pos, childSize)) readable = LayoutTraceReadable();
     pos += childSize + self->m_Spacing;
   }
 }

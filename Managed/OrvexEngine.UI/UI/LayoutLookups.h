@@ -288,15 +288,24 @@ struct LayoutSizes {
 };
 LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
 
+// Whether the running rebuild's trace can be read in line: the version has not moved and the answers its
+// steps name are current. Only a call that may run a script or search the table changes that, so a loop
+// that reads a run of children tests it once and again after such a call.
+[[gnu::always_inline]] inline bool LayoutTraceReadable() {
+  const layout_detail::LookupState& state = layout_detail::gLookups;
+  return state.versionAddress->load(std::memory_order_relaxed) == state.version && (state.depth != 0 || state.generation == 1);
+}
+
 // One counting layout element alone whose class answers the priority and the sizes with the layout
 // element's own getters (LayoutTrait::kOwnElementSizes), the common case, is read here: those getters
 // only read its fields, and its priority outbids nothing, so each size is its own where it has an
 // opinion (a negative size or a NaN has none). The answer is the running rebuild's next trace step,
-// read with nothing called in between (so it needs no Open); everything else takes the general walk.
-[[gnu::always_inline]] inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
+// read with nothing called in between (so it needs no Open), while the trace is readable (the caller's
+// test). False, with nothing read, when the sizes need the general walk, which may call scripts'
+// getters.
+[[gnu::always_inline]] inline bool OwnLayoutSizesRead(OrvexEngine_RectTransform_o* rect, int32_t axis, LayoutSizes& sizes) {
   layout_detail::LookupState& state = layout_detail::gLookups;
-  if (rect != nullptr && state.versionAddress->load(std::memory_order_relaxed) == state.version && (state.depth != 0 || state.generation == 1) &&
-      state.traceAt < state.traceLength) [[likely]] {
+  if (rect != nullptr && state.traceAt < state.traceLength) [[likely]] {
     const layout_detail::TraceStep& step = state.steps[state.traceAt];
     if (step.rect == rect && step.klass == state.elementClass && step.count == 1) [[likely]] {
       const LayoutEntry& entry = state.entries[step.first];
@@ -307,10 +316,18 @@ LayoutSizes LayoutSizesOfAny(OrvexEngine_RectTransform_o* rect, int32_t axis);
         const float min = opinion(axis == 0 ? own->m_MinWidth : own->m_MinHeight);
         const float preferred = opinion(axis == 0 ? own->m_PreferredWidth : own->m_PreferredHeight);
         const float flexible = opinion(axis == 0 ? own->m_FlexibleWidth : own->m_FlexibleHeight);
-        return LayoutSizes{min, min > preferred ? min : preferred, flexible};
+        sizes = LayoutSizes{min, min > preferred ? min : preferred, flexible};
+        return true;
       }
     }
   }
+  return false;
+}
+
+[[gnu::always_inline]] inline LayoutSizes LayoutSizesOf(OrvexEngine_RectTransform_o* rect, int32_t axis) {
+  LayoutSizes sizes;
+  if (LayoutTraceReadable() && OwnLayoutSizesRead(rect, axis, sizes)) [[likely]]
+    return sizes;
   return LayoutSizesOfAny(rect, axis);
 }
 

@@ -206,24 +206,25 @@ void RectTransform_CUSTOM_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vect
 
 // A write tells the transform's listeners, whose scripts may move the other properties or destroy the
 // rect transform: each step reads what it changes just before it and finds the rect transform again, as
-// the managed steps through the single properties did.
-void RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size) {
-  const int axis = edge == 2 || edge == 3 ? 1 : 0;
-  const bool far = edge == 1 || edge == 2;
-  const float anchor = far ? 1.0f : 0.0f;
+// the managed steps through the single properties did. A placement already in place (a layout rebuilt
+// with nothing changed) writes nothing, so it takes none of those steps and answers false; otherwise
+// the steps ran (whether or not a setter found its value stored) and the answer is true.
+bool RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size) {
+  if (SelfRect(self).IsPlacedFromParentEdge(edge, inset, size)) return false;
+  const RectTransform::EdgePlacement at = RectTransform::PlacementFromParentEdge(edge);
   Vector2f anchorMin = SelfRect(self).GetAnchorMin();
-  anchorMin[axis] = anchor;
+  anchorMin[at.axis] = at.anchor;
   SelfRect(self).SetAnchorMin(anchorMin);
   Vector2f anchorMax = SelfRect(self).GetAnchorMax();
-  anchorMax[axis] = anchor;
+  anchorMax[at.axis] = at.anchor;
   SelfRect(self).SetAnchorMax(anchorMax);
   Vector2f sizeDelta = SelfRect(self).GetSizeDelta();
-  sizeDelta[axis] = size;
+  sizeDelta[at.axis] = size;
   SelfRect(self).SetSizeDelta(sizeDelta);
   Vector2f anchored = SelfRect(self).GetAnchoredPosition();
-  const float pivot = SelfRect(self).GetPivot()[axis];
-  anchored[axis] = far ? -inset - (1.0f - pivot) * size : inset + pivot * size;
+  anchored[at.axis] = RectTransform::AnchoredFromParentEdge(at, inset, size, SelfRect(self).GetPivot()[at.axis]);
   SelfRect(self).SetAnchoredPosition(anchored);
+  return true;
 }
 
 namespace {

@@ -63,4 +63,4 @@ void RectTransform_CUSTOM_INTERNAL_get_pivot(ScriptingObjectPtr self, Vector2f* 
 void RectTransform_CUSTOM_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vector2f* value);
 // The managed edge placement's reads and writes in one call, in its order: edges 2 and 3 are the y axis,
 // 1 and 2 the far side.
-void RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size);
+bool RectTransform_CUSTOM_INTERNAL_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size);

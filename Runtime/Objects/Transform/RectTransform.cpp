@@ -130,6 +130,23 @@ void RectTransform::UpdateChildRects(RectTransform& root, Transform& transform) 
   }
 }
 
+// Each value as the placement's setter would compute it from the fields as they are: while every one is
+// already stored, no earlier write moves a field that a later one reads.
+bool RectTransform::IsPlacedWithinTolerance(const EdgePlacement& at, float size, float anchoredAlong) const {
+  Vector2f anchorMin = m_AnchorMin;
+  anchorMin[at.axis] = at.anchor;
+  if (!RectFieldApproximatelyEqual(m_AnchorMin, anchorMin)) return false;
+  Vector2f anchorMax = m_AnchorMax;
+  anchorMax[at.axis] = at.anchor;
+  if (!RectFieldApproximatelyEqual(m_AnchorMax, anchorMax)) return false;
+  Vector2f sizeDelta = m_SizeDelta;
+  sizeDelta[at.axis] = size;
+  if (!RectFieldApproximatelyEqual(m_SizeDelta, sizeDelta)) return false;
+  Vector2f anchored = m_AnchoredPosition;
+  anchored[at.axis] = anchoredAlong;
+  return RectFieldApproximatelyEqual(m_AnchoredPosition, anchored);
+}
+
 void RectTransform::SetField(Vector2f& field, const Vector2f& value) {
   if (RectFieldApproximatelyEqual(field, value)) return;
   field = value;

@@ -77,6 +77,37 @@ class RectTransform : public Transform {
   void SetSizeDelta(const Vector2f& value) { SetField(m_SizeDelta, value); }
   void SetPivot(const Vector2f& value) { SetField(m_Pivot, value); }
 
+  // Placing the rectangle `inset` from one edge of its parent (0 left, 1 right, 2 top, 3 bottom) with
+  // `size` along that edge's axis: the values the anchors, the size delta and the anchored position then
+  // take, each written by its own setter in that order. Whether all four would find their value already
+  // stored, as each setter compares: then the placement changes nothing and tells no one.
+  struct EdgePlacement {
+    int axis;
+    float anchor;
+    bool far;
+  };
+  static EdgePlacement PlacementFromParentEdge(int32_t edge) {
+    const bool far = edge == 1 || edge == 2;
+    return EdgePlacement{edge == 2 || edge == 3 ? 1 : 0, far ? 1.0f : 0.0f, far};
+  }
+  static float AnchoredFromParentEdge(const EdgePlacement& at, float inset, float size, float pivot) {
+    return at.far ? -inset - (1.0f - pivot) * size : inset + pivot * size;
+  }
+  // The common case in one test, without the tolerance's arithmetic: equal finite values always lie
+  // within it. The other axis is written back as it is, which is no change while it is finite (an
+  // infinity or a NaN is never near even itself), and the edge's axis holds exactly the values written.
+  // The fields' sum is finite only when each of them is; a large sum that overflows takes the full test.
+  bool IsPlacedFromParentEdge(int32_t edge, float inset, float size) const {
+    const EdgePlacement at = PlacementFromParentEdge(edge);
+    const float anchoredAlong = AnchoredFromParentEdge(at, inset, size, m_Pivot[at.axis]);
+    const float sum = m_AnchorMin.x + m_AnchorMin.y + m_AnchorMax.x + m_AnchorMax.y + m_SizeDelta.x + m_SizeDelta.y +
+                      m_AnchoredPosition.x + m_AnchoredPosition.y;
+    if (sum - sum == 0.0f && m_AnchorMin[at.axis] == at.anchor && m_AnchorMax[at.axis] == at.anchor && m_SizeDelta[at.axis] == size &&
+        m_AnchoredPosition[at.axis] == anchoredAlong) [[likely]]
+      return true;
+    return IsPlacedWithinTolerance(at, size, anchoredAlong);
+  }
+
   void OnTransformChanged(int32_t mask);
   // Transform::SetParent keeps the rectangle's size and the pivot's world place through these.
   void SaveForReparent(Vector3f& worldPosition, Rectf& rect);
@@ -90,6 +121,7 @@ class RectTransform : public Transform {
 
  private:
   void SetField(Vector2f& field, const Vector2f& value);
+  bool IsPlacedWithinTolerance(const EdgePlacement& at, float size, float anchoredAlong) const;
 
   Rectf m_CachedRect;
   Vector2f m_AnchorMin;
