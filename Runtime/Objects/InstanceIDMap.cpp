@@ -38,9 +38,7 @@ InstanceIDMap::~InstanceIDMap() { FreeRetired(m_Buckets); }
 
 bool InstanceIDMap::Insert(Object* object) { return Insert(object->GetInstanceID(), object); }
 
-void InstanceIDMap::FreeRetired(void* retired) {
-  if (retired != nullptr) FreeWithLabel(retired, kMemSTL);
-}
+void InstanceIDMap::FreeRetiredArray(void* retired) { FreeWithLabel(retired, kMemSTL); }
 
 void InstanceIDMap::Reserve(size_t count, void*& retired) {
   retired = nullptr;

@@ -97,7 +97,11 @@ class InstanceIDMap {
     retired = nullptr;
     return InsertKeeping(instanceID, hash, object, &retired);
   }
-  static void FreeRetired(void* retired);
+  // Inline, as most insertions retire nothing: only a rebuild leaves an array to free.
+  static void FreeRetired(void* retired) {
+    if (retired != nullptr) [[unlikely]]
+      FreeRetiredArray(retired);
+  }
   // Room for count more entries, made before a batch of insertions: the table is rebuilt (after the
   // shrink an erasure left due) once to the size the insertions one by one would have grown it to,
   // instead of doubling on the way. The first array a rebuild frees is left in retired, as above.
@@ -260,6 +264,7 @@ class InstanceIDMap {
   // Grows, sheds deleted buckets or shrinks so that delta more entries fit, by the rules the table
   // has always sized itself by (half full at most; a fifth full at least once erasures happened).
   void MakeRoom(size_t delta, void** retired);
+  static void FreeRetiredArray(void* retired);
   // The fewest buckets, a power of two and at least wanted, that hold count entries under half full.
   static size_t BucketsFor(size_t count, size_t wanted);
   bool MaybeShrink(void** retired);

@@ -192,17 +192,6 @@ void ObjectRegistryLock::WaitForHolder() {
 
 // Object.
 
-Object::Object(MemLabel label, CreationMode)
-    // The class ID bits start at zero: the class is written when the object is registered.
-    : m_InstanceID(0),
-      m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
-      m_EventList(nullptr),
-      m_GCHandle(0),
-      m_ReleasesNothing(false),
-      m_CachedScriptingObject(nullptr) {
-  assert(static_cast<uint32_t>(label) <= kMemLabelMask);
-}
-
 Object::~Object() = default;
 
 int Object::GetSuperClassID(int classID) {
@@ -263,12 +252,17 @@ std::atomic<uint32_t> gObjectStructureVersion{0};
 const std::atomic<uint32_t>& ObjectStructureVersion() { return gObjectStructureVersion; }
 void BumpObjectStructureVersion() { gObjectStructureVersion.fetch_add(1, std::memory_order_relaxed); }
 
-void Object::PrepareDestroy() {
-  // Only game objects and components are what structure caches hold; the many other objects made and
-  // destroyed (on any thread) leave the shared count alone.
-  const int classID = GetCachedClassID();
+namespace {
+// Only game objects and components are what structure caches hold; the many other objects made and
+// destroyed (on any thread) leave the shared count alone.
+__attribute__((always_inline)) inline void BumpStructureVersionFor(int classID) {
   if (gClassDerivationMatrix == nullptr || classID == kClassIDGameObject || IsDerivedFrom(classID, kClassIDComponent))
     BumpObjectStructureVersion();
+}
+}  // namespace
+
+void Object::PrepareDestroy() {
+  BumpStructureVersionFor(GetCachedClassID());
   assert((tRegistryDepth > 0 || !DestroyNeedsRegistryLock()) && "these destruction steps run under the registry lock");
   if (m_EventList != nullptr) {
     InvokeEvent(kObjectEventDestroy);
@@ -288,6 +282,13 @@ void Object::PrepareDestroy() {
     if (gScriptingObjectHooks.setInstanceID != nullptr) gScriptingObjectHooks.setInstanceID(m_CachedScriptingObject, 0);
     SetCachedScriptingObject(nullptr);
   }
+}
+
+void Object::PrepareDestroyEntryOnly() {
+  BumpStructureVersionFor(GetCachedClassID());
+  const int32_t instanceID = m_InstanceID;
+  WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Erase(instanceID, this); });
+  m_InstanceID = 0;
 }
 
 void Object::AddEventCallback(ObjectEventCallback callback, void* userData) {
@@ -441,6 +442,32 @@ Object* ResolveReferenceForTransfer(int32_t instanceID, bool withoutLoad) {
 
 // Destruction.
 
+namespace {
+
+// The destructor and the free under the object's label. Flattened: the free's common case (the label's
+// heap) is inline in the header, and one call less is a fair share of destroying a small object.
+__attribute__((flatten)) void FreeObjectMemory(Object* object) {
+  const MemLabel label = object->GetMemoryLabel();
+  object->~Object();
+  FreeWithLabel(object, label);
+}
+
+// Once PrepareDestroy has taken the object out of the map no other thread can reach it, so its
+// destructor and its free run after unlocking: the allocators' locks never nest inside the registry
+// lock, and other threads wait only for the map update. An object with nothing to release but its
+// entry takes only its shard, inside PrepareDestroyEntryOnly.
+__attribute__((always_inline)) inline void DeleteNonNullUnderLock(Object* object) {
+  if (object->DestroyNeedsRegistryLock()) {
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    object->PrepareDestroy();
+  } else {
+    object->PrepareDestroyEntryOnly();
+  }
+  FreeObjectMemory(object);
+}
+
+}  // namespace
+
 void DestroySingleObject(Object* object) {
   if (object == nullptr) return;
   if (object->IsPersistent()) {
@@ -448,7 +475,7 @@ void DestroySingleObject(Object* object) {
       gPersistentManagerHooks.makeObjectUnpersistent(object->GetInstanceID(), 1);
     object->SetIsPersistent(false);
   }
-  DeleteObjectUnderLock(object);
+  DeleteNonNullUnderLock(object);
 }
 
 void UnloadObject(int32_t instanceID) {
@@ -467,19 +494,9 @@ void UnloadObject(int32_t instanceID) {
   DeleteObjectMemory(object);
 }
 
-// Once PrepareDestroy has taken the object out of the map no other thread can reach it, so its
-// destructor and its free run after unlocking: the allocators' locks never nest inside the registry
-// lock, and other threads wait only for the map update. An object with nothing to release but its
-// entry takes only its shard, inside PrepareDestroy.
 void DeleteObjectUnderLock(Object* object) {
   if (object == nullptr) return;
-  if (object->DestroyNeedsRegistryLock()) {
-    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
-    object->PrepareDestroy();
-  } else {
-    object->PrepareDestroy();
-  }
-  DeleteObjectMemory(object);
+  DeleteNonNullUnderLock(object);
 }
 
 void DeleteObjectNoLock(Object* object) {
@@ -490,9 +507,7 @@ void DeleteObjectNoLock(Object* object) {
 
 void DeleteObjectMemory(Object* object) {
   if (object == nullptr) return;
-  const MemLabel label = object->GetMemoryLabel();
-  object->~Object();
-  FreeWithLabel(object, label);
+  FreeObjectMemory(object);
 }
 
 void DeleteObjectsMemory(Object** objects, size_t count) {

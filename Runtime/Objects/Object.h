@@ -76,8 +76,18 @@ class Object {
   static constexpr int kClassIDShift = 21;  // bits 21-31
   static constexpr uint32_t kClassIDMask = 0x7FFu << kClassIDShift;
 
-  // The creation mode is for the classes' sake; Object itself does not use it.
-  Object(MemLabel label, CreationMode mode);
+  // The creation mode is for the classes' sake; Object itself does not use it. Inline: every class's
+  // factory runs it once per object made, and out of line it costs a call as long as its body.
+  Object(MemLabel label, CreationMode)
+      // The class ID bits start at zero: the class is written when the object is registered.
+      : m_InstanceID(0),
+        m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
+        m_EventList(nullptr),
+        m_GCHandle(0),
+        m_ReleasesNothing(false),
+        m_CachedScriptingObject(nullptr) {
+    assert(static_cast<uint32_t>(label) <= kMemLabelMask);
+  }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -150,6 +160,9 @@ class Object {
   // The first steps of destruction, up to but not including the destructor; the caller holds the lock,
   // unless DestroyNeedsRegistryLock says the object has nothing but its map entry to give up.
   void PrepareDestroy();
+  // PrepareDestroy of an object that DestroyNeedsRegistryLock found with nothing but its map entry to
+  // give up: the steps that apply to it alone, without looking for the others again.
+  void PrepareDestroyEntryOnly();
   // Whether destroying the object runs more than its erasure from the map: destroyed-event callbacks,
   // its class's ReleaseBeforeDestroy or the detachment of a managed wrapper. Those steps run under the
   // registry lock, one destruction after the other, as code written against one lock expects.

@@ -71,6 +71,16 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // registry's). A map of its own, holding the registry's entries, so that its
 // probes and the rebuilds its erasures bring about cost what they cost the registry; nothing here runs
 // a class's steps.
+// Where its time goes on one thread: about two fifths are the labelled allocation and free. Of the
+// rest, a half is the steps themselves on lines in cache (the same loop over a map holding nothing
+// else runs that much faster), and a half is the entry landing among the others: between a fifth and a
+// half of the buckets are in use (the table's sizing), so the home bucket is taken about every other
+// time, and the probe, the erasure's look at the next bucket and its choice between an empty and a
+// deleted bucket each turn on that. The home bucket is the ID's hash masked, fixed by the order in
+// which walks meet the entries; the hash is computed once for both steps, as the bucket's line and the
+// shard's are fetched while the block is allocated. Fetching them a whole object ahead (the next ID's)
+// gained about a nanosecond, and choosing among the first two buckets without branches lost more than
+// the mispredictions it saved: its longer chain of dependent loads was slower even on a map in cache.
 ShardedInstanceIDMap* gFloorMap = nullptr;
 // A counter of the registry's kind, apart from it and far below its IDs.
 RuntimeIDCounter gFloorCounter{-1000000};

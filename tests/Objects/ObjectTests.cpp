@@ -581,6 +581,37 @@ class ReleasesSomething : public EditorExtension {
 static_assert(KeepsObjectRelease<EditorExtension>::value);
 static_assert(!KeepsObjectRelease<ReleasesSomething>::value);
 
+// Caches of component and child answers trust the structure count: destroying a game object or a
+// component moves it, whichever way the destruction goes (its shard alone, or the registry lock for an
+// object with a destroyed-event callback), and destroying any other object leaves it alone.
+TEST(Destroy, GameObjectsAndComponentsMoveTheStructureCountOnEitherPath) {
+  struct Case {
+    const char* what;
+    int classID;
+    bool withCallback;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"plain object, its shard alone", kClassIDEditorExtension, false, false},
+      {"plain object, under the registry lock", kClassIDEditorExtension, true, false},
+      {"game object, its shard alone", kClassIDGameObject, false, true},
+      {"game object, under the registry lock", kClassIDGameObject, true, true},
+      {"component, its shard alone", kClassIDCanvasGroup, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object* object = ProduceObject(c.classID, 0, kMemBaseObject, CreationMode::Register);
+    ASSERT_NE(object, nullptr);
+    if (c.withCallback) object->AddEventCallback([](void*, Object*, int) {}, nullptr);
+    ASSERT_EQ(object->DestroyNeedsRegistryLock(), c.withCallback);
+    const int32_t id = object->GetInstanceID();
+    const uint32_t before = ObjectStructureVersion().load();
+    DestroySingleObject(object);
+    EXPECT_EQ(ObjectStructureVersion().load() != before, c.moves);
+    EXPECT_EQ(Resolve(id), nullptr);
+  }
+}
+
 TEST(Destroy, StepsBeyondTheErasureRunUnderTheRegistryLock) {
   // Made by its class's factory, whose type says it releases something.
   Object* releasing = ProduceInstance<ReleasesSomething>(kMemBaseObject, CreationMode::Register);
