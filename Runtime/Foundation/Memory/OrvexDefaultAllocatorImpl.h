@@ -19,9 +19,10 @@
 
 namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
-// at most 4 KiB. Keeping 8 KiB (tried) took the pool's line about 40 times less often, but threads
-// working near the peak then held so much of the room that the pool ran dry and every shard was
-// stopped far more often, which cost more than the line.
+// up to 16 KiB, so that the room a thread's frees give back serves its own next batch without the
+// pool's line. Kept to 4 KiB, six threads working near the peak spent about a third of their time on
+// that line; kept larger, the room the others held ran the pool dry and every shard was stopped, until
+// a shard short of room gathered it from the others instead (GatherHeadroom).
 constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 16 * 1024};
 // While the shards count in the shared total, each of them tries every this many blocks to share the
 // room below the peak out again with a stop, however little room there is: threads that each hold a
