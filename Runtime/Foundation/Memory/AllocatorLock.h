@@ -87,13 +87,19 @@ class alignas(64) AllocatorLock : public NonCopyable {
 // store to give back, as above. For a lock one thread takes all the time and another now and then
 // (a block that the system heap hands a thread from another thread's arena): that thread would
 // otherwise take it again before the other's next look, and the other could wait for thousands of
-// its operations. Waiting cannot be given up once a turn is drawn, so nothing here tries or gives up.
+// its operations. Waiting cannot be given up once a turn is drawn: TryLock draws one only when it is
+// served at once.
 class alignas(64) AllocatorTicketLock : public NonCopyable {
  public:
   void Lock() {
     const uint32_t ticket = m_Next.fetch_add(1, std::memory_order_acquire);
     if (__builtin_expect(m_Serving.load(std::memory_order_acquire) == ticket, 1)) return;
     WaitForTurn(ticket);
+  }
+  // Takes the lock only when nobody holds it or waits for it: false, nothing drawn, otherwise.
+  bool TryLock() {
+    uint32_t serving = m_Serving.load(std::memory_order_acquire);
+    return m_Next.compare_exchange_strong(serving, serving + 1, std::memory_order_acquire, std::memory_order_relaxed);
   }
   void Unlock() {
     // Only the holder writes the turn.

@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Memory/TlsfAllocator.h"
 #include "Runtime/Foundation/Memory/AllocatorLock.h"
 #include "Runtime/Foundation/Memory/AllocatorBiasSlot.h"
+#include "Runtime/Foundation/Memory/AllocatorGate.h"
 #include "Runtime/Foundation/Memory/HeadroomBelowPeak.h"
 
 struct LowLevelAllocator;
@@ -105,10 +106,9 @@ class DynamicHeapAllocator : public BaseAllocator {
   // that threads share then costs a bias's hand-over at most every few thousand takes.
   static constexpr uint8_t kFirstRunToBiasShift = 8;
   static constexpr uint8_t kLastRunToBiasShift = 12;
-  // What another thread asks of the thread an arena is biased to, in the low bits of the arena's gate
-  // beside the thread's slot: give back the headroom it holds above a chunk (and go on), or stay out
-  // until the asker is done; kHeld is the owner's answer to kHold.
-  static constexpr uintptr_t kGive = 1, kHold = 2, kHeld = 3, kCalls = 3;
+  // What another thread asks of the thread an arena is biased to, in the arena's gate (AllocatorGate.h).
+  static constexpr uintptr_t kGive = AllocatorGate::kGive, kHold = AllocatorGate::kHold,
+                             kHeld = AllocatorGate::kHeld, kCalls = AllocatorGate::kCalls;
   struct alignas(64) Arena {
     AllocatorLock lock;
     // The slot of the thread the arena is biased to, or 0, and a call to it (kCalls). Biased, the

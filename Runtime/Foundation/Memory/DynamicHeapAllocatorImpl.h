@@ -6,7 +6,6 @@
 #include <sched.h>
 
 #include <cassert>
-#include <chrono>
 #include <cstring>
 
 #include "Runtime/Foundation/Base/ReportSink.h"
@@ -81,35 +80,17 @@ inline __attribute__((always_inline)) bool DynamicHeapAllocator<LLAlloc>::EnterB
 
 template <class LLAlloc>
 __attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::AnswerCall(Arena& arena, uintptr_t gate) const {
-  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
-  const uintptr_t mine = reinterpret_cast<uintptr_t>(self);
-  if (gate == (mine | kGive)) {
-    // A chunk stays, for the arena's next few blocks.
-    HeadroomBelowPeak::GiveBack(arena.headroom, m_HeadroomPool, kHeadroom.chunk);
-    if (arena.gate.compare_exchange_strong(gate, mine, std::memory_order_acq_rel, std::memory_order_acquire))
-      return true;
-    // The caller gave up waiting meanwhile and holds the owner out instead: it waits for the mark to go.
-  }
-  self->inside.store(nullptr, std::memory_order_release);
-  // Ordered after everything the owner wrote in the arena before, which the caller then sees.
-  if (gate == (mine | kHold))
-    arena.gate.compare_exchange_strong(gate, mine | kHeld, std::memory_order_acq_rel, std::memory_order_relaxed);
-  return false;
+  // A chunk stays, for the arena's next few blocks.
+  return AllocatorGate::Answer(arena.gate, gate, tAllocatorBiasSlot, arena.headroom, m_HeadroomPool,
+                               kHeadroom.chunk);
 }
 
 template <class LLAlloc>
 template <class Answered>
 bool DynamicHeapAllocator<LLAlloc>::AwaitAnswer(Answered answered) const {
-  // A busy owner answers within its next operation, well under a microsecond; past this the owner is
-  // most likely idle or off its core, and the barrier (about 10 us) is the quicker way.
-  constexpr auto kPatience = std::chrono::microseconds(10);
-  const auto start = std::chrono::steady_clock::now();
-  for (int looks = 1;; ++looks) {
-    if (answered()) return true;
-    AnswerOwnCalls();
-    SpinWaitHint();
-    if (looks % 64 == 0 && std::chrono::steady_clock::now() - start > kPatience) return answered();
-  }
+  // Past the patience the owner is most likely idle or off its core, and the barrier (about 10 us) is
+  // the quicker way.
+  return AllocatorGate::AwaitAnswer(answered, [this] { AnswerOwnCalls(); });
 }
 
 template <class LLAlloc>
@@ -267,8 +248,7 @@ __attribute__((noinline)) bool DynamicHeapAllocator<LLAlloc>::GatherHeadroom(con
 template <class LLAlloc>
 __attribute__((noinline)) void DynamicHeapAllocator<LLAlloc>::AskForHeadroom(Arena& other, uintptr_t gate) {
   assert((gate & kCalls) == 0);
-  other.gate.store(gate | kGive, std::memory_order_relaxed);
-  if (AwaitAnswer([&] { return other.gate.load(std::memory_order_acquire) != (gate | kGive); })) return;
+  if (AllocatorGate::AskToGive(other.gate, gate, [this] { AnswerOwnCalls(); })) return;
   // No answer in time: the owner is held out instead, unless it answers just now.
   uintptr_t expected = gate | kGive;
   if (!other.gate.compare_exchange_strong(expected, gate | kHold, std::memory_order_acq_rel,

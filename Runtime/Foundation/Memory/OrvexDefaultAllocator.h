@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/AllocatorLock.h"
 #include "Runtime/Foundation/Memory/AllocatorBiasSlot.h"
+#include "Runtime/Foundation/Memory/AllocatorGate.h"
 
 struct LowLevelAllocator;
 
@@ -78,7 +79,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Whether the shard of p's range is biased to a thread now (as IsBiased).
   bool IsShardBiased(const void* p) const {
     const Shard* shard = FindShard(p);
-    return shard != nullptr && shard->biasedTo.load(std::memory_order_relaxed) != nullptr;
+    return shard != nullptr && shard->gate.load(std::memory_order_relaxed) != 0;
   }
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
@@ -143,16 +144,22 @@ class OrvexDefaultAllocator : public BaseAllocator {
     // Guards the shard's tables, its slots of the regions' first tables, and the fields below, while
     // the allocator is sharded; otherwise the one lock guards them.
     AllocatorTicketLock lock;
-    // The thread the shard is biased to (its slot), or null: taken many times in a row by one thread,
-    // the shard lets that thread in with plain stores and loads, as the one lock does (see m_Bias),
-    // its slot marked with the shard. Any other taker of the lock takes the bias away first, and a
-    // stop of every shard (StopShards) keeps it but holds its owner out. Given only under the lock,
-    // while the allocator is sharded; cleared when it goes back to the one lock. Beside the counts
-    // the owner writes: the owner reads it on every entry, other threads seldom.
-    std::atomic<AllocatorBiasSlot*> biasedTo{nullptr};
+    // The gate (AllocatorGate.h): the slot of the thread the shard is biased to, or 0, and a call to
+    // it. Taken many times in a row by one thread, the shard lets that thread in with plain stores and
+    // loads, as the one lock does (see m_Bias), its slot marked with the shard. Any other taker of the
+    // lock takes the bias away first, and a stop of every shard (StopShards) keeps it but holds its
+    // owner out; a thread short of headroom holds the lock and asks the owner for the headroom it
+    // keeps (GatherHeadroom), which the owner gives on its next entry and goes on. Given and called
+    // only under the lock, while the allocator is sharded; cleared when it goes back to the one lock.
+    // A line of its own, which the owner reads on every entry: a call written beside the counts the
+    // owner writes would take them from its cache each time, as would the caller's looks for the answer.
+    alignas(64) std::atomic<uintptr_t> gate{0};
+    // Set once the shard has taken headroom from the pool, and kept: a gather passes over the shards
+    // that never did, without looking at their locks.
+    std::atomic<bool> tookHeadroom{false};
     // Under the lock: the thread that took it last (its thread pointer), how many times in a row, and
     // the run that earns the bias, as a power of two, doubled each time a bias is taken away.
-    uintptr_t lastTaker = 0;
+    alignas(64) uintptr_t lastTaker = 0;
     uint32_t takerRun = 0;
     uint8_t runToBiasShift = kFirstShardRunToBiasShift;
     std::atomic<int64_t> liveBlocks{0};
@@ -233,8 +240,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // A shard's lock for the thread it is biased to, as EnterBiased; false for any other thread, or
   // while a bias is being taken away or every shard is stopped.
   inline __attribute__((always_inline)) bool EnterShardBiased(Shard& shard) const;
+  // The owner's way on from EnterShardBiased when the gate or the stop flag (seen, the gate) was not
+  // its bias alone: a call answered, biased still (true), or out again (false).
+  bool EnterShardCalled(Shard& shard, uintptr_t seen) const;
   // With the shard's lock taken: a bias to another thread is taken away once its owner is out.
-  void RevokeShardBias(Shard& shard, AllocatorBiasSlot* owner) const;
+  void RevokeShardBias(Shard& shard, const AllocatorBiasSlot* owner) const;
   // Before the shard's lock is given back: counts the taker's run, and biases the shard at its end.
   inline __attribute__((always_inline)) void CountShardRun(Shard& shard) const;
   void GiveShardBias(Shard& shard) const;
@@ -265,6 +275,14 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Without any hold: waits, backing off, until the pool holds size, while *spent (the pauses spent
   // so far, kept across calls) stays within the budget; false once it is spent.
   bool WaitForPool(size_t size, int* spent) const;
+  // Without any hold, for an allocation on mine that found no headroom: the headroom the other shards
+  // keep above a chunk back in the pool, one shard at a time under its lock (a biased one's owner asked
+  // to give it, and left alone when it does not answer in time), until the pool holds size; false when
+  // it does not then. Far cheaper than a stop, which holds every thread up.
+  bool GatherHeadroom(Shard& mine, size_t size);
+  // While a gather waits for an owner's answer: a call to the calling thread on mine answered, so that
+  // threads gathering from each other do not each wait out the other's patience.
+  void AnswerOwnCall(Shard& mine) const;
   // For an allocation that found no headroom: every shard's lock, in order, after which no count
   // changes. False, nothing held, when the allocator is back in its one-lock way.
   bool EnterEveryShard() const;

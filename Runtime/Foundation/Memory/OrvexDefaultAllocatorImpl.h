@@ -19,10 +19,11 @@
 
 namespace OrvexDefaultAllocatorDetail {
 // Headroom below the peak (HeadroomBelowPeak.h): a shard takes 1 KiB beyond what it lacks and keeps
-// at most 4 KiB. Keeping 8 KiB (tried) took the pool's line about 40 times less often, but threads
-// working near the peak then held so much of the room that the pool ran dry and every shard was
-// stopped far more often, which cost more than the line.
-constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 4 * 1024};
+// up to 16 KiB, so that the room a thread's frees give back serves its own next batch without the
+// pool's line. Kept to 4 KiB, six threads working near the peak spent about a third of their time on
+// that line; kept larger, the room the others held ran the pool dry and every shard was stopped, until
+// a shard short of room gathered it from the others instead (GatherHeadroom).
+constexpr HeadroomBelowPeak::Sizing kHeadroom{1024, 16 * 1024};
 // While the shards count in the shared total, each of them tries every this many blocks to share the
 // room below the peak out again with a stop, however little room there is: threads that each hold a
 // few blocks at a time stand always close to the peak they set, and would count in the shared lines
@@ -407,8 +408,10 @@ OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
     }
     shard.lock.Lock();
     if (m_Sharded.load(std::memory_order_acquire)) {
-      AllocatorBiasSlot* const owner = shard.biasedTo.load(std::memory_order_relaxed);
-      if (__builtin_expect(owner != nullptr && owner != tAllocatorBiasSlot, 0)) RevokeShardBias(shard, owner);
+      // Calls are made and ended under the lock: none is open now.
+      const uintptr_t gate = shard.gate.load(std::memory_order_relaxed);
+      if (__builtin_expect(gate != 0 && gate != AllocatorGate::Word(tAllocatorBiasSlot), 0))
+        RevokeShardBias(shard, AllocatorGate::Owner(gate));
       return Held{&shard};
     }
     shard.lock.Unlock();
@@ -434,25 +437,40 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Enter
   return false;
 #else
   AllocatorBiasSlot* const self = tAllocatorBiasSlot;
-  if (__builtin_expect(shard.biasedTo.load(std::memory_order_relaxed) != self, 0)) return false;
+  const uintptr_t mine = AllocatorGate::Word(self);
+  if (__builtin_expect((shard.gate.load(std::memory_order_relaxed) & ~AllocatorGate::kCalls) != mine, 0))
+    return false;
   self->inside.store(&shard, std::memory_order_relaxed);
   // Only the compiler is held back here: whoever takes the bias away, or stops every shard, makes
   // every core order this store before the loads below with its barrier.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   // Acquire: a stop that ended before wrote the shard's counts (its headroom) and cleared the flag.
-  if (__builtin_expect(shard.biasedTo.load(std::memory_order_relaxed) == self &&
-                           !m_ShardsStopped.load(std::memory_order_acquire),
-                       1))
-    return true;
-  self->inside.store(nullptr, std::memory_order_release);
-  return false;
+  const uintptr_t gate = shard.gate.load(std::memory_order_relaxed);
+  if (__builtin_expect(gate == mine && !m_ShardsStopped.load(std::memory_order_acquire), 1)) return true;
+  return EnterShardCalled(shard, gate);
 #endif
 }
 
 template <class LLAlloc>
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::EnterShardCalled(Shard& shard, uintptr_t seen) const {
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  // A call is open only while its caller holds the shard's lock, which no stop then holds: with the
+  // flag raised the owner stays out, and a caller waiting meanwhile gives up.
+  if ((seen & AllocatorGate::kCalls) != 0 && (seen & ~AllocatorGate::kCalls) == AllocatorGate::Word(self) &&
+      !m_ShardsStopped.load(std::memory_order_acquire)) {
+    Shard& mutableShard = const_cast<Shard&>(shard);
+    // A chunk stays, for the shard's next few blocks.
+    return AllocatorGate::Answer(mutableShard.gate, seen, self, mutableShard.headroom,
+                                 const_cast<std::atomic<int64_t>&>(m_HeadroomPool), kHeadroom.chunk);
+  }
+  self->inside.store(nullptr, std::memory_order_release);
+  return false;
+}
+
+template <class LLAlloc>
 __attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::RevokeShardBias(Shard& shard,
-                                                                              AllocatorBiasSlot* owner) const {
-  shard.biasedTo.store(nullptr, std::memory_order_relaxed);
+                                                                              const AllocatorBiasSlot* owner) const {
+  shard.gate.store(0, std::memory_order_relaxed);
   if (shard.runToBiasShift < kLastShardRunToBiasShift) shard.runToBiasShift += 1;
   shard.lastTaker = 0;
   // The owner's mark of being inside is then seen here, or the owner sees its bias gone.
@@ -469,8 +487,9 @@ template <class LLAlloc>
 __attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::GiveShardBias(Shard& shard) const {
   shard.takerRun = 0;
   // The taker may own the bias already: a stop of every shard sent it to the lock.
-  if (shard.biasedTo.load(std::memory_order_relaxed) != nullptr || !CanBias()) return;
-  if (AllocatorBiasSlot* slot = AcquireAllocatorBiasSlot()) shard.biasedTo.store(slot, std::memory_order_release);
+  if (shard.gate.load(std::memory_order_relaxed) != 0 || !CanBias()) return;
+  if (AllocatorBiasSlot* slot = AcquireAllocatorBiasSlot())
+    shard.gate.store(AllocatorGate::Word(slot), std::memory_order_release);
 }
 
 template <class LLAlloc>
@@ -478,13 +497,13 @@ void OrvexDefaultAllocator<LLAlloc>::StopShards() const {
   for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
   // A bias is given only under its shard's lock: with every lock held none comes or goes.
   bool anyBiased = false;
-  for (const Shard& shard : m_Shards) anyBiased |= shard.biasedTo.load(std::memory_order_relaxed) != nullptr;
+  for (const Shard& shard : m_Shards) anyBiased |= shard.gate.load(std::memory_order_relaxed) != 0;
   if (!anyBiased) return;
   const_cast<std::atomic<bool>&>(m_ShardsStopped).store(true, std::memory_order_relaxed);
   // Each owner's mark of being inside is then seen here, or the owner sees the flag.
   IssueProcessBarrier();
   for (const Shard& shard : m_Shards) {
-    if (const AllocatorBiasSlot* owner = shard.biasedTo.load(std::memory_order_relaxed)) WaitUntilOut(owner, &shard);
+    if (const uintptr_t gate = shard.gate.load(std::memory_order_relaxed)) WaitUntilOut(AllocatorGate::Owner(gate), &shard);
   }
 }
 
@@ -587,7 +606,7 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   for (Shard& shard : m_Shards) {
     shard.heldBytes = shard.headroom = 0;
     // The one-lock way takes no shard's lock: a bias kept would let its owner in beside the holder.
-    shard.biasedTo.store(nullptr, std::memory_order_relaxed);
+    shard.gate.store(0, std::memory_order_relaxed);
     shard.lastTaker = 0;
     shard.takerRun = 0;
   }
@@ -647,6 +666,9 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TakeH
   if (__builtin_expect(shard.headroom == HeadroomBelowPeak::kSharedTotal, 0) &&
       shard.registered.load(std::memory_order_relaxed) % kSharedTotalRetry == kSharedTotalRetry - 1)
     return false;
+  if (__builtin_expect(int64_t(size) <= shard.headroom, 1)) return true;
+  if (__builtin_expect(!shard.tookHeadroom.load(std::memory_order_relaxed), 0))
+    shard.tookHeadroom.store(true, std::memory_order_relaxed);
   return HeadroomBelowPeak::Take(shard.headroom, size, m_HeadroomPool, m_ShardedPeak, m_AllocatedBytes, kHeadroom);
 }
 
@@ -660,6 +682,45 @@ bool OrvexDefaultAllocator<LLAlloc>::WaitForPool(size_t size, int* spent) const 
     if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
   }
   return false;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Shard& mine, size_t size) {
+  const uintptr_t self = AllocatorGate::Word(tAllocatorBiasSlot);
+  // From the shard after the caller's on, so that the shards gathering at once start apart.
+  const int start = int(&mine - m_Shards) + 1;
+  for (int i = 0; i < kShards - 1; ++i) {
+    Shard& other = m_Shards[(start + i) & (kShards - 1)];
+    if (!other.tookHeadroom.load(std::memory_order_relaxed)) continue;
+    // Held, the shard is most likely being gathered from or stopped already: its room is on the way.
+    if (!other.lock.TryLock()) continue;
+    // The way changes back to the one lock only under every shard's lock: held, it stays as read.
+    if (!m_Sharded.load(std::memory_order_acquire)) {
+      other.lock.Unlock();
+      return false;
+    }
+    // A biased shard's headroom is its owner's to give, while the owner goes on; the run of the
+    // shard's takes is left as it was. Counting in the shared total, no shard holds any.
+    const uintptr_t gate = other.gate.load(std::memory_order_relaxed);
+    if (gate == 0 || gate == self) {
+      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
+    } else if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); })) {
+      // Idle or off its core: its headroom stays where it is rather than cost a barrier on every core.
+      AllocatorGate::Withdraw(other.gate, gate);
+    }
+    other.lock.Unlock();
+    if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
+  }
+  return false;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::AnswerOwnCall(Shard& mine) const {
+  const uintptr_t gate = mine.gate.load(std::memory_order_relaxed);
+  if (__builtin_expect((gate & AllocatorGate::kCalls) == 0, 1) ||
+      (gate & ~AllocatorGate::kCalls) != AllocatorGate::Word(tAllocatorBiasSlot))
+    return;
+  if (EnterShardBiased(mine)) tAllocatorBiasSlot->inside.store(nullptr, std::memory_order_release);
 }
 
 template <class LLAlloc>
@@ -683,6 +744,7 @@ uint64_t OrvexDefaultAllocator<LLAlloc>::SumAllocatedLocked() const {
 
 template <class LLAlloc>
 __attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::GrantHeadroomStopped(Shard& shard, size_t size) {
+  shard.tookHeadroom.store(true, std::memory_order_relaxed);
   HeadroomBelowPeak::GrantStopped(m_Shards, shard.headroom, size, m_HeadroomPool, m_AllocatedBytes, m_ShardedPeak,
                                   kHeadroom);
 }
@@ -923,12 +985,19 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
       Held held{};
       bool stopped = false;
       int waited = 0;
+      bool gathered = false;
       for (;;) {
         held = Enter(shard);
         if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
         // Counted in the shared total the pool stays empty: only a stop shares the room out.
         const bool shared = shard.headroom == HeadroomBelowPeak::kSharedTotal;
         Leave(held);
+        // The room is most often kept by shards that do not need it now: they give it back one at a
+        // time, each held for a moment, where a stop would hold every shard at once.
+        if (!shared && !gathered) {
+          gathered = true;
+          if (GatherHeadroom(shard, size)) continue;
+        }
         if (!shared && WaitForPool(size, &waited)) continue;
         // Back in the one-lock way meanwhile: enter again.
         if (EnterEveryShard()) {
@@ -1131,8 +1200,8 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::OnSha
   // only while the allocator is sharded.
   const Shard* shard = FindShard(user);
   if (shard == nullptr) return false;
-  const AllocatorBiasSlot* biased = shard->biasedTo.load(std::memory_order_relaxed);
-  return __builtin_expect(biased != nullptr && biased != tAllocatorBiasSlot, 0);
+  const uintptr_t gate = shard->gate.load(std::memory_order_relaxed);
+  return __builtin_expect(gate != 0 && AllocatorGate::Owner(gate) != tAllocatorBiasSlot, 0);
 }
 
 template <class LLAlloc>

@@ -4,8 +4,8 @@
 
 namespace {
 // Holds the manager (its custom slot table is 4 KiB) and the eight start-up allocators with room to spare;
-// each default allocator keeps about 23 KiB of per-shard state and range-to-shard entries.
-constexpr size_t kStaticAreaSize = 131072;
+// each default allocator keeps about 27 KiB of per-shard state and range-to-shard entries.
+constexpr size_t kStaticAreaSize = 163840;
 
 // Zero-initialised storage: usable from the first allocation of the process, before any constructor.
 alignas(64) constinit unsigned char gStaticArea[kStaticAreaSize] = {};

@@ -1297,6 +1297,27 @@ TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
   EXPECT_EQ(count, uint64_t{kThreads} * kTurns);
 }
 
+TEST(AllocatorTicketLock, TryLockTakesOnlyALockNobodyHoldsOrWaitsFor) {
+  AllocatorTicketLock lock;
+  ASSERT_TRUE(lock.TryLock());
+  EXPECT_FALSE(lock.TryLock()) << "taken while held";
+  // A waiter queued behind the holder is served next: a try meanwhile neither takes the lock nor
+  // draws a turn, which would leave every later taker waiting for a turn nobody gives back.
+  std::atomic<bool> waiterIn{false};
+  std::thread waiter([&] {
+    lock.Lock();
+    waiterIn.store(true);
+    lock.Unlock();
+  });
+  lock.Unlock();
+  while (!waiterIn.load()) std::this_thread::yield();
+  waiter.join();
+  ASSERT_TRUE(lock.TryLock()) << "free again once every turn was served";
+  lock.Unlock();
+  lock.Lock();
+  lock.Unlock();
+}
+
 TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks) {
   IphoneNewLabelAllocator allocator;
   SystemDefaultAllocator defaults("defaults");
@@ -1854,4 +1875,66 @@ TEST_F(OrvexDefaultAllocatorThreadArenas, BlocksOfAnotherThreadsArenaAreSetAside
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
+
+TEST_F(OrvexDefaultAllocatorThreadArenas, RoomBelowThePeakKeptByAnotherThreadsShardServesWithoutRaisingIt) {
+  // A thread that has freed a batch keeps the room below the peak it gave back, for its next batch.
+  // Another thread allocating nearly as much on a shard of its own meanwhile needs that room: it must
+  // have it without the peak rising, whether the keeper is busy in the allocator (and can hand the
+  // room over) or idle outside it, and the room handed out and the pool must still add up exactly.
+  using Allocator = OrvexDefaultAllocator<ThreadArenasHeap>;
+  constexpr int kBlocks = 16;
+  auto sizeOf = [](int i) { return size_t(160 + 16 * i); };
+  for (const bool keeperBusy : {true, false}) {
+    SCOPED_TRACE(keeperBusy ? "keeper busy" : "keeper idle");
+    Allocator allocator("test");
+    MeetOnTheLock(allocator);
+    ASSERT_TRUE(allocator.UsesShardLocks());
+    std::atomic<int> step{0};
+    size_t peakBefore = 0;
+    std::thread keeper([&] {
+      ThreadArenasHeap::tArena = 0;
+      void* kept = allocator.Allocate(16, 16);
+      for (int i = 0; i < 1 << 16 && !allocator.IsShardBiased(kept); ++i)
+        allocator.Deallocate(allocator.Allocate(16, 16));
+      // The first batch raises the peak, the shards counting in the shared total meanwhile; the next
+      // ones have the room below it shared out, and the keeper's shard keeps what they give back.
+      void* blocks[kBlocks];
+      for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(i), 16);
+        for (int i = kBlocks - 1; i >= 0; --i) allocator.Deallocate(blocks[i]);
+      }
+      peakBefore = allocator.GetPeakAllocatedMemorySize();
+      step.store(1);
+      // Busy, the keeper holds a second small block at times: the other thread's batch leaves room
+      // for both below the peak.
+      while (step.load() != 2) {
+        if (keeperBusy)
+          allocator.Deallocate(allocator.Allocate(16, 16));
+        else
+          std::this_thread::yield();
+      }
+      allocator.Deallocate(kept);
+    });
+    while (step.load() != 1) std::this_thread::yield();
+    std::thread other([&] {
+      ThreadArenasHeap::tArena = 1;
+      void* blocks[kBlocks - 1];
+      for (int i = 0; i < kBlocks - 1; ++i) {
+        blocks[i] = allocator.Allocate(sizeOf(i), 16);
+        ASSERT_NE(blocks[i], nullptr);
+      }
+      EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), peakBefore);
+      EXPECT_TRUE(allocator.CheckIntegrity());
+      for (int i = kBlocks - 2; i >= 0; --i) allocator.Deallocate(blocks[i]);
+    });
+    other.join();
+    step.store(2);
+    keeper.join();
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), peakBefore);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  }
 }
