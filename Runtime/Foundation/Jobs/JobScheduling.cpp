@@ -181,10 +181,12 @@ SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int3
   if (helpers <= 0) return;
   m_ShareCount = std::min(helpers + 1, kMaxShares);
   m_HelperCount = helpers;
-  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items / m_ShareCount)), std::memory_order_relaxed);
-  for (int32_t s = 1; s < m_ShareCount; ++s)
-    std::construct_at(&m_Shares[s].range, ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
-                                                     static_cast<uint64_t>(items * (s + 1) / m_ShareCount)));
+  // Shares begin at the rounded-up cut, so the indices left over by an uneven cut go to the first
+  // shares, the caller's first: the caller begins at once, while a helper begins a kick and a wake-up
+  // later.
+  const auto cut = [&](int64_t s) { return static_cast<uint64_t>((items * s + m_ShareCount - 1) / m_ShareCount); };
+  m_Shares[0].range.store(ShareRange(0, cut(1)), std::memory_order_relaxed);
+  for (int32_t s = 1; s < m_ShareCount; ++s) std::construct_at(&m_Shares[s].range, ShareRange(cut(s), cut(s + 1)));
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
 
