@@ -181,10 +181,12 @@ SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int3
   if (helpers <= 0) return;
   m_ShareCount = std::min(helpers + 1, kMaxShares);
   m_HelperCount = helpers;
-  m_Shares[0].range.store(ShareRange(0, static_cast<uint64_t>(items / m_ShareCount)), std::memory_order_relaxed);
-  for (int32_t s = 1; s < m_ShareCount; ++s)
-    std::construct_at(&m_Shares[s].range, ShareRange(static_cast<uint64_t>(items * s / m_ShareCount),
-                                                     static_cast<uint64_t>(items * (s + 1) / m_ShareCount)));
+  // Shares begin at the rounded-up cut, so the indices left over by an uneven cut go to the first
+  // shares, the caller's first: the caller begins at once, while a helper begins a kick and a wake-up
+  // later.
+  const auto cut = [&](int64_t s) { return static_cast<uint64_t>((items * s + m_ShareCount - 1) / m_ShareCount); };
+  m_Shares[0].range.store(ShareRange(0, cut(1)), std::memory_order_relaxed);
+  for (int32_t s = 1; s < m_ShareCount; ++s) std::construct_at(&m_Shares[s].range, ShareRange(cut(s), cut(s + 1)));
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
 
@@ -243,17 +245,22 @@ bool SharedJobForEach::WaitForHelpers() {
   // A worker taken off its processor with its share begun would hold the caller up for as long as the
   // scheduler likes: a share whose next index has not moved for a while is taken from its back after
   // all, one index at a time, while its owner is away. The ranges are read only now and then, for
-  // that, since every read takes a begun share's line from its owner.
-  constexpr uint32_t kPollsBetweenRangeReads = 64;
+  // that, since every read takes a begun share's line from its owner and makes its next claim a miss:
+  // by the clock, four times a stall time, as a count of short pauses runs out within a few of the
+  // owner's claims. The clock itself is read only every so many polls.
+  constexpr uint32_t kPollsBetweenClockReads = 64;
+  constexpr auto kRangeReadInterval = kStallTime / 4;
   uint64_t seen[kMaxShares];
   auto since = std::chrono::steady_clock::now();
+  auto lastRead = since;
   for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
   // The first poll reads them: a worker that has not come yet has had its whole share taken by the
   // caller, and the fence then runs its job here at once.
   bool taking = false;
   for (uint32_t poll = 0;; ++poll) {
     if (m_Helpers.left.load(std::memory_order_acquire) == m_HelperCount) return true;
-    if (!taking && poll % kPollsBetweenRangeReads != 0) {
+    if (!taking && poll != 0 &&
+        (poll % kPollsBetweenClockReads != 0 || std::chrono::steady_clock::now() - lastRead < kRangeReadInterval)) {
       SpinWaitHint();
       continue;
     }
@@ -266,6 +273,7 @@ bool SharedJobForEach::WaitForHelpers() {
       seen[s] = v;
     }
     const auto now = std::chrono::steady_clock::now();
+    lastRead = now;
     if (moved) since = now;
     if (!left) {
       // Every index is taken: a helper that has not begun is started or waited for by the fence (it

@@ -87,7 +87,8 @@ struct JobRangePacker {
 };
 
 // function(data, i) for every i below count, shared between the calling thread and up to one job per
-// worker. The indices are cut into one contiguous share per thread, the caller's first: each thread runs
+// worker. The indices are cut into one contiguous share per thread, the caller's first (an uneven cut's
+// extra indices go to the first shares, since the helpers begin later): each thread runs
 // its own share from the front, and a share stays its owner's once begun, so that work given the same
 // indices frame after frame stays with the thread (and the cache) that ran it before; a share whose
 // worker has not begun it when another thread runs out is taken from its back, and so is, by the caller,

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 #include "Runtime/Player/Director/DirectorPlayer.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 
@@ -51,6 +52,7 @@ constexpr int32_t kAdvancesPerThread = 256;
 
 struct AdvanceJob {
   PlayableGraphPlayer* const* graphs;
+  uint32_t count;
   float gameDelta;
   float unscaledDelta;
   float timeScale;
@@ -70,8 +72,25 @@ float DeltaFor(const AdvanceJob& job, const PlayableGraphPlayer& graph) {
   }
 }
 
+// How many graphs ahead of the one advanced their records are fetched. A graph's frame record was last
+// read by whichever thread updated the graph's players, most often a worker: each write waits for the
+// other copy to be dropped, and addresses known this far ahead let those waits overlap instead of
+// following each other.
+constexpr uint32_t kAdvanceFetchAhead = 8;
+
+void FetchGraphForAdvance(const PlayableGraphPlayer* graph) {
+  __builtin_prefetch(graph);
+  const FrameData& frame = graph->GetFrameData();
+  PrefetchForWrite(&frame);
+  PrefetchForWrite(reinterpret_cast<const char*>(&frame + 1) - 1);
+}
+
 void AdvanceOne(void* data, unsigned index) {
   auto* job = static_cast<AdvanceJob*>(data);
+  if (index == 0)
+    for (uint32_t ahead = 1; ahead < kAdvanceFetchAhead && ahead < job->count; ++ahead)
+      FetchGraphForAdvance(job->graphs[ahead]);
+  if (index + kAdvanceFetchAhead < job->count) FetchGraphForAdvance(job->graphs[index + kAdvanceFetchAhead]);
   PlayableGraphPlayer* graph = job->graphs[index];
   graph->Advance(DeltaFor(*job, *graph), job->timeScale);
 }
@@ -403,7 +422,8 @@ int16_t DirectorManager::GetScriptMethodsIndex(void* klass) {
 
 void DirectorManager::AdvanceGraphs(dynamic_array<PlayableGraphPlayer*>& graphs, float gameDelta,
                                     float unscaledDelta, bool fixed) {
-  AdvanceJob job{graphs.data(), gameDelta, unscaledDelta, CurrentTimeScale(), fixed};
+  AdvanceJob job{graphs.data(), static_cast<uint32_t>(graphs.size()), gameDelta, unscaledDelta, CurrentTimeScale(),
+                 fixed};
   // An advance is a few dozen instructions and a hand-over costs microseconds of cross-core traffic:
   // only many graphs are shared with the workers.
   SharedJobForEach advance(&AdvanceOne, &job, static_cast<int32_t>(graphs.size()), kAdvancesPerThread);
