@@ -708,6 +708,15 @@ TEST_F(GUIControlsTest, ControlsOutsideAPassAreRefused) {
 // delay the controls last set, from a time read before the event to one read after it.
 class GUIRepeatTest : public GUIControlsTest {
  protected:
+  // The clock is the class's, kept for the process: the next test finds it as this one did.
+  void SetUp() override {
+    GUIControlsTest::SetUp();
+    savedRepeatTime = Gui()->s_ScrollRepeatTime;
+  }
+  void TearDown() override {
+    Gui()->s_ScrollRepeatTime = savedRepeatTime;
+    GUIControlsTest::TearDown();
+  }
   static OrvexEngine_GUI_StaticFields* Gui() {
     return static_cast<OrvexEngine_GUI_StaticFields*>(EngineClass("GUI")->staticFields);
   }
@@ -728,6 +737,7 @@ class GUIRepeatTest : public GUIControlsTest {
     OrvexEngine_GUIStyle_set_fixedHeight(style, height, nullptr);
     return style;
   }
+  System_DateTime_t savedRepeatTime{};
 };
 
 // Sliders on a track whose usable length is 200 pixels (its thumb's width on top): a drag moves by the
