@@ -9,8 +9,6 @@
 
 namespace {
 
-int gFaceCameraPosKeyword = -1;
-
 // Registered for billboard materials; no engine code sets them.
 struct BillboardPropertyNames {
   FastPropertyName tangent, normal, cameraParams, info, size;
@@ -33,16 +31,18 @@ struct BillboardPropertyNames {
 };
 BillboardPropertyNames gBillboardNames;
 
-void InitializeBillboardKeyword(void*) { gFaceCameraPosKeyword = GetShaderKeywordIndex("BILLBOARD_FACE_CAMERA_POS"); }
-void CleanupBillboardKeyword(void*) {}
-const StaticInitRegistrar gBillboardKeywordRegistrar(&InitializeBillboardKeyword, &CleanupBillboardKeyword, 1, nullptr);
+constexpr const char* kFaceCameraPosKeyword = "BILLBOARD_FACE_CAMERA_POS";
+
+// Registered at start-up so that its number comes before those of keywords first met in stored data.
+void RegisterBillboardKeyword(void*) { GetShaderKeywordIndex(kFaceCameraPosKeyword); }
+const StaticInitRegistrar gBillboardKeywordRegistrar(&RegisterBillboardKeyword, nullptr, 1, nullptr);
 
 }  // namespace
 
-int GetBillboardFaceCameraPosKeyword() {
-  if (gFaceCameraPosKeyword < 0) gFaceCameraPosKeyword = GetShaderKeywordIndex("BILLBOARD_FACE_CAMERA_POS");
-  return gFaceCameraPosKeyword;
-}
+// Asked of the table each time, not kept: a number is only good in the table that gave it, and a shut-down
+// and start-up of the shader system's tables (or a table made anew on first use after the shut-down)
+// numbers the name afresh.
+int GetBillboardFaceCameraPosKeyword() { return GetShaderKeywordIndex(kFaceCameraPosKeyword); }
 
 float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& params, bool faceCameraPosition,
                                const Matrix4x4f& view, const Vector3f& position) {

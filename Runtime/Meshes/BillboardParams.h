@@ -11,7 +11,7 @@ struct ShaderKeywordSet;
 // Writes the keyword bit and the three vectors from the view matrix; returns the heading in [0, 2 pi).
 float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& params, bool faceCameraPosition,
                                const Matrix4x4f& view, const Vector3f& position);
-// The keyword's index, taken at start-up.
+// The keyword's index in the keyword table as it is now (the name is registered at start-up).
 int GetBillboardFaceCameraPosKeyword();
 
 // Sets the values for one rendering and puts back what was there when it ends, if it set anything.

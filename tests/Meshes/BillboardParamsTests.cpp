@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Meshes/BillboardParams.h"
@@ -91,6 +93,41 @@ TEST(BillboardParams, AScopePutsBackWhatItChangedAndAnUnusedOneTouchesNothing) {
   }
   ExpectVector(params.vectors[kBuiltinVectorBillboardTangent], 3, 3, 3, 3);
   EXPECT_TRUE(keywords.IsEnabled(bit));
+}
+
+// The shader system's tables may be shut down and made anew, which numbers the keyword afresh: the bit
+// set is the one the table now gives the name, not the one it had at start-up.
+TEST(BillboardParams, TheKeywordBitFollowsATableMadeAnew) {
+  std::vector<std::string> registered;
+  for (int i = kBuiltinShaderKeywordCount; i < kMaxShaderKeywords && *GetShaderKeywordName(i) != '\0'; ++i)
+    registered.emplace_back(GetShaderKeywordName(i));
+  const int before = GetBillboardFaceCameraPosKeyword();
+  DestroyShaderKeywordTable();
+  CreateShaderKeywordTable();
+  // Other names first, so that the keyword cannot come back under its old number.
+  for (int i = kBuiltinShaderKeywordCount; i <= before; ++i)
+    GetShaderKeywordIndex("BILLBOARD_TEST_FILLER_" + std::to_string(i));
+  const int now = GetShaderKeywordIndex("BILLBOARD_FACE_CAMERA_POS");
+  ASSERT_NE(now, before);
+
+  ShaderKeywordSet keywords;
+  BuiltinShaderParamValues params = {};
+  SetBillboardShaderParams(keywords, params, true, Matrix4x4f::identity, Vector3f(0, 0, 0));
+  EXPECT_TRUE(keywords.IsEnabled(now));
+  EXPECT_EQ(keywords.Count(), 1);
+  {
+    BillboardParamsScope scope(keywords, params);
+    scope.Set(false, Matrix4x4f::identity, Vector3f(0, 0, 0));
+    EXPECT_TRUE(keywords.IsEmpty());
+  }
+  EXPECT_TRUE(keywords.IsEnabled(now));
+  EXPECT_EQ(keywords.Count(), 1);
+
+  // The process's table back as it was, every name under its old number.
+  DestroyShaderKeywordTable();
+  CreateShaderKeywordTable();
+  for (const std::string& name : registered) GetShaderKeywordIndex(name);
+  EXPECT_EQ(GetBillboardFaceCameraPosKeyword(), before);
 }
 
 }  // namespace

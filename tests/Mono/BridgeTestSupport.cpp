@@ -16,12 +16,34 @@
 
 namespace bridge_test {
 
+namespace {
+
+// Filled by static objects while the program loads, so made on first use.
+std::vector<void (*)()>& StartSteps() {
+  static std::vector<void (*)()> steps;
+  return steps;
+}
+bool gRuntimeStarted = false;
+
+}  // namespace
+
 void EnsureRuntimeStarted() {
   static const bool started = [] {
     static const char* const argv[] = {"bridge_tests"};
-    return InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, argv);
+    const bool initialized = InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, argv);
+    gRuntimeStarted = initialized;
+    if (initialized)
+      for (void (*step)() : StartSteps()) step();
+    return initialized;
   }();
   ASSERT_TRUE(started);
+}
+
+void AtRuntimeStart(void (*step)()) {
+  if (gRuntimeStarted)
+    step();
+  else
+    StartSteps().push_back(step);
 }
 
 HeapState HeapState::Now() {

@@ -17,6 +17,10 @@ namespace bridge_test {
 
 // Starts the runtime once for the process, through the engine's start-up.
 void EnsureRuntimeStarted();
+// Runs step right after that start (at once if the runtime has started). A wrapper resolves its native
+// once per process, so a test that stands in for an engine native registers its stand-in here: in place
+// before any test can call the wrapper, whichever test starts the runtime.
+void AtRuntimeStart(void (*step)());
 
 // Every engine allocator's live blocks and bytes, and the collector's running total of allocated bytes:
 // two states equal when nothing was allocated in between (or all of it was freed again, for the engine).

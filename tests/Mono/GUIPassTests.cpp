@@ -17,6 +17,7 @@
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -26,6 +27,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
+#include "Runtime/Mono/Bindings/RenderBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -706,6 +708,15 @@ TEST_F(GUIControlsTest, ControlsOutsideAPassAreRefused) {
 // delay the controls last set, from a time read before the event to one read after it.
 class GUIRepeatTest : public GUIControlsTest {
  protected:
+  // The clock is the class's, kept for the process: the next test finds it as this one did.
+  void SetUp() override {
+    GUIControlsTest::SetUp();
+    savedRepeatTime = Gui()->s_ScrollRepeatTime;
+  }
+  void TearDown() override {
+    Gui()->s_ScrollRepeatTime = savedRepeatTime;
+    GUIControlsTest::TearDown();
+  }
   static OrvexEngine_GUI_StaticFields* Gui() {
     return static_cast<OrvexEngine_GUI_StaticFields*>(EngineClass("GUI")->staticFields);
   }
@@ -726,6 +737,7 @@ class GUIRepeatTest : public GUIControlsTest {
     OrvexEngine_GUIStyle_set_fixedHeight(style, height, nullptr);
     return style;
   }
+  System_DateTime_t savedRepeatTime{};
 };
 
 // Sliders on a track whose usable length is 200 pixels (its thumb's width on top): a drag moves by the
@@ -1060,12 +1072,19 @@ TEST_F(GUIRepeatTest, ToolbarsAndScrollBarsJoinTheirPartNamesOnce) {
   EXPECT_EQ(log.All().find("bar"), std::string::npos) << "every part was found: " << log.All();
 }
 
-// The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing.
+// The quads GUI.DrawTexture hands to the engine, recorded in place of the engine's drawing while a test
+// records them; otherwise the engine draws.
 std::vector<OrvexEngine_InternalDrawTextureArguments_t>& DrawnQuads() {
   static std::vector<OrvexEngine_InternalDrawTextureArguments_t> quads;
   return quads;
 }
-void RecordQuad(OrvexEngine_InternalDrawTextureArguments_t* arguments) { DrawnQuads().push_back(*arguments); }
+bool gRecordingQuads = false;
+void RecordQuad(OrvexEngine_InternalDrawTextureArguments_t* arguments) {
+  if (gRecordingQuads)
+    DrawnQuads().push_back(*arguments);
+  else
+    Graphics_CUSTOM_DrawTexture(reinterpret_cast<const ScriptingDrawTextureArguments*>(arguments));
+}
 
 class GUITextureTest : public GUIControlsTest {
  protected:
@@ -1074,10 +1093,11 @@ class GUITextureTest : public GUIControlsTest {
     Texture::InitializeClass();
     previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
     SetGfxDevice(&device);
-    ScriptingAddInternalCall("OrvexEngine.Graphics::DrawTexture", reinterpret_cast<const void*>(&RecordQuad));
     DrawnQuads().clear();
+    gRecordingQuads = true;
   }
   void TearDown() override {
+    gRecordingQuads = false;
     for (int id : made)
       if (Object* object = PPtr<Object>(id).Resolve()) DestroySingleObject(object);
     SetGfxDevice(previous);
@@ -1156,10 +1176,26 @@ std::vector<StyleDraw>& StyleDraws() {
   static std::vector<StyleDraw> draws;
   return draws;
 }
-void RecordStyleDraw(OrvexEngine_GUIContent_o*, OrvexEngine_Internal_DrawArguments_t* arguments) {
+bool gRecordingStyleDraws = false;
+void RecordStyleDraw(OrvexEngine_GUIContent_o* content, OrvexEngine_Internal_DrawArguments_t* arguments) {
+  if (!gRecordingStyleDraws) {
+    GUIStyle_CUSTOM_Internal_Draw(reinterpret_cast<ScriptingObjectPtr>(content),
+                                  reinterpret_cast<const GUIDrawArguments*>(arguments));
+    return;
+  }
   StyleDraws().push_back({arguments->target, arguments->position, arguments->isHover != 0, arguments->isActive != 0,
                           arguments->on != 0, arguments->hasKeyboardFocus != 0});
 }
+
+// Both stand-ins are registered as the runtime starts: an earlier call of the wrapper would otherwise have
+// resolved the engine's native for good.
+const bool gStandInsRegistered = [] {
+  bridge_test::AtRuntimeStart([] {
+    ScriptingAddInternalCall("OrvexEngine.Graphics::DrawTexture", reinterpret_cast<const void*>(&RecordQuad));
+    ScriptingAddInternalCall("OrvexEngine.GUIStyle::Internal_Draw", reinterpret_cast<const void*>(&RecordStyleDraw));
+  });
+  return true;
+}();
 
 }  // namespace
 
@@ -1167,8 +1203,12 @@ class GUIGridDrawTest : public GUIControlsTest {
  protected:
   void SetUp() override {
     GUIControlsTest::SetUp();
-    ScriptingAddInternalCall("OrvexEngine.GUIStyle::Internal_Draw", reinterpret_cast<const void*>(&RecordStyleDraw));
     StyleDraws().clear();
+    gRecordingStyleDraws = true;
+  }
+  void TearDown() override {
+    gRecordingStyleDraws = false;
+    GUIControlsTest::TearDown();
   }
 };
 

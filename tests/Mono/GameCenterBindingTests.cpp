@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
@@ -162,6 +163,9 @@ class GameCenterBindingTest : public ::testing::Test {
           reinterpret_cast<OrvexEngine_SocialPlatforms_GameCenter_GcLeaderboard_o*>(
               System_Collections_ArrayList_get_Item(statics->s_Leaderboards, i, nullptr)),
           nullptr);
+    // The next test starts on the statics a fresh process has: no local user, nothing read, no callbacks.
+    std::memset(statics, 0, sizeof(*statics));
+    OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_cctor(nullptr, nullptr);
     // The photos' textures, and the blank ones they replaced, are engine objects the session made.
     dynamic_array<Object*> textures;
     Object::FindObjectsOfType(kClassIDTexture2D, textures, false);

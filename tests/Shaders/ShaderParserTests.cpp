@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "Shaders/ShaderParserTestSupport.h"
+#include "Shaders/ShaderTestSupport.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ std::filesystem::path GoldenDir() { return std::filesystem::path(build_paths::kT
 
 // ORVEX_UPDATE_GOLDEN=1 rewrites the files; a rewrite is reviewed by hand before it is committed.
 TEST(ShaderParserGolden, CorpusDumpsEqualTheReviewedFiles) {
+  // A tag keeps the spelling it was first registered with, so the dumps are those of fresh tables.
+  shader_tests::RestartShaderSystem();
   const bool update = std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(build_paths::kShaderCorpusDir)) files.push_back(entry.path());

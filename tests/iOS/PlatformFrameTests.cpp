@@ -55,6 +55,8 @@ class PlatformFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetTouchInput();
+    // Samples an earlier test posted would give this one's first sample a time delta.
+    ResetAccelerationHistory();
     gFrameMotionSamples = gFrameKeyboardShows = 0;
     PlatformInputHooks hooks;
     hooks.sampleMotionSensors = [] { ++gFrameMotionSamples; };
@@ -65,6 +67,7 @@ class PlatformFrameTest : public ::testing::Test {
     SetPlatformInputHooks({});
     SetPlayerPause(kPlayerRunning, false);
     ResetTouchInput();
+    ResetAccelerationHistory();
   }
 };
 
