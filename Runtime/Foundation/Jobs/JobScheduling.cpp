@@ -187,8 +187,16 @@ SharedJobForEach::SharedJobForEach(JobForEachFunction function, void* data, int3
   const auto cut = [&](int64_t s) { return static_cast<uint64_t>((items * s + m_ShareCount - 1) / m_ShareCount); };
   m_Shares[0].range.store(ShareRange(0, cut(1)), std::memory_order_relaxed);
   for (int32_t s = 1; s < m_ShareCount; ++s) std::construct_at(&m_Shares[s].range, ShareRange(cut(s), cut(s + 1)));
+  // A worker already looking takes an offer from one word it polls; a group costs the kick, the records
+  // and, on the worker, the group's start and completion.
+  if (helpers == 1 && GetJobSystem()->Offer(&m_Offer)) {
+    m_Offered = true;
+    return;
+  }
   ScheduleJobForEach(m_Fence, &Help, this, helpers, nullptr, kJobScheduleKickNow);
 }
+
+void SharedJobForEach::HelpOffered(void* self) { Help(self, 0); }
 
 void SharedJobForEach::Help(void* self, unsigned job) {
   auto* each = static_cast<SharedJobForEach*>(self);
@@ -224,6 +232,23 @@ void SharedJobForEach::RunClaims(int32_t participant) {
 }
 
 void SharedJobForEach::Finish() {
+  if (m_Offered) {
+    m_Offered = false;
+    RunClaims(0);
+    // Every index is taken by now. An offer still out was never taken, and nothing else touches the
+    // object; one taken has its helper's word that it has left, at the latest once its last index ran.
+    if (m_Helpers.left.load(std::memory_order_acquire) == m_HelperCount || GetJobSystem()->Withdraw(&m_Offer)) return;
+    if (WaitForHelpers()) return;
+    // The helper is on its way in, or stuck in its last index: nothing is left for the caller to run,
+    // and on a busy machine its processor may be what the helper needs.
+    for (uint32_t poll = 0; m_Helpers.left.load(std::memory_order_acquire) != m_HelperCount; ++poll) {
+      if (poll < 256)
+        SpinWaitHint();
+      else
+        Thread::Sleep(0);
+    }
+    return;
+  }
   if (!IsFenceArmed(m_Fence)) {
     // Nothing was handed over (one share holds everything): in order, and each index once even if Finish
     // runs again; after a hand-over every share is used up and this runs nothing.

@@ -98,8 +98,9 @@ struct JobRangePacker {
 // indices, and fewer than twice that run on the caller alone. The constructor kicks the jobs; Finish (or
 // the destructor) runs what is left on the calling thread and returns once every index has run. Between
 // the two the caller may do other work. The caller never waits for a worker to start, and the whole
-// costs one group. Without a job system or workers, or for work not shared, Finish runs every index on
-// the calling thread, in order.
+// costs one group at most (a worker already looking for work takes a lone helper's share without one).
+// Without a job system or workers, or for work not shared, Finish runs every index on the calling
+// thread, in order.
 class SharedJobForEach : public NonCopyable {
  public:
   SharedJobForEach(JobForEachFunction function, void* data, int32_t count, int32_t minimumPerThread = 1);
@@ -137,6 +138,7 @@ class SharedJobForEach : public NonCopyable {
   };
 
   static void Help(void* self, unsigned job);
+  static void HelpOffered(void* self);
   void RunClaims(int32_t participant);
   // Waits for the helpers, taking stalled shares meanwhile; false when the fence must be synced (a
   // helper has not begun, or one stays inside an index for longer than the stall time).
@@ -147,6 +149,10 @@ class SharedJobForEach : public NonCopyable {
   int32_t m_ShareCount = 1;
   int32_t m_HelperCount = 0;
   JobFence m_Fence;
+  // A lone helper's share, when a worker was looking for work, is offered to it rather than kicked as
+  // a group: the caller then waits for the helper, or withdraws the offer, instead of syncing a fence.
+  JobSystem::JobOffer m_Offer{&HelpOffered, this};
+  bool m_Offered = false;
   Share m_Shares[kMaxShares];
   Helpers m_Helpers;
 };

@@ -87,7 +87,30 @@ void JobSystem::SleepUntilWoken() {
   m_WakeSemaphore.Sleep();
 }
 
-bool JobSystem::HasWork() const { return !m_ReadyJobs->IsEmpty() || !m_KickQueue->IsEmpty(); }
+bool JobSystem::HasWork() const {
+  return m_Offer.load(std::memory_order_relaxed) != nullptr || !m_ReadyJobs->IsEmpty() || !m_KickQueue->IsEmpty();
+}
+
+bool JobSystem::Offer(JobOffer* offer) {
+  if (m_SpinningWorkers.load(std::memory_order_relaxed) <= 0) return false;
+  JobOffer* none = nullptr;
+  return m_Offer.compare_exchange_strong(none, offer, std::memory_order_release, std::memory_order_relaxed);
+}
+
+bool JobSystem::Withdraw(JobOffer* offer) {
+  JobOffer* expected = offer;
+  return m_Offer.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed, std::memory_order_relaxed);
+}
+
+bool JobSystem::RunOffer() {
+  JobOffer* offer = m_Offer.load(std::memory_order_relaxed);
+  // Only the taker reads the offer: one withdrawn meanwhile may be gone, and the exchange fails then.
+  if (offer == nullptr ||
+      !m_Offer.compare_exchange_strong(offer, nullptr, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  offer->run(offer->data);
+  return true;
+}
 
 bool JobSystem::SpinForWork() {
   m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
@@ -182,7 +205,7 @@ void* JobSystem::WorkerLoop(void* argument) {
   JobSystem* system = static_cast<JobSystem*>(argument);
   bool idle = false;
   while (system->m_QuitMode.load(std::memory_order_acquire) != kQuitNow) {
-    if (system->RunNextJob(idle) || system->ProcessKickedGroup(idle)) {
+    if (system->RunOffer() || system->RunNextJob(idle) || system->ProcessKickedGroup(idle)) {
       idle = false;
       continue;
     }

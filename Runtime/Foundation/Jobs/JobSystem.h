@@ -51,6 +51,17 @@ class alignas(64) JobSystem : public NonCopyable {
   bool RunNextJob();
   bool ProcessKickedGroup();
 
+  // Work handed to a worker that is looking for work, without a group, a kick or a completion: the
+  // worker that takes it calls run(data). One offer is out at a time. Offer is false when another is
+  // out or no worker is looking (a sleeper would take it only a wake-up later), and the work then needs
+  // a group; an offer nobody has taken is withdrawn by its owner, and Withdraw is true when it was.
+  struct JobOffer {
+    JobFunction run;
+    void* data;
+  };
+  bool Offer(JobOffer* offer);
+  bool Withdraw(JobOffer* offer);
+
   JobGroup* GetDefaultDependency() const { return m_DefaultDependency; }
   int32_t GetDefaultDependencyTag() const { return m_DefaultDependencyTag; }
   int32_t GetWorkerCount() const { return m_WorkerCount; }
@@ -90,6 +101,7 @@ class alignas(64) JobSystem : public NonCopyable {
   bool SpinForWork();
   bool RunNextJob(bool wakeAnother);
   bool ProcessKickedGroup(bool wakeAnother);
+  bool RunOffer();
   void WakeAnotherIfWorkRemains();
   // Sleeps on the wake semaphore unless work turns up once the worker counts as a sleeper.
   void SleepUntilWoken();
@@ -109,6 +121,8 @@ class alignas(64) JobSystem : public NonCopyable {
   // its own, away from the fields every thread only reads.
   alignas(64) std::atomic<int32_t> m_SpinningWorkers{0};
   alignas(64) WorkerSemaphore m_WakeSemaphore;
+  // Polled by the looking workers: written only by an offer, its taking and its withdrawal.
+  alignas(64) std::atomic<JobOffer*> m_Offer{nullptr};
 };
 
 // Workers for a device with this many processors: one processor stays with the main thread, at most
