@@ -73,6 +73,8 @@ Object* ProduceInstance(MemLabel label, CreationMode mode) {
   Object* object = new (memory) T(label, mode);
   // What destruction needs to lock (Object::DestroyNeedsRegistryLock) is known here, from the type.
   object->m_ReleasesNothing = KeepsObjectRelease<T>::value;
+  // So is the class: the producer writes the class bits itself only when a factory left them clear.
+  object->m_Flags |= static_cast<uint32_t>(static_cast<const T*>(object)->T::GetClassID()) << Object::kClassIDShift;
   return object;
 }
 

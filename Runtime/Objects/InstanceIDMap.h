@@ -110,8 +110,14 @@ class InstanceIDMap {
   // Removes the ID only while it maps to object, so a second object that was given a taken ID cannot
   // unregister the first. True when removed.
   __attribute__((always_inline)) bool Erase(int32_t instanceID, const Object* object) {
+    return EraseProbingFrom(Hash(instanceID), instanceID, object);
+  }
+  // The same, probing from the home bucket of start instead of the ID's own: a caller that kept where
+  // the entry was made need not hash the ID again. A start that is not the ID's home may miss the
+  // entry (false, nothing erased); it never erases another.
+  __attribute__((always_inline)) bool EraseProbingFrom(uint32_t start, int32_t instanceID, const Object* object) {
     if (IsSentinel(instanceID)) return false;
-    const size_t index = FindIndex(instanceID);
+    const size_t index = FindIndexFrom(start, instanceID);
     if (index == BucketCount() || m_Buckets[index].second != object) return false;
     EraseAt(index);
     return true;
@@ -186,8 +192,10 @@ class InstanceIDMap {
   static constexpr size_t EnlargeThreshold(size_t buckets) { return buckets / 2; }
   static constexpr size_t ShrinkThreshold(size_t buckets) { return buckets / 5; }
   // The ID's bucket, or BucketCount().
-  size_t FindIndex(int32_t instanceID) const {
-    for (size_t i = Hash(instanceID) & m_Mask;; i = (i + 1) & m_Mask) {
+  size_t FindIndex(int32_t instanceID) const { return FindIndexFrom(Hash(instanceID), instanceID); }
+  // The same, probing from start's home bucket; an ID met on the way is the ID's only bucket.
+  size_t FindIndexFrom(uint32_t start, int32_t instanceID) const {
+    for (size_t i = start & m_Mask;; i = (i + 1) & m_Mask) {
       const int32_t key = m_Buckets[i].first;
       if (key == instanceID) return i;
       if (key == kEmptyKey) return BucketCount();

@@ -192,6 +192,9 @@ void ObjectRegistryLock::WaitForHolder() {
 
 // Object.
 
+// The entry hint lives in the flag's padding: objects stay their size.
+static_assert(sizeof(void*) != 8 || sizeof(Object) == 40);
+
 Object::~Object() = default;
 
 int Object::GetSuperClassID(int classID) {
@@ -219,15 +222,40 @@ void Object::AllocateInstanceID() {
   // its shard is taken: every thread producing objects waits for the map insertion only.
   WriteClassBits();
   m_InstanceID = NextRuntimeInstanceID();
-  InsertUnderShardLock(this, m_InstanceID);
+  RegisterInstanceID();
 }
 
-void Object::RegisterInstanceID() { InsertUnderShardLock(this, m_InstanceID); }
+void Object::RegisterInstanceID() {
+  const uint32_t hash = InstanceIDMap::Hash(m_InstanceID);
+  KeepEntryHint(hash);
+  InsertUnderShardLock(this, m_InstanceID, hash);
+}
 
 void Object::SetClassIDAndRegister() {
   assert(tRegistryDepth > 0 && "entering an object without the shard's lock needs the registry lock");
   SetInstanceIDAndClassBits(m_InstanceID);
+  KeepEntryHint(InstanceIDMap::Hash(m_InstanceID));
   GetInstanceIDMap().Insert(this);
+}
+
+// Where the entry was made when the object kept it, else (an object never entered, or entered under
+// another ID, or in a shard with more buckets than the hint tells apart) by the ID's hash: only the
+// ID's own shard and bucket hold its entry, so the first look never erases another object's.
+namespace {
+ORVEX_SHARD_STEP inline bool EraseProbingFrom(uint32_t start, int32_t instanceID, const Object* object) {
+  return WithShardOfHash(start, [start, instanceID, object](InstanceIDMap& map) ORVEX_SHARD_STEP {
+    return map.EraseProbingFrom(start, instanceID, object);
+  });
+}
+// Out of the first look's way: it is rare, and inline it would make every erasure keep more registers.
+__attribute__((noinline, cold)) void EraseByHash(int32_t instanceID, const Object* object) {
+  EraseProbingFrom(InstanceIDMap::Hash(instanceID), instanceID, object);
+}
+}  // namespace
+
+ORVEX_SHARD_STEP inline void Object::EraseEntry() {
+  if (!EraseProbingFrom(EntryHint(), m_InstanceID, this)) [[unlikely]]
+    EraseByHash(m_InstanceID, this);
 }
 
 void Object::SetCachedScriptingObject(void* managedObject) {
@@ -273,8 +301,7 @@ void Object::PrepareDestroy() {
     }
     m_EventList = nullptr;
   }
-  const int32_t instanceID = m_InstanceID;
-  WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Erase(instanceID, this); });
+  EraseEntry();
   // Object's own step does nothing: a class that keeps it is not called.
   if (!m_ReleasesNothing) ReleaseBeforeDestroy();
   m_InstanceID = 0;
@@ -286,8 +313,7 @@ void Object::PrepareDestroy() {
 
 void Object::PrepareDestroyEntryOnly() {
   BumpStructureVersionFor(GetCachedClassID());
-  const int32_t instanceID = m_InstanceID;
-  WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) ORVEX_SHARD_STEP { return map.Erase(instanceID, this); });
+  EraseEntry();
   m_InstanceID = 0;
 }
 
@@ -356,9 +382,11 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   if (object == nullptr) return nullptr;
 
   // Nobody can reach the object before it is in the map, so its ID and class bits are written before
-  // its shard is taken.
-  object->SetInstanceIDAndClassBits(id);
+  // its shard is taken. The class factories write the class bits themselves, from the type they build.
+  object->m_InstanceID = id;
+  if ((object->m_Flags & Object::kClassIDMask) == 0) object->WriteClassBits();
   if (!enters) return object;
+  object->KeepEntryHint(hash);
   if (mode == CreationMode::LockHeld)
     GetInstanceIDMap().Insert(object);
   else

@@ -85,6 +85,8 @@ class Object {
         m_EventList(nullptr),
         m_GCHandle(0),
         m_ReleasesNothing(false),
+        m_EntryHashTop(0),
+        m_EntryHashLow(0),
         m_CachedScriptingObject(nullptr) {
     assert(static_cast<uint32_t>(label) <= kMemLabelMask);
   }
@@ -194,6 +196,14 @@ class Object {
   friend Object* ProduceInstance(MemLabel label, CreationMode mode);
   void SetInstanceIDAndClassBits(int32_t instanceID);
   void WriteClassBits();
+  // Where the map entry is made, kept when the object is entered: the top bits of the ID's hash pick
+  // its shard and the low ones its home bucket (while shards have at most 65536 buckets).
+  void KeepEntryHint(uint32_t hash) {
+    m_EntryHashTop = static_cast<uint8_t>(hash >> 24);
+    m_EntryHashLow = static_cast<uint16_t>(hash);
+  }
+  uint32_t EntryHint() const { return (static_cast<uint32_t>(m_EntryHashTop) << 24) | m_EntryHashLow; }
+  void EraseEntry();
 
   int32_t m_InstanceID;
   uint32_t m_Flags;
@@ -202,6 +212,10 @@ class Object {
   // The class keeps Object's empty ReleaseBeforeDestroy. Written by the class factory, which knows the
   // C++ type; an object made any other way is taken to release something of its own.
   bool m_ReleasesNothing;
+  // In the bytes the flag above would pad: the erasure then starts where the entry is without hashing
+  // the ID again. Only a hint: an erasure that does not meet the entry there looks again by the hash.
+  uint8_t m_EntryHashTop;
+  uint16_t m_EntryHashLow;
   void* m_CachedScriptingObject;  // the managed wrapper
 };
 

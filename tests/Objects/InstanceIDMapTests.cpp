@@ -69,6 +69,28 @@ TEST(InstanceIDMap, ATakenIDKeepsItsFirstObjectAndEraseChecksTheObject) {
   EXPECT_FALSE(map.Erase(-12));
 }
 
+TEST(InstanceIDMap, ErasingFromAnotherStartNeverTakesAnotherEntry) {
+  InstanceIDMap map(32);
+  const std::vector<int32_t> ids = CollidingIDs(32, 2);
+  const int32_t a = ids[0], b = ids[1];
+  const uint32_t home = static_cast<uint32_t>(HomeBucket(a, 32));
+  ASSERT_TRUE(map.Insert(a, Fake(0)));  // home bucket
+  ASSERT_TRUE(map.Insert(b, Fake(1)));  // home + 1
+  // Past the run the entry is in: not met, nothing erased.
+  EXPECT_FALSE(map.EraseProbingFrom(home + 2, a, Fake(0)));
+  // Met, but mapping to another object.
+  EXPECT_FALSE(map.EraseProbingFrom(home, b, Fake(0)));
+  EXPECT_EQ(map.Size(), 2u);
+  EXPECT_EQ(map.Lookup(a), Fake(0));
+  EXPECT_EQ(map.Lookup(b), Fake(1));
+  // From the home, and from a start on the way to the entry, whatever the start's high bits.
+  EXPECT_TRUE(map.EraseProbingFrom(home + 1 + (7u << 26), b, Fake(1)));
+  EXPECT_TRUE(map.EraseProbingFrom(InstanceIDMap::Hash(a), a, Fake(0)));
+  EXPECT_EQ(map.Size(), 0u);
+  EXPECT_EQ(map.Lookup(a), nullptr);
+  EXPECT_EQ(map.Lookup(b), nullptr);
+}
+
 TEST(InstanceIDMap, GrowsPastHalfLoadAndShrinksAfterErasuresNeverBelow32) {
   InstanceIDMap map(32);
   for (int i = 0; i < 16; ++i) map.Insert(-12 - 2 * i, Fake(i));

@@ -138,6 +138,70 @@ TEST(InstanceID, ATakenIDKeepsItsFirstObject) {
   EXPECT_EQ(Resolve(71001), first);
 }
 
+// However an object came into the map, destroying it takes out its entry and no other.
+struct EntryPath {
+  const char* name;
+  Object* (*enter)();
+};
+
+TEST(Destroy, TakesOutTheEntryWhicheverWayItWasMade) {
+  static int32_t nextGivenID = 73000;
+  static Object* (*const produceDeferred)() = [] {
+    return ProduceObject(kClassIDEditorExtension, nextGivenID += 2, kMemBaseObject, CreationMode::Deferred);
+  };
+  const EntryPath paths[] = {
+      {"runtime ID", [] { return ProduceRuntime(); }},
+      {"given ID",
+       [] { return ProduceObject(kClassIDEditorExtension, nextGivenID += 2, kMemBaseObject, CreationMode::Register); }},
+      {"under the registry lock",
+       [] {
+         LockObjectRegistry();
+         Object* object = ProduceRuntime(CreationMode::LockHeld);
+         UnlockObjectRegistry();
+         return object;
+       }},
+      {"registered by its loader",
+       [] {
+         Object* object = produceDeferred();
+         object->RegisterInstanceID();
+         return object;
+       }},
+      {"registered by its loader under the registry lock",
+       [] {
+         Object* object = produceDeferred();
+         LockObjectRegistry();
+         object->SetClassIDAndRegister();
+         UnlockObjectRegistry();
+         return object;
+       }},
+      {"entered in the map by hand",
+       [] {
+         Object* object = produceDeferred();
+         LockObjectRegistry();
+         GetInstanceIDMap().Insert(object);
+         UnlockObjectRegistry();
+         return object;
+       }},
+  };
+  ScopedObjects neighbours;
+  for (int i = 0; i < 64; ++i) neighbours.Add(ProduceRuntime());
+  const auto liveEntries = [] {
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    return GetInstanceIDMap().Size();
+  };
+  for (const EntryPath& path : paths) {
+    SCOPED_TRACE(path.name);
+    const size_t before = liveEntries();
+    Object* object = path.enter();
+    ASSERT_NE(object, nullptr);
+    const int32_t id = object->GetInstanceID();
+    ASSERT_EQ(LookupObjectInMemory(id), object);
+    DestroySingleObject(object);
+    EXPECT_EQ(LookupObjectInMemory(id), nullptr);
+    EXPECT_EQ(liveEntries(), before);
+  }
+}
+
 TEST(ProduceObject, GivesNullForClassesThatCannotBeProduced) {
   EXPECT_EQ(ProduceObject(7, 0, kMemBaseObject, CreationMode::Register), nullptr);  // unregistered
   EXPECT_EQ(ProduceObject(kClassIDNamedObject, 0, kMemBaseObject, CreationMode::Register), nullptr);  // abstract
