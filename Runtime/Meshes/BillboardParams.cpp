@@ -44,9 +44,10 @@ const StaticInitRegistrar gBillboardKeywordRegistrar(&RegisterBillboardKeyword, 
 // numbers the name afresh.
 int GetBillboardFaceCameraPosKeyword() { return GetShaderKeywordIndex(kFaceCameraPosKeyword); }
 
-float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& params, bool faceCameraPosition,
-                               const Matrix4x4f& view, const Vector3f& position) {
-  const int keyword = GetBillboardFaceCameraPosKeyword();
+namespace {
+
+float SetParamsWithKeyword(ShaderKeywordSet& keywords, int keyword, BuiltinShaderParamValues& params,
+                           bool faceCameraPosition, const Matrix4x4f& view, const Vector3f& position) {
   if (faceCameraPosition)
     keywords.Enable(keyword);
   else
@@ -78,19 +79,27 @@ float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamVal
   return angle;
 }
 
+}  // namespace
+
+float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& params, bool faceCameraPosition,
+                               const Matrix4x4f& view, const Vector3f& position) {
+  return SetParamsWithKeyword(keywords, GetBillboardFaceCameraPosKeyword(), params, faceCameraPosition, view, position);
+}
+
 BillboardParamsScope::BillboardParamsScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& params)
     : m_Keywords(keywords),
       m_Params(params),
       m_Saved{params.vectors[kBuiltinVectorBillboardNormal], params.vectors[kBuiltinVectorBillboardTangent],
               params.vectors[kBuiltinVectorBillboardCameraParams]},
-      m_SavedKeyword(keywords.IsEnabled(GetBillboardFaceCameraPosKeyword())) {}
+      m_Keyword(GetBillboardFaceCameraPosKeyword()),
+      m_SavedKeyword(keywords.IsEnabled(m_Keyword)) {}
 
 BillboardParamsScope::~BillboardParamsScope() {
   if (!m_Changed) return;
   if (m_SavedKeyword)
-    m_Keywords.Enable(GetBillboardFaceCameraPosKeyword());
+    m_Keywords.Enable(m_Keyword);
   else
-    m_Keywords.Disable(GetBillboardFaceCameraPosKeyword());
+    m_Keywords.Disable(m_Keyword);
   m_Params.vectors[kBuiltinVectorBillboardNormal] = m_Saved[0];
   m_Params.vectors[kBuiltinVectorBillboardTangent] = m_Saved[1];
   m_Params.vectors[kBuiltinVectorBillboardCameraParams] = m_Saved[2];
@@ -98,5 +107,5 @@ BillboardParamsScope::~BillboardParamsScope() {
 
 float BillboardParamsScope::Set(bool faceCameraPosition, const Matrix4x4f& view, const Vector3f& position) {
   m_Changed = true;
-  return SetBillboardShaderParams(m_Keywords, m_Params, faceCameraPosition, view, position);
+  return SetParamsWithKeyword(m_Keywords, m_Keyword, m_Params, faceCameraPosition, view, position);
 }

@@ -28,6 +28,8 @@ class BillboardParamsScope {
   ShaderKeywordSet& m_Keywords;
   BuiltinShaderParamValues& m_Params;
   Vector4f m_Saved[3];
+  // Found once a scope: the keyword table is not made anew while a camera renders.
+  int m_Keyword;
   bool m_SavedKeyword;
   bool m_Changed = false;
 };
