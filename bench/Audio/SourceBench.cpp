@@ -7,6 +7,7 @@
 // engine's peak): none.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -118,6 +119,12 @@ struct Scene {
       sources.push_back(source);
     }
     manager->Update();
+  }
+  // The clip's file is read while the sources play, so it goes only when the process ends.
+  ~Scene() {
+    if (folder.empty()) return;
+    std::remove((folder + "/silence.wav").c_str());
+    rmdir(folder.c_str());
   }
   bool Ready() const {
     if (manager == nullptr || manager->GetKitSystem() == nullptr) return false;

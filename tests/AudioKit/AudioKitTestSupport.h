@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Common/BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
 #include "Platform/Audio/AudioKit.h"
 
 namespace audiokit_test {
@@ -44,20 +45,10 @@ struct Sine {
 inline double gClock = 0.0;
 inline double TestClock() { return gClock; }
 
-class TempFolder {
+class TempFolder : public TemporaryFolder {
  public:
-  TempFolder() {
-    char name[] = "/tmp/orvex_audio_XXXXXX";
-    if (mkdtemp(name) != nullptr) m_Path = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ignored);
-  }
-  std::string File(const char* name) const { return m_Path + "/" + name; }
-
- private:
-  std::string m_Path;
+  TempFolder() : TemporaryFolder("orvex_audio_") {}
+  std::string File(const char* name) const { return *this / name; }
 };
 
 struct PeerReading {

@@ -7,6 +7,7 @@ its row is written.
 """
 import os
 import re
+import shutil
 import sys
 import tempfile
 import unittest
@@ -163,6 +164,7 @@ class SeamTableFixtureTest(unittest.TestCase):
 
     def make_tree(self, header, table):
         root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
         os.makedirs(os.path.join(root, "Runtime", "Foundation"))
         with open(os.path.join(root, "Runtime", "Foundation", "Widget.h"), "w", encoding="utf-8") as f:
             f.write(header)

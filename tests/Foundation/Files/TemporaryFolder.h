@@ -3,6 +3,7 @@
 // files there and to see which of them the process holds open.
 #include <dirent.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,12 +13,26 @@
 
 class TemporaryFolder {
  public:
-  TemporaryFolder() {
-    char pattern[] = "/tmp/orvex_files_XXXXXX";
-    if (mkdtemp(pattern) != nullptr) m_Path = pattern;
+  // A threadsafe death test runs the test again in a child process up to the statement that ends it, and
+  // that child dies past every destructor: its folders carry its parent's process ID in their names, and
+  // the parent removes them with its own.
+  explicit TemporaryFolder(const char* prefix = "orvex_files_") {
+    const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    m_ChildPrefix = prefix + std::to_string(deathTestChild ? getppid() : getpid()) + "_";
+    std::string pattern = "/tmp/" + (deathTestChild ? m_ChildPrefix : std::string(prefix)) + "XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) m_Path = pattern;
   }
   ~TemporaryFolder() {
     if (!m_Path.empty()) nftw(m_Path.c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
+    if (DIR* folders = opendir("/tmp")) {
+      std::set<std::string> children;
+      while (dirent* entry = readdir(folders))
+        if (std::string(entry->d_name).compare(0, m_ChildPrefix.size(), m_ChildPrefix) == 0)
+          children.insert(std::string("/tmp/") + entry->d_name);
+      closedir(folders);
+      for (const std::string& child : children) nftw(child.c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS);
+    }
   }
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -49,6 +64,7 @@ class TemporaryFolder {
   static int Remove(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
   std::string m_Path;
+  std::string m_ChildPrefix;
 };
 
 inline bool WriteWholeFile(const std::string& path, const std::string& contents) {
