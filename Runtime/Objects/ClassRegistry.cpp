@@ -63,6 +63,7 @@ bool IsRegistered(int classID) {
 const uint32_t* gClassDerivationMatrix = nullptr;
 int gClassDerivationMatrixCount = 0;
 uint32_t gLeafClassBits[(kClassIDCount + 31) / 32] = {};
+uint32_t gOutsideHierarchyClassBits[kClassBitsValueCount / 32] = {};
 
 void CreateClassRegistryContainers() {
   assert(gRegistry == nullptr);
@@ -73,6 +74,7 @@ void DestroyClassRegistryContainers() {
   gClassDerivationMatrix = nullptr;
   gClassDerivationMatrixCount = 0;
   std::memset(gLeafClassBits, 0, sizeof(gLeafClassBits));
+  std::memset(gOutsideHierarchyClassBits, 0, sizeof(gOutsideHierarchyClassBits));
   DeleteObjectWithLabel(gRegistry, kMemBaseObject);
   gRegistry = nullptr;
 }
@@ -163,6 +165,11 @@ void BuildClassDerivationMatrix() {
       if (derived != base && IsDerivedFrom(derived, base)) leaf = false;
     if (leaf) gLeafClassBits[base >> 5] |= 1u << (base & 31);
   }
+
+  std::memset(gOutsideHierarchyClassBits, 0, sizeof(gOutsideHierarchyClassBits));
+  for (int id = 0; id < kClassIDCount; ++id)
+    if (id != kClassIDGameObject && !IsDerivedFrom(id, kClassIDComponent))
+      gOutsideHierarchyClassBits[id >> 5] |= 1u << (id & 31);
 }
 
 void ClassCallbackTable::Register(int classID, ClassCallback registration, ClassCallback initialization,

@@ -73,6 +73,19 @@ inline bool IsLeafClass(int classID) {
   return (gLeafClassBits[static_cast<unsigned>(classID) >> 5] >> (classID & 31)) & 1u;
 }
 
+// Bit c is set when class c is neither GameObject nor derived from Component: destroying an object of
+// it changes no game object's components or children. Valid with the matrix; all clear before it. It
+// covers every value an object's class bits can hold, so that reading an object's needs no bound test;
+// the values no class can have stay clear.
+constexpr int kClassBitsValueCount = 2048;
+static_assert(kClassIDCount <= kClassBitsValueCount);
+extern uint32_t gOutsideHierarchyClassBits[kClassBitsValueCount / 32];
+
+inline bool IsOutsideHierarchyClass(int classID) {
+  const unsigned id = static_cast<unsigned>(classID) & (kClassBitsValueCount - 1);
+  return (gOutsideHierarchyClassBits[id >> 5] >> (id & 31)) & 1u;
+}
+
 // The same pointer when the object's class derives from GameObject, Component or MonoBehaviour; else
 // null. Null stays null.
 Object* CastToGameObject(Object* object);

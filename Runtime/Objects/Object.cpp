@@ -282,10 +282,10 @@ void BumpObjectStructureVersion() { gObjectStructureVersion.fetch_add(1, std::me
 
 namespace {
 // Only game objects and components are what structure caches hold; the many other objects made and
-// destroyed (on any thread) leave the shared count alone.
+// destroyed (on any thread) leave the shared count alone. Before the registry knows its classes every
+// destruction moves it.
 __attribute__((always_inline)) inline void BumpStructureVersionFor(int classID) {
-  if (gClassDerivationMatrix == nullptr || classID == kClassIDGameObject || IsDerivedFrom(classID, kClassIDComponent))
-    BumpObjectStructureVersion();
+  if (!IsOutsideHierarchyClass(classID)) BumpObjectStructureVersion();
 }
 }  // namespace
 
@@ -368,29 +368,49 @@ void Object::FindAllInstanceIDsOfType(int classID, dynamic_array<int32_t>& resul
 Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode) {
   const ClassRecord* record = FindClassRecord(classID);
   if (record == nullptr || record->factory == nullptr) return nullptr;
-  assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
-  // The ID is known (or taken) before the object is made, so that its bucket's line is on its way while
-  // the factory allocates and constructs: otherwise the insertion waits for it from memory. An ID taken
-  // for an object whose allocation then fails is never handed out: IDs stay unique, with a gap only
-  // where memory ran out.
-  const bool enters = instanceID == 0 || mode != CreationMode::Deferred;
-  const int32_t id = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
+  // An object with its ID given, or one entered later or under the registry lock: the ways other than
+  // the common one, out of its way so that it keeps fewer values across the factory's call.
+  auto produceOtherwise = [](const ClassRecord& record, int32_t instanceID, MemLabel label, CreationMode mode)
+                              __attribute__((noinline)) -> Object* {
+    assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
+    const bool enters = instanceID == 0 || mode != CreationMode::Deferred;
+    const int32_t id = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
+    const uint32_t hash = enters ? InstanceIDMap::Hash(id) : 0;
+    if (enters) gInstanceIDMap->PrefetchForInsertionOfHash(hash);
+    Object* object = record.factory(label, mode);
+    if (object == nullptr) return nullptr;
+    object->m_InstanceID = id;
+    if ((object->m_Flags & Object::kClassIDMask) == 0) object->WriteClassBits();
+    if (!enters) return object;
+    object->KeepEntryHint(hash);
+    if (mode == CreationMode::LockHeld)
+      GetInstanceIDMap().Insert(object);
+    else
+      InsertUnderShardLock(object, id, hash);
+    return object;
+  };
+  if (instanceID != 0 || mode != CreationMode::Register) [[unlikely]]
+    return produceOtherwise(*record, instanceID, label, mode);
+  // The ID is taken before the object is made, so that its bucket's line is on its way while the
+  // factory allocates and constructs: otherwise the insertion waits for it from memory. An ID taken for
+  // an object whose allocation then fails is never handed out: IDs stay unique, with a gap only where
+  // memory ran out.
+  const int32_t id = NextRuntimeInstanceID();
   // Hashed once, kept across the construction for the insertion.
-  const uint32_t hash = enters ? InstanceIDMap::Hash(id) : 0;
-  if (enters) gInstanceIDMap->PrefetchForInsertionOfHash(hash);
+  uint32_t hash = InstanceIDMap::Hash(id);
+  gInstanceIDMap->PrefetchForInsertionOfHash(hash);
   Object* object = record->factory(label, mode);
   if (object == nullptr) return nullptr;
+  // The shard's and the bucket's addresses are a few steps from the hash: the compiler would otherwise
+  // keep the fetch's across the factory's call, on the stack, and read them back.
+  __asm__("" : "+r"(hash));
 
   // Nobody can reach the object before it is in the map, so its ID and class bits are written before
   // its shard is taken. The class factories write the class bits themselves, from the type they build.
   object->m_InstanceID = id;
   if ((object->m_Flags & Object::kClassIDMask) == 0) object->WriteClassBits();
-  if (!enters) return object;
   object->KeepEntryHint(hash);
-  if (mode == CreationMode::LockHeld)
-    GetInstanceIDMap().Insert(object);
-  else
-    InsertUnderShardLock(object, id, hash);
+  InsertUnderShardLock(object, id, hash);
   return object;
 }
 
@@ -480,23 +500,31 @@ __attribute__((flatten)) void FreeObjectMemory(Object* object) {
   FreeWithLabel(object, label);
 }
 
+// Out of the common way: it calls out under the lock anyway, and inline its values would be kept
+// across the erasure's steps too.
+__attribute__((noinline)) void PrepareDestroyUnderRegistryLock(Object* object) {
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+  object->PrepareDestroy();
+}
+
 // Once PrepareDestroy has taken the object out of the map no other thread can reach it, so its
 // destructor and its free run after unlocking: the allocators' locks never nest inside the registry
 // lock, and other threads wait only for the map update. An object with nothing to release but its
-// entry takes only its shard, inside PrepareDestroyEntryOnly.
+// entry takes only its shard, inside PrepareDestroyEntryOnly. Its callers are flattened: the erasure,
+// the destructor's call and the free are then one call's steps.
 __attribute__((always_inline)) inline void DeleteNonNullUnderLock(Object* object) {
-  if (object->DestroyNeedsRegistryLock()) {
-    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
-    object->PrepareDestroy();
-  } else {
+  if (object->DestroyNeedsRegistryLock())
+    PrepareDestroyUnderRegistryLock(object);
+  else
     object->PrepareDestroyEntryOnly();
-  }
-  FreeObjectMemory(object);
+  const MemLabel label = object->GetMemoryLabel();
+  object->~Object();
+  FreeWithLabel(object, label);
 }
 
 }  // namespace
 
-void DestroySingleObject(Object* object) {
+__attribute__((flatten)) void DestroySingleObject(Object* object) {
   if (object == nullptr) return;
   if (object->IsPersistent()) {
     if (gPersistentManagerHooks.makeObjectUnpersistent != nullptr)
@@ -522,7 +550,7 @@ void UnloadObject(int32_t instanceID) {
   DeleteObjectMemory(object);
 }
 
-void DeleteObjectUnderLock(Object* object) {
+__attribute__((flatten)) void DeleteObjectUnderLock(Object* object) {
   if (object == nullptr) return;
   DeleteNonNullUnderLock(object);
 }

@@ -76,6 +76,19 @@ TEST(ClassRegistry, LeafClassesAreTheRegisteredOnesNoOtherClassDerivesFrom) {
   EXPECT_FALSE(IsLeafClass(7));  // no class
 }
 
+// Destroying an object moves the structure count unless its class bit says no game object's components
+// or children can change: the bit must be clear for game objects and every class derived from Component,
+// and for the class-bit values no class can have.
+TEST(ClassRegistry, OutsideHierarchyClassesAreNeitherGameObjectsNorComponents) {
+  for (int id = 0; id < kClassIDCount; ++id)
+    EXPECT_EQ(IsOutsideHierarchyClass(id), id != kClassIDGameObject && !IsDerivedFrom(id, kClassIDComponent)) << id;
+  for (int id = kClassIDCount; id < kClassBitsValueCount; ++id) EXPECT_FALSE(IsOutsideHierarchyClass(id)) << id;
+  EXPECT_TRUE(IsOutsideHierarchyClass(kClassIDEditorExtension));
+  EXPECT_FALSE(IsOutsideHierarchyClass(kClassIDGameObject));
+  EXPECT_FALSE(IsOutsideHierarchyClass(kClassIDRectTransform));  // a component two steps down
+  EXPECT_FALSE(IsOutsideHierarchyClass(kClassIDMonoBehaviour));
+}
+
 TEST(ClassRegistry, NamesAreExactAndCaseSensitive) {
   EXPECT_STREQ(ClassIDToName(7), "");
   EXPECT_STREQ(ClassIDToName(4), "Transform");
