@@ -517,9 +517,7 @@ __attribute__((always_inline)) inline void DeleteNonNullUnderLock(Object* object
     PrepareDestroyUnderRegistryLock(object);
   else
     object->PrepareDestroyEntryOnly();
-  const MemLabel label = object->GetMemoryLabel();
-  object->~Object();
-  FreeWithLabel(object, label);
+  FreeObjectMemory(object);
 }
 
 }  // namespace
