@@ -32,10 +32,17 @@ struct alignas(32) GridEntry {
   float lo[4];
   int32_t material;
   int32_t texture;
-  int32_t flags;  // 1 alpha-only, 2 clipping
+  // With vector registers the item's alpha-only, clipping, flat and placeholder bytes as they lie (the
+  // last two are the same for every item in the grid), else 1 alpha-only, 2 clipping.
+  int32_t flags;
   int32_t unused;  // 0, read with the three before it
 };
 static_assert(offsetof(GridEntry, material) == 16 && sizeof(GridEntry) == 32);
+// The item's material, texture and flag bytes follow its sequence index, so that one load and a shift
+// give them as the entry lays them out.
+static_assert(offsetof(CanvasSortItem, materialID) == 4 && offsetof(CanvasSortItem, textureID) == 8 &&
+              offsetof(CanvasSortItem, alphaOnly) == 12 && offsetof(CanvasSortItem, clipping) == 13 &&
+              offsetof(CanvasSortItem, flat) == 14 && offsetof(CanvasSortItem, placeholder) == 15);
 
 // One entry's place in one cell. A cell holds its entries as a list from the newest back, each link with
 // the entry's depth and the deepest depth among the cell's entries up to it. An item's depth is the
@@ -60,7 +67,9 @@ struct GridCell {
   uint32_t head;
 };
 
+#if !defined(__SSE2__)
 int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
+#endif
 
 class SortGrid;
 
@@ -162,7 +171,10 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
 #if defined(__SSE2__)
   // x - x is 0 for a finite x and NaN for an infinity or a NaN.
   const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-  if (_mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi))) != 0xF) return false;
+  const int finite = _mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)));
+  // Finite with width and height, the usual case, from the same registers (see below).
+  if ((finite & (_mm_movemask_ps(_mm_cmplt_ps(lo, hi)) | 0xC)) == 0xF) return true;
+  if (finite != 0xF) return false;
 #else
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return false;
@@ -219,11 +231,13 @@ struct ScanItem {
   bool clipping;
   const CanvasSortItem* item;
 
-  ScanItem(const CanvasSortItem& from, int32_t itemFlags) : clipping(from.clipping), item(&from) {
+  explicit ScanItem(const CanvasSortItem& from) : clipping(from.clipping), item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
-    key = _mm_setr_epi32(from.materialID, from.textureID, itemFlags, 0);
+    // The item's first 16 bytes moved down one word: material, texture, the flag bytes and a zero word.
+    key = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&from)), 4);
 #else
+    const int32_t itemFlags = FlagsOf(from);
     std::memcpy(hi, from.hi, sizeof(hi));
     material = from.materialID;
     texture = from.textureID;
@@ -272,8 +286,7 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
 
 // The depth above the grid's base of an item whose entry cells are span, entered in those cells.
 inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
-  const int32_t flags = FlagsOf(item);
-  const ScanItem scan(item, flags);
+  const ScanItem scan(item);
   GridEntry& entry = grid.entries[index];
 #if defined(__SSE2__)
   _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
@@ -282,7 +295,7 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   std::memcpy(entry.lo, item.lo, sizeof(entry.lo));
   entry.material = item.materialID;
   entry.texture = item.textureID;
-  entry.flags = flags;
+  entry.flags = FlagsOf(item);
   entry.unused = 0;
 #endif
   GridCell* const corner = grid.At(span.x0, span.y0);
@@ -517,15 +530,18 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
   // The storage in locals: the stores into the keys could otherwise alias the vectors' fields.
   uint64_t* const formed = formedKeys.data();
   const CanvasSortRecord* const from = unsorted.data();
-  for (size_t i = 0; i < n; ++i) formed[i] = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
   std::vector<uint32_t>& counts = workspace.counts;
   if (total <= (n >= 1024 ? 11 : 8)) {
-    // One counting pass.
+    // One counting pass, which counts each key as it is formed.
     const size_t radix = size_t{1} << total;
     counts.assign(radix, 0);
     // The storage in locals: stores into counts and records could otherwise alias the vectors' fields.
     uint32_t* const count = counts.data();
-    for (size_t i = 0; i < n; ++i) ++count[formed[i]];
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t key = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
+      formed[i] = key;
+      ++count[key];
+    }
     uint32_t offset = 0;
     for (size_t d = 0; d < radix; ++d) {
       const uint32_t c = count[d];
@@ -537,6 +553,7 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
     return;
   }
+  for (size_t i = 0; i < n; ++i) formed[i] = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
   std::vector<PackedKey>& keys = workspace.packed;
   keys.resize(n);
   for (size_t i = 0; i < n; ++i) keys[i] = {formed[i], static_cast<uint32_t>(i)};
