@@ -355,17 +355,23 @@ int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& ite
 }
 
 // The ranges of the records' materials and textures (a barrier's record holds 0 and 0), which the sort
-// order packs.
+// order packs. They are kept as one vector of least values: the material, the texture with its top bit
+// flipped (so that signed order is its unsigned order) and the complements of both, whose least gives
+// the largest value. One vector minimum a record keeps all four in one register.
 struct KeyRanges {
-  int32_t minMaterial = std::numeric_limits<int32_t>::max(), maxMaterial = std::numeric_limits<int32_t>::min();
-  uint32_t minTexture = std::numeric_limits<uint32_t>::max(), maxTexture = 0;
+  typedef int32_t Lanes __attribute__((vector_size(16)));
+  Lanes least = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
 
   void Add(int32_t material, uint32_t texture) {
-    minMaterial = std::min(minMaterial, material);
-    maxMaterial = std::max(maxMaterial, material);
-    minTexture = std::min(minTexture, texture);
-    maxTexture = std::max(maxTexture, texture);
+    const int32_t ordered = static_cast<int32_t>(texture ^ 0x80000000u);
+    const Lanes lanes = {material, ordered, ~material, ~ordered};
+    least = lanes < least ? lanes : least;
   }
+  int32_t MinMaterial() const { return least[0]; }
+  int32_t MaxMaterial() const { return ~least[2]; }
+  uint32_t MinTexture() const { return static_cast<uint32_t>(least[1]) ^ 0x80000000u; }
+  uint32_t MaxTexture() const { return static_cast<uint32_t>(~least[3]) ^ 0x80000000u; }
 };
 
 constexpr size_t kExtentSamples = 256;
@@ -493,10 +499,10 @@ struct KeyFields {
   uint32_t minTexture;
 
   explicit KeyFields(const KeyRanges& ranges)
-      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(ranges.maxMaterial) - ranges.minMaterial))),
-        textureBits(BitsFor(ranges.maxTexture - ranges.minTexture)),
-        minMaterial(ranges.minMaterial),
-        minTexture(ranges.minTexture) {}
+      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(ranges.MaxMaterial()) - ranges.MinMaterial()))),
+        textureBits(BitsFor(ranges.MaxTexture() - ranges.MinTexture())),
+        minMaterial(ranges.MinMaterial()),
+        minTexture(ranges.MinTexture()) {}
   int DepthShift() const { return materialBits + textureBits; }
   // Whether a key holds the depth above the other two fields (else the keys are not formed).
   bool Packs() const { return DepthShift() < 64; }
