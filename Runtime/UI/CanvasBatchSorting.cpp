@@ -368,6 +368,17 @@ struct KeyRanges {
     const Lanes lanes = {material, ordered, ~material, ~ordered};
     least = lanes < least ? lanes : least;
   }
+  // The item's material and texture, read as they lie side by side.
+  void Add(const CanvasSortItem& item) {
+#if defined(__SSE2__)
+    const __m128i ids = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&item.materialID)),
+                                      _mm_setr_epi32(0, std::numeric_limits<int32_t>::min(), 0, 0));
+    const Lanes lanes = reinterpret_cast<Lanes>(_mm_unpacklo_epi64(ids, _mm_xor_si128(ids, _mm_set1_epi32(-1))));
+    least = lanes < least ? lanes : least;
+#else
+    Add(item.materialID, static_cast<uint32_t>(item.textureID));
+#endif
+  }
   int32_t MinMaterial() const { return least[0]; }
   int32_t MaxMaterial() const { return ~least[2]; }
   uint32_t MinTexture() const { return static_cast<uint32_t>(least[1]) ^ 0x80000000u; }
@@ -653,7 +664,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
           EntersGrid(item, bucket) ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
       maxDepth = std::max(maxDepth, depth);
       out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      ranges.Add(item.materialID, static_cast<uint32_t>(item.textureID));
+      ranges.Add(item);
       ++i;
       continue;
     }
