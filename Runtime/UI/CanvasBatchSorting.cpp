@@ -517,12 +517,23 @@ struct KeyFields {
   int DepthShift() const { return materialBits + textureBits; }
   // Whether a key holds the depth above the other two fields (else the keys are not formed).
   bool Packs() const { return DepthShift() < 64; }
-  uint64_t Key(int32_t depthAboveLeast, int32_t material, uint32_t texture) const {
-    // A field of no bits holds 0 for every record, and no shift reaches 64 bits.
-    const uint64_t materialField = static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial);
-    return (texture - minTexture) | (materialField << textureBits) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
+};
+
+// Forms the keys of fields that pack, as a sum of each field times its place less the least key: the
+// fields less their least values do not overlap, so the sum is their or, and two multiplies take the
+// place of the shifts and the three subtractions. The arithmetic wraps, and a key that fits in 64 bits
+// comes out exact.
+struct KeyFormer {
+  uint64_t depthPlace, materialPlace, bias;
+
+  KeyFormer(const KeyFields& fields, int32_t minDepth)
+      : depthPlace(uint64_t{1} << fields.DepthShift()),
+        materialPlace(uint64_t{1} << fields.textureBits),
+        bias(Widened(minDepth) * depthPlace + Widened(fields.minMaterial) * materialPlace + fields.minTexture) {}
+  uint64_t Key(int32_t depth, int32_t material, uint32_t texture) const {
+    return Widened(depth) * depthPlace + Widened(material) * materialPlace + texture - bias;
   }
+  static uint64_t Widened(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 };
 
 // The records of the depth pass into records in sorted order. A canvas's
@@ -542,6 +553,7 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     SortByWideKeys(workspace, records);
     return;
   }
+  const KeyFormer former(fields, minDepth);
   std::vector<uint64_t>& formedKeys = workspace.formedKeys;
   formedKeys.resize(n);
   // The storage in locals: the stores into the keys could otherwise alias the vectors' fields.
@@ -555,7 +567,7 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     // The storage in locals: stores into counts and records could otherwise alias the vectors' fields.
     uint32_t* const count = counts.data();
     for (size_t i = 0; i < n; ++i) {
-      const uint64_t key = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
+      const uint64_t key = former.Key(from[i].depth, from[i].materialID, from[i].textureID);
       formed[i] = key;
       ++count[key];
     }
@@ -570,7 +582,7 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
     return;
   }
-  for (size_t i = 0; i < n; ++i) formed[i] = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
+  for (size_t i = 0; i < n; ++i) formed[i] = former.Key(from[i].depth, from[i].materialID, from[i].textureID);
   std::vector<PackedKey>& keys = workspace.packed;
   keys.resize(n);
   for (size_t i = 0; i < n; ++i) keys[i] = {formed[i], static_cast<uint32_t>(i)};
