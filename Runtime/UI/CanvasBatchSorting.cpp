@@ -54,11 +54,18 @@ static_assert(offsetof(CanvasSortItem, materialID) == 4 && offsetof(CanvasSortIt
 struct GridLink {
   int32_t depth;
   int32_t deepestSoFar;
-  uint32_t entry;
-  uint32_t next;
+  uint32_t entry;  // the entry's place
+  uint32_t next;  // the older link's place
 };
 
-// Link 0 ends every list and stands for an empty cell: its depths are below any a scan asks for.
+// Links and entries are named by their places, their offsets in 8-byte units: a scan then reaches a
+// link or an entry by one scaled address instead of a shift and an add for every step.
+constexpr uint32_t kPlaceBytes = 8;
+constexpr uint32_t kLinkPlaces = sizeof(GridLink) / kPlaceBytes;
+constexpr uint32_t kEntryPlaces = sizeof(GridEntry) / kPlaceBytes;
+static_assert(sizeof(GridLink) % kPlaceBytes == 0 && sizeof(GridEntry) % kPlaceBytes == 0);
+
+// The link at place 0 ends every list and stands for an empty cell: its depths are below any a scan asks for.
 constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
 // A cell's newest link, valid while the cell's stamp is the grid's (else the cell is empty).
@@ -83,7 +90,15 @@ struct GridView {
   const CanvasSortItem* items;
   SortGrid* grid;
   uint32_t stamp;
-  uint32_t used, capacity;  // of the links
+  uint32_t used, capacity;  // of the links, as places
+
+  GridLink& LinkAt(uint32_t place) const {
+    return *reinterpret_cast<GridLink*>(reinterpret_cast<char*>(links) + static_cast<size_t>(place) * kPlaceBytes);
+  }
+  const GridEntry& EntryAt(uint32_t place) const {
+    return *reinterpret_cast<const GridEntry*>(reinterpret_cast<const char*>(entries) +
+                                               static_cast<size_t>(place) * kPlaceBytes);
+  }
 
   // The cell (x, y); the cells of the following ys come after it.
   GridCell* At(int32_t x, int32_t y) const {
@@ -96,9 +111,9 @@ struct GridView {
   void Reserve(size_t more);
   // Enters the entry at the head of the cell, whose head link (as Head gave it) is given.
   void Push(GridCell& cell, uint32_t head, uint32_t entry, int32_t depth) {
-    links[used] = {depth, std::max(depth, links[head].deepestSoFar), entry, head};
+    LinkAt(used) = {depth, std::max(depth, LinkAt(head).deepestSoFar), entry, head};
     cell = {stamp, used};
-    ++used;
+    used += kLinkPlaces;
   }
 };
 
@@ -122,8 +137,8 @@ class SortGrid {
     }
   }
   GridView Current() {
-    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, 1,
-            static_cast<uint32_t>(m_Links.size())};
+    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, kLinkPlaces,
+            static_cast<uint32_t>(m_Links.size() * kLinkPlaces)};
   }
   __attribute__((noinline)) GridLink* GrowLinks(size_t needed) {
     m_Links.resize(std::max(needed, 2 * m_Links.size()));
@@ -140,8 +155,8 @@ class SortGrid {
 };
 
 void GridView::Reserve(size_t more) {
-  links = grid->GrowLinks(static_cast<size_t>(used) + more);
-  capacity = static_cast<uint32_t>(grid->LinkCount());
+  links = grid->GrowLinks(static_cast<size_t>(used / kLinkPlaces) + more);
+  capacity = static_cast<uint32_t>(grid->LinkCount() * kLinkPlaces);
 }
 // floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
 // first gives the same cell; the truncation then needs no library call.
@@ -268,17 +283,16 @@ struct ScanItem {
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
 // the two cannot share a draw call; best is -1 while the item has overlapped nothing.
 inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& item, int32_t best) {
-  const GridLink* const links = grid.links;
   for (uint32_t at = head;;) {
-    const GridLink& link = links[at];
+    const GridLink& link = grid.LinkAt(at);
     // No entry up to this one can give more than its deepest depth plus one; the list's end gives none.
     if (link.deepestSoFar < best) break;
     at = link.next;
     if (link.depth < best) continue;
-    const GridEntry& entry = grid.entries[link.entry];
+    const GridEntry& entry = grid.EntryAt(link.entry);
     if (!item.Overlaps(entry)) continue;
     bool differs = item.KeyDiffers(entry);
-    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry], *item.item);
+    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry / kEntryPlaces], *item.item);
     best = std::max(best, link.depth + (differs ? 1 : 0));
   }
   return best;
@@ -288,6 +302,7 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
 inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
   const ScanItem scan(item);
   GridEntry& entry = grid.entries[index];
+  const uint32_t place = index * kEntryPlaces;
 #if defined(__SSE2__)
   _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
   _mm_store_si128(reinterpret_cast<__m128i*>(&entry.material), scan.key);
@@ -309,14 +324,14 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
     const uint32_t firstHead = grid.Head(first);
     if (cells == 1) {
       const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
-      grid.Push(first, firstHead, index, depth);
+      grid.Push(first, firstHead, place, depth);
       return depth;
     }
     GridCell& second = corner[columns == 2 ? height : 1];
     const uint32_t secondHead = grid.Head(second);
     const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
-    grid.Push(first, firstHead, index, depth);
-    grid.Push(second, secondHead, index, depth);
+    grid.Push(first, firstHead, place, depth);
+    grid.Push(second, secondHead, place, depth);
     return depth;
   }
   if (columns == 2 && rows == 2) {
@@ -328,7 +343,7 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
       best = ScanCell(grid, heads[k], scan, best);
     }
     const int32_t depth = std::max(best, 0);
-    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], index, depth);
+    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], place, depth);
     return depth;
   }
   const size_t end = columns * height;
@@ -337,14 +352,14 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
     for (size_t y = 0; y < rows; ++y) best = ScanCell(grid, grid.Head(corner[x + y]), scan, best);
   const int32_t depth = std::max(best, 0);
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), index, depth);
+    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), place, depth);
   return depth;
 }
 
 int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
   const size_t cells = static_cast<size_t>(span.x1 - span.x0) * static_cast<size_t>(span.y1 - span.y0);
-  if (view.capacity - view.used < cells) view.Reserve(cells);
+  if (view.capacity - view.used < cells * kLinkPlaces) view.Reserve(cells);
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
   // could then be a store into its fields.
