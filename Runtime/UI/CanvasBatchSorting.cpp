@@ -201,12 +201,12 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
                     CellCeil(item.hi[1], bucket) > CellFloor(item.lo[1], bucket));
 }
 
-// The entry cells [x0, x1) x [y0, y1) of a rectangle that enters the grid. Scaled by the reciprocal:
-// distinct floats stay distinct and in order when multiplied in double precision, which is all that keeps
-// overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on a cell
+// The entry cells of a rectangle that enters the grid: columns from x0 and rows from y0. Scaled by the
+// reciprocal: distinct floats stay distinct and in order when multiplied in double precision, which is all
+// that keeps overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on a cell
 // edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
 struct CellSpan {
-  int32_t x0, y0, x1, y1;
+  int32_t x0, y0, columns, rows;
 };
 
 CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
@@ -223,13 +223,17 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
   const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(tLo), qLo)), _MM_SHUFFLE(3, 1, 2, 0));
   const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tHi), qHi)), _MM_SHUFFLE(3, 1, 2, 0));
   const __m128i floors = _mm_add_epi32(tLo, below), ceils = _mm_sub_epi32(tHi, above);
+  // At least one cell each way, both axes at once.
+  typedef int32_t Lanes __attribute__((vector_size(16)));
+  const Lanes least = reinterpret_cast<Lanes>(_mm_add_epi32(floors, _mm_set1_epi32(1)));
+  const Lanes high = reinterpret_cast<Lanes>(ceils);
+  const __m128i counts = _mm_sub_epi32(reinterpret_cast<__m128i>(high > least ? high : least), floors);
   const int32_t x0 = _mm_cvtsi128_si32(floors), y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, _MM_SHUFFLE(1, 1, 1, 1)));
-  const int32_t x1 = _mm_cvtsi128_si32(ceils), y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ceils, _MM_SHUFFLE(1, 1, 1, 1)));
-  return {x0, y0, std::max(x1, x0 + 1), std::max(y1, y0 + 1)};
+  return {x0, y0, _mm_cvtsi128_si32(counts), _mm_cvtsi128_si32(_mm_shuffle_epi32(counts, _MM_SHUFFLE(1, 1, 1, 1)))};
 #else
   const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
-  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1),
-          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1)};
+  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1) - x0,
+          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1) - y0};
 #endif
 }
 
@@ -315,8 +319,8 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
 #endif
   GridCell* const corner = grid.At(span.x0, span.y0);
   constexpr size_t height = kGridSide;
-  const size_t rows = static_cast<size_t>(span.y1 - span.y0);
-  const size_t columns = static_cast<size_t>(span.x1 - span.x0);
+  const size_t rows = static_cast<size_t>(span.rows);
+  const size_t columns = static_cast<size_t>(span.columns);
   const size_t cells = columns * rows;
   if (cells <= 2) {
     // Most items lie in one cell or across one cell edge.
@@ -358,7 +362,7 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
 
 int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
-  const size_t cells = static_cast<size_t>(span.x1 - span.x0) * static_cast<size_t>(span.y1 - span.y0);
+  const size_t cells = static_cast<size_t>(span.columns) * static_cast<size_t>(span.rows);
   if (view.capacity - view.used < cells * kLinkPlaces) view.Reserve(cells);
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
