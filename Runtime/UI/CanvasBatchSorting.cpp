@@ -65,7 +65,8 @@ constexpr uint32_t kLinkPlaces = sizeof(GridLink) / kPlaceBytes;
 constexpr uint32_t kEntryPlaces = sizeof(GridEntry) / kPlaceBytes;
 static_assert(sizeof(GridLink) % kPlaceBytes == 0 && sizeof(GridEntry) % kPlaceBytes == 0);
 
-// The link at place 0 ends every list and stands for an empty cell: its depths are below any a scan asks for.
+// The link at place 0 ends every list and stands for an empty cell: its depths are below any a scan asks
+// for.
 constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
 // A cell's newest link, valid while the cell's stamp is the grid's (else the cell is empty).
@@ -203,8 +204,8 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
 
 // The entry cells of a rectangle that enters the grid: columns from x0 and rows from y0. Scaled by the
 // reciprocal: distinct floats stay distinct and in order when multiplied in double precision, which is all
-// that keeps overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on a cell
-// edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
+// that keeps overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on
+// a cell edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
 struct CellSpan {
   int32_t x0, y0, columns, rows;
 };
