@@ -32,10 +32,17 @@ struct alignas(32) GridEntry {
   float lo[4];
   int32_t material;
   int32_t texture;
-  int32_t flags;  // 1 alpha-only, 2 clipping
+  // With vector registers the item's alpha-only, clipping, flat and placeholder bytes as they lie (the
+  // last two are the same for every item in the grid), else 1 alpha-only, 2 clipping.
+  int32_t flags;
   int32_t unused;  // 0, read with the three before it
 };
 static_assert(offsetof(GridEntry, material) == 16 && sizeof(GridEntry) == 32);
+// The item's material, texture and flag bytes follow its sequence index, so that one load and a shift
+// give them as the entry lays them out.
+static_assert(offsetof(CanvasSortItem, materialID) == 4 && offsetof(CanvasSortItem, textureID) == 8 &&
+              offsetof(CanvasSortItem, alphaOnly) == 12 && offsetof(CanvasSortItem, clipping) == 13 &&
+              offsetof(CanvasSortItem, flat) == 14 && offsetof(CanvasSortItem, placeholder) == 15);
 
 // One entry's place in one cell. A cell holds its entries as a list from the newest back, each link with
 // the entry's depth and the deepest depth among the cell's entries up to it. An item's depth is the
@@ -47,11 +54,19 @@ static_assert(offsetof(GridEntry, material) == 16 && sizeof(GridEntry) == 32);
 struct GridLink {
   int32_t depth;
   int32_t deepestSoFar;
-  uint32_t entry;
-  uint32_t next;
+  uint32_t entry;  // the entry's place
+  uint32_t next;  // the older link's place
 };
 
-// Link 0 ends every list and stands for an empty cell: its depths are below any a scan asks for.
+// Links and entries are named by their places, their offsets in 8-byte units: a scan then reaches a
+// link or an entry by one scaled address instead of a shift and an add for every step.
+constexpr uint32_t kPlaceBytes = 8;
+constexpr uint32_t kLinkPlaces = sizeof(GridLink) / kPlaceBytes;
+constexpr uint32_t kEntryPlaces = sizeof(GridEntry) / kPlaceBytes;
+static_assert(sizeof(GridLink) % kPlaceBytes == 0 && sizeof(GridEntry) % kPlaceBytes == 0);
+
+// The link at place 0 ends every list and stands for an empty cell: its depths are below any a scan asks
+// for.
 constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
 // A cell's newest link, valid while the cell's stamp is the grid's (else the cell is empty).
@@ -60,7 +75,9 @@ struct GridCell {
   uint32_t head;
 };
 
+#if !defined(__SSE2__)
 int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
+#endif
 
 class SortGrid;
 
@@ -74,7 +91,15 @@ struct GridView {
   const CanvasSortItem* items;
   SortGrid* grid;
   uint32_t stamp;
-  uint32_t used, capacity;  // of the links
+  uint32_t used, capacity;  // of the links, as places
+
+  GridLink& LinkAt(uint32_t place) const {
+    return *reinterpret_cast<GridLink*>(reinterpret_cast<char*>(links) + static_cast<size_t>(place) * kPlaceBytes);
+  }
+  const GridEntry& EntryAt(uint32_t place) const {
+    return *reinterpret_cast<const GridEntry*>(reinterpret_cast<const char*>(entries) +
+                                               static_cast<size_t>(place) * kPlaceBytes);
+  }
 
   // The cell (x, y); the cells of the following ys come after it.
   GridCell* At(int32_t x, int32_t y) const {
@@ -87,9 +112,9 @@ struct GridView {
   void Reserve(size_t more);
   // Enters the entry at the head of the cell, whose head link (as Head gave it) is given.
   void Push(GridCell& cell, uint32_t head, uint32_t entry, int32_t depth) {
-    links[used] = {depth, std::max(depth, links[head].deepestSoFar), entry, head};
+    LinkAt(used) = {depth, std::max(depth, LinkAt(head).deepestSoFar), entry, head};
     cell = {stamp, used};
-    ++used;
+    used += kLinkPlaces;
   }
 };
 
@@ -113,8 +138,8 @@ class SortGrid {
     }
   }
   GridView Current() {
-    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, 1,
-            static_cast<uint32_t>(m_Links.size())};
+    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, kLinkPlaces,
+            static_cast<uint32_t>(m_Links.size() * kLinkPlaces)};
   }
   __attribute__((noinline)) GridLink* GrowLinks(size_t needed) {
     m_Links.resize(std::max(needed, 2 * m_Links.size()));
@@ -131,8 +156,8 @@ class SortGrid {
 };
 
 void GridView::Reserve(size_t more) {
-  links = grid->GrowLinks(static_cast<size_t>(used) + more);
-  capacity = static_cast<uint32_t>(grid->LinkCount());
+  links = grid->GrowLinks(static_cast<size_t>(used / kLinkPlaces) + more);
+  capacity = static_cast<uint32_t>(grid->LinkCount() * kLinkPlaces);
 }
 // floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
 // first gives the same cell; the truncation then needs no library call.
@@ -162,7 +187,10 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
 #if defined(__SSE2__)
   // x - x is 0 for a finite x and NaN for an infinity or a NaN.
   const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-  if (_mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi))) != 0xF) return false;
+  const int finite = _mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)));
+  // Finite with width and height, the usual case, from the same registers (see below).
+  if ((finite & (_mm_movemask_ps(_mm_cmplt_ps(lo, hi)) | 0xC)) == 0xF) return true;
+  if (finite != 0xF) return false;
 #else
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return false;
@@ -174,12 +202,12 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
                     CellCeil(item.hi[1], bucket) > CellFloor(item.lo[1], bucket));
 }
 
-// The entry cells [x0, x1) x [y0, y1) of a rectangle that enters the grid. Scaled by the reciprocal:
-// distinct floats stay distinct and in order when multiplied in double precision, which is all that keeps
-// overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on a cell
-// edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
+// The entry cells of a rectangle that enters the grid: columns from x0 and rows from y0. Scaled by the
+// reciprocal: distinct floats stay distinct and in order when multiplied in double precision, which is all
+// that keeps overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on
+// a cell edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
 struct CellSpan {
-  int32_t x0, y0, x1, y1;
+  int32_t x0, y0, columns, rows;
 };
 
 CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
@@ -196,13 +224,17 @@ CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
   const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(tLo), qLo)), _MM_SHUFFLE(3, 1, 2, 0));
   const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tHi), qHi)), _MM_SHUFFLE(3, 1, 2, 0));
   const __m128i floors = _mm_add_epi32(tLo, below), ceils = _mm_sub_epi32(tHi, above);
+  // At least one cell each way, both axes at once.
+  typedef int32_t Lanes __attribute__((vector_size(16)));
+  const Lanes least = reinterpret_cast<Lanes>(_mm_add_epi32(floors, _mm_set1_epi32(1)));
+  const Lanes high = reinterpret_cast<Lanes>(ceils);
+  const __m128i counts = _mm_sub_epi32(reinterpret_cast<__m128i>(high > least ? high : least), floors);
   const int32_t x0 = _mm_cvtsi128_si32(floors), y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, _MM_SHUFFLE(1, 1, 1, 1)));
-  const int32_t x1 = _mm_cvtsi128_si32(ceils), y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ceils, _MM_SHUFFLE(1, 1, 1, 1)));
-  return {x0, y0, std::max(x1, x0 + 1), std::max(y1, y0 + 1)};
+  return {x0, y0, _mm_cvtsi128_si32(counts), _mm_cvtsi128_si32(_mm_shuffle_epi32(counts, _MM_SHUFFLE(1, 1, 1, 1)))};
 #else
   const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
-  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1),
-          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1)};
+  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1) - x0,
+          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1) - y0};
 #endif
 }
 
@@ -219,11 +251,13 @@ struct ScanItem {
   bool clipping;
   const CanvasSortItem* item;
 
-  ScanItem(const CanvasSortItem& from, int32_t itemFlags) : clipping(from.clipping), item(&from) {
+  explicit ScanItem(const CanvasSortItem& from) : clipping(from.clipping), item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
-    key = _mm_setr_epi32(from.materialID, from.textureID, itemFlags, 0);
+    // The item's first 16 bytes moved down one word: material, texture, the flag bytes and a zero word.
+    key = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&from)), 4);
 #else
+    const int32_t itemFlags = FlagsOf(from);
     std::memcpy(hi, from.hi, sizeof(hi));
     material = from.materialID;
     texture = from.textureID;
@@ -254,17 +288,16 @@ struct ScanItem {
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
 // the two cannot share a draw call; best is -1 while the item has overlapped nothing.
 inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& item, int32_t best) {
-  const GridLink* const links = grid.links;
   for (uint32_t at = head;;) {
-    const GridLink& link = links[at];
+    const GridLink& link = grid.LinkAt(at);
     // No entry up to this one can give more than its deepest depth plus one; the list's end gives none.
     if (link.deepestSoFar < best) break;
     at = link.next;
     if (link.depth < best) continue;
-    const GridEntry& entry = grid.entries[link.entry];
+    const GridEntry& entry = grid.EntryAt(link.entry);
     if (!item.Overlaps(entry)) continue;
     bool differs = item.KeyDiffers(entry);
-    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry], *item.item);
+    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry / kEntryPlaces], *item.item);
     best = std::max(best, link.depth + (differs ? 1 : 0));
   }
   return best;
@@ -272,9 +305,9 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
 
 // The depth above the grid's base of an item whose entry cells are span, entered in those cells.
 inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
-  const int32_t flags = FlagsOf(item);
-  const ScanItem scan(item, flags);
+  const ScanItem scan(item);
   GridEntry& entry = grid.entries[index];
+  const uint32_t place = index * kEntryPlaces;
 #if defined(__SSE2__)
   _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
   _mm_store_si128(reinterpret_cast<__m128i*>(&entry.material), scan.key);
@@ -282,13 +315,13 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   std::memcpy(entry.lo, item.lo, sizeof(entry.lo));
   entry.material = item.materialID;
   entry.texture = item.textureID;
-  entry.flags = flags;
+  entry.flags = FlagsOf(item);
   entry.unused = 0;
 #endif
   GridCell* const corner = grid.At(span.x0, span.y0);
   constexpr size_t height = kGridSide;
-  const size_t rows = static_cast<size_t>(span.y1 - span.y0);
-  const size_t columns = static_cast<size_t>(span.x1 - span.x0);
+  const size_t rows = static_cast<size_t>(span.rows);
+  const size_t columns = static_cast<size_t>(span.columns);
   const size_t cells = columns * rows;
   if (cells <= 2) {
     // Most items lie in one cell or across one cell edge.
@@ -296,14 +329,14 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
     const uint32_t firstHead = grid.Head(first);
     if (cells == 1) {
       const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
-      grid.Push(first, firstHead, index, depth);
+      grid.Push(first, firstHead, place, depth);
       return depth;
     }
     GridCell& second = corner[columns == 2 ? height : 1];
     const uint32_t secondHead = grid.Head(second);
     const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
-    grid.Push(first, firstHead, index, depth);
-    grid.Push(second, secondHead, index, depth);
+    grid.Push(first, firstHead, place, depth);
+    grid.Push(second, secondHead, place, depth);
     return depth;
   }
   if (columns == 2 && rows == 2) {
@@ -315,7 +348,7 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
       best = ScanCell(grid, heads[k], scan, best);
     }
     const int32_t depth = std::max(best, 0);
-    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], index, depth);
+    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], place, depth);
     return depth;
   }
   const size_t end = columns * height;
@@ -324,14 +357,14 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
     for (size_t y = 0; y < rows; ++y) best = ScanCell(grid, grid.Head(corner[x + y]), scan, best);
   const int32_t depth = std::max(best, 0);
   for (size_t x = 0; x != end; x += height)
-    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), index, depth);
+    for (size_t y = 0; y < rows; ++y) grid.Push(corner[x + y], grid.Head(corner[x + y]), place, depth);
   return depth;
 }
 
 int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
   const CellSpan span = EntryCells(item, inverse);
-  const size_t cells = static_cast<size_t>(span.x1 - span.x0) * static_cast<size_t>(span.y1 - span.y0);
-  if (view.capacity - view.used < cells) view.Reserve(cells);
+  const size_t cells = static_cast<size_t>(span.columns) * static_cast<size_t>(span.rows);
+  if (view.capacity - view.used < cells * kLinkPlaces) view.Reserve(cells);
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
   // could then be a store into its fields.
@@ -342,17 +375,34 @@ int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& ite
 }
 
 // The ranges of the records' materials and textures (a barrier's record holds 0 and 0), which the sort
-// order packs.
+// order packs. They are kept as one vector of least values: the material, the texture with its top bit
+// flipped (so that signed order is its unsigned order) and the complements of both, whose least gives
+// the largest value. One vector minimum a record keeps all four in one register.
 struct KeyRanges {
-  int32_t minMaterial = std::numeric_limits<int32_t>::max(), maxMaterial = std::numeric_limits<int32_t>::min();
-  uint32_t minTexture = std::numeric_limits<uint32_t>::max(), maxTexture = 0;
+  typedef int32_t Lanes __attribute__((vector_size(16)));
+  Lanes least = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
 
   void Add(int32_t material, uint32_t texture) {
-    minMaterial = std::min(minMaterial, material);
-    maxMaterial = std::max(maxMaterial, material);
-    minTexture = std::min(minTexture, texture);
-    maxTexture = std::max(maxTexture, texture);
+    const int32_t ordered = static_cast<int32_t>(texture ^ 0x80000000u);
+    const Lanes lanes = {material, ordered, ~material, ~ordered};
+    least = lanes < least ? lanes : least;
   }
+  // The item's material and texture, read as they lie side by side.
+  void Add(const CanvasSortItem& item) {
+#if defined(__SSE2__)
+    const __m128i ids = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&item.materialID)),
+                                      _mm_setr_epi32(0, std::numeric_limits<int32_t>::min(), 0, 0));
+    const Lanes lanes = reinterpret_cast<Lanes>(_mm_unpacklo_epi64(ids, _mm_xor_si128(ids, _mm_set1_epi32(-1))));
+    least = lanes < least ? lanes : least;
+#else
+    Add(item.materialID, static_cast<uint32_t>(item.textureID));
+#endif
+  }
+  int32_t MinMaterial() const { return least[0]; }
+  int32_t MaxMaterial() const { return ~least[2]; }
+  uint32_t MinTexture() const { return static_cast<uint32_t>(least[1]) ^ 0x80000000u; }
+  uint32_t MaxTexture() const { return static_cast<uint32_t>(~least[3]) ^ 0x80000000u; }
 };
 
 constexpr size_t kExtentSamples = 256;
@@ -480,19 +530,30 @@ struct KeyFields {
   uint32_t minTexture;
 
   explicit KeyFields(const KeyRanges& ranges)
-      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(ranges.maxMaterial) - ranges.minMaterial))),
-        textureBits(BitsFor(ranges.maxTexture - ranges.minTexture)),
-        minMaterial(ranges.minMaterial),
-        minTexture(ranges.minTexture) {}
+      : materialBits(BitsFor(static_cast<uint64_t>(static_cast<int64_t>(ranges.MaxMaterial()) - ranges.MinMaterial()))),
+        textureBits(BitsFor(ranges.MaxTexture() - ranges.MinTexture())),
+        minMaterial(ranges.MinMaterial()),
+        minTexture(ranges.MinTexture()) {}
   int DepthShift() const { return materialBits + textureBits; }
   // Whether a key holds the depth above the other two fields (else the keys are not formed).
   bool Packs() const { return DepthShift() < 64; }
-  uint64_t Key(int32_t depthAboveLeast, int32_t material, uint32_t texture) const {
-    // A field of no bits holds 0 for every record, and no shift reaches 64 bits.
-    const uint64_t materialField = static_cast<uint64_t>(static_cast<int64_t>(material) - minMaterial);
-    return (texture - minTexture) | (materialField << textureBits) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(depthAboveLeast)) << DepthShift());
+};
+
+// Forms the keys of fields that pack, as a sum of each field times its place less the least key: the
+// fields less their least values do not overlap, so the sum is their or, and two multiplies take the
+// place of the shifts and the three subtractions. The arithmetic wraps, and a key that fits in 64 bits
+// comes out exact.
+struct KeyFormer {
+  uint64_t depthPlace, materialPlace, bias;
+
+  KeyFormer(const KeyFields& fields, int32_t minDepth)
+      : depthPlace(uint64_t{1} << fields.DepthShift()),
+        materialPlace(uint64_t{1} << fields.textureBits),
+        bias(Widened(minDepth) * depthPlace + Widened(fields.minMaterial) * materialPlace + fields.minTexture) {}
+  uint64_t Key(int32_t depth, int32_t material, uint32_t texture) const {
+    return Widened(depth) * depthPlace + Widened(material) * materialPlace + texture - bias;
   }
+  static uint64_t Widened(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 };
 
 // The records of the depth pass into records in sorted order. A canvas's
@@ -512,20 +573,24 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     SortByWideKeys(workspace, records);
     return;
   }
+  const KeyFormer former(fields, minDepth);
   std::vector<uint64_t>& formedKeys = workspace.formedKeys;
   formedKeys.resize(n);
   // The storage in locals: the stores into the keys could otherwise alias the vectors' fields.
   uint64_t* const formed = formedKeys.data();
   const CanvasSortRecord* const from = unsorted.data();
-  for (size_t i = 0; i < n; ++i) formed[i] = fields.Key(from[i].depth - minDepth, from[i].materialID, from[i].textureID);
   std::vector<uint32_t>& counts = workspace.counts;
   if (total <= (n >= 1024 ? 11 : 8)) {
-    // One counting pass.
+    // One counting pass, which counts each key as it is formed.
     const size_t radix = size_t{1} << total;
     counts.assign(radix, 0);
     // The storage in locals: stores into counts and records could otherwise alias the vectors' fields.
     uint32_t* const count = counts.data();
-    for (size_t i = 0; i < n; ++i) ++count[formed[i]];
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t key = former.Key(from[i].depth, from[i].materialID, from[i].textureID);
+      formed[i] = key;
+      ++count[key];
+    }
     uint32_t offset = 0;
     for (size_t d = 0; d < radix; ++d) {
       const uint32_t c = count[d];
@@ -537,6 +602,7 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
     for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
     return;
   }
+  for (size_t i = 0; i < n; ++i) formed[i] = former.Key(from[i].depth, from[i].materialID, from[i].textureID);
   std::vector<PackedKey>& keys = workspace.packed;
   keys.resize(n);
   for (size_t i = 0; i < n; ++i) keys[i] = {formed[i], static_cast<uint32_t>(i)};
@@ -630,7 +696,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
           EntersGrid(item, bucket) ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
       maxDepth = std::max(maxDepth, depth);
       out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      ranges.Add(item.materialID, static_cast<uint32_t>(item.textureID));
+      ranges.Add(item);
       ++i;
       continue;
     }

@@ -144,14 +144,19 @@ std::string ReadSortModel() {
 TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
   const std::string model = ReadSortModel();
   ASSERT_FALSE(model.empty());
-  // Items large against the bucket, and small ones, whose entries the grid keeps in finer cells.
+  // Items large against the bucket, and small ones, whose entries the grid keeps in finer cells. Barriers
+  // give records material and texture 0; canvases without them order by materials and textures whose
+  // least values are far from 0 (negative materials, textures whose unsigned range spans the top bit).
   struct Case {
     uint32_t seed;
     float largest;
     int32_t bucket;
+    int32_t firstMaterial = 1, firstTexture = 0;
+    bool barriers = true;
   };
   for (const Case& c : {Case{1, 300, 100}, Case{2, 300, 100}, Case{3, 300, 100}, Case{4, 300, 100}, Case{5, 30, 100},
-                        Case{6, 12, 100}, Case{7, 30, 2000}}) {
+                        Case{6, 12, 100}, Case{7, 30, 2000}, Case{8, 30, 100, -40, 1000000, false},
+                        Case{9, 300, 100, 7000, -1, false}, Case{10, 30, 100, -2, 5, false}}) {
     const uint32_t seed = c.seed;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> place(-200.0f, 1000.0f), size(1.0f, c.largest);
@@ -162,13 +167,18 @@ TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
     input.precision(9);
     for (int i = 0; i < 300; ++i) {
       const float x = place(random), y = place(random);
-      CanvasSortItem item = Item(1 + pick(random) % 3, x, y, x + size(random), y + size(random), pick(random) % 3);
+      CanvasSortItem item = Item(c.firstMaterial + pick(random) % 3, x, y, x + size(random), y + size(random),
+                                 c.firstTexture + pick(random) % 3);
       item.alphaOnly = pick(random) < 10;
       item.clipping = pick(random) < 30;
       if (item.clipping)
         for (int k = 0; k < 4; ++k) item.clipRect[k] = clips[pick(random) % 2][k];
       item.flat = pick(random) >= 3;
       item.placeholder = pick(random) < 2;
+      if (!c.barriers) {
+        item.flat = true;
+        item.placeholder = false;
+      }
       item.sequenceIndex = i;
       input << "item " << i << " " << item.materialID << " " << item.textureID << " " << item.alphaOnly << " "
             << item.clipping << " " << item.flat << " " << item.placeholder;
