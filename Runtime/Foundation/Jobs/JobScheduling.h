@@ -140,6 +140,8 @@ class SharedJobForEach : public NonCopyable {
   static void Help(void* self, unsigned job);
   static void HelpOffered(void* self);
   void RunClaims(int32_t participant);
+  // Whether each helper has counted itself in on a share of its own (so no share is left to take).
+  bool EveryShareBegun() const;
   // Waits for the helpers, taking stalled shares meanwhile; false when the fence must be synced (a
   // helper has not begun, or one stays inside an index for longer than the stall time).
   bool WaitForHelpers();
