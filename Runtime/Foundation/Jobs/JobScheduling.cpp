@@ -205,7 +205,7 @@ void SharedJobForEach::Help(void* self, unsigned job) {
   // transfers overlap instead of following one another before the first index runs.
   const int32_t participant = static_cast<int32_t>(job) + 1;
   if (participant < kMaxShares) PrefetchForWrite(&each->m_Shares[participant].range);
-  PrefetchForWrite(&each->m_Helpers);
+  __builtin_prefetch(each->m_Data);
   each->m_Helpers.begun.fetch_add(1, std::memory_order_relaxed);
   each->RunClaims(participant);
   // The helper's last touch of the object, and what orders its items' writes before the caller's return.
@@ -216,8 +216,6 @@ void SharedJobForEach::RunClaims(int32_t participant) {
   // Copies, so that the calls do not make every item read the fields again.
   const JobForEachFunction function = m_Function;
   void* const data = m_Data;
-  // The work's own record, written by the caller just before the hand-over, is the first index's first read.
-  __builtin_prefetch(data);
   const int32_t shares = m_ShareCount;
   // One index a claim. The owner's first claim marks its share as begun, and from then on the share is
   // the owner's alone: another thread taking its last indices would only pull those records into its own

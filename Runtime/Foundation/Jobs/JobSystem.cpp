@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Runtime/Foundation/Jobs/JobRecords.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
@@ -109,8 +110,9 @@ bool JobSystem::RunOffer() {
   JobOffer* offer = m_Offer.load(std::memory_order_relaxed);
   if (offer == nullptr) return false;
   // Only the taker reads the offer: one withdrawn meanwhile may be gone, and the exchange fails then. A
-  // prefetch reads nothing, so the offer's line may come while the exchange takes the word's.
-  __builtin_prefetch(offer);
+  // prefetch reads nothing, so the offer's line may come while the exchange takes the word's; it is
+  // asked for writing, as an offer's work usually counts itself in beside it.
+  PrefetchForWrite(offer);
   if (!m_Offer.compare_exchange_strong(offer, nullptr, std::memory_order_acquire, std::memory_order_relaxed))
     return false;
   offer->run(offer->data);
