@@ -119,6 +119,32 @@ struct Animator::Passes {
     std::atomic<bool> leftForMainThread{false};
   };
 
+  // A pass reads an entry's records one after another (the Animator, then its avatar records and its
+  // object), so each miss waits for the one before it. The entries a thread takes follow each other:
+  // two ahead its Animator's lines are asked for, one ahead (its Animator by then at hand) the records
+  // it points to. An entry another thread takes costs only the prefetches.
+  static void FetchAhead(const Batch& batch, unsigned index) {
+    const dynamic_array<DirectorRootEntry>& entries = *batch.entries;
+    if (index + 2 < entries.size())
+      if (const auto* later = static_cast<const Animator*>(entries[index + 2].player)) {
+        __builtin_prefetch(later);
+        __builtin_prefetch(&later->m_EvaluationContext);
+        __builtin_prefetch(&later->m_AvatarSet);
+        __builtin_prefetch(&later->m_BindingSet);
+        __builtin_prefetch(&later->m_PendingEvents);
+        __builtin_prefetch(&later->m_BoundPlayable);
+      }
+    if (index + 1 >= entries.size()) return;
+    const auto* next = static_cast<const Animator*>(entries[index + 1].player);
+    if (next == nullptr) return;
+    const AnimatorAvatarSet& set = next->m_AvatarSet;
+    __builtin_prefetch(set.input);
+    __builtin_prefetch(set.memory);
+    __builtin_prefetch(set.workspace);
+    __builtin_prefetch(set.output);
+    __builtin_prefetch(next->GetGameObjectPtr());
+  }
+
   static void LeaveToMainThread(const Batch& batch, Slot& slot, Step step) {
     slot.step = step;
     const_cast<Batch&>(batch).leftForMainThread.store(true, std::memory_order_relaxed);
@@ -349,6 +375,7 @@ struct Animator::Passes {
     // asked for now, it arrives while this entry is evaluated instead of stalling the next one.
     if (index + 1 < batch.entries->size())
       if (const PlayableGraphPlayer* next = (*batch.entries)[index + 1].graph) __builtin_prefetch(&next->GetFrameData());
+    FetchAhead(batch, index);
     auto* animator = static_cast<Animator*>(entry.player);
     if (animator == nullptr) return;
     if (entry.updatesRoot) {
@@ -397,6 +424,7 @@ struct Animator::Passes {
     const Batch& batch = *static_cast<const Batch*>(data);
     Slot& slot = batch.slots[index];
     slot = Slot{0, index, kSkipped};
+    FetchAhead(batch, index);
     auto* animator = static_cast<Animator*>((*batch.entries)[index].player);
     if (animator == nullptr || !animator->GetEnabled()) return;
     if (!animator->IsInitialised() || IsHuman(*animator)) {
@@ -406,13 +434,14 @@ struct Animator::Passes {
     animator->EnsureInitialised();
     if (!animator->m_Visible) return;
     animator->m_AvatarSet.workspace->m_WriteBackRequested = true;
-    WritePose(animator);
+    // The write-back and the tail share the transform's look-up.
     GameObject* gameObject = animator->GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    WritePose(*animator, transform);
     if (gameObject == nullptr || !gameObject->IsActive()) {
       slot.step = kFinished;
       return;
     }
-    Transform* transform = gameObject->GetTransform();
     if (!SecondPassTailIsQuiet(*animator, transform)) {
       LeaveToMainThread(batch, slot, kWorkDone);
       return;
@@ -553,13 +582,18 @@ struct Animator::Passes {
 
   static void WritePose(void* data) {
     Animator& animator = *static_cast<Animator*>(data);
+    if (!animator.m_AvatarSet.workspace->m_WriteBackRequested) return;
+    WritePose(animator, animator.m_HasTransformHierarchy ? animator.GetGameObject().GetTransform() : nullptr);
+  }
+
+  // own is the Animator's transform, looked up by the caller (read only with a transform hierarchy).
+  static void WritePose(Animator& animator, Transform* own) {
     AnimatorAvatarSet& set = animator.m_AvatarSet;
     if (!set.workspace->m_WriteBackRequested) return;
     set.workspace->m_WriteBackRequested = false;
     if (animator.m_HasTransformHierarchy) {
       if (IsHuman(animator) && set.transformBindings != nullptr && set.output->m_AvatarPose != nullptr)
         animation::WriteSkeletonPoseToTransforms(*set.transformBindings, *set.output->m_AvatarPose, 1);
-      Transform* own = animator.GetGameObject().GetTransform();
       animation::WriteTransformValues(*animator.m_BindingSet.genericBindings, *set.output->m_Values, own);
     } else {
       BuildOptimizedPose(animator);

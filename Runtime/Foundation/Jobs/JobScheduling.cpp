@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
@@ -200,8 +201,13 @@ void SharedJobForEach::HelpOffered(void* self) { Help(self, 0); }
 
 void SharedJobForEach::Help(void* self, unsigned job) {
   auto* each = static_cast<SharedJobForEach*>(self);
+  // Every line a helper touches first was last written by the caller: asked for together, their
+  // transfers overlap instead of following one another before the first index runs.
+  const int32_t participant = static_cast<int32_t>(job) + 1;
+  if (participant < kMaxShares) PrefetchForWrite(&each->m_Shares[participant].range);
+  __builtin_prefetch(each->m_Data);
   each->m_Helpers.begun.fetch_add(1, std::memory_order_relaxed);
-  each->RunClaims(static_cast<int32_t>(job) + 1);
+  each->RunClaims(participant);
   // The helper's last touch of the object, and what orders its items' writes before the caller's return.
   each->m_Helpers.left.fetch_add(1, std::memory_order_release);
 }
@@ -217,6 +223,9 @@ void SharedJobForEach::RunClaims(int32_t participant) {
   // late or busy elsewhere) is taken from its back by the threads that have run out.
   const int32_t first = participant % shares;
   for (int32_t k = 0; k < shares; ++k) {
+    // Once every helper owns a begun share there is nothing the caller may take from the back, and
+    // reading a share would take its line from the owner in the middle of its claims.
+    if (k == 1 && participant == 0 && EveryShareBegun()) break;
     std::atomic<uint64_t>& range = m_Shares[(first + k) % shares].range;
     const bool own = k == 0 && participant < shares;
     uint64_t v = range.load(std::memory_order_relaxed);
@@ -266,6 +275,12 @@ void SharedJobForEach::Finish() {
   SyncFence(m_Fence);
 }
 
+bool SharedJobForEach::EveryShareBegun() const {
+  // Each helper begins on a share of its own when there is one per helper; one counted in but not yet
+  // past its first claim begins its share next, or stalls, which the clock finds.
+  return m_HelperCount == m_ShareCount - 1 && m_Helpers.begun.load(std::memory_order_relaxed) == m_HelperCount;
+}
+
 bool SharedJobForEach::WaitForHelpers() {
   // A worker taken off its processor with its share begun would hold the caller up for as long as the
   // scheduler likes: a share whose next index has not moved for a while is taken from its back after
@@ -278,25 +293,29 @@ bool SharedJobForEach::WaitForHelpers() {
   uint64_t seen[kMaxShares];
   auto since = std::chrono::steady_clock::now();
   auto lastRead = since;
-  for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
   // The first poll reads them: a worker that has not come yet has had its whole share taken by the
-  // caller, and the fence then runs its job here at once.
+  // caller, and the fence then runs its job here at once. When every share is begun nothing hangs on
+  // that, and the first read waits for the clock like the others (the stall time counts from it).
+  bool haveSeen = !EveryShareBegun();
+  if (haveSeen)
+    for (int32_t s = 0; s < m_ShareCount; ++s) seen[s] = m_Shares[s].range.load(std::memory_order_relaxed);
   bool taking = false;
   for (uint32_t poll = 0;; ++poll) {
     if (m_Helpers.left.load(std::memory_order_acquire) == m_HelperCount) return true;
-    if (!taking && poll != 0 &&
+    if (!taking && (poll != 0 || !haveSeen) &&
         (poll % kPollsBetweenClockReads != 0 || std::chrono::steady_clock::now() - lastRead < kRangeReadInterval)) {
       SpinWaitHint();
       continue;
     }
     bool left = false;
-    bool moved = false;
+    bool moved = !haveSeen;
     for (int32_t s = 1; s < m_ShareCount; ++s) {
       const uint64_t v = m_Shares[s].range.load(std::memory_order_relaxed);
       left = left || (v & kShareIndexMask) < ((v >> 32) & kShareIndexMask);
       moved = moved || v != seen[s];
       seen[s] = v;
     }
+    haveSeen = true;
     const auto now = std::chrono::steady_clock::now();
     lastRead = now;
     if (moved) since = now;

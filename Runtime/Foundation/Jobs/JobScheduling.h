@@ -127,12 +127,12 @@ class SharedJobForEach : public NonCopyable {
       std::atomic<uint64_t> range;
     };
   };
-  // How many helper jobs have begun and how many have left, on a line of its own: the caller waits on
-  // this line, which each helper writes as it begins and as it leaves, and not on the ranges, which an
-  // owner writes at every index (polling them would pull the owner's line away from it at every claim).
-  // Once every helper has left, nothing touches the object any more and the caller returns without
-  // waiting for the jobs' completion to reach it.
-  struct alignas(64) Helpers {
+  // How many helper jobs have begun and how many have left. The caller waits on these, which each
+  // helper writes as it begins and as it leaves, and not on the ranges, which an owner writes at every
+  // index (polling them would pull the owner's line away from it at every claim). Once every helper has
+  // left, nothing touches the object any more and the caller returns without waiting for the jobs'
+  // completion to reach it.
+  struct Helpers {
     std::atomic<int32_t> begun{0};
     std::atomic<int32_t> left{0};
   };
@@ -140,21 +140,27 @@ class SharedJobForEach : public NonCopyable {
   static void Help(void* self, unsigned job);
   static void HelpOffered(void* self);
   void RunClaims(int32_t participant);
+  // Whether each helper has counted itself in on a share of its own (so no share is left to take).
+  bool EveryShareBegun() const;
   // Waits for the helpers, taking stalled shares meanwhile; false when the fence must be synced (a
   // helper has not begun, or one stays inside an index for longer than the stall time).
   bool WaitForHelpers();
 
+  // The first line holds what a helper reads as it comes in and the counts it writes: the caller writes
+  // it only before the hand-over and then reads it, so a helper's start takes one line from the caller
+  // for all of them, and its leaving one more.
   JobForEachFunction m_Function;
   void* m_Data;
   int32_t m_ShareCount = 1;
   int32_t m_HelperCount = 0;
-  JobFence m_Fence;
   // A lone helper's share, when a worker was looking for work, is offered to it rather than kicked as
   // a group: the caller then waits for the helper, or withdraws the offer, instead of syncing a fence.
   JobSystem::JobOffer m_Offer{&HelpOffered, this};
+  Helpers m_Helpers;
+  // The caller's own, away from the first line: written after the hand-over has begun.
+  alignas(64) JobFence m_Fence;
   bool m_Offered = false;
   Share m_Shares[kMaxShares];
-  Helpers m_Helpers;
 };
 
 // Collects one-job groups and queues them with one enqueue and one wake-up.

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Runtime/Foundation/Jobs/JobRecords.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
@@ -98,15 +99,21 @@ bool JobSystem::Offer(JobOffer* offer) {
 }
 
 bool JobSystem::Withdraw(JobOffer* offer) {
+  // Taken already, as usual: the word has moved on from this offer for good, and an exchange would only
+  // take its line from the workers polling it.
+  if (m_Offer.load(std::memory_order_relaxed) != offer) return false;
   JobOffer* expected = offer;
   return m_Offer.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed, std::memory_order_relaxed);
 }
 
 bool JobSystem::RunOffer() {
   JobOffer* offer = m_Offer.load(std::memory_order_relaxed);
-  // Only the taker reads the offer: one withdrawn meanwhile may be gone, and the exchange fails then.
-  if (offer == nullptr ||
-      !m_Offer.compare_exchange_strong(offer, nullptr, std::memory_order_acquire, std::memory_order_relaxed))
+  if (offer == nullptr) return false;
+  // Only the taker reads the offer: one withdrawn meanwhile may be gone, and the exchange fails then. A
+  // prefetch reads nothing, so the offer's line may come while the exchange takes the word's; it is
+  // asked for writing, as an offer's work usually counts itself in beside it.
+  PrefetchForWrite(offer);
+  if (!m_Offer.compare_exchange_strong(offer, nullptr, std::memory_order_acquire, std::memory_order_relaxed))
     return false;
   offer->run(offer->data);
   return true;
@@ -129,8 +136,10 @@ bool JobSystem::SpinForWork() {
       if ((round & 3) == 0 && std::chrono::steady_clock::now() > end) break;
       continue;
     }
-    for (int i = 0; i < 8; ++i) SpinWaitHint();
-    if ((round & 15) == 0) {
+    // One pause between looks: a pause takes some 35 ns here, and every one more between looks is as
+    // much again on a hand-over's start (the lines looked at stay in this cache until somebody writes).
+    SpinWaitHint();
+    if ((round & 127) == 0) {
       const auto now = std::chrono::steady_clock::now();
       if (now > end) break;
       yielding = now > yieldAfter;

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -845,5 +847,82 @@ TEST_P(JobBatchMeetingTest, EveryJobRunsOnceEveryFenceEndsDoneAndEveryGroupComes
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobBatchMeetingTest, ::testing::Values(GetProcessorCount(), 2));
+
+// An offer is run once by the worker that takes it or withdrawn by its owner, never both and never
+// neither. Withdrawn at once, the owner races the looking worker, so either may win a round; withdrawn
+// only after its run, the owner must be told it was too late. With the only worker busy in a job
+// nobody is looking, and the offer is refused.
+struct OfferRuns {
+  std::atomic<int> runs{0};
+};
+
+// Ordered, so that the owner seeing the count may reuse the offer's record the worker read before.
+void CountOfferRun(void* data) { static_cast<OfferRuns*>(data)->runs.fetch_add(1); }
+
+struct HeldInJob {
+  std::atomic<bool> began{false}, release{false};
+};
+
+void HoldInJob(void* data) {
+  auto* held = static_cast<HeldInJob*>(data);
+  held->began = true;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!held->release.load() && std::chrono::steady_clock::now() < giveUp) SpinWaitHint();
+}
+
+TEST(JobOfferTest, AnOfferRunsOnceOnAWorkerOrIsWithdrawnAndNobodyLookingRefusesIt) {
+  constexpr int kRounds = 2000;
+  auto records = std::make_unique<OfferRuns[]>(kRounds);
+  auto withdrawn = std::make_unique<bool[]>(kRounds);
+  {
+    ScopedJobSystem jobs(2);
+    ASSERT_EQ(GetJobWorkerThreadCount(), 1);
+    JobSystem& system = *GetJobSystem();
+    // The records stay until the workers have stopped, so a late run of a withdrawn offer is counted.
+    const auto waitFor = [](const std::function<bool()>& done) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::yield();
+      }
+    };
+    // A worker that has gone to sleep looks again once a kick wakes it.
+    const auto offerWhenLooking = [&](JobSystem::JobOffer* offer) {
+      return waitFor([&] {
+        if (system.Offer(offer)) return true;
+        JobFence wake;
+        ScheduleJob(wake, [](void*) {}, nullptr, kJobScheduleKickNow);
+        SyncFence(wake);
+        return false;
+      });
+    };
+    for (int round = 0; round < kRounds; ++round) {
+      OfferRuns& record = records[static_cast<size_t>(round)];
+      JobSystem::JobOffer offer{&CountOfferRun, &record};
+      // The worker looks only between jobs and before it sleeps: offered until it is looking.
+      ASSERT_TRUE(offerWhenLooking(&offer)) << round;
+      const bool atOnce = round % 2 == 0;
+      if (atOnce && system.Withdraw(&offer)) {
+        withdrawn[static_cast<size_t>(round)] = true;
+        continue;
+      }
+      ASSERT_TRUE(waitFor([&] { return record.runs.load() == 1; })) << round;
+      EXPECT_FALSE(system.Withdraw(&offer)) << round;
+    }
+    HeldInJob held;
+    JobFence holding;
+    ScheduleJob(holding, &HoldInJob, &held, kJobScheduleKickNow);
+    ASSERT_TRUE(waitFor([&] { return held.began.load(); }));
+    OfferRuns refused;
+    JobSystem::JobOffer offer{&CountOfferRun, &refused};
+    EXPECT_FALSE(system.Offer(&offer));
+    held.release = true;
+    SyncFence(holding);
+    EXPECT_EQ(refused.runs.load(), 0);
+  }
+  for (int round = 0; round < kRounds; ++round)
+    ASSERT_EQ(records[static_cast<size_t>(round)].runs.load(), withdrawn[static_cast<size_t>(round)] ? 0 : 1) << round;
+}
 
 }  // namespace
