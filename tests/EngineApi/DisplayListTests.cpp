@@ -51,9 +51,28 @@ OrvexEngine_Display_o* Element(size_t index) {
   return static_cast<OrvexEngine_Display_o**>(TravikArrayElements(Statics()->displays))[index];
 }
 
-// Declared first: the list's state lives for the process, and this looks at it before anything changes it.
+// The list's state lives for the process: each test puts the list, the main display and the callback back
+// as it found them, so that the other sees the list the engine's start-up left whichever runs first.
+class ScopedDisplayList {
+ public:
+  ScopedDisplayList()
+      : m_Displays(Statics()->displays), m_Main(Statics()->_mainDisplay), m_Callback(Statics()->onDisplaysUpdated) {}
+  ~ScopedDisplayList() {
+    Statics()->displays = m_Displays;
+    Statics()->_mainDisplay = m_Main;
+    Statics()->onDisplaysUpdated = m_Callback;
+  }
+
+ private:
+  // On the stack for the test's length, where the collector looks.
+  TravikArray* m_Displays;
+  OrvexEngine_Display_o* m_Main;
+  OrvexEngine_Display_DisplaysUpdatedHandler_o* m_Callback;
+};
+
 TEST(DisplayListTest, TheManagedListFollowsWhatTheEngineHandsIt) {
   EnsureStarted();
+  ScopedDisplayList restore;
   // Before the engine's first list: one display whose native pointer is 0, and it is the main one.
   EXPECT_EQ(std::vector<intptr_t>{0}, NativeDisplays());
   EXPECT_EQ(Element(0), Statics()->_mainDisplay);
@@ -77,6 +96,7 @@ TEST(DisplayListTest, TheManagedListFollowsWhatTheEngineHandsIt) {
 // on the next frame's deferred events, with its target.
 TEST(DisplayListTest, ThePlatformsScreensReachScriptsAndTheCallbackHearsOnTheNextFrame) {
   ScopedScriptingManager scripting;
+  ScopedDisplayList restore;
   ProcessDeferredIOSEvents();  // nothing left from earlier tests
   TravikClass* handlerClass = nullptr;
   {

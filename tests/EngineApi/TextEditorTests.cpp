@@ -85,6 +85,18 @@ void ReleaseNoneStyle() {
   statics->s_None = nullptr;
 }
 
+// The GUI module's shut-down frees the record of every managed event still alive: the key table a test's
+// key events built and the current event a test made would then wrap nothing in the next test's module.
+// Forgotten with the module, so that the next test finds them as a first start does and builds them anew.
+void ForgetTheModulesEvents() {
+  TravikClass* editorClass = Class("OrvexEngine", "TextEditor");
+  travik::vm::Class::Init(editorClass);
+  static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields)->s_Keyactions = nullptr;
+  TravikClass* eventClass = Class("OrvexEngine", "Event");
+  travik::vm::Class::Init(eventClass);
+  static_cast<OrvexEngine_Event_StaticFields*>(eventClass->staticFields)->s_Current = nullptr;
+}
+
 class TextEditorTest : public ::testing::Test {
  protected:
   // The GUI module started as the engine's start-up starts it: it owns the keyboard control's state.
@@ -98,6 +110,7 @@ class TextEditorTest : public ::testing::Test {
     SetCopyBuffer(u"");
     ReleaseNoneStyle();
     CleanupIMGUIModule(nullptr);
+    ForgetTheModulesEvents();
   }
 
   // An editor holding the text with the given ends, already focused so that moves do not take focus.
@@ -458,6 +471,7 @@ class TextEditorFontTest : public text_test::DynamicFontTest {
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
     CleanupIMGUIModule(nullptr);
+    ForgetTheModulesEvents();
     DynamicFontTest::TearDown();
   }
 
