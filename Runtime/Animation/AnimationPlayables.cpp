@@ -328,55 +328,60 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
 }
 
 void AnimationClipPlayable::CollectEvents(dynamic_array<AnimationClipEventRange>& events, float weight) {
+  // Most clips have no events: their frame costs these tests, not the range's set-up.
   const bool hasEvents = m_Clip != nullptr && !m_Clip->m_Events.empty();
   if (m_EventState != 0 && hasEvents &&
-      (weight > 0 || (m_EventFlags & (kEventFlagFireAtEnds | kEventFlagClampToTransition)) != 0)) {
-    AnimationClipEventRange range;
-    range.clip = m_Clip;
-    range.stateInfo = m_StateInfo;
-    range.clipInstanceID = m_Clip->GetInstanceID();
-    range.weight = weight;
-    range.speed = m_ClipSpeed * m_StateInfo.m_SpeedMultiplier;
-    const kinemo::ClipMuscleConstant* constant = m_Clip->GetMuscleClip();
-    float length = ClipLength(constant);
-    if (length == 0.0f) length = 1.0f;
-    const float start = constant != nullptr ? constant->m_StartTime : 0.0f;
-    const float stop = constant != nullptr ? constant->m_StopTime : 1.0f;
-    const bool loop = constant != nullptr && constant->m_LoopTime;
-    const float cycle = (constant != nullptr ? constant->m_CycleOffset : 0.0f) + m_CycleOffset;
-    const bool negative = m_Time < 0;
-    float normalized = 0, whole = 0;
-    range.time = kinemo::ComputeClipTime(loop, normalized, whole, negative, m_Time / length, start, stop, cycle,
-                                         m_ClipSpeed);
-    range.previousTime = kinemo::ComputeClipTime(loop, normalized, whole, negative, m_PreviousTime / length, start,
-                                                 stop, cycle, m_ClipSpeed);
-    bool complete = false;
-    if ((m_EventFlags & kEventFlagFireAtEnds) != 0) {
-      if (range.time == 0.0f || range.previousTime == 0.0f) {
-        range.previousTime = -0.000001f;
-        complete = true;
-      } else if (range.time == 1.0f || range.previousTime == 1.0f) {
-        range.previousTime = 1.000001f;
-        complete = true;
-      }
+      (weight > 0 || (m_EventFlags & (kEventFlagFireAtEnds | kEventFlagClampToTransition)) != 0))
+    AppendEventRange(events, weight);
+  // A clip is usually a leaf of its graph.
+  if (GetInputCount() > 0) AnimationPlayable::CollectEvents(events, weight);
+}
+
+void AnimationClipPlayable::AppendEventRange(dynamic_array<AnimationClipEventRange>& events, float weight) {
+  AnimationClipEventRange range;
+  range.clip = m_Clip;
+  range.stateInfo = m_StateInfo;
+  range.clipInstanceID = m_Clip->GetInstanceID();
+  range.weight = weight;
+  range.speed = m_ClipSpeed * m_StateInfo.m_SpeedMultiplier;
+  const kinemo::ClipMuscleConstant* constant = m_Clip->GetMuscleClip();
+  float length = ClipLength(constant);
+  if (length == 0.0f) length = 1.0f;
+  const float start = constant != nullptr ? constant->m_StartTime : 0.0f;
+  const float stop = constant != nullptr ? constant->m_StopTime : 1.0f;
+  const bool loop = constant != nullptr && constant->m_LoopTime;
+  const float cycle = (constant != nullptr ? constant->m_CycleOffset : 0.0f) + m_CycleOffset;
+  const bool negative = m_Time < 0;
+  float normalized = 0, whole = 0;
+  range.time = kinemo::ComputeClipTime(loop, normalized, whole, negative, m_Time / length, start, stop, cycle,
+                                       m_ClipSpeed);
+  range.previousTime = kinemo::ComputeClipTime(loop, normalized, whole, negative, m_PreviousTime / length, start,
+                                               stop, cycle, m_ClipSpeed);
+  bool complete = false;
+  if ((m_EventFlags & kEventFlagFireAtEnds) != 0) {
+    if (range.time == 0.0f || range.previousTime == 0.0f) {
+      range.previousTime = -0.000001f;
+      complete = true;
+    } else if (range.time == 1.0f || range.previousTime == 1.0f) {
+      range.previousTime = 1.000001f;
+      complete = true;
     }
-    if (!complete && (m_EventFlags & kEventFlagClampToTransition) != 0 && loop && m_StateMachineMemory != nullptr) {
-      const kinemo::StateMachineMemory& memory = *m_StateMachineMemory;
-      float n = 0;
-      const float a = kinemo::ComputeClipTime(true, normalized, n, memory.m_TransitionStartTime < 0,
-                                              memory.m_TransitionStartTime, start, stop, cycle, m_ClipSpeed);
-      const float reported = ClipLength(constant);
-      const float duration =
-          memory.m_FixedTransition ? memory.m_TransitionDuration : memory.m_TransitionDuration * reported;
-      const float end = a + ((a == 0.0f && n != 0.0f) ? reported : 0.0f) + duration;
-      if (end <= stop) {
-        range.time = end;
-        if (range.previousTime > end) range.previousTime = end;
-      }
-    }
-    events.push_back(range);
   }
-  AnimationPlayable::CollectEvents(events, weight);
+  if (!complete && (m_EventFlags & kEventFlagClampToTransition) != 0 && loop && m_StateMachineMemory != nullptr) {
+    const kinemo::StateMachineMemory& memory = *m_StateMachineMemory;
+    float n = 0;
+    const float a = kinemo::ComputeClipTime(true, normalized, n, memory.m_TransitionStartTime < 0,
+                                            memory.m_TransitionStartTime, start, stop, cycle, m_ClipSpeed);
+    const float reported = ClipLength(constant);
+    const float duration =
+        memory.m_FixedTransition ? memory.m_TransitionDuration : memory.m_TransitionDuration * reported;
+    const float end = a + ((a == 0.0f && n != 0.0f) ? reported : 0.0f) + duration;
+    if (end <= stop) {
+      range.time = end;
+      if (range.previousTime > end) range.previousTime = end;
+    }
+  }
+  events.push_back(range);
 }
 
 // --- mixer ---------------------------------------------------------------------------------------------

@@ -183,6 +183,8 @@ class AnimationClipPlayable final : public AnimationPlayable {
 
  private:
   void DestroyClipMemory();
+  // The range of this frame's events of the clip, which has some.
+  void AppendEventRange(dynamic_array<AnimationClipEventRange>& events, float weight);
 
   AnimationClip* m_Clip = nullptr;
   const kinemo::ClipMuscleConstant* m_ClipConstant = nullptr;

@@ -234,11 +234,12 @@ struct Animator::Passes {
       }
     }
 
-    kinemo::AvatarPivotMotion(constant, input, *set.memory, *set.workspace, avatarOutput);
+    // The pivot is a human's (the motion does nothing for any other avatar).
+    const bool human = kinemo::AvatarConstantIsHuman(&constant);
+    if (human) kinemo::AvatarPivotMotion(constant, input, *set.memory, *set.workspace, avatarOutput);
 
     const kinemo::AnimationSet* animationSet =
         animator.m_BindingSet.clipSet != nullptr ? animator.m_BindingSet.clipSet->animationSet : nullptr;
-    const bool human = kinemo::AvatarConstantIsHuman(&constant);
     const bool generic = constant.m_RootMotionBoneIndex != -1 || (animationSet != nullptr && animationSet->m_Flags != 0);
     if ((human || generic) && avatarOutput.m_Motion != nullptr) {
       const kinemo::float4 q = kinemo::Normalize(set.memory->m_AvatarX.q);
@@ -345,6 +346,12 @@ struct Animator::Passes {
     animator.m_AvatarSet.memory->m_SkeletonPoseOutputReady = false;
   }
 
+  // For a job that found the Animator initialised: all EnsureInitialised still does then is hand a
+  // controller playable the Animator's speed, so without one there is no call to make.
+  static void KeepInitialised(Animator& animator) {
+    if (animator.m_ControllerPlayable != nullptr) animator.EnsureInitialised();
+  }
+
   static bool Culled(const Animator& animator) {
     return animator.m_CullingMode == kCullCompletely && !animator.m_AvatarSet.memory->m_FirstEval &&
            !animator.m_Visible;
@@ -395,7 +402,7 @@ struct Animator::Passes {
       LeaveToMainThread(batch, slot, kOnMainThread);
       return;
     }
-    animator->EnsureInitialised();
+    KeepInitialised(*animator);
     if (Culled(*animator)) return;
     PrepareInput(*animator, batch);
     Evaluate(animator);
@@ -431,7 +438,7 @@ struct Animator::Passes {
       LeaveToMainThread(batch, slot, kOnMainThread);
       return;
     }
-    animator->EnsureInitialised();
+    KeepInitialised(*animator);
     if (!animator->m_Visible) return;
     animator->m_AvatarSet.workspace->m_WriteBackRequested = true;
     // The write-back and the tail share the transform's look-up.
@@ -592,7 +599,7 @@ struct Animator::Passes {
     if (!set.workspace->m_WriteBackRequested) return;
     set.workspace->m_WriteBackRequested = false;
     if (animator.m_HasTransformHierarchy) {
-      if (IsHuman(animator) && set.transformBindings != nullptr && set.output->m_AvatarPose != nullptr)
+      if (set.transformBindings != nullptr && set.output->m_AvatarPose != nullptr && IsHuman(animator))
         animation::WriteSkeletonPoseToTransforms(*set.transformBindings, *set.output->m_AvatarPose, 1);
       animation::WriteTransformValues(*animator.m_BindingSet.genericBindings, *set.output->m_Values, own);
     } else {

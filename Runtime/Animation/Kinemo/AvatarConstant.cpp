@@ -107,8 +107,4 @@ bool AvatarConstantIsValid(const AvatarConstant& constant) {
   return true;
 }
 
-bool AvatarConstantIsHuman(const AvatarConstant* constant) {
-  return constant != nullptr && !constant->m_Human.IsNull() && NodeCount(constant->m_Human->m_Skeleton) > 0;
-}
-
 }  // namespace kinemo

@@ -21,7 +21,11 @@ void DestroyAvatarConstant(AvatarConstant* constant, memory::Allocator& allocato
 // trusts of stored data (SkeletonIsValid).
 bool AvatarConstantIsValid(const AvatarConstant& constant);
 
-// The constant has a human whose skeleton has at least one node: what humanoid evaluation needs.
-bool AvatarConstantIsHuman(const AvatarConstant* constant);
+// The constant has a human whose skeleton has at least one node: what humanoid evaluation needs. Asked
+// of every Animator in each pass, so it is made in place.
+inline bool AvatarConstantIsHuman(const AvatarConstant* constant) {
+  return constant != nullptr && !constant->m_Human.IsNull() && !constant->m_Human->m_Skeleton.IsNull() &&
+         constant->m_Human->m_Skeleton->m_Count > 0;
+}
 
 }  // namespace kinemo
