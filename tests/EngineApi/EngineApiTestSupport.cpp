@@ -1,10 +1,6 @@
 #include "EngineApiTestSupport.h"
 
 #include <gc/gc.h>
-#include <gtest/gtest-spi.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "BuildPaths.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -28,37 +24,6 @@ void EnsureStarted() {
     return InitializeTravik(build_paths::kManagedDataDir, build_paths::kManagedDataDir, 1, argv);
   }();
   ASSERT_TRUE(started);
-}
-
-namespace {
-
-// In the copy, which reports nothing of its own: its failures are printed where the test that started it
-// shows what it said, and its exit code says whether there were any.
-[[noreturn]] void RunChecksAndExit(const std::function<void()>& checks) {
-  ::testing::TestPartResultArray results;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
-                                                         &results);
-    checks();
-  }
-  int failures = 0;
-  for (int i = 0; i < results.size(); ++i) {
-    const ::testing::TestPartResult& result = results.GetTestPartResult(i);
-    if (!result.failed()) continue;
-    ++failures;
-    std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?", result.line_number(),
-                 result.message());
-  }
-  std::fflush(nullptr);
-  _exit(failures == 0 ? 0 : 1);
-}
-
-}  // namespace
-
-void ExpectPassesInAFreshProcess(const std::function<void()>& checks) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Nothing else may reach the copy's error output: a sanitizer's report there fails the test as well.
-  EXPECT_EXIT(RunChecksAndExit(checks), ::testing::ExitedWithCode(0), "^$");
 }
 
 ScopedScriptingManager::ScopedScriptingManager() {

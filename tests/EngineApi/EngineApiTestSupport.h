@@ -4,7 +4,6 @@
 // the engine's natives are registered as in the player.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,11 +16,6 @@ class MonoManager;
 namespace engine_api_test {
 
 void EnsureStarted();
-
-// Runs the checks in a fresh copy of this test program, for what lasts the process once it has been used
-// (a wrapper's resolved native, a cache of types met): the test fails with the messages of the checks
-// that failed there.
-void ExpectPassesInAFreshProcess(const std::function<void()>& checks);
 
 // A scripting manager over the engine assembly in its slot, loaded the way the global managers file
 // loads it (so the engine's core class table is filled); destroyed with the scope.

@@ -10,6 +10,7 @@
 #include "OrvexEngine.h"
 #include "OrvexEngine/Json/JsonCodec.h"
 #include "TravikApi.h"
+#include "tests/Common/FreshProcess.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
 

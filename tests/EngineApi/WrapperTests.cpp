@@ -5,6 +5,7 @@
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "tests/Common/FreshProcess.h"
 
 using namespace engine_api_test;
 
