@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,7 +33,10 @@ namespace {
 }  // namespace
 
 void ExpectPassesInAFreshProcess(const std::function<void()>& checks) {
-  // A program started again, not a fork: the test process's threads and runtime state stay behind.
+  // A program started again, not a fork: the test process's threads and runtime state stay behind. The
+  // style is put back for the program's other death tests.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunChecksAndExit(checks), ::testing::ExitedWithCode(0), "^$");
+  GTEST_FLAG_SET(death_test_style, style);
 }

@@ -46,6 +46,7 @@ size_t FoldersIn(const std::string& path) {
 TEST(TestProgramScratchFolder, AProgramThatExitsFromATestRemovesItsFolder) {
   TemporaryFolder base;
   ASSERT_TRUE(base.IsValid());
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   {
     ScopedVariable folder("TMPDIR", base.Path().c_str());
@@ -60,6 +61,7 @@ TEST(TestProgramScratchFolder, AProgramThatExitsFromATestRemovesItsFolder) {
     EXPECT_EXIT(_exit(0), ::testing::ExitedWithCode(0), "");
   }
   EXPECT_EQ(FoldersIn(base.Path()), 1u);
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
