@@ -3,8 +3,6 @@
 // else gives the empty string and raises nothing. The characters are counted before the string is
 // allocated and then converted into it unchecked, so a count that disagreed with the conversion would
 // write past the string: the sanitizer sees that.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -12,6 +10,7 @@
 
 #include <utf8.h>
 
+#include "Foundation/Files/TemporaryFolder.h"
 #include "FuzzCheck.h"
 #include "TravikRecords.h"
 #include "gc/GarbageCollector.h"
@@ -23,9 +22,11 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   travik::gc::GarbageCollector::Initialize();
   travik::utils::StartupCallbacks::RunAll();
-  // The cache maps "<data folder>/Metadata/global-metadata.dat"; the test assembly's file is copied there.
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("orvex-fuzz-string-" + std::to_string(getpid()));
+  // The cache maps "<data folder>/Metadata/global-metadata.dat"; the test assembly's file is copied there,
+  // into a folder of this process's own, removed with what is in it when the process ends.
+  static TemporaryFolder data("orvex-fuzz-string-");
+  FUZZ_CHECK(data.IsValid());
+  const std::filesystem::path folder = data.Path();
   std::filesystem::create_directories(folder / "Metadata");
   std::filesystem::copy_file(build_paths::kFuzzMetadataFile, folder / "Metadata" / "global-metadata.dat",
                              std::filesystem::copy_options::overwrite_existing);

@@ -2,8 +2,6 @@
 // of the test assembly, and after a load that succeeds the readers that follow the file's indexes
 // without checks (class set-up, string literals, field constants). The input is the whole file; the
 // cache is shut down after each input so the next one loads afresh in the same process.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "Foundation/Files/TemporaryFolder.h"
 #include "FuzzCheck.h"
 #include "TravikRecords.h"
 #include "metadata/MetadataValidation.h"
@@ -52,8 +51,11 @@ void ReadEverything(const uint8_t* file) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   travik::utils::StartupCallbacks::RunAll();
-  // The cache maps "<data folder>/Metadata/global-metadata.dat": one folder per process.
-  gDataFolder = (std::filesystem::temp_directory_path() / ("orvex-fuzz-metadata-" + std::to_string(getpid()))).string();
+  // The cache maps "<data folder>/Metadata/global-metadata.dat": one folder per process, removed with
+  // what is in it when the process ends.
+  static TemporaryFolder folder("orvex-fuzz-metadata-");
+  FUZZ_CHECK(folder.IsValid());
+  gDataFolder = folder.Path();
   std::filesystem::create_directories(gDataFolder + "/Metadata");
   return 0;
 }

@@ -158,6 +158,15 @@ void OrvexEngine_Event_Internal_MakeMasterEventCurrent(TravikObject*, int32_t di
   OrvexEngine_Event_Internal_SetNativeEvent(master, master->m_Ptr, nullptr);
 }
 
+// The GUI module's shut-down calls this as it frees every event's record: the current event and the text
+// editor's key table would otherwise hand scripts of the next module events that wrap nothing. The master
+// event stays; the next module gives it a record when it first makes it current.
+void OrvexEngine_Event_Internal_ForgetModuleEvents(TravikObject*, const MethodInfo*) {
+  OrvexEngine_Event_Internal_ForgetModuleEvents_ResolveUsages();
+  Statics(OrvexEngine_Event_Internal_ForgetModuleEvents_use_eventClass)->s_Current = nullptr;
+  OrvexEngine_TextEditor_ForgetKeyActions(nullptr, nullptr);
+}
+
 OrvexEngine_Vector2_t OrvexEngine_Event_get_mousePosition(OrvexEngine_Event_o* self, const MethodInfo*) {
   OrvexEngine_Vector2_t value{};
   OrvexEngine_Event_Internal_GetMousePosition(self, &value, nullptr);

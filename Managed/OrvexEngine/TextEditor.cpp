@@ -476,6 +476,13 @@ void OrvexEngine_TextEditor_MapKey(TravikObject*, TravikString* key, int32_t ope
       travik_value_box(OrvexEngine_TextEditor_MapKey_use_intClass, &operation), nullptr);
 }
 
+void OrvexEngine_TextEditor_ForgetKeyActions(TravikObject*, const MethodInfo*) {
+  OrvexEngine_TextEditor_ForgetKeyActions_ResolveUsages();
+  TravikClass* editorClass = OrvexEngine_TextEditor_ForgetKeyActions_use_editorClass;
+  travik::vm::Runtime::RunStaticConstructor(editorClass);
+  static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields)->s_Keyactions = nullptr;
+}
+
 bool OrvexEngine_TextEditor_UsesDesktopKeys(TravikObject*, int32_t platform, TravikString* operatingSystem,
                                             const MethodInfo*) {
   if (platform == 0 || platform == 1 || platform == 3 || platform == 4) return true;

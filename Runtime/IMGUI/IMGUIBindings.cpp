@@ -32,6 +32,7 @@
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
 namespace {
@@ -209,6 +210,15 @@ void ReleaseManagedGUIEventRecords() {
   {
     std::lock_guard<std::mutex> lock(gLiveEventsMutex);
     events.swap(gLiveEvents);
+  }
+  if (events.empty()) return;
+  // The managed side forgets what holds such events (the current event, the text editor's key table),
+  // so that a module started again in this process finds them as a first start does. Its class is the
+  // wrappers' own: at the player's shut-down the scripting manager's lookups are already gone.
+  ScriptingInvocation forget(ScriptingObjectGetClass(events.front().wrapper), "Internal_ForgetModuleEvents");
+  if (forget.method != nullptr) {
+    ScriptingExceptionPtr exception = nullptr;
+    forget.Invoke(&exception);
   }
   // A wrapper still alive keeps no pointer to a freed record: the master event makes a new one when the
   // module runs again in this process.

@@ -56,8 +56,9 @@ void RectOffset_CUSTOM_INTERNAL_CALL_Remove(ScriptingObjectPtr self, const Rectf
 // state take the one of the event's own display (out of range: display 0).
 void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex);
 void Event_CUSTOM_Cleanup(ScriptingObjectPtr self);
-// Frees the records of managed events still alive (the master event lives in a static field); the GUI
-// module's shut-down calls it. A managed event cleaned up later only forgets its record.
+// Frees the records of managed events still alive (the master event lives in a static field), after the
+// managed side has forgotten the current event and the text editor's key table; the GUI module's
+// shut-down calls it. A managed event cleaned up later only forgets its record.
 void ReleaseManagedGUIEventRecords();
 int32_t Event_Get_Custom_PropRawType(ScriptingObjectPtr self);
 int32_t Event_Get_Custom_PropType(ScriptingObjectPtr self);

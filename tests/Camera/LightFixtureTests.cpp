@@ -75,6 +75,8 @@ class LightFixture : public ::testing::Test {
   static void SetUpTestSuite() {
     little = RunWriter("<");
     big = RunWriter(">");
+    // The suite is set up again on each round of a repeated run: the path is the latest writer's alone.
+    probePath.clear();
     RunProbeWriter("<", little, &probePath);
     RunProbeWriter(">", big, nullptr);
   }

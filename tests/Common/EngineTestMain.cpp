@@ -33,14 +33,28 @@ std::map<std::string, TestChildJob>& Jobs() {
 
 // Each test program writes its scratch files into a folder of its own: tests name their files, and two
 // programs running the same tests at once (two build trees on one machine) must not overwrite each
-// other's. Child jobs inherit the folder through the variable; the program that made it removes it.
-std::string MakePrivateTempDir() {
-  if (const char* given = std::getenv("TEST_TMPDIR"); given != nullptr && given[0] != '\0') return {};
+// other's. Child jobs inherit the folder through the variable; the program that made it removes it,
+// whether it returns from main or ends through exit (as a test or the engine may), but only in its own
+// process: the forked child of a death test that exits leaves its parent's folder alone.
+std::string gPrivateTempDir;
+pid_t gPrivateTempDirOwner = 0;
+
+void RemovePrivateTempDir() {
+  if (gPrivateTempDir.empty() || getpid() != gPrivateTempDirOwner) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(gPrivateTempDir, ignored);
+  gPrivateTempDir.clear();
+}
+
+void MakePrivateTempDir() {
+  if (const char* given = std::getenv("TEST_TMPDIR"); given != nullptr && given[0] != '\0') return;
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orvex-tests-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  gPrivateTempDir = pattern;
+  gPrivateTempDirOwner = getpid();
+  std::atexit(&RemovePrivateTempDir);
   setenv("TEST_TMPDIR", (pattern + "/").c_str(), 1);
-  return pattern;
 }
 
 }  // namespace
@@ -90,14 +104,11 @@ int main(int argc, char** argv) {
   RunStaticInitializers();
   RegisterEngineClassCallbacks();
   RegisterAllClasses();
-  const std::string privateTempDir = MakePrivateTempDir();
+  MakePrivateTempDir();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   CleanupAllClasses();
   CleanupStaticInitializers();
-  if (!privateTempDir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(privateTempDir, ignored);
-  }
+  RemovePrivateTempDir();
   return result;
 }

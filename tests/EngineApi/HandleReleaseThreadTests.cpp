@@ -98,6 +98,8 @@ void Count() {
 TEST(HandleReleaseThreadTest, FinalizersFreeTheirRecordsAndLeaveThePlatformToTheMainThread) {
   EnsureStarted();
   gMainThread = std::this_thread::get_id();
+  gCalls = 0;
+  gCallsOffMain = 0;
   OnScreenKeyboardPlatform platform;
   platform.create = [](int, bool, bool, bool, bool, const char*, const char*) { Count(); };
   platform.show = platform.hide = [] { Count(); };

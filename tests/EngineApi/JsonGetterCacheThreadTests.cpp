@@ -10,6 +10,7 @@
 #include "OrvexEngine.h"
 #include "OrvexEngine/Json/JsonCodec.h"
 #include "TravikApi.h"
+#include "tests/Common/FreshProcess.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
 
@@ -17,14 +18,11 @@ using namespace engine_api_test;
 
 namespace {
 
-class JsonGetterCacheThreadTest : public ::testing::Test {
- protected:
-  void SetUp() override { EnsureStarted(); }
-};
-
 // Eight threads converting objects of types none has met before: every type gets one getter list, and
-// every thread reads the same members.
-TEST_F(JsonGetterCacheThreadTest, TheGetterCacheGrowsOnEightThreads) {
+// every thread reads the same members. The cache lives as long as the process, so this runs in a fresh
+// copy of the program, where no earlier test or round has met these types.
+void EightThreadsMeetEightNewTypes() {
+  EnsureStarted();
   const char* types[][2] = {{"System", "Version"},         {"System.Collections", "ArrayList"},
                             {"System", "TimeSpan"},        {"System.Reflection", "Missing"},
                             {"System", "EventArgs"},       {"System", "UnhandledExceptionEventArgs"},
@@ -60,6 +58,10 @@ TEST_F(JsonGetterCacheThreadTest, TheGetterCacheGrowsOnEightThreads) {
   EXPECT_EQ(before + classes.size(), orvex_engine::json::GetterTypeCount());
   for (int t = 1; t < 8; ++t) EXPECT_EQ(seen[0], seen[static_cast<size_t>(t)]) << t;
   EXPECT_EQ(6, seen[0][1]);  // the list's readable properties without parameters
+}
+
+TEST(JsonGetterCacheThreadTest, TheGetterCacheGrowsOnEightThreads) {
+  ExpectPassesInAFreshProcess(&EightThreadsMeetEightNewTypes);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "OrvexEngine.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -85,18 +86,6 @@ void ReleaseNoneStyle() {
   statics->s_None = nullptr;
 }
 
-// The GUI module's shut-down frees the record of every managed event still alive: the key table a test's
-// key events built and the current event a test made would then wrap nothing in the next test's module.
-// Forgotten with the module, so that the next test finds them as a first start does and builds them anew.
-void ForgetTheModulesEvents() {
-  TravikClass* editorClass = Class("OrvexEngine", "TextEditor");
-  travik::vm::Class::Init(editorClass);
-  static_cast<OrvexEngine_TextEditor_StaticFields*>(editorClass->staticFields)->s_Keyactions = nullptr;
-  TravikClass* eventClass = Class("OrvexEngine", "Event");
-  travik::vm::Class::Init(eventClass);
-  static_cast<OrvexEngine_Event_StaticFields*>(eventClass->staticFields)->s_Current = nullptr;
-}
-
 class TextEditorTest : public ::testing::Test {
  protected:
   // The GUI module started as the engine's start-up starts it: it owns the keyboard control's state.
@@ -110,7 +99,6 @@ class TextEditorTest : public ::testing::Test {
     SetCopyBuffer(u"");
     ReleaseNoneStyle();
     CleanupIMGUIModule(nullptr);
-    ForgetTheModulesEvents();
   }
 
   // An editor holding the text with the given ends, already focused so that moves do not take focus.
@@ -370,6 +358,30 @@ TEST_F(TextEditorTest, KeyEventsRunTheirOperationsWithCapsLockIgnored) {
   EXPECT_EQ(u"one twotwo", Text(clip));
 }
 
+// The GUI module's shut-down frees the record of every managed event: a module started again in the
+// same process starts as the first did, with no current event until it makes its master event current
+// and a key table built anew on the next key, both wrapping records of the new module.
+TEST_F(TextEditorTest, AModuleStartedAgainFindsNoEventOfTheOneBefore) {
+  Editor* before = Make(u"ab", 2, 2);
+  ASSERT_TRUE(OrvexEngine_TextEditor_HandleKeyEvent(before, Key("backspace"), nullptr));
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 0, nullptr);
+  ASSERT_NE(nullptr, OrvexEngine_Event_get_current(nullptr, nullptr));
+  CleanupIMGUIModule(nullptr);
+  InitializeIMGUIModule(nullptr);
+
+  EXPECT_EQ(nullptr, OrvexEngine_Event_get_current(nullptr, nullptr));
+  Editor* after = Make(u"ab", 2, 2);
+  bool handled = false;
+  EXPECT_EQ("", Raised([&] { handled = OrvexEngine_TextEditor_HandleKeyEvent(after, Key("backspace"), nullptr); }));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(u"a", Text(after));
+  OrvexEngine_Event_Internal_MakeMasterEventCurrent(nullptr, 0, nullptr);
+  OrvexEngine_Event_o* current = OrvexEngine_Event_get_current(nullptr, nullptr);
+  ASSERT_NE(nullptr, current);
+  EXPECT_EQ(reinterpret_cast<InputEvent*>(current->m_Ptr), &GetGUIState(0).GetEvent());
+  EXPECT_EQ("", Raised([&] { OrvexEngine_Event_set_modifiers(current, 1, nullptr); }));
+}
+
 // Every description parses to a key, the sets run their operations in the order the table gives, and no
 // description of the shared keys and one set equals another (a later one would silently replace it).
 TEST_F(TextEditorTest, EveryKeyDescriptionParsesAndEachSetBindsDistinctKeys) {
@@ -471,7 +483,6 @@ class TextEditorFontTest : public text_test::DynamicFontTest {
     SetManagerInContext(kManagerSlotInputManager, nullptr);
     DestroySingleObject(m_Input);
     CleanupIMGUIModule(nullptr);
-    ForgetTheModulesEvents();
     DynamicFontTest::TearDown();
   }
 

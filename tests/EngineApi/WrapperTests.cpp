@@ -5,6 +5,7 @@
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "tests/Common/FreshProcess.h"
 
 using namespace engine_api_test;
 
@@ -16,7 +17,9 @@ TravikArray* CountCall(System_Type_o*) {
   return nullptr;
 }
 
-TEST(WrapperTest, AMissingNativeRaisesWithTheSignatureAndALaterCallLooksAgain) {
+// The wrapper's first calls: a wrapper resolves its native once for the process, so these run in a fresh
+// copy of the program, where no earlier test or round has resolved it.
+void AMissingNativeRaisesThenALaterCallLooksAgain() {
   EnsureStarted();
   // Registering null takes the name out of the registry; nothing else calls this wrapper.
   ScriptingAddInternalCall("OrvexEngine.Object::FindSceneObjectsOfType", nullptr);
@@ -31,6 +34,10 @@ TEST(WrapperTest, AMissingNativeRaisesWithTheSignatureAndALaterCallLooksAgain) {
   ScriptingAddInternalCall("OrvexEngine.Object::FindSceneObjectsOfType", nullptr);
   OrvexEngine_Object_FindSceneObjectsOfType(nullptr, nullptr, nullptr);
   EXPECT_EQ(2, g_Calls);
+}
+
+TEST(WrapperTest, AMissingNativeRaisesWithTheSignatureAndALaterCallLooksAgain) {
+  ExpectPassesInAFreshProcess(&AMissingNativeRaisesThenALaterCallLooksAgain);
 }
 
 }  // namespace

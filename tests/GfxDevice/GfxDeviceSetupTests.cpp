@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "tests/Common/FreshProcess.h"
 
 namespace {
 
@@ -237,7 +238,9 @@ TEST_F(GfxDeviceSetupTest, TheClientFactoryMakesTheDeviceTheFlagsAskFor) {
   }
 }
 
-TEST(PluginInterfaceRegistry, FirstRegistrationWinsAndTheGraphicsInterfaceIsThere) {
+// A registration lasts the process (plug-ins are never unloaded): the checks run in a fresh copy of the
+// program, where no earlier round has registered the interface.
+void FirstRegistrationWins() {
   PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
   const PluginInterfaceGUID guid = {0x1234, 0x5678};
   EXPECT_EQ(registry->GetInterface(guid), nullptr);
@@ -249,6 +252,10 @@ TEST(PluginInterfaceRegistry, FirstRegistrationWinsAndTheGraphicsInterfaceIsTher
   auto* graphics = static_cast<GraphicsPluginInterface*>(registry->GetInterface(kGraphicsPluginInterfaceGUID));
   ASSERT_NE(graphics, nullptr);
   EXPECT_EQ(graphics->GetRenderer, &GetGraphicsPluginRenderer);
+}
+
+TEST(PluginInterfaceRegistry, FirstRegistrationWinsAndTheGraphicsInterfaceIsThere) {
+  ExpectPassesInAFreshProcess(&FirstRegistrationWins);
 }
 
 std::vector<int> gEvents;

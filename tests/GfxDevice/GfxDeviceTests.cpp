@@ -529,6 +529,7 @@ TEST(FlipRectYForTarget, TurnsRowsTopDownAndClampsToTheTarget) {
 int gTextureReloads = 0, gRenderTextureReleases = 0;
 
 TEST(ReloadGfxResources, RunsEachStepItsFlagAsks) {
+  gTextureReloads = gRenderTextureReleases = 0;
   const GfxDevicePlayerHooks saved = GetGfxDevicePlayerHooks();
   GfxDevicePlayerHooks hooks = saved;
   hooks.reloadAllTextures = [] { ++gTextureReloads; };

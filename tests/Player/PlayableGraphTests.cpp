@@ -13,6 +13,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Player/Director/Playable.h"
+#include "tests/Common/FreshProcess.h"
 
 namespace {
 
@@ -894,7 +895,9 @@ TEST(PlayableTest, TheHashOfANodeFollowsItsInputsAndPlayStateAsTheyChange) {
   }
 }
 
-TEST(PlayablePortPoolTest, AcquireReleaseAndRefillKeepTheCounters) {
+// Each refill doubles what the drained class ever made, and the drain takes all of it: the pool lives as
+// long as the process, so the checks run in a fresh copy of the program, where no earlier round grew it.
+void AcquireReleaseAndRefill() {
   constexpr int kClass = 3;
   const PlayablePortPool::Counters start = PlayablePortPool::GetCounters();
   // Drain the class's idle storages until one has to be made on demand.
@@ -933,5 +936,7 @@ TEST(PlayablePortPoolTest, AcquireReleaseAndRefillKeepTheCounters) {
     PlayablePortPool::Release(s);
   }
 }
+
+TEST(PlayablePortPoolTest, AcquireReleaseAndRefillKeepTheCounters) { ExpectPassesInAFreshProcess(&AcquireReleaseAndRefill); }
 
 }  // namespace

@@ -116,6 +116,8 @@ FastPropertyName gMany[700];
 std::vector<std::string> gManyNames;
 
 TEST(FastPropertyName, RecordsQueuedBeforeStartUpGetTheirIDsAtEveryStartUp) {
+  // As static construction leaves them, whatever an earlier round of this test gave them.
+  for (FastPropertyName& record : gEarly) record = FastPropertyName();
   shader_tests::ShutDownShaderSystem();
   ClearPropertyNameStartupQueue();
   EXPECT_EQ(GetPropertyNameID("_Color"), -1) << "a record that ends with the call is never queued";
