@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 
 #include "Runtime/Foundation/Math/SimdKernelHelpers.h"
+#if ORVEX_HAS_AVX_KERNELS
+#include <immintrin.h>
+#endif
 #endif
 
 #include "Runtime/UI/Canvas.h"
@@ -101,11 +104,11 @@ struct GridView {
                                                static_cast<size_t>(place) * kPlaceBytes);
   }
 
-  // The cell (x, y); the cells of the following ys come after it.
-  GridCell* At(int32_t x, int32_t y) const {
-    // Cell (0, 0)'s place is a constant offset, so the cell's place is one multiply and two adds.
+  // The cell at a span's corner offset (see CellSpan); the cells of the following rows come after it.
+  GridCell* At(int32_t corner) const {
+    // Cell (0, 0)'s place is a constant offset, so the cell's place is one add.
     constexpr ptrdiff_t kOrigin = static_cast<ptrdiff_t>(kCellLimit) * static_cast<ptrdiff_t>(kGridSide) + kCellLimit;
-    return cells + kOrigin + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(kGridSide) + static_cast<ptrdiff_t>(y);
+    return cells + kOrigin + corner;
   }
   uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
   // Room for more links, the links in use kept.
@@ -202,41 +205,98 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
                     CellCeil(item.hi[1], bucket) > CellFloor(item.lo[1], bucket));
 }
 
-// The entry cells of a rectangle that enters the grid: columns from x0 and rows from y0. Scaled by the
-// reciprocal: distinct floats stay distinct and in order when multiplied in double precision, which is all
-// that keeps overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on
-// a cell edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
+// The entry cells of a rectangle that enters the grid. Scaled by the reciprocal: distinct floats stay
+// distinct and in order when multiplied in double precision, which is all that keeps overlapping
+// rectangles in a common cell. A rectangle without width (or turned inside out) on a cell edge still
+// takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
 struct CellSpan {
-  int32_t x0, y0, columns, rows;
+  int32_t corner;  // the first cell's offset from cell (0, 0): its column times kGridSide plus its row
+  // Bits 0 and 1: more than one column, more than one row; bits 2 and 3: more than two of each. Below 4
+  // the rectangle takes one, two or four cells.
+  int shape;
+#if defined(__SSE2__)
+  __m128i lessCounts;  // 0 less the column and row counts in lanes 0 and 1
+  int32_t Columns() const { return -_mm_cvtsi128_si32(lessCounts); }
+  int32_t Rows() const { return -_mm_cvtsi128_si32(_mm_shuffle_epi32(lessCounts, _MM_SHUFFLE(1, 1, 1, 1))); }
+#else
+  int32_t columns, rows;
+  int32_t Columns() const { return columns; }
+  int32_t Rows() const { return rows; }
+#endif
 };
 
-CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 #if defined(__SSE2__)
-  // Both axes at once, with the scalar forms' steps: scale in double precision, clamp, truncate, and
-  // correct the truncation towards the floor (low edges) or the ceiling (high edges).
-  const __m128d scale = _mm_set1_pd(inverse);
-  const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.lo)))), scale);
-  const __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.hi)))), scale);
-  const __m128d qLo = _mm_min_pd(_mm_max_pd(lo, _mm_set1_pd(-kCellLimit)), _mm_set1_pd(kCellLimit - 1));
-  const __m128d qHi = _mm_min_pd(_mm_max_pd(hi, _mm_set1_pd(-kCellLimit + 1)), _mm_set1_pd(kCellLimit));
-  const __m128i tLo = _mm_cvttpd_epi32(qLo), tHi = _mm_cvttpd_epi32(qHi);
-  // The comparisons give 64-bit masks; their low halves line up with the truncated lanes.
-  const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(tLo), qLo)), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tHi), qHi)), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i floors = _mm_add_epi32(tLo, below), ceils = _mm_sub_epi32(tHi, above);
-  // At least one cell each way, both axes at once.
-  typedef int32_t Lanes __attribute__((vector_size(16)));
-  const Lanes least = reinterpret_cast<Lanes>(_mm_add_epi32(floors, _mm_set1_epi32(1)));
-  const Lanes high = reinterpret_cast<Lanes>(ceils);
-  const __m128i counts = _mm_sub_epi32(reinterpret_cast<__m128i>(high > least ? high : least), floors);
-  const int32_t x0 = _mm_cvtsi128_si32(floors), y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, _MM_SHUFFLE(1, 1, 1, 1)));
-  return {x0, y0, _mm_cvtsi128_si32(counts), _mm_cvtsi128_si32(_mm_shuffle_epi32(counts, _MM_SHUFFLE(1, 1, 1, 1)))};
-#else
-  const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
-  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1) - x0,
-          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1) - y0};
-#endif
+// The scale of the low edges and its negation for the high ones: the floor of a negated high edge is the
+// negated ceiling of the edge, so the four edges take one rounding towards minus infinity, and the clamp
+// of the low edges to -kCellLimit..kCellLimit-1 is that of the high ones to -kCellLimit+1..kCellLimit.
+struct CellScale {
+  alignas(32) double lanes[4];  // the scale twice, then negated twice
+  explicit CellScale(double inverse) : lanes{inverse, inverse, -inverse, -inverse} {}
+};
+
+constexpr double kLeastCell = -kCellLimit, kMostCell = kCellLimit - 1;
+
+// floor(q) clamped, for lanes that are finite: clamped first, then truncated and moved down where the
+// truncation went up (the bounds are whole, so the order gives the same cell).
+inline __m128i ClampedFloors(__m128d q) {
+  q = _mm_min_pd(_mm_max_pd(q, _mm_set1_pd(kLeastCell)), _mm_set1_pd(kMostCell));
+  const __m128i t = _mm_cvttpd_epi32(q);
+  // The comparison gives 64-bit masks; their low halves line up with the truncated lanes.
+  return _mm_add_epi32(t, _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q)), _MM_SHUFFLE(3, 1, 2, 0)));
 }
+
+#if ORVEX_HAS_AVX_KERNELS
+// The four edges' cells in one 256-bit register and one rounding instruction. Compiled for AVX on its
+// own so that the SSE2 build, which never calls it, holds no AVX instruction; it is inlined into the AVX
+// entry only.
+__attribute__((target("avx"))) inline __m128i EdgeCellsAvx(__m128 lo, __m128 hi, const CellScale& scale) {
+  const __m256d q = _mm256_mul_pd(_mm256_cvtps_pd(_mm_movelh_ps(lo, hi)), _mm256_load_pd(scale.lanes));
+  const __m256d cells = _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(q), _mm256_set1_pd(kLeastCell)), _mm256_set1_pd(kMostCell));
+  return _mm256_cvttpd_epi32(cells);
+}
+#endif
+
+// The first column and row, and the last column and row past the end negated: lo's and hi's first two
+// lanes scaled and rounded, all in the cell range.
+template <bool kAvx>
+inline __m128i EdgeCells(__m128 lo, __m128 hi, const CellScale& scale) {
+#if ORVEX_HAS_AVX_KERNELS
+  if constexpr (kAvx) return EdgeCellsAvx(lo, hi, scale);
+#endif
+  return _mm_unpacklo_epi64(ClampedFloors(_mm_mul_pd(_mm_cvtps_pd(lo), _mm_load_pd(scale.lanes))),
+                            ClampedFloors(_mm_mul_pd(_mm_cvtps_pd(hi), _mm_load_pd(scale.lanes + 2))));
+}
+
+template <bool kAvx>
+inline CellSpan EntryCells(__m128 lo, __m128 hi, const CellScale& scale) {
+  const __m128i edges = EdgeCells<kAvx>(lo, hi, scale);  // x0, y0, -x1, -y1
+  // x0 - x1 and y0 - y1, at most -1: at least one cell each way.
+  const __m128i sums = _mm_add_epi32(edges, _mm_shuffle_epi32(edges, _MM_SHUFFLE(1, 0, 3, 2)));
+  typedef int32_t Lanes __attribute__((vector_size(16)));
+  const Lanes sumLanes = reinterpret_cast<Lanes>(sums), most = {-1, -1, -1, -1};
+  const __m128i lessCounts = reinterpret_cast<__m128i>(sumLanes < most ? sumLanes : most);
+  const __m128i more = _mm_unpacklo_epi64(_mm_cmplt_epi32(lessCounts, _mm_set1_epi32(-1)),
+                                          _mm_cmplt_epi32(lessCounts, _mm_set1_epi32(-2)));
+  // The column and row as 16-bit halves (both are within -128..127), multiplied and added in one step.
+  const __m128i corner = _mm_madd_epi16(_mm_packs_epi32(edges, edges), _mm_setr_epi16(static_cast<int16_t>(kGridSide), 1, 0, 0, 0, 0, 0, 0));
+  return {_mm_cvtsi128_si32(corner), _mm_movemask_ps(_mm_castsi128_ps(more)), lessCounts};
+}
+#else
+struct CellScale {
+  double inverse;
+  explicit CellScale(double value) : inverse(value) {}
+};
+
+template <bool kAvx>
+CellSpan EntryCells(const CanvasSortItem& item, const CellScale& scale) {
+  const double inverse = scale.inverse;
+  const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
+  const int32_t columns = std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1) - x0;
+  const int32_t rows = std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1) - y0;
+  const int shape = (columns > 1 ? 1 : 0) | (rows > 1 ? 2 : 0) | (columns > 2 ? 4 : 0) | (rows > 2 ? 8 : 0);
+  return {x0 * static_cast<int32_t>(kGridSide) + y0, shape, columns, rows};
+}
+#endif
 
 // What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
 // can share an entry's draw call, laid out as the entry lays them out.
@@ -303,7 +363,8 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
   return best;
 }
 
-// The depth above the grid's base of an item whose entry cells are span, entered in those cells.
+// The depth above the grid's base of an item whose entry cells are span, entered in those cells, with
+// room for its links.
 inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
   const ScanItem scan(item);
   GridEntry& entry = grid.entries[index];
@@ -318,39 +379,44 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   entry.flags = FlagsOf(item);
   entry.unused = 0;
 #endif
-  GridCell* const corner = grid.At(span.x0, span.y0);
+  GridCell* const corner = grid.At(span.corner);
   constexpr size_t height = kGridSide;
-  const size_t rows = static_cast<size_t>(span.rows);
-  const size_t columns = static_cast<size_t>(span.columns);
-  const size_t cells = columns * rows;
-  if (cells <= 2) {
-    // Most items lie in one cell or across one cell edge.
-    GridCell& first = *corner;
-    const uint32_t firstHead = grid.Head(first);
-    if (cells == 1) {
-      const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
-      grid.Push(first, firstHead, place, depth);
+  // Most items lie in one cell, across one cell edge or across a cell corner.
+  switch (span.shape) {
+    case 0: {
+      const uint32_t head = grid.Head(*corner);
+      const int32_t depth = std::max(ScanCell(grid, head, scan, -1), 0);
+      grid.Push(*corner, head, place, depth);
       return depth;
     }
-    GridCell& second = corner[columns == 2 ? height : 1];
-    const uint32_t secondHead = grid.Head(second);
-    const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
-    grid.Push(first, firstHead, place, depth);
-    grid.Push(second, secondHead, place, depth);
-    return depth;
-  }
-  if (columns == 2 && rows == 2) {
-    GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
-    uint32_t heads[4];
-    int32_t best = -1;
-    for (int k = 0; k < 4; ++k) {
-      heads[k] = grid.Head(*cellsOf[k]);
-      best = ScanCell(grid, heads[k], scan, best);
+    case 1:
+    case 2: {
+      GridCell& first = *corner;
+      GridCell& second = corner[span.shape == 1 ? height : 1];
+      const uint32_t firstHead = grid.Head(first), secondHead = grid.Head(second);
+      const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
+      grid.Push(first, firstHead, place, depth);
+      grid.Push(second, secondHead, place, depth);
+      return depth;
     }
-    const int32_t depth = std::max(best, 0);
-    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], place, depth);
-    return depth;
+    case 3: {
+      GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
+      uint32_t heads[4];
+      int32_t best = -1;
+      for (int k = 0; k < 4; ++k) {
+        heads[k] = grid.Head(*cellsOf[k]);
+        best = ScanCell(grid, heads[k], scan, best);
+      }
+      const int32_t depth = std::max(best, 0);
+      for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], place, depth);
+      return depth;
+    }
+    default:
+      break;
   }
+  const size_t rows = static_cast<size_t>(span.Rows());
+  const size_t columns = static_cast<size_t>(span.Columns());
+  if (grid.capacity - grid.used < columns * rows * kLinkPlaces) grid.Reserve(columns * rows);
   const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
@@ -361,16 +427,25 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   return depth;
 }
 
-int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
-  const CellSpan span = EntryCells(item, inverse);
-  const size_t cells = static_cast<size_t>(span.columns) * static_cast<size_t>(span.rows);
-  if (view.capacity - view.used < cells * kLinkPlaces) view.Reserve(cells);
+// The links an item takes without asking for room: those of one, two or four cells.
+constexpr uint32_t kLinksWithoutAsking = 4;
+
+template <bool kAvx>
+int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, const CellScale& scale) {
+#if defined(__SSE2__)
+  const CellSpan span = EntryCells<kAvx>(_mm_loadu_ps(item.lo), _mm_loadu_ps(item.hi), scale);
+#else
+  const CellSpan span = EntryCells<kAvx>(item, scale);
+#endif
+  if (view.capacity - view.used < kLinksWithoutAsking * kLinkPlaces) view.Reserve(kLinksWithoutAsking);
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
-  // could then be a store into its fields.
+  // could then be a store into its fields. An item in more cells grows the links in the local.
   GridView grid = view;
   const int32_t depth = DepthInCells(grid, span, item, index);
   view.used = grid.used;
+  view.links = grid.links;
+  view.capacity = grid.capacity;
   return base + depth;
 }
 
@@ -668,12 +743,13 @@ namespace {
 // The sort, built twice from this source like the vertex kernels: as plain SSE2 and, in the AVX entry
 // below, with the AVX encoding, whose three-operand forms save the register copies of the grid's
 // comparisons and cell arithmetic (the same operations in the same order, so the same records).
+template <bool kAvx>
 inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
                       std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
   SortWorkspace& workspace = ThreadWorkspace();
-  const double inverse = InverseCellSize(items, bucket);
+  const CellScale scale(InverseCellSize(items, bucket));
   std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   unsorted.resize(count);
   KeyRanges ranges;
@@ -693,7 +769,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
     const CanvasSortItem& item = all[i];
     if (item.flat && !item.placeholder) {
       const int32_t depth =
-          EntersGrid(item, bucket) ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
+          EntersGrid(item, bucket) ? ComputeGridDepth<kAvx>(view, base, item, static_cast<uint32_t>(i), scale) : base;
       maxDepth = std::max(maxDepth, depth);
       out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       ranges.Add(item);
@@ -718,7 +794,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
 #if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
 ORVEX_AVX_KERNEL void SortItemsAvx(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
                                    std::vector<CanvasSortRecord>& records) {
-  SortItems(items, bucketSize, records);
+  SortItems<true>(items, bucketSize, records);
 }
 #endif
 
@@ -734,5 +810,5 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
     return;
   }
 #endif
-  SortItems(items, bucketSize, records);
+  SortItems<false>(items, bucketSize, records);
 }
