@@ -61,22 +61,22 @@ struct GridLink {
   uint32_t next;  // the older link's place
 };
 
-// Links and entries are named by their places, their offsets in 8-byte units: a scan then reaches a
-// link or an entry by one scaled address instead of a shift and an add for every step.
+// Links and entries lie in one buffer and are named by their places, their offsets in 8-byte units: a
+// scan then reaches a link or an entry by one scaled address from one base instead of a shift and an add
+// for every step.
 constexpr uint32_t kPlaceBytes = 8;
 constexpr uint32_t kLinkPlaces = sizeof(GridLink) / kPlaceBytes;
 constexpr uint32_t kEntryPlaces = sizeof(GridEntry) / kPlaceBytes;
 static_assert(sizeof(GridLink) % kPlaceBytes == 0 && sizeof(GridEntry) % kPlaceBytes == 0);
 
-// The link at place 0 ends every list and stands for an empty cell: its depths are below any a scan asks
-// for.
+// A link that ends every list and stands for an empty cell: its depths are below any a scan asks for.
 constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
-// A cell's newest link, valid while the cell's stamp is the grid's (else the cell is empty).
-struct GridCell {
-  uint32_t stamp;
-  uint32_t head;
-};
+// A cell holds the place of its newest link. Places only grow, from one sort to the next on the same
+// thread and within a sort, and each run of items between barriers starts with a list end of its own:
+// a cell whose place lies below the run's list end is empty, so a cell's head is the larger of the two
+// and emptying the grid writes no cell.
+using GridCell = uint32_t;
 
 #if !defined(__SSE2__)
 int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
@@ -86,23 +86,24 @@ class SortGrid;
 
 // What the depth pass reads and moves of the grid, copied into its own registers: read through the
 // grid, the fields would be loaded again after every store into a cell or a link. Valid until the grid
-// is reset or emptied.
+// is reset.
 struct GridView {
   GridCell* cells;
-  GridLink* links;
-  GridEntry* entries;  // at the items' places
+  char* base;  // where place 0 would lie: the buffer starts at the sort's first place
   const CanvasSortItem* items;
   SortGrid* grid;
-  uint32_t stamp;
-  uint32_t used, capacity;  // of the links, as places
+  uint32_t firstEntry;  // the place of item 0's entry; item i's is i entries on
+  uint32_t listEnd;  // the place of the run's list end
+  uint32_t used, end;  // the next link's place and the buffer's end
 
   GridLink& LinkAt(uint32_t place) const {
-    return *reinterpret_cast<GridLink*>(reinterpret_cast<char*>(links) + static_cast<size_t>(place) * kPlaceBytes);
+    return *reinterpret_cast<GridLink*>(base + static_cast<size_t>(place) * kPlaceBytes);
   }
-  const GridEntry& EntryAt(uint32_t place) const {
-    return *reinterpret_cast<const GridEntry*>(reinterpret_cast<const char*>(entries) +
-                                               static_cast<size_t>(place) * kPlaceBytes);
+  GridEntry& EntryAt(uint32_t place) const {
+    return *reinterpret_cast<GridEntry*>(base + static_cast<size_t>(place) * kPlaceBytes);
   }
+  uint32_t EntryOf(uint32_t index) const { return firstEntry + index * kEntryPlaces; }
+  const CanvasSortItem& ItemOf(uint32_t entry) const { return items[(entry - firstEntry) / kEntryPlaces]; }
 
   // The cell at a span's corner offset (see CellSpan); the cells of the following rows come after it.
   GridCell* At(int32_t corner) const {
@@ -110,57 +111,83 @@ struct GridView {
     constexpr ptrdiff_t kOrigin = static_cast<ptrdiff_t>(kCellLimit) * static_cast<ptrdiff_t>(kGridSide) + kCellLimit;
     return cells + kOrigin + corner;
   }
-  uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
-  // Room for more links, the links in use kept.
+  uint32_t Head(const GridCell& cell) const { return std::max(cell, listEnd); }
+  // Room for more links, the links and entries in use kept.
   void Reserve(size_t more);
   // Enters the entry at the head of the cell, whose head link (as Head gave it) is given.
   void Push(GridCell& cell, uint32_t head, uint32_t entry, int32_t depth) {
     LinkAt(used) = {depth, std::max(depth, LinkAt(head).deepestSoFar), entry, head};
-    cell = {stamp, used};
+    cell = used;
+    used += kLinkPlaces;
+  }
+  // Every cell empty: the next run's list end after the links in use.
+  void Empty() {
+    Reserve(1);
+    LinkAt(used) = kListEnd;
+    listEnd = used;
     used += kLinkPlaces;
   }
 };
 
-// The cells of one sort's grid as one dense array over the whole cell range. Emptying the grid for a barrier only moves the stamp, and cells, links and entries keep their
-// memory from one sort to the next on the same thread, so a warm sort allocates nothing.
+// The cells of one sort's grid as one dense array over the whole cell range, and the buffer of its
+// list ends, entries and links. Cells and buffer keep their memory from one sort to the next on the same
+// thread, so a warm sort allocates nothing.
 class SortGrid {
  public:
-  // Every cell empty, for the items given.
-  void Reset(const std::vector<CanvasSortItem>& items) {
-    m_Items = items.data();
-    if (m_Cells.empty()) m_Cells.resize(kGridSide * kGridSide, GridCell{0, 0});
-    if (m_Entries.size() < items.size()) m_Entries.resize(items.size());
-    if (m_Links.empty()) m_Links.resize(1024);
-    m_Links[0] = kListEnd;
-    Empty();
-  }
-  void Empty() {
-    if (++m_Stamp == 0) {
-      for (GridCell& cell : m_Cells) cell.stamp = 0;
-      m_Stamp = 1;
+  // Every cell empty, for the items given: the buffer's first place follows every place named before.
+  GridView Reset(const std::vector<CanvasSortItem>& items) {
+    if (m_Cells.empty()) m_Cells.resize(kGridSide * kGridSide, 0);
+    // The list end, the entries and room for a thousand links.
+    const size_t blocks = 1 + items.size() + 512;
+    if (m_Blocks.size() < blocks) m_Blocks.resize(blocks);
+    if (m_Next > kRestartPlace) {
+      std::fill(m_Cells.begin(), m_Cells.end(), 0);
+      m_Next = 0;
     }
+    m_First = m_Next;
+    const Buffer buffer = Rebase();
+    GridView view{m_Cells.data(), buffer.base, items.data(), this, m_First + kEntryPlaces, m_First, 0, buffer.end};
+    view.LinkAt(m_First) = kListEnd;
+    view.used = view.EntryOf(static_cast<uint32_t>(items.size()));
+    return view;
   }
-  GridView Current() {
-    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, kLinkPlaces,
-            static_cast<uint32_t>(m_Links.size() * kLinkPlaces)};
+  // Where the buffer lies and ends (see GridView).
+  struct Buffer {
+    char* base;
+    uint32_t end;
+  };
+  // Room for links more links after the place used, the places in use kept. Returned rather than
+  // written into the view: the view's fields stay in registers only while nothing takes its address.
+  __attribute__((noinline)) Buffer Grow(uint32_t used, size_t links) {
+    const size_t needed = (used - m_First + links * kLinkPlaces + kEntryPlaces - 1) / kEntryPlaces;
+    m_Blocks.resize(std::max(needed, 2 * m_Blocks.size()));
+    return Rebase();
   }
-  __attribute__((noinline)) GridLink* GrowLinks(size_t needed) {
-    m_Links.resize(std::max(needed, 2 * m_Links.size()));
-    return m_Links.data();
-  }
-  size_t LinkCount() const { return m_Links.size(); }
 
  private:
+  // Past this first place a sort starts again from place 0 with every cell emptied, so that no place of
+  // a sort, nor a buffer's end, can wrap.
+  static constexpr uint32_t kRestartPlace = uint32_t{1} << 31;
+
+  Buffer Rebase() {
+    const Buffer buffer{reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(m_Blocks.data()) -
+                                                static_cast<uintptr_t>(m_First) * kPlaceBytes),
+                        m_First + static_cast<uint32_t>(m_Blocks.size() * kEntryPlaces)};
+    // Every place this sort may name lies below the end, so the next sort starts there.
+    m_Next = buffer.end;
+    return buffer;
+  }
+
   std::vector<GridCell> m_Cells;
-  std::vector<GridLink> m_Links;
-  std::vector<GridEntry> m_Entries;
-  const CanvasSortItem* m_Items = nullptr;
-  uint32_t m_Stamp = 1;
+  std::vector<GridEntry> m_Blocks;  // 32-byte blocks: one for the list end, one per entry, two links each
+  uint32_t m_First = 0, m_Next = 0;
 };
 
 void GridView::Reserve(size_t more) {
-  links = grid->GrowLinks(static_cast<size_t>(used / kLinkPlaces) + more);
-  capacity = static_cast<uint32_t>(grid->LinkCount() * kLinkPlaces);
+  if (end - used >= more * kLinkPlaces) return;
+  const SortGrid::Buffer buffer = grid->Grow(used, more);
+  base = buffer.base;
+  end = buffer.end;
 }
 // floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
 // first gives the same cell; the truncation then needs no library call.
@@ -357,7 +384,7 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
     const GridEntry& entry = grid.EntryAt(link.entry);
     if (!item.Overlaps(entry)) continue;
     bool differs = item.KeyDiffers(entry);
-    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry / kEntryPlaces], *item.item);
+    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.ItemOf(link.entry), *item.item);
     best = std::max(best, link.depth + (differs ? 1 : 0));
   }
   return best;
@@ -367,8 +394,8 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
 // room for its links.
 inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
   const ScanItem scan(item);
-  GridEntry& entry = grid.entries[index];
-  const uint32_t place = index * kEntryPlaces;
+  const uint32_t place = grid.EntryOf(index);
+  GridEntry& entry = grid.EntryAt(place);
 #if defined(__SSE2__)
   _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
   _mm_store_si128(reinterpret_cast<__m128i*>(&entry.material), scan.key);
@@ -416,7 +443,7 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   }
   const size_t rows = static_cast<size_t>(span.Rows());
   const size_t columns = static_cast<size_t>(span.Columns());
-  if (grid.capacity - grid.used < columns * rows * kLinkPlaces) grid.Reserve(columns * rows);
+  grid.Reserve(columns * rows);
   const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
@@ -437,15 +464,15 @@ int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& ite
 #else
   const CellSpan span = EntryCells<kAvx>(item, scale);
 #endif
-  if (view.capacity - view.used < kLinksWithoutAsking * kLinkPlaces) view.Reserve(kLinksWithoutAsking);
+  view.Reserve(kLinksWithoutAsking);
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
   // could then be a store into its fields. An item in more cells grows the links in the local.
   GridView grid = view;
   const int32_t depth = DepthInCells(grid, span, item, index);
   view.used = grid.used;
-  view.links = grid.links;
-  view.capacity = grid.capacity;
+  view.base = grid.base;
+  view.end = grid.end;
   return base + depth;
 }
 
@@ -759,8 +786,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
-  grid.Reset(items);
-  GridView view = grid.Current();
+  GridView view = grid.Reset(items);
   // The vectors' storage in locals: the stores into records could otherwise alias the workspace's
   // fields, which would be read again for every item.
   const CanvasSortItem* const all = items.data();
@@ -784,8 +810,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
     }
     if (i == count) break;
     ++maxDepth;
-    grid.Empty();
-    view = grid.Current();
+    view.Empty();
     base = maxDepth;
   }
   SortRecords(workspace, KeyFields(ranges), minDepth, maxDepth, records);
