@@ -242,9 +242,9 @@ struct CellSpan {
   // the rectangle takes one, two or four cells.
   int shape;
 #if defined(__SSE2__)
-  __m128i lessCounts;  // 0 less the column and row counts in lanes 0 and 1
-  int32_t Columns() const { return -_mm_cvtsi128_si32(lessCounts); }
-  int32_t Rows() const { return -_mm_cvtsi128_si32(_mm_shuffle_epi32(lessCounts, _MM_SHUFFLE(1, 1, 1, 1))); }
+  __m128i differences;  // the first column less the column past the last, then the same of the rows
+  int32_t Columns() const { return std::max(-_mm_cvtsi128_si32(differences), 1); }
+  int32_t Rows() const { return std::max(-_mm_cvtsi128_si32(_mm_shuffle_epi32(differences, _MM_SHUFFLE(1, 1, 1, 1))), 1); }
 #else
   int32_t columns, rows;
   int32_t Columns() const { return columns; }
@@ -262,11 +262,14 @@ struct CellScale {
 };
 
 constexpr double kLeastCell = -kCellLimit, kMostCell = kCellLimit - 1;
+// The bounds as vectors in memory, which the clamps read as operands.
+alignas(32) constexpr double kLeastCells[4] = {kLeastCell, kLeastCell, kLeastCell, kLeastCell};
+alignas(32) constexpr double kMostCells[4] = {kMostCell, kMostCell, kMostCell, kMostCell};
 
 // floor(q) clamped, for lanes that are finite: clamped first, then truncated and moved down where the
 // truncation went up (the bounds are whole, so the order gives the same cell).
 inline __m128i ClampedFloors(__m128d q) {
-  q = _mm_min_pd(_mm_max_pd(q, _mm_set1_pd(kLeastCell)), _mm_set1_pd(kMostCell));
+  q = _mm_min_pd(_mm_max_pd(q, _mm_load_pd(kLeastCells)), _mm_load_pd(kMostCells));
   const __m128i t = _mm_cvttpd_epi32(q);
   // The comparison gives 64-bit masks; their low halves line up with the truncated lanes.
   return _mm_add_epi32(t, _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q)), _MM_SHUFFLE(3, 1, 2, 0)));
@@ -278,7 +281,8 @@ inline __m128i ClampedFloors(__m128d q) {
 // entry only.
 __attribute__((target("avx"))) inline __m128i EdgeCellsAvx(__m128 lo, __m128 hi, const CellScale& scale) {
   const __m256d q = _mm256_mul_pd(_mm256_cvtps_pd(_mm_movelh_ps(lo, hi)), _mm256_load_pd(scale.lanes));
-  const __m256d cells = _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(q), _mm256_set1_pd(kLeastCell)), _mm256_set1_pd(kMostCell));
+  const __m256d cells =
+      _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(q), _mm256_load_pd(kLeastCells)), _mm256_load_pd(kMostCells));
   return _mm256_cvttpd_epi32(cells);
 }
 #endif
@@ -297,16 +301,13 @@ inline __m128i EdgeCells(__m128 lo, __m128 hi, const CellScale& scale) {
 template <bool kAvx>
 inline CellSpan EntryCells(__m128 lo, __m128 hi, const CellScale& scale) {
   const __m128i edges = EdgeCells<kAvx>(lo, hi, scale);  // x0, y0, -x1, -y1
-  // x0 - x1 and y0 - y1, at most -1: at least one cell each way.
-  const __m128i sums = _mm_add_epi32(edges, _mm_shuffle_epi32(edges, _MM_SHUFFLE(1, 0, 3, 2)));
-  typedef int32_t Lanes __attribute__((vector_size(16)));
-  const Lanes sumLanes = reinterpret_cast<Lanes>(sums), most = {-1, -1, -1, -1};
-  const __m128i lessCounts = reinterpret_cast<__m128i>(sumLanes < most ? sumLanes : most);
-  const __m128i more = _mm_unpacklo_epi64(_mm_cmplt_epi32(lessCounts, _mm_set1_epi32(-1)),
-                                          _mm_cmplt_epi32(lessCounts, _mm_set1_epi32(-2)));
+  // x0 - x1 and y0 - y1, twice: below -1 where the rectangle takes more than one cell that way, below -2
+  // where it takes more than two (it takes at least one each way).
+  const __m128i differences = _mm_add_epi32(edges, _mm_shuffle_epi32(edges, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128i more = _mm_cmplt_epi32(differences, _mm_setr_epi32(-1, -1, -2, -2));
   // The column and row as 16-bit halves (both are within -128..127), multiplied and added in one step.
   const __m128i corner = _mm_madd_epi16(_mm_packs_epi32(edges, edges), _mm_setr_epi16(static_cast<int16_t>(kGridSide), 1, 0, 0, 0, 0, 0, 0));
-  return {_mm_cvtsi128_si32(corner), _mm_movemask_ps(_mm_castsi128_ps(more)), lessCounts};
+  return {_mm_cvtsi128_si32(corner), _mm_movemask_ps(_mm_castsi128_ps(more)), differences};
 }
 #else
 struct CellScale {
