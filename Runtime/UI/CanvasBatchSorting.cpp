@@ -84,6 +84,13 @@ int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | 
 
 class SortGrid;
 
+// The depth pass takes its items in stretches and asks for room for the links of a whole stretch whose
+// items each take one, two or four cells, once: those items then ask for none. An item in more cells,
+// and a barrier's list end, ask for their own links and a stretch's more, so that the items after them
+// in the stretch still find room.
+constexpr size_t kStretchItems = 64;
+constexpr size_t kStretchLinks = 4 * kStretchItems;
+
 // What the depth pass reads and moves of the grid, copied into its own registers: read through the
 // grid, the fields would be loaded again after every store into a cell or a link. Valid until the grid
 // is reset.
@@ -122,7 +129,7 @@ struct GridView {
   }
   // Every cell empty: the next run's list end after the links in use.
   void Empty() {
-    Reserve(1);
+    Reserve(1 + kStretchLinks);
     LinkAt(used) = kListEnd;
     listEnd = used;
     used += kLinkPlaces;
@@ -444,7 +451,7 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   }
   const size_t rows = static_cast<size_t>(span.Rows());
   const size_t columns = static_cast<size_t>(span.Columns());
-  grid.Reserve(columns * rows);
+  grid.Reserve(columns * rows + kStretchLinks);
   const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
@@ -455,9 +462,6 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   return depth;
 }
 
-// The links an item takes without asking for room: those of one, two or four cells.
-constexpr uint32_t kLinksWithoutAsking = 4;
-
 template <bool kAvx>
 int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, const CellScale& scale) {
 #if defined(__SSE2__)
@@ -465,7 +469,6 @@ int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& ite
 #else
   const CellSpan span = EntryCells<kAvx>(item, scale);
 #endif
-  view.Reserve(kLinksWithoutAsking);
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
   // could then be a store into its fields. An item in more cells grows the links in the local.
@@ -662,7 +665,7 @@ struct KeyFormer {
 // The records of the depth pass into records in sorted order. A canvas's
 // handful of depths, materials and textures packs into a few bits, which one or two counting passes
 // order.
-void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
+__attribute__((noinline)) void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
                  std::vector<CanvasSortRecord>& records) {
   const std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   const size_t n = unsorted.size();
@@ -793,26 +796,29 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   const CanvasSortItem* const all = items.data();
   CanvasSortRecord* const out = unsorted.data();
   for (size_t i = 0; i < count;) {
-    const CanvasSortItem& item = all[i];
-    if (item.flat && !item.placeholder) {
-      const int32_t depth =
-          EntersGrid(item, bucket) ? ComputeGridDepth<kAvx>(view, base, item, static_cast<uint32_t>(i), scale) : base;
-      maxDepth = std::max(maxDepth, depth);
-      out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      ranges.Add(item);
-      ++i;
-      continue;
-    }
-    ranges.Add(0, 0);
-    while (i < count && (!all[i].flat || all[i].placeholder)) {
+    view.Reserve(kStretchLinks);
+    for (const size_t stop = std::min(count, i + kStretchItems); i < stop;) {
+      const CanvasSortItem& item = all[i];
+      if (item.flat && !item.placeholder) {
+        const int32_t depth =
+            EntersGrid(item, bucket) ? ComputeGridDepth<kAvx>(view, base, item, static_cast<uint32_t>(i), scale) : base;
+        maxDepth = std::max(maxDepth, depth);
+        out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+        ranges.Add(item);
+        ++i;
+        continue;
+      }
+      ranges.Add(0, 0);
+      while (i < count && (!all[i].flat || all[i].placeholder)) {
+        ++maxDepth;
+        out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
+        ++i;
+      }
+      if (i == count) break;
       ++maxDepth;
-      out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
-      ++i;
+      view.Empty();
+      base = maxDepth;
     }
-    if (i == count) break;
-    ++maxDepth;
-    view.Empty();
-    base = maxDepth;
   }
   SortRecords(workspace, KeyFields(ranges), minDepth, maxDepth, records);
 }
