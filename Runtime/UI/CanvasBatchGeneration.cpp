@@ -412,16 +412,26 @@ inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vO
 #if defined(__SSE2__)
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
-      // Two vertices a step: a quad's four take two steps of straight code. The count in a local: the
-      // vertex stores may alias anything, the item included, and would have it read again each step.
+      // A quad, the usual element, in straight code; other counts two vertices a step. The count in a
+      // local: the vertex stores may alias anything, the item included, and would have it read again
+      // each step.
       const uint32_t vertexCount = item.vertexCount;
-      uint32_t k = 0;
-      for (; k + 2 <= vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+      if (vertexCount == 4) {
         StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
         StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
+        StoreVertex(out + 2 * sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + 2 * positionStride),
+                    shared);
+        StoreVertex(out + 3 * sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + 3 * positionStride),
+                    shared);
+      } else {
+        uint32_t k = 0;
+        for (; k + 2 <= vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+          StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
+          StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
+        }
+        for (; k < vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
+          StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
       }
-      for (; k < vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
-        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {
         const VertexRegisters own = RegistersOf(TransformedChannels(mesh, M, divide, m, linear, item.firstVertex + k, defaults));
