@@ -136,8 +136,26 @@ CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sort
   return out;
 }
 
-void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear,
-                        CanvasBatches& out) {
+namespace {
+
+// The sub-batch of an item in a draw call from baseVertex.
+template <bool kLinear>
+void PutSubBatch(CanvasSubBatch& sub, const CanvasBatchItem& item, uint32_t baseVertex, float canvasAlpha) {
+  sub.item = &item;
+  sub.baseVertex = baseVertex;
+  if constexpr (kLinear) {
+    sub.colorMultiplier = ColorMultiplier(item, canvasAlpha, true);
+  } else {
+    // The canvas colour is white and stays so in gamma space: the multiplier's colour is the item's as
+    // it lies (times one, which changes no value), then its alpha.
+    std::memcpy(&sub.colorMultiplier, &item.color, sizeof(sub.colorMultiplier));
+    sub.colorMultiplier.a = canvasAlpha * item.color.a * item.groupAlpha;
+  }
+}
+
+// The batches, built once for each colour space so that no item asks which.
+template <bool kLinear>
+void BuildBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, CanvasBatches& out) {
   out.ranges.clear();
   out.drawCalls.clear();
   const size_t n = sorted.size();
@@ -174,7 +192,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
       for (;;) {
         if (next + kPrefetchAhead < n) PrefetchItem(items[next + kPrefetchAhead]);
         const CanvasBatchItem& y = *items[next];
-        subs[subCount++] = {&y, call.baseVertex, ColorMultiplier(y, canvasAlphaScale, linear)};
+        PutSubBatch<kLinear>(subs[subCount++], y, call.baseVertex, canvasAlphaScale);
         callVertices += y.vertexCount;
         V += y.vertexCount;
         I += y.indexCount;
@@ -196,6 +214,16 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
   out.subBatches.resize(subCount);
   out.vertexCount = V;
   out.indexCount = I;
+}
+
+}  // namespace
+
+void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear,
+                        CanvasBatches& out) {
+  if (linear)
+    BuildBatches<true>(sorted, canvasAlpha, out);
+  else
+    BuildBatches<false>(sorted, canvasAlpha, out);
 }
 
 namespace {
