@@ -222,12 +222,16 @@ int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<doubl
 // height (or turned inside out) must still cover a bucket.
 inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
 #if defined(__SSE2__)
-  // x - x is 0 for a finite x and NaN for an infinity or a NaN.
   const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-  const int finite = _mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)));
-  // Finite with width and height, the usual case, from the same registers (see below).
-  if ((finite & (_mm_movemask_ps(_mm_cmplt_ps(lo, hi)) | 0xC)) == 0xF) return true;
-  if (finite != 0xF) return false;
+  // Finite with width and height, the usual case (see below), whenever every lane's extent is above 0
+  // and below infinity: a NaN or an infinite edge gives no such extent. Finite edges whose extent
+  // overflows are asked below.
+  const __m128 extents = _mm_sub_ps(hi, lo);
+  if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(extents, _mm_setzero_ps()),
+                                 _mm_cmplt_ps(extents, _mm_set1_ps(std::numeric_limits<float>::infinity())))) == 0xF)
+    return true;
+  // x - x is 0 for a finite x and NaN for an infinity or a NaN.
+  if (_mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi))) != 0xF) return false;
 #else
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return false;
@@ -343,10 +347,9 @@ struct ScanItem {
   float hi[4];
   int32_t material, texture, flags;
 #endif
-  bool clipping;
   const CanvasSortItem* item;
 
-  explicit ScanItem(const CanvasSortItem& from) : clipping(from.clipping), item(&from) {
+  explicit ScanItem(const CanvasSortItem& from) : item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
     // The item's first 16 bytes moved down one word: material, texture, the flag bytes and a zero word.
@@ -378,6 +381,16 @@ struct ScanItem {
     return ((entry.material ^ material) | (entry.texture ^ texture) | (entry.flags ^ flags)) != 0;
 #endif
   }
+  // Whether an entry whose key the item's equals clips, and so the item: read from the entry, which the
+  // scan has at hand, rather than kept for every item.
+  static bool Clips(const GridEntry& entry) {
+#if defined(__SSE2__)
+    return reinterpret_cast<const uint8_t*>(&entry.flags)[offsetof(CanvasSortItem, clipping) -
+                                                          offsetof(CanvasSortItem, alphaOnly)] != 0;
+#else
+    return (entry.flags & 2) != 0;
+#endif
+  }
 };
 
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
@@ -392,7 +405,7 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
     const GridEntry& entry = grid.EntryAt(link.entry);
     if (!item.Overlaps(entry)) continue;
     bool differs = item.KeyDiffers(entry);
-    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.ItemOf(link.entry), *item.item);
+    if (!differs && ScanItem::Clips(entry)) differs = RenderItemsDiffer(grid.ItemOf(link.entry), *item.item);
     best = std::max(best, link.depth + (differs ? 1 : 0));
   }
   return best;
