@@ -337,6 +337,21 @@ CellSpan EntryCells(const CanvasSortItem& item, const CellScale& scale) {
 }
 #endif
 
+// An item's first 16 bytes as they lie, read once for its scan, its record and the key ranges.
+struct ItemHead {
+#if defined(__SSE2__)
+  __m128i bytes;  // sequence index, material, texture, flag bytes
+  explicit ItemHead(const CanvasSortItem& item) : bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&item))) {}
+  // Moved down one word: material, texture, the flag bytes and a zero word, as an entry lays them out.
+  __m128i Key() const { return _mm_srli_si128(bytes, 4); }
+#else
+  explicit ItemHead(const CanvasSortItem&) {}
+#endif
+};
+
+static_assert(offsetof(CanvasSortRecord, depth) == 4 && offsetof(CanvasSortRecord, materialID) == 8 &&
+              offsetof(CanvasSortRecord, textureID) == 12 && sizeof(CanvasSortRecord) == 16);
+
 // What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
 // can share an entry's draw call, laid out as the entry lays them out.
 struct ScanItem {
@@ -349,11 +364,10 @@ struct ScanItem {
 #endif
   const CanvasSortItem* item;
 
-  explicit ScanItem(const CanvasSortItem& from) : item(&from) {
+  ScanItem(const CanvasSortItem& from, [[maybe_unused]] const ItemHead& head) : item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
-    // The item's first 16 bytes moved down one word: material, texture, the flag bytes and a zero word.
-    key = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&from)), 4);
+    key = head.Key();
 #else
     const int32_t itemFlags = FlagsOf(from);
     std::memcpy(hi, from.hi, sizeof(hi));
@@ -413,8 +427,9 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
 
 // The depth above the grid's base of an item whose entry cells are span, entered in those cells, with
 // room for its links.
-inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
-  const ScanItem scan(item);
+inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, const ItemHead& head,
+                            uint32_t index) {
+  const ScanItem scan(item, head);
   const uint32_t place = grid.EntryOf(index);
   GridEntry& entry = grid.EntryAt(place);
 #if defined(__SSE2__)
@@ -476,7 +491,8 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
 }
 
 template <bool kAvx>
-int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, const CellScale& scale) {
+int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, const ItemHead& head, uint32_t index,
+                         const CellScale& scale) {
 #if defined(__SSE2__)
   const CellSpan span = EntryCells<kAvx>(_mm_loadu_ps(item.lo), _mm_loadu_ps(item.hi), scale);
 #else
@@ -486,7 +502,7 @@ int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& ite
   // itself is reached through the grid when the links grow, and every store into a link or a cell
   // could then be a store into its fields. An item in more cells grows the links in the local.
   GridView grid = view;
-  const int32_t depth = DepthInCells(grid, span, item, index);
+  const int32_t depth = DepthInCells(grid, span, item, head, index);
   view.used = grid.used;
   view.base = grid.base;
   view.end = grid.end;
@@ -508,10 +524,10 @@ struct KeyRanges {
     least = lanes < least ? lanes : least;
   }
   // The item's material and texture, read as they lie side by side.
-  void Add(const CanvasSortItem& item) {
+  void Add([[maybe_unused]] const CanvasSortItem& item, [[maybe_unused]] const ItemHead& head) {
 #if defined(__SSE2__)
-    const __m128i ids = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&item.materialID)),
-                                      _mm_setr_epi32(0, std::numeric_limits<int32_t>::min(), 0, 0));
+    // The key's material and texture lanes (the unpack below drops the flags).
+    const __m128i ids = _mm_xor_si128(head.Key(), _mm_setr_epi32(0, std::numeric_limits<int32_t>::min(), 0, 0));
     const Lanes lanes = reinterpret_cast<Lanes>(_mm_unpacklo_epi64(ids, _mm_xor_si128(ids, _mm_set1_epi32(-1))));
     least = lanes < least ? lanes : least;
 #else
@@ -813,11 +829,18 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
     for (const size_t stop = std::min(count, i + kStretchItems); i < stop;) {
       const CanvasSortItem& item = all[i];
       if (item.flat && !item.placeholder) {
+        const ItemHead head(item);
         const int32_t depth =
-            EntersGrid(item, bucket) ? ComputeGridDepth<kAvx>(view, base, item, static_cast<uint32_t>(i), scale) : base;
+            EntersGrid(item, bucket) ? ComputeGridDepth<kAvx>(view, base, item, head, static_cast<uint32_t>(i), scale) : base;
         maxDepth = std::max(maxDepth, depth);
+#if defined(__SSE2__)
+        // The sequence index and the depth, then the material and texture.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi64(_mm_unpacklo_epi32(head.bytes, _mm_cvtsi32_si128(depth)), head.Key()));
+#else
         out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-        ranges.Add(item);
+#endif
+        ranges.Add(item, head);
         ++i;
         continue;
       }
