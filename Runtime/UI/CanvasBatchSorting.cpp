@@ -463,15 +463,16 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
       return depth;
     }
     case 3: {
-      GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
-      uint32_t heads[4];
-      int32_t best = -1;
-      for (int k = 0; k < 4; ++k) {
-        heads[k] = grid.Head(*cellsOf[k]);
-        best = ScanCell(grid, heads[k], scan, best);
-      }
+      GridCell &first = corner[0], &second = corner[1], &third = corner[height], &fourth = corner[height + 1];
+      const uint32_t firstHead = grid.Head(first), secondHead = grid.Head(second), thirdHead = grid.Head(third),
+                     fourthHead = grid.Head(fourth);
+      int32_t best = ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1));
+      best = ScanCell(grid, fourthHead, scan, ScanCell(grid, thirdHead, scan, best));
       const int32_t depth = std::max(best, 0);
-      for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], place, depth);
+      grid.Push(first, firstHead, place, depth);
+      grid.Push(second, secondHead, place, depth);
+      grid.Push(third, thirdHead, place, depth);
+      grid.Push(fourth, fourthHead, place, depth);
       return depth;
     }
     default:
