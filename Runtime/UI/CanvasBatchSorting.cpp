@@ -685,7 +685,13 @@ struct KeyFormer {
   KeyFormer(const KeyFields& fields, int32_t minDepth)
       : depthPlace(uint64_t{1} << fields.DepthShift()),
         materialPlace(uint64_t{1} << fields.textureBits),
-        bias(Widened(minDepth) * depthPlace + Widened(fields.minMaterial) * materialPlace + fields.minTexture) {}
+        bias(Widened(minDepth) * depthPlace + Widened(fields.minMaterial) * materialPlace + fields.minTexture) {
+#if defined(__GNUC__)
+    // Hidden from the compiler as powers of two: it would shift by them, and a shift by a count in a
+    // register takes the count register and a move into it, where a multiply takes one instruction.
+    __asm__("" : "+r"(depthPlace), "+r"(materialPlace));
+#endif
+  }
   uint64_t Key(int32_t depth, int32_t material, uint32_t texture) const {
     return Widened(depth) * depthPlace + Widened(material) * materialPlace + texture - bias;
   }
