@@ -593,6 +593,7 @@ struct SortWorkspace {
   std::vector<PackedKey> packed, packedScratch;
   std::vector<SortKey> keys, scratch;
   std::vector<uint32_t> counts;
+  std::vector<CanvasSortRecord*> destinations;  // of a counting pass: where each key's next record goes
 };
 
 SortWorkspace& ThreadWorkspace() {
@@ -733,15 +734,17 @@ __attribute__((noinline)) void SortRecords(SortWorkspace& workspace, const KeyFi
       formed[i] = key;
       ++count[key];
     }
-    uint32_t offset = 0;
+    // Each key's first place as a pointer, so that placing a record is a load, a store and a step.
+    workspace.destinations.resize(radix);
+    CanvasSortRecord** const destination = workspace.destinations.data();
+    CanvasSortRecord* place = records.data();
     for (size_t d = 0; d < radix; ++d) {
-      const uint32_t c = count[d];
-      count[d] = offset;
-      offset += c;
+      destination[d] = place;
+      place += count[d];
     }
-    const CanvasSortRecord* const in = unsorted.data();
-    CanvasSortRecord* const out = records.data();
-    for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
+    const uint64_t* key = formed;
+    for (const CanvasSortRecord* in = unsorted.data(), *const end = in + n; in != end; ++in, ++key)
+      *destination[*key]++ = *in;
     return;
   }
   for (size_t i = 0; i < n; ++i) formed[i] = former.Key(from[i].depth, from[i].materialID, from[i].textureID);
