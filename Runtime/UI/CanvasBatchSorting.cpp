@@ -491,11 +491,25 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   return depth;
 }
 
+// An item's cells, worked out one item ahead with vector registers: the arithmetic from its edges to
+// its cells is long, and done before the scan of the item before it, whose branches the core often
+// mispredicts, it is not thrown away and done again after each of them. The arithmetic is safe on any
+// edges, and its result is used only when the item enters the grid. The scalar build works an item's
+// cells out when it enters.
+template <bool kAvx>
+inline CellSpan CellsAhead([[maybe_unused]] const CanvasSortItem& item, [[maybe_unused]] const CellScale& scale) {
+#if defined(__SSE2__)
+  return EntryCells<kAvx>(_mm_loadu_ps(item.lo), _mm_loadu_ps(item.hi), scale);
+#else
+  return {};
+#endif
+}
+
 template <bool kAvx>
 int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, const ItemHead& head, uint32_t index,
-                         const CellScale& scale) {
+                         [[maybe_unused]] const CellSpan& ahead, [[maybe_unused]] const CellScale& scale) {
 #if defined(__SSE2__)
-  const CellSpan span = EntryCells<kAvx>(_mm_loadu_ps(item.lo), _mm_loadu_ps(item.hi), scale);
+  const CellSpan& span = ahead;
 #else
   const CellSpan span = EntryCells<kAvx>(item, scale);
 #endif
@@ -834,14 +848,18 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   // fields, which would be read again for every item.
   const CanvasSortItem* const all = items.data();
   CanvasSortRecord* const out = unsorted.data();
+  CellSpan next = CellsAhead<kAvx>(all[0], scale);
   for (size_t i = 0; i < count;) {
     view.Reserve(kStretchLinks);
     for (const size_t stop = std::min(count, i + kStretchItems); i < stop;) {
       const CanvasSortItem& item = all[i];
+      const CellSpan span = next;
+      next = CellsAhead<kAvx>(all[std::min(i + 1, count - 1)], scale);
       if (item.flat && !item.placeholder) {
         const ItemHead head(item);
-        const int32_t depth =
-            EntersGrid(item, bucket) ? ComputeGridDepth<kAvx>(view, base, item, head, static_cast<uint32_t>(i), scale) : base;
+        const int32_t depth = EntersGrid(item, bucket)
+                                  ? ComputeGridDepth<kAvx>(view, base, item, head, static_cast<uint32_t>(i), span, scale)
+                                  : base;
         maxDepth = std::max(maxDepth, depth);
 #if defined(__SSE2__)
         // The sequence index and the depth, then the material and texture.
@@ -861,6 +879,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
         ++i;
       }
       if (i == count) break;
+      next = CellsAhead<kAvx>(all[i], scale);
       ++maxDepth;
       view.Empty();
       base = maxDepth;
