@@ -153,9 +153,10 @@ void PutSubBatch(CanvasSubBatch& sub, const CanvasBatchItem& item, uint32_t base
   }
 }
 
-// The batches, built once for each colour space so that no item asks which.
+// The batches, built once for each colour space so that no item asks which. Flattened: left to itself the
+// compiler calls out for each draw call's push.
 template <bool kLinear>
-void BuildBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, CanvasBatches& out) {
+__attribute__((flatten)) void BuildBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, CanvasBatches& out) {
   out.ranges.clear();
   out.drawCalls.clear();
   const size_t n = sorted.size();
