@@ -73,7 +73,8 @@ static_assert(sizeof(GridLink) % kPlaceBytes == 0 && sizeof(GridEntry) % kPlaceB
 constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
 // A cell holds the place of its newest link. Places only grow, from one sort to the next on the same
-// thread and within a sort, and each run of items between barriers starts with a list end of its own:
+// thread and within a sort (but for a rare restart from place 0, which empties every cell first), and
+// each run of items between barriers starts with a list end of its own:
 // a cell whose place lies below the run's list end is empty, so a cell's head is the larger of the two
 // and emptying the grid writes no cell.
 using GridCell = uint32_t;
@@ -163,7 +164,7 @@ class SortGrid {
     char* base;
     uint32_t end;
   };
-  // Room for links more links after the place used, the places in use kept. Returned rather than
+  // Room for that many more links after the place used, the places in use kept. Returned rather than
   // written into the view: the view's fields stay in registers only while nothing takes its address.
   __attribute__((noinline)) Buffer Grow(uint32_t used, size_t links) {
     const size_t needed = (used - m_First + links * kLinkPlaces + kEntryPlaces - 1) / kEntryPlaces;

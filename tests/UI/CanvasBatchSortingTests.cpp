@@ -159,6 +159,38 @@ TEST(CanvasBatchSorting, AnItemMeetsWhatItOverlapsInEachCellItCovers) {
   }
 }
 
+// A sorting thread names the grid's places in one growing range across its sorts and starts again from
+// the first once the range is half used, emptying every cell: a cell must never lead a later sort into
+// an earlier one's links. A million small sorts pass that point.
+TEST(CanvasBatchSorting, DepthsStayRightAcrossAMillionSortsOnOneThread) {
+  std::vector<CanvasSortItem> items = {Item(1, 0, 0, 10, 10), Item(2, 5, 5, 15, 15), Item(1, 20, 0, 30, 10)};
+  for (size_t i = 0; i < items.size(); ++i) items[i].sequenceIndex = static_cast<int32_t>(i);
+  std::vector<CanvasSortRecord> records;
+  for (int sort = 0; sort < 1200000; ++sort) {
+    // Every other sort lays the same items elsewhere, so that cells the one before entered lie idle.
+    const float shift = sort % 2 == 0 ? 0.0f : 1000.0f;
+    for (CanvasSortItem& item : items)
+      for (int k = 0; k < 2; ++k) {
+        item.lo[k] += shift;
+        item.hi[k] += shift;
+        item.lo[k + 2] -= shift;
+        item.hi[k + 2] -= shift;
+      }
+    SortRenderItems(items, 100, records);
+    for (CanvasSortItem& item : items)
+      for (int k = 0; k < 2; ++k) {
+        item.lo[k] -= shift;
+        item.hi[k] -= shift;
+        item.lo[k + 2] += shift;
+        item.hi[k + 2] += shift;
+      }
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_TRUE(records[0].sequenceIndex == 0 && records[0].depth == 0 && records[1].sequenceIndex == 2 &&
+                records[1].depth == 0 && records[2].sequenceIndex == 1 && records[2].depth == 1)
+        << "sort " << sort;
+  }
+}
+
 TEST(CanvasBatchSorting, BucketSizeGrowsWithTheItemsExtentAndStaysInRange) {
   EXPECT_EQ(CanvasSortBucketSize(120, 0.1f, 500.0f, 300.0f), 120);
   EXPECT_EQ(CanvasSortBucketSize(120, 0.1f, 5000.0f, 300.0f), 500);
