@@ -136,8 +136,27 @@ CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sort
   return out;
 }
 
-void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear,
-                        CanvasBatches& out) {
+namespace {
+
+// The sub-batch of an item in a draw call from baseVertex.
+template <bool kLinear>
+void PutSubBatch(CanvasSubBatch& sub, const CanvasBatchItem& item, uint32_t baseVertex, float canvasAlpha) {
+  sub.item = &item;
+  sub.baseVertex = baseVertex;
+  if constexpr (kLinear) {
+    sub.colorMultiplier = ColorMultiplier(item, canvasAlpha, true);
+  } else {
+    // The canvas colour is white and stays so in gamma space: the multiplier's colour is the item's as
+    // it lies (times one, which changes no value), then its alpha.
+    std::memcpy(&sub.colorMultiplier, &item.color, sizeof(sub.colorMultiplier));
+    sub.colorMultiplier.a = canvasAlpha * item.color.a * item.groupAlpha;
+  }
+}
+
+// The batches, built once for each colour space so that no item asks which. Flattened: left to itself the
+// compiler calls out for each draw call's push.
+template <bool kLinear>
+__attribute__((flatten)) void BuildBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, CanvasBatches& out) {
   out.ranges.clear();
   out.drawCalls.clear();
   const size_t n = sorted.size();
@@ -174,7 +193,7 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
       for (;;) {
         if (next + kPrefetchAhead < n) PrefetchItem(items[next + kPrefetchAhead]);
         const CanvasBatchItem& y = *items[next];
-        subs[subCount++] = {&y, call.baseVertex, ColorMultiplier(y, canvasAlphaScale, linear)};
+        PutSubBatch<kLinear>(subs[subCount++], y, call.baseVertex, canvasAlphaScale);
         callVertices += y.vertexCount;
         V += y.vertexCount;
         I += y.indexCount;
@@ -196,6 +215,16 @@ void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float
   out.subBatches.resize(subCount);
   out.vertexCount = V;
   out.indexCount = I;
+}
+
+}  // namespace
+
+void BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear,
+                        CanvasBatches& out) {
+  if (linear)
+    BuildBatches<true>(sorted, canvasAlpha, out);
+  else
+    BuildBatches<false>(sorted, canvasAlpha, out);
 }
 
 namespace {
@@ -412,16 +441,26 @@ inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vO
 #if defined(__SSE2__)
     const uint8_t* position = reinterpret_cast<const uint8_t*>(mesh.positions) + static_cast<size_t>(item.firstVertex) * positionStride;
     if (positionsOnly) {
-      // Two vertices a step: a quad's four take two steps of straight code. The count in a local: the
-      // vertex stores may alias anything, the item included, and would have it read again each step.
+      // A quad, the usual element, in straight code; other counts two vertices a step. The count in a
+      // local: the vertex stores may alias anything, the item included, and would have it read again
+      // each step.
       const uint32_t vertexCount = item.vertexCount;
-      uint32_t k = 0;
-      for (; k + 2 <= vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+      if (vertexCount == 4) {
         StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
         StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
+        StoreVertex(out + 2 * sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + 2 * positionStride),
+                    shared);
+        StoreVertex(out + 3 * sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + 3 * positionStride),
+                    shared);
+      } else {
+        uint32_t k = 0;
+        for (; k + 2 <= vertexCount; k += 2, out += 2 * sizeof(CanvasVertex), position += 2 * positionStride) {
+          StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
+          StoreVertex(out + sizeof(CanvasVertex), PositionLanes<kBroadcast>(columns, position + positionStride), shared);
+        }
+        for (; k < vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
+          StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
       }
-      for (; k < vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride)
-        StoreVertex(out, PositionLanes<kBroadcast>(columns, position), shared);
     } else {
       for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex), position += positionStride) {
         const VertexRegisters own = RegistersOf(TransformedChannels(mesh, M, divide, m, linear, item.firstVertex + k, defaults));

@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 
 #include "Runtime/Foundation/Math/SimdKernelHelpers.h"
+#if ORVEX_HAS_AVX_KERNELS
+#include <immintrin.h>
+#endif
 #endif
 
 #include "Runtime/UI/Canvas.h"
@@ -58,22 +61,23 @@ struct GridLink {
   uint32_t next;  // the older link's place
 };
 
-// Links and entries are named by their places, their offsets in 8-byte units: a scan then reaches a
-// link or an entry by one scaled address instead of a shift and an add for every step.
+// Links and entries lie in one buffer and are named by their places, their offsets in 8-byte units: a
+// scan then reaches a link or an entry by one scaled address from one base instead of a shift and an add
+// for every step.
 constexpr uint32_t kPlaceBytes = 8;
 constexpr uint32_t kLinkPlaces = sizeof(GridLink) / kPlaceBytes;
 constexpr uint32_t kEntryPlaces = sizeof(GridEntry) / kPlaceBytes;
 static_assert(sizeof(GridLink) % kPlaceBytes == 0 && sizeof(GridEntry) % kPlaceBytes == 0);
 
-// The link at place 0 ends every list and stands for an empty cell: its depths are below any a scan asks
-// for.
+// A link that ends every list and stands for an empty cell: its depths are below any a scan asks for.
 constexpr GridLink kListEnd = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0, 0};
 
-// A cell's newest link, valid while the cell's stamp is the grid's (else the cell is empty).
-struct GridCell {
-  uint32_t stamp;
-  uint32_t head;
-};
+// A cell holds the place of its newest link. Places only grow, from one sort to the next on the same
+// thread and within a sort (but for a rare restart from place 0, which empties every cell first), and
+// each run of items between barriers starts with a list end of its own:
+// a cell whose place lies below the run's list end is empty, so a cell's head is the larger of the two
+// and emptying the grid writes no cell.
+using GridCell = uint32_t;
 
 #if !defined(__SSE2__)
 int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
@@ -81,83 +85,117 @@ int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | 
 
 class SortGrid;
 
+// The depth pass takes its items in stretches and asks for room for the links of a whole stretch whose
+// items each take one, two or four cells, once: those items then ask for none. An item in more cells,
+// and a barrier's list end, ask for their own links and a stretch's more, so that the items after them
+// in the stretch still find room.
+constexpr size_t kStretchItems = 64;
+constexpr size_t kStretchLinks = 4 * kStretchItems;
+
 // What the depth pass reads and moves of the grid, copied into its own registers: read through the
 // grid, the fields would be loaded again after every store into a cell or a link. Valid until the grid
-// is reset or emptied.
+// is reset.
 struct GridView {
   GridCell* cells;
-  GridLink* links;
-  GridEntry* entries;  // at the items' places
+  char* base;  // where place 0 would lie: the buffer starts at the sort's first place
   const CanvasSortItem* items;
   SortGrid* grid;
-  uint32_t stamp;
-  uint32_t used, capacity;  // of the links, as places
+  uint32_t firstEntry;  // the place of item 0's entry; item i's is i entries on
+  uint32_t listEnd;  // the place of the run's list end
+  uint32_t used, end;  // the next link's place and the buffer's end
 
   GridLink& LinkAt(uint32_t place) const {
-    return *reinterpret_cast<GridLink*>(reinterpret_cast<char*>(links) + static_cast<size_t>(place) * kPlaceBytes);
+    return *reinterpret_cast<GridLink*>(base + static_cast<size_t>(place) * kPlaceBytes);
   }
-  const GridEntry& EntryAt(uint32_t place) const {
-    return *reinterpret_cast<const GridEntry*>(reinterpret_cast<const char*>(entries) +
-                                               static_cast<size_t>(place) * kPlaceBytes);
+  GridEntry& EntryAt(uint32_t place) const {
+    return *reinterpret_cast<GridEntry*>(base + static_cast<size_t>(place) * kPlaceBytes);
   }
+  uint32_t EntryOf(uint32_t index) const { return firstEntry + index * kEntryPlaces; }
+  const CanvasSortItem& ItemOf(uint32_t entry) const { return items[(entry - firstEntry) / kEntryPlaces]; }
 
-  // The cell (x, y); the cells of the following ys come after it.
-  GridCell* At(int32_t x, int32_t y) const {
-    // Cell (0, 0)'s place is a constant offset, so the cell's place is one multiply and two adds.
+  // The cell at a span's corner offset (see CellSpan); the cells of the following rows come after it.
+  GridCell* At(int32_t corner) const {
+    // Cell (0, 0)'s place is a constant offset, so the cell's place is one add.
     constexpr ptrdiff_t kOrigin = static_cast<ptrdiff_t>(kCellLimit) * static_cast<ptrdiff_t>(kGridSide) + kCellLimit;
-    return cells + kOrigin + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(kGridSide) + static_cast<ptrdiff_t>(y);
+    return cells + kOrigin + corner;
   }
-  uint32_t Head(const GridCell& cell) const { return cell.stamp == stamp ? cell.head : 0; }
-  // Room for more links, the links in use kept.
+  uint32_t Head(const GridCell& cell) const { return std::max(cell, listEnd); }
+  // Room for more links, the links and entries in use kept.
   void Reserve(size_t more);
   // Enters the entry at the head of the cell, whose head link (as Head gave it) is given.
   void Push(GridCell& cell, uint32_t head, uint32_t entry, int32_t depth) {
     LinkAt(used) = {depth, std::max(depth, LinkAt(head).deepestSoFar), entry, head};
-    cell = {stamp, used};
+    cell = used;
+    used += kLinkPlaces;
+  }
+  // Every cell empty: the next run's list end after the links in use.
+  void Empty() {
+    Reserve(1 + kStretchLinks);
+    LinkAt(used) = kListEnd;
+    listEnd = used;
     used += kLinkPlaces;
   }
 };
 
-// The cells of one sort's grid as one dense array over the whole cell range. Emptying the grid for a barrier only moves the stamp, and cells, links and entries keep their
-// memory from one sort to the next on the same thread, so a warm sort allocates nothing.
+// The cells of one sort's grid as one dense array over the whole cell range, and the buffer of its
+// list ends, entries and links. Cells and buffer keep their memory from one sort to the next on the same
+// thread, so a warm sort allocates nothing.
 class SortGrid {
  public:
-  // Every cell empty, for the items given.
-  void Reset(const std::vector<CanvasSortItem>& items) {
-    m_Items = items.data();
-    if (m_Cells.empty()) m_Cells.resize(kGridSide * kGridSide, GridCell{0, 0});
-    if (m_Entries.size() < items.size()) m_Entries.resize(items.size());
-    if (m_Links.empty()) m_Links.resize(1024);
-    m_Links[0] = kListEnd;
-    Empty();
-  }
-  void Empty() {
-    if (++m_Stamp == 0) {
-      for (GridCell& cell : m_Cells) cell.stamp = 0;
-      m_Stamp = 1;
+  // Every cell empty, for the items given: the buffer's first place follows every place named before.
+  GridView Reset(const std::vector<CanvasSortItem>& items) {
+    if (m_Cells.empty()) m_Cells.resize(kGridSide * kGridSide, 0);
+    // The list end, the entries and room for a thousand links.
+    const size_t blocks = 1 + items.size() + 512;
+    if (m_Blocks.size() < blocks) m_Blocks.resize(blocks);
+    if (m_Next > kRestartPlace) {
+      std::fill(m_Cells.begin(), m_Cells.end(), 0);
+      m_Next = 0;
     }
+    m_First = m_Next;
+    const Buffer buffer = Rebase();
+    GridView view{m_Cells.data(), buffer.base, items.data(), this, m_First + kEntryPlaces, m_First, 0, buffer.end};
+    view.LinkAt(m_First) = kListEnd;
+    view.used = view.EntryOf(static_cast<uint32_t>(items.size()));
+    return view;
   }
-  GridView Current() {
-    return {m_Cells.data(), m_Links.data(), m_Entries.data(), m_Items, this, m_Stamp, kLinkPlaces,
-            static_cast<uint32_t>(m_Links.size() * kLinkPlaces)};
+  // Where the buffer lies and ends (see GridView).
+  struct Buffer {
+    char* base;
+    uint32_t end;
+  };
+  // Room for that many more links after the place used, the places in use kept. Returned rather than
+  // written into the view: the view's fields stay in registers only while nothing takes its address.
+  __attribute__((noinline)) Buffer Grow(uint32_t used, size_t links) {
+    const size_t needed = (used - m_First + links * kLinkPlaces + kEntryPlaces - 1) / kEntryPlaces;
+    m_Blocks.resize(std::max(needed, 2 * m_Blocks.size()));
+    return Rebase();
   }
-  __attribute__((noinline)) GridLink* GrowLinks(size_t needed) {
-    m_Links.resize(std::max(needed, 2 * m_Links.size()));
-    return m_Links.data();
-  }
-  size_t LinkCount() const { return m_Links.size(); }
 
  private:
+  // Past this first place a sort starts again from place 0 with every cell emptied, so that no place of
+  // a sort, nor a buffer's end, can wrap.
+  static constexpr uint32_t kRestartPlace = uint32_t{1} << 31;
+
+  Buffer Rebase() {
+    const Buffer buffer{reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(m_Blocks.data()) -
+                                                static_cast<uintptr_t>(m_First) * kPlaceBytes),
+                        m_First + static_cast<uint32_t>(m_Blocks.size() * kEntryPlaces)};
+    // Every place this sort may name lies below the end, so the next sort starts there.
+    m_Next = buffer.end;
+    return buffer;
+  }
+
   std::vector<GridCell> m_Cells;
-  std::vector<GridLink> m_Links;
-  std::vector<GridEntry> m_Entries;
-  const CanvasSortItem* m_Items = nullptr;
-  uint32_t m_Stamp = 1;
+  std::vector<GridEntry> m_Blocks;  // 32-byte blocks: one for the list end, one per entry, two links each
+  uint32_t m_First = 0, m_Next = 0;
 };
 
 void GridView::Reserve(size_t more) {
-  links = grid->GrowLinks(static_cast<size_t>(used / kLinkPlaces) + more);
-  capacity = static_cast<uint32_t>(grid->LinkCount() * kLinkPlaces);
+  if (end - used >= more * kLinkPlaces) return;
+  const SortGrid::Buffer buffer = grid->Grow(used, more);
+  base = buffer.base;
+  end = buffer.end;
 }
 // floor(q) and ceil(q) clamped to the cell range (see kCellLimit). The bounds are whole, so clamping q
 // first gives the same cell; the truncation then needs no library call.
@@ -185,12 +223,16 @@ int32_t CellCeil(float value, float size) { return ClampedCeil(static_cast<doubl
 // height (or turned inside out) must still cover a bucket.
 inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
 #if defined(__SSE2__)
-  // x - x is 0 for a finite x and NaN for an infinity or a NaN.
   const __m128 lo = _mm_loadu_ps(item.lo), hi = _mm_loadu_ps(item.hi);
-  const int finite = _mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi)));
-  // Finite with width and height, the usual case, from the same registers (see below).
-  if ((finite & (_mm_movemask_ps(_mm_cmplt_ps(lo, hi)) | 0xC)) == 0xF) return true;
-  if (finite != 0xF) return false;
+  // Finite with width and height, the usual case (see below), whenever every lane's extent is above 0
+  // and below infinity: a NaN or an infinite edge gives no such extent. Finite edges whose extent
+  // overflows are asked below.
+  const __m128 extents = _mm_sub_ps(hi, lo);
+  if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(extents, _mm_setzero_ps()),
+                                 _mm_cmplt_ps(extents, _mm_set1_ps(std::numeric_limits<float>::infinity())))) == 0xF)
+    return true;
+  // x - x is 0 for a finite x and NaN for an infinity or a NaN.
+  if (_mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(lo, lo), _mm_sub_ps(hi, hi))) != 0xF) return false;
 #else
   for (int lane = 0; lane < 4; ++lane)
     if (!std::isfinite(item.lo[lane]) || !std::isfinite(item.hi[lane])) return false;
@@ -202,41 +244,114 @@ inline bool EntersGrid(const CanvasSortItem& item, float bucket) {
                     CellCeil(item.hi[1], bucket) > CellFloor(item.lo[1], bucket));
 }
 
-// The entry cells of a rectangle that enters the grid: columns from x0 and rows from y0. Scaled by the
-// reciprocal: distinct floats stay distinct and in order when multiplied in double precision, which is all
-// that keeps overlapping rectangles in a common cell. A rectangle without width (or turned inside out) on
-// a cell edge still takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
+// The entry cells of a rectangle that enters the grid. Scaled by the reciprocal: distinct floats stay
+// distinct and in order when multiplied in double precision, which is all that keeps overlapping
+// rectangles in a common cell. A rectangle without width (or turned inside out) on a cell edge still
+// takes the cell its low edge starts: every rectangle it overlaps covers that cell too.
 struct CellSpan {
-  int32_t x0, y0, columns, rows;
+  int32_t corner;  // the first cell's offset from cell (0, 0): its column times kGridSide plus its row
+  // Bits 0 and 1: more than one column, more than one row; bits 2 and 3: more than two of each. Below 4
+  // the rectangle takes one, two or four cells.
+  int shape;
+#if defined(__SSE2__)
+  __m128i differences;  // the first column less the column past the last, then the same of the rows
+  int32_t Columns() const { return std::max(-_mm_cvtsi128_si32(differences), 1); }
+  int32_t Rows() const { return std::max(-_mm_cvtsi128_si32(_mm_shuffle_epi32(differences, _MM_SHUFFLE(1, 1, 1, 1))), 1); }
+#else
+  int32_t columns, rows;
+  int32_t Columns() const { return columns; }
+  int32_t Rows() const { return rows; }
+#endif
 };
 
-CellSpan EntryCells(const CanvasSortItem& item, double inverse) {
 #if defined(__SSE2__)
-  // Both axes at once, with the scalar forms' steps: scale in double precision, clamp, truncate, and
-  // correct the truncation towards the floor (low edges) or the ceiling (high edges).
-  const __m128d scale = _mm_set1_pd(inverse);
-  const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.lo)))), scale);
-  const __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.hi)))), scale);
-  const __m128d qLo = _mm_min_pd(_mm_max_pd(lo, _mm_set1_pd(-kCellLimit)), _mm_set1_pd(kCellLimit - 1));
-  const __m128d qHi = _mm_min_pd(_mm_max_pd(hi, _mm_set1_pd(-kCellLimit + 1)), _mm_set1_pd(kCellLimit));
-  const __m128i tLo = _mm_cvttpd_epi32(qLo), tHi = _mm_cvttpd_epi32(qHi);
-  // The comparisons give 64-bit masks; their low halves line up with the truncated lanes.
-  const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(tLo), qLo)), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tHi), qHi)), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i floors = _mm_add_epi32(tLo, below), ceils = _mm_sub_epi32(tHi, above);
-  // At least one cell each way, both axes at once.
-  typedef int32_t Lanes __attribute__((vector_size(16)));
-  const Lanes least = reinterpret_cast<Lanes>(_mm_add_epi32(floors, _mm_set1_epi32(1)));
-  const Lanes high = reinterpret_cast<Lanes>(ceils);
-  const __m128i counts = _mm_sub_epi32(reinterpret_cast<__m128i>(high > least ? high : least), floors);
-  const int32_t x0 = _mm_cvtsi128_si32(floors), y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, _MM_SHUFFLE(1, 1, 1, 1)));
-  return {x0, y0, _mm_cvtsi128_si32(counts), _mm_cvtsi128_si32(_mm_shuffle_epi32(counts, _MM_SHUFFLE(1, 1, 1, 1)))};
-#else
-  const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
-  return {x0, y0, std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1) - x0,
-          std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1) - y0};
-#endif
+// The scale of the low edges and its negation for the high ones: the floor of a negated high edge is the
+// negated ceiling of the edge, so the four edges take one rounding towards minus infinity, and the clamp
+// of the low edges to -kCellLimit..kCellLimit-1 is that of the high ones to -kCellLimit+1..kCellLimit.
+struct CellScale {
+  alignas(32) double lanes[4];  // the scale twice, then negated twice
+  explicit CellScale(double inverse) : lanes{inverse, inverse, -inverse, -inverse} {}
+};
+
+constexpr double kLeastCell = -kCellLimit, kMostCell = kCellLimit - 1;
+// The bounds as vectors in memory, which the clamps read as operands.
+alignas(32) constexpr double kLeastCells[4] = {kLeastCell, kLeastCell, kLeastCell, kLeastCell};
+alignas(32) constexpr double kMostCells[4] = {kMostCell, kMostCell, kMostCell, kMostCell};
+
+// floor(q) clamped, for lanes that are finite: clamped first, then truncated and moved down where the
+// truncation went up (the bounds are whole, so the order gives the same cell).
+inline __m128i ClampedFloors(__m128d q) {
+  q = _mm_min_pd(_mm_max_pd(q, _mm_load_pd(kLeastCells)), _mm_load_pd(kMostCells));
+  const __m128i t = _mm_cvttpd_epi32(q);
+  // The comparison gives 64-bit masks; their low halves line up with the truncated lanes.
+  return _mm_add_epi32(t, _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q)), _MM_SHUFFLE(3, 1, 2, 0)));
 }
+
+#if ORVEX_HAS_AVX_KERNELS
+// The four edges' cells in one 256-bit register and one rounding instruction. Compiled for AVX on its
+// own so that the SSE2 build, which never calls it, holds no AVX instruction; it is inlined into the AVX
+// entry only.
+__attribute__((target("avx"))) inline __m128i EdgeCellsAvx(__m128 lo, __m128 hi, const CellScale& scale) {
+  const __m256d q = _mm256_mul_pd(_mm256_cvtps_pd(_mm_movelh_ps(lo, hi)), _mm256_load_pd(scale.lanes));
+  const __m256d cells =
+      _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(q), _mm256_load_pd(kLeastCells)), _mm256_load_pd(kMostCells));
+  return _mm256_cvttpd_epi32(cells);
+}
+#endif
+
+// The first column and row, and the last column and row past the end negated: lo's and hi's first two
+// lanes scaled and rounded, all in the cell range.
+template <bool kAvx>
+inline __m128i EdgeCells(__m128 lo, __m128 hi, const CellScale& scale) {
+#if ORVEX_HAS_AVX_KERNELS
+  if constexpr (kAvx) return EdgeCellsAvx(lo, hi, scale);
+#endif
+  return _mm_unpacklo_epi64(ClampedFloors(_mm_mul_pd(_mm_cvtps_pd(lo), _mm_load_pd(scale.lanes))),
+                            ClampedFloors(_mm_mul_pd(_mm_cvtps_pd(hi), _mm_load_pd(scale.lanes + 2))));
+}
+
+template <bool kAvx>
+inline CellSpan EntryCells(__m128 lo, __m128 hi, const CellScale& scale) {
+  const __m128i edges = EdgeCells<kAvx>(lo, hi, scale);  // x0, y0, -x1, -y1
+  // x0 - x1 and y0 - y1, twice: below -1 where the rectangle takes more than one cell that way, below -2
+  // where it takes more than two (it takes at least one each way).
+  const __m128i differences = _mm_add_epi32(edges, _mm_shuffle_epi32(edges, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128i more = _mm_cmplt_epi32(differences, _mm_setr_epi32(-1, -1, -2, -2));
+  // The column and row as 16-bit halves (both are within -128..127), multiplied and added in one step.
+  const __m128i corner = _mm_madd_epi16(_mm_packs_epi32(edges, edges), _mm_setr_epi16(static_cast<int16_t>(kGridSide), 1, 0, 0, 0, 0, 0, 0));
+  return {_mm_cvtsi128_si32(corner), _mm_movemask_ps(_mm_castsi128_ps(more)), differences};
+}
+#else
+struct CellScale {
+  double inverse;
+  explicit CellScale(double value) : inverse(value) {}
+};
+
+template <bool kAvx>
+CellSpan EntryCells(const CanvasSortItem& item, const CellScale& scale) {
+  const double inverse = scale.inverse;
+  const int32_t x0 = ClampedFloor(item.lo[0] * inverse), y0 = ClampedFloor(item.lo[1] * inverse);
+  const int32_t columns = std::max(ClampedCeil(item.hi[0] * inverse), x0 + 1) - x0;
+  const int32_t rows = std::max(ClampedCeil(item.hi[1] * inverse), y0 + 1) - y0;
+  const int shape = (columns > 1 ? 1 : 0) | (rows > 1 ? 2 : 0) | (columns > 2 ? 4 : 0) | (rows > 2 ? 8 : 0);
+  return {x0 * static_cast<int32_t>(kGridSide) + y0, shape, columns, rows};
+}
+#endif
+
+// An item's first 16 bytes as they lie, read once for its scan, its record and the key ranges.
+struct ItemHead {
+#if defined(__SSE2__)
+  __m128i bytes;  // sequence index, material, texture, flag bytes
+  explicit ItemHead(const CanvasSortItem& item) : bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&item))) {}
+  // Moved down one word: material, texture, the flag bytes and a zero word, as an entry lays them out.
+  __m128i Key() const { return _mm_srli_si128(bytes, 4); }
+#else
+  explicit ItemHead(const CanvasSortItem&) {}
+#endif
+};
+
+static_assert(offsetof(CanvasSortRecord, depth) == 4 && offsetof(CanvasSortRecord, materialID) == 8 &&
+              offsetof(CanvasSortRecord, textureID) == 12 && sizeof(CanvasSortRecord) == 16);
 
 // What an item's scan compares each entry with: its upper edges, and the fields that decide whether it
 // can share an entry's draw call, laid out as the entry lays them out.
@@ -248,14 +363,12 @@ struct ScanItem {
   float hi[4];
   int32_t material, texture, flags;
 #endif
-  bool clipping;
   const CanvasSortItem* item;
 
-  explicit ScanItem(const CanvasSortItem& from) : clipping(from.clipping), item(&from) {
+  ScanItem(const CanvasSortItem& from, [[maybe_unused]] const ItemHead& head) : item(&from) {
 #if defined(__SSE2__)
     hi = _mm_loadu_ps(from.hi);
-    // The item's first 16 bytes moved down one word: material, texture, the flag bytes and a zero word.
-    key = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&from)), 4);
+    key = head.Key();
 #else
     const int32_t itemFlags = FlagsOf(from);
     std::memcpy(hi, from.hi, sizeof(hi));
@@ -283,6 +396,16 @@ struct ScanItem {
     return ((entry.material ^ material) | (entry.texture ^ texture) | (entry.flags ^ flags)) != 0;
 #endif
   }
+  // Whether an entry whose key the item's equals clips, and so the item: read from the entry, which the
+  // scan has at hand, rather than kept for every item.
+  static bool Clips(const GridEntry& entry) {
+#if defined(__SSE2__)
+    return reinterpret_cast<const uint8_t*>(&entry.flags)[offsetof(CanvasSortItem, clipping) -
+                                                          offsetof(CanvasSortItem, alphaOnly)] != 0;
+#else
+    return (entry.flags & 2) != 0;
+#endif
+  }
 };
 
 // The largest of best and, over the cell's entries the item overlaps, the entry's depth plus one when
@@ -297,17 +420,19 @@ inline int32_t ScanCell(const GridView& grid, uint32_t head, const ScanItem& ite
     const GridEntry& entry = grid.EntryAt(link.entry);
     if (!item.Overlaps(entry)) continue;
     bool differs = item.KeyDiffers(entry);
-    if (!differs && item.clipping) differs = RenderItemsDiffer(grid.items[link.entry / kEntryPlaces], *item.item);
+    if (!differs && ScanItem::Clips(entry)) differs = RenderItemsDiffer(grid.ItemOf(link.entry), *item.item);
     best = std::max(best, link.depth + (differs ? 1 : 0));
   }
   return best;
 }
 
-// The depth above the grid's base of an item whose entry cells are span, entered in those cells.
-inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, uint32_t index) {
-  const ScanItem scan(item);
-  GridEntry& entry = grid.entries[index];
-  const uint32_t place = index * kEntryPlaces;
+// The depth above the grid's base of an item whose entry cells are span, entered in those cells, with
+// room for its links.
+inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSortItem& item, const ItemHead& head,
+                            uint32_t index) {
+  const ScanItem scan(item, head);
+  const uint32_t place = grid.EntryOf(index);
+  GridEntry& entry = grid.EntryAt(place);
 #if defined(__SSE2__)
   _mm_store_ps(entry.lo, _mm_loadu_ps(item.lo));
   _mm_store_si128(reinterpret_cast<__m128i*>(&entry.material), scan.key);
@@ -318,39 +443,45 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   entry.flags = FlagsOf(item);
   entry.unused = 0;
 #endif
-  GridCell* const corner = grid.At(span.x0, span.y0);
+  GridCell* const corner = grid.At(span.corner);
   constexpr size_t height = kGridSide;
-  const size_t rows = static_cast<size_t>(span.rows);
-  const size_t columns = static_cast<size_t>(span.columns);
-  const size_t cells = columns * rows;
-  if (cells <= 2) {
-    // Most items lie in one cell or across one cell edge.
-    GridCell& first = *corner;
-    const uint32_t firstHead = grid.Head(first);
-    if (cells == 1) {
-      const int32_t depth = std::max(ScanCell(grid, firstHead, scan, -1), 0);
-      grid.Push(first, firstHead, place, depth);
+  // Most items lie in one cell, across one cell edge or across a cell corner.
+  switch (span.shape) {
+    case 0: {
+      const uint32_t head = grid.Head(*corner);
+      const int32_t depth = std::max(ScanCell(grid, head, scan, -1), 0);
+      grid.Push(*corner, head, place, depth);
       return depth;
     }
-    GridCell& second = corner[columns == 2 ? height : 1];
-    const uint32_t secondHead = grid.Head(second);
-    const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
-    grid.Push(first, firstHead, place, depth);
-    grid.Push(second, secondHead, place, depth);
-    return depth;
-  }
-  if (columns == 2 && rows == 2) {
-    GridCell* const cellsOf[4] = {corner, corner + 1, corner + height, corner + height + 1};
-    uint32_t heads[4];
-    int32_t best = -1;
-    for (int k = 0; k < 4; ++k) {
-      heads[k] = grid.Head(*cellsOf[k]);
-      best = ScanCell(grid, heads[k], scan, best);
+    case 1:
+    case 2: {
+      GridCell& first = *corner;
+      GridCell& second = corner[span.shape == 1 ? height : 1];
+      const uint32_t firstHead = grid.Head(first), secondHead = grid.Head(second);
+      const int32_t depth = std::max(ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1)), 0);
+      grid.Push(first, firstHead, place, depth);
+      grid.Push(second, secondHead, place, depth);
+      return depth;
     }
-    const int32_t depth = std::max(best, 0);
-    for (int k = 0; k < 4; ++k) grid.Push(*cellsOf[k], heads[k], place, depth);
-    return depth;
+    case 3: {
+      GridCell &first = corner[0], &second = corner[1], &third = corner[height], &fourth = corner[height + 1];
+      const uint32_t firstHead = grid.Head(first), secondHead = grid.Head(second), thirdHead = grid.Head(third),
+                     fourthHead = grid.Head(fourth);
+      int32_t best = ScanCell(grid, secondHead, scan, ScanCell(grid, firstHead, scan, -1));
+      best = ScanCell(grid, fourthHead, scan, ScanCell(grid, thirdHead, scan, best));
+      const int32_t depth = std::max(best, 0);
+      grid.Push(first, firstHead, place, depth);
+      grid.Push(second, secondHead, place, depth);
+      grid.Push(third, thirdHead, place, depth);
+      grid.Push(fourth, fourthHead, place, depth);
+      return depth;
+    }
+    default:
+      break;
   }
+  const size_t rows = static_cast<size_t>(span.Rows());
+  const size_t columns = static_cast<size_t>(span.Columns());
+  grid.Reserve(columns * rows + kStretchLinks);
   const size_t end = columns * height;
   int32_t best = -1;
   for (size_t x = 0; x != end; x += height)
@@ -361,16 +492,36 @@ inline int32_t DepthInCells(GridView& grid, const CellSpan& span, const CanvasSo
   return depth;
 }
 
-int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, uint32_t index, double inverse) {
-  const CellSpan span = EntryCells(item, inverse);
-  const size_t cells = static_cast<size_t>(span.columns) * static_cast<size_t>(span.rows);
-  if (view.capacity - view.used < cells * kLinkPlaces) view.Reserve(cells);
+// An item's cells, worked out one item ahead with vector registers: the arithmetic from its edges to
+// its cells is long, and done before the scan of the item before it, whose branches the core often
+// mispredicts, it is not thrown away and done again after each of them. The arithmetic is safe on any
+// edges, and its result is used only when the item enters the grid. The scalar build works an item's
+// cells out when it enters.
+template <bool kAvx>
+inline CellSpan CellsAhead([[maybe_unused]] const CanvasSortItem& item, [[maybe_unused]] const CellScale& scale) {
+#if defined(__SSE2__)
+  return EntryCells<kAvx>(_mm_loadu_ps(item.lo), _mm_loadu_ps(item.hi), scale);
+#else
+  return {};
+#endif
+}
+
+template <bool kAvx>
+int32_t ComputeGridDepth(GridView& view, int32_t base, const CanvasSortItem& item, const ItemHead& head, uint32_t index,
+                         [[maybe_unused]] const CellSpan& ahead, [[maybe_unused]] const CellScale& scale) {
+#if defined(__SSE2__)
+  const CellSpan& span = ahead;
+#else
+  const CellSpan span = EntryCells<kAvx>(item, scale);
+#endif
   // The view's fields in a local whose address nothing takes, so that they stay in registers: the view
   // itself is reached through the grid when the links grow, and every store into a link or a cell
-  // could then be a store into its fields.
+  // could then be a store into its fields. An item in more cells grows the links in the local.
   GridView grid = view;
-  const int32_t depth = DepthInCells(grid, span, item, index);
+  const int32_t depth = DepthInCells(grid, span, item, head, index);
   view.used = grid.used;
+  view.base = grid.base;
+  view.end = grid.end;
   return base + depth;
 }
 
@@ -389,10 +540,10 @@ struct KeyRanges {
     least = lanes < least ? lanes : least;
   }
   // The item's material and texture, read as they lie side by side.
-  void Add(const CanvasSortItem& item) {
+  void Add([[maybe_unused]] const CanvasSortItem& item, [[maybe_unused]] const ItemHead& head) {
 #if defined(__SSE2__)
-    const __m128i ids = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&item.materialID)),
-                                      _mm_setr_epi32(0, std::numeric_limits<int32_t>::min(), 0, 0));
+    // The key's material and texture lanes (the unpack below drops the flags).
+    const __m128i ids = _mm_xor_si128(head.Key(), _mm_setr_epi32(0, std::numeric_limits<int32_t>::min(), 0, 0));
     const Lanes lanes = reinterpret_cast<Lanes>(_mm_unpacklo_epi64(ids, _mm_xor_si128(ids, _mm_set1_epi32(-1))));
     least = lanes < least ? lanes : least;
 #else
@@ -457,6 +608,7 @@ struct SortWorkspace {
   std::vector<PackedKey> packed, packedScratch;
   std::vector<SortKey> keys, scratch;
   std::vector<uint32_t> counts;
+  std::vector<CanvasSortRecord*> destinations;  // of a counting pass: where each key's next record goes
 };
 
 SortWorkspace& ThreadWorkspace() {
@@ -549,7 +701,13 @@ struct KeyFormer {
   KeyFormer(const KeyFields& fields, int32_t minDepth)
       : depthPlace(uint64_t{1} << fields.DepthShift()),
         materialPlace(uint64_t{1} << fields.textureBits),
-        bias(Widened(minDepth) * depthPlace + Widened(fields.minMaterial) * materialPlace + fields.minTexture) {}
+        bias(Widened(minDepth) * depthPlace + Widened(fields.minMaterial) * materialPlace + fields.minTexture) {
+#if defined(__GNUC__)
+    // Hidden from the compiler as powers of two: it would shift by them, and a shift by a count in a
+    // register takes the count register and a move into it, where a multiply takes one instruction.
+    __asm__("" : "+r"(depthPlace), "+r"(materialPlace));
+#endif
+  }
   uint64_t Key(int32_t depth, int32_t material, uint32_t texture) const {
     return Widened(depth) * depthPlace + Widened(material) * materialPlace + texture - bias;
   }
@@ -559,7 +717,7 @@ struct KeyFormer {
 // The records of the depth pass into records in sorted order. A canvas's
 // handful of depths, materials and textures packs into a few bits, which one or two counting passes
 // order.
-void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
+__attribute__((noinline)) void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minDepth, int32_t maxDepth,
                  std::vector<CanvasSortRecord>& records) {
   const std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   const size_t n = unsorted.size();
@@ -591,15 +749,17 @@ void SortRecords(SortWorkspace& workspace, const KeyFields& fields, int32_t minD
       formed[i] = key;
       ++count[key];
     }
-    uint32_t offset = 0;
+    // Each key's first place as a pointer, so that placing a record is a load, a store and a step.
+    workspace.destinations.resize(radix);
+    CanvasSortRecord** const destination = workspace.destinations.data();
+    CanvasSortRecord* place = records.data();
     for (size_t d = 0; d < radix; ++d) {
-      const uint32_t c = count[d];
-      count[d] = offset;
-      offset += c;
+      destination[d] = place;
+      place += count[d];
     }
-    const CanvasSortRecord* const in = unsorted.data();
-    CanvasSortRecord* const out = records.data();
-    for (size_t i = 0; i < n; ++i) out[count[formed[i]]++] = in[i];
+    const uint64_t* key = formed;
+    for (const CanvasSortRecord* in = unsorted.data(), *const end = in + n; in != end; ++in, ++key)
+      *destination[*key]++ = *in;
     return;
   }
   for (size_t i = 0; i < n; ++i) formed[i] = former.Key(from[i].depth, from[i].materialID, from[i].textureID);
@@ -668,12 +828,13 @@ namespace {
 // The sort, built twice from this source like the vertex kernels: as plain SSE2 and, in the AVX entry
 // below, with the AVX encoding, whose three-operand forms save the register copies of the grid's
 // comparisons and cell arithmetic (the same operations in the same order, so the same records).
+template <bool kAvx>
 inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
                       std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
   SortWorkspace& workspace = ThreadWorkspace();
-  const double inverse = InverseCellSize(items, bucket);
+  const CellScale scale(InverseCellSize(items, bucket));
   std::vector<CanvasSortRecord>& unsorted = workspace.unsorted;
   unsorted.resize(count);
   KeyRanges ranges;
@@ -683,34 +844,47 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
   int32_t maxDepth = 0;
   int32_t base = 0;
   SortGrid& grid = workspace.grid;
-  grid.Reset(items);
-  GridView view = grid.Current();
+  GridView view = grid.Reset(items);
   // The vectors' storage in locals: the stores into records could otherwise alias the workspace's
   // fields, which would be read again for every item.
   const CanvasSortItem* const all = items.data();
   CanvasSortRecord* const out = unsorted.data();
+  CellSpan next = CellsAhead<kAvx>(all[0], scale);
   for (size_t i = 0; i < count;) {
-    const CanvasSortItem& item = all[i];
-    if (item.flat && !item.placeholder) {
-      const int32_t depth =
-          EntersGrid(item, bucket) ? ComputeGridDepth(view, base, item, static_cast<uint32_t>(i), inverse) : base;
-      maxDepth = std::max(maxDepth, depth);
-      out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
-      ranges.Add(item);
-      ++i;
-      continue;
-    }
-    ranges.Add(0, 0);
-    while (i < count && (!all[i].flat || all[i].placeholder)) {
+    view.Reserve(kStretchLinks);
+    for (const size_t stop = std::min(count, i + kStretchItems); i < stop;) {
+      const CanvasSortItem& item = all[i];
+      const CellSpan span = next;
+      next = CellsAhead<kAvx>(all[std::min(i + 1, count - 1)], scale);
+      if (item.flat && !item.placeholder) {
+        const ItemHead head(item);
+        const int32_t depth = EntersGrid(item, bucket)
+                                  ? ComputeGridDepth<kAvx>(view, base, item, head, static_cast<uint32_t>(i), span, scale)
+                                  : base;
+        maxDepth = std::max(maxDepth, depth);
+#if defined(__SSE2__)
+        // The sequence index and the depth, then the material and texture.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi64(_mm_unpacklo_epi32(head.bytes, _mm_cvtsi32_si128(depth)), head.Key()));
+#else
+        out[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
+#endif
+        ranges.Add(item, head);
+        ++i;
+        continue;
+      }
+      ranges.Add(0, 0);
+      while (i < count && (!all[i].flat || all[i].placeholder)) {
+        ++maxDepth;
+        out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
+        ++i;
+      }
+      if (i == count) break;
+      next = CellsAhead<kAvx>(all[i], scale);
       ++maxDepth;
-      out[i] = {all[i].sequenceIndex, maxDepth, 0, 0};
-      ++i;
+      view.Empty();
+      base = maxDepth;
     }
-    if (i == count) break;
-    ++maxDepth;
-    grid.Empty();
-    view = grid.Current();
-    base = maxDepth;
   }
   SortRecords(workspace, KeyFields(ranges), minDepth, maxDepth, records);
 }
@@ -718,7 +892,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
 #if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
 ORVEX_AVX_KERNEL void SortItemsAvx(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
                                    std::vector<CanvasSortRecord>& records) {
-  SortItems(items, bucketSize, records);
+  SortItems<true>(items, bucketSize, records);
 }
 #endif
 
@@ -734,5 +908,5 @@ void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSiz
     return;
   }
 #endif
-  SortItems(items, bucketSize, records);
+  SortItems<false>(items, bucketSize, records);
 }

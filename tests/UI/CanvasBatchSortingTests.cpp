@@ -127,6 +127,68 @@ TEST(CanvasBatchSorting, RectanglesFromFileDataCannotOverflowTheGrid) {
                                bucket);
     EXPECT_EQ(sorted.depthOf, (std::vector<int32_t>{0, 1, 1, 1})) << bucket;
   }
+  // Finite edges so far apart that the width and height overflow to infinity still make a rectangle.
+  EXPECT_EQ(Sort({Item(1, 0, 0, 10, 10), Item(2, -3e38f, -3e38f, 3e38f, 3e38f)}).depthOf, (std::vector<int32_t>{0, 1}));
+}
+
+// An item meets what it overlaps in every cell it covers, whether it lies in one cell, across a column or
+// a row edge, across a corner or over more cells than that: an earlier item of another material lying in
+// just one of those cells must put it one deeper. Cells are 100 units here (twice the items' mean extent
+// is above the bucket).
+TEST(CanvasBatchSorting, AnItemMeetsWhatItOverlapsInEachCellItCovers) {
+  const struct Shape {
+    const char* name;
+    int columns, rows;
+  } shapes[] = {{"one cell", 1, 1},    {"two columns", 2, 1},  {"two rows", 1, 2},    {"a corner's four", 2, 2},
+                {"three columns", 3, 1}, {"three rows", 1, 3}, {"three by two", 3, 2}, {"three by three", 3, 3}};
+  // Within one cell when one, else from the middle of the first cell to the middle of the last.
+  const auto span = [](int count, float& low, float& high) {
+    low = count == 1 ? 10.0f : 50.0f;
+    high = count == 1 ? 90.0f : 100.0f * static_cast<float>(count - 1) + 50.0f;
+  };
+  for (const Shape& shape : shapes) {
+    float x0, x1, y0, y1;
+    span(shape.columns, x0, x1);
+    span(shape.rows, y0, y1);
+    for (int cx = 0; cx < shape.columns; ++cx)
+      for (int cy = 0; cy < shape.rows; ++cy) {
+        const float mx = 100.0f * static_cast<float>(cx) + 20.0f, my = 100.0f * static_cast<float>(cy) + 20.0f;
+        const Sorted sorted = Sort({Item(2, mx, my, mx + 50.0f, my + 50.0f), Item(1, x0, y0, x1, y1)});
+        EXPECT_EQ(sorted.depthOf, (std::vector<int32_t>{0, 1})) << shape.name << ", cell " << cx << ", " << cy;
+      }
+  }
+}
+
+// A sorting thread names the grid's places in one growing range across its sorts and starts again from
+// the first once the range is half used, emptying every cell: a cell must never lead a later sort into
+// an earlier one's links. A million small sorts pass that point.
+TEST(CanvasBatchSorting, DepthsStayRightAcrossAMillionSortsOnOneThread) {
+  std::vector<CanvasSortItem> items = {Item(1, 0, 0, 10, 10), Item(2, 5, 5, 15, 15), Item(1, 20, 0, 30, 10)};
+  for (size_t i = 0; i < items.size(); ++i) items[i].sequenceIndex = static_cast<int32_t>(i);
+  std::vector<CanvasSortRecord> records;
+  for (int sort = 0; sort < 1200000; ++sort) {
+    // Every other sort lays the same items elsewhere, so that cells the one before entered lie idle.
+    const float shift = sort % 2 == 0 ? 0.0f : 1000.0f;
+    for (CanvasSortItem& item : items)
+      for (int k = 0; k < 2; ++k) {
+        item.lo[k] += shift;
+        item.hi[k] += shift;
+        item.lo[k + 2] -= shift;
+        item.hi[k + 2] -= shift;
+      }
+    SortRenderItems(items, 100, records);
+    for (CanvasSortItem& item : items)
+      for (int k = 0; k < 2; ++k) {
+        item.lo[k] -= shift;
+        item.hi[k] -= shift;
+        item.lo[k + 2] += shift;
+        item.hi[k + 2] += shift;
+      }
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_TRUE(records[0].sequenceIndex == 0 && records[0].depth == 0 && records[1].sequenceIndex == 2 &&
+                records[1].depth == 0 && records[2].sequenceIndex == 1 && records[2].depth == 1)
+        << "sort " << sort;
+  }
 }
 
 TEST(CanvasBatchSorting, BucketSizeGrowsWithTheItemsExtentAndStaysInRange) {
