@@ -18,6 +18,7 @@ template <class T>
 class dynamic_array;
 class MemoryPool;
 class ShardedInstanceIDMap;
+struct ClassRecord;
 struct FileReference;
 
 #define ORVEX_FORWARD_DECLARE_BACK_END(unused, BackEnd) class BackEnd;
@@ -192,8 +193,11 @@ class Object {
 
  private:
   friend Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
+  friend Object* ProduceThroughFactory(const ClassRecord& record, MemLabel label);
   template <class T>
-  friend Object* ProduceInstance(MemLabel label, CreationMode mode);
+  friend Object* ConstructInstance(MemLabel label, CreationMode mode);
+  template <class T>
+  friend Object* ProduceRegistered(const ClassRecord& record, MemLabel label);
   void SetInstanceIDAndClassBits(int32_t instanceID);
   void WriteClassBits();
   // Where the map entry is made, kept when the object is entered: the top bits of the ID's hash pick
@@ -204,6 +208,9 @@ class Object {
   }
   uint32_t EntryHint() const { return (static_cast<uint32_t>(m_EntryHashTop) << 24) | m_EntryHashLow; }
   void EraseEntry();
+  void EraseEntryOutOfLine();
+  // The erasure of the common case in a step that calls nothing, EraseEntry out of line otherwise.
+  void EraseEntryCallingOutOnlyToFallBack();
 
   int32_t m_InstanceID;
   uint32_t m_Flags;
