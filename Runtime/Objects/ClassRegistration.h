@@ -100,7 +100,9 @@ __attribute__((flatten)) Object* ProduceRegistered(const ClassRecord& record, Me
   // Hashed once, for the fetch and the entry.
   uint32_t hash = InstanceIDMap::Hash(instanceID);
   object_registry_detail::gInstanceIDMap->PrefetchForInsertionOfHash(hash);
-  Object* object = ConstructInstance<T>(label, CreationMode::Register);
+  // Most objects are made under the object label, whose heap the allocation then finds at a fixed place.
+  Object* object = label == kMemBaseObject ? ConstructInstance<T>(kMemBaseObject, CreationMode::Register)
+                                           : ConstructInstance<T>(label, CreationMode::Register);
   if (object == nullptr) return nullptr;
   // The shard's and the bucket's addresses are a few steps from the hash: the compiler would otherwise
   // keep the fetch's across the allocation's calls, in registers it must save, and on the stack.

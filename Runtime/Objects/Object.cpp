@@ -262,10 +262,11 @@ __attribute__((noinline)) void Object::EraseEntryOutOfLine() { EraseEntry(); }
 // Where the hint says, in a step that calls nothing; a miss or a step that cannot be made so leaves
 // the erasure to EraseEntry, out of line.
 ORVEX_SHARD_STEP inline void Object::EraseEntryCallingOutOnlyToFallBack() {
-  const uint32_t start = EntryHint();
+  // The hint's low bits are the home bucket's (EntryHint), its top byte picks the shard.
+  const uint32_t start = m_EntryHashLow;
   const int32_t instanceID = m_InstanceID;
   if (tRegistryDepth == 0 &&
-      ShardedInstanceIDMap::TryStepWithoutCalls(gInstanceIDMap->ShardOfHash(start), [&](InstanceIDMap& map) ORVEX_SHARD_STEP {
+      ShardedInstanceIDMap::TryStepWithoutCalls(gInstanceIDMap->ShardOfHashTop(m_EntryHashTop), [&](InstanceIDMap& map) ORVEX_SHARD_STEP {
         return map.EraseProbingFrom(start, instanceID, this);
       })) [[likely]]
     return;
@@ -385,6 +386,7 @@ Object* object_registry_detail::InsertNewObjectOutOfLine(Object* object, int32_t
 }
 
 Object* ProduceThroughFactory(const ClassRecord& record, MemLabel label) {
+  if (record.factory == nullptr) return nullptr;
   // As the classes' own producers (ProduceRegistered): the ID first, its bucket fetched meanwhile.
   const int32_t instanceID = NextRuntimeInstanceID();
   uint32_t hash = InstanceIDMap::Hash(instanceID);
@@ -403,12 +405,14 @@ Object* ProduceThroughFactory(const ClassRecord& record, MemLabel label) {
 }
 
 Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode) {
+  // A class without a factory produces nothing: its producer (ProduceThroughFactory) answers null.
   const ClassRecord* record = FindClassRecord(classID);
-  if (record == nullptr || record->factory == nullptr) return nullptr;
+  if (record == nullptr) return nullptr;
   // An object with its ID given, or one entered later or under the registry lock: the ways other than
   // the common one, out of its way so that it keeps fewer values across the factory's call.
   auto produceOtherwise = [](const ClassRecord& record, int32_t instanceID, MemLabel label, CreationMode mode)
                               __attribute__((noinline)) -> Object* {
+    if (record.factory == nullptr) return nullptr;
     assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
     const bool enters = instanceID == 0 || mode != CreationMode::Deferred;
     const int32_t id = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
@@ -515,7 +519,11 @@ namespace {
 __attribute__((flatten)) void FreeObjectMemory(Object* object) {
   const MemLabel label = object->GetMemoryLabel();
   object->~Object();
-  FreeWithLabel(object, label);
+  // Most objects live under the object label, whose heap the free then finds at a fixed place.
+  if (label == kMemBaseObject) [[likely]]
+    FreeWithLabel(object, kMemBaseObject);
+  else
+    FreeWithLabel(object, label);
 }
 
 // Out of the common way: it calls out under the lock anyway, and inline its values would be kept

@@ -80,17 +80,17 @@ class Object {
   // The creation mode is for the classes' sake; Object itself does not use it. Inline: every class's
   // factory runs it once per object made, and out of line it costs a call as long as its body.
   Object(MemLabel label, CreationMode)
-      // The class ID bits start at zero: the class is written when the object is registered.
-      : m_InstanceID(0),
+      // The label is checked before any field is written: a check between the stores would keep the
+      // compiler from dropping those that a factory overwrites at once (the ID, the flags).
+      : m_InstanceID((assert(static_cast<uint32_t>(label) <= kMemLabelMask), 0)),
+        // The class ID bits start at zero: the class is written when the object is registered.
         m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
         m_EventList(nullptr),
         m_GCHandle(0),
         m_ReleasesNothing(false),
         m_EntryHashTop(0),
         m_EntryHashLow(0),
-        m_CachedScriptingObject(nullptr) {
-    assert(static_cast<uint32_t>(label) <= kMemLabelMask);
-  }
+        m_CachedScriptingObject(nullptr) {}
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -170,7 +170,9 @@ class Object {
   // its class's ReleaseBeforeDestroy or the detachment of a managed wrapper. Those steps run under the
   // registry lock, one destruction after the other, as code written against one lock expects.
   bool DestroyNeedsRegistryLock() const {
-    return !m_ReleasesNothing || m_EventList != nullptr || GetCachedScriptingObject() != nullptr;
+    // The two pointers tested at once: one branch less on every destruction.
+    return !m_ReleasesNothing ||
+           (reinterpret_cast<uintptr_t>(m_EventList) | reinterpret_cast<uintptr_t>(GetCachedScriptingObject())) != 0;
   }
 
   // Event callbacks; main thread only. The newest registration runs first.

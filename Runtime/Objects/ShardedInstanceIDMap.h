@@ -174,6 +174,8 @@ class ShardedInstanceIDMap {
   const Shard& ShardOf(int32_t instanceID) const { return m_Shards[ShardIndex(instanceID)]; }
   // The same from the ID's InstanceIDMap::Hash, for a caller that keeps it.
   Shard& ShardOfHash(uint32_t hash) { return m_Shards[ShardIndexOfHash(hash)]; }
+  // The same from the hash's top byte alone.
+  Shard& ShardOfHashTop(uint8_t hashTop) { return m_Shards[hashTop >> (8 - kShardBits)]; }
 
   ShardedInstanceIDMap() = default;
   ShardedInstanceIDMap(const ShardedInstanceIDMap&) = delete;
