@@ -7,8 +7,6 @@
 
 namespace {
 
-// The base column of Object.
-constexpr int kClassIDNone = -1;
 void RegisterClassStub_None() {}
 
 constinit const ClassRegistrationUnit* gUnits = nullptr;

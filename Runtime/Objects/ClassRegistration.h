@@ -58,6 +58,30 @@ constexpr bool IsAbstractClassID(int classID) {
   return false;
 }
 
+// The base column of Object.
+inline constexpr int kClassIDNone = -1;
+
+// The base column of ClassIDs.inc; kClassIDNone for Object and for IDs it does not list.
+constexpr int BaseClassIDOf(int classID) {
+  switch (classID) {
+#define ORVEX_CLASS(id, name, base, abstract, flag) \
+  case id:                                          \
+    return kClassID##base;
+#include "Runtime/Objects/ClassIDs.inc"
+#undef ORVEX_CLASS
+  }
+  return kClassIDNone;
+}
+
+// IsOutsideHierarchyClass from the list, for a type's factory: neither GameObject nor derived from
+// Component, by the bases the registration enters.
+constexpr bool IsOutsideHierarchyClassID(int classID) {
+  if (classID == kClassIDGameObject) return false;
+  for (int id = classID; id != kClassIDNone; id = BaseClassIDOf(id))
+    if (id == kClassIDComponent) return false;
+  return true;
+}
+
 // Whether T keeps Object's ReleaseBeforeDestroy: &T::ReleaseBeforeDestroy then names Object's own
 // member. A class that overrides it, or hides its override from here, does not.
 template <class T, class = void>
@@ -74,8 +98,10 @@ __attribute__((always_inline)) inline Object* ConstructInstance(MemLabel label, 
   void* memory = AllocateWithLabel(sizeof(T), alignment, label, 0, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
   Object* object = new (memory) T(label, mode);
-  // What destruction needs to lock (Object::DestroyNeedsRegistryLock) is known here, from the type.
-  object->m_ReleasesNothing = KeepsObjectRelease<T>::value;
+  // What destruction needs to lock (Object::DestroyNeedsRegistryLock), and whether it moves the
+  // structure count, are known here, from the type.
+  object->m_DestroyTraits = (KeepsObjectRelease<T>::value ? Object::kReleasesNothing : 0) |
+                            (IsOutsideHierarchyClassID(T::kStaticClassID) ? Object::kOutsideHierarchy : 0);
   // So is the class: the producer writes the class bits itself only when a factory left them clear.
   object->m_Flags |= static_cast<uint32_t>(static_cast<const T*>(object)->T::GetClassID()) << Object::kClassIDShift;
   return object;

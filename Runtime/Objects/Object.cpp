@@ -318,7 +318,7 @@ void Object::PrepareDestroy() {
   }
   EraseEntry();
   // Object's own step does nothing: a class that keeps it is not called.
-  if (!m_ReleasesNothing) ReleaseBeforeDestroy();
+  if ((m_DestroyTraits & kReleasesNothing) == 0) ReleaseBeforeDestroy();
   m_InstanceID = 0;
   if (m_CachedScriptingObject != nullptr) {
     if (gScriptingObjectHooks.setInstanceID != nullptr) gScriptingObjectHooks.setInstanceID(m_CachedScriptingObject, 0);
@@ -327,7 +327,8 @@ void Object::PrepareDestroy() {
 }
 
 void Object::PrepareDestroyEntryOnly() {
-  BumpStructureVersionFor(GetCachedClassID());
+  // The factory's trait spares the registry's bit for the common objects.
+  if ((m_DestroyTraits & kOutsideHierarchy) == 0) BumpStructureVersionFor(GetCachedClassID());
   EraseEntryCallingOutOnlyToFallBack();
   m_InstanceID = 0;
 }

@@ -77,6 +77,10 @@ class Object {
   static constexpr int kClassIDShift = 21;  // bits 21-31
   static constexpr uint32_t kClassIDMask = 0x7FFu << kClassIDShift;
 
+  // The destruction traits' bits.
+  static constexpr uint8_t kReleasesNothing = 1;
+  static constexpr uint8_t kOutsideHierarchy = 2;
+
   // The creation mode is for the classes' sake; Object itself does not use it. Inline: every class's
   // factory runs it once per object made, and out of line it costs a call as long as its body.
   Object(MemLabel label, CreationMode)
@@ -87,7 +91,7 @@ class Object {
         m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
         m_EventList(nullptr),
         m_GCHandle(0),
-        m_ReleasesNothing(false),
+        m_DestroyTraits(0),
         m_EntryHashTop(0),
         m_EntryHashLow(0),
         m_CachedScriptingObject(nullptr) {}
@@ -171,7 +175,7 @@ class Object {
   // registry lock, one destruction after the other, as code written against one lock expects.
   bool DestroyNeedsRegistryLock() const {
     // The two pointers tested at once: one branch less on every destruction.
-    return !m_ReleasesNothing ||
+    return (m_DestroyTraits & kReleasesNothing) == 0 ||
            (reinterpret_cast<uintptr_t>(m_EventList) | reinterpret_cast<uintptr_t>(GetCachedScriptingObject())) != 0;
   }
 
@@ -218,9 +222,10 @@ class Object {
   uint32_t m_Flags;
   ObjectEventNode* m_EventList;
   uint32_t m_GCHandle;
-  // The class keeps Object's empty ReleaseBeforeDestroy. Written by the class factory, which knows the
-  // C++ type; an object made any other way is taken to release something of its own.
-  bool m_ReleasesNothing;
+  // What the class factory knows of the C++ type's destruction: kReleasesNothing, it keeps Object's
+  // empty ReleaseBeforeDestroy; kOutsideHierarchy, its class is IsOutsideHierarchyClass. An object made
+  // any other way is taken to release something of its own, and asks the registry about its class.
+  uint8_t m_DestroyTraits;
   // In the bytes the flag above would pad: the erasure then starts where the entry is without hashing
   // the ID again. Only a hint: an erasure that does not meet the entry there looks again by the hash.
   uint8_t m_EntryHashTop;
