@@ -226,7 +226,7 @@ class Object {
   // empty ReleaseBeforeDestroy; kOutsideHierarchy, its class is IsOutsideHierarchyClass. An object made
   // any other way is taken to release something of its own, and asks the registry about its class.
   uint8_t m_DestroyTraits;
-  // In the bytes the flag above would pad: the erasure then starts where the entry is without hashing
+  // In the bytes the traits above would pad: the erasure then starts where the entry is without hashing
   // the ID again. Only a hint: an erasure that does not meet the entry there looks again by the hash.
   uint8_t m_EntryHashTop;
   uint16_t m_EntryHashLow;
