@@ -7,8 +7,6 @@
 
 namespace {
 
-// The base column of Object.
-constexpr int kClassIDNone = -1;
 void RegisterClassStub_None() {}
 
 constinit const ClassRegistrationUnit* gUnits = nullptr;
@@ -42,7 +40,8 @@ void RegisterWithImplementation(int classID, int baseClassID, const char* name, 
     RegisterClass(classID, baseClassID, name, 0, nullptr, isAbstract, secondFlag);
     return;
   }
-  RegisterClass(classID, baseClassID, name, implementation->size, implementation->factory, isAbstract, secondFlag);
+  RegisterClass(classID, baseClassID, name, implementation->size, implementation->factory, isAbstract, secondFlag,
+                implementation->producer);
   // Rows of classes whose C++ type is not built yet are entered all the same, so their data reads once
   // they are.
   for (const RenamedFieldEntry& row : implementation->renamedFields)

@@ -80,14 +80,15 @@ void DestroyClassRegistryContainers() {
 }
 
 const ClassRecord* RegisterClass(int classID, int baseClassID, const char* name, int size, ClassFactory factory,
-                                 bool isAbstract, bool secondFlag) {
+                                 bool isAbstract, bool secondFlag, ClassProducer producer) {
   assert(classID >= 0 && classID < kClassIDCount && name != nullptr);
   ClassRegistryContainers& registry = Registry();
   auto existing = registry.classes.find(classID);
   if (existing != registry.classes.end()) return &existing->second;
 
   const ClassRecord* base = baseClassID < 0 ? nullptr : FindClassRecord(baseClassID);
-  ClassRecord record{base, factory, classID, name, size, isAbstract, secondFlag, false};
+  if (producer == nullptr) producer = &ProduceThroughFactory;
+  ClassRecord record{base, factory, producer, classID, name, size, isAbstract, secondFlag, false};
   ClassRecord& inserted = registry.classes.emplace(classID, record).first->second;
   if (classID >= 0 && classID < kClassIDCount) registry.byID[classID] = &inserted;
   registry.names[name] = classID;

@@ -22,10 +22,17 @@ using EngineString = LabelledString<kMemString>;
 
 // Allocates and constructs an object under the label (16-byte alignment); null on failure.
 using ClassFactory = Object* (*)(MemLabel label, CreationMode mode);
+struct ClassRecord;
+// ProduceObject's common way for a class with a factory: an object of the record's class with a
+// runtime ID, entered in the map at once; null when its allocation fails. A class registered with the
+// C++ type it builds does it in one body for that type, as long as the record's factory is still that
+// type's.
+using ClassProducer = Object* (*)(const ClassRecord& record, MemLabel label);
 
 struct ClassRecord {
   const ClassRecord* base;  // null for Object and for a class whose base was not registered
   ClassFactory factory;     // null for classes that cannot be produced
+  ClassProducer producer;   // never null: through the factory, when nothing better was registered
   int classID;
   const char* name;  // static
   int size;          // instance size in bytes
@@ -37,9 +44,13 @@ struct ClassRecord {
   bool marked;
 };
 
-// Enters a class; a class ID already registered keeps its first record, which is returned.
+// Enters a class; a class ID already registered keeps its first record, which is returned. Without a
+// producer the class's objects are produced through its factory.
 const ClassRecord* RegisterClass(int classID, int baseClassID, const char* name, int size, ClassFactory factory,
-                                 bool isAbstract, bool secondFlag);
+                                 bool isAbstract, bool secondFlag, ClassProducer producer = nullptr);
+// The producer of classes that registered none: the record's factory, then the ID, the class bits and
+// the map entry.
+Object* ProduceThroughFactory(const ClassRecord& record, MemLabel label);
 const ClassRecord* FindClassRecord(int classID);
 void MarkClass(int classID);
 

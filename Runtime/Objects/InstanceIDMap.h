@@ -97,6 +97,15 @@ class InstanceIDMap {
     retired = nullptr;
     return InsertKeeping(instanceID, hash, object, &retired);
   }
+  // The same, only while the table has room without a rebuild: false, the table unchanged, when it
+  // would need one (or when the ID is present). A caller that must not call out in its step falls back
+  // on Insert then.
+  __attribute__((always_inline)) bool InsertWithoutRebuild(int32_t instanceID, uint32_t hash, Object* object) {
+    assert(!IsSentinel(instanceID) && instanceID != 0);
+    if (NeedsRoomForOne()) [[unlikely]]
+      return false;
+    return InsertWithRoom(instanceID, hash, object);
+  }
   // Inline, as most insertions retire nothing: only a rebuild leaves an array to free.
   static void FreeRetired(void* retired) {
     if (retired != nullptr) [[unlikely]]
@@ -202,17 +211,26 @@ class InstanceIDMap {
     }
   }
 
+  // Whether MakeRoom would change anything before one more entry: a shrink due, or the growth limit
+  // passed.
+  __attribute__((always_inline)) bool NeedsRoomForOne() const {
+    const size_t buckets = BucketCount();
+    return (m_ConsiderShrink && m_Live < ShrinkThreshold(buckets) && buckets > kMinBucketCount) ||
+           m_Live + m_Deleted + 1 > EnlargeThreshold(buckets);
+  }
+
   __attribute__((always_inline)) bool InsertKeeping(int32_t instanceID, uint32_t hash, Object* object, void** retired) {
     assert(!IsSentinel(instanceID) && instanceID != 0);
-    // Whether MakeRoom would change anything: a shrink due, or the growth limit passed.
-    const size_t buckets = BucketCount();
-    if ((m_ConsiderShrink && m_Live < ShrinkThreshold(buckets) && buckets > kMinBucketCount) ||
-        m_Live + m_Deleted + 1 > EnlargeThreshold(buckets))
-      [[unlikely]] {
+    if (NeedsRoomForOne()) [[unlikely]] {
       // A shrink leaves the live entries under a fifth of the buckets, so one insertion never rebuilds
       // twice; were it to, every array after the first kept would be freed at once.
       MakeRoom(1, retired);
     }
+    return InsertWithRoom(instanceID, hash, object);
+  }
+
+  // The insertion once the table has room for it.
+  __attribute__((always_inline)) bool InsertWithRoom(int32_t instanceID, uint32_t hash, Object* object) {
     m_ConsiderShrink = false;
     size_t target = BucketCount();
     for (size_t i = hash & m_Mask;; i = (i + 1) & m_Mask) {

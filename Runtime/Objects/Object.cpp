@@ -10,38 +10,37 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/NewObjectEntry.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RuntimeIDCounter.h"
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
 
+namespace {
+constexpr int32_t kFirstRuntimeCounter = -10;
+}  // namespace
+
 namespace object_registry_detail {
 ShardedInstanceIDMap* gInstanceIDMap = nullptr;
+constinit RuntimeIDCounter gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
+constinit thread_local int tRegistryDepth = 0;
 }  // namespace object_registry_detail
 
 using object_registry_detail::gInstanceIDMap;
+using object_registry_detail::gRuntimeInstanceIDCounter;
+using object_registry_detail::NextRuntimeInstanceID;
+using object_registry_detail::tRegistryDepth;
 
 namespace {
 
-constexpr int32_t kFirstRuntimeCounter = -10;
 constexpr int32_t kReservedRuntimeCounter = -10000;
 
 ObjectRegistryLock* gObjectRegistryLock = nullptr;
 MemoryPool* gEventNodePool = nullptr;
-// One sequence for every thread. Lines of its own: every thread producing objects writes it, and globals
-// that shared them would miss on every read. Built before any static constructor may make an object.
-constinit RuntimeIDCounter gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
 bool gImmediateDestroyForbidden = false;
 
 PersistentManagerHooks gPersistentManagerHooks = {};
 ScriptingObjectHooks gScriptingObjectHooks = {};
-
-// How often this thread holds the registry lock. While it does, it holds every shard, so its steps on
-// the map take none.
-thread_local int tRegistryDepth = 0;
-
-// Inline in the producer: the owner's take is a few instructions, less than a call around them.
-__attribute__((always_inline)) inline int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.Next(); }
 
 // One step on the map in the ID's shard (through its bias or under its lock), or under the registry
 // lock this thread holds. A shard held by a taker of the registry lock (which may keep it for a whole
@@ -258,6 +257,22 @@ ORVEX_SHARD_STEP inline void Object::EraseEntry() {
     EraseByHash(m_InstanceID, this);
 }
 
+__attribute__((noinline)) void Object::EraseEntryOutOfLine() { EraseEntry(); }
+
+// Where the hint says, in a step that calls nothing; a miss or a step that cannot be made so leaves
+// the erasure to EraseEntry, out of line.
+ORVEX_SHARD_STEP inline void Object::EraseEntryCallingOutOnlyToFallBack() {
+  // The hint's low bits are the home bucket's (EntryHint), its top byte picks the shard.
+  const uint32_t start = m_EntryHashLow;
+  const int32_t instanceID = m_InstanceID;
+  if (tRegistryDepth == 0 &&
+      ShardedInstanceIDMap::TryStepWithoutCalls(gInstanceIDMap->ShardOfHashTop(m_EntryHashTop), [&](InstanceIDMap& map) ORVEX_SHARD_STEP {
+        return map.EraseProbingFrom(start, instanceID, this);
+      })) [[likely]]
+    return;
+  EraseEntryOutOfLine();
+}
+
 void Object::SetCachedScriptingObject(void* managedObject) {
   if (managedObject != nullptr) {
     // The binding code only gives a wrapper to objects without one; a second would leak the first handle.
@@ -303,7 +318,7 @@ void Object::PrepareDestroy() {
   }
   EraseEntry();
   // Object's own step does nothing: a class that keeps it is not called.
-  if (!m_ReleasesNothing) ReleaseBeforeDestroy();
+  if ((m_DestroyTraits & kReleasesNothing) == 0) ReleaseBeforeDestroy();
   m_InstanceID = 0;
   if (m_CachedScriptingObject != nullptr) {
     if (gScriptingObjectHooks.setInstanceID != nullptr) gScriptingObjectHooks.setInstanceID(m_CachedScriptingObject, 0);
@@ -312,8 +327,9 @@ void Object::PrepareDestroy() {
 }
 
 void Object::PrepareDestroyEntryOnly() {
-  BumpStructureVersionFor(GetCachedClassID());
-  EraseEntry();
+  // The factory's trait spares the registry's bit for the common objects.
+  if ((m_DestroyTraits & kOutsideHierarchy) == 0) BumpStructureVersionFor(GetCachedClassID());
+  EraseEntryCallingOutOnlyToFallBack();
   m_InstanceID = 0;
 }
 
@@ -365,13 +381,39 @@ void Object::FindAllInstanceIDsOfType(int classID, dynamic_array<int32_t>& resul
 
 // Creation.
 
+Object* object_registry_detail::InsertNewObjectOutOfLine(Object* object, int32_t instanceID, uint32_t hash) {
+  InsertUnderShardLock(object, instanceID, hash);
+  return object;
+}
+
+Object* ProduceThroughFactory(const ClassRecord& record, MemLabel label) {
+  if (record.factory == nullptr) return nullptr;
+  // As the classes' own producers (ProduceRegistered): the ID first, its bucket fetched meanwhile.
+  const int32_t instanceID = NextRuntimeInstanceID();
+  uint32_t hash = InstanceIDMap::Hash(instanceID);
+  gInstanceIDMap->PrefetchForInsertionOfHash(hash);
+  Object* object = record.factory(label, CreationMode::Register);
+  if (object == nullptr) return nullptr;
+  // The shard's and the bucket's addresses are a few steps from the hash: the compiler would otherwise
+  // keep the fetch's across the factory's call, on the stack, and read them back.
+  __asm__("" : "+r"(hash));
+  // Nobody can reach the object before it is in the map, so its ID and class bits are written before
+  // its shard is taken. The class factories write the class bits themselves, from the type they build.
+  object->m_InstanceID = instanceID;
+  if ((object->m_Flags & Object::kClassIDMask) == 0) object->WriteClassBits();
+  object->KeepEntryHint(hash);
+  return object_registry_detail::EnterNewObject(object, instanceID, hash);
+}
+
 Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode) {
+  // A class without a factory produces nothing: its producer (ProduceThroughFactory) answers null.
   const ClassRecord* record = FindClassRecord(classID);
-  if (record == nullptr || record->factory == nullptr) return nullptr;
+  if (record == nullptr) return nullptr;
   // An object with its ID given, or one entered later or under the registry lock: the ways other than
   // the common one, out of its way so that it keeps fewer values across the factory's call.
   auto produceOtherwise = [](const ClassRecord& record, int32_t instanceID, MemLabel label, CreationMode mode)
                               __attribute__((noinline)) -> Object* {
+    if (record.factory == nullptr) return nullptr;
     assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
     const bool enters = instanceID == 0 || mode != CreationMode::Deferred;
     const int32_t id = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
@@ -391,27 +433,8 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   };
   if (instanceID != 0 || mode != CreationMode::Register) [[unlikely]]
     return produceOtherwise(*record, instanceID, label, mode);
-  // The ID is taken before the object is made, so that its bucket's line is on its way while the
-  // factory allocates and constructs: otherwise the insertion waits for it from memory. An ID taken for
-  // an object whose allocation then fails is never handed out: IDs stay unique, with a gap only where
-  // memory ran out.
-  const int32_t id = NextRuntimeInstanceID();
-  // Hashed once, kept across the construction for the insertion.
-  uint32_t hash = InstanceIDMap::Hash(id);
-  gInstanceIDMap->PrefetchForInsertionOfHash(hash);
-  Object* object = record->factory(label, mode);
-  if (object == nullptr) return nullptr;
-  // The shard's and the bucket's addresses are a few steps from the hash: the compiler would otherwise
-  // keep the fetch's across the factory's call, on the stack, and read them back.
-  __asm__("" : "+r"(hash));
-
-  // Nobody can reach the object before it is in the map, so its ID and class bits are written before
-  // its shard is taken. The class factories write the class bits themselves, from the type they build.
-  object->m_InstanceID = id;
-  if ((object->m_Flags & Object::kClassIDMask) == 0) object->WriteClassBits();
-  object->KeepEntryHint(hash);
-  InsertUnderShardLock(object, id, hash);
-  return object;
+  // The last call, the class's own producer: the ID, the construction and the entry are its steps.
+  return record->producer(*record, label);
 }
 
 int32_t AllocateRuntimeInstanceID() { return NextRuntimeInstanceID(); }
@@ -497,7 +520,11 @@ namespace {
 __attribute__((flatten)) void FreeObjectMemory(Object* object) {
   const MemLabel label = object->GetMemoryLabel();
   object->~Object();
-  FreeWithLabel(object, label);
+  // Most objects live under the object label, whose heap the free then finds at a fixed place.
+  if (label == kMemBaseObject) [[likely]]
+    FreeWithLabel(object, kMemBaseObject);
+  else
+    FreeWithLabel(object, label);
 }
 
 // Out of the common way: it calls out under the lock anyway, and inline its values would be kept

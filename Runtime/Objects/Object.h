@@ -18,6 +18,7 @@ template <class T>
 class dynamic_array;
 class MemoryPool;
 class ShardedInstanceIDMap;
+struct ClassRecord;
 struct FileReference;
 
 #define ORVEX_FORWARD_DECLARE_BACK_END(unused, BackEnd) class BackEnd;
@@ -76,20 +77,24 @@ class Object {
   static constexpr int kClassIDShift = 21;  // bits 21-31
   static constexpr uint32_t kClassIDMask = 0x7FFu << kClassIDShift;
 
+  // The destruction traits' bits.
+  static constexpr uint8_t kReleasesNothing = 1;
+  static constexpr uint8_t kOutsideHierarchy = 2;
+
   // The creation mode is for the classes' sake; Object itself does not use it. Inline: every class's
   // factory runs it once per object made, and out of line it costs a call as long as its body.
   Object(MemLabel label, CreationMode)
-      // The class ID bits start at zero: the class is written when the object is registered.
-      : m_InstanceID(0),
+      // The label is checked before any field is written: a check between the stores would keep the
+      // compiler from dropping those that a factory overwrites at once (the ID, the flags).
+      : m_InstanceID((assert(static_cast<uint32_t>(label) <= kMemLabelMask), 0)),
+        // The class ID bits start at zero: the class is written when the object is registered.
         m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
         m_EventList(nullptr),
         m_GCHandle(0),
-        m_ReleasesNothing(false),
+        m_DestroyTraits(0),
         m_EntryHashTop(0),
         m_EntryHashLow(0),
-        m_CachedScriptingObject(nullptr) {
-    assert(static_cast<uint32_t>(label) <= kMemLabelMask);
-  }
+        m_CachedScriptingObject(nullptr) {}
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -169,7 +174,9 @@ class Object {
   // its class's ReleaseBeforeDestroy or the detachment of a managed wrapper. Those steps run under the
   // registry lock, one destruction after the other, as code written against one lock expects.
   bool DestroyNeedsRegistryLock() const {
-    return !m_ReleasesNothing || m_EventList != nullptr || GetCachedScriptingObject() != nullptr;
+    // The two pointers tested at once: one branch less on every destruction.
+    return (m_DestroyTraits & kReleasesNothing) == 0 ||
+           (reinterpret_cast<uintptr_t>(m_EventList) | reinterpret_cast<uintptr_t>(GetCachedScriptingObject())) != 0;
   }
 
   // Event callbacks; main thread only. The newest registration runs first.
@@ -192,8 +199,11 @@ class Object {
 
  private:
   friend Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
+  friend Object* ProduceThroughFactory(const ClassRecord& record, MemLabel label);
   template <class T>
-  friend Object* ProduceInstance(MemLabel label, CreationMode mode);
+  friend Object* ConstructInstance(MemLabel label, CreationMode mode);
+  template <class T>
+  friend Object* ProduceRegistered(const ClassRecord& record, MemLabel label);
   void SetInstanceIDAndClassBits(int32_t instanceID);
   void WriteClassBits();
   // Where the map entry is made, kept when the object is entered: the top bits of the ID's hash pick
@@ -204,15 +214,19 @@ class Object {
   }
   uint32_t EntryHint() const { return (static_cast<uint32_t>(m_EntryHashTop) << 24) | m_EntryHashLow; }
   void EraseEntry();
+  void EraseEntryOutOfLine();
+  // The erasure of the common case in a step that calls nothing, EraseEntry out of line otherwise.
+  void EraseEntryCallingOutOnlyToFallBack();
 
   int32_t m_InstanceID;
   uint32_t m_Flags;
   ObjectEventNode* m_EventList;
   uint32_t m_GCHandle;
-  // The class keeps Object's empty ReleaseBeforeDestroy. Written by the class factory, which knows the
-  // C++ type; an object made any other way is taken to release something of its own.
-  bool m_ReleasesNothing;
-  // In the bytes the flag above would pad: the erasure then starts where the entry is without hashing
+  // What the class factory knows of the C++ type's destruction: kReleasesNothing, it keeps Object's
+  // empty ReleaseBeforeDestroy; kOutsideHierarchy, its class is IsOutsideHierarchyClass. An object made
+  // any other way is taken to release something of its own, and asks the registry about its class.
+  uint8_t m_DestroyTraits;
+  // In the bytes the traits above would pad: the erasure then starts where the entry is without hashing
   // the ID again. Only a hint: an erasure that does not meet the entry there looks again by the hash.
   uint8_t m_EntryHashTop;
   uint16_t m_EntryHashLow;

@@ -94,6 +94,22 @@ class ShardedInstanceIDMap {
         TryBias();
       }
     }
+    // Whether a take of the lock just made may step without calling out: no other thread's bias to
+    // take away, and no run of takes that this one ends by earning the bias.
+    __attribute__((always_inline)) bool StepsWithoutCallsAfterLock() const {
+      return biasedTo.load(std::memory_order_relaxed) == 0 &&
+             (lastTaker != static_cast<uint32_t>(ThreadToken()) || takerRun + 1u < (1u << runToBiasShift));
+    }
+    // BeforeUnlock after StepsWithoutCallsAfterLock: the run goes on, or starts again, and earns nothing.
+    __attribute__((always_inline)) void CountTakeEarningNothing() {
+      const uint32_t self = static_cast<uint32_t>(ThreadToken());
+      if (lastTaker != self) {
+        lastTaker = self;
+        takerRun = 0;
+      } else {
+        ++takerRun;
+      }
+    }
     void RevokeBias();
     void TryBias();
   };
@@ -124,6 +140,32 @@ class ShardedInstanceIDMap {
     return step(shard.map);
   }
 
+  // The same step where it calls nothing, for a caller with StepOn to fall back on: through the bias,
+  // or under a lock that is free at once when StepsWithoutCallsAfterLock. The step answers whether it
+  // was done, and leaves the map as it found it when it was not (a step that would need to rebuild
+  // the table, say). False, the shard unchanged, when it was not done or could not be made here. Out
+  // of line only the fall-back calls: a producer or destroyer whose common step calls nothing keeps
+  // fewer values across its other calls.
+  template <class Step>
+  __attribute__((always_inline)) static bool TryStepWithoutCalls(Shard& shard, Step step) {
+    if (shard.EnterBiased()) [[likely]] {
+      const bool done = step(shard.map);
+      shard.LeaveBiased();
+      return done;
+    }
+    if (!shard.lock.TryLock()) [[unlikely]]
+      return false;
+    if (!shard.StepsWithoutCallsAfterLock()) [[unlikely]] {
+      shard.lock.Unlock();
+      return false;
+    }
+    const bool done = step(shard.map);
+    // Counted as StepOn counts a take; a step not done is counted when the fall-back takes the lock.
+    if (done) shard.CountTakeEarningNothing();
+    shard.lock.Unlock();
+    return done;
+  }
+
   // The top bits of the same hash the shard's table masks its low bits of: the entries of one shard
   // still spread over all of its buckets.
   static size_t ShardIndex(int32_t instanceID) { return ShardIndexOfHash(InstanceIDMap::Hash(instanceID)); }
@@ -132,6 +174,8 @@ class ShardedInstanceIDMap {
   const Shard& ShardOf(int32_t instanceID) const { return m_Shards[ShardIndex(instanceID)]; }
   // The same from the ID's InstanceIDMap::Hash, for a caller that keeps it.
   Shard& ShardOfHash(uint32_t hash) { return m_Shards[ShardIndexOfHash(hash)]; }
+  // The same from the hash's top byte alone.
+  Shard& ShardOfHashTop(uint8_t hashTop) { return m_Shards[hashTop >> (8 - kShardBits)]; }
 
   ShardedInstanceIDMap() = default;
   ShardedInstanceIDMap(const ShardedInstanceIDMap&) = delete;

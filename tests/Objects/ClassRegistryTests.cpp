@@ -7,6 +7,7 @@
 #include "Foundation/LogCapture.h"
 #include "ObjectTestHelpers.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 
 namespace {
@@ -87,6 +88,12 @@ TEST(ClassRegistry, OutsideHierarchyClassesAreNeitherGameObjectsNorComponents) {
   EXPECT_FALSE(IsOutsideHierarchyClass(kClassIDGameObject));
   EXPECT_FALSE(IsOutsideHierarchyClass(kClassIDRectTransform));  // a component two steps down
   EXPECT_FALSE(IsOutsideHierarchyClass(kClassIDMonoBehaviour));
+}
+
+// The class factories mark their objects with the list's answer, which must be the one the registry
+// builds from the registered classes.
+TEST(ClassRegistry, TheListsAnswerOnOutsideHierarchyClassesIsTheRegistrys) {
+  for (int id = 0; id < kClassIDCount; ++id) EXPECT_EQ(IsOutsideHierarchyClassID(id), IsOutsideHierarchyClass(id)) << id;
 }
 
 TEST(ClassRegistry, NamesAreExactAndCaseSensitive) {

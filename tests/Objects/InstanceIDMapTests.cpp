@@ -109,6 +109,32 @@ TEST(InstanceIDMap, GrowsPastHalfLoadAndShrinksAfterErasuresNeverBelow32) {
   EXPECT_EQ(map.Lookup(-12), nullptr);
 }
 
+// The insertion that must not rebuild refuses, the table untouched, exactly where the plain one would
+// rebuild first (growth, and the shrink an erasure left due), and otherwise enters as the plain one.
+TEST(InstanceIDMap, TheInsertionWithoutARebuildRefusesWhereARebuildIsDue) {
+  InstanceIDMap map(32);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(map.InsertWithoutRebuild(-12 - 2 * i, InstanceIDMap::Hash(-12 - 2 * i), Fake(i)));
+  EXPECT_FALSE(map.InsertWithoutRebuild(-12, InstanceIDMap::Hash(-12), Fake(99))) << "a taken ID keeps its object";
+  const std::vector<int32_t> full = KeysInBucketOrder(map);
+  EXPECT_FALSE(map.InsertWithoutRebuild(-44, InstanceIDMap::Hash(-44), Fake(16))) << "growth was due";
+  EXPECT_EQ(map.BucketCount(), 32u);
+  EXPECT_EQ(KeysInBucketOrder(map), full);
+  EXPECT_EQ(map.Lookup(-44), nullptr);
+  ASSERT_TRUE(map.Insert(-44, Fake(16)));
+  EXPECT_EQ(map.BucketCount(), 64u);
+
+  for (int i = 0; i <= 16; ++i) map.Erase(-12 - 2 * i);
+  EXPECT_FALSE(map.InsertWithoutRebuild(-12, InstanceIDMap::Hash(-12), Fake(0))) << "a shrink was due";
+  EXPECT_EQ(map.BucketCount(), 64u);
+  EXPECT_EQ(map.Size(), 0u);
+  ASSERT_TRUE(map.Insert(-12, Fake(0)));
+  EXPECT_EQ(map.BucketCount(), 32u);
+  // No shrink is due right after one: the next entry goes in without a rebuild.
+  EXPECT_TRUE(map.InsertWithoutRebuild(-14, InstanceIDMap::Hash(-14), Fake(1)));
+  EXPECT_EQ(map.Lookup(-12), Fake(0));
+  EXPECT_EQ(map.Lookup(-14), Fake(1));
+}
+
 TEST(InstanceIDMap, SentinelKeysAreNeverFound) {
   InstanceIDMap map(32);
   map.Insert(-12, Fake(0));

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
+#include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
@@ -208,6 +209,65 @@ TEST(ProduceObject, GivesNullForClassesThatCannotBeProduced) {
   EXPECT_EQ(ProduceObject(kClassIDGlobalGameManager, 0, kMemBaseObject, CreationMode::Register), nullptr);
   // Registered, but its type is built by a later change.
   EXPECT_EQ(ProduceObject(kClassIDLensFlare, 0, kMemBaseObject, CreationMode::Register), nullptr);
+}
+
+// The object label's heap is found at a fixed place, any other label's through the label: either way
+// the object is made and freed under the label it was produced with.
+TEST(ProduceObject, AnObjectIsMadeAndFreedUnderItsOwnLabel) {
+  for (MemLabel label : {kMemBaseObject, kMemFont}) {
+    SCOPED_TRACE(label);
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+    ASSERT_NE(allocator, nullptr);
+    const size_t before = allocator->GetAllocatedMemorySize();
+    Object* object = ProduceObject(kClassIDEditorExtension, 0, label, CreationMode::Register);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetMemoryLabel(), label);
+    EXPECT_GE(allocator->GetAllocatedMemorySize(), before + sizeof(EditorExtension));
+    const int32_t id = object->GetInstanceID();
+    EXPECT_EQ(Resolve(id), object);
+    DestroySingleObject(object);
+    EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
+    EXPECT_EQ(Resolve(id), nullptr);
+  }
+}
+
+// Enough objects that every shard of the map grows past its first array, entered while it does, then
+// all but a few destroyed, so that the next ones made find a shrink due: every object is found under
+// its ID throughout, and nothing destroyed is.
+TEST(ProduceObject, ObjectsStayFoundWhileTheShardsGrowAndShrinkUnderThem) {
+  constexpr size_t kCount = 3 * ShardedInstanceIDMap::kShardCount * ShardedInstanceIDMap::kShardBucketCount / 4;
+  constexpr size_t kKept = 16;
+  auto bucketCount = [] {
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    return GetInstanceIDMap().BucketCount();
+  };
+  const size_t bucketsBefore = bucketCount();
+  std::vector<Object*> made;
+  made.reserve(kCount + kKept);
+  for (size_t i = 0; i < kCount; ++i) {
+    made.push_back(ProduceRuntime());
+    ASSERT_NE(made.back(), nullptr);
+  }
+  const size_t grown = bucketCount();
+  EXPECT_GT(grown, bucketsBefore);
+  size_t lost = 0;
+  for (Object* object : made) lost += Resolve(object->GetInstanceID()) != object;
+  EXPECT_EQ(lost, 0u);
+
+  std::vector<int32_t> destroyed;
+  for (size_t i = kKept; i < kCount; ++i) {
+    destroyed.push_back(made[i]->GetInstanceID());
+    DestroySingleObject(made[i]);
+  }
+  made.resize(kKept);
+  for (size_t i = 0; i < kKept; ++i) made.push_back(ProduceRuntime());
+  EXPECT_LT(bucketCount(), grown);
+  for (Object* object : made) lost += Resolve(object->GetInstanceID()) != object;
+  EXPECT_EQ(lost, 0u);
+  size_t found = 0;
+  for (int32_t id : destroyed) found += Resolve(id) != nullptr;
+  EXPECT_EQ(found, 0u);
+  for (Object* object : made) DestroySingleObject(object);
 }
 
 TEST(Destroy, ADestroyedObjectResolvesToNullAndNullIsIgnored) {

@@ -94,6 +94,86 @@ TEST(ShardBias, ARunOfTakesBiasesTheShardAndOnlyItsFirstOwnerGetsItBack) {
   EXPECT_EQ(lookup(ids[1]), Fake(2));
 }
 
+// The step that calls nothing runs through the caller's bias, or under a lock that is free at once;
+// everywhere else (the lock held, another thread's bias to take away, the take that would earn the
+// bias, a step that says it was not done) it leaves the shard as it was, bias and run of takes included,
+// for the general step to do.
+TEST(ShardBias, TheStepWithoutCallsLeavesTheShardAsItWasWhereverItCannotStep) {
+  const bool canBias = ShardedInstanceIDMap::CanBias();
+  auto map = std::make_unique<ShardedInstanceIDMap>();
+  const std::vector<int32_t> ids = IDsInShard(5, 2, -12);
+  Shard& shard = map->ShardOf(ids[0]);
+  const uintptr_t self = ShardedInstanceIDMap::ThreadToken();
+  const uint32_t selfLow = static_cast<uint32_t>(self);
+  int stepsRun = 0;
+  auto tryLookup = [&](bool done) {
+    return ShardedInstanceIDMap::TryStepWithoutCalls(shard, [&](InstanceIDMap& m) {
+      ++stepsRun;
+      EXPECT_EQ(m.Lookup(ids[0]), Fake(1));
+      return done;
+    });
+  };
+  ASSERT_TRUE(ShardedInstanceIDMap::StepOn(shard, TakeLock, [&](InstanceIDMap& m) { return m.Insert(ids[0], Fake(1)); }));
+
+  struct Case {
+    const char* what;
+    bool lockHeld;
+    bool biasedToAnother;
+    uint16_t runBefore;  // of this thread's takes; the one that earns the bias is 1 << runToBiasShift
+    bool stepDone;
+    bool done;
+    uint16_t runAfter;
+  };
+  // The run a take finds when it is the one that earns the bias.
+  const uint16_t earning = static_cast<uint16_t>((1u << shard.runToBiasShift) - 1);
+  const Case cases[] = {
+      {"free and unbiased", false, false, 3, true, true, 4},
+      {"a step not done", false, false, 3, false, false, 3},
+      {"the lock held", true, false, 3, true, false, 3},
+      {"biased to another thread", false, true, 3, true, false, 3},
+      {"the take that would earn the bias", false, false, earning, true, false, earning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stepsRun = 0;
+    shard.lastTaker = selfLow;
+    shard.takerRun = c.runBefore;
+    const uintptr_t anotherThread = self ^ 0x1000;
+    shard.biasedTo.store(c.biasedToAnother ? anotherThread : 0);
+    if (c.lockHeld) {
+      ASSERT_TRUE(shard.lock.TryLock());
+    }
+    EXPECT_EQ(tryLookup(c.stepDone), c.done);
+    EXPECT_EQ(stepsRun, c.lockHeld || c.biasedToAnother || c.runBefore != 3 ? 0 : 1);
+    if (c.lockHeld) shard.lock.Unlock();
+    EXPECT_TRUE(shard.lock.LooksFree());
+    EXPECT_EQ(shard.biasedTo.load(), c.biasedToAnother ? anotherThread : 0u);
+    EXPECT_EQ(shard.lastTaker, selfLow);
+    EXPECT_EQ(shard.takerRun, c.runAfter);
+    shard.biasedTo.store(0);
+  }
+
+  // After another thread's take, this thread's take starts a run of its own.
+  shard.lastTaker = selfLow ^ 0x1000;
+  shard.takerRun = 7;
+  EXPECT_TRUE(tryLookup(true));
+  EXPECT_EQ(shard.lastTaker, selfLow);
+  EXPECT_EQ(shard.takerRun, 0u);
+
+  // The general step earns the bias the step without calls left to it; then the step runs through it.
+  shard.takerRun = earning;
+  EXPECT_FALSE(tryLookup(true));
+  EXPECT_EQ(ShardedInstanceIDMap::StepOn(shard, TakeLock, [&](InstanceIDMap& m) { return m.Lookup(ids[0]); }), Fake(1));
+  if (!canBias) return;
+  ASSERT_EQ(shard.biasedTo.load(), self);
+  stepsRun = 0;
+  EXPECT_TRUE(tryLookup(true));
+  EXPECT_EQ(stepsRun, 1);
+  EXPECT_EQ(shard.ownerInside.load(), 0u);
+  EXPECT_TRUE(ShardedInstanceIDMap::TryStepWithoutCalls(shard, [&](InstanceIDMap& m) { return m.Insert(ids[1], Fake(2)); }));
+  EXPECT_EQ(map->Lookup(ids[1]), Fake(2));
+}
+
 // The owner churns entries through its bias while other threads step into the same shard now and then
 // (each taking the bias away, often while the owner is inside) and one takes the whole map's lock: no
 // step ever overlaps another, every entry is found by the thread that made it while it lives, and the
