@@ -240,6 +240,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // A shard's lock for the thread it is biased to, as EnterBiased; false for any other thread, or
   // while a bias is being taken away or every shard is stopped.
   inline __attribute__((always_inline)) bool EnterShardBiased(Shard& shard) const;
+  // The shard of p's range when it is biased to self with no call open, self marked inside it as
+  // EnterShardBiased marks it; null, nothing marked, otherwise (and for a range without its entry).
+  // For the short ways of Register16 and TakeOutDirect, which leave anything else to the general path.
+  inline __attribute__((always_inline)) Shard* EnterOwnShard(const void* p, AllocatorBiasSlot* self) const;
   // The owner's way on from EnterShardBiased when the gate or the stop flag (seen, the gate) was not
   // its bias alone: a call answered, biased still (true), or out again (false).
   bool EnterShardCalled(Shard& shard, uintptr_t seen) const;

@@ -452,6 +452,33 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Enter
 }
 
 template <class LLAlloc>
+inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Shard*
+OrvexDefaultAllocator<LLAlloc>::EnterOwnShard(const void* p, AllocatorBiasSlot* self) const {
+#if defined(__SANITIZE_THREAD__)
+  (void)p;
+  (void)self;
+  return nullptr;
+#else
+  const uint64_t entry = m_RangeShards[RangeHash(p) >> (64 - kRangeEntryBits)].load(std::memory_order_acquire);
+  if (__builtin_expect((entry >> 8) != (uint64_t(reinterpret_cast<uintptr_t>(p)) >> kRangeShift) + 1, 0))
+    return nullptr;
+  Shard& shard = const_cast<Shard&>(m_Shards[entry & 0xff]);
+  // No slot of a thread is 0, the gate of a shard biased to nobody: under the one lock every gate is.
+  const uintptr_t mine = AllocatorGate::Word(self);
+  if (shard.gate.load(std::memory_order_relaxed) != mine) return nullptr;
+  self->inside.store(&shard, std::memory_order_relaxed);
+  // As in EnterShardBiased: a taker's or a stop's barrier orders this store before the loads below.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (__builtin_expect(shard.gate.load(std::memory_order_relaxed) == mine &&
+                           !m_ShardsStopped.load(std::memory_order_acquire),
+                       1))
+    return &shard;
+  self->inside.store(nullptr, std::memory_order_release);
+  return nullptr;
+#endif
+}
+
+template <class LLAlloc>
 __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::EnterShardCalled(Shard& shard, uintptr_t seen) const {
   AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   // A call is open only while its caller holds the shard's lock, which no stop then holds: with the
@@ -1137,6 +1164,26 @@ void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
   notShort:
     self->inside.store(nullptr, std::memory_order_release);
   }
+  // The steady case of a thread among others: the shard of its own arena's range biased to it, the
+  // block in a leaf the shard remembers, within the shard's headroom, and the thread's run towards
+  // the one lock not at its end. What RegisterAllocation would do then, without its calls.
+  if (Shard* const shard = EnterOwnShard(user, self)) {
+    uint64_t* const leaf = CachedLeaf(*shard, user);
+    ThreadRun& run = tRun;
+    if (__builtin_expect(leaf != nullptr && leaf != shard->parkedLeaf && int64_t(size) <= shard->headroom &&
+                             run.allocator == this && run.turn == m_ShardedTurns.load(std::memory_order_relaxed) &&
+                             run.count + 1 < kRunBackToOneLock,
+                         1)) {
+      SetLeafBit(leaf, user);
+      HeadroomBelowPeak::AddWithin(shard->headroom, shard->heldBytes, size);
+      shard->registered.store(shard->registered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      run.count += 1;
+      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      self->inside.store(nullptr, std::memory_order_release);
+      return user;
+    }
+    self->inside.store(nullptr, std::memory_order_release);
+  }
   return RegisterAlone(user, size);
 }
 
@@ -1265,6 +1312,24 @@ void* OrvexDefaultAllocator<LLAlloc>::TakeOutDirect(void* p) {
       if (--leaf[0] == 0) ParkLoopLeaf();
       Sub(m_AllocatedBytes, SystemBlockHeader::RequestedSize(p));
       AddAllocationCount(-1);
+      self->inside.store(nullptr, std::memory_order_release);
+      return SystemBlockHeader::RawStart(p);
+    }
+    self->inside.store(nullptr, std::memory_order_release);
+  }
+  // A thread among others freeing a block of its own shard, in a leaf that keeps other blocks: what
+  // TakeOutGeneral would do then, without its calls.
+  if (Shard* const shard = EnterOwnShard(p, self)) {
+    uint64_t* const leaf = CachedLeaf(*shard, p);
+    const uint32_t a = Lower(p);
+    if (__builtin_expect(leaf != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] > 1 &&
+                             (LeafMask(leaf, a) & BitOf(a)) != 0,
+                         1)) {
+      LeafMask(leaf, a) &= ~BitOf(a);
+      --leaf[0];
+      HeadroomBelowPeak::Sub(shard->headroom, shard->heldBytes, SystemBlockHeader::RequestedSize(p), m_AllocatedBytes,
+                             m_HeadroomPool, kHeadroom);
+      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
       self->inside.store(nullptr, std::memory_order_release);
       return SystemBlockHeader::RawStart(p);
     }
