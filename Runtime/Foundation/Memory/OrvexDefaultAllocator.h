@@ -280,10 +280,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // so far, kept across calls) stays within the budget; false once it is spent.
   bool WaitForPool(size_t size, int* spent) const;
   // Without any hold, for an allocation on mine that found no headroom: the headroom the other shards
-  // keep above a chunk back in the pool, one shard at a time under its lock (a biased one's owner asked
-  // to give it, and left alone when it does not answer in time), until the pool holds size; false when
-  // it does not then. Far cheaper than a stop, which holds every thread up.
-  bool GatherHeadroom(Shard& mine, size_t size);
+  // keep above a chunk (all of it, with all) back in the pool, one shard at a time under its lock (a
+  // biased one's owner asked to give it, and left alone when it does not answer in time), until the
+  // pool holds size; false when it does not then. Far cheaper than a stop, which holds every thread up.
+  bool GatherHeadroom(Shard& mine, size_t size, bool all);
   // While a gather waits for an owner's answer: a call to the calling thread on mine answered, so that
   // threads gathering from each other do not each wait out the other's patience.
   void AnswerOwnCall(Shard& mine) const;

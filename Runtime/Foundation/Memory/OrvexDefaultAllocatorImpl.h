@@ -712,7 +712,7 @@ bool OrvexDefaultAllocator<LLAlloc>::WaitForPool(size_t size, int* spent) const 
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Shard& mine, size_t size) {
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Shard& mine, size_t size, bool all) {
   const uintptr_t self = AllocatorGate::Word(tAllocatorBiasSlot);
   // From the shard after the caller's on, so that the shards gathering at once start apart.
   const int start = int(&mine - m_Shards) + 1;
@@ -729,11 +729,12 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Sh
     // A biased shard's headroom is its owner's to give, while the owner goes on; the run of the
     // shard's takes is left as it was. Counting in the shared total, no shard holds any.
     const uintptr_t gate = other.gate.load(std::memory_order_relaxed);
+    const uintptr_t call = all ? AllocatorGate::kGiveAll : AllocatorGate::kGive;
     if (gate == 0 || gate == self) {
-      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
-    } else if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); })) {
+      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, all ? 0 : kHeadroom.chunk);
+    } else if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); }, call)) {
       // Idle or off its core: its headroom stays where it is rather than cost a barrier on every core.
-      AllocatorGate::Withdraw(other.gate, gate);
+      AllocatorGate::Withdraw(other.gate, gate, call);
     }
     other.lock.Unlock();
     if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
@@ -1012,7 +1013,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
       Held held{};
       bool stopped = false;
       int waited = 0;
-      bool gathered = false;
+      bool gathered = false, gatheredAll = false;
       for (;;) {
         held = Enter(shard);
         if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
@@ -1023,9 +1024,15 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
         // time, each held for a moment, where a stop would hold every shard at once.
         if (!shared && !gathered) {
           gathered = true;
-          if (GatherHeadroom(shard, size)) continue;
+          if (GatherHeadroom(shard, size, false)) continue;
         }
         if (!shared && WaitForPool(size, &waited)) continue;
+        // The chunks the other shards keep are often the room that is missing: all of it is asked
+        // for once before a stop, which would take it and hold every thread up meanwhile.
+        if (!shared && !gatheredAll) {
+          gatheredAll = true;
+          if (GatherHeadroom(shard, size, true)) continue;
+        }
         // Back in the one-lock way meanwhile: enter again.
         if (EnterEveryShard()) {
           held = Held{&shard};
