@@ -309,6 +309,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // shard's parked leaf, the walk through the shard, and the general path.
   void* RegisterAlone(void* user, size_t size);
   void* TakeOutAlone(void* p);
+  // Register16 and TakeOutDirect past the one-lock way's short ways: a block of a shard biased to the
+  // calling thread registered or freed as by the general path, in calls of their own, so that the
+  // one-lock way saves no registers for them; anything else goes on to RegisterAlone and TakeOutAlone.
+  void* RegisterOnOwnShard(void* user, size_t size);
+  void* TakeOutOnOwnShard(void* p);
   // Their ways through the shard under the one lock, for a block whose leaf the one-lock way does not
   // remember (or would empty): calls of their own, so that the short ways save no registers for them.
   // Registering gives the lock back, and false only when the general path must try; clearing keeps

@@ -1171,6 +1171,12 @@ void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
   notShort:
     self->inside.store(nullptr, std::memory_order_release);
   }
+  return RegisterOnOwnShard(user, size);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOnOwnShard(void* user, size_t size) {
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   // The steady case of a thread among others: the shard of its own arena's range biased to it, the
   // block in a leaf the shard remembers, within the shard's headroom, and the thread's run towards
   // the one lock not at its end. What RegisterAllocation would do then, without its calls.
@@ -1182,8 +1188,10 @@ void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
                              run.count + 1 < kRunBackToOneLock,
                          1)) {
       SetLeafBit(leaf, user);
-      HeadroomBelowPeak::AddWithin(shard->headroom, shard->heldBytes, size);
+      // Within the headroom, as checked: HeadroomBelowPeak::Add's own way.
+      shard->headroom -= int64_t(size);
       shard->registered.store(shard->registered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      shard->heldBytes += int64_t(size);
       run.count += 1;
       shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       self->inside.store(nullptr, std::memory_order_release);
@@ -1324,8 +1332,14 @@ void* OrvexDefaultAllocator<LLAlloc>::TakeOutDirect(void* p) {
     }
     self->inside.store(nullptr, std::memory_order_release);
   }
+  return TakeOutOnOwnShard(p);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::TakeOutOnOwnShard(void* p) {
   // A thread among others freeing a block of its own shard, in a leaf that keeps other blocks: what
   // TakeOutGeneral would do then, without its calls.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   if (Shard* const shard = EnterOwnShard(p, self)) {
     uint64_t* const leaf = CachedLeaf(*shard, p);
     const uint32_t a = Lower(p);
