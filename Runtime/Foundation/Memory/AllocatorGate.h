@@ -15,9 +15,11 @@
 
 namespace AllocatorGate {
 
-// Give back the headroom below the peak held above a chunk and go on (kGive), or stay out until the
-// caller is done (kHold); kHeld is the owner's answer to kHold.
-constexpr uintptr_t kGive = 1, kHold = 2, kHeld = 3, kCalls = 3;
+// Give back the headroom below the peak held above a chunk and go on (kGive), or all of it (kGiveAll),
+// or stay out until the caller is done (kHold); kHeld is the owner's answer to kHold. Slots are
+// aligned to their line: the calls fit in the low bits of the owner's slot.
+constexpr uintptr_t kGive = 1, kHold = 2, kHeld = 3, kGiveAll = 4, kCalls = 7;
+static_assert(alignof(AllocatorBiasSlot) > kCalls);
 
 inline uintptr_t Word(const AllocatorBiasSlot* slot) { return reinterpret_cast<uintptr_t>(slot); }
 inline const AllocatorBiasSlot* Owner(uintptr_t gate) { return reinterpret_cast<const AllocatorBiasSlot*>(gate & ~kCalls); }
@@ -28,8 +30,8 @@ inline const AllocatorBiasSlot* Owner(uintptr_t gate) { return reinterpret_cast<
 inline bool Answer(std::atomic<uintptr_t>& gate, uintptr_t seen, AllocatorBiasSlot* self, int64_t& headroom,
                    std::atomic<int64_t>& pool, int64_t keep) {
   const uintptr_t mine = Word(self);
-  if (seen == (mine | kGive)) {
-    HeadroomBelowPeak::GiveBack(headroom, pool, keep);
+  if (seen == (mine | kGive) || seen == (mine | kGiveAll)) {
+    HeadroomBelowPeak::GiveBack(headroom, pool, seen == (mine | kGive) ? keep : 0);
     if (gate.compare_exchange_strong(seen, mine, std::memory_order_acq_rel, std::memory_order_acquire)) return true;
     // The caller gave up waiting meanwhile: the owner goes the locked way, which the caller may now hold.
   }
@@ -58,17 +60,18 @@ bool AwaitAnswer(Answered answered, Meanwhile meanwhile) {
 }
 
 // With the part's lock held and no call open (gate, the owner's slot alone): asks the owner for its
-// headroom above a chunk and waits for the answer. False when it did not come in time, the request
-// still open: the caller ends it (Withdraw, or a hold of its own).
+// headroom above a chunk (call kGive) or for all of it (kGiveAll) and waits for the answer. False when
+// it did not come in time, the request still open: the caller ends it (Withdraw with the same call, or
+// a hold of its own).
 template <class Meanwhile>
-bool AskToGive(std::atomic<uintptr_t>& word, uintptr_t gate, Meanwhile meanwhile) {
-  word.store(gate | kGive, std::memory_order_relaxed);
-  return AwaitAnswer([&] { return word.load(std::memory_order_acquire) != (gate | kGive); }, meanwhile);
+bool AskToGive(std::atomic<uintptr_t>& word, uintptr_t gate, Meanwhile meanwhile, uintptr_t call = kGive) {
+  word.store(gate | call, std::memory_order_relaxed);
+  return AwaitAnswer([&] { return word.load(std::memory_order_acquire) != (gate | call); }, meanwhile);
 }
 
 // Ends a request for headroom the owner has not answered; false when it answered just now.
-inline bool Withdraw(std::atomic<uintptr_t>& word, uintptr_t gate) {
-  uintptr_t expected = gate | kGive;
+inline bool Withdraw(std::atomic<uintptr_t>& word, uintptr_t gate, uintptr_t call = kGive) {
+  uintptr_t expected = gate | call;
   return word.compare_exchange_strong(expected, gate, std::memory_order_acq_rel, std::memory_order_acquire);
 }
 

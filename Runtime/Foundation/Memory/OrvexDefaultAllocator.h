@@ -240,6 +240,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // A shard's lock for the thread it is biased to, as EnterBiased; false for any other thread, or
   // while a bias is being taken away or every shard is stopped.
   inline __attribute__((always_inline)) bool EnterShardBiased(Shard& shard) const;
+  // The shard of p's range when it is biased to self with no call open, self marked inside it as
+  // EnterShardBiased marks it; null, nothing marked, otherwise (and for a range without its entry).
+  // For the short ways of Register16 and TakeOutDirect, which leave anything else to the general path.
+  inline __attribute__((always_inline)) Shard* EnterOwnShard(const void* p, AllocatorBiasSlot* self) const;
   // The owner's way on from EnterShardBiased when the gate or the stop flag (seen, the gate) was not
   // its bias alone: a call answered, biased still (true), or out again (false).
   bool EnterShardCalled(Shard& shard, uintptr_t seen) const;
@@ -276,10 +280,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // so far, kept across calls) stays within the budget; false once it is spent.
   bool WaitForPool(size_t size, int* spent) const;
   // Without any hold, for an allocation on mine that found no headroom: the headroom the other shards
-  // keep above a chunk back in the pool, one shard at a time under its lock (a biased one's owner asked
-  // to give it, and left alone when it does not answer in time), until the pool holds size; false when
-  // it does not then. Far cheaper than a stop, which holds every thread up.
-  bool GatherHeadroom(Shard& mine, size_t size);
+  // keep above a chunk (all of it, with all) back in the pool, one shard at a time under its lock (a
+  // biased one's owner asked to give it, and left alone when it does not answer in time), until the
+  // pool holds size; false when it does not then. Far cheaper than a stop, which holds every thread up.
+  bool GatherHeadroom(Shard& mine, size_t size, bool all);
   // While a gather waits for an owner's answer: a call to the calling thread on mine answered, so that
   // threads gathering from each other do not each wait out the other's patience.
   void AnswerOwnCall(Shard& mine) const;
@@ -305,6 +309,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // shard's parked leaf, the walk through the shard, and the general path.
   void* RegisterAlone(void* user, size_t size);
   void* TakeOutAlone(void* p);
+  // Register16 and TakeOutDirect past the one-lock way's short ways: a block of a shard biased to the
+  // calling thread registered or freed as by the general path, in calls of their own, so that the
+  // one-lock way saves no registers for them; anything else goes on to RegisterAlone and TakeOutAlone.
+  void* RegisterOnOwnShard(void* user, size_t size);
+  void* TakeOutOnOwnShard(void* p);
   // Their ways through the shard under the one lock, for a block whose leaf the one-lock way does not
   // remember (or would empty): calls of their own, so that the short ways save no registers for them.
   // Registering gives the lock back, and false only when the general path must try; clearing keeps

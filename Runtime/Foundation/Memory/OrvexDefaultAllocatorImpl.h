@@ -452,6 +452,33 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Enter
 }
 
 template <class LLAlloc>
+inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Shard*
+OrvexDefaultAllocator<LLAlloc>::EnterOwnShard(const void* p, AllocatorBiasSlot* self) const {
+#if defined(__SANITIZE_THREAD__)
+  (void)p;
+  (void)self;
+  return nullptr;
+#else
+  const uint64_t entry = m_RangeShards[RangeHash(p) >> (64 - kRangeEntryBits)].load(std::memory_order_acquire);
+  if (__builtin_expect((entry >> 8) != (uint64_t(reinterpret_cast<uintptr_t>(p)) >> kRangeShift) + 1, 0))
+    return nullptr;
+  Shard& shard = const_cast<Shard&>(m_Shards[entry & 0xff]);
+  // No slot of a thread is 0, the gate of a shard biased to nobody: under the one lock every gate is.
+  const uintptr_t mine = AllocatorGate::Word(self);
+  if (shard.gate.load(std::memory_order_relaxed) != mine) return nullptr;
+  self->inside.store(&shard, std::memory_order_relaxed);
+  // As in EnterShardBiased: a taker's or a stop's barrier orders this store before the loads below.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (__builtin_expect(shard.gate.load(std::memory_order_relaxed) == mine &&
+                           !m_ShardsStopped.load(std::memory_order_acquire),
+                       1))
+    return &shard;
+  self->inside.store(nullptr, std::memory_order_release);
+  return nullptr;
+#endif
+}
+
+template <class LLAlloc>
 __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::EnterShardCalled(Shard& shard, uintptr_t seen) const {
   AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   // A call is open only while its caller holds the shard's lock, which no stop then holds: with the
@@ -685,7 +712,7 @@ bool OrvexDefaultAllocator<LLAlloc>::WaitForPool(size_t size, int* spent) const 
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Shard& mine, size_t size) {
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Shard& mine, size_t size, bool all) {
   const uintptr_t self = AllocatorGate::Word(tAllocatorBiasSlot);
   // From the shard after the caller's on, so that the shards gathering at once start apart.
   const int start = int(&mine - m_Shards) + 1;
@@ -702,11 +729,12 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Sh
     // A biased shard's headroom is its owner's to give, while the owner goes on; the run of the
     // shard's takes is left as it was. Counting in the shared total, no shard holds any.
     const uintptr_t gate = other.gate.load(std::memory_order_relaxed);
+    const uintptr_t call = all ? AllocatorGate::kGiveAll : AllocatorGate::kGive;
     if (gate == 0 || gate == self) {
-      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, kHeadroom.chunk);
-    } else if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); })) {
+      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, all ? 0 : kHeadroom.chunk);
+    } else if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); }, call)) {
       // Idle or off its core: its headroom stays where it is rather than cost a barrier on every core.
-      AllocatorGate::Withdraw(other.gate, gate);
+      AllocatorGate::Withdraw(other.gate, gate, call);
     }
     other.lock.Unlock();
     if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
@@ -985,7 +1013,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
       Held held{};
       bool stopped = false;
       int waited = 0;
-      bool gathered = false;
+      bool gathered = false, gatheredAll = false;
       for (;;) {
         held = Enter(shard);
         if (HeldAlone(held) || TakeHeadroom(shard, size)) break;
@@ -996,9 +1024,15 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
         // time, each held for a moment, where a stop would hold every shard at once.
         if (!shared && !gathered) {
           gathered = true;
-          if (GatherHeadroom(shard, size)) continue;
+          if (GatherHeadroom(shard, size, false)) continue;
         }
         if (!shared && WaitForPool(size, &waited)) continue;
+        // The chunks the other shards keep are often the room that is missing: all of it is asked
+        // for once before a stop, which would take it and hold every thread up meanwhile.
+        if (!shared && !gatheredAll) {
+          gatheredAll = true;
+          if (GatherHeadroom(shard, size, true)) continue;
+        }
         // Back in the one-lock way meanwhile: enter again.
         if (EnterEveryShard()) {
           held = Held{&shard};
@@ -1137,6 +1171,34 @@ void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
   notShort:
     self->inside.store(nullptr, std::memory_order_release);
   }
+  return RegisterOnOwnShard(user, size);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOnOwnShard(void* user, size_t size) {
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  // The steady case of a thread among others: the shard of its own arena's range biased to it, the
+  // block in a leaf the shard remembers, within the shard's headroom, and the thread's run towards
+  // the one lock not at its end. What RegisterAllocation would do then, without its calls.
+  if (Shard* const shard = EnterOwnShard(user, self)) {
+    uint64_t* const leaf = CachedLeaf(*shard, user);
+    ThreadRun& run = tRun;
+    if (__builtin_expect(leaf != nullptr && leaf != shard->parkedLeaf && int64_t(size) <= shard->headroom &&
+                             run.allocator == this && run.turn == m_ShardedTurns.load(std::memory_order_relaxed) &&
+                             run.count + 1 < kRunBackToOneLock,
+                         1)) {
+      SetLeafBit(leaf, user);
+      // Within the headroom, as checked: HeadroomBelowPeak::Add's own way.
+      shard->headroom -= int64_t(size);
+      shard->registered.store(shard->registered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      shard->heldBytes += int64_t(size);
+      run.count += 1;
+      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      self->inside.store(nullptr, std::memory_order_release);
+      return user;
+    }
+    self->inside.store(nullptr, std::memory_order_release);
+  }
   return RegisterAlone(user, size);
 }
 
@@ -1265,6 +1327,30 @@ void* OrvexDefaultAllocator<LLAlloc>::TakeOutDirect(void* p) {
       if (--leaf[0] == 0) ParkLoopLeaf();
       Sub(m_AllocatedBytes, SystemBlockHeader::RequestedSize(p));
       AddAllocationCount(-1);
+      self->inside.store(nullptr, std::memory_order_release);
+      return SystemBlockHeader::RawStart(p);
+    }
+    self->inside.store(nullptr, std::memory_order_release);
+  }
+  return TakeOutOnOwnShard(p);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::TakeOutOnOwnShard(void* p) {
+  // A thread among others freeing a block of its own shard, in a leaf that keeps other blocks: what
+  // TakeOutGeneral would do then, without its calls.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (Shard* const shard = EnterOwnShard(p, self)) {
+    uint64_t* const leaf = CachedLeaf(*shard, p);
+    const uint32_t a = Lower(p);
+    if (__builtin_expect(leaf != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] > 1 &&
+                             (LeafMask(leaf, a) & BitOf(a)) != 0,
+                         1)) {
+      LeafMask(leaf, a) &= ~BitOf(a);
+      --leaf[0];
+      HeadroomBelowPeak::Sub(shard->headroom, shard->heldBytes, SystemBlockHeader::RequestedSize(p), m_AllocatedBytes,
+                             m_HeadroomPool, kHeadroom);
+      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
       self->inside.store(nullptr, std::memory_order_release);
       return SystemBlockHeader::RawStart(p);
     }

@@ -1938,3 +1938,104 @@ TEST_F(OrvexDefaultAllocatorThreadArenas, RoomBelowThePeakKeptByAnotherThreadsSh
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
   }
 }
+
+TEST_F(OrvexDefaultAllocatorThreadArenas, BatchesMadeByTheManagersCallsOnShardsBiasedToTheirThreadsKeepEveryFigureExact) {
+  // Two threads, each in an arena of its own with its shard biased to it, make and free batches of
+  // blocks through the manager's direct calls, one batch size after another, so that the room below
+  // the peak moves between their shards. Whenever both hold their whole batch the totals read are
+  // exactly what they hold, and the bookkeeping too; the peak is the largest such sum; a block freed
+  // twice, or a pointer into a block, is refused without a figure moving.
+  using Allocator = OrvexDefaultAllocator<ThreadArenasHeap>;
+  constexpr int kThreads = 2, kMaxBlocks = 16, kRounds = 60;
+  struct Case {
+    const char* name;
+    int blocks;
+    size_t sizes;       // block sizes from 16 to 16 + sizes - 1
+    size_t raisedPeak;  // a block this large made and freed first, or 0
+  };
+  const Case cases[] = {
+      // Batches across leaves: the room moves between the shards on most rounds.
+      {"large batches", kMaxBlocks, 500, 0},
+      // Batches that fit several times in a leaf: each starts in the leaf the last one emptied and
+      // parked, and holds it until the figures are read. The peak is raised first: so close to it,
+      // the shards would count in the shared total throughout.
+      {"small batches in the parked leaf", 3, 100, 16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sizeOf = [&](int t, int round, int i) {
+      return size_t(16 + size_t(t * 7919 + round * 104729 + i * 1543) % c.sizes);
+    };
+    Allocator allocator("test");
+    MeetOnTheLock(allocator);
+    ASSERT_TRUE(allocator.UsesShardLocks());
+    if (c.raisedPeak != 0) allocator.Deallocate(allocator.Allocate(c.raisedPeak, 16));
+    // Three parties meet: the two threads, holding their batch or none, and this thread, which checks
+    // while both wait, so that nothing moves meanwhile.
+    std::atomic<int> arrived{0};
+    auto meet = [&](int generation) {
+      arrived.fetch_add(1);
+      while (arrived.load() < 3 * generation) std::this_thread::yield();
+    };
+    auto bothWaiting = [&](int generation) {
+      while (arrived.load() < 3 * generation - 1) std::this_thread::yield();
+    };
+    std::atomic<bool> biased[kThreads] = {false, false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ThreadArenasHeap::tArena = t;
+        void* kept = allocator.Allocate16(32);
+        for (int i = 0; i < 1 << 16 && !allocator.IsShardBiased(kept); ++i)
+          EXPECT_TRUE(allocator.TryDeallocateDirect(allocator.Allocate16(32)));
+        biased[t].store(allocator.IsShardBiased(kept));
+        meet(1);
+        void* blocks[kMaxBlocks];
+        for (int round = 0; round < kRounds; ++round) {
+          for (int i = 0; i < c.blocks; ++i) {
+            blocks[i] = allocator.Allocate16(sizeOf(t, round, i));
+            ASSERT_NE(blocks[i], nullptr);
+          }
+          meet(2 + 2 * round);
+          for (int i = c.blocks - 1; i >= 0; --i) {
+            EXPECT_FALSE(allocator.TryDeallocateDirect(static_cast<char*>(blocks[i]) + 8));
+            EXPECT_TRUE(allocator.TryDeallocateDirect(blocks[i]));
+            EXPECT_FALSE(allocator.TryDeallocateDirect(blocks[i]));
+          }
+          meet(3 + 2 * round);
+        }
+        EXPECT_TRUE(allocator.TryDeallocateDirect(kept));
+      });
+    }
+    meet(1);
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(biased[t].load(), kBiasing) << "thread " << t;
+    const size_t keptBytes = 32 * kThreads;
+    size_t peak = allocator.GetPeakAllocatedMemorySize();
+    for (int round = 0; round < kRounds; ++round) {
+      bothWaiting(2 + 2 * round);
+      size_t held = keptBytes;
+      for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < c.blocks; ++i) held += sizeOf(t, round, i);
+      peak = std::max(peak, held);
+      EXPECT_EQ(allocator.GetAllocatedMemorySize(), held) << "round " << round;
+      EXPECT_EQ(allocator.GetNumberOfAllocations(), kThreads * (c.blocks + 1)) << "round " << round;
+      EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), peak) << "round " << round;
+      // The check frees a parked leaf for good, which the bookkeeping already left out: a leaf in use
+      // still counted as parked would come back in.
+      const size_t bookkeeping = allocator.GetBookKeepingMemorySize();
+      EXPECT_TRUE(allocator.CheckIntegrity()) << "round " << round;
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), bookkeeping) << "round " << round;
+      meet(2 + 2 * round);
+      bothWaiting(3 + 2 * round);
+      EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes) << "round " << round;
+      EXPECT_EQ(allocator.GetNumberOfAllocations(), kThreads) << "round " << round;
+      meet(3 + 2 * round);
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), peak);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  }
+}
