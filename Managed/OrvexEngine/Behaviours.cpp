@@ -83,7 +83,6 @@ void OrvexEngine_Coroutine_Finalize(OrvexEngine_Coroutine_o* self, const MethodI
 
 void OrvexEngine_SetupCoroutine_InvokeMoveNext(TravikObject*, TravikObject* enumerator, intptr_t returnValueAddress,
                                                const MethodInfo*) {
-  OrvexEngine_SetupCoroutine_InvokeMoveNext_ResolveUsages();
   if (returnValueAddress == 0)
     Raise("System", "ArgumentException", "The address of the step's result must not be zero (returnValueAddress)");
   if (enumerator == nullptr) Raise("System", "NullReferenceException", "");
@@ -100,6 +99,8 @@ void OrvexEngine_SetupCoroutine_InvokeMoveNext(TravikObject*, TravikObject* enum
   if (enumerator->klass == cache.klass) [[likely]] {
     moveNext = cache.method;
   } else {
+    // The usage slot is read only here: a step that meets the class it saw last resolves nothing.
+    OrvexEngine_SetupCoroutine_InvokeMoveNext_ResolveUsages();
     moveNext = travik_object_get_virtual_method(enumerator, OrvexEngine_SetupCoroutine_InvokeMoveNext_use_moveNext);
     if (moveNext != nullptr) cache = {enumerator->klass, moveNext};
   }

@@ -192,9 +192,10 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
 }
 
 // One step, written out where it runs (a resume's step is the callback's whole work): the calls with
-// nothing between them but the counts and the tests the step's outcome needs.
+// nothing between them but the tests the step's outcome needs. The step takes no count of its own: every
+// caller holds one across it (the running call's, released by its clean-up after the callback; the
+// creation's; the waiter's link), so the record outlives whatever the step's scripts do.
 [[gnu::always_inline]] inline void StepCoroutine(Coroutine& coroutine) {
-  ++coroutine.refCount;
   bool moved = false;
   bool raised;
   ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
@@ -207,11 +208,6 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
       LogScriptingException(exception, OwnerID(coroutine), "");
   } else {
     raised = !MoveNextSlowly(coroutine, stepper, &moved);
-  }
-  // The step's hold was the last one: the coroutine ended during the step and is not resumed again.
-  if (--coroutine.refCount == 0) [[unlikely]] {
-    FinishCoroutine(&coroutine);
-    return;
   }
   if (raised) [[unlikely]]
     return;

@@ -210,6 +210,8 @@ class ShardedInstanceIDMap {
   // The removals from the ID's shard: while it is unchanged, the ID still maps to the object it did.
   // Readable without a lock, as InstanceIDMap's count.
   uint32_t ErasureCount(int32_t instanceID) const { return ShardOf(instanceID).map.ErasureCount(); }
+  // The same by the shard's index (ShardIndex), for a caller that kept it rather than hash the ID again.
+  uint32_t ErasureCountOfShard(size_t shard) const { return m_Shards[shard].map.ErasureCount(); }
 
   // Room for a batch of insertions, counted by shard before the batch is entered.
   struct Batch {

@@ -125,12 +125,19 @@ void StepCallsOnly(benchmark::State& state) {
 // modes, repeat, owner, callback, user data, clean-up) from its front; an entry that is not due stops the
 // walk, one whose modes, stamp or gate do not fit is skipped and stays queued (so a run removes entries by
 // marking them, and the front moves past a removed front); the repeat test; the owner's liveness (an owner
-// found before stays valid while no object has left the instance-ID map); the callback and, when there
-// is one, the clean-up through their pointers. The step: the owner check, the step's hold on the record,
-// the engine's stepping method read from the core table and called with its exception frame, the release
-// with its test for the last count, the owner test, Current with its exception frame, and the resume
+// found before stays valid while no object has left its shard of the instance-ID map, whose index is kept
+// with it); the callback and, when there is one, the clean-up through their pointers. The step: the owner
+// check, the engine's stepping method read from the core table and called with its exception frame, the
+// tests of what it raised and answered and of the owner, Current with its exception frame, and the resume
 // queued at the back of the scheduler found in its slot: the time base of its modes, the frame gate, the
-// test that it sorts at or after the last entry, the room test and the owner's instance ID.
+// test that it sorts at or after the last entry, the room test, the count the queued resume holds and the
+// owner's instance ID. The step takes no count of its own: the running entry's, released by its clean-up
+// after the callback, keeps the record through it. Nothing less keeps the rules: without the stamp, gate
+// and mode tests a resume queued in this run or for a later frame would run early; without the liveness
+// test a destroyed behaviour's coroutine would step; without the exception frames a script's exception
+// would escape the frame; without the tests after the stepping method a stopped, finished or waiting
+// coroutine would be queued again; and without the clean-up's count a stopped coroutine's record would be
+// freed while its queued resume still names it.
 struct ForcedResume {
   double dueTime;
   int32_t frameGate;
@@ -155,6 +162,7 @@ struct ForcedStepper {
   int32_t ownerID = 0;
   Object* owner = nullptr;
   uint32_t erasures = 0;
+  uint32_t shard = 0;
   int32_t refCount = 1;
   // The record's owner, cleared by a stop.
   Object* recordOwner = nullptr;
@@ -177,16 +185,15 @@ void ForcedContinue(Object* object, void*) {
   ForcedStepper& forced = gForced;
   if (object == nullptr || object != forced.recordOwner) [[unlikely]]
     return;
-  ++forced.refCount;
   bool moved = false;
   ScriptingExceptionPtr exception = nullptr;
   ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
   ScriptingCallStaticObjectAddressBody(stepper, gIterator, &moved, &exception);
-  if (exception != nullptr) [[unlikely]]
+  if (exception != nullptr) [[unlikely]] {
     LogScriptingException(exception, forced.ownerID, "");
-  const int32_t count = forced.refCount;
-  ForcedRelease(nullptr);
-  if (count == 1 || exception != nullptr || !moved || forced.recordOwner == nullptr) [[unlikely]]
+    return;
+  }
+  if (!moved || forced.recordOwner == nullptr) [[unlikely]]
     return;
   ScriptingObjectPtr value = nullptr;
   ScriptingCallObjectBody(gCurrent, gIterator, &value, &exception);
@@ -234,7 +241,7 @@ void ForcedContinue(Object* object, void*) {
       continue;  // none is queued here
     const DelayedCallback callback = slot.callback;
     void* const userData = slot.userData;
-    Object* object = slot.object == forced.ownerID && forced.erasures == GetInstanceIDMap().ErasureCount(slot.object)
+    Object* object = slot.object == forced.ownerID && forced.erasures == GetInstanceIDMap().ErasureCountOfShard(forced.shard)
                          ? forced.owner
                          : ForcedLookUp(slot.object);
     slot.callback = nullptr;
@@ -364,6 +371,7 @@ int main(int argc, char** argv) {
   gForced.recordOwner = last;
   gForced.ownerID = last->GetInstanceID();
   gForced.erasures = GetInstanceIDMap().ErasureCount(gForced.ownerID);
+  gForced.shard = static_cast<uint32_t>(ShardedInstanceIDMap::ShardIndex(gForced.ownerID));
   gEmptyMethod = ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
   gEmptyTarget = last->GetInstance();
 

@@ -28,6 +28,8 @@ inline int g_Frame = 0;
 inline std::vector<std::string> g_Steps;
 // Run by Bridge.Scripts.Hooked's Update with the script instance.
 inline void (*g_UpdateHook)(void* instance) = nullptr;
+// Run by every step of a Bridge.Scripts.Steps of kind 9, after the step is recorded.
+inline void (*g_StepHook)() = nullptr;
 // Run by Bridge.Scripts.Listener's Ping with the script instance.
 inline void (*g_PingHook)(void* instance) = nullptr;
 // The same with Ping's argument.

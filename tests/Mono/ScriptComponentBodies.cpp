@@ -133,6 +133,11 @@ bool Bridge_Scripts_Steps_MoveNext(Bridge_Scripts_Steps_o* self, const MethodInf
   bridge_test::g_Steps.push_back(std::to_string(self->kind) + " " + std::to_string(self->step) + " " + bridge_test::g_Pass +
                                  " " + std::to_string(bridge_test::g_Frame));
   self->current = nullptr;
+  if (self->kind == 9) {
+    // Steps for ever, yielding null, with the test's hook in each step.
+    if (bridge_test::g_StepHook != nullptr) bridge_test::g_StepHook();
+    return true;
+  }
   if (self->kind == 6) Throw("step failed");
   if (self->kind == 7) return true;
   if (self->kind == 4 || self->step > 1) return false;

@@ -29,6 +29,7 @@ ScriptWorld::ScriptWorld(std::vector<const char*> assemblies) : m_Manager(std::m
   g_ScriptCalls.clear();
   g_Steps.clear();
   g_UpdateHook = nullptr;
+  g_StepHook = nullptr;
   g_PingHook = nullptr;
   g_PingValueHook = nullptr;
   g_EventHook = nullptr;
@@ -42,6 +43,7 @@ ScriptWorld::ScriptWorld(std::vector<const char*> assemblies) : m_Manager(std::m
 
 ScriptWorld::~ScriptWorld() {
   g_UpdateHook = nullptr;
+  g_StepHook = nullptr;
   g_PingHook = nullptr;
   g_PingValueHook = nullptr;
   g_EventHook = nullptr;

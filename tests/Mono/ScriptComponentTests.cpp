@@ -653,6 +653,54 @@ TEST(CoroutineTest, DeactivatingStopsTheCoroutinesAndDisablingDoesNot) {
   EXPECT_EQ(before, GetLiveCoroutineCount());
 }
 
+// The step that stops its own coroutine runs on with the record its caller still holds: the coroutine
+// ends there, and its record goes once nothing holds it, the handle last.
+TEST(CoroutineTest, AStepThatStopsItsOwnCoroutineEndsItAndItsRecordGoesWithTheLastHolder) {
+  struct Case {
+    const char* name;
+    size_t stopAtStep;  // 1: the first step, which the start runs
+    void (*stop)(MonoBehaviour& owner, ScriptingObjectPtr iterator);
+  };
+  const auto stopAll = [](MonoBehaviour& owner, ScriptingObjectPtr) { StopAllCoroutines(owner); };
+  const auto stopOne = [](MonoBehaviour& owner, ScriptingObjectPtr iterator) { StopCoroutineByIterator(owner, iterator); };
+  const Case cases[] = {
+      {"all, in the first step", 1, stopAll},
+      {"all, in a resumed step", 2, stopAll},
+      {"by iterator, in the first step", 1, stopOne},
+      {"by iterator, in a resumed step", 3, stopOne},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptWorld world;
+    GameObject& gameObject = world.Object("g");
+    MonoBehaviour& behaviour = world.Attach(gameObject, world.Script("Bridge.Scripts", "Receiver"));
+    gameObject.Activate();
+    const int32_t before = GetLiveCoroutineCount();
+    static const Case* current;
+    static MonoBehaviour* owner;
+    static ScriptingObjectPtr iterator;
+    current = &c;
+    owner = &behaviour;
+    iterator = ScriptingObjectNew(Class("Bridge.Scripts", "Steps"));
+    ScriptingInvocation ctor(Class("Bridge.Scripts", "Steps"), ".ctor");
+    ctor.target = iterator;
+    ctor.arguments.AddInt(9);
+    ctor.InvokeWithoutSlot();
+    g_StepHook = [] {
+      if (g_Steps.size() == current->stopAtStep) current->stop(*owner, iterator);
+    };
+    ScriptingObjectPtr handle = StartCoroutineWithIterator(behaviour, iterator);
+    EXPECT_EQ(c.stopAtStep == 1, handle == nullptr);
+    for (int i = 0; i < 4; ++i) world.RunFrame();
+    EXPECT_EQ(c.stopAtStep, g_Steps.size());
+    EXPECT_TRUE(behaviour.GetCoroutines().empty());
+    EXPECT_EQ(before + (handle != nullptr ? 1 : 0), GetLiveCoroutineCount());
+    Coroutine_CUSTOM_ReleaseCoroutine(handle);
+    EXPECT_EQ(before, GetLiveCoroutineCount());
+    g_StepHook = nullptr;
+  }
+}
+
 TEST(CoroutineTest, AStartMethodReturningAnIteratorRunsAsACoroutineAndStopsByName) {
   ScriptWorld world;
   LogCapture capture;

@@ -12,15 +12,13 @@
 // The map is read through its global on the hit path: the run then keeps no pointer of its own across the
 // callbacks. The map exists from the object model's static initialiser on; the miss path asserts it.
 inline Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
-  // IDs of one class step by 2: the slot is the ID over 2, modulo the slot count, taken as the byte
-  // offset the ID's bits give at once (a slot is 16 bytes).
-  static_assert(sizeof(FoundOwner) == 16 && (kFoundOwners & (kFoundOwners - 1)) == 0);
-  const size_t offset = (static_cast<uint32_t>(instanceID) & (2 * kFoundOwners - 2)) * (sizeof(FoundOwner) / 2);
-  FoundOwner& found = *reinterpret_cast<FoundOwner*>(reinterpret_cast<char*>(m_FoundOwners) + offset);
+  // IDs of one class step by 2: the slot is the ID over 2, modulo the slot count.
+  static_assert((kFoundOwners & (kFoundOwners - 1)) == 0);
+  FoundOwner& found = m_FoundOwners[(static_cast<uint32_t>(instanceID) >> 1) & (kFoundOwners - 1)];
   // ID 0 needs no test of its own: it is never kept, and the empty slots it may meet hold no object.
   // The miss is the branch marked, so that the hit is the straight way through the run's code.
-  if (found.instanceID != instanceID || found.erasures != object_registry_detail::gInstanceIDMap->ErasureCount(instanceID))
-      [[unlikely]]
+  if (found.instanceID != instanceID ||
+      found.erasures != object_registry_detail::gInstanceIDMap->ErasureCountOfShard(found.shard)) [[unlikely]]
     return LookUpLiveObject(instanceID, found);
   return found.object;
 }
@@ -30,7 +28,8 @@ Object* DelayedCallManager::LookUpLiveObject(int32_t instanceID, FoundOwner& fou
   uint32_t erasures;
   Object* object = LookupObjectInMemory(instanceID, erasures);
   // Only a hit is kept: an insertion, which the count does not see, may make a miss stale.
-  if (object != nullptr) found = FoundOwner{instanceID, erasures, object};
+  if (object != nullptr)
+    found = FoundOwner{instanceID, erasures, object, static_cast<uint32_t>(ShardedInstanceIDMap::ShardIndex(instanceID))};
   return object;
 }
 

@@ -185,10 +185,12 @@ class DelayedCallManager : public GlobalGameManager {
 
   // The owners found by recent runs, each valid while no object has left its shard of the instance-ID
   // map since: a frame's resumes mostly meet the same owners again, and the shard is then not locked.
+  // The shard's index is kept with them, so that the hit reads the shard's count without hashing the ID.
   struct FoundOwner {
     int32_t instanceID = 0;
     uint32_t erasures = 0;
     Object* object = nullptr;
+    uint32_t shard = 0;
   };
   static constexpr int kFoundOwners = 64;
   Object* FindLiveObject(int32_t instanceID);
