@@ -30,15 +30,14 @@ T Read(const T* base, uint32_t stride, uint32_t s) {
 // canvas: the items some places ahead are asked for early so that their fields are there when reached.
 constexpr size_t kPrefetchAhead = 8;
 
-// The fields every item is read for end at the group alpha.
-constexpr size_t kItemHotBytes = offsetof(CanvasBatchItem, groupAlpha) + sizeof(float);
-static_assert(kItemHotBytes <= 128);
+// Every item is read for its first line, and for the geometry write its matrix's line too.
+static_assert(offsetof(CanvasBatchItem, groupAlpha) + sizeof(float) <= 64 && offsetof(CanvasBatchItem, matrix) == 64 &&
+              sizeof(Matrix4x4f) == 64);
 
-void PrefetchItem(const CanvasBatchItem* item) {
-  const char* bytes = reinterpret_cast<const char*>(item);
-  __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + 64);
-  __builtin_prefetch(bytes + kItemHotBytes - 1);
+void PrefetchItem(const CanvasBatchItem* item) { __builtin_prefetch(item); }
+void PrefetchItemAndMatrix(const CanvasBatchItem* item) {
+  __builtin_prefetch(item);
+  __builtin_prefetch(&item->matrix);
 }
 
 uint8_t ToByte(float v) {
@@ -385,7 +384,7 @@ inline void WriteGeometry(const CanvasBatches& batches, bool linear, uint8_t* vO
   float lastAxes[12] = {}, lastMultiplier[4] = {};
 #endif
   for (size_t j = 0; j < subCount; ++j) {
-    if (j + kPrefetchAhead < subCount) PrefetchItem(subs[j + kPrefetchAhead].item);
+    if (j + kPrefetchAhead < subCount) PrefetchItemAndMatrix(subs[j + kPrefetchAhead].item);
     const CanvasSubBatch& sub = subs[j];
     const CanvasBatchItem& item = *sub.item;
     const CanvasMeshView& mesh = *item.mesh;

@@ -46,10 +46,11 @@ class SharedMeshData;
 // missing. Valid while the data lives and is not edited.
 CanvasMeshView CanvasMeshViewOf(const SharedMeshData& data);
 
-// One drawn submesh of an element, in root-canvas space. What batching and the geometry write read of
-// every item comes first, within 128 bytes: sorted items are met in no order of their addresses, and each
-// cache line they span is one more wait.
-struct CanvasBatchItem {
+// One drawn submesh of an element, in root-canvas space. Sorted items are met in no order of their
+// addresses, and each cache line they span is one more wait and one more line through the caches: an
+// item starts a cache line, whose first 64 bytes hold all that batching reads of every item, and the
+// geometry write reads that line and the matrix's, the next.
+struct alignas(64) CanvasBatchItem {
   int32_t materialID = 0;
   int32_t textureID = 0;
   bool alphaOnly = false;
@@ -57,9 +58,9 @@ struct CanvasBatchItem {
   bool placeholder = false;
   const CanvasMeshView* mesh = nullptr;
   uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
-  Matrix4x4f matrix;
   ColorRGBAf color{1, 1, 1, 1};
   float groupAlpha = 1.0f;
+  alignas(64) Matrix4x4f matrix;
   // Read for a draw call's first item only, or before batching.
   float texelSizeX = 0, texelSizeY = 0, dataWidth = 0, dataHeight = 0;
   float clipRect[4] = {0, 0, 0, 0};
