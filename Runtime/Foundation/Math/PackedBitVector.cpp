@@ -125,6 +125,54 @@ constexpr auto kUnpackGroups = MakeWideUnpackers<T>(std::make_index_sequence<kWi
 // or their low 16). What lies past the stream reads as zeros, as it does for the single-item reader.
 template <class T>
 void UnpackCodes(const uint8_t* data, size_t size, int bits, size_t first, size_t count, T* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Codes of one or two whole bytes are the stream's own little-endian numbers: widened, or copied,
+    // with no shifts or masks; what lies past the stream is read as below.
+    if (bits == 8 || bits == 16) {
+      const size_t width = static_cast<size_t>(bits) / 8;
+      const size_t whole = size / width > first ? std::min(count, size / width - first) : 0;
+      const uint8_t* from = data + first * width;
+      size_t i = 0;
+      if (width == sizeof(T)) {
+        std::memcpy(out, from, whole * width);
+        i = whole;
+      }
+#if defined(__SSE2__)
+      if constexpr (sizeof(T) == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        auto* words = reinterpret_cast<__m128i*>(out + i);
+        if (width == 1) {
+          for (; i + 16 <= whole; i += 16, words += 4) {
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i low = _mm_unpacklo_epi8(codes, zero), high = _mm_unpackhi_epi8(codes, zero);
+            _mm_storeu_si128(words, _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(words + 1, _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(words + 2, _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(words + 3, _mm_unpackhi_epi16(high, zero));
+          }
+        } else {
+          for (; i + 8 <= whole; i += 8, words += 2) {
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+            _mm_storeu_si128(words, _mm_unpacklo_epi16(codes, zero));
+            _mm_storeu_si128(words + 1, _mm_unpackhi_epi16(codes, zero));
+          }
+        }
+      }
+#endif
+      if (width == 1) {
+        for (; i < whole; ++i) out[i] = from[i];
+      } else {
+        for (; i < whole; ++i) {
+          uint16_t code;
+          std::memcpy(&code, from + 2 * i, 2);
+          out[i] = code;
+        }
+      }
+      for (i = whole; i < count; ++i)
+        out[i] = static_cast<T>(LoadPackedBits(data, size, (first + i) * static_cast<uint64_t>(bits), bits));
+      return;
+    }
+  }
   const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
   const size_t loadable = LoadableItems(size, bits);
   size_t i = 0;
