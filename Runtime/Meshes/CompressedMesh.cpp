@@ -381,7 +381,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const {
 
   std::optional<PackedFloatUnpacker> unpackers[6];
   for (int c = 0; c < floatChannelCount; ++c) {
-    // The same vector read for several channels (texture coordinate sets) is tabled for all its reads.
+    // Whether a table pays is judged on every read of the vector: texture coordinate sets share one.
     size_t items = 0;
     for (int o = 0; o < floatChannelCount; ++o)
       if (floatChannels[o].vector == floatChannels[c].vector) items += size_t{vertexCount} * floatChannels[o].dimension;
