@@ -41,12 +41,10 @@ int32_t gBlurMaterialID = 0;
 struct CubePropertyNames {
   int32_t mainTex, texel, level, scale, radius, texA, texB, value;
 };
-const CubePropertyNames& Names() {
-  static const CubePropertyNames names = {GetPropertyNameID("_MainTex"), GetPropertyNameID("_Texel"),
-                                          GetPropertyNameID("_Level"),   GetPropertyNameID("_Scale"),
-                                          GetPropertyNameID("_Radius"),  GetPropertyNameID("_TexA"),
-                                          GetPropertyNameID("_TexB"),    GetPropertyNameID("_value")};
-  return names;
+CubePropertyNames Names() {
+  static constinit const CachedPropertyID mainTex("_MainTex"), texel("_Texel"), level("_Level"), scale("_Scale"),
+      radius("_Radius"), texA("_TexA"), texB("_TexB"), value("_value");
+  return {mainTex.Get(), texel.Get(), level.Get(), scale.Get(), radius.Get(), texA.Get(), texB.Get(), value.Get()};
 }
 
 Shader* FindHiddenShader(const char* name) {
@@ -111,7 +109,7 @@ bool CubemapGPUBlend(Texture* a, Texture* b, RenderTexture* target, float blend)
     if (material == nullptr) return false;
   }
   if (target == nullptr || !HasGfxDevice()) return true;
-  const CubePropertyNames& names = Names();
+  const CubePropertyNames names = Names();
   material->SetTexture(names.texA, a);
   material->SetTexture(names.texB, b);
   material->SetFloat(names.value, std::clamp(blend, 0.0f, 1.0f));
@@ -187,7 +185,7 @@ int CubemapGPUConvolution(RenderTexture* a, RenderTexture* b, int flags, int fac
     DeviceMatricesState savedMatrices(device);
     const bool beganFrame = !device.IsInsideFrame();
     if (beganFrame) device.BeginFrame();
-    const CubePropertyNames& names = Names();
+    const CubePropertyNames names = Names();
     const int width = a->GetWidth();
     CubemapGPUPass pass;
     ConvolutionDraws draws{device, pass, faceMask};

@@ -25,9 +25,8 @@ int32_t gBlitCopyMaterialID = 0;
 ImageFilterState gFilterState;
 
 int32_t MainTexID() {
-  static FastPropertyName name;
-  if (name.index == kPropertyNameUninitialized) name.Init("_MainTex");
-  return name.index;
+  static constinit const CachedPropertyID id("_MainTex");
+  return id.Get();
 }
 
 int32_t BlurOffsetsID() {

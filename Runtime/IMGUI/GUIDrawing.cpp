@@ -49,12 +49,8 @@ Orvex::Material* BuiltinMaterial(int32_t& remembered, const char* shaderName) {
 }
 
 int32_t MainTexID() {
-  static const int32_t id = [] {
-    FastPropertyName property;
-    property.Init("_MainTex");
-    return property.index;
-  }();
-  return id;
+  static constinit const CachedPropertyID id("_MainTex");
+  return id.Get();
 }
 
 float Snap(float value) { return std::floor(value + 0.5f); }
@@ -153,12 +149,8 @@ Texture2D* EnsureGUIClipTexture() {
   // Bound every time a clip material is asked for: a global sheet cleared since still finds it.
   ShaderPassContext& context = GetDefaultPassContext();
   if (context.properties != nullptr) {
-    static const int32_t clipTextureID = [] {
-      FastPropertyName property;
-      property.Init("_GUIClipTexture");
-      return property.index;
-    }();
-    context.properties->SetTextureID(clipTextureID, static_cast<int32_t>(texture->GetTextureID()), texture->GetDimension());
+    static constinit const CachedPropertyID clipTextureID("_GUIClipTexture");
+    context.properties->SetTextureID(clipTextureID.Get(), static_cast<int32_t>(texture->GetTextureID()), texture->GetDimension());
   }
   return texture;
 }

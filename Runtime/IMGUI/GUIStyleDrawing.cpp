@@ -94,20 +94,14 @@ float ImageScale(const Rectf& r, Vector2f image, Vector2f text, int32_t position
   return std::clamp(s, 0.0f, 1.0f);
 }
 
-int32_t PropertyID(const char* name) {
-  FastPropertyName property;
-  property.Init(name);
-  return property.index;
-}
-
 void DrawText(const GUIStyle& style, const Rectf& textRect, TextMeshGenerator& generator, const ColorRGBAf& color) {
   Mesh* mesh = generator.GetMesh();
   Orvex::Material* material = GetGUIClipTextMaterial();
   if (mesh == nullptr || material == nullptr) return;
-  static const int32_t colorID = PropertyID("_Color");
-  static const int32_t mainTexID = PropertyID("_MainTex");
-  material->SetColor(colorID, color);
-  if (Font* font = GetCurrentFont(style)) material->SetTexture(mainTexID, font->GetTexture());
+  static constinit const CachedPropertyID colorID("_Color");
+  static constinit const CachedPropertyID mainTexID("_MainTex");
+  material->SetColor(colorID.Get(), color);
+  if (Font* font = GetCurrentFont(style)) material->SetTexture(mainTexID.Get(), font->GetTexture());
   const Vector2f offset = generator.GetTextOffset(textRect);
   GfxDevice& device = GetGfxDevice();
   const Matrix4x4f saved = device.GetWorldMatrix();

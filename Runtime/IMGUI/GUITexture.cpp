@@ -27,8 +27,8 @@ constexpr uint32_t kQuadChannels = 0x0D;
 constexpr int kTextureDimension2D = 2;
 
 int32_t QuadMainTexID() {
-  static const int32_t id = GetPropertyNameID("_MainTex");
-  return id;
+  static constinit const CachedPropertyID id("_MainTex");
+  return id.Get();
 }
 
 float SnapToPixel(float value) { return std::floor(value + 0.5f); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -113,12 +114,17 @@ __attribute__((target("avx2"))) void DecodeNormalsWide(const float* xy, const ui
 #define ORVEX_HAS_WIDE_UNIT_VECTORS 0
 #endif
 
-// Normals (one sign per vertex: z) and tangents (two: z, then w) from their packed x and y.
-void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs, int signsPerVertex,
-                       uint32_t vertexCount, const MeshChannelRange& range) {
-  dynamic_array<float> values(kMemTempAlloc);
-  values.resize_uninitialized(size_t{vertexCount} * 2);
-  xy.UnpackFloats(values.data(), 2, 8, 0, vertexCount);
+// How many vertices Decompress decodes every channel of before it goes on: their bytes and the codes' values
+// stay in the first-level cache. A multiple of 8, so that every block starts a group of codes.
+constexpr uint32_t kVertexBlock = 256;
+
+// Normals (one sign per vertex: z) and tangents (two: z, then w) of vertices [first, first + count) from
+// their packed x and y; count at most kVertexBlock, first a multiple of 8.
+void DecodeUnitVectors(const PackedFloatUnpacker& xy, const PackedIntVector& signs, int signsPerVertex, uint32_t first,
+                       uint32_t count, const MeshChannelRange& range) {
+  float block[2 * kVertexBlock];
+  xy.UnpackFloats(block, 2, 8, size_t{first} * 2, count);
+  const uint32_t vertexCount = first + count;
   const auto store = [&](uint32_t v, const float vector[3]) {
     uint8_t* out = range.begin + size_t{v} * range.stride;
     std::memcpy(out, vector, 12);
@@ -127,13 +133,14 @@ void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs
       std::memcpy(out + 12, &w, 4);
     }
   };
-  uint32_t v = 0;
+  uint32_t v = first;
 #if ORVEX_HAS_WIDE_UNIT_VECTORS
   // One-bit signs, or none stored (a bit size of 0: every z negative).
   if (signsPerVertex == 1 && signs.m_BitSize <= 1 && PackedBitWideUnpackInUse()) {
-    v = vertexCount & ~7u;
-    DecodeNormalsWide(values.data(), signs.m_BitSize == 1 ? signs.m_Data.data() : nullptr, v, range.begin,
-                      range.stride);
+    const uint32_t wide = count & ~7u;
+    DecodeNormalsWide(block, signs.m_BitSize == 1 ? signs.m_Data.data() + first / 8 : nullptr, wide,
+                      range.begin + size_t{first} * range.stride, range.stride);
+    v += wide;
   }
 #endif
 #if defined(__SSE2__)
@@ -143,8 +150,8 @@ void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 zero = _mm_setzero_ps();
   for (; v + 4 <= vertexCount; v += 4) {
-    const __m128 low = _mm_loadu_ps(values.data() + 2 * size_t{v});
-    const __m128 high = _mm_loadu_ps(values.data() + 2 * size_t{v} + 4);
+    const __m128 low = _mm_loadu_ps(block + 2 * size_t{v - first});
+    const __m128 high = _mm_loadu_ps(block + 2 * size_t{v - first} + 4);
     const __m128 x = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 y = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 t = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
@@ -186,7 +193,7 @@ void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs
 #endif
   for (; v < vertexCount; ++v) {
     float vector[3];
-    DecodeUnitVector(values[2 * size_t{v}], values[2 * size_t{v} + 1],
+    DecodeUnitVector(block[2 * size_t{v - first}], block[2 * size_t{v - first} + 1],
                      SignItem(signs, size_t{v} * signsPerVertex) != 0, vector);
     store(v, vector);
   }
@@ -334,40 +341,70 @@ bool CompressedMesh::Decompress(Mesh& mesh) const {
   SharedMeshData& own = mesh.GetWritableSharedData();
   const VertexData& data = own.m_VertexData;
 
+  // Every channel of a block of vertices is written before the next block, so that the block's lines
+  // are fetched into the first-level cache once: a pass per channel over the whole buffer fetched each
+  // line from the outer caches once per channel, and the read went at the speed of those caches, which
+  // other cores share. The codes' values are worked out once per vector for all the blocks.
+  struct FloatChannel {
+    MeshChannelRange range;
+    const PackedFloatVector* vector;
+    int dimension;
+    size_t firstItem;
+  };
+  FloatChannel floatChannels[6];
+  int floatChannelCount = 0;
   if (const MeshChannelRange positions = mesh.GetChannelRange(kShaderChannelVertex, kChannelFormatFloat, 3);
       positions.begin != nullptr)
-    m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.begin), 3, positions.stride, 0, vertexCount);
-
+    floatChannels[floatChannelCount++] = {positions, &m_Vertices, 3, 0};
   size_t uvItem = 0;
   for (int set = 0; set < 4; ++set) {
     const int channel = kShaderChannelTexCoord0 + set;
     if ((channels >> channel & 1) == 0) continue;
     const uint8_t dimension = formats[channel].dimension;
     const MeshChannelRange range = mesh.GetChannelRange(channel, kChannelFormatFloat, dimension);
-    if (range.begin != nullptr)
-      m_UV.UnpackFloats(reinterpret_cast<float*>(range.begin), dimension, range.stride, uvItem, vertexCount);
+    if (range.begin != nullptr) floatChannels[floatChannelCount++] = {range, &m_UV, dimension, uvItem};
     uvItem += size_t{vertexCount} * dimension;
   }
-
-  if (!m_Normals.IsEmpty() && n >= 3) {
-    const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3);
-    if (range.begin != nullptr) DecodeUnitVectors(m_Normals, m_NormalSigns, 1, vertexCount, range);
-  }
-  if (!m_Tangents.IsEmpty() && n >= 3) {
-    const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelTangent, kChannelFormatFloat, 4);
-    if (range.begin != nullptr) DecodeUnitVectors(m_Tangents, m_TangentSigns, 2, vertexCount, range);
-  }
+  MeshChannelRange normals{}, tangents{}, colors{};
+  if (!m_Normals.IsEmpty() && n >= 3) normals = mesh.GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3);
+  if (!m_Tangents.IsEmpty() && n >= 3) tangents = mesh.GetChannelRange(kShaderChannelTangent, kChannelFormatFloat, 4);
+  const bool byteColors = !m_FloatColors.IsEmpty() && !floatColors;
   if (!m_FloatColors.IsEmpty()) {
     if (floatColors) {
-      const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelColor, kChannelFormatFloat, 4);
-      if (range.begin != nullptr)
-        m_FloatColors.UnpackFloats(reinterpret_cast<float*>(range.begin), 4, range.stride, 0, vertexCount);
+      if (const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelColor, kChannelFormatFloat, 4);
+          range.begin != nullptr)
+        floatChannels[floatChannelCount++] = {range, &m_FloatColors, 4, 0};
     } else {
-      const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelColor, kChannelFormatColor, 4);
-      if (range.begin != nullptr) m_FloatColors.UnpackBytes(range.begin, 4, range.stride, 0, vertexCount, &ClampedColorByte);
-      mesh.ConvertColorsToDeviceOrder(true);
+      colors = mesh.GetChannelRange(kShaderChannelColor, kChannelFormatColor, 4);
     }
   }
+
+  std::optional<PackedFloatUnpacker> unpackers[6];
+  for (int c = 0; c < floatChannelCount; ++c) {
+    // Whether a table pays is judged on every read of the vector: texture coordinate sets share one.
+    size_t items = 0;
+    for (int o = 0; o < floatChannelCount; ++o)
+      if (floatChannels[o].vector == floatChannels[c].vector) items += size_t{vertexCount} * floatChannels[o].dimension;
+    unpackers[c].emplace(*floatChannels[c].vector, items);
+  }
+  const PackedFloatUnpacker normalXY(m_Normals, normals.begin != nullptr ? size_t{vertexCount} * 2 : 0);
+  const PackedFloatUnpacker tangentXY(m_Tangents, tangents.begin != nullptr ? size_t{vertexCount} * 2 : 0);
+  const PackedFloatUnpacker colorBytes(m_FloatColors, colors.begin != nullptr ? size_t{vertexCount} * 4 : 0,
+                                       &ClampedColorByte);
+  for (uint32_t first = 0; first < vertexCount; first += kVertexBlock) {
+    const uint32_t count = std::min(kVertexBlock, vertexCount - first);
+    for (int c = 0; c < floatChannelCount; ++c) {
+      const FloatChannel& channel = floatChannels[c];
+      unpackers[c]->UnpackFloats(reinterpret_cast<float*>(channel.range.begin + size_t{first} * channel.range.stride),
+                                channel.dimension, channel.range.stride,
+                                channel.firstItem + size_t{first} * channel.dimension, count);
+    }
+    if (normals.begin != nullptr) DecodeUnitVectors(normalXY, m_NormalSigns, 1, first, count, normals);
+    if (tangents.begin != nullptr) DecodeUnitVectors(tangentXY, m_TangentSigns, 2, first, count, tangents);
+    if (colors.begin != nullptr)
+      colorBytes.UnpackBytes(colors.begin + size_t{first} * colors.stride, 4, colors.stride, size_t{first} * 4, count);
+  }
+  if (byteColors) mesh.ConvertColorsToDeviceOrder(true);
 
   if (!m_Weights.IsEmpty()) {
     // Shares and bones are cut out in bulk first. A vertex takes one to three shares and one to four

@@ -176,8 +176,8 @@ void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatri
   Matrix4x4f mirrorY;
   mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
   reflection.MultiplyInPlace(mirrorY);
-  static const int32_t reflectionName = GetPropertyNameID("_Reflection");
-  if (state.properties != nullptr) state.properties->SetMatrix(reflectionName, reflection);
+  static constinit const CachedPropertyID reflectionName("_Reflection");
+  if (state.properties != nullptr) state.properties->SetMatrix(reflectionName.Get(), reflection);
   values.matrices[kBuiltinMatrixCameraToWorld] = cameraToWorld;
   values.matrices[kBuiltinMatrixCameraProjection] = matrices.projection;
   Matrix4x4f inverseProjection;

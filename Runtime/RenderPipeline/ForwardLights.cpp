@@ -84,8 +84,8 @@ void SetLightTexture(ShaderPassContext& state, const SharedLightData& light) {
   if (texture == nullptr && light.m_Type == kLightPoint) texture = GetBuiltinAttenuationTexture();
   if (texture == nullptr || !IsDerivedFrom(texture->GetCachedClassID(), kClassIDTexture)) return;
   const Texture& t = *static_cast<const Texture*>(texture);
-  static const int32_t nameID = GetPropertyNameID("_LightTexture0");
-  state.properties->SetTextureID(nameID, static_cast<int32_t>(t.GetTextureID()), t.GetDimension());
+  static constinit const CachedPropertyID nameID("_LightTexture0");
+  state.properties->SetTextureID(nameID.Get(), static_cast<int32_t>(t.GetTextureID()), t.GetDimension());
 }
 
 void SetMainLightValues(GfxDevice& device, const CulledLight& record, ShaderPassContext& state, float factor) {

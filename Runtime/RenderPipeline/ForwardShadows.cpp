@@ -35,8 +35,8 @@ const int kShadowKeywords[] = {kShaderKeywordShadowsOff,    kShaderKeywordShadow
                                kShaderKeywordShadowsNative, kShaderKeywordShadowsSingleCascade};
 
 int32_t ShadowMapTextureID() {
-  static const int32_t id = GetPropertyNameID("_ShadowMapTexture");
-  return id;
+  static constinit const CachedPropertyID id("_ShadowMapTexture");
+  return id.Get();
 }
 
 Vector4f& BuiltinVec(GfxDevice& device, int slot) { return device.GetBuiltinParamValues().vectors[slot]; }

@@ -60,10 +60,10 @@ struct CameraRenderStateBackup {
     world = device.GetWorldMatrix();
     view = device.GetViewMatrix();
     projection = device.GetProjectionMatrix();
-    static const int32_t depthName = GetPropertyNameID("_CameraDepthTexture");
-    static const int32_t depthNormalsName = GetPropertyNameID("_CameraDepthNormalsTexture");
-    SaveTexture(state.properties, depthName, depthTexture);
-    SaveTexture(state.properties, depthNormalsName, depthNormalsTexture);
+    static constinit const CachedPropertyID depthName("_CameraDepthTexture");
+    static constinit const CachedPropertyID depthNormalsName("_CameraDepthNormalsTexture");
+    SaveTexture(state.properties, depthName.Get(), depthTexture);
+    SaveTexture(state.properties, depthNormalsName.Get(), depthNormalsTexture);
   }
 
   void Restore(ShaderPassContext& state) {

@@ -34,12 +34,8 @@ CharacterInfo EmptyTableEntry() {
 }
 
 int32_t MainTexID() {
-  static const int32_t id = [] {
-    FastPropertyName property;
-    property.Init("_MainTex");
-    return property.index;
-  }();
-  return id;
+  static constinit const CachedPropertyID id("_MainTex");
+  return id.Get();
 }
 
 }  // namespace

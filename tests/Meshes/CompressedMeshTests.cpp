@@ -382,12 +382,14 @@ TEST(PackedBitVectorTest, BulkUnpackingAgreesWithAPlainReadingForEveryBitSizeAnd
         auto toByte = [](float v) { return static_cast<uint8_t>(static_cast<int>(v) & 0xFF); };
         floats.UnpackBytes(bytes.data(), 3, 5, first, static_cast<int64_t>(chunks), +toByte);
         const double maxCode = static_cast<double>((uint64_t{1} << bits) - 1);
+        const auto expectedAt = [&](size_t index) {
+          return index < count ? static_cast<float>(-3.25 + PlainItem(ints.m_Data, bits, index) * 1000.5 / maxCode)
+                               : -3.25f;
+        };
         for (size_t c = 0; c < chunks; ++c) {
           for (size_t k = 0; k < 3; ++k) {
             const size_t index = first + 3 * c + k;
-            const float expected =
-                index < count ? static_cast<float>(-3.25 + PlainItem(ints.m_Data, bits, index) * 1000.5 / maxCode)
-                              : -3.25f;
+            const float expected = expectedAt(index);
             float got;
             std::memcpy(&got, written.data() + c * 13 + 4 * k, 4);
             ASSERT_EQ(std::memcmp(&got, &expected, 4), 0) << "item " << index << ": " << got << " vs " << expected;
@@ -396,6 +398,16 @@ TEST(PackedBitVectorTest, BulkUnpackingAgreesWithAPlainReadingForEveryBitSizeAnd
           ASSERT_EQ(written[c * 13 + 12], 0xAB);
           ASSERT_EQ(bytes[c * 5 + 3], 0xAB);
           ASSERT_EQ(bytes[c * 5 + 4], 0xAB);
+        }
+        // As bytes in fours too, a colour's chunk, 6 bytes apart.
+        const size_t quads = (count - first) / 4 + 1;
+        std::vector<uint8_t> quadBytes(quads * 6, 0xAB);
+        floats.UnpackBytes(quadBytes.data(), 4, 6, first, static_cast<int64_t>(quads), +toByte);
+        for (size_t c = 0; c < quads; ++c) {
+          for (size_t k = 0; k < 4; ++k)
+            ASSERT_EQ(quadBytes[c * 6 + k], toByte(expectedAt(first + 4 * c + k))) << "item " << first + 4 * c + k;
+          ASSERT_EQ(quadBytes[c * 6 + 4], 0xAB);
+          ASSERT_EQ(quadBytes[c * 6 + 5], 0xAB);
         }
       }
     }

@@ -145,6 +145,35 @@ TEST(FastPropertyName, RecordsQueuedBeforeStartUpGetTheirIDsAtEveryStartUp) {
   ClearPropertyNameStartupQueue();
 }
 
+// A function's static record asked for again after the registry restarted with another numbering: it
+// names its own spelling, not whatever the ID it got from the first numbering names now.
+TEST(FastPropertyName, ACachedIDFollowsEveryRestartOfTheNumbering) {
+  static constinit const CachedPropertyID cached("_CachedAcrossRestarts");
+  static constinit const CachedPropertyID builtin("_Time");
+  shader_tests::ShutDownShaderSystem();
+  EXPECT_EQ(cached.Get(), -1) << "no registry, no ID";
+  shader_tests::StartShaderSystem();
+  const int32_t first = cached.Get();
+  ASSERT_NE(first, -1);
+  EXPECT_STREQ(FastPropertyName::GetName(first), "_CachedAcrossRestarts");
+  EXPECT_EQ(cached.Get(), first);
+  EXPECT_EQ(builtin.Get(), 0x40000046);
+
+  // The same numbers go to other names first, in each of two restarts.
+  for (const char* filler : {"_FillerA", "_FillerB"}) {
+    shader_tests::ShutDownShaderSystem();
+    shader_tests::StartShaderSystem();
+    for (int32_t i = 0; i <= first; ++i) ID((filler + std::to_string(i)).c_str());
+    const int32_t again = cached.Get();
+    EXPECT_NE(again, first) << filler;
+    EXPECT_STREQ(FastPropertyName::GetName(again), "_CachedAcrossRestarts") << filler;
+    EXPECT_EQ(ID("_CachedAcrossRestarts"), again) << filler;
+    EXPECT_EQ(builtin.Get(), 0x40000046) << filler;
+  }
+  shader_tests::ShutDownShaderSystem();
+  shader_tests::StartShaderSystem();
+}
+
 TEST(FastPropertyName, TheStartUpQueueGrowsBeyondFiveHundredRecords) {
   shader_tests::ShutDownShaderSystem();
   ClearPropertyNameStartupQueue();

@@ -125,6 +125,54 @@ constexpr auto kUnpackGroups = MakeWideUnpackers<T>(std::make_index_sequence<kWi
 // or their low 16). What lies past the stream reads as zeros, as it does for the single-item reader.
 template <class T>
 void UnpackCodes(const uint8_t* data, size_t size, int bits, size_t first, size_t count, T* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Codes of one or two whole bytes are the stream's own little-endian numbers: widened, or copied,
+    // with no shifts or masks; what lies past the stream is read as below.
+    if (bits == 8 || bits == 16) {
+      const size_t width = static_cast<size_t>(bits) / 8;
+      const size_t whole = size / width > first ? std::min(count, size / width - first) : 0;
+      const uint8_t* from = data + first * width;
+      size_t i = 0;
+      if (width == sizeof(T)) {
+        std::memcpy(out, from, whole * width);
+        i = whole;
+      }
+#if defined(__SSE2__)
+      if constexpr (sizeof(T) == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        auto* words = reinterpret_cast<__m128i*>(out + i);
+        if (width == 1) {
+          for (; i + 16 <= whole; i += 16, words += 4) {
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i low = _mm_unpacklo_epi8(codes, zero), high = _mm_unpackhi_epi8(codes, zero);
+            _mm_storeu_si128(words, _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(words + 1, _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(words + 2, _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(words + 3, _mm_unpackhi_epi16(high, zero));
+          }
+        } else {
+          for (; i + 8 <= whole; i += 8, words += 2) {
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+            _mm_storeu_si128(words, _mm_unpacklo_epi16(codes, zero));
+            _mm_storeu_si128(words + 1, _mm_unpackhi_epi16(codes, zero));
+          }
+        }
+      }
+#endif
+      if (width == 1) {
+        for (; i < whole; ++i) out[i] = from[i];
+      } else {
+        for (; i < whole; ++i) {
+          uint16_t code;
+          std::memcpy(&code, from + 2 * i, 2);
+          out[i] = code;
+        }
+      }
+      for (i = whole; i < count; ++i)
+        out[i] = static_cast<T>(LoadPackedBits(data, size, (first + i) * static_cast<uint64_t>(bits), bits));
+      return;
+    }
+  }
   const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
   const size_t loadable = LoadableItems(size, bits);
   size_t i = 0;
@@ -376,6 +424,46 @@ void LookUpChunksOfWidth(const T* table, const uint32_t* codes, size_t chunks, i
 }
 
 #if ORVEX_HAS_WIDE_UNPACK
+// Chunks of four bytes (colours) from codes of at most 6 bits, eight chunks at a time: the 32 codes are
+// packed into the bytes of one register and looked up in the 64-byte table with four byte shuffles, the
+// two high bits of each code choosing among them. table holds 64 entries; chunks is a multiple of 8.
+ORVEX_WIDE_UNPACK void LookUpByteQuadsWide(const uint8_t* table, const uint32_t* codes, size_t chunks, uint8_t* bytes,
+                                           size_t stride) {
+  __m256i quarters[4];
+  for (int q = 0; q < 4; ++q)
+    quarters[q] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q)));
+  const __m256i t0 = quarters[0], t1 = quarters[1], t2 = quarters[2], t3 = quarters[3];
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  for (size_t c = 0; c < chunks; c += 8, codes += 32, bytes += 8 * stride) {
+    __m256i group[4];
+    for (int k = 0; k < 4; ++k) group[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + 8 * k));
+    // Bytes of the low half: chunks 0, 2, 4, 6; of the high half: chunks 1, 3, 5, 7 (the packs work per
+    // half).
+    const __m256i packed =
+        _mm256_packus_epi16(_mm256_packus_epi32(group[0], group[1]), _mm256_packus_epi32(group[2], group[3]));
+    const __m256i low = _mm256_and_si256(packed, lowNibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibble);
+    // Bit 0 of the high part, then bit 1, moved to each byte's top bit, where the blends look.
+    const __m256i odd = _mm256_slli_epi16(high, 7);
+    const __m256i upper = _mm256_slli_epi16(high, 6);
+    const __m256i first = _mm256_blendv_epi8(_mm256_shuffle_epi8(t0, low), _mm256_shuffle_epi8(t1, low), odd);
+    const __m256i second = _mm256_blendv_epi8(_mm256_shuffle_epi8(t2, low), _mm256_shuffle_epi8(t3, low), odd);
+    const __m256i values = _mm256_blendv_epi8(first, second, upper);
+    const __m128i even = _mm256_castsi256_si128(values);
+    const __m128i oddChunks = _mm256_extracti128_si256(values, 1);
+    // Each chunk's word stored straight from its lane.
+    const auto put = [&](int chunk, int32_t word) { std::memcpy(bytes + static_cast<size_t>(chunk) * stride, &word, 4); };
+    put(0, _mm_cvtsi128_si32(even));
+    put(1, _mm_cvtsi128_si32(oddChunks));
+    put(2, _mm_extract_epi32(even, 1));
+    put(3, _mm_extract_epi32(oddChunks, 1));
+    put(4, _mm_extract_epi32(even, 2));
+    put(5, _mm_extract_epi32(oddChunks, 2));
+    put(6, _mm_extract_epi32(even, 3));
+    put(7, _mm_extract_epi32(oddChunks, 3));
+  }
+}
+
 // FloatOfCode four at a time: the same double operations in the same order, each rounded as the scalar
 // ones are (no fused multiply-add exists in this build), so every value matches it bit for bit. Codes
 // must be below 2^31, which the signed conversion takes as they are.
@@ -394,13 +482,38 @@ ORVEX_WIDE_UNPACK void ComputeFloatsWide(const uint32_t* codes, size_t count, do
 }
 #endif
 
-// The unpacking both output kinds share; convert turns a decoded float into the written T.
+// Short codes repeat: their values are worked out once each when there are fewer codes than items.
+// Fills floats (and, for bytes, table) and gives the values of the codes, or null when they are to be
+// computed per item.
 template <class T, class Convert>
-void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerChunk, size_t chunkStride,
-                  size_t firstItem, int64_t chunkCount, Convert convert) {
+const T* TableCodeValues(const PackedFloatVector& vector, size_t items, Convert convert, dynamic_array<float>& floats,
+                         dynamic_array<T>& table) {
+  const int bits = std::min<int>(vector.m_BitSize, 32);
+  // Computing floats four at a time costs about what filling one table entry does, so there a table
+  // pays only when each code is met several times over.
+  size_t uses = 1;
+#if ORVEX_HAS_WIDE_UNPACK
+  if (std::is_same_v<T, float> && gWideUnpack) uses = 4;
+#endif
+  if (bits == 0 || bits > 16 || (size_t{1} << bits) * uses > items) return nullptr;
+  const uint32_t codes = 1u << bits;
+  floats.resize_uninitialized(codes);
+  FillFloatTable(floats.data(), codes, vector.m_Start, vector.m_Range, MaxCode(bits));
+  if constexpr (std::is_same_v<T, float>) {
+    return floats.data();
+  } else {
+    table.resize_uninitialized(codes);
+    for (uint32_t code = 0; code < codes; ++code) table[code] = convert(floats[code]);
+    return table.data();
+  }
+}
+
+// The unpacking both output kinds share, with the codes' values from lookup, or computed when it is null;
+// convert turns a decoded float into the written T.
+template <class T, class Convert>
+void UnpackChunksWith(const PackedFloatVector& vector, const T* lookup, uint8_t* bytes, int itemsPerChunk,
+                      size_t chunkStride, size_t firstItem, size_t chunks, Convert convert) {
   if (itemsPerChunk <= 0) return;
-  const size_t chunks =
-      chunkCount < 0 ? vector.m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<size_t>(chunkCount);
   const int bits = std::min<int>(vector.m_BitSize, 32);
   const T startValue = convert(vector.m_Start);
   if (bits == 0) {
@@ -413,32 +526,12 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
   const double maxCode = MaxCode(bits);
   const uint8_t* data = vector.m_Data.data();
   const size_t size = vector.m_Data.size();
-  // Short codes repeat: their values are worked out once each when there are fewer codes than items.
   const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
-  dynamic_array<float> floats(kMemTempAlloc);
-  dynamic_array<T> table(kMemTempAlloc);
-  // Computing floats four at a time costs about what filling one table entry does, so there a table
-  // pays only when each code is met several times over.
-  size_t uses = 1;
-#if ORVEX_HAS_WIDE_UNPACK
-  if (std::is_same_v<T, float> && gWideUnpack) uses = 4;
-#endif
-  const bool tabled = bits <= 16 && (size_t{1} << bits) * uses <= items;
-  if (tabled) {
-    const uint32_t codes = 1u << bits;
-    floats.resize_uninitialized(codes);
-    FillFloatTable(floats.data(), codes, start, range, maxCode);
-    if constexpr (!std::is_same_v<T, float>) {
-      table.resize_uninitialized(codes);
-      for (uint32_t code = 0; code < codes; ++code) table[code] = convert(floats[code]);
-    }
-  }
-  const T* lookup = nullptr;
-  if constexpr (std::is_same_v<T, float>) {
-    lookup = floats.data();
-  } else {
-    lookup = table.data();
-  }
+  const bool tabled = lookup != nullptr;
+  // The table padded to the 64 entries the shuffles read (codes never reach the padding).
+  alignas(16) uint8_t byteQuadTable[64] = {};
+  if constexpr (sizeof(T) == 1)
+    if (tabled && bits <= 6) std::memcpy(byteQuadTable, lookup, size_t{1} << bits);
   auto value = [&](uint32_t code) -> T {
     return tabled ? lookup[code] : convert(FloatOfCode(code, start, range, maxCode));
   };
@@ -463,7 +556,18 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
     const size_t count = blockChunks * static_cast<size_t>(itemsPerChunk);
     UnpackCodes(data, size, bits, firstItem + fast * static_cast<size_t>(itemsPerChunk), count, codes);
     if (tabled) {
-      LookUpChunksOfWidth(lookup, codes, blockChunks, itemsPerChunk, bytes + fast * chunkStride, chunkStride);
+      uint8_t* const out = bytes + fast * chunkStride;
+      size_t wide = 0;
+#if ORVEX_HAS_WIDE_UNPACK
+      if constexpr (sizeof(T) == 1) {
+        if (gWideUnpack && itemsPerChunk == 4 && bits <= 6) {
+          wide = blockChunks & ~size_t{7};
+          LookUpByteQuadsWide(byteQuadTable, codes, wide, out, chunkStride);
+        }
+      }
+#endif
+      LookUpChunksOfWidth(lookup, codes + wide * static_cast<size_t>(itemsPerChunk), blockChunks - wide, itemsPerChunk,
+                          out + wide * chunkStride, chunkStride);
       continue;
     }
     bool done = false;
@@ -491,17 +595,53 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
     }
 }
 
+template <class T, class Convert>
+void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerChunk, size_t chunkStride,
+                  size_t firstItem, int64_t chunkCount, Convert convert) {
+  if (itemsPerChunk <= 0) return;
+  const size_t chunks =
+      chunkCount < 0 ? vector.m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<size_t>(chunkCount);
+  dynamic_array<float> floats(kMemTempAlloc);
+  dynamic_array<T> table(kMemTempAlloc);
+  const T* lookup = TableCodeValues<T>(vector, chunks * static_cast<size_t>(itemsPerChunk), convert, floats, table);
+  UnpackChunksWith<T>(vector, lookup, bytes, itemsPerChunk, chunkStride, firstItem, chunks, convert);
+}
+
+struct SameFloat {
+  float operator()(float v) const { return v; }
+};
+
 }  // namespace
 
 void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
                                      int64_t chunkCount) const {
   UnpackChunks<float>(*this, reinterpret_cast<uint8_t*>(out), itemsPerChunk, chunkStride, firstItem, chunkCount,
-                      [](float v) { return v; });
+                      SameFloat{});
 }
 
 void PackedFloatVector::UnpackBytes(uint8_t* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
                                     int64_t chunkCount, uint8_t (*convert)(float)) const {
   UnpackChunks<uint8_t>(*this, out, itemsPerChunk, chunkStride, firstItem, chunkCount, convert);
+}
+
+PackedFloatUnpacker::PackedFloatUnpacker(const PackedFloatVector& vector, size_t items, uint8_t (*convert)(float))
+    : m_Vector(vector), m_Convert(convert), m_Floats(kMemTempAlloc), m_Bytes(kMemTempAlloc) {
+  if (convert != nullptr)
+    TableCodeValues<uint8_t>(vector, items, convert, m_Floats, m_Bytes);
+  else
+    TableCodeValues<float>(vector, items, SameFloat{}, m_Floats, m_Floats);
+}
+
+void PackedFloatUnpacker::UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
+                                       size_t chunkCount) const {
+  UnpackChunksWith<float>(m_Vector, m_Floats.empty() ? nullptr : m_Floats.data(), reinterpret_cast<uint8_t*>(out),
+                          itemsPerChunk, chunkStride, firstItem, chunkCount, SameFloat{});
+}
+
+void PackedFloatUnpacker::UnpackBytes(uint8_t* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
+                                      size_t chunkCount) const {
+  UnpackChunksWith<uint8_t>(m_Vector, m_Bytes.empty() ? nullptr : m_Bytes.data(), out, itemsPerChunk, chunkStride,
+                            firstItem, chunkCount, m_Convert);
 }
 
 bool PackedFloatVector::IsConsistent() const { return IsConsistentVector(m_NumItems, m_BitSize, m_Data.size()); }

@@ -80,6 +80,26 @@ struct PackedFloatVector {
   }
 };
 
+// Ranges of one float vector's items, for a caller that decodes several vectors into the same chunks a
+// block of chunks at a time (so that each block's bytes are written while they are in the first-level
+// cache): the values of the codes are worked out once for all the blocks. Gives the same values as
+// PackedFloatVector's unpackers. The vector must outlive the unpacker and stay unchanged.
+class PackedFloatUnpacker {
+ public:
+  // items: about how many items the blocks ask for in all, which decides whether the codes' values are
+  // tabled. With convert the unpacker writes bytes (UnpackBytes); without, floats (UnpackFloats).
+  PackedFloatUnpacker(const PackedFloatVector& vector, size_t items, uint8_t (*convert)(float) = nullptr);
+  // As PackedFloatVector's unpackers, for chunkCount chunks starting at item firstItem.
+  void UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem, size_t chunkCount) const;
+  void UnpackBytes(uint8_t* out, int itemsPerChunk, size_t chunkStride, size_t firstItem, size_t chunkCount) const;
+
+ private:
+  const PackedFloatVector& m_Vector;
+  uint8_t (*m_Convert)(float);
+  dynamic_array<float> m_Floats;  // the codes' values, when tabled
+  dynamic_array<uint8_t> m_Bytes;  // the same converted, for bytes
+};
+
 // Unit quaternions: a 3-bit header (index of the largest component, bit 2 its sign), then the other
 // three in index order, the one after the largest in 9 bits and the other two in 10 (3 + 9 + 10 + 10).
 struct PackedQuatVector {

@@ -257,6 +257,15 @@ const char* FastPropertyName::GetName(int32_t id) {
   return name != nullptr ? name : kNoName;
 }
 
+std::atomic<uint32_t> property_name_detail::gNumbering{0};
+
+int32_t CachedPropertyID::Resolve() const {
+  const uint32_t numbering = property_name_detail::gNumbering.load(std::memory_order_relaxed);
+  const int32_t id = GetPropertyNameID(m_Name);
+  m_Held.store(uint64_t{numbering} << 32 | static_cast<uint32_t>(id), std::memory_order_relaxed);
+  return id;
+}
+
 int32_t GetPropertyNameID(const char* name) {
   return name != nullptr ? GetPropertyNameID(name, std::strlen(name)) : kPropertyNameUninitialized;
 }
@@ -312,6 +321,7 @@ void InitializePropertyNameRegistry() {
   if (gRegistry != nullptr) return;
   gRegistry = NewObjectWithLabel<PropertyNameRegistry>(kMemShader, __FILE__, __LINE__);
   gNextID = 0;
+  property_name_detail::gNumbering.fetch_add(1, std::memory_order_relaxed);
   // Counted up front: a replayed record is re-initialised directly and never queues again.
   const int32_t queued = gQueueCount;
   for (int32_t i = 0; i < queued; ++i) QueueEntry(i).record->Init(QueueEntry(i).name);
@@ -325,6 +335,7 @@ void CleanupPropertyNameRegistry() {
   for (const auto& entry : registry->names) FreeWithLabel(const_cast<char*>(entry.first), kMemShader);
   DeleteObjectWithLabel(registry, kMemShader);
   gNextID = 0;
+  property_name_detail::gNumbering.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool IsPropertyNameRegistryInitialized() { return gRegistry != nullptr; }

@@ -7,6 +7,7 @@
 //
 // Registration takes no lock: it runs on the main thread (start-up, shader and material loads, script
 // calls); other threads may read names and IDs only while nothing registers.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +45,34 @@ struct FastPropertyName {
   const char* GetName() const { return GetName(index); }
 
   bool operator==(const FastPropertyName&) const = default;
+};
+
+namespace property_name_detail {
+// Counts the registry's start-ups and shut-downs: an ID is only good in the numbering it was handed out
+// in, and a restart renumbers every registered name.
+extern std::atomic<uint32_t> gNumbering;
+}  // namespace property_name_detail
+
+// The ID of one fixed name, for code that asks for it again and again (a function's static record). It is
+// looked up on first use and again after every start-up of the registry, so it always names its own
+// spelling; a static holding a plain ID would keep one from an earlier numbering. -1 while the registry
+// is down, as GetPropertyNameID answers. Reads from other threads follow the registry's own rule.
+class CachedPropertyID {
+ public:
+  explicit constexpr CachedPropertyID(const char* name) : m_Name(name) {}
+  int32_t Get() const {
+    // The numbering and the ID travel in one word, so a thread never pairs an ID with the wrong numbering.
+    const uint64_t held = m_Held.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(held >> 32) == property_name_detail::gNumbering.load(std::memory_order_relaxed))
+      return static_cast<int32_t>(static_cast<uint32_t>(held));
+    return Resolve();
+  }
+
+ private:
+  int32_t Resolve() const;
+  const char* m_Name;
+  // Numbering << 32 | ID; numbering 0 is the time before the first start-up, when every name is -1.
+  mutable std::atomic<uint64_t> m_Held{0xFFFFFFFFu};
 };
 
 // The ID of a name, registering it now, for a caller whose record does not outlive the call: nothing is
