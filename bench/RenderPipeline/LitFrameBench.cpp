@@ -7,7 +7,13 @@
 // each quad the light's sphere reaches. Both finish the frame on the GPU (llvmpipe on the calling thread).
 //
 // Before the runs the program checks that both sides draw the same picture and fails when they do not.
+//
+// The process's heap keeps its top mapped for both sides: llvmpipe takes each frame's bins from the main
+// heap and frees them at the next clear, and whether glibc then gives that top back to the kernel hangs on
+// the heap's layout, not on the draws. The engine's frames had it given back and faulted in again every
+// frame (some 800 page faults a frame) while the peer's did not, so the row measured page faults.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -248,6 +254,7 @@ void PrintRatios(const RatioReporter& reporter) {
 
 int main(int argc, char** argv) {
   setenv("LP_NUM_THREADS", "0", 0);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   InitializeMainThreadMemory();
   RuntimeInitialize();
   int result = 0;
