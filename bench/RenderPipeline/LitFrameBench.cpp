@@ -8,10 +8,12 @@
 //
 // Before the runs the program checks that both sides draw the same picture and fails when they do not.
 //
-// The process's heap keeps its top mapped for both sides: llvmpipe takes each frame's bins from the main
-// heap and frees them at the next clear, and whether glibc then gives that top back to the kernel hangs on
-// the heap's layout, not on the draws. The engine's frames had it given back and faulted in again every
-// frame (some 800 page faults a frame) while the peer's did not, so the row measured page faults.
+// The process's heap keeps its top mapped for both sides: llvmpipe, standing in for the GPU, takes each
+// frame's bins from the process's main heap and frees them at the next clear, and whether glibc then gives
+// that top back to the kernel hangs on what else lies above the bins (the driver's own reallocations of
+// the streamed batch buffers, likely), not on the draws. The engine's frames had it given back and faulted
+// in again every frame (some 800 page faults a frame) while the peer's did not, so the row measured the
+// stand-in GPU's page faults, which a device with memory of its own does not take from the process heap.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
