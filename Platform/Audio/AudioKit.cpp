@@ -297,6 +297,7 @@ DSP* System::NewUnit(const DSPDescription& description) {
   // Blocks of the whole buffer length, so mixing never allocates.
   dsp->m_In = static_cast<float*>(Allocate(BlockBytes(*this), kMemoryTypeDSPBuffer));
   dsp->m_Out = static_cast<float*>(Allocate(BlockBytes(*this), kMemoryTypeDSPBuffer));
+  dsp->m_Result = dsp->m_Out;
   if (dsp->m_In == nullptr || dsp->m_Out == nullptr ||
       !Append(m_Registry->units, m_Registry->unitCount, m_Registry->unitCapacity, dsp)) {
     Free(dsp->m_In, kMemoryTypeDSPBuffer);
@@ -329,18 +330,48 @@ void System::DeleteUnit(DSP* dsp) {
 
 namespace {
 
+// Four samples at a time, in the compiler's generic vector form: the lanes multiply and add exactly as
+// the scalar loops would, one rounding per operation in the same order, so the mixed samples come out
+// bit for bit the same. The block length is only known at run time, which keeps the compiler from
+// vectorising the plain loops at this optimisation level; a block of the default length spent most of
+// its time in them one sample at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline void StoreLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof(v)); }
+
 // Sums frames of samples of from, times mix, into to: the first input writes, the rest add.
-void Accumulate(float* __restrict to, const float* __restrict from, size_t samples, float mix, bool first) {
-  if (first) {
-    for (size_t s = 0; s < samples; ++s) to[s] = from[s] * mix;
-  } else {
-    for (size_t s = 0; s < samples; ++s) to[s] += from[s] * mix;
+template <bool kFirst>
+void Accumulate(float* __restrict to, const float* __restrict from, size_t samples, float mix) {
+  const Lanes lanes = {mix, mix, mix, mix};
+  size_t s = 0;
+  for (; s + 8 <= samples; s += 8) {
+    const Lanes low = LoadLanes(from + s) * lanes;
+    const Lanes high = LoadLanes(from + s + 4) * lanes;
+    if (kFirst) {
+      StoreLanes(to + s, low);
+      StoreLanes(to + s + 4, high);
+    } else {
+      StoreLanes(to + s, LoadLanes(to + s) + low);
+      StoreLanes(to + s + 4, LoadLanes(to + s + 4) + high);
+    }
   }
+  for (; s < samples; ++s) to[s] = kFirst ? from[s] * mix : to[s] + from[s] * mix;
 }
 
 // Renders the unit's block for the tick once, however many outputs read it. The graph is acyclic:
 // addInput refuses a connection that would close a loop. A unit's input block is read-only to its
 // read callback, so a unit without inputs keeps the silent block it was given last time.
+//
+// A unit read by one output alone writes its result into that output's own result block, which holds
+// nothing yet: the output sums all its inputs before it makes its own result. The output reads each
+// input as soon as it is rendered, so its inputs take turns in the one block, which stays in the
+// nearest cache, instead of each leaving a block of its own to be evicted; with 32 units the blocks no
+// longer fit the core's cache. A unit read by several outputs, or by none, keeps its own block.
 void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
   if (dsp.m_RenderedTick == tick) return;
   dsp.m_RenderedTick = tick;
@@ -351,7 +382,10 @@ void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
     DSP& input = *connection.input;
     if (!input.m_Active) continue;
     Render(input, frames, channels, tick);
-    Accumulate(dsp.m_In, input.m_Out, samples, connection.mix, first);
+    if (first)
+      Accumulate<true>(dsp.m_In, input.m_Result, samples, connection.mix);
+    else
+      Accumulate<false>(dsp.m_In, input.m_Result, samples, connection.mix);
     first = false;
   }
   if (first) {
@@ -360,20 +394,31 @@ void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
   } else {
     dsp.m_SilentSamples = 0;
   }
+  dsp.m_Result = dsp.m_In;
+  float* const block = dsp.m_OutputCount == 1 ? dsp.m_Outputs[0]->output->m_Out : dsp.m_Out;
   if (dsp.m_Group != nullptr) {
     const float volume = dsp.m_Group->m_Mute ? 0.0f : dsp.m_Group->m_Volume;
-    float* __restrict out = dsp.m_Out;
-    const float* __restrict in = dsp.m_In;
-    for (size_t s = 0; s < samples; ++s) out[s] = in[s] * volume;
+    // Times one is every sample itself, so a group at full volume passes its sum on as it is.
+    if (volume == 1.0f) return;
+    dsp.m_Result = block;
+    Accumulate<true>(block, dsp.m_In, samples, volume);
     return;
   }
-  // The output starts as the input: a callback that leaves a block alone (or fails) passes it on.
-  std::memcpy(dsp.m_Out, dsp.m_In, samples * sizeof(float));
-  if (dsp.m_Description.read != nullptr && !dsp.m_Bypass) {
-    DSPState state{&dsp, dsp.m_UserData};
-    if (dsp.m_Description.read(&state, dsp.m_In, dsp.m_Out, frames, channels, channels) == kOK) return;
-    std::memcpy(dsp.m_Out, dsp.m_In, samples * sizeof(float));
-  }
+  if (dsp.m_Description.read == nullptr || dsp.m_Bypass) return;
+  dsp.m_Result = block;
+  // The output starts as the input: a callback that leaves a block alone (or fails) passes it on. A
+  // silent input is written as silence rather than read.
+  const bool silent = dsp.m_SilentSamples >= samples;
+  if (silent)
+    std::memset(block, 0, samples * sizeof(float));
+  else
+    std::memcpy(block, dsp.m_In, samples * sizeof(float));
+  DSPState state{&dsp, dsp.m_UserData};
+  if (dsp.m_Description.read(&state, dsp.m_In, block, frames, channels, channels) == kOK) return;
+  if (silent)
+    std::memset(block, 0, samples * sizeof(float));
+  else
+    std::memcpy(block, dsp.m_In, samples * sizeof(float));
 }
 
 }  // namespace
@@ -388,7 +433,7 @@ void System::Mix(float* out, unsigned frames) {
   }
   const uint64_t tick = m_DSPClock.load(std::memory_order_relaxed);
   Render(*m_OutputUnit, frames, channels, tick);
-  std::memcpy(out, m_OutputUnit->m_Out, samples * sizeof(float));
+  std::memcpy(out, m_OutputUnit->m_Result, samples * sizeof(float));
   // The one writer of the clock is the thread that mixes; readers on other threads see it whole.
   m_DSPClock.store(tick + frames, std::memory_order_release);
 }

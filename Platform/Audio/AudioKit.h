@@ -215,6 +215,9 @@ class DSP {
   int m_OutputCapacity = 0;
   float* m_In = nullptr;   // the summed inputs of the block
   float* m_Out = nullptr;  // the unit's result of the block
+  // Where the unit's result of the block lies: m_Out, or m_In itself when the unit passes its summed
+  // inputs on unchanged (a group at full volume, a unit without a read callback), which saves a copy.
+  const float* m_Result = nullptr;
   uint64_t m_RenderedTick = ~uint64_t{0};
   size_t m_SilentSamples = 0;  // how much of the input block is known silent (a unit without inputs)
   void* m_UserData = nullptr;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -119,19 +120,28 @@ void BM_HandWrittenMix(benchmark::State& state) {
   const std::vector<float> blocks = SourceBlocks();
   float mixes[kUnits];
   for (int u = 0; u < kUnits; ++u) mixes[u] = 0.25f + 0.01f * float(u);
-  std::vector<float> group(4 * kSamples), master(kSamples), masterOut(kSamples), out(kSamples);
+  // The group sums start a quarter page past the source blocks' page offset. Both are whole multiples of
+  // a page apart inside their vectors, so where the two vectors happen to start decides whether every
+  // load of a source falls 16 bytes behind the store just made to a sum at the same page offset, which
+  // the core takes for a dependency on that store; the loop then ran at half its speed or its full speed
+  // by chance of the heap.
+  constexpr size_t kPageFloats = 4096 / sizeof(float);
+  std::vector<float> groupStore(4 * kSamples + 2 * kPageFloats), master(kSamples), masterOut(kSamples), out(kSamples);
+  const size_t sourceOffset = (reinterpret_cast<uintptr_t>(blocks.data()) / sizeof(float)) % kPageFloats;
+  const size_t groupOffset = (reinterpret_cast<uintptr_t>(groupStore.data()) / sizeof(float)) % kPageFloats;
+  float* const group = groupStore.data() + (sourceOffset + kPageFloats / 4 + kPageFloats - groupOffset) % kPageFloats;
   for (auto _ : state) {
-    std::memset(group.data(), 0, group.size() * sizeof(float));
+    std::memset(group, 0, 4 * kSamples * sizeof(float));
     for (int u = 0; u < kUnits; ++u) {
-      float* to = group.data() + (u % 4) * kSamples;
+      float* to = group + (u % 4) * kSamples;
       const float* from = blocks.data() + u * kSamples;
       const float mix = mixes[u];
       for (size_t s = 0; s < kSamples; ++s) to[s] += from[s] * mix;
     }
-    float* fxIgnore = group.data();
-    float* fxUse = group.data() + kSamples;
-    float* noFxIgnore = group.data() + 2 * kSamples;
-    float* noFxUse = group.data() + 3 * kSamples;
+    float* fxIgnore = group;
+    float* fxUse = group + kSamples;
+    float* noFxIgnore = group + 2 * kSamples;
+    float* noFxUse = group + 3 * kSamples;
     for (size_t s = 0; s < kSamples; ++s) {
       fxIgnore[s] += fxUse[s] * 0.5f;
       noFxIgnore[s] += noFxUse[s] * 0.5f;

@@ -267,6 +267,82 @@ TEST_F(KitTest, MixingABlockAllocatesNothing) {
   EXPECT_GT(audiokit_test::DSPClock(*m_System), uint64_t{100000});
 }
 
+// Units feeding one group take turns in one block: whatever a sibling mixed before must not reach a
+// unit without inputs whose callback leaves its block alone or fails, and a unit read by two outputs
+// keeps its result for the second. Every value and mix is exact in floats, so the sum is exact in any
+// order; block lengths off the vector width reach the loops' tails.
+TEST_F(KitTest, UnitsSharingAGroupSumExactlyWhateverTheirCallbacksLeave) {
+  SetCaptureOutput(nullptr);
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(8, 0, nullptr), kOK);
+  ChannelGroup* master = nullptr;
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->getMasterChannelGroup(&master), kOK);
+  ASSERT_EQ(m_System->createChannelGroup("g", &group), kOK);
+  ASSERT_EQ(group->setVolume(0.5f), kOK);
+  DSP* groupHead = nullptr;
+  DSP* masterHead = nullptr;
+  group->getDSPHead(&groupHead);
+  master->getDSPHead(&masterHead);
+  // A unit writes its base plus the sample's index modulo 8; the others leave the block or fail.
+  auto pattern = [](DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
+    const float base = *static_cast<const float*>(state->pluginData);
+    for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] = base + float(s % 8);
+    return kOK;
+  };
+  DSPReadCallback untouched = [](DSPState*, float*, float*, unsigned, int, int) { return kOK; };
+  DSPReadCallback failing = [](DSPState*, float*, float* out, unsigned length, int, int outChannels) {
+    for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] = 7.0f;
+    return kErrInvalidParam;
+  };
+  float bases[] = {16.0f, 64.0f, 256.0f};
+  struct Unit {
+    DSPReadCallback read;
+    float* base;
+    float mix;
+  };
+  const Unit units[] = {{pattern, &bases[0], 1.0f}, {untouched, nullptr, 1.0f}, {pattern, &bases[1], 0.25f},
+                        {failing, nullptr, 1.0f}, {untouched, nullptr, 0.5f}};
+
+  // Read by the group, first, and straight by the master, after the group: the group's later inputs
+  // must not take its place.
+  DSPDescription shared{};
+  shared.read = pattern;
+  shared.userData = &bases[2];
+  DSP* sharedUnit = nullptr;
+  ASSERT_EQ(m_System->createDSP(&shared, &sharedUnit), kOK);
+  DSPConnection* toGroup = nullptr;
+  DSPConnection* toMaster = nullptr;
+  ASSERT_EQ(groupHead->addInput(sharedUnit, &toGroup), kOK);
+  ASSERT_EQ(toGroup->setMix(0.5f), kOK);
+  ASSERT_EQ(masterHead->addInput(sharedUnit, &toMaster), kOK);
+  ASSERT_EQ(toMaster->setMix(0.125f), kOK);
+  for (const Unit& u : units) {
+    DSPDescription description{};
+    description.read = u.read;
+    description.userData = u.base;
+    DSP* unit = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &unit), kOK);
+    DSPConnection* connection = nullptr;
+    ASSERT_EQ(groupHead->addInput(unit, &connection), kOK);
+    ASSERT_EQ(connection->setMix(u.mix), kOK);
+  }
+
+  const int channels = m_System->GetOutputChannels();
+  for (unsigned frames : {256u, 37u, 1u}) {
+    SCOPED_TRACE(frames);
+    std::vector<float> block(frames * static_cast<size_t>(channels), -1.0f);
+    m_System->Mix(block.data(), frames);
+    int wrong = 0;
+    for (size_t s = 0; s < block.size(); ++s) {
+      const float step = float(s % 8);
+      const float groupSum = (16.0f + step) + (64.0f + step) * 0.25f + (256.0f + step) * 0.5f;
+      if (block[s] != groupSum * 0.5f + (256.0f + step) * 0.125f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // A muted group passes silence on while its channels play; the gain a group is given is for its
 // readers and changes nothing of the mix.
 TEST_F(KitTest, AMutedGroupIsSilentAndItsGainIsOnlyKept) {
