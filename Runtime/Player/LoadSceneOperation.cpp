@@ -139,6 +139,15 @@ LoadOperation::~LoadOperation() = default;
 void LoadOperation::QueueObjectForIntegration(Object* object, void* userData) {
   LoadOperation* operation = static_cast<LoadOperation*>(userData);
   operation->SetProgress(operation->m_ThreadProgress.value);
+  // Objects come in runs of one class, and most need nothing of the main thread: the class's answer is
+  // kept for the run. A streamed texture is a texture, so a class that needs no early integration has
+  // no upload either.
+  const int classID = object->GetCachedClassID();
+  if (classID != operation->m_LastQueuedClassID) {
+    operation->m_LastQueuedClassID = classID;
+    operation->m_LastQueuedClassIsEarly = NeedsEarlyIntegration(classID);
+  }
+  if (!operation->m_LastQueuedClassIsEarly) return;
   const int32_t instanceID = object->GetInstanceID();
   // A texture whose pixels stream in waits, with its upload's fence, until they are on the device.
   AsyncUploadCommand* command = nullptr;
@@ -151,7 +160,6 @@ void LoadOperation::QueueObjectForIntegration(Object* object, void* userData) {
     operation->m_UploadQueue.Push(entry);
     return;
   }
-  if (!NeedsEarlyIntegration(object->GetCachedClassID())) return;
   operation->m_PlainQueue.Push(&instanceID);
 }
 
@@ -231,10 +239,18 @@ void LoadSceneOperation::Perform() {
   awakePositions.clear();
   sceneLocalIDs.reserve(localIDs.size());
   awakePositions.reserve(localIDs.size());
+  // A file's objects come in runs of one class: each run's class is looked up in the registry once.
+  int runClassID = -1;
+  bool runIsGlobalManager = false, runIsAsset = false;
   for (size_t i = 0; i < localIDs.size(); ++i) {
+    if (classIDs[i] != runClassID) {
+      runClassID = classIDs[i];
+      runIsGlobalManager = IsDerivedFrom(runClassID, kClassIDGlobalGameManager);
+      runIsAsset = IsSceneAssetClass(runClassID);
+    }
     // Global managers belong to the global managers file; a copy in a level file is never loaded.
-    if (IsDerivedFrom(classIDs[i], kClassIDGlobalGameManager)) continue;
-    if (!IsSceneAssetClass(classIDs[i])) awakePositions.push_back(sceneLocalIDs.size());
+    if (runIsGlobalManager) continue;
+    if (!runIsAsset) awakePositions.push_back(sceneLocalIDs.size());
     sceneLocalIDs.push_back(localIDs[i]);
   }
 

@@ -82,6 +82,10 @@ class LoadOperation : public PreloadManagerOperation {
     float value = 0.0f;
   };
   ThreadProgress m_ThreadProgress;
+  // The class of the object queued last and whether it needs the main thread as soon as it is read
+  // (preload thread only).
+  int m_LastQueuedClassID = -1;
+  bool m_LastQueuedClassIsEarly = false;
 };
 
 class LoadSceneOperation : public LoadOperation {

@@ -1,5 +1,6 @@
 // Loading serialized files through the persistent manager beside reading the same bytes with read(2) in
-// the same run: a file of 10,000 small objects (aim: at most 10 times read(2)'s time for its bytes) and
+// the same run: a file of 10,000 small objects (no aim now: object construction against a byte copy says
+// little; the scene benchmark's row against the required-minimum production replaces it) and
 // one of a few large arrays (aim: at least half of read(2)'s speed). Each load opens the file, reads every
 // object and integrates it; the objects are destroyed and the file forgotten outside the timed part. The
 // files sit in the page cache, for the loads and for read(2) alike. read(2) fills one buffer kept warm
@@ -289,7 +290,9 @@ int main(int argc, char** argv) {
   std::printf("\nLoading through the persistent manager against read(2) of the same bytes (time ratio)\n");
   double median, low, high;
   if (RatioSpread(reporter, "load/small_objects", "read2/small_objects", &median, &low, &high))
-    std::printf("  10,000 small objects: %.2f (spread %.2f to %.2f); aim at most 10\n", median, low, high);
+    std::printf("  10,000 small objects: %.2f (spread %.2f to %.2f); no aim: object construction against a byte copy,\n"
+                "  replaced by the scene row (scene_bench: loaded against produced by the required minimum)\n",
+                median, low, high);
   if (RatioSpread(reporter, "produce/small_objects", "read2/small_objects", &median, &low, &high))
     std::printf("  the same objects produced without a file: %.2f (spread %.2f to %.2f)\n", median, low, high);
   if (RatioSpread(reporter, "produce/required_minimum", "read2/small_objects", &median, &low, &high))
@@ -309,7 +312,8 @@ int main(int argc, char** argv) {
             "fresh_arrays/large_arrays", "read2/large_arrays", "read(2) into a warm buffer", AimKind::kSpeed);
   RecordAim(reporter, "  4 large arrays against that reference", "<= 1.2", "load/large_arrays",
             "fresh_arrays/large_arrays", "fresh arrays filled by pread");
-  RecordAim(reporter, "10,000 small objects loaded through the persistent manager", "<= 10", "load/small_objects",
+  RecordAim(reporter, "10,000 small objects loaded (the scene row replaces it)", "-",
+            "load/small_objects",
             "read2/small_objects", "read(2) into a warm buffer");
   benchmark::Shutdown();
 

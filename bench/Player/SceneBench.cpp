@@ -230,6 +230,7 @@ void MapFind(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  BenchLoadAtStart();
   EngineBenchmarkScope engine;
   CreateAsyncReadManager();
   InitPersistentManager();
@@ -272,6 +273,8 @@ int main(int argc, char** argv) {
   if (RatioSpread(reporter, "load/scene", "read2/scene", &median, &low, &high))
     std::printf("  loaded against read(2) of its bytes: %.2f (spread %.2f to %.2f)\n", median, low, high);
   std::printf("  the process's first load, untimed above: %.1f ms\n", gFirstLoadMilliseconds);
+  RecordAim(reporter, "scene of 100,000 small objects loaded by the preload thread", "<= 1.3", "load/scene",
+            "produce/required_minimum", "the required-minimum production");
   std::printf("Resource path look-up (time ratio)\n");
   if (RatioSpread(reporter, "lookup/resource_path", "lookup/std_map_find", &median, &low, &high))
     std::printf("  against std::map::find on the same keys: %.2f (spread %.2f to %.2f); aim at most 1.5\n", median,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
@@ -86,17 +87,32 @@ void AfterLoadQueue::Reserve(size_t count) {
 void AfterLoadQueue::RegisterAllInInstanceIDMap() {
   size_t count = 0;
   ShardedInstanceIDMap::Batch batch;
+  // The items keep their objects' IDs: counting by them leaves the objects, which the loading thread
+  // wrote last and which no cache of this core holds, untouched until they are entered.
   for (const dynamic_array<Item>& list : m_Lists) {
     count += list.size();
-    for (const Item& item : list) batch.Add(item.object->GetInstanceID());
+    for (const Item& item : list) batch.Add(item.instanceID);
   }
   if (count == 0) return;
   {
     ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     // The map grows once for the whole batch instead of doubling its way up.
-    GetInstanceIDMap().Reserve(batch);
-    for (dynamic_array<Item>& list : m_Lists)
-      for (Item& item : list) item.object->SetClassIDAndRegister();
+    ShardedInstanceIDMap& map = GetInstanceIDMap();
+    map.Reserve(batch);
+    // Each entry writes its object and its bucket, both far apart from the previous one's: the lines of
+    // the entries a few items on are fetched for writing meanwhile, so that the misses overlap.
+    for (dynamic_array<Item>& list : m_Lists) {
+      const size_t size = list.size();
+      Item* items = list.data();
+      for (size_t i = 0; i < size; ++i) {
+        if (i + kRegisterLookahead < size) {
+          const Item& ahead = items[i + kRegisterLookahead];
+          PrefetchForWrite(ahead.object);
+          map.PrefetchForInsertion(ahead.instanceID);
+        }
+        items[i].object->SetClassIDAndRegister();
+      }
+    }
   }
   ShardedInstanceIDMap::FreeRetired(batch);
 }
@@ -104,8 +120,7 @@ void AfterLoadQueue::RegisterAllInInstanceIDMap() {
 void AfterLoadQueue::RunAfterLoadSortedByInstanceID(int mode) {
   for (dynamic_array<Item>& list : m_Lists) {
     SortByInstanceID(list);
-    for (const Item& item : list)
-      if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->AfterLoad(mode);
+    WakeList(list, mode);
   }
 }
 
@@ -122,8 +137,18 @@ void AfterLoadQueue::RunAfterLoad(int mode, bool checkConsistency) {
     if (checkConsistency)
       for (const Item& item : list)
         if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->CheckConsistency();
-    for (const Item& item : list)
-      if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->AfterLoad(mode);
+    WakeList(list, mode);
+  }
+}
+
+void AfterLoadQueue::WakeList(const dynamic_array<Item>& list, int mode) {
+  // Each wake-up resolves its ID and calls into its object: the objects a few items on are fetched
+  // meanwhile, so that their misses overlap instead of coming one after the other.
+  const size_t size = list.size();
+  const Item* items = list.data();
+  for (size_t i = 0; i < size; ++i) {
+    if (i + kRegisterLookahead < size) __builtin_prefetch(items[i + kRegisterLookahead].object);
+    if (Object* object = PPtr<Object>(items[i].instanceID).Resolve()) object->AfterLoad(mode);
   }
 }
 

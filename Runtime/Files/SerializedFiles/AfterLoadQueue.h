@@ -42,6 +42,10 @@ class AfterLoadQueue {
   const dynamic_array<Item>& List(int index) const { return m_Lists[index]; }
 
  private:
+  // How many items ahead the registration and the wake-ups fetch their objects' lines.
+  static constexpr size_t kRegisterLookahead = 8;
+  void WakeList(const dynamic_array<Item>& list, int mode);
+
   dynamic_array<Item> m_Lists[kListCount];
   // The list of the class added last: a batch mostly holds runs of one class, and deciding a class's
   // list walks the class registry up to three times.

@@ -430,7 +430,13 @@ bool PersistentManager::TryIntegrateThreadedObject(int32_t instanceID) {
 void PersistentManager::ExtractObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue) {
   Mutex::AutoLock loading(m_LoadingMutex);
   queue.Reserve(static_cast<size_t>(count));
+  // Queueing reads each object's class, a line read long ago among many since: the objects a few IDs
+  // on are fetched meanwhile, so that their misses overlap.
+  constexpr int kLookahead = 8;
   for (int i = 0; i < count; ++i) {
+    if (i + kLookahead < count)
+      if (const LoadingObjectRecord* ahead = m_Loading.Find(instanceIDs[i + kLookahead]))
+        __builtin_prefetch(ahead->object);
     LoadingObjectRecord* found = m_Loading.Find(instanceIDs[i]);
     if (found == nullptr) continue;
     if (found->object != nullptr) queue.Add(*found->object);
