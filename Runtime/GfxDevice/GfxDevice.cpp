@@ -156,6 +156,11 @@ void FlipRectYForTarget(RectInt& rect, int targetHeight) {
   rect.y = y;
 }
 
+GraphicsCallbackArray& GetGraphicsCallbackArray() {
+  static constinit GraphicsCallbackArray callbacks;
+  return callbacks;
+}
+
 void ReloadGfxResources(int flags) {
   const GfxDevicePlayerHooks& hooks = GetGfxDevicePlayerHooks();
   if ((flags & kReloadTextures) != 0 && hooks.reloadAllTextures != nullptr) hooks.reloadAllTextures();

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
+#include "Runtime/Foundation/Containers/CallbackArray.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
@@ -153,6 +154,13 @@ void FlipRectYForTarget(RectInt& rect, int targetHeight);
 // texture is released to be recreated on use (1); run in that order.
 enum GfxReloadFlags : int32_t { kReloadRenderTextures = 1, kReloadShaders = 2, kReloadTextures = 4 };
 void ReloadGfxResources(int flags);
+
+// The graphics layer's array of functions that let go of device resources their modules made for
+// themselves (buffers filled at run time, caches of them): run before the device's resources are
+// released, so that each module drops what it holds while its objects still name live ones, and makes
+// them again on next use.
+using GraphicsCallbackArray = CallbackArray<void()>;
+GraphicsCallbackArray& GetGraphicsCallbackArray();
 
 // A frame's counters, the screen parameters and a CPU timer.
 class GfxDeviceStats {

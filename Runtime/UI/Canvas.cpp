@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -643,9 +644,11 @@ void Canvas::InitializeClass() {
   GameObject::RegisterMessageHandler(kClassIDCanvas, Messages::kOnCanvasHierarchyChanged,
                                      &HandleCanvasHierarchyChanged, kMessageParamNone);
   InitializeCanvasManager();
+  GetGraphicsCallbackArray().Register(&Canvas::ReleaseAllGfxResources);
 }
 
 void Canvas::CleanupClass() {
+  GetGraphicsCallbackArray().Unregister(&Canvas::ReleaseAllGfxResources);
   DestroyCanvasManager();
   ForgetDefaultCanvasMaterial();
 }

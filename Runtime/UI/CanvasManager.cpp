@@ -210,8 +210,15 @@ void PrepareCameraCanvasesHook() {
 
 void RenderOverlayCanvasesHook(int display) {
   if (gCanvasManager == nullptr || !HasGfxDevice()) return;
-  if (ScreenManager* screen = GetScreenManagerPtr())
-    GetGfxDevice().SetViewport(RectInt{0, 0, screen->GetWidth(), screen->GetHeight()});
+  if (ScreenManager* screen = GetScreenManagerPtr()) {
+    GfxDevice& device = GetGfxDevice();
+    const int width = screen->GetWidth(), height = screen->GetHeight();
+    device.SetViewport(RectInt{0, 0, width, height});
+    // Overlays draw after the cameras, whose last one left its own viewport's size here; shaders of the
+    // overlay's materials read the screen's.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    device.GetBuiltinParamValues().vectors[kBuiltinVectorScreenParams] = Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h);
+  }
   SetGUIZTestMode(8.0f);
   for (Canvas* canvas : gCanvasManager->GetCanvases())
     if (canvas->GetTargetDisplay() == display && canvas->GetRenderMode() == Canvas::kScreenSpaceOverlay)

@@ -254,4 +254,46 @@ TEST_F(CanvasDrawing, AWarmCanvasRegeneratesItsBatchesInTheStorageItAlreadyHas) 
   }
 }
 
+TEST_F(CanvasDrawing, TheGraphicsLayersReleaseLetsEveryCanvasGoWhichThenBuildsAndDrawsAgain) {
+  int registered = 0;
+  const GraphicsCallbackArray& callbacks = GetGraphicsCallbackArray();
+  for (uint32_t i = 0; i < callbacks.size(); ++i) registered += callbacks[i] == &Canvas::ReleaseAllGfxResources;
+  // Once: each test's class set-up registers and its clean-up must take it out again.
+  EXPECT_EQ(registered, 1);
+  Canvas& root = MakeCanvas("root", nullptr, Canvas::kScreenSpaceOverlay);
+  MakeRenderer("a", ObjectOf(root));
+  Canvas& nested = MakeCanvas("nested", ObjectOf(root), Canvas::kScreenSpaceOverlay);
+  MakeRenderer("b", ObjectOf(nested), 20.0f);
+  WillRenderCanvasesHook();
+  RenderOverlayCanvasesHook(0);
+  const size_t drawsBefore = capture.draws.size();
+  ASSERT_GT(drawsBefore, 0u);
+  ASSERT_NE(nested.GetVertexBuffer(), nullptr);
+
+  GetGraphicsCallbackArray().Invoke();
+  for (Canvas* canvas : {&root, &nested}) {
+    EXPECT_EQ(canvas->GetVertexBuffer(), nullptr);
+    EXPECT_EQ(canvas->GetIndexBuffer(), nullptr);
+    EXPECT_NE(canvas->GetDirtyFlags() & Canvas::kBatchesDirty, 0);
+    EXPECT_NE(canvas->GetDirtyFlags() & Canvas::kElementListDirty, 0);
+  }
+  capture.draws.clear();
+  WillRenderCanvasesHook();
+  RenderOverlayCanvasesHook(0);
+  EXPECT_EQ(capture.draws.size(), drawsBefore);
+  EXPECT_NE(nested.GetVertexBuffer(), nullptr);
+}
+
+TEST_F(CanvasDrawing, OverlaysDrawWithTheScreensSizeInTheScreenParameters) {
+  Canvas& root = MakeCanvas("root", nullptr, Canvas::kScreenSpaceOverlay);
+  MakeRenderer("a", ObjectOf(root));
+  // What a camera's smaller viewport left there.
+  capture.GetBuiltinParamValues().vectors[kBuiltinVectorScreenParams] = Vector4f(64, 32, 1.0f + 1 / 64.0f, 1.0f + 1 / 32.0f);
+  WillRenderCanvasesHook();
+  RenderOverlayCanvasesHook(0);
+  const Vector4f params = capture.GetBuiltinParamValues().vectors[kBuiltinVectorScreenParams];
+  EXPECT_EQ(params, Vector4f(320, 200, 1.0f + 1.0f / 320.0f, 1.0f + 1.0f / 200.0f));
+  EXPECT_FALSE(capture.draws.empty());
+}
+
 }  // namespace

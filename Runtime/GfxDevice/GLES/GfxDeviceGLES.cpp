@@ -966,6 +966,9 @@ bool GfxDeviceGLES::HandleInvalidState() {
 }
 
 void GfxDeviceGLES::ReloadResources() {
+  // First: what the modules give back goes to the buffer pools, whose names are forgotten next; given
+  // back afterwards, a dead context's name would be pooled and handed out again.
+  GetGraphicsCallbackArray().Invoke();
   GetBufferManagerGLES().InvalidateAll();
   m_Contexts->ClearAll();
   ResetBarriers();

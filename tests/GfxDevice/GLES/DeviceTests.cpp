@@ -479,13 +479,34 @@ TEST(GLESDeviceLostContext, ReloadingResourcesReloadsTexturesThenReleasesRenderT
   hooks.releaseAllRenderTextures = [] { gReloadSteps.push_back("render textures"); };
   SetGfxDevicePlayerHooks(hooks);
   gReloadSteps.clear();
+  // A module's own buffer, given back from the graphics callbacks: it must reach the pools before their
+  // names are forgotten, or the dead context's name would be handed out again.
+  static GfxBuffer* moduleBuffer = nullptr;
+  moduleBuffer = device.CreateVertexBuffer();
+  const uint8_t bytes[64] = {};
+  device.UpdateBuffer(moduleBuffer, 1, 0, sizeof(bytes), bytes, 0);
+  static GfxDevice* releasing = nullptr;
+  releasing = &device;
+  const GraphicsCallbackArray::Function release = [] {
+    gReloadSteps.push_back("modules");
+    releasing->DeleteBuffer(moduleBuffer);
+  };
+  GetGraphicsCallbackArray().Register(release);
   {
     LogCapture log;
     device.ReloadResources();
     EXPECT_TRUE(log.Contains("Cannot reload shaders on this platform"));
   }
+  GetGraphicsCallbackArray().Unregister(release);
   SetGfxDevicePlayerHooks(saved);
-  EXPECT_EQ(gReloadSteps, (std::vector<std::string>{"textures", "render textures"}));
+  EXPECT_EQ(gReloadSteps, (std::vector<std::string>{"modules", "textures", "render textures"}));
+  // A buffer of the same size made afterwards takes a name of the live context and can be written.
+  GfxBuffer* again = device.CreateVertexBuffer();
+  device.UpdateBuffer(again, 1, 0, sizeof(bytes), bytes, 0);
+  void* mapped = device.BeginBufferWrite(again, 0, sizeof(bytes));
+  EXPECT_NE(mapped, nullptr);
+  device.EndBufferWrite(again, mapped != nullptr ? sizeof(bytes) : 0);
+  device.DeleteBuffer(again);
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
