@@ -8,8 +8,8 @@
 // them the split loop: the plain loop's work over the same two threads, cut where the two stages cut
 // the passes (the evaluations, then the transform writes), one shared for-each a stage: what the stage
 // split forces in its fastest form, the hand-overs and the cross-core traffic included. Before
-// the runs the program checks, with the jobs on the main thread, that both give the same transforms and
-// that warm frames keep no heap bytes or blocks, and fails otherwise.
+// the runs the program checks, with the jobs on the main thread, that ours and both loops give the same
+// transforms and that warm frames keep no heap bytes or blocks, and fails otherwise.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
