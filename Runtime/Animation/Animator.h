@@ -200,6 +200,12 @@ class Animator final : public DirectorPlayer {
   dynamic_array<AnimationClipEventRange> m_PendingEvents{kMemAnimation};
   dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
   bool m_ControllerPlayablesCollected = false;
+  // The second pass's answer to whether the transforms below its own ask for change messages, and the
+  // object structure version it holds for (see Passes::TransformChangesStayQuiet).
+  bool m_QuietTransformsKnown = false;
+  bool m_OwnTransformSends = false;
+  bool m_TransformsBelowSend = false;
+  uint32_t m_QuietTransformsVersion = 0;
   dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
   dynamic_array<int32_t> m_VisibilityRenderers{kMemDynamicArray};
   dynamic_array<int32_t> m_PropertyRenderers{kMemDynamicArray};

@@ -421,7 +421,32 @@ struct Animator::Passes {
     const animation::AnimatorPropertyBindings& bindings = *animator.m_BindingSet.genericBindings;
     if (bindings.floatCount != 0 || bindings.objectReferenceCount != 0) return false;
     if (!animator.m_HasTransformHierarchy && animator.m_AvatarSet.avatarConstant == nullptr) return true;
-    return transform == nullptr || animation::TransformChangesStayQuiet(*transform);
+    return transform == nullptr || TransformChangesStayQuiet(animator, *transform);
+  }
+
+  static bool AnyTransformBelowSends(const Transform& transform) {
+    for (const Transform* child : transform.GetChildren())
+      if (child->GetSendsChangeMessage() != 0 || AnyTransformBelowSends(*child)) return true;
+    return false;
+  }
+
+  // animation::TransformChangesStayQuiet without its walk every frame. Pending changes hold only pose
+  // bits (no setter records a parent or sibling change as pending), so beyond the own transform's
+  // pending bits the answer is which transforms of the hierarchy ask for change messages: that changes
+  // only with the hierarchy or with what its objects handle, and the object structure version moves with
+  // both, so the walk runs again only once it has moved.
+  static bool TransformChangesStayQuiet(Animator& animator, const Transform& transform) {
+    const uint32_t version = ObjectStructureVersion().load(std::memory_order_relaxed);
+    if (!animator.m_QuietTransformsKnown || animator.m_QuietTransformsVersion != version) {
+      animator.m_OwnTransformSends = transform.GetSendsChangeMessage() != 0;
+      animator.m_TransformsBelowSend = AnyTransformBelowSends(transform);
+      animator.m_QuietTransformsVersion = version;
+      animator.m_QuietTransformsKnown = true;
+    }
+    if (animator.m_TransformsBelowSend) return false;
+    constexpr int32_t kMessageChanges = kChangedParent | kChangedSiblingOrder;
+    const int32_t pending = transform.GetPendingChanges();
+    return pending == 0 || (!animator.m_OwnTransformSends && (pending & kMessageChanges) == 0);
   }
 
   // The second pass of one generic Animator on whichever thread takes it: the checks the main thread

@@ -337,8 +337,9 @@ void DeleteObjectsMemory(Object** objects, size_t count);
 // A count that moves whenever an object is destroyed or a game object's component list changes (a
 // component added, removed or dropped, a list read or cloned, a script component given another script),
 // whenever a behaviour starts or stops being active and enabled, a game object's activity in the
-// hierarchy changes, or a transform's parent or children (their order included) change: caches of
-// component, child and activity answers compare it to know their answers still hold. Any thread may
+// hierarchy changes, a transform's parent or children (their order included) change, or a transform
+// starts or stops asking for change messages: caches of component, child, activity and change-message
+// answers compare it to know their answers still hold. Any thread may
 // move it; it only ever grows (wrapping).
 const std::atomic<uint32_t>& ObjectStructureVersion();
 void BumpObjectStructureVersion();

@@ -4,9 +4,12 @@
 // Ours: the graphs' frame pass, the first pass (evaluation jobs, events, behaviour messages, root motion)
 // and the second (write-back jobs, property writes, transform changes). The plain loop: per character
 // the frame pass, the bindings walk, the clip's evaluation into a record made once, the defaults of what
-// it did not write, and the transform writes. Aim: at most 0.7 (the jobs spread over two cores). Before
-// the runs the program checks, with the jobs on the main thread, that both give the same transforms and
-// that warm frames keep no heap bytes or blocks, and fails otherwise.
+// it did not write, and the transform writes. Aim: at most 0.7 (the jobs spread over two cores). Beside
+// them the split loop: the plain loop's work over the same two threads, cut where the two stages cut
+// the passes (the evaluations, then the transform writes), one shared for-each a stage: what the stage
+// split forces in its fastest form, the hand-overs and the cross-core traffic included. Before
+// the runs the program checks, with the jobs on the main thread, that ours and both loops give the same
+// transforms and that warm frames keep no heap bytes or blocks, and fails otherwise.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,6 +27,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -142,6 +146,43 @@ void PlainFrame(BenchScene& scene, const FrameData* times = nullptr) {
   }
 }
 
+// The least the two stages demand: the plain loop's work over the same two threads, cut where the
+// Animators' passes are cut (the evaluations, then the transform writes), one shared for-each a stage.
+// The frame's times as the plain loop's.
+void SplitFrame(BenchScene& scene, const FrameData* times = nullptr) {
+  struct Frame {
+    BenchScene* scene;
+    FrameData frame;
+  } job{&scene, {}};
+  job.frame.updateID = ++scene.frame;
+  job.frame.lastTime = times != nullptr ? times->lastTime : double(scene.frame - 1) * kDelta;
+  job.frame.time = times != nullptr ? times->time : double(scene.frame) * kDelta;
+  SharedJobForEach evaluations(
+      [](void* data, unsigned index) {
+        const Frame& job = *static_cast<const Frame*>(data);
+        Character& c = job.scene->plain[index];
+        const AnimationEvaluationContext& context = c.animator->GetEvaluationContext();
+        RunPrepareFramePass(c.playable, job.frame);
+        PrepareAnimationBindings(*c.playable, context);
+        kinemo::AnimationEvaluationOutput& output = *c.output;
+        kinemo::SetValueArrayMask(output.m_ValueMask, 0);
+        c.playable->Evaluate(context, job.scene->input, output);
+        kinemo::ValueArrayMaskInvert(output.m_ValueMask);
+        kinemo::ValueArrayMaskedCopy(context.defaultValues, output.m_Values, output.m_ValueMask);
+      },
+      &job, kCharacters);
+  evaluations.Finish();
+  SharedJobForEach writes(
+      [](void* data, unsigned index) {
+        Character& c = static_cast<const Frame*>(data)->scene->plain[index];
+        animation::WriteTransformValues(*c.animator->GetBindingSet().genericBindings, *c.output->m_Values,
+                                        c.root->GetTransform());
+        animation::SendTransformChanges(*c.root->GetTransform());
+      },
+      &job, kCharacters);
+  writes.Finish();
+}
+
 void BM_Animators(benchmark::State& state) {
   for (auto _ : state) {
     OurFrame(*gScene);
@@ -158,11 +199,22 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
+void BM_SplitLoop(benchmark::State& state) {
+  for (auto _ : state) {
+    SplitFrame(*gScene);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCharacters);
+}
 
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per frame of 25 Animators (both passes), ours as a ratio of the plain loop's (aim: at most "
               "0.7 on two cores)\n");
   PrintRatioSpreadLine(reporter, "Animators vs graphs in a plain loop", "animator/passes", "animator/plain_loop");
+  PrintRatioSpreadLine(reporter, "Animators vs the plain loop split over the stages", "animator/passes",
+                       "animator/split_loop");
+  PrintRatioSpreadLine(reporter, "split loop vs the plain loop (what the split costs)", "animator/split_loop",
+                       "animator/plain_loop");
   RecordAim(reporter, "Animator passes, 25 generic characters", "<= 0.7", "animator/passes", "animator/plain_loop",
             "the same clip graphs stepped, evaluated and written back in a plain loop on one thread");
 }
@@ -176,20 +228,32 @@ int main(int argc, char** argv) {
   auto checks = std::make_unique<ScopedJobSystem>(1);
   game_object_tests::BuildMessageTable([] { Animator::RegisterMessageHandlers(); });
   gScene = new BenchScene();
+  const auto largestDifference = [] {
+    double largest = 0;
+    for (int i = 0; i < kCharacters; ++i)
+      for (int b = 0; b < 3; ++b) {
+        const Vector3f a = gScene->ours[size_t(i)].bones[b]->GetLocalPosition();
+        const Vector3f p = gScene->plain[size_t(i)].bones[b]->GetLocalPosition();
+        largest = std::fmax(largest, std::fabs(double(a.x - p.x)) + std::fabs(double(a.y - p.y)) +
+                                         std::fabs(double(a.z - p.z)));
+      }
+    return largest;
+  };
+  const FrameData& ourTimes = gScene->ours[0].animator->GetGraphPlayer()->GetFrameData();
   for (int f = 0; f < 30; ++f) {
     OurFrame(*gScene);
-    PlainFrame(*gScene, &gScene->ours[0].animator->GetGraphPlayer()->GetFrameData());
+    PlainFrame(*gScene, &ourTimes);
   }
-  double largest = 0;
-  for (int i = 0; i < kCharacters; ++i)
-    for (int b = 0; b < 3; ++b) {
-      const Vector3f a = gScene->ours[size_t(i)].bones[b]->GetLocalPosition();
-      const Vector3f p = gScene->plain[size_t(i)].bones[b]->GetLocalPosition();
-      largest = std::fmax(largest, std::fabs(double(a.x - p.x)) + std::fabs(double(a.y - p.y)) +
-                                       std::fabs(double(a.z - p.z)));
-    }
+  const double largest = largestDifference();
   std::printf("largest difference of ours from the plain loop after 30 frames: %g\n", largest);
   if (largest > 1e-5) return 1;
+  for (int f = 0; f < 30; ++f) {
+    OurFrame(*gScene);
+    SplitFrame(*gScene, &ourTimes);
+  }
+  const double largestSplit = largestDifference();
+  std::printf("largest difference of ours from the split loop after 30 more frames: %g\n", largestSplit);
+  if (largestSplit > 1e-5) return 1;
   const int64_t before = HeapHeld();
   for (int f = 0; f < 100; ++f) OurFrame(*gScene);
   const int64_t kept = HeapHeld() - before;
@@ -200,7 +264,8 @@ int main(int argc, char** argv) {
   ScopedJobSystem jobs(2);
   const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
   for (auto* b : {benchmark::RegisterBenchmark("animator/passes", BM_Animators),
-                  benchmark::RegisterBenchmark("animator/plain_loop", BM_PlainLoop)}) {
+                  benchmark::RegisterBenchmark("animator/plain_loop", BM_PlainLoop),
+                  benchmark::RegisterBenchmark("animator/split_loop", BM_SplitLoop)}) {
     b->Unit(benchmark::kMicrosecond);
     if (repetitions > 0) b->Repetitions(repetitions);
   }

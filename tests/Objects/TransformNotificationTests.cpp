@@ -328,3 +328,26 @@ TEST(TransformSerialization, StreamedFormIsTenFloatsThenTheLinksAndReadsBack) {
 }
 
 }  // namespace
+
+// Caches of whether a hierarchy's changes reach anybody (the Animators' write-back keeps one) hold while
+// the structure version stays: a transform that starts or stops asking for change messages moves it,
+// one told what it already asks for does not.
+TEST(TransformChangeMessages, StartingOrStoppingToAskMovesTheStructureVersion) {
+  BuildMessageTable();
+  TestWorld world;
+  Transform& transform = world.MakeTransform("plain");
+  ASSERT_EQ(transform.GetSendsChangeMessage(), 0);
+  struct Case {
+    uint32_t supported;
+    uint8_t sends;
+    bool moves;
+  };
+  const Case cases[] = {{0u, 0, false}, {8u, 8, true}, {8u | 1u, 8, false}, {1u, 0, true}, {0u, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("supported " + std::to_string(c.supported));
+    const uint32_t before = ObjectStructureVersion().load();
+    transform.SupportedMessagesDidChange(c.supported);
+    EXPECT_EQ(transform.GetSendsChangeMessage(), c.sends);
+    EXPECT_EQ(ObjectStructureVersion().load() != before, c.moves);
+  }
+}

@@ -154,7 +154,7 @@ class Transform : public Component {
   void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
   int32_t GetPendingChanges() const { return m_PendingChanges; }
   uint8_t GetSendsChangeMessage() const { return m_SendsChangeMessage; }
-  void SetSendsChangeMessage(uint8_t value) { m_SendsChangeMessage = value; }
+  void SetSendsChangeMessage(uint8_t value);
 
   Scene* GetScene() const { return m_Scene; }
   bool IsInSceneRootList() const { return m_SceneRootLink.IsInList(); }

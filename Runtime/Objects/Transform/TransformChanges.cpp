@@ -17,7 +17,14 @@ uint32_t Transform::GetSupportedMessages() {
   return gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnTransformChanged) ? 8u : 0u;
 }
 
-void Transform::SupportedMessagesDidChange(uint32_t mask) { m_SendsChangeMessage = static_cast<uint8_t>(mask & 8u); }
+void Transform::SupportedMessagesDidChange(uint32_t mask) { SetSendsChangeMessage(static_cast<uint8_t>(mask & 8u)); }
+
+// Caches of whether a hierarchy's changes reach anybody hold while the structure version stays.
+void Transform::SetSendsChangeMessage(uint8_t value) {
+  if (value == m_SendsChangeMessage) return;
+  m_SendsChangeMessage = value;
+  BumpObjectStructureVersion();
+}
 
 void Transform::NotifyChanged(int32_t mask) {
   const int32_t pending = m_PendingChanges;

@@ -119,5 +119,46 @@ TEST_F(AnimatorThreads, WhatTheJobsLeaveOfAWorkersAnimatorTheMainThreadDoes) {
     if (hipsObject.GetComponentAtIndex(i).GetInstanceID() == listener) hipsObject.RemoveComponentAtIndex(i);
 }
 
+// Listeners that come after frames nobody listened to: a component added to a worker's character's hips,
+// and a listening object put below another's. From the next frame on each hears of every frame's change,
+// on the main thread, while the others' flushes stay with the workers.
+TEST_F(AnimatorThreads, ListenersThatComeLaterAreHeardFromTheMainThread) {
+  ASSERT_EQ(GetJobWorkerThreadCount(), 3);
+  enum Where { kOnTheHips, kBelowTheHips };
+  for (const Where where : {kOnTheHips, kBelowTheHips}) {
+    SCOPED_TRACE(where == kOnTheHips ? "on the hips" : "below the hips");
+    Character& c = m_Characters[where == kOnTheHips ? m_Characters.size() - 1 : m_Characters.size() - 2];
+    for (int frame = 1; frame <= 3; ++frame) Step(0.1f);
+    game_object_tests::TestWorld world;
+    GameObject* tail = nullptr;
+    int32_t listener = 0;
+    if (where == kOnTheHips) {
+      listener = world.AddListener(*c.hips->GetGameObjectPtr()).GetInstanceID();
+    } else {
+      tail = &world.Make("Tail", c.hips);
+      tail->Activate();
+      listener = world.AddListener(*tail).GetInstanceID();
+    }
+    game_object_tests::ReceivedMessages().clear();
+    // The clips end at 8 seconds: both cases stay within them at every character's speed.
+    for (int frame = 1; frame <= 12; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      Step(0.1f);
+      ASSERT_TRUE(HoldsItsClip(c));
+      size_t heard = 0;
+      for (const std::string& message : game_object_tests::MessagesOf(listener))
+        heard += message.rfind("OnTransformChanged", 0) == 0 ? 1 : 0;
+      ASSERT_EQ(heard, static_cast<size_t>(frame));
+      for (const game_object_tests::ReceivedMessage& message : game_object_tests::ReceivedMessages())
+        ASSERT_TRUE(message.onMainThread) << message.message;
+    }
+    // The listener goes with the world, before the hierarchy it sits on.
+    if (tail != nullptr) tail->GetTransform()->SetParent(nullptr, false);
+    GameObject& hipsObject = *c.hips->GetGameObjectPtr();
+    for (int i = hipsObject.GetComponentCount() - 1; i >= 0; --i)
+      if (hipsObject.GetComponentAtIndex(i).GetInstanceID() == listener) hipsObject.RemoveComponentAtIndex(i);
+  }
+}
+
 }  // namespace
 }  // namespace animator_test
