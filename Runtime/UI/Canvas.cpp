@@ -399,12 +399,28 @@ struct CanvasGenerationSteps {
     CanvasMeshView* const views = canvas.m_MeshViews.data();
     uint32_t visible = 0;
     Vector3f min(kNoBound, kNoBound, kNoBound), max(-kNoBound, -kNoBound, -kNoBound);
+    // Elements sharing one mesh's data share its view: it is made once, and the geometry write, which
+    // asks what a mesh has whenever the view changes, asks once per run of them.
+    const SharedMeshData* lastData = nullptr;
+    const CanvasMeshView* lastView = nullptr;
     for (size_t index = first; index < end; ++index) {
       const CanvasElement& e = canvas.m_Elements[index];
-      views[index] = e.meshData != nullptr ? CanvasMeshViewOf(*e.meshData) : CanvasMeshView();
+      const CanvasMeshView* shared = nullptr;
+      if (e.meshData != nullptr && e.meshData == lastData) {
+        shared = lastView;
+      } else {
+        views[index] = e.meshData != nullptr ? CanvasMeshViewOf(*e.meshData) : CanvasMeshView();
+        shared = &views[index];
+        if (e.meshData != nullptr) {
+          lastData = e.meshData;
+          lastView = shared;
+        }
+      }
       const int32_t count = std::max(e.subMeshCount, 1);
       for (int32_t k = 0; k < count; ++k) {
-        CanvasBatchItem item;
+        // Made in the next free slot: an item left out is written over by the next one.
+        CanvasBatchItem& item = items[visible];
+        item = CanvasBatchItem();
         item.placeholder = e.placeholder;
         const bool has = k < e.subMeshCount;
         item.materialID = has ? e.materials[k] : 0;
@@ -416,7 +432,7 @@ struct CanvasGenerationSteps {
         item.alphaOnly = e.alphaOnly;
         item.clipping = e.clipping;
         std::copy(e.clipRect, e.clipRect + 4, item.clipRect);
-        item.mesh = e.meshData != nullptr ? &views[index] : nullptr;
+        item.mesh = e.meshData != nullptr ? shared : nullptr;
         if (has) {
           const SubMesh& sub = e.subMeshes[k];
           item.firstVertex = sub.firstVertex;
@@ -433,14 +449,15 @@ struct CanvasGenerationSteps {
           item.loadedMaterial = (canvas.m_LoadedMaterials[index] >> k) & 1u;
           // The view must hold what the submesh names: a mesh edited since the record was synced could
           // otherwise be read past its end.
-          const CanvasMeshView& view = views[index];
+          const CanvasMeshView& view = *shared;
           if (item.mesh == nullptr || uint64_t(item.firstVertex) + item.vertexCount > view.vertexCount ||
               uint64_t(item.firstIndex) + item.indexCount > view.indexCount)
             continue;
         }
         // Items above 65535 vertices go here, before sorting: no draw call could reach their vertices.
         if (!CanvasItemIsDrawn(item)) continue;
-        CanvasSortItem sortItem{};
+        CanvasSortItem& sortItem = sortItems[visible];
+        sortItem = CanvasSortItem{};
         sortItem.materialID = item.materialID;
         sortItem.textureID = item.textureID;
         sortItem.alphaOnly = item.alphaOnly;
@@ -450,8 +467,6 @@ struct CanvasGenerationSteps {
         std::copy(e.clipRect, e.clipRect + 4, sortItem.clipRect);
         std::copy(e.lo, e.lo + 4, sortItem.lo);
         std::copy(e.hi, e.hi + 4, sortItem.hi);
-        sortItems[visible] = sortItem;
-        items[visible] = item;
         ++visible;
         Widen(min, max, e.worldMin, e.worldMax);
       }
@@ -563,12 +578,21 @@ void Canvas::ScheduleBatchGeneration(float alpha) {
   // Resolved here: a lookup takes the object registry's lock, which the main thread holds while it
   // destroys objects, and a destruction may wait for these very jobs.
   const size_t elementCount = m_Elements.size();
+  // Neighbouring elements mostly share their material: each lookup takes the lock, so a material is
+  // looked up again only when it changes.
   m_LoadedMaterials.resize(elementCount);
+  int32_t lastMaterial = 0;
+  bool lastLoaded = false;
   for (size_t index = 0; index < elementCount; ++index) {
     const CanvasElement& e = m_Elements[index];
     uint8_t loaded = 0;
-    for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k)
-      if (IsLoadedMaterial(e.materials[k])) loaded |= static_cast<uint8_t>(1u << k);
+    for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k) {
+      if (e.materials[k] != lastMaterial) {
+        lastMaterial = e.materials[k];
+        lastLoaded = IsLoadedMaterial(lastMaterial);
+      }
+      if (lastLoaded) loaded |= static_cast<uint8_t>(1u << k);
+    }
     m_LoadedMaterials[index] = loaded;
   }
   GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;

@@ -179,8 +179,9 @@ class CanvasChainJobs : public ::testing::Test {
 };
 
 TEST_F(CanvasChainJobs, ElementsOverSeveralPreparationRangesGiveTheBatchesAndBytesOfOneRange) {
-  // 3,100 elements: four ranges of at most 1,024 on four workers, one range without a job system. The
-  // ranges run first, on a fresh canvas, so no earlier generation left the items where they belong.
+  // 3,100 elements: four ranges of at most 1,024 with a job system for four processors, one range
+  // without a job system. The ranges run first, on a fresh canvas, so that no earlier generation left
+  // items where the combine step must move them.
   CreateJobSystem(4);
   Canvas& canvas = MakeCanvas(3100);
   WillRenderCanvasesHook();
