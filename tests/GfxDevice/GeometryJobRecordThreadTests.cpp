@@ -50,7 +50,7 @@ TEST(GeometryJobRecordThreads, AHeldJobStillReadsItsRecordAfterTheClientReturned
     HeldRecord record{0xC0FFEE};
     GeometryJobOutput output{};
     std::vector<GeometryJobData> data(1);
-    data[0] = {1, &output, vertices, 0, 16, nullptr, 0, 0, 0, 0, &record};
+    data[0] = {1, &output, vertices, 0, 16, nullptr, 0, 0, 0, 0, &record, {}};
     client->AddGeometryJobs(&HeldJob, data.data(), 1);
     client->FinishRendering();
     // The caller's records are its own again, proxies and all.

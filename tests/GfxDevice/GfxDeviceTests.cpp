@@ -415,8 +415,8 @@ TYPED_TEST(GfxDeviceTest, DynamicGeometryJobsShareOneChunkAlignedToEachStride) {
   auto& device = this->device;
   GeometryJobOutput outputs[2] = {};
   GeometryJobData jobs[2] = {};
-  jobs[0] = {10, &outputs[0], nullptr, 0, 12, nullptr, 0, 0, 12, 3, nullptr};
-  jobs[1] = {11, &outputs[1], nullptr, 0, 16, nullptr, 0, 0, 8, 6, nullptr};
+  jobs[0] = {10, &outputs[0], nullptr, 0, 12, nullptr, 0, 0, 12, 3, nullptr, {}};
+  jobs[1] = {11, &outputs[1], nullptr, 0, 16, nullptr, 0, 0, 8, 6, nullptr, {}};
   DynamicVBOChunk chunk;
   device.AddGeometryJobsDynamic(&WriteRamp, jobs, 2, kPrimitiveTriangles, chunk);
   ASSERT_NE(chunk.vertices, nullptr);
