@@ -2,7 +2,8 @@
 // renderers, destroys some, syncs the records and releases the canvases' graphics resources; every
 // operation on the records waits for the jobs, and each frame's batches hold what the frame asked for.
 // A canvas of many elements prepared over several ranges on the workers gives what one range gives, and
-// the device's geometry job, run after the chain, writes nothing into a buffer pair it could not map.
+// the device's geometry job, run after the chain, writes nothing into a buffer pair it could not map;
+// behind the client device, threaded or not, the geometry reaches the real buffers all the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "Objects/ObjectTestHelpers.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
@@ -23,6 +26,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "tests/GfxDevice/ThreadedClientSupport.h"
 
 namespace {
 
@@ -244,6 +248,41 @@ TEST_F(CanvasChainJobs, AnIndexBufferTheDeviceDoesNotMapLeavesBothUnwrittenAndTh
     CanvasVertex vertex;
     std::memcpy(&vertex, after.vertices.data() + v * sizeof(CanvasVertex), sizeof(vertex));
     ASSERT_EQ(vertex.color, ColorRGBA32(255, 255, 255, 255)) << v;
+  }
+}
+
+TEST_F(CanvasChainJobs, BehindTheClientDeviceTheGeometryReachesTheRealBuffers) {
+  CreateJobSystem(4);
+  Canvas& plain = MakeCanvas(40);
+  WillRenderCanvasesHook();
+  const Generated expected = Capture(plain);
+  DestroyObjectImmediate(m_Root, true);
+  m_Root = nullptr;
+  threaded_test::BackEndScope backEnd;
+  for (int flags : {0, static_cast<int>(kGfxCreateThreaded)}) {
+    SCOPED_TRACE(flags);
+    GfxDevice* client = CreateClientGfxDevice(11, flags);
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    Canvas& canvas = MakeCanvas(40);
+    WillRenderCanvasesHook();
+    const CanvasBatches& batches = canvas.GetBatches();
+    EXPECT_EQ(batches.ranges.size(), expected.ranges.size());
+    ASSERT_EQ(batches.vertexCount, expected.vertexCount);
+    client->FinishRendering();
+    auto* vertices = static_cast<SystemMemoryBuffer*>(static_cast<gfx_threaded::ThreadedBuffer*>(canvas.GetVertexBuffer())->real);
+    auto* indices = static_cast<SystemMemoryBuffer*>(static_cast<gfx_threaded::ThreadedBuffer*>(canvas.GetIndexBuffer())->real);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    ASSERT_GE(vertices->bytes.size(), expected.vertices.size());
+    ASSERT_GE(indices->bytes.size(), expected.indices.size());
+    EXPECT_TRUE(std::equal(expected.vertices.begin(), expected.vertices.end(), vertices->bytes.begin()));
+    EXPECT_TRUE(std::equal(expected.indices.begin(), expected.indices.end(), indices->bytes.begin()));
+    DestroyObjectImmediate(m_Root, true);
+    m_Root = nullptr;
+    client->FinishRendering();
+    SetGfxDevice(&m_Device);
+    DeleteObjectWithLabel(client, kMemGfxDevice);
   }
 }
 
