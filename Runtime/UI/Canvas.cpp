@@ -612,7 +612,8 @@ void Canvas::ScheduleBatchGeneration(float alpha) {
   m_Job.unmapped = false;
   m_Job.visible = 0;
   m_Job.pending = true;
-  if (IsJobSystemCreated()) {
+  // Without workers the steps run here in turn: as jobs they would only wait for this thread's sync.
+  if (IsJobSystemCreated() && GetJobWorkerThreadCount() > 0) {
     m_Job.rangeCount = ConfigureJobRanges(m_Job.ranges, static_cast<int32_t>(elementCount),
                                           CanvasGenerationSteps::kElementsPerRange);
     ScheduleJobForEachDepends(m_PrepareFence, &PrepareRenderItemsJob, this, m_Job.rangeCount, JobFence(),
