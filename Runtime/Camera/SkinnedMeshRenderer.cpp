@@ -50,13 +50,6 @@ bool DrawsClothResult(const SkinnedMeshRenderer& renderer) {
   return renderer.GetCloth() != nullptr && renderer.GetSkinnedVertexBuffer() != nullptr;
 }
 
-// Geometry-job handles of the skin jobs in flight; slot 0 is never handed out. Made on first use, so a
-// renderer skins whether or not the class set-up ran in this process.
-HandleAllocator* gSkinJobHandles = nullptr;
-HandleAllocator& JobHandles() {
-  if (gSkinJobHandles == nullptr) gSkinJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
-  return *gSkinJobHandles;
-}
 
 // Bone-matrix arrays for bounds live on the stack up to this many.
 constexpr uint32_t kStackBoneMatrices = 31;
@@ -148,8 +141,6 @@ void SkinnedMeshRenderer::InitializeClass() {
 }
 
 void SkinnedMeshRenderer::CleanupClass() {
-  DeleteObjectWithLabel(gSkinJobHandles, kMemRenderer);
-  gSkinJobHandles = nullptr;
 }
 
 void SkinnedMeshRenderer::AfterLoad(int mode) {
@@ -530,8 +521,13 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags) {
 
 void SkinnedMeshRenderer::EndSkinGeometryJob() {
   if (m_GeometryJobHandle == 0) return;
-  if (HasGfxDevice()) GetGfxDevice().EndGeometryJob(m_GeometryJobHandle);
-  JobHandles().Free(m_GeometryJobHandle);
+  // The handle came from the device's allocator, which every user of its job table shares.
+  if (HasGfxDevice()) {
+    GfxDevice& device = GetGfxDevice();
+    device.EndGeometryJob(m_GeometryJobHandle);
+    HandleAllocator& handles = device.GetGeometryJobHandles();
+    if (handles.IsValid(m_GeometryJobHandle)) handles.Free(m_GeometryJobHandle);
+  }
   m_GeometryJobHandle = 0;
 }
 
@@ -559,7 +555,7 @@ bool SkinnedMeshRenderer::StartSkin(SkinMeshInfo* info, bool lastGPUSkin) {
     return false;
   }
   info->sharedMeshData = mesh->AcquireSharedMeshData();
-  m_GeometryJobHandle = JobHandles().Allocate();
+  m_GeometryJobHandle = device.GetGeometryJobHandles().Allocate();
   GeometryJobData& job = info->job;
   job.jobID = m_GeometryJobHandle;
   job.vertexBuffer = m_SkinnedVertexBuffer;

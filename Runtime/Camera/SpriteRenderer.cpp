@@ -44,8 +44,8 @@ int32_t gMainTexID = -1;
 int32_t gAlphaTexID = -1;
 int32_t gMainTexTexelSizeID = -1;
 int32_t gDefaultMaterial = 0;
-// Geometry-job handles of the batches; one is live only between a batch's scheduling and its end.
-HandleAllocator* gJobHandles = nullptr;
+// Batches are drawn only between the class's set-up and clean-up (their job handles are the device's).
+bool gClassReady = false;
 
 int32_t PropertyID(const char* name) {
   FastPropertyName property;
@@ -379,7 +379,7 @@ void SpriteRenderer::InitializeClass() {
   RectTransformHooks hooks = GetRectTransformHooks();
   hooks.getRendererSprite = &GetRendererSprite;
   SetRectTransformHooks(hooks);
-  if (gJobHandles == nullptr) gJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+  gClassReady = true;
   InitializeSpriteRendererAnimationBinding();
 }
 
@@ -389,8 +389,7 @@ void SpriteRenderer::CleanupClass() {
   hooks.getRendererSprite = nullptr;
   SetRectTransformHooks(hooks);
   gDefaultMaterial = 0;
-  DeleteObjectWithLabel(gJobHandles, kMemRenderer);
-  gJobHandles = nullptr;
+  gClassReady = false;
   FreeSpareBlocks();
   CleanupSpriteRendererAnimationBinding();
 }
@@ -549,7 +548,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
   const BatchInstanceList& list = *static_cast<const BatchInstanceList*>(instances);
   const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
   MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
-  if (list.count <= 0 || list.instances == nullptr || formats == nullptr || gJobHandles == nullptr) return;
+  if (list.count <= 0 || list.instances == nullptr || formats == nullptr || !gClassReady) return;
   GfxDevice& device = GetGfxDevice();
   device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
   const uint32_t mask = sprite_render::ChannelMaskForPass(channels.GetSourceMap());
@@ -566,7 +565,8 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
   gather.colorSpace = texture_device::GetActiveColorSpace() == 1 ? 1 : 0;
   int32_t at = 0;
   while (at < count) {
-    const uint32_t handle = gJobHandles->Allocate();
+    // From the device's allocator: IDs of its other users' pending jobs share the same job table.
+    const uint32_t handle = device.GetGeometryJobHandles().Allocate();
     jobs.resize_uninitialized(0);
     gather.groupVertices = gather.groupIndices = 0;
     gather.groupFull = false;
@@ -613,6 +613,6 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
         }
       }
     }
-    gJobHandles->Free(handle);
+    device.GetGeometryJobHandles().Free(handle);
   }
 }

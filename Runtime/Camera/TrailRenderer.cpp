@@ -26,8 +26,8 @@ ORVEX_DEFINE_VIRTUAL_TRANSFERS(TrailRenderer)
 
 namespace {
 
-// Geometry-job handles of the preparations; one is live only between a preparation's scheduling and its end.
-HandleAllocator* gTrailJobHandles = nullptr;
+// Trails are prepared only between the class's set-up and clean-up (their job handles are the device's).
+bool gTrailClassReady = false;
 
 constexpr int32_t kStackPoints = 124;
 constexpr int32_t kStackRanges = 99;
@@ -137,13 +137,12 @@ void TrailRenderer::InitializeClass() {
   GameObject::RegisterMessageHandler(kClassIDTrailRenderer, Messages::kOnTransformChanged, &HandleTrailTransformChanged,
                                      kMessageParamInt);
   GetGlobalCallbacks().RendererTypeCallbacks[kRendererTrail].Register(&PrepareTrails);
-  if (gTrailJobHandles == nullptr) gTrailJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+  gTrailClassReady = true;
 }
 
 void TrailRenderer::CleanupClass() {
   GetGlobalCallbacks().RendererTypeCallbacks[kRendererTrail].Unregister(&PrepareTrails);
-  DeleteObjectWithLabel(gTrailJobHandles, kMemRenderer);
-  gTrailJobHandles = nullptr;
+  gTrailClassReady = false;
 }
 
 void TrailRenderer::Reset() {
@@ -247,7 +246,7 @@ void TrailRenderer::UpdateTransformInfo() {
 }
 
 void TrailRenderer::PrepareGeometry(void* renderers, int count, Camera& camera) {
-  if (renderers == nullptr || count <= 0 || gTrailJobHandles == nullptr) return;
+  if (renderers == nullptr || count <= 0 || !gTrailClassReady) return;
   BaseRenderer* const* list = static_cast<BaseRenderer* const*>(renderers);
   GfxDevice& device = GetGfxDevice();
   DynamicVBO& vbo = device.GetDynamicVBO();
@@ -280,7 +279,8 @@ void TrailRenderer::PrepareGeometry(void* renderers, int count, Camera& camera) 
         std::memcmp(trail->m_CachedCameraMatrix, clipWords, sizeof(clipWords)) == 0)
       continue;
     if (trail->m_PointCount < 2) continue;
-    if (jobCount == 0) handle = gTrailJobHandles->Allocate();
+    // From the device's allocator, shared by every user of its job table.
+    if (jobCount == 0) handle = device.GetGeometryJobHandles().Allocate();
     const int32_t points = trail->m_PointCount + 1;
     auto* block = static_cast<TrailJobData*>(NewWithLabel(sizeof(TrailJobData) + sizeof(Vector3f) * static_cast<size_t>(points),
                                                           kMemTempJobAlloc, 16, __FILE__, __LINE__));
@@ -326,7 +326,7 @@ void TrailRenderer::PrepareGeometry(void* renderers, int count, Camera& camera) 
       TrailGeometryJob(&jobs[i]);
     }
   }
-  gTrailJobHandles->Free(handle);
+  device.GetGeometryJobHandles().Free(handle);
 }
 
 void TrailRenderer::Render(int32_t subsetIndex, void* passData) {

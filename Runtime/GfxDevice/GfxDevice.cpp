@@ -418,7 +418,9 @@ void GfxDevice::AddGeometryJobs(GeometryJobFunction jobFunction, GeometryJobData
       output->indexCapacity = indexData != nullptr ? job.indexSize : 0;
     }
     SetPendingGeometryJob(job.jobID, true);
-    if (batch) batch->ScheduleJobDepends(entry.fence, jobFunction, &job, JobFence());
+    // The job waits for what produces its input; the mapping is taken now, on the thread that owns the
+    // device, so the producers never touch the device. Without workers nothing is pending to wait for.
+    if (batch) batch->ScheduleJobDepends(entry.fence, jobFunction, &job, job.dependsOn);
     else jobFunction(&job);
   }
   if (batch) batch->Kick();

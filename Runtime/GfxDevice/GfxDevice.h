@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -295,6 +296,9 @@ class GfxDevice {
     for (ListElement* at = head.next; at != &head; at = at->next) visit(*static_cast<GfxBuffer*>(at));
   }
   bool HasPendingGeometryJob(uint32_t jobID) const;
+  // The one source of geometry-job IDs for every user of this device: the job table is indexed by an
+  // ID's low 24 bits, so IDs from separate allocators would end each other's pending jobs. Main thread.
+  HandleAllocator& GetGeometryJobHandles() { return m_GeometryJobHandles; }
 
  protected:
   void LinkBuffer(GfxBuffer* buffer);
@@ -366,6 +370,7 @@ class GfxDevice {
   RenderSurfaceBase* m_BackBufferDepth = nullptr;
   dynamic_array<GeometryJobEntry> m_GeometryJobs{kMemGfxDevice};
   dynamic_array<uint32_t> m_PendingGeometryJobs{kMemGfxDevice};  // one bit per table index
+  HandleAllocator m_GeometryJobHandles{kMemGfxDevice};
   DynamicVBO* m_DynamicVBO = nullptr;
   ImmediateModeGeometry* m_Immediate = nullptr;
   uint64_t m_CreationSerial;

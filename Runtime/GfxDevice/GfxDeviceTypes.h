@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Jobs/JobGroup.h"
+
 using TextureID = uint32_t;        // 0: none
 using ComputeBufferID = uint32_t;  // 0: none
 
@@ -327,6 +329,9 @@ struct GeometryJobData {
   uint32_t vertexStride;
   uint32_t indexCount;
   void* userData;
+  // Work the job must wait for (buffer jobs only; empty: none), so that a producer chain of jobs
+  // hands its result to the job without a thread blocking in between.
+  JobFence dependsOn;
 };
 // Runs on a job thread with its GeometryJobData.
 using GeometryJobFunction = void (*)(void* job);

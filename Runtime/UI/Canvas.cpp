@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -142,7 +145,7 @@ int32_t Canvas::AttachSlot(CanvasElementSlot& slot) {
 
 void Canvas::DetachSlot(CanvasElementSlot& slot) {
   if (slot.store != this) return;
-  WaitForBatches();
+  WaitForGeometryJob();
   CanvasElement& element = m_Elements[static_cast<size_t>(slot.elementIndex)];
   ThreadSharedObject::Release(element.meshData, kMemVertexData);
   element.meshData = nullptr;
@@ -157,7 +160,7 @@ void Canvas::AddToTotals(int64_t vertices, int64_t indices) {
 }
 
 void Canvas::ClearElementStore() {
-  WaitForBatches();
+  WaitForGeometryJob();
   for (CanvasElementSlot* slot : m_Slots)
     if (slot != nullptr && slot->store == this) slot->Reset();
   m_Slots.clear();
@@ -359,7 +362,7 @@ void Canvas::RebuildRenderElements() {
 }
 
 void Canvas::UpdateBatches(bool refit) {
-  WaitForBatches();
+  WaitForGeometryJob();
   if (refit || m_RefitRectTransform) {
     UpdateCanvasRectTransform();
     m_RefitRectTransform = false;
@@ -371,7 +374,7 @@ void Canvas::UpdateBatches(bool refit) {
   if ((m_DirtyFlags & kBatchesDirty) != 0) {
     // Cleared first: a generation whose buffers could not be written asks for another one.
     m_DirtyFlags &= static_cast<uint16_t>(~kBatchesDirty);
-    GenerateBatches(alpha);
+    ScheduleBatchGeneration(alpha);
     MarkBoundsDirtyUpChain();
   }
   // A copy: a nested update cannot change the list, but a handler of its fitting might.
@@ -379,13 +382,184 @@ void Canvas::UpdateBatches(bool refit) {
   for (Canvas* canvas : nested) canvas->UpdateBatches(refit);
 }
 
+// The steps of a canvas's generation, each a job of the chain (or called in turn where no job system
+// exists). They read the element records and write only the canvas's generation state, which the main
+// thread touches again only after WaitForGeometryJob.
+struct CanvasGenerationSteps {
+  static constexpr int32_t kElementsPerRange = 1024;
+
+  // One range of elements: its visible items from slot (first element x 8) on, their count and bounds.
+  static void PrepareRange(Canvas& canvas, int32_t r) {
+    Canvas::GenerationJob& job = canvas.m_Job;
+    const size_t first = static_cast<size_t>(job.ranges[r].startIndex);
+    const size_t end = first + static_cast<size_t>(job.ranges[r].itemCount);
+    const bool screenSpace = job.screenSpace;
+    CanvasBatchItem* const items = canvas.m_Items.data() + first * kCanvasElementSubMeshes;
+    CanvasSortItem* const sortItems = canvas.m_SortItems.data() + first * kCanvasElementSubMeshes;
+    CanvasMeshView* const views = canvas.m_MeshViews.data();
+    uint32_t visible = 0;
+    Vector3f min(kNoBound, kNoBound, kNoBound), max(-kNoBound, -kNoBound, -kNoBound);
+    // Elements sharing one mesh's data share its view: it is made once, and the geometry write, which
+    // asks what a mesh has whenever the view changes, asks once per run of them.
+    const SharedMeshData* lastData = nullptr;
+    const CanvasMeshView* lastView = nullptr;
+    for (size_t index = first; index < end; ++index) {
+      const CanvasElement& e = canvas.m_Elements[index];
+      const CanvasMeshView* shared = nullptr;
+      if (e.meshData != nullptr && e.meshData == lastData) {
+        shared = lastView;
+      } else {
+        views[index] = e.meshData != nullptr ? CanvasMeshViewOf(*e.meshData) : CanvasMeshView();
+        shared = &views[index];
+        if (e.meshData != nullptr) {
+          lastData = e.meshData;
+          lastView = shared;
+        }
+      }
+      const int32_t count = std::max(e.subMeshCount, 1);
+      for (int32_t k = 0; k < count; ++k) {
+        // Made in the next free slot: an item left out is written over by the next one.
+        CanvasBatchItem& item = items[visible];
+        item = CanvasBatchItem();
+        item.placeholder = e.placeholder;
+        const bool has = k < e.subMeshCount;
+        item.materialID = has ? e.materials[k] : 0;
+        item.textureID = e.textureID;
+        item.texelSizeX = e.texelSizeX;
+        item.texelSizeY = e.texelSizeY;
+        item.dataWidth = e.dataWidth;
+        item.dataHeight = e.dataHeight;
+        item.alphaOnly = e.alphaOnly;
+        item.clipping = e.clipping;
+        std::copy(e.clipRect, e.clipRect + 4, item.clipRect);
+        item.mesh = e.meshData != nullptr ? shared : nullptr;
+        if (has) {
+          const SubMesh& sub = e.subMeshes[k];
+          item.firstVertex = sub.firstVertex;
+          item.vertexCount = sub.vertexCount;
+          item.firstIndex = sub.firstByte / 2;
+          item.indexCount = sub.indexCount;
+        }
+        item.matrix = e.matrix;
+        item.color = e.color;
+        item.groupAlpha = e.groupAlpha;
+        item.culled = e.cull;
+        if (!e.placeholder) {
+          if (screenSpace && !(e.worldMin.x < e.worldMax.x && e.worldMin.y < e.worldMax.y)) continue;
+          item.loadedMaterial = (canvas.m_LoadedMaterials[index] >> k) & 1u;
+          // The view must hold what the submesh names: a mesh edited since the record was synced could
+          // otherwise be read past its end.
+          const CanvasMeshView& view = *shared;
+          if (item.mesh == nullptr || uint64_t(item.firstVertex) + item.vertexCount > view.vertexCount ||
+              uint64_t(item.firstIndex) + item.indexCount > view.indexCount)
+            continue;
+        }
+        // Items above 65535 vertices go here, before sorting: no draw call could reach their vertices.
+        if (!CanvasItemIsDrawn(item)) continue;
+        CanvasSortItem& sortItem = sortItems[visible];
+        sortItem = CanvasSortItem{};
+        sortItem.materialID = item.materialID;
+        sortItem.textureID = item.textureID;
+        sortItem.alphaOnly = item.alphaOnly;
+        sortItem.clipping = item.clipping;
+        sortItem.flat = e.flat;
+        sortItem.placeholder = e.placeholder;
+        std::copy(e.clipRect, e.clipRect + 4, sortItem.clipRect);
+        std::copy(e.lo, e.lo + 4, sortItem.lo);
+        std::copy(e.hi, e.hi + 4, sortItem.hi);
+        ++visible;
+        Widen(min, max, e.worldMin, e.worldMax);
+      }
+    }
+    job.results[r] = {visible, min, max};
+  }
+
+  // The ranges' items moved to the front in range order (the first range's are there already), the
+  // bounds united, and each sort item numbered by its place.
+  static void Combine(Canvas& canvas) {
+    Canvas::GenerationJob& job = canvas.m_Job;
+    CanvasBatchItem* const items = canvas.m_Items.data();
+    CanvasSortItem* const sortItems = canvas.m_SortItems.data();
+    uint32_t at = 0;
+    Vector3f min = canvas.m_BatchMin, max = canvas.m_BatchMax;
+    for (int32_t r = 0; r < job.rangeCount; ++r) {
+      const Canvas::RangeResult& result = job.results[r];
+      const size_t from = static_cast<size_t>(job.ranges[r].startIndex) * kCanvasElementSubMeshes;
+      if (from != at && result.visible != 0) {
+        std::memmove(static_cast<void*>(items + at), items + from, result.visible * sizeof(CanvasBatchItem));
+        std::memmove(static_cast<void*>(sortItems + at), sortItems + from, result.visible * sizeof(CanvasSortItem));
+      }
+      at += result.visible;
+      if (result.visible != 0) Widen(min, max, result.min, result.max);
+    }
+    for (uint32_t k = 0; k < at; ++k) sortItems[k].sequenceIndex = static_cast<int32_t>(k);
+    job.visible = at;
+    canvas.m_BatchMin = min;
+    canvas.m_BatchMax = max;
+  }
+
+  static void Sort(Canvas& canvas) {
+    Canvas::GenerationJob& job = canvas.m_Job;
+    if (job.visible == 0) return;
+    const Vector3f& min = canvas.m_BatchMin;
+    const Vector3f& max = canvas.m_BatchMax;
+    const int32_t bucket =
+        CanvasSortBucketSize(job.pixelBucketSize, job.normalizedBucketSize, max.x - min.x, max.y - min.y);
+    // Into the canvas's own storage: a warm frame takes nothing from the heap.
+    SortRenderItems(std::span<const CanvasSortItem>(canvas.m_SortItems.data(), job.visible), bucket,
+                    canvas.m_SortRecords);
+    // Resized rather than cleared and refilled: a push per item costs a capacity check and a size store.
+    canvas.m_Sorted.resize(canvas.m_SortRecords.size());
+    const CanvasBatchItem* const items = canvas.m_Items.data();
+    for (size_t k = 0; k < canvas.m_SortRecords.size(); ++k)
+      canvas.m_Sorted[k] = &items[static_cast<size_t>(canvas.m_SortRecords[k].sequenceIndex)];
+  }
+
+  static void Build(Canvas& canvas) {
+    Canvas::GenerationJob& job = canvas.m_Job;
+    if (job.visible == 0) return;
+    BuildCanvasBatches(canvas.m_Sorted, job.alpha, job.linear, canvas.m_Batches);
+    if (job.target != Canvas::kOwnBytes) return;
+    canvas.m_VertexBytes.resize(static_cast<size_t>(canvas.m_Batches.vertexCount) * sizeof(CanvasVertex));
+    canvas.m_IndexBytes.resize(static_cast<size_t>(canvas.m_Batches.indexCount) * 2);
+    job.unmapped = CommitCanvasGeometry(canvas.m_Batches, job.linear,
+                                        canvas.m_VertexBytes.empty() ? nullptr : canvas.m_VertexBytes.data(),
+                                        canvas.m_IndexBytes.empty() ? nullptr : canvas.m_IndexBytes.data());
+  }
+
+  // Into what the device mapped. Nothing is written when a pointer is null or a range too small; the
+  // main thread then empties the batches after its wait, so that nothing stale is drawn.
+  static void WriteGeometry(Canvas& canvas, const GeometryJobOutput& output) {
+    Canvas::GenerationJob& job = canvas.m_Job;
+    const CanvasBatches& batches = canvas.m_Batches;
+    if (job.visible == 0 || batches.vertexCount == 0) return;
+    if (output.vertexData == nullptr || output.indexData == nullptr ||
+        uint64_t(batches.vertexCount) * sizeof(CanvasVertex) > output.vertexCapacity ||
+        uint64_t(batches.indexCount) * 2 > output.indexCapacity) {
+      job.unmapped = true;
+      return;
+    }
+    WriteCanvasGeometry(batches, job.linear, output.vertexData, output.indexData);
+  }
+};
+
 namespace {
 
-void GenerateCanvasBatchesJob(void* data) { static_cast<Canvas*>(data)->GenerateOnJob(); }
+void PrepareRenderItemsJob(void* data, unsigned index) {
+  CanvasGenerationSteps::PrepareRange(*static_cast<Canvas*>(data), static_cast<int32_t>(index));
+}
+void CombineRenderItemsJob(void* data) { CanvasGenerationSteps::Combine(*static_cast<Canvas*>(data)); }
+void SortRenderItemsJob(void* data) { CanvasGenerationSteps::Sort(*static_cast<Canvas*>(data)); }
+void BuildBatchesJob(void* data) { CanvasGenerationSteps::Build(*static_cast<Canvas*>(data)); }
+void WriteCanvasGeometryJob(void* data) {
+  const auto* job = static_cast<const GeometryJobData*>(data);
+  CanvasGenerationSteps::WriteGeometry(*static_cast<Canvas*>(job->userData), *job->output);
+}
 
 }  // namespace
 
-void Canvas::GenerateBatches(float alpha) {
+void Canvas::ScheduleBatchGeneration(float alpha) {
+  WaitForGeometryJob();
   m_BatchMin = Vector3f(kNoBound, kNoBound, kNoBound);
   m_BatchMax = Vector3f(-kNoBound, -kNoBound, -kNoBound);
   m_Batches.ranges.clear();
@@ -393,8 +567,8 @@ void Canvas::GenerateBatches(float alpha) {
   m_Batches.subBatches.clear();
   m_Batches.vertexCount = m_Batches.indexCount = 0;
   if (alpha <= 0.0f || m_Elements.empty() || m_VertexTotal == 0 || m_IndexTotal == 0) return;
-  // What the job needs of the hierarchy is read here: the job touches only the records and the
-  // canvas's own generation state.
+  // What the jobs need of the hierarchy is read here: they touch only the records and the canvas's own
+  // generation state.
   m_Job.alpha = alpha;
   m_Job.screenSpace = GetRenderMode() != kWorldSpace;
   m_Job.pixelBucketSize = GetSortingBucketSize();
@@ -402,122 +576,113 @@ void Canvas::GenerateBatches(float alpha) {
   m_Job.normalizedBucketSize = normalized == 0.0f ? 0.1f : normalized;
   m_Job.linear = texture_device::GetActiveColorSpace() == 1;
   // Resolved here: a lookup takes the object registry's lock, which the main thread holds while it
-  // destroys objects, and a destruction may wait for this very job.
-  m_LoadedMaterials.resize(m_Elements.size());
-  for (size_t index = 0; index < m_Elements.size(); ++index) {
+  // destroys objects, and a destruction may wait for these very jobs.
+  const size_t elementCount = m_Elements.size();
+  // Neighbouring elements mostly share their material: each lookup takes the lock, so a material is
+  // looked up again only when it changes.
+  m_LoadedMaterials.resize(elementCount);
+  int32_t lastMaterial = 0;
+  bool lastLoaded = false;
+  for (size_t index = 0; index < elementCount; ++index) {
     const CanvasElement& e = m_Elements[index];
     uint8_t loaded = 0;
-    for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k)
-      if (IsLoadedMaterial(e.materials[k])) loaded |= static_cast<uint8_t>(1u << k);
+    for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k) {
+      if (e.materials[k] != lastMaterial) {
+        lastMaterial = e.materials[k];
+        lastLoaded = IsLoadedMaterial(lastMaterial);
+      }
+      if (lastLoaded) loaded |= static_cast<uint8_t>(1u << k);
+    }
     m_LoadedMaterials[index] = loaded;
   }
+  GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+  const uint64_t vertexBytes = uint64_t(m_VertexTotal) * sizeof(CanvasVertex), indexBytes = uint64_t(m_IndexTotal) * 2;
+  if (device == nullptr) {
+    m_Job.target = kOwnBytes;
+  } else {
+    EnsureGeometryBuffers(*device);
+    // A client in front of the device hands the job to the thread that runs the device, which this
+    // thread cannot wait for: there the geometry is written into the mapped ranges after the wait.
+    m_Job.target = &GetRealGfxDevice() == device && vertexBytes <= UINT32_MAX ? kDeviceJob : kMappedByMain;
+  }
+  // Items point into the views, and ranges write their own slots: the arrays are sized before any job.
+  m_MeshViews.resize_uninitialized(elementCount);
+  m_Items.resize_uninitialized(elementCount * kCanvasElementSubMeshes);
+  m_SortItems.resize_uninitialized(elementCount * kCanvasElementSubMeshes);
+  m_Job.unmapped = false;
+  m_Job.visible = 0;
   m_Job.pending = true;
-  if (IsJobSystemCreated())
-    ScheduleJob(m_BatchFence, &GenerateCanvasBatchesJob, this);
-  else
-    GenerateOnJob();
+  // Without workers the steps run here in turn: as jobs they would only wait for this thread's sync.
+  if (IsJobSystemCreated() && GetJobWorkerThreadCount() > 0) {
+    m_Job.rangeCount = ConfigureJobRanges(m_Job.ranges, static_cast<int32_t>(elementCount),
+                                          CanvasGenerationSteps::kElementsPerRange);
+    ScheduleJobForEachDepends(m_PrepareFence, &PrepareRenderItemsJob, this, m_Job.rangeCount, JobFence(),
+                              &CombineRenderItemsJob);
+    ScheduleJobDepends(m_SortFence, &SortRenderItemsJob, this, m_PrepareFence);
+    ScheduleJobDepends(m_BatchFence, &BuildBatchesJob, this, m_SortFence);
+  } else {
+    m_Job.rangeCount = 1;
+    m_Job.ranges[0] = JobRange{0, static_cast<int64_t>(elementCount), 1};
+    CanvasGenerationSteps::PrepareRange(*this, 0);
+    CanvasGenerationSteps::Combine(*this);
+    CanvasGenerationSteps::Sort(*this);
+    CanvasGenerationSteps::Build(*this);
+  }
+  if (m_Job.target != kDeviceJob) return;
+  // The device maps both buffers now, from 0 for the totals, and runs the write once the batches are
+  // built; the jobs before it never touch the device.
+  m_GeometryJobDevice = device;
+  m_GeometryJobHandle = device->GetGeometryJobHandles().Allocate();
+  GeometryJobData& geometry = m_Job.geometry;
+  geometry = GeometryJobData{};
+  geometry.jobID = m_GeometryJobHandle;
+  m_Job.output = GeometryJobOutput{};
+  geometry.output = &m_Job.output;
+  geometry.vertexBuffer = m_VertexBuffer;
+  geometry.vertexSize = static_cast<uint32_t>(vertexBytes);
+  geometry.indexBuffer = m_IndexBuffer;
+  geometry.indexSize = static_cast<uint32_t>(indexBytes);
+  geometry.userData = this;
+  geometry.dependsOn = m_BatchFence;
+  device->AddGeometryJobs(&WriteCanvasGeometryJob, &geometry, 1);
 }
 
-void Canvas::WaitForBatches() {
+void Canvas::FinishGeometryJob() {
+  if (m_GeometryJobHandle == 0) return;
+  // The device it came from ends it (a device that went away ended its jobs as it went).
+  if (HasGfxDevice() && &GetGfxDevice() == m_GeometryJobDevice) {
+    GfxDevice& device = GetGfxDevice();
+    device.EndGeometryJob(m_GeometryJobHandle);
+    HandleAllocator& handles = device.GetGeometryJobHandles();
+    if (handles.IsValid(m_GeometryJobHandle)) handles.Free(m_GeometryJobHandle);
+  }
+  m_GeometryJobHandle = 0;
+  m_GeometryJobDevice = nullptr;
+}
+
+void Canvas::WaitForGeometryJob() {
   if (IsFenceArmed(m_BatchFence)) SyncFence(m_BatchFence);
+  // Done with the build, which depended on them.
+  if (IsFenceArmed(m_SortFence)) SyncFence(m_SortFence);
+  if (IsFenceArmed(m_PrepareFence)) SyncFence(m_PrepareFence);
+  FinishGeometryJob();
   if (!m_Job.pending) return;
   m_Job.pending = false;
+  if (m_Job.target == kMappedByMain) WriteGeometryOnMainThread();
   if (m_Job.unmapped) {
+    // The buffers hold another generation's bytes or none: draw nothing and generate again.
+    m_Batches.ranges.clear();
+    m_Batches.drawCalls.clear();
+    m_Batches.subBatches.clear();
     m_DirtyFlags |= kBatchesDirty;
     return;
   }
   if (m_Batches.ranges.empty()) return;
   BuildDrawCallProperties();
-  UploadGeometry();
-}
-
-void Canvas::GenerateOnJob() {
-  m_Job.unmapped = false;
-  const bool screenSpace = m_Job.screenSpace;
-  // The views are made first: items point into the array, which must not grow afterwards.
-  m_MeshViews.clear();
-  m_MeshViews.reserve(m_Elements.size());
-  for (const CanvasElement& e : m_Elements)
-    m_MeshViews.push_back(e.meshData != nullptr ? CanvasMeshViewOf(*e.meshData) : CanvasMeshView());
-  m_Items.clear();
-  m_SortItems.clear();
-  Vector3f min = m_BatchMin, max = m_BatchMax;
-  for (size_t index = 0; index < m_Elements.size(); ++index) {
-    const CanvasElement& e = m_Elements[index];
-    const int32_t count = std::max(e.subMeshCount, 1);
-    for (int32_t k = 0; k < count; ++k) {
-      CanvasBatchItem item;
-      item.placeholder = e.placeholder;
-      const bool has = k < e.subMeshCount;
-      item.materialID = has ? e.materials[k] : 0;
-      item.textureID = e.textureID;
-      item.texelSizeX = e.texelSizeX;
-      item.texelSizeY = e.texelSizeY;
-      item.dataWidth = e.dataWidth;
-      item.dataHeight = e.dataHeight;
-      item.alphaOnly = e.alphaOnly;
-      item.clipping = e.clipping;
-      std::copy(e.clipRect, e.clipRect + 4, item.clipRect);
-      item.mesh = e.meshData != nullptr ? &m_MeshViews[index] : nullptr;
-      if (has) {
-        const SubMesh& sub = e.subMeshes[k];
-        item.firstVertex = sub.firstVertex;
-        item.vertexCount = sub.vertexCount;
-        item.firstIndex = sub.firstByte / 2;
-        item.indexCount = sub.indexCount;
-      }
-      item.matrix = e.matrix;
-      item.color = e.color;
-      item.groupAlpha = e.groupAlpha;
-      item.culled = e.cull;
-      if (!e.placeholder) {
-        if (screenSpace && !(e.worldMin.x < e.worldMax.x && e.worldMin.y < e.worldMax.y)) continue;
-        item.loadedMaterial = (m_LoadedMaterials[index] >> k) & 1u;
-        // The view must hold what the submesh names: a mesh edited since the record was synced could
-        // otherwise be read past its end.
-        const CanvasMeshView& view = m_MeshViews[index];
-        if (item.mesh == nullptr || uint64_t(item.firstVertex) + item.vertexCount > view.vertexCount ||
-            uint64_t(item.firstIndex) + item.indexCount > view.indexCount)
-          continue;
-      }
-      if (!CanvasItemIsDrawn(item)) continue;
-      CanvasSortItem sortItem{};
-      sortItem.sequenceIndex = static_cast<int32_t>(m_Items.size());
-      sortItem.materialID = item.materialID;
-      sortItem.textureID = item.textureID;
-      sortItem.alphaOnly = item.alphaOnly;
-      sortItem.clipping = item.clipping;
-      sortItem.flat = e.flat;
-      sortItem.placeholder = e.placeholder;
-      std::copy(e.clipRect, e.clipRect + 4, sortItem.clipRect);
-      std::copy(e.lo, e.lo + 4, sortItem.lo);
-      std::copy(e.hi, e.hi + 4, sortItem.hi);
-      m_SortItems.push_back(sortItem);
-      m_Items.push_back(item);
-      Widen(min, max, e.worldMin, e.worldMax);
-    }
-  }
-  if (m_Items.empty()) return;
-  const int32_t bucket =
-      CanvasSortBucketSize(m_Job.pixelBucketSize, m_Job.normalizedBucketSize, max.x - min.x, max.y - min.y);
-  // Into the canvas's own storage: a warm frame takes nothing from the heap.
-  SortRenderItems(m_SortItems, bucket, m_SortRecords);
-  // Resized rather than cleared and refilled: a push per item costs a capacity check and a size store.
-  m_Sorted.resize(m_SortRecords.size());
-  for (size_t k = 0; k < m_SortRecords.size(); ++k)
-    m_Sorted[k] = &m_Items[static_cast<size_t>(m_SortRecords[k].sequenceIndex)];
-  const bool linear = m_Job.linear;
-  BuildCanvasBatches(m_Sorted, m_Job.alpha, linear, m_Batches);
-  m_BatchMin = min;
-  m_BatchMax = max;
-  m_VertexBytes.resize(static_cast<size_t>(m_Batches.vertexCount) * sizeof(CanvasVertex));
-  m_IndexBytes.resize(static_cast<size_t>(m_Batches.indexCount) * 2);
-  m_Job.unmapped = CommitCanvasGeometry(m_Batches, linear, m_VertexBytes.empty() ? nullptr : m_VertexBytes.data(),
-                                        m_IndexBytes.empty() ? nullptr : m_IndexBytes.data());
 }
 
 void Canvas::GetBounds(Vector3f& min, Vector3f& max) {
-  WaitForBatches();
+  WaitForGeometryJob();
   if (m_BoundsDirty) {
     m_BoundsMin = m_BatchMin;
     m_BoundsMax = m_BatchMax;

@@ -9,9 +9,11 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedPPtr.h"
 #include "Runtime/UI/CanvasBatchGeneration.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
@@ -22,6 +24,7 @@
 class Camera;
 class CanvasRenderer;
 class GfxBuffer;
+class GfxDevice;
 class ShaderPropertySheet;
 struct VertexDeclaration;
 class Transform;
@@ -123,36 +126,35 @@ class Canvas : public Behaviour {
   // The bounds of everything drawn under this canvas, nested canvases included (empty: +infinity and
   // -infinity corners).
   void GetBounds(Vector3f& min, Vector3f& max);
-  // These wait for a generation still running on a job.
+  // These wait for a generation still running on jobs.
   const CanvasBatches& GetBatches() {
-    WaitForBatches();
+    WaitForGeometryJob();
     return m_Batches;
   }
+  // The written vertices and indices of a canvas generating without a graphics device (with one, they
+  // go straight into its buffers and these stay empty).
   const std::vector<uint8_t>& GetVertexBytes() {
-    WaitForBatches();
+    WaitForGeometryJob();
     return m_VertexBytes;
   }
   const std::vector<uint8_t>& GetIndexBytes() {
-    WaitForBatches();
+    WaitForGeometryJob();
     return m_IndexBytes;
   }
-  // Waits for the generation job, then gives its geometry to the device and its draw calls their
-  // property sheets. Every change of the records or the batch data comes after it.
-  void WaitForBatches();
-  // The generation itself (items, sorting, batches, written geometry), on a job thread: it reads the
-  // element records and writes only the canvas's generation state.
-  void GenerateOnJob();
+  // Waits for the generation's jobs and the device's geometry job (which unmaps the buffers), then gives
+  // the draw calls their property sheets. Every change of the records or the batch data comes after it.
+  void WaitForGeometryJob();
   // One property sheet per draw call: "_MainTex", "_TextureSampleAdd", "_UseClipRect", "_ClipRect".
   const ShaderPropertySheet* GetDrawCallProperties(size_t drawCall) {
-    WaitForBatches();
+    WaitForGeometryJob();
     return m_DrawCallSheets[drawCall];
   }
   GfxBuffer* GetVertexBuffer() {
-    WaitForBatches();
+    WaitForGeometryJob();
     return m_VertexBuffer;
   }
   GfxBuffer* GetIndexBuffer() {
-    WaitForBatches();
+    WaitForGeometryJob();
     return m_IndexBuffer;
   }
 
@@ -219,8 +221,12 @@ class Canvas : public Behaviour {
   void LeavePlace();
   void TakePlace();
   void MarkBoundsDirtyUpChain();
-  void GenerateBatches(float alpha);
-  void UploadGeometry();
+  // Schedules the generation: preparation ranges with their combine step, the sort, the batches, and
+  // the device's geometry job writing into the mapped buffers once the batches are built.
+  void ScheduleBatchGeneration(float alpha);
+  void EnsureGeometryBuffers(GfxDevice& device);
+  void FinishGeometryJob();
+  void WriteGeometryOnMainThread();
   void BuildDrawCallProperties();
   void DrawBatchRange(const CanvasBatchRange& range);
   void CreateBatchRenderer(const CanvasBatchRange& range, const Matrix4x4f& matrix, int32_t layer, Camera* camera);
@@ -232,18 +238,31 @@ class Canvas : public Behaviour {
   std::vector<CanvasElement> m_Elements;
   uint32_t m_VertexTotal = 0, m_IndexTotal = 0;
   CanvasBatches m_Batches;
-  // What the device buffers will hold: the written vertices and indices of the last generation.
+  // The written vertices and indices of the last generation when there is no device to write into.
   std::vector<uint8_t> m_VertexBytes, m_IndexBytes;
-  std::vector<CanvasBatchItem> m_Items;
-  std::vector<CanvasMeshView> m_MeshViews;
-  std::vector<CanvasSortItem> m_SortItems;
+  // Eight slots per element: a preparation range writes its items from its first element's slot on, and
+  // the combine step moves them to the front. Uninitialised, so that a large canvas pays only for the
+  // slots it fills.
+  dynamic_array<CanvasBatchItem> m_Items{kMemRenderer};
+  dynamic_array<CanvasSortItem> m_SortItems{kMemRenderer};
+  dynamic_array<CanvasMeshView> m_MeshViews{kMemRenderer};
   std::vector<CanvasSortRecord> m_SortRecords;
   std::vector<const CanvasBatchItem*> m_Sorted;
   Vector3f m_BatchMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::infinity()};
   Vector3f m_BatchMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity()};
-  // What the generation job reads besides the records, taken on the main thread when it is scheduled.
+  // The generation's record: what its jobs read besides the element records, taken on the main thread
+  // when it is scheduled, and what each step hands the next.
+  struct RangeResult {
+    uint32_t visible;
+    Vector3f min, max;
+  };
+  enum GeometryTarget : uint8_t {
+    kOwnBytes,      // no device: the build step writes into the canvas's own bytes
+    kDeviceJob,     // the device's geometry job writes into the buffers it mapped
+    kMappedByMain,  // behind a client that runs the device elsewhere: written after the wait
+  };
   struct GenerationJob {
     float alpha = 1.0f;
     bool screenSpace = false;
@@ -252,10 +271,22 @@ class Canvas : public Behaviour {
     float normalizedBucketSize = 0.1f;
     bool pending = false;
     bool unmapped = false;
+    GeometryTarget target = kOwnBytes;
+    int32_t rangeCount = 0;
+    uint32_t visible = 0;
+    JobRange ranges[kMaxJobRanges];
+    RangeResult results[kMaxJobRanges];
+    GeometryJobData geometry{};
+    GeometryJobOutput output{};
   };
+  friend struct CanvasGenerationSteps;
   GenerationJob m_Job;
   std::vector<uint8_t> m_LoadedMaterials;  // per element, bit k for its submesh k
-  JobFence m_BatchFence;
+  JobFence m_PrepareFence, m_SortFence;
+  JobFence m_BatchFence;  // the build step's: the last of the chain on the job threads
+  // The device's geometry job in flight (0: none), from that device's handle allocator.
+  uint32_t m_GeometryJobHandle = 0;
+  GfxDevice* m_GeometryJobDevice = nullptr;
   Canvas* m_ParentCanvas = nullptr;
   float m_NestedPosition = 0.0f;
   Vector3f m_BoundsMin, m_BoundsMax;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -143,7 +144,7 @@ struct GridView {
 class SortGrid {
  public:
   // Every cell empty, for the items given: the buffer's first place follows every place named before.
-  GridView Reset(const std::vector<CanvasSortItem>& items) {
+  GridView Reset(std::span<const CanvasSortItem> items) {
     if (m_Cells.empty()) m_Cells.resize(kGridSide * kGridSide, 0);
     // The list end, the entries and room for a thousand links.
     const size_t blocks = 1 + items.size() + 512;
@@ -562,7 +563,7 @@ constexpr size_t kExtentSamples = 256;
 // them gives it), so that an item covers a few cells holding few entries; never above the bucket, nor
 // finer than an eighth of it, so that large items do not cover many more cells than the bucket would
 // give them. The cell size decides how many entries an item reads, never a depth, so an estimate serves.
-double InverseCellSize(const std::vector<CanvasSortItem>& items, float bucket) {
+double InverseCellSize(std::span<const CanvasSortItem> items, float bucket) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const size_t count = items.size();
   double extent = 0;
@@ -829,7 +830,7 @@ namespace {
 // below, with the AVX encoding, whose three-operand forms save the register copies of the grid's
 // comparisons and cell arithmetic (the same operations in the same order, so the same records).
 template <bool kAvx>
-inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+inline void SortItems(std::span<const CanvasSortItem> items, int32_t bucketSize,
                       std::vector<CanvasSortRecord>& records) {
   const size_t count = items.size();
   const float bucket = static_cast<float>(std::max(bucketSize, 1));
@@ -890,7 +891,7 @@ inline void SortItems(const std::vector<CanvasSortItem>& items, int32_t bucketSi
 }
 
 #if defined(__SSE2__) && ORVEX_HAS_AVX_KERNELS
-ORVEX_AVX_KERNEL void SortItemsAvx(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+ORVEX_AVX_KERNEL void SortItemsAvx(std::span<const CanvasSortItem> items, int32_t bucketSize,
                                    std::vector<CanvasSortRecord>& records) {
   SortItems<true>(items, bucketSize, records);
 }
@@ -898,7 +899,7 @@ ORVEX_AVX_KERNEL void SortItemsAvx(const std::vector<CanvasSortItem>& items, int
 
 }  // namespace
 
-void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+void SortRenderItems(std::span<const CanvasSortItem> items, int32_t bucketSize,
                      std::vector<CanvasSortRecord>& records) {
   records.resize(items.size());
   if (items.empty()) return;

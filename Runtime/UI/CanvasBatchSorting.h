@@ -5,6 +5,7 @@
 // items out of the plane and nested-canvas placeholders are barriers with strictly increasing depths
 // that restart the grid. Runs on a job thread; touches only its arguments.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // What sorting reads of an item. lo = (min x, min y, -max x, -max y), hi = (max x, max y, -min x, -min y)
@@ -40,5 +41,5 @@ int32_t CanvasSortBucketSize(int32_t pixelBucketSize, float normalizedBucketSize
 // depths the grid gave them. Item sequence indices must be their positions.
 std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize);
 // The same into records, whose storage is kept.
-void SortRenderItems(const std::vector<CanvasSortItem>& items, int32_t bucketSize,
+void SortRenderItems(std::span<const CanvasSortItem> items, int32_t bucketSize,
                      std::vector<CanvasSortRecord>& records);

@@ -100,40 +100,40 @@ void Canvas::BuildDrawCallProperties() {
   }
 }
 
-void Canvas::UploadGeometry() {
-  if (!HasGfxDevice() || m_Batches.vertexCount == 0) return;
-  GfxDevice& device = GetGfxDevice();
+void Canvas::EnsureGeometryBuffers(GfxDevice& device) {
   if (m_Declaration == nullptr) m_Declaration = device.GetVertexDeclaration(CanvasVertexLayout());
   if (m_VertexBuffer == nullptr) m_VertexBuffer = device.CreateVertexBuffer();
   if (m_IndexBuffer == nullptr) m_IndexBuffer = device.CreateIndexBuffer();
-  // Grown to what a generation needs, never shrunk: a smaller one writes the front of the buffers.
-  if (m_VertexBufferSize < m_VertexBytes.size()) {
-    device.UpdateBuffer(m_VertexBuffer, kDynamicBuffer, 0, m_VertexBytes.size(), nullptr, 0);
-    m_VertexBufferSize = m_VertexBytes.size();
+  // Grown to the element totals, never shrunk: a smaller generation writes the front of the buffers.
+  const size_t vertexBytes = static_cast<size_t>(m_VertexTotal) * kCanvasVertexStride;
+  const size_t indexBytes = static_cast<size_t>(m_IndexTotal) * 2;
+  if (m_VertexBufferSize < vertexBytes) {
+    device.UpdateBuffer(m_VertexBuffer, kDynamicBuffer, 0, vertexBytes, nullptr, 0);
+    m_VertexBufferSize = vertexBytes;
   }
-  if (m_IndexBufferSize < m_IndexBytes.size()) {
-    device.UpdateBuffer(m_IndexBuffer, kDynamicBuffer, 0, m_IndexBytes.size(), nullptr, 0);
-    m_IndexBufferSize = m_IndexBytes.size();
-  }
-  void* vertices = device.BeginBufferWrite(m_VertexBuffer, 0, m_VertexBytes.size());
-  void* indices = device.BeginBufferWrite(m_IndexBuffer, 0, m_IndexBytes.size());
-  if (vertices != nullptr) std::memcpy(vertices, m_VertexBytes.data(), m_VertexBytes.size());
-  if (indices != nullptr) std::memcpy(indices, m_IndexBytes.data(), m_IndexBytes.size());
-  device.EndBufferWrite(m_VertexBuffer, vertices != nullptr ? m_VertexBytes.size() : 0);
-  device.EndBufferWrite(m_IndexBuffer, indices != nullptr ? m_IndexBytes.size() : 0);
-  if (vertices == nullptr || indices == nullptr) {
-    // The buffers hold another generation's bytes or none: draw nothing and generate again.
-    m_Batches.ranges.clear();
-    m_Batches.drawCalls.clear();
-    m_Batches.subBatches.clear();
-    m_DirtyFlags |= kBatchesDirty;
+  if (m_IndexBufferSize < indexBytes) {
+    device.UpdateBuffer(m_IndexBuffer, kDynamicBuffer, 0, indexBytes, nullptr, 0);
+    m_IndexBufferSize = indexBytes;
   }
 }
 
+void Canvas::WriteGeometryOnMainThread() {
+  if (!HasGfxDevice() || m_Batches.vertexCount == 0) return;
+  GfxDevice& device = GetGfxDevice();
+  const size_t vertexBytes = static_cast<size_t>(m_Batches.vertexCount) * kCanvasVertexStride;
+  const size_t indexBytes = static_cast<size_t>(m_Batches.indexCount) * 2;
+  void* vertices = device.BeginBufferWrite(m_VertexBuffer, 0, vertexBytes);
+  void* indices = device.BeginBufferWrite(m_IndexBuffer, 0, indexBytes);
+  m_Job.unmapped = !WriteCanvasGeometry(m_Batches, m_Job.linear, vertices, indices);
+  device.EndBufferWrite(m_VertexBuffer, m_Job.unmapped ? 0 : vertexBytes);
+  device.EndBufferWrite(m_IndexBuffer, m_Job.unmapped ? 0 : indexBytes);
+}
+
 void Canvas::ReleaseBatchData() {
-  WaitForBatches();
+  WaitForGeometryJob();
   for (ShaderPropertySheet* sheet : m_DrawCallSheets) delete sheet;
   m_DrawCallSheets.clear();
+  FinishGeometryJob();
   if (HasGfxDevice()) {
     GfxDevice& device = GetGfxDevice();
     if (m_VertexBuffer != nullptr) device.DeleteBuffer(m_VertexBuffer);
@@ -145,6 +145,12 @@ void Canvas::ReleaseBatchData() {
   m_Batches = CanvasBatches();
   m_VertexBytes.clear();
   m_IndexBytes.clear();
+  m_Items = dynamic_array<CanvasBatchItem>(kMemRenderer);
+  m_SortItems = dynamic_array<CanvasSortItem>(kMemRenderer);
+  m_MeshViews = dynamic_array<CanvasMeshView>(kMemRenderer);
+  m_Job.visible = 0;
+  m_Job.rangeCount = 0;
+  m_GeometryJobHandle = 0;
 }
 
 void Canvas::ReleaseGfxResources() {
@@ -198,7 +204,7 @@ void Canvas::DrawBatchRange(const CanvasBatchRange& range) {
 }
 
 void Canvas::RenderOverlay() {
-  WaitForBatches();
+  WaitForGeometryJob();
   size_t nested = 0;
   for (const CanvasBatchRange& range : m_Batches.ranges) {
     if (range.nestedCanvasMarker != 0) {
@@ -217,7 +223,7 @@ void Canvas::RenderOverlay() {
 }
 
 void Canvas::PrepareForCamera(Camera* camera, int32_t& counter, bool allCameras) {
-  WaitForBatches();
+  WaitForGeometryJob();
   if (camera != nullptr && !allCameras) {
     GameObject* eye = camera->GetGameObjectPtr();
     if (!camera->GetEnabled() || eye == nullptr || !eye->IsActive()) return;

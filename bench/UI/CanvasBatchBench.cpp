@@ -2,6 +2,9 @@
 // 16-bit indices, against one loop writing their 20,000 transformed vertices and 30,000 indices
 // (aim: at most 2 times), in storage kept from frame to frame as a canvas keeps it. At the end the program
 // prints the ratio per repetition (median and spread) and the heap bytes and blocks that warm frames kept, which must be none.
+// A second row runs the same 5,000 quads as a canvas of renderers through the canvas's generation (the
+// preparation ranges, sort and batch jobs and the device's geometry job, into a device buffer in memory)
+// on the job system, against the same loop; its warm frames on one thread must keep no heap bytes either.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -11,9 +14,21 @@
 
 #include "bench/Common/HeapHeld.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatchGeneration.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace {
 
@@ -59,7 +74,7 @@ struct Canvas5000 {
   }
 };
 
-Canvas5000& Scene() {
+Canvas5000& QuadScene() {
   static Canvas5000 scene;
   return scene;
 }
@@ -79,8 +94,74 @@ struct CanvasFrame {
   }
 };
 
+// The same quads as renderers of one world canvas (so none is left out for lying off a screen), with the
+// materials and positions of the items above, drawn by a device whose buffers are memory.
+struct RendererCanvas5000 {
+  NullGfxDevice device;
+  Orvex::Material* materials[2] = {};
+  Mesh* quad = nullptr;
+  GameObject* root = nullptr;
+  Canvas* canvas = nullptr;
+
+  RendererCanvas5000() {
+    SetGfxDevice(&device);
+    GameObject::InitializeMessageIdentifiers();
+    RectTransform::InitializeClass();
+    Canvas::InitializeClass();
+    CanvasRenderer::InitializeClass();
+    GameObject::InitializeMessageHandlers();
+    for (Orvex::Material*& material : materials) material = New<Orvex::Material>();
+    quad = New<Mesh>();
+    const Vector3f positions[4] = {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}};
+    const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
+    quad->SetVertices(positions, 4);
+    quad->SetTriangles(triangles, 6, 0);
+    root = CreateGameObjectWithHideFlags("canvas", true, 0, "RectTransform", "Canvas", nullptr);
+    canvas = root->QueryComponent<Canvas>();
+    for (int i = 0; i < kElements; ++i) {
+      GameObject* g = CreateGameObjectWithHideFlags("quad", true, 0, "RectTransform", "CanvasRenderer", nullptr);
+      g->GetTransform()->SetParent(root->GetTransform(), false);
+      g->GetTransform()->SetLocalPosition(
+          Vector3f(static_cast<float>(i % 100) * 15.0f, static_cast<float>(i / 100) * 15.0f, 0));
+      auto* renderer = g->QueryComponent<CanvasRenderer>();
+      renderer->SetMesh(quad);
+      renderer->SetMaterialCount(1);
+      renderer->SetMaterial(materials[i % 2]->GetInstanceID(), 0);
+    }
+    canvas->UpdateBatches(false);
+    canvas->GetBatches();
+  }
+  ~RendererCanvas5000() {
+    DestroyObjectImmediate(root, true);
+    for (Orvex::Material* material : materials) DestroySingleObject(material);
+    DestroySingleObject(quad);
+    Canvas::CleanupClass();
+    SetGfxDevice(nullptr);
+  }
+  template <class T>
+  static T* New() {
+    void* memory = AllocateWithLabel(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    T* object = new (memory) T(kMemBaseObject, CreationMode::Register);
+    object->AllocateInstanceID();
+    return object;
+  }
+  // One frame's generation of every element, waited for as a draw waits.
+  uint32_t Run() {
+    canvas->MarkDirty(Canvas::kBatchesDirty);
+    canvas->UpdateBatches(false);
+    return canvas->GetBatches().vertexCount;
+  }
+};
+
+RendererCanvas5000* gRendererCanvas = nullptr;
+
+void BM_CanvasGenerationChain(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gRendererCanvas->Run());
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
 void BM_CanvasSortBatchWrite(benchmark::State& state) {
-  Canvas5000& scene = Scene();
+  Canvas5000& scene = QuadScene();
   CanvasFrame frame;
   for (auto _ : state) benchmark::DoNotOptimize(frame.Run(scene));
   state.SetItemsProcessed(state.iterations() * kElements);
@@ -93,7 +174,7 @@ void BM_CanvasSortBatchWrite(benchmark::State& state) {
 void PutFloat(uint8_t* vertex, size_t offset, float value) { std::memcpy(vertex + offset, &value, sizeof(float)); }
 
 void BM_PlainQuadLoop(benchmark::State& state) {
-  Canvas5000& scene = Scene();
+  Canvas5000& scene = QuadScene();
   const ColorRGBA32 white(255, 255, 255, 255);
   static_assert(offsetof(CanvasVertex, color) == 24 && offsetof(CanvasVertex, tangent) == 44);
   for (auto _ : state) {
@@ -136,13 +217,15 @@ void PrintRatios(const RatioReporter& reporter) {
                        "canvas/plain_quad_loop");
   RecordAim(reporter, "Canvas frame, 5,000 one-quad elements", "<= 2", "canvas/sort_batch_write",
             "canvas/plain_quad_loop", "one loop writing the transformed 20,000 vertices and 30,000 indices");
+  PrintRatioSpreadLine(reporter, "canvas of renderers, generation jobs and geometry job vs plain loop",
+                       "canvas/generation_chain", "canvas/plain_quad_loop");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   {
-    Canvas5000& scene = Scene();
+    Canvas5000& scene = QuadScene();
     CanvasFrame frame;
     for (int i = 0; i < 3; ++i) frame.Run(scene);
     const int64_t before = HeapHeld();
@@ -151,11 +234,31 @@ int main(int argc, char** argv) {
     std::printf("heap bytes and blocks kept by 100 canvas frames after warm-up: %lld\n", static_cast<long long>(kept));
     if (kept != 0) return 1;
   }
+  EngineBenchmarkScope engine;
+  RendererCanvas5000 rendererCanvas;
+  gRendererCanvas = &rendererCanvas;
+  {
+    // On one thread (no job system): the workers' sorting workspaces warm up on whichever frames they
+    // happen to take, which a count of frames cannot promise.
+    for (int i = 0; i < 3; ++i) rendererCanvas.Run();
+    const int64_t before = HeapHeld();
+    for (int i = 0; i < 100; ++i) rendererCanvas.Run();
+    const int64_t kept = HeapHeld() - before;
+    std::printf("heap bytes and blocks kept by 100 frames of the canvas of renderers after warm-up: %lld\n",
+                static_cast<long long>(kept));
+    if (kept != 0) return 1;
+  }
+  // The workers the generation's jobs run on: pin the program to this many plus one cores.
+  CreateJobSystem(4);
   const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
   for (auto* b : {benchmark::RegisterBenchmark("canvas/sort_batch_write", BM_CanvasSortBatchWrite),
-                  benchmark::RegisterBenchmark("canvas/plain_quad_loop", BM_PlainQuadLoop)}) {
+                  benchmark::RegisterBenchmark("canvas/plain_quad_loop", BM_PlainQuadLoop),
+                  benchmark::RegisterBenchmark("canvas/generation_chain", BM_CanvasGenerationChain)}) {
     b->Unit(benchmark::kMicrosecond);
     if (repetitions > 0) b->Repetitions(repetitions);
   }
-  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  rendererCanvas.canvas->GetBatches();
+  DestroyJobSystem();
+  return result;
 }

@@ -1,7 +1,8 @@
 // Geometry jobs given to the client device read their records until they end, as with a device driven
 // directly: a job held back until the client has returned (and, threaded, until the render thread has
 // moved on) still finds its record, unthreaded and over the render thread's ring. Jobs filling a dynamic
-// chunk have ended when the client returns, since their caller goes on to reuse what they read.
+// chunk have ended when the client returns, since their caller goes on to reuse what they read. A buffer
+// job naming a fence runs only after the fenced work, whose result it writes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +12,9 @@
 
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/ClientGfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "tests/GfxDevice/ThreadedClientSupport.h"
 
 namespace {
@@ -47,7 +50,7 @@ TEST(GeometryJobRecordThreads, AHeldJobStillReadsItsRecordAfterTheClientReturned
     HeldRecord record{0xC0FFEE};
     GeometryJobOutput output{};
     std::vector<GeometryJobData> data(1);
-    data[0] = {1, &output, vertices, 0, 16, nullptr, 0, 0, 0, 0, &record};
+    data[0] = {1, &output, vertices, 0, 16, nullptr, 0, 0, 0, 0, &record, {}};
     client->AddGeometryJobs(&HeldJob, data.data(), 1);
     client->FinishRendering();
     // The caller's records are its own again, proxies and all.
@@ -129,6 +132,53 @@ TEST(GeometryJobRecordThreads, DynamicChunkJobsThroughTheClientHaveRunWhenItRetu
     }
     DeleteObjectWithLabel(client, kMemGfxDevice);
   }
+}
+
+std::atomic<uint32_t> gProduced{0};
+
+// Held until the test lets it go, then leaves the value its consumer writes.
+void ProducerJob(void*) {
+  while (!gRelease.load(std::memory_order_acquire)) std::this_thread::yield();
+  gProduced.store(0xBEEF, std::memory_order_relaxed);
+}
+
+void ConsumerJob(void* data) {
+  auto* job = static_cast<GeometryJobData*>(data);
+  const uint32_t value = gProduced.load(std::memory_order_relaxed);
+  if (job->output->vertexData != nullptr) std::memcpy(job->output->vertexData, &value, 4);
+  gFinished.fetch_add(1, std::memory_order_acq_rel);
+}
+
+TEST(GeometryJobRecordThreads, ABufferJobWaitsForTheFenceItNames) {
+  ScopedJobSystem jobs(3);
+  gRelease = false;
+  gFinished = 0;
+  gProduced = 0;
+  NullGfxDevice device;
+  GfxBuffer* vertices = device.CreateVertexBuffer();
+  device.UpdateBuffer(vertices, 1, 0, 16, nullptr, 0);
+  JobFence produced;
+  ScheduleJob(produced, &ProducerJob, nullptr, kJobScheduleKickNow);
+  GeometryJobOutput output{};
+  GeometryJobData data{};
+  data.jobID = device.GetGeometryJobHandles().Allocate();
+  data.output = &output;
+  data.vertexBuffer = vertices;
+  data.vertexSize = 16;
+  data.dependsOn = produced;
+  device.AddGeometryJobs(&ConsumerJob, &data, 1);
+  // Mapped at once, on this thread; the write waits for the held producer, so nothing has run.
+  ASSERT_NE(output.vertexData, nullptr);
+  EXPECT_EQ(gFinished.load(std::memory_order_acquire), 0);
+  gRelease.store(true, std::memory_order_release);
+  device.EndGeometryJob(data.jobID);
+  EXPECT_EQ(gFinished.load(std::memory_order_acquire), 1);
+  uint32_t first = 0;
+  std::memcpy(&first, static_cast<SystemMemoryBuffer*>(vertices)->bytes.data(), 4);
+  EXPECT_EQ(first, 0xBEEFu);
+  SyncFence(produced);
+  device.GetGeometryJobHandles().Free(data.jobID);
+  device.DeleteBuffer(vertices);
 }
 
 }  // namespace

@@ -379,12 +379,44 @@ TYPED_TEST(GfxDeviceTest, GeometryJobsWriteMappedRangesAndEndOnce) {
   device.DeleteBuffer(buffer);
 }
 
+// Two users holding jobs at once, as a skinned mesh's job stays pending while a sprite batch draws:
+// IDs from the device's one allocator never share a table index, so neither ends the other's job.
+TYPED_TEST(GfxDeviceTest, IDsFromTheDevicesAllocatorLeaveAnotherUsersPendingJobPending) {
+  auto& device = this->device;
+  GfxBuffer* buffer = device.CreateVertexBuffer();
+  device.UpdateBuffer(buffer, 1, 0, 32, nullptr, 0);
+  HandleAllocator& handles = device.GetGeometryJobHandles();
+  GeometryJobOutput outputs[2] = {};
+  GeometryJobData jobs[2] = {};
+  for (uint32_t i = 0; i < 2; ++i) {
+    jobs[i].jobID = handles.Allocate();
+    jobs[i].output = &outputs[i];
+    jobs[i].vertexBuffer = buffer;
+    jobs[i].vertexOffset = i * 16;
+    jobs[i].vertexSize = 16;
+  }
+  ASSERT_NE(jobs[0].jobID & HandleAllocator::kIndexMask, jobs[1].jobID & HandleAllocator::kIndexMask);
+  device.AddGeometryJobs(&WriteRamp, &jobs[0], 1);
+  device.AddGeometryJobs(&WriteRamp, &jobs[1], 1);
+  EXPECT_TRUE(device.HasPendingGeometryJob(jobs[0].jobID));
+  device.EndGeometryJob(jobs[1].jobID);
+  EXPECT_TRUE(device.HasPendingGeometryJob(jobs[0].jobID));
+  device.EndGeometryJob(jobs[0].jobID);
+  EXPECT_FALSE(device.HasPendingGeometryJob(jobs[0].jobID));
+  const auto& bytes = static_cast<SystemMemoryBuffer*>(buffer)->bytes;
+  EXPECT_EQ(bytes[0], static_cast<uint8_t>(jobs[0].jobID));
+  EXPECT_EQ(bytes[16], static_cast<uint8_t>(jobs[1].jobID));
+  handles.Free(jobs[0].jobID);
+  handles.Free(jobs[1].jobID);
+  device.DeleteBuffer(buffer);
+}
+
 TYPED_TEST(GfxDeviceTest, DynamicGeometryJobsShareOneChunkAlignedToEachStride) {
   auto& device = this->device;
   GeometryJobOutput outputs[2] = {};
   GeometryJobData jobs[2] = {};
-  jobs[0] = {10, &outputs[0], nullptr, 0, 12, nullptr, 0, 0, 12, 3, nullptr};
-  jobs[1] = {11, &outputs[1], nullptr, 0, 16, nullptr, 0, 0, 8, 6, nullptr};
+  jobs[0] = {10, &outputs[0], nullptr, 0, 12, nullptr, 0, 0, 12, 3, nullptr, {}};
+  jobs[1] = {11, &outputs[1], nullptr, 0, 16, nullptr, 0, 0, 8, 6, nullptr, {}};
   DynamicVBOChunk chunk;
   device.AddGeometryJobsDynamic(&WriteRamp, jobs, 2, kPrimitiveTriangles, chunk);
   ASSERT_NE(chunk.vertices, nullptr);

@@ -136,7 +136,7 @@ TEST(GfxDeviceThreads, FiveHundredGeometryJobsOnWorkersEndedTogether) {
     gJobRecords[i].runs = 0;
     gJobRecords[i].onWorker = false;
     data[i] = {i, &outputs[i], vertices, i * kVertexBytes, kVertexBytes, indices, i * kIndexBytes, kIndexBytes, 0, 0,
-               nullptr};
+               nullptr, {}};
   }
   device.AddGeometryJobs(&FillJob, data.data(), kJobs);
   // The workers get a moment to take jobs before the main thread, waiting, runs what is left itself.

@@ -129,7 +129,7 @@ TEST(ThreadedClientThreads, GeometryJobsThroughTheClientWriteIntoTheRealBuffer) 
   std::vector<GeometryJobData> data(kJobs);
   for (uint32_t i = 0; i < kJobs; ++i) {
     gGeometryRecords[i].runs = 0;
-    data[i] = {i, &outputs[i], vertices, i * kBytes, kBytes, nullptr, 0, 0, 0, 0, nullptr};
+    data[i] = {i, &outputs[i], vertices, i * kBytes, kBytes, nullptr, 0, 0, 0, 0, nullptr, {}};
   }
   client->AddGeometryJobs(&FillGeometry, data.data(), kJobs);
   client->EndAllGeometryJobs();

@@ -62,7 +62,7 @@ TEST(GLESDeviceThreads, GeometryJobsOnWorkersFillTheRangesTheDeviceMapped) {
     std::vector<GeometryJobOutput> outputs(kJobs);
     std::vector<GeometryJobData> data(kJobs);
     for (uint32_t i = 0; i < kJobs; ++i)
-      data[i] = {i, &outputs[i], vertexBuffers[i], 0, kVertexBytes, indexBuffers[i], 0, kIndexBytes, 0, 0, nullptr};
+      data[i] = {i, &outputs[i], vertexBuffers[i], 0, kVertexBytes, indexBuffers[i], 0, kIndexBytes, 0, 0, nullptr, {}};
     device.BeginFrame();
     device.AddGeometryJobs(&FillJob, data.data(), kJobs);
     Thread::Sleep(0.005);
