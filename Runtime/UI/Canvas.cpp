@@ -394,8 +394,8 @@ struct CanvasGenerationSteps {
     const size_t first = static_cast<size_t>(job.ranges[r].startIndex);
     const size_t end = first + static_cast<size_t>(job.ranges[r].itemCount);
     const bool screenSpace = job.screenSpace;
-    CanvasBatchItem* const items = canvas.m_Items.data() + first * kCanvasElementSubMeshes;
-    CanvasSortItem* const sortItems = canvas.m_SortItems.data() + first * kCanvasElementSubMeshes;
+    CanvasBatchItem* const items = canvas.m_Items.data() + job.firstSlots[r];
+    CanvasSortItem* const sortItems = canvas.m_SortItems.data() + job.firstSlots[r];
     CanvasMeshView* const views = canvas.m_MeshViews.data();
     uint32_t visible = 0;
     Vector3f min(kNoBound, kNoBound, kNoBound), max(-kNoBound, -kNoBound, -kNoBound);
@@ -419,8 +419,8 @@ struct CanvasGenerationSteps {
       const int32_t count = std::max(e.subMeshCount, 1);
       for (int32_t k = 0; k < count; ++k) {
         // Made in the next free slot: an item left out is written over by the next one.
+        // Every field is set below: a cleared item first would write its lines twice.
         CanvasBatchItem& item = items[visible];
-        item = CanvasBatchItem();
         item.placeholder = e.placeholder;
         const bool has = k < e.subMeshCount;
         item.materialID = has ? e.materials[k] : 0;
@@ -439,11 +439,14 @@ struct CanvasGenerationSteps {
           item.vertexCount = sub.vertexCount;
           item.firstIndex = sub.firstByte / 2;
           item.indexCount = sub.indexCount;
+        } else {
+          item.firstVertex = item.vertexCount = item.firstIndex = item.indexCount = 0;
         }
         item.matrix = e.matrix;
         item.color = e.color;
         item.groupAlpha = e.groupAlpha;
         item.culled = e.cull;
+        item.loadedMaterial = true;
         if (!e.placeholder) {
           if (screenSpace && !(e.worldMin.x < e.worldMax.x && e.worldMin.y < e.worldMax.y)) continue;
           item.loadedMaterial = (canvas.m_LoadedMaterials[index] >> k) & 1u;
@@ -484,7 +487,7 @@ struct CanvasGenerationSteps {
     Vector3f min = canvas.m_BatchMin, max = canvas.m_BatchMax;
     for (int32_t r = 0; r < job.rangeCount; ++r) {
       const Canvas::RangeResult& result = job.results[r];
-      const size_t from = static_cast<size_t>(job.ranges[r].startIndex) * kCanvasElementSubMeshes;
+      const size_t from = job.firstSlots[r];
       if (from != at && result.visible != 0) {
         std::memmove(static_cast<void*>(items + at), items + from, result.visible * sizeof(CanvasBatchItem));
         std::memmove(static_cast<void*>(sortItems + at), sortItems + from, result.visible * sizeof(CanvasSortItem));
@@ -578,13 +581,28 @@ void Canvas::ScheduleBatchGeneration(float alpha) {
   // Resolved here: a lookup takes the object registry's lock, which the main thread holds while it
   // destroys objects, and a destruction may wait for these very jobs.
   const size_t elementCount = m_Elements.size();
+  // Without workers the steps run here in turn: as jobs they would only wait for this thread's sync.
+  const bool onJobs = IsJobSystemCreated() && GetJobWorkerThreadCount() > 0;
+  if (onJobs) {
+    m_Job.rangeCount = ConfigureJobRanges(m_Job.ranges, static_cast<int32_t>(elementCount),
+                                          CanvasGenerationSteps::kElementsPerRange);
+  } else {
+    m_Job.rangeCount = 1;
+    m_Job.ranges[0] = JobRange{0, static_cast<int64_t>(elementCount), 1};
+  }
   // Neighbouring elements mostly share their material: each lookup takes the lock, so a material is
   // looked up again only when it changes.
   m_LoadedMaterials.resize(elementCount);
   int32_t lastMaterial = 0;
   bool lastLoaded = false;
+  uint32_t slots = 0;
+  int32_t nextRange = 0;
   for (size_t index = 0; index < elementCount; ++index) {
     const CanvasElement& e = m_Elements[index];
+    while (nextRange < m_Job.rangeCount && static_cast<size_t>(m_Job.ranges[nextRange].startIndex) <= index)
+      m_Job.firstSlots[nextRange++] = slots;
+    // As many as the preparation makes of it: one for a placeholder or an element without submeshes.
+    slots += static_cast<uint32_t>(std::max(e.subMeshCount, 1));
     uint8_t loaded = 0;
     for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k) {
       if (e.materials[k] != lastMaterial) {
@@ -607,22 +625,17 @@ void Canvas::ScheduleBatchGeneration(float alpha) {
   }
   // Items point into the views, and ranges write their own slots: the arrays are sized before any job.
   m_MeshViews.resize_uninitialized(elementCount);
-  m_Items.resize_uninitialized(elementCount * kCanvasElementSubMeshes);
-  m_SortItems.resize_uninitialized(elementCount * kCanvasElementSubMeshes);
+  m_Items.resize_uninitialized(slots);
+  m_SortItems.resize_uninitialized(slots);
   m_Job.unmapped = false;
   m_Job.visible = 0;
   m_Job.pending = true;
-  // Without workers the steps run here in turn: as jobs they would only wait for this thread's sync.
-  if (IsJobSystemCreated() && GetJobWorkerThreadCount() > 0) {
-    m_Job.rangeCount = ConfigureJobRanges(m_Job.ranges, static_cast<int32_t>(elementCount),
-                                          CanvasGenerationSteps::kElementsPerRange);
+  if (onJobs) {
     ScheduleJobForEachDepends(m_PrepareFence, &PrepareRenderItemsJob, this, m_Job.rangeCount, JobFence(),
                               &CombineRenderItemsJob);
     ScheduleJobDepends(m_SortFence, &SortRenderItemsJob, this, m_PrepareFence);
     ScheduleJobDepends(m_BatchFence, &BuildBatchesJob, this, m_SortFence);
   } else {
-    m_Job.rangeCount = 1;
-    m_Job.ranges[0] = JobRange{0, static_cast<int64_t>(elementCount), 1};
     CanvasGenerationSteps::PrepareRange(*this, 0);
     CanvasGenerationSteps::Combine(*this);
     CanvasGenerationSteps::Sort(*this);

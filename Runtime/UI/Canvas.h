@@ -275,6 +275,9 @@ class Canvas : public Behaviour {
     int32_t rangeCount = 0;
     uint32_t visible = 0;
     JobRange ranges[kMaxJobRanges];
+    // Where each range's items start: after every item the ranges before it could make, so that when
+    // all are drawn the ranges' items already lie one after another.
+    uint32_t firstSlots[kMaxJobRanges];
     RangeResult results[kMaxJobRanges];
     GeometryJobData geometry{};
     GeometryJobOutput output{};
