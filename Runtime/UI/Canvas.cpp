@@ -590,11 +590,17 @@ void Canvas::ScheduleBatchGeneration(float alpha) {
     m_Job.rangeCount = 1;
     m_Job.ranges[0] = JobRange{0, static_cast<int64_t>(elementCount), 1};
   }
-  // Neighbouring elements mostly share their material: each lookup takes the lock, so a material is
-  // looked up again only when it changes.
+  // A canvas draws with a few materials, often taking turns (a text's, an image's): each lookup takes the
+  // lock, so the last few answers are kept and a material is looked up only when it is not among them.
   m_LoadedMaterials.resize(elementCount);
-  int32_t lastMaterial = 0;
-  bool lastLoaded = false;
+  struct Answer {
+    int32_t material;
+    bool loaded;
+  };
+  constexpr uint32_t kKeptAnswers = 4;
+  Answer answers[kKeptAnswers] = {{0, false}, {0, false}, {0, false}, {0, false}};
+  bool answered[kKeptAnswers] = {};
+  uint32_t nextAnswer = 0;
   uint32_t slots = 0;
   int32_t nextRange = 0;
   for (size_t index = 0; index < elementCount; ++index) {
@@ -605,11 +611,16 @@ void Canvas::ScheduleBatchGeneration(float alpha) {
     slots += static_cast<uint32_t>(std::max(e.subMeshCount, 1));
     uint8_t loaded = 0;
     for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k) {
-      if (e.materials[k] != lastMaterial) {
-        lastMaterial = e.materials[k];
-        lastLoaded = IsLoadedMaterial(lastMaterial);
+      const int32_t material = e.materials[k];
+      uint32_t at = 0;
+      while (at < kKeptAnswers && !(answered[at] && answers[at].material == material)) ++at;
+      if (at == kKeptAnswers) {
+        at = nextAnswer;
+        nextAnswer = (nextAnswer + 1) % kKeptAnswers;
+        answers[at] = {material, IsLoadedMaterial(material)};
+        answered[at] = true;
       }
-      if (lastLoaded) loaded |= static_cast<uint8_t>(1u << k);
+      if (answers[at].loaded) loaded |= static_cast<uint8_t>(1u << k);
     }
     m_LoadedMaterials[index] = loaded;
   }

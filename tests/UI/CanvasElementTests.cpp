@@ -234,6 +234,28 @@ TEST_F(CanvasScene, ElementMatricesAreInTheRootCanvasSpace) {
   EXPECT_EQ(max, Vector3f(5, 10, 0));
 }
 
+TEST_F(CanvasScene, MaterialsTakingTurnsAreDrawnOnlyWhileTheyAreLoaded) {
+  // Five loaded materials and one whose object is gone, taking turns in more ways than the few answers
+  // a generation keeps between its lookups.
+  std::vector<Orvex::Material*> loaded = {m_Material, m_Other};
+  for (int i = 0; i < 3; ++i) loaded.push_back(m_Assets.Add(NewRegisteredObject<Orvex::Material>()));
+  Orvex::Material* gone = NewRegisteredObject<Orvex::Material>();
+  const int32_t goneID = gone->GetInstanceID();
+  DestroySingleObject(gone);
+  const std::vector<int> order = {0, -1, 1, 2, 3, 4, -1, 0, -1, 4, 3, 2, 1, 0, 1, -1, 0, 1};
+  Canvas& root = MakeCanvas("root", nullptr);
+  uint32_t drawn = 0;
+  for (int which : order) {
+    CanvasRenderer& r = MakeRenderer("r", ObjectOf(root));
+    r.SetMaterial(which < 0 ? goneID : loaded[static_cast<size_t>(which)]->GetInstanceID(), 0);
+    drawn += which < 0 ? 0 : 1;
+  }
+  WillRenderCanvasesHook();
+  const CanvasBatches& batches = root.GetBatches();
+  EXPECT_EQ(batches.vertexCount, 4u * drawn);
+  for (const CanvasBatchRange& range : batches.ranges) EXPECT_NE(range.materialID, goneID);
+}
+
 TEST_F(CanvasScene, AZeroGroupAlphaDrawsNothingNestedCanvasesIncluded) {
   Canvas& root = MakeCanvas("root", nullptr);
   MakeRenderer("r", ObjectOf(root));
