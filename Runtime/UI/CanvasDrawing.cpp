@@ -133,7 +133,6 @@ void Canvas::ReleaseBatchData() {
   WaitForGeometryJob();
   for (ShaderPropertySheet* sheet : m_DrawCallSheets) delete sheet;
   m_DrawCallSheets.clear();
-  FinishGeometryJob();
   if (HasGfxDevice()) {
     GfxDevice& device = GetGfxDevice();
     if (m_VertexBuffer != nullptr) device.DeleteBuffer(m_VertexBuffer);
@@ -150,7 +149,6 @@ void Canvas::ReleaseBatchData() {
   m_MeshViews = dynamic_array<CanvasMeshView>(kMemRenderer);
   m_Job.visible = 0;
   m_Job.rangeCount = 0;
-  m_GeometryJobHandle = 0;
 }
 
 void Canvas::ReleaseGfxResources() {
