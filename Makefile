@@ -78,14 +78,20 @@ test-sanitizers:
 	$(call run_test_presets,asan tsan)
 
 # Full benchmark runs with their ratios (not part of the tests), BENCH_REPETITIONS repetitions each with
-# the runs interleaved, ending with one table of every aim (see scripts/bench-table.sh).
+# the runs interleaved, ending with one table of every aim (see scripts/bench-table.sh). BENCH_PROCESSES
+# rounds of every program, one round after another: on a shared virtual machine a program's speed can
+# move between one process and the next far more than between the repetitions inside one, and the table
+# then gives each row's median over the processes' medians beside each process's.
 BENCH_REPETITIONS ?= 3
+BENCH_PROCESSES ?= 1
 BENCH_TABLE := build/bench-table.tsv
 bench: build
 	@cores=$$(nproc); load=$$(cut -d' ' -f1-3 /proc/loadavg); : > $(BENCH_TABLE); status=0; \
-	for b in build/release/bench/*/*_bench; do \
-	  ORVEX_BENCH_TABLE=$(abspath $(BENCH_TABLE)) $$b --benchmark_repetitions=$(BENCH_REPETITIONS) \
-	    --benchmark_enable_random_interleaving=true || status=$$?; \
+	for round in $$(seq 1 $(BENCH_PROCESSES)); do \
+	  for b in build/release/bench/*/*_bench; do \
+	    ORVEX_BENCH_TABLE=$(abspath $(BENCH_TABLE)) $$b --benchmark_repetitions=$(BENCH_REPETITIONS) \
+	      --benchmark_enable_random_interleaving=true || status=$$?; \
+	  done; \
 	done; \
 	bash scripts/bench-table.sh $(BENCH_TABLE) "$$cores" "$$load" || status=$$?; \
 	exit $$status
