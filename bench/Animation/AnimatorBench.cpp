@@ -6,16 +6,21 @@
 // the frame pass, the bindings walk, the clip's evaluation into a record made once, the defaults of what
 // it did not write, and the transform writes. Aim: at most 0.7 (the jobs spread over two cores). Beside
 // them the split loop: the plain loop's work over the same two threads, cut where the two stages cut
-// the passes (the evaluations, then the transform writes), one shared for-each a stage: what the stage
-// split forces in its fastest form, the hand-overs and the cross-core traffic included. Before
-// the runs the program checks, with the jobs on the main thread, that ours and both loops give the same
-// transforms and that warm frames keep no heap bytes or blocks, and fails otherwise.
+// the passes (the evaluations, then the transform writes), one shared for-each a stage, the hand-overs
+// and the cross-core traffic included; and the bare split: the same cut handed to a thread of the
+// bench's own that only spins on one word for the next pass and answers on another, with no job system,
+// claim or fence between, which is the least any split over two threads can cost on this machine.
+// Before the runs the program checks, with the jobs on the main thread, that ours and the three loops
+// give the same transforms and that warm frames keep no heap bytes or blocks, and fails otherwise.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Animation/MotionTestSupport.h"
@@ -29,6 +34,7 @@
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -125,24 +131,38 @@ void OurFrame(BenchScene& scene) {
   director.RunStage(4);
 }
 
+// The plain loop's two steps of one character: the frame pass and the evaluation, then the writes.
+void EvaluatePlain(BenchScene& scene, Character& c, const FrameData& frame) {
+  const AnimationEvaluationContext& context = c.animator->GetEvaluationContext();
+  RunPrepareFramePass(c.playable, frame);
+  PrepareAnimationBindings(*c.playable, context);
+  kinemo::AnimationEvaluationOutput& output = *c.output;
+  kinemo::SetValueArrayMask(output.m_ValueMask, 0);
+  c.playable->Evaluate(context, scene.input, output);
+  kinemo::ValueArrayMaskInvert(output.m_ValueMask);
+  kinemo::ValueArrayMaskedCopy(context.defaultValues, output.m_Values, output.m_ValueMask);
+}
+
+void WritePlain(Character& c) {
+  animation::WriteTransformValues(*c.animator->GetBindingSet().genericBindings, *c.output->m_Values,
+                                  c.root->GetTransform());
+  animation::SendTransformChanges(*c.root->GetTransform());
+}
+
 // The frame's times are ours (the time manager's) when given, else steps of kDelta.
-void PlainFrame(BenchScene& scene, const FrameData* times = nullptr) {
+FrameData NextPlainFrame(BenchScene& scene, const FrameData* times) {
   FrameData frame;
   frame.updateID = ++scene.frame;
   frame.lastTime = times != nullptr ? times->lastTime : double(scene.frame - 1) * kDelta;
   frame.time = times != nullptr ? times->time : double(scene.frame) * kDelta;
+  return frame;
+}
+
+void PlainFrame(BenchScene& scene, const FrameData* times = nullptr) {
+  const FrameData frame = NextPlainFrame(scene, times);
   for (Character& c : scene.plain) {
-    const AnimationEvaluationContext& context = c.animator->GetEvaluationContext();
-    RunPrepareFramePass(c.playable, frame);
-    PrepareAnimationBindings(*c.playable, context);
-    kinemo::AnimationEvaluationOutput& output = *c.output;
-    kinemo::SetValueArrayMask(output.m_ValueMask, 0);
-    c.playable->Evaluate(context, scene.input, output);
-    kinemo::ValueArrayMaskInvert(output.m_ValueMask);
-    kinemo::ValueArrayMaskedCopy(context.defaultValues, output.m_Values, output.m_ValueMask);
-    animation::WriteTransformValues(*c.animator->GetBindingSet().genericBindings, *output.m_Values,
-                                    c.root->GetTransform());
-    animation::SendTransformChanges(*c.root->GetTransform());
+    EvaluatePlain(scene, c, frame);
+    WritePlain(c);
   }
 }
 
@@ -153,35 +173,94 @@ void SplitFrame(BenchScene& scene, const FrameData* times = nullptr) {
   struct Frame {
     BenchScene* scene;
     FrameData frame;
-  } job{&scene, {}};
-  job.frame.updateID = ++scene.frame;
-  job.frame.lastTime = times != nullptr ? times->lastTime : double(scene.frame - 1) * kDelta;
-  job.frame.time = times != nullptr ? times->time : double(scene.frame) * kDelta;
+  } job{&scene, NextPlainFrame(scene, times)};
   SharedJobForEach evaluations(
       [](void* data, unsigned index) {
         const Frame& job = *static_cast<const Frame*>(data);
-        Character& c = job.scene->plain[index];
-        const AnimationEvaluationContext& context = c.animator->GetEvaluationContext();
-        RunPrepareFramePass(c.playable, job.frame);
-        PrepareAnimationBindings(*c.playable, context);
-        kinemo::AnimationEvaluationOutput& output = *c.output;
-        kinemo::SetValueArrayMask(output.m_ValueMask, 0);
-        c.playable->Evaluate(context, job.scene->input, output);
-        kinemo::ValueArrayMaskInvert(output.m_ValueMask);
-        kinemo::ValueArrayMaskedCopy(context.defaultValues, output.m_Values, output.m_ValueMask);
+        EvaluatePlain(*job.scene, job.scene->plain[index], job.frame);
       },
       &job, kCharacters);
   evaluations.Finish();
   SharedJobForEach writes(
-      [](void* data, unsigned index) {
-        Character& c = static_cast<const Frame*>(data)->scene->plain[index];
-        animation::WriteTransformValues(*c.animator->GetBindingSet().genericBindings, *c.output->m_Values,
-                                        c.root->GetTransform());
-        animation::SendTransformChanges(*c.root->GetTransform());
-      },
+      [](void* data, unsigned index) { WritePlain(static_cast<const Frame*>(data)->scene->plain[index]); },
       &job, kCharacters);
   writes.Finish();
 }
+
+// The bare split's second thread. It spins on the pass word for the next pass (its sequence number
+// times two, plus one for the evaluations), runs the second half of the characters, the half a shared
+// for-each gives its helper, and answers with the same word. It lives only while its own row runs or
+// the checks use it, so that its spinning takes no processor from the other rows. Both waits give the
+// processor up once a wait outlasts a few microseconds: on a machine with fewer free processors than
+// threads the other side may need this one.
+class SpinningHelper {
+ public:
+  explicit SpinningHelper(BenchScene& scene) : m_Scene(scene), m_Thread([this] { Run(); }) {}
+  ~SpinningHelper() {
+    m_Pass.store(kQuit, std::memory_order_release);
+    m_Thread.join();
+  }
+  SpinningHelper(const SpinningHelper&) = delete;
+  SpinningHelper& operator=(const SpinningHelper&) = delete;
+
+  void Frame(const FrameData* times) {
+    m_Frame = NextPlainFrame(m_Scene, times);
+    RunPass(true);
+    RunPass(false);
+  }
+
+ private:
+  static constexpr uint64_t kQuit = ~uint64_t{0};
+  static constexpr int kFirstOfHelper = (kCharacters + 1) / 2;
+  static constexpr uint32_t kSpinsBeforeYield = 4096;
+
+  void RunPass(bool evaluate) {
+    const uint64_t pass = (++m_Sequence << 1) | (evaluate ? 1 : 0);
+    m_Pass.store(pass, std::memory_order_release);
+    RunHalf(evaluate, 0, kFirstOfHelper);
+    for (uint32_t spins = 0; m_Done.load(std::memory_order_acquire) != pass; ++spins) Pause(spins);
+  }
+
+  static void Pause(uint32_t spins) {
+    if (spins < kSpinsBeforeYield)
+      SpinWaitHint();
+    else
+      std::this_thread::yield();
+  }
+
+  void RunHalf(bool evaluate, int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      Character& c = m_Scene.plain[size_t(i)];
+      if (evaluate)
+        EvaluatePlain(m_Scene, c, m_Frame);
+      else
+        WritePlain(c);
+    }
+  }
+
+  void Run() {
+    for (uint64_t seen = 0, spins = 0;; ++spins) {
+      const uint64_t pass = m_Pass.load(std::memory_order_acquire);
+      if (pass == kQuit) return;
+      if (pass == seen) {
+        Pause(static_cast<uint32_t>(std::min<uint64_t>(spins, kSpinsBeforeYield)));
+        continue;
+      }
+      seen = pass;
+      spins = 0;
+      RunHalf((pass & 1) != 0, kFirstOfHelper, kCharacters);
+      m_Done.store(pass, std::memory_order_release);
+    }
+  }
+
+  BenchScene& m_Scene;
+  FrameData m_Frame;
+  uint64_t m_Sequence = 0;
+  // Each word on a line of its own: the main thread writes one, the helper the other.
+  alignas(64) std::atomic<uint64_t> m_Pass{0};
+  alignas(64) std::atomic<uint64_t> m_Done{0};
+  alignas(64) std::thread m_Thread;
+};
 
 void BM_Animators(benchmark::State& state) {
   for (auto _ : state) {
@@ -207,6 +286,15 @@ void BM_SplitLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
+void BM_BareSplit(benchmark::State& state) {
+  SpinningHelper helper(*gScene);
+  for (auto _ : state) {
+    helper.Frame(nullptr);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per frame of 25 Animators (both passes), ours as a ratio of the plain loop's (aim: at most "
               "0.7 on two cores)\n");
@@ -215,8 +303,14 @@ void PrintRatios(const RatioReporter& reporter) {
                        "animator/split_loop");
   PrintRatioSpreadLine(reporter, "split loop vs the plain loop (what the split costs)", "animator/split_loop",
                        "animator/plain_loop");
+  PrintRatioSpreadLine(reporter, "bare split vs the plain loop (the least a split costs)", "animator/bare_split",
+                       "animator/plain_loop");
+  PrintRatioSpreadLine(reporter, "split loop vs the bare split (the shared for-each's part)", "animator/split_loop",
+                       "animator/bare_split");
   RecordAim(reporter, "Animator passes, 25 generic characters", "<= 0.7", "animator/passes", "animator/plain_loop",
             "the same clip graphs stepped, evaluated and written back in a plain loop on one thread");
+  RecordAim(reporter, "  reference: the plain loop split over two threads by a spinning thread", "(the least a split costs)",
+            "animator/bare_split", "animator/plain_loop", "the plain loop on one thread");
 }
 
 }  // namespace
@@ -254,6 +348,16 @@ int main(int argc, char** argv) {
   const double largestSplit = largestDifference();
   std::printf("largest difference of ours from the split loop after 30 more frames: %g\n", largestSplit);
   if (largestSplit > 1e-5) return 1;
+  {
+    SpinningHelper helper(*gScene);
+    for (int f = 0; f < 30; ++f) {
+      OurFrame(*gScene);
+      helper.Frame(&ourTimes);
+    }
+  }
+  const double largestBare = largestDifference();
+  std::printf("largest difference of ours from the bare split after 30 more frames: %g\n", largestBare);
+  if (largestBare > 1e-5) return 1;
   const int64_t before = HeapHeld();
   for (int f = 0; f < 100; ++f) OurFrame(*gScene);
   const int64_t kept = HeapHeld() - before;
@@ -265,7 +369,8 @@ int main(int argc, char** argv) {
   const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
   for (auto* b : {benchmark::RegisterBenchmark("animator/passes", BM_Animators),
                   benchmark::RegisterBenchmark("animator/plain_loop", BM_PlainLoop),
-                  benchmark::RegisterBenchmark("animator/split_loop", BM_SplitLoop)}) {
+                  benchmark::RegisterBenchmark("animator/split_loop", BM_SplitLoop),
+                  benchmark::RegisterBenchmark("animator/bare_split", BM_BareSplit)}) {
     b->Unit(benchmark::kMicrosecond);
     if (repetitions > 0) b->Repetitions(repetitions);
   }
