@@ -191,8 +191,8 @@ void SplitFrame(BenchScene& scene, const FrameData* times = nullptr) {
 // times two, plus one for the evaluations), runs the second half of the characters, the half a shared
 // for-each gives its helper, and answers with the same word. It lives only while its own row runs or
 // the checks use it, so that its spinning takes no processor from the other rows. Both waits give the
-// processor up once a wait outlasts a few microseconds: on a machine with fewer free processors than
-// threads the other side may need this one.
+// processor up once a wait outlasts 4,096 pauses (a tenth of a millisecond or so, far longer than a
+// pass): on a machine with fewer free processors than threads the other side may need this one.
 class SpinningHelper {
  public:
   explicit SpinningHelper(BenchScene& scene) : m_Scene(scene), m_Thread([this] { Run(); }) {}
