@@ -1,17 +1,23 @@
 // Both passes of 25 Animators through the director's two stages (one worker beside the main thread)
 // against the same 25 clip graphs stepped and evaluated in a plain loop on one thread, measured in the
-// same run. Each character is a three-bone hierarchy playing one clip of nine dense position curves.
+// same run, for two shapes of character one after the other. A full body: 21 bones (hips, spine, chest,
+// neck and head, two arms of four bones, two legs of four) playing one clip that keys the position and
+// rotation of every bone, 147 dense curves, as a clip sampled from a captured walk or run does. The
+// least: a three-bone chain playing nine dense position curves, whose frame is a few microseconds,
+// about as long as four signals between two processors of this machine take (170 to 400 ns each,
+// depending on where the host has put them), so its ratios show chiefly what a hand-over costs.
 // Ours: the graphs' frame pass, the first pass (evaluation jobs, events, behaviour messages, root motion)
 // and the second (write-back jobs, property writes, transform changes). The plain loop: per character
 // the frame pass, the bindings walk, the clip's evaluation into a record made once, the defaults of what
-// it did not write, and the transform writes. Aim: at most 0.7 (the jobs spread over two cores). Beside
-// them the split loop: the plain loop's work over the same two threads, cut where the two stages cut
-// the passes (the evaluations, then the transform writes), one shared for-each a stage, the hand-overs
-// and the cross-core traffic included; and the bare split: the same cut handed to a thread of the
-// bench's own that only spins on one word for the next pass and answers on another, with no job system,
-// claim or fence between, which is the least any split over two threads can cost on this machine.
-// Before the runs the program checks, with the jobs on the main thread, that ours and the three loops
-// give the same transforms and that warm frames keep no heap bytes or blocks, and fails otherwise.
+// it did not write, and the transform writes. Aim, for the full bodies: at most 0.7 (the jobs
+// spread over two cores). Beside them the split loop: the plain loop's work over the same two threads,
+// cut where the two stages cut the passes (the evaluations, then the transform writes), one shared
+// for-each a stage, the hand-overs and the cross-core traffic included; and the bare split: the same cut
+// handed to a thread of the bench's own that only spins on one word for the next pass and answers on
+// another, with no job system, claim or fence between, which is the least any split over two threads
+// can cost on this machine. Before each shape's runs the program checks, with the jobs on the main
+// thread, that ours and the three loops give the same transforms and that warm frames keep no heap bytes
+// or blocks, and fails otherwise.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,20 +53,46 @@ namespace {
 
 constexpr int kCharacters = 25;
 constexpr float kDelta = 1.0f / 60;
-const char* const kBones[] = {"Hips", "Spine", "Head"};
+
+struct Bone {
+  const char* name;
+  int parent;  // the index of the parent bone, -1 for the character's root object
+};
+
+const Bone kBodyBones[] = {
+    {"Hips", -1},          {"Spine", 0},          {"Chest", 1},          {"Neck", 2},
+    {"Head", 3},           {"LeftShoulder", 2},   {"LeftUpperArm", 5},   {"LeftLowerArm", 6},
+    {"LeftHand", 7},       {"RightShoulder", 2},  {"RightUpperArm", 9},  {"RightLowerArm", 10},
+    {"RightHand", 11},     {"LeftUpperLeg", 0},   {"LeftLowerLeg", 13},  {"LeftFoot", 14},
+    {"LeftToes", 15},      {"RightUpperLeg", 0},  {"RightLowerLeg", 17}, {"RightFoot", 18},
+    {"RightToes", 19}};
+const Bone kThreeBones[] = {{"Hips", -1}, {"Spine", 0}, {"Head", 1}};
+
+struct Rig {
+  const char* prefix;  // of the benchmarks' names
+  const char* label;
+  const Bone* bones;
+  int boneCount;
+  bool rotations;  // the clip keys every bone's rotation after its position
+};
+
+const Rig kBodyRig{"animator/", "25 full-body characters (21 bones, 147 curves)", kBodyBones,
+                   int(sizeof(kBodyBones) / sizeof(kBodyBones[0])), true};
+const Rig kThreeBoneRig{"animator/three_bones/", "25 three-bone characters (9 curves)", kThreeBones, 3, false};
 
 double gClock = 0.0;
 double Clock() { return gClock; }
 
 struct Character {
   GameObject* root = nullptr;
-  Transform* bones[3] = {};
+  std::vector<Transform*> bones;
   Animator* animator = nullptr;
   AnimationClipPlayable* playable = nullptr;
   kinemo::AnimationEvaluationOutput* output = nullptr;  // the plain loop's
 };
 
 struct BenchScene {
+  const Rig& rig;
   std::unique_ptr<motion_test::MotionClip> motion;
   AnimationClip* clip = nullptr;
   TimeManager time{kMemBaseObject, CreationMode::Register};
@@ -73,11 +105,10 @@ struct BenchScene {
   Character Make(bool play) {
     Character c;
     c.root = CreateGameObject("Character");
-    Transform* parent = c.root->GetTransform();
-    for (int b = 0; b < 3; ++b) {
-      c.bones[b] = CreateGameObject(kBones[b])->GetTransform();
-      c.bones[b]->SetParent(parent, false);
-      parent = c.bones[b];
+    for (int b = 0; b < rig.boneCount; ++b) {
+      const Bone& bone = rig.bones[b];
+      c.bones.push_back(CreateGameObject(bone.name)->GetTransform());
+      c.bones.back()->SetParent(bone.parent < 0 ? c.root->GetTransform() : c.bones[size_t(bone.parent)], false);
     }
     c.animator = static_cast<Animator*>(AddComponent(*c.root, kClassIDAnimator, nullptr, nullptr));
     c.playable = NewPlayable<AnimationClipPlayable>();
@@ -93,22 +124,41 @@ struct BenchScene {
     return c;
   }
 
-  BenchScene() {
+  explicit BenchScene(const Rig& shape) : rig(shape) {
+    // Per bone its position's three curves, then (when keyed) its rotation's four: a unit quaternion
+    // turning about an axis of its own by an angle that swings with the time.
     std::vector<motion_test::Curve> curves;
-    for (int k = 0; k < 9; ++k) curves.push_back([k](float t) { return std::sin(t * float(k + 1)); });
+    std::vector<std::string> paths;
+    for (int b = 0; b < rig.boneCount; ++b) {
+      const Bone& bone = rig.bones[b];
+      paths.push_back(bone.parent < 0 ? bone.name : paths[size_t(bone.parent)] + "/" + bone.name);
+      for (int k = 0; k < 3; ++k) {
+        const float rate = float(3 * b + k + 1);
+        curves.push_back([rate](float t) { return std::sin(t * rate); });
+      }
+      if (!rig.rotations) continue;
+      const float ax = 1.0f + float(b % 2), ay = float(b % 3), az = 1.0f;
+      const float length = std::sqrt(ax * ax + ay * ay + az * az);
+      const float axis[3] = {ax / length, ay / length, az / length};
+      const float rate = float(b % 5 + 1);
+      for (int k = 0; k < 3; ++k)
+        curves.push_back([rate, a = axis[k]](float t) { return a * std::sin(0.3f * std::sin(t * rate)); });
+      curves.push_back([rate](float t) { return std::cos(0.3f * std::sin(t * rate)); });
+    }
     motion = std::make_unique<motion_test::MotionClip>(curves, 0.0f, 4.0f, 30.0f);
     motion->muscle->m_LoopTime = true;
     clip = static_cast<AnimationClip*>(ProduceObject(kClassIDAnimationClip, 0, kMemAnimation, CreationMode::Register));
     clip->m_MuscleClip = motion->muscle;
     clip->m_MuscleClipSize = 1;
-    const char* paths[] = {"Hips", "Hips/Spine", "Hips/Spine/Head"};
-    for (const char* path : paths) {
-      GenericBinding binding;
-      binding.path = CRC32End(CRC32Update(CRC32Begin(), path, std::strlen(path)));
-      binding.attribute = kBindTransformPosition;
-      binding.classID = kClassIDTransform;
-      clip->m_ClipBindingConstant.genericBindings.push_back(binding);
-    }
+    for (const std::string& path : paths)
+      for (const TransformBindingAttribute attribute : {kBindTransformPosition, kBindTransformRotation}) {
+        if (attribute == kBindTransformRotation && !rig.rotations) continue;
+        GenericBinding binding;
+        binding.path = CRC32End(CRC32Update(CRC32Begin(), path.data(), path.size()));
+        binding.attribute = attribute;
+        binding.classID = kClassIDTransform;
+        clip->m_ClipBindingConstant.genericBindings.push_back(binding);
+      }
     time.SetClock(&Clock);
     time.ResetTime(true);
     SetManagerInContext(kManagerSlotTimeManager, &time);
@@ -295,41 +345,54 @@ void BM_BareSplit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
+std::string Row(const Rig& rig, const char* loop) { return std::string(rig.prefix) + loop; }
+
+void PrintRigRatios(const RatioReporter& reporter, const Rig& rig) {
+  const std::string passes = Row(rig, "passes"), plain = Row(rig, "plain_loop"), split = Row(rig, "split_loop"),
+                    bare = Row(rig, "bare_split");
+  std::printf("\nTime per frame of %s, both passes, ours as a ratio of the plain loop's%s\n", rig.label,
+              &rig == &kBodyRig ? " (aim: at most 0.7 on two cores)" : "");
+  PrintRatioSpreadLine(reporter, "Animators vs graphs in a plain loop", passes.c_str(), plain.c_str());
+  PrintRatioSpreadLine(reporter, "Animators vs the plain loop split over the stages", passes.c_str(), split.c_str());
+  PrintRatioSpreadLine(reporter, "split loop vs the plain loop (what the split costs)", split.c_str(), plain.c_str());
+  PrintRatioSpreadLine(reporter, "bare split vs the plain loop (the least a split costs)", bare.c_str(),
+                       plain.c_str());
+  PrintRatioSpreadLine(reporter, "split loop vs the bare split (the shared for-each's part)", split.c_str(),
+                       bare.c_str());
+}
+
 void PrintRatios(const RatioReporter& reporter) {
-  std::printf("\nTime per frame of 25 Animators (both passes), ours as a ratio of the plain loop's (aim: at most "
-              "0.7 on two cores)\n");
-  PrintRatioSpreadLine(reporter, "Animators vs graphs in a plain loop", "animator/passes", "animator/plain_loop");
-  PrintRatioSpreadLine(reporter, "Animators vs the plain loop split over the stages", "animator/passes",
-                       "animator/split_loop");
-  PrintRatioSpreadLine(reporter, "split loop vs the plain loop (what the split costs)", "animator/split_loop",
-                       "animator/plain_loop");
-  PrintRatioSpreadLine(reporter, "bare split vs the plain loop (the least a split costs)", "animator/bare_split",
-                       "animator/plain_loop");
-  PrintRatioSpreadLine(reporter, "split loop vs the bare split (the shared for-each's part)", "animator/split_loop",
-                       "animator/bare_split");
-  RecordAim(reporter, "Animator passes, 25 generic characters", "<= 0.7", "animator/passes", "animator/plain_loop",
+  PrintRigRatios(reporter, kBodyRig);
+  PrintRigRatios(reporter, kThreeBoneRig);
+  RecordAim(reporter, "Animator passes, 25 full-body characters", "<= 0.7", "animator/passes", "animator/plain_loop",
             "the same clip graphs stepped, evaluated and written back in a plain loop on one thread");
   RecordAim(reporter, "  reference: the plain loop split over two threads by a spinning thread", "(the least a split costs)",
             "animator/bare_split", "animator/plain_loop", "the plain loop on one thread");
+  RecordAim(reporter, "  the same for 25 three-bone characters", "-", "animator/three_bones/passes",
+            "animator/three_bones/plain_loop", "the plain loop on one thread");
+  RecordAim(reporter, "    reference: their bare split", "(the least a split costs)", "animator/three_bones/bare_split",
+            "animator/three_bones/plain_loop", "the plain loop on one thread");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  EngineBenchmarkScope engine;
+// Builds one shape's scene, checks it, runs its benchmarks, then stops its Animators, so that the
+// director runs only the next shape's.
+bool RunRig(const Rig& rig, int repetitions, RatioReporter& reporter) {
   // The checks run the jobs on the main thread: with workers the job system's own records keep growing
   // the default allocator now and then, which is not the Animators' doing.
   auto checks = std::make_unique<ScopedJobSystem>(1);
-  game_object_tests::BuildMessageTable([] { Animator::RegisterMessageHandlers(); });
-  gScene = new BenchScene();
+  gScene = new BenchScene(rig);
   const auto largestDifference = [] {
     double largest = 0;
     for (int i = 0; i < kCharacters; ++i)
-      for (int b = 0; b < 3; ++b) {
-        const Vector3f a = gScene->ours[size_t(i)].bones[b]->GetLocalPosition();
-        const Vector3f p = gScene->plain[size_t(i)].bones[b]->GetLocalPosition();
+      for (size_t b = 0; b < gScene->ours[size_t(i)].bones.size(); ++b) {
+        const Transform& ours = *gScene->ours[size_t(i)].bones[b];
+        const Transform& plain = *gScene->plain[size_t(i)].bones[b];
+        const Vector3f a = ours.GetLocalPosition(), p = plain.GetLocalPosition();
+        const Quaternionf q = ours.GetLocalRotation(), r = plain.GetLocalRotation();
         largest = std::fmax(largest, std::fabs(double(a.x - p.x)) + std::fabs(double(a.y - p.y)) +
-                                         std::fabs(double(a.z - p.z)));
+                                         std::fabs(double(a.z - p.z)) + std::fabs(double(q.x - r.x)) +
+                                         std::fabs(double(q.y - r.y)) + std::fabs(double(q.z - r.z)) +
+                                         std::fabs(double(q.w - r.w)));
       }
     return largest;
   };
@@ -338,16 +401,27 @@ int main(int argc, char** argv) {
     OurFrame(*gScene);
     PlainFrame(*gScene, &ourTimes);
   }
+  std::printf("%s:\n", rig.label);
+  // Equal transforms prove nothing if neither side moved them: every bone of the last character must
+  // have left its rest pose (position 0, no rotation).
+  for (const Transform* bone : gScene->ours.back().bones) {
+    const Vector3f p = bone->GetLocalPosition();
+    const Quaternionf q = bone->GetLocalRotation();
+    if (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) < 1e-3 || (rig.rotations && std::fabs(q.w - 1.0f) < 1e-4)) {
+      std::printf("the clip left a bone at rest\n");
+      return false;
+    }
+  }
   const double largest = largestDifference();
   std::printf("largest difference of ours from the plain loop after 30 frames: %g\n", largest);
-  if (largest > 1e-5) return 1;
+  if (largest > 1e-5) return false;
   for (int f = 0; f < 30; ++f) {
     OurFrame(*gScene);
     SplitFrame(*gScene, &ourTimes);
   }
   const double largestSplit = largestDifference();
   std::printf("largest difference of ours from the split loop after 30 more frames: %g\n", largestSplit);
-  if (largestSplit > 1e-5) return 1;
+  if (largestSplit > 1e-5) return false;
   {
     SpinningHelper helper(*gScene);
     for (int f = 0; f < 30; ++f) {
@@ -357,22 +431,41 @@ int main(int argc, char** argv) {
   }
   const double largestBare = largestDifference();
   std::printf("largest difference of ours from the bare split after 30 more frames: %g\n", largestBare);
-  if (largestBare > 1e-5) return 1;
+  if (largestBare > 1e-5) return false;
   const int64_t before = HeapHeld();
   for (int f = 0; f < 100; ++f) OurFrame(*gScene);
   const int64_t kept = HeapHeld() - before;
   std::printf("heap bytes and blocks kept by 100 warm frames of %d Animators: %lld\n", kCharacters,
               static_cast<long long>(kept));
-  if (kept != 0) return 1;
+  if (kept != 0) return false;
   checks.reset();
   ScopedJobSystem jobs(2);
-  const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
-  for (auto* b : {benchmark::RegisterBenchmark("animator/passes", BM_Animators),
-                  benchmark::RegisterBenchmark("animator/plain_loop", BM_PlainLoop),
-                  benchmark::RegisterBenchmark("animator/split_loop", BM_SplitLoop),
-                  benchmark::RegisterBenchmark("animator/bare_split", BM_BareSplit)}) {
+  const std::pair<const char*, void (*)(benchmark::State&)> loops[] = {
+      {"passes", BM_Animators}, {"plain_loop", BM_PlainLoop}, {"split_loop", BM_SplitLoop}, {"bare_split", BM_BareSplit}};
+  for (const auto& [loop, function] : loops) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(Row(rig, loop).c_str(), function);
     b->Unit(benchmark::kMicrosecond);
     if (repetitions > 0) b->Repetitions(repetitions);
   }
-  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::ClearRegisteredBenchmarks();
+  for (Character& c : gScene->ours) c.animator->Stop();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineBenchmarkScope engine;
+  game_object_tests::BuildMessageTable([] { Animator::RegisterMessageHandlers(); });
+  const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
+  BenchLoadAtStart();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  for (const Rig* rig : {&kBodyRig, &kThreeBoneRig})
+    if (!RunRig(*rig, repetitions, reporter)) return 1;
+  PrintRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
 }
