@@ -459,13 +459,12 @@ int main(int argc, char** argv) {
   EngineBenchmarkScope engine;
   game_object_tests::BuildMessageTable([] { Animator::RegisterMessageHandlers(); });
   const int repetitions = BenchRepetitionsGiven(argc, argv) ? 0 : 5;
-  BenchLoadAtStart();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  for (const Rig* rig : {&kBodyRig, &kThreeBoneRig})
-    if (!RunRig(*rig, repetitions, reporter)) return 1;
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunRoundsAndPrintRatios(
+      argc, argv,
+      [repetitions](RatioReporter& reporter) {
+        for (const Rig* rig : {&kBodyRig, &kThreeBoneRig})
+          if (!RunRig(*rig, repetitions, reporter)) return false;
+        return true;
+      },
+      PrintRatios);
 }

@@ -57,21 +57,36 @@ inline bool BenchRepetitionsGiven(int argc, char** argv) {
   return false;
 }
 
-// Runs the registered benchmarks with a RatioReporter and hands it to print afterwards; the exit code
-// for main.
 // The load average when the program started (see RecordAim).
 inline const char* BenchLoadAtStart();
 
-template <class PrintRatios>
-int RunBenchmarksAndPrintRatios(int argc, char** argv, PrintRatios print) {
+// Hands a RatioReporter to runRounds, which registers and runs the program's benchmarks in rounds of
+// its own (a scene built for each, say), each round ending in RunSpecifiedBenchmarks with the reporter,
+// and answers false when a check of its own failed; then hands the reporter to print. The exit code for
+// main: 1 after a failed check.
+template <class RunRounds, class PrintRatios>
+int RunRoundsAndPrintRatios(int argc, char** argv, RunRounds runRounds, PrintRatios print) {
   BenchLoadAtStart();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!runRounds(reporter)) return 1;
   print(reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+// Runs the registered benchmarks with a RatioReporter and hands it to print afterwards; the exit code
+// for main.
+template <class PrintRatios>
+int RunBenchmarksAndPrintRatios(int argc, char** argv, PrintRatios print) {
+  return RunRoundsAndPrintRatios(
+      argc, argv,
+      [](RatioReporter& reporter) {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        return true;
+      },
+      print);
 }
 
 // One line "label: ours vs peer: ratio" for two runs of the same arguments and thread count; nothing when
