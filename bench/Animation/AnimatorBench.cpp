@@ -3,9 +3,10 @@
 // same run, for two shapes of character one after the other. A full body: 21 bones (hips, spine, chest,
 // neck and head, two arms of four bones, two legs of four) playing one clip that keys the position and
 // rotation of every bone, 147 dense curves, as a clip sampled from a captured walk or run does. The
-// least: a three-bone chain playing nine dense position curves, whose frame is a few microseconds,
-// about as long as four signals between two processors of this machine take (170 to 400 ns each,
-// depending on where the host has put them), so its ratios show chiefly what a hand-over costs.
+// least: a three-bone chain playing nine dense position curves, whose frame of a few microseconds the
+// four signals a split frame needs between two processors of this machine (75 to 400 ns each,
+// depending on where the host has put them) take a large part of, so its ratios show chiefly what a
+// hand-over costs.
 // Ours: the graphs' frame pass, the first pass (evaluation jobs, events, behaviour messages, root motion)
 // and the second (write-back jobs, property writes, transform changes). The plain loop: per character
 // the frame pass, the bindings walk, the clip's evaluation into a record made once, the defaults of what
@@ -26,7 +27,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Animation/MotionTestSupport.h"
