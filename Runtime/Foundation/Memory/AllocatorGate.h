@@ -15,9 +15,10 @@
 
 namespace AllocatorGate {
 
-// Give back the headroom below the peak held above a chunk and go on (kGive), or all of it (kGiveAll),
-// or stay out until the caller is done (kHold); kHeld is the owner's answer to kHold. Slots are
-// aligned to their line: the calls fit in the low bits of the owner's slot.
+// Give back the headroom below the peak held above what the owner keeps (the part says how much) and go
+// on (kGive), or all of it (kGiveAll), or stay out until the caller is done (kHold); kHeld is the
+// owner's answer to kHold. Slots are aligned to their line: the calls fit in the low bits of the
+// owner's slot.
 constexpr uintptr_t kGive = 1, kHold = 2, kHeld = 3, kGiveAll = 4, kCalls = 7;
 static_assert(alignof(AllocatorBiasSlot) > kCalls);
 
@@ -60,12 +61,13 @@ bool AwaitAnswer(Answered answered, Meanwhile meanwhile) {
 }
 
 // With the part's lock held and no call open (gate, the owner's slot alone): asks the owner for its
-// headroom above a chunk (call kGive) or for all of it (kGiveAll) and waits for the answer. False when
-// it did not come in time, the request still open: the caller ends it (Withdraw with the same call, or
-// a hold of its own).
+// headroom above what it keeps (call kGive) or for all of it (kGiveAll) and waits for the answer. False
+// when it did not come in time, the request still open: the caller ends it (Withdraw with the same
+// call, or a hold of its own).
 template <class Meanwhile>
 bool AskToGive(std::atomic<uintptr_t>& word, uintptr_t gate, Meanwhile meanwhile, uintptr_t call = kGive) {
-  word.store(gate | call, std::memory_order_relaxed);
+  // Released: what the caller wrote beside the call (how much it lacks) is there when the owner sees it.
+  word.store(gate | call, std::memory_order_release);
   return AwaitAnswer([&] { return word.load(std::memory_order_acquire) != (gate | call); }, meanwhile);
 }
 

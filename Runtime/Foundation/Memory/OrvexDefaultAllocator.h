@@ -154,6 +154,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
     // A line of its own, which the owner reads on every entry: a call written beside the counts the
     // owner writes would take them from its cache each time, as would the caller's looks for the answer.
     alignas(64) std::atomic<uintptr_t> gate{0};
+    // With a call to give (kGive) open: the bytes its caller still lacks, written before the call.
+    std::atomic<int64_t> asked{0};
     // Set once the shard has taken headroom from the pool, and kept: a gather passes over the shards
     // that never did, without looking at their locks.
     std::atomic<bool> tookHeadroom{false};

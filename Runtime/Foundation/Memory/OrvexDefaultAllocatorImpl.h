@@ -38,6 +38,11 @@ constexpr uint64_t kSharedTotalRetry = uint64_t(1) << 14;
 constexpr int kPoolWaitBudget = 512;
 constexpr int kPoolWaitMaxPause = 16;
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
+// What a shard asked to give keeps: all but what its caller lacks, and a chunk at least, for its next
+// few blocks. Giving more would send it asking in turn as soon as its next batch outgrows the rest.
+inline int64_t KeepOnGiving(int64_t headroom, int64_t asked) {
+  return headroom - asked > kHeadroom.chunk ? headroom - asked : kHeadroom.chunk;
+}
 
 inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
 inline uint32_t Lower(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -486,9 +491,11 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::EnterShardCalled(
   if ((seen & AllocatorGate::kCalls) != 0 && (seen & ~AllocatorGate::kCalls) == AllocatorGate::Word(self) &&
       !m_ShardsStopped.load(std::memory_order_acquire)) {
     Shard& mutableShard = const_cast<Shard&>(shard);
-    // A chunk stays, for the shard's next few blocks.
+    // The call was seen with a plain load: what its caller wrote before it is read after this.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const int64_t keep = KeepOnGiving(mutableShard.headroom, shard.asked.load(std::memory_order_relaxed));
     return AllocatorGate::Answer(mutableShard.gate, seen, self, mutableShard.headroom,
-                                 const_cast<std::atomic<int64_t>&>(m_HeadroomPool), kHeadroom.chunk);
+                                 const_cast<std::atomic<int64_t>&>(m_HeadroomPool), keep);
   }
   self->inside.store(nullptr, std::memory_order_release);
   return false;
@@ -730,11 +737,14 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::GatherHeadroom(Sh
     // shard's takes is left as it was. Counting in the shared total, no shard holds any.
     const uintptr_t gate = other.gate.load(std::memory_order_relaxed);
     const uintptr_t call = all ? AllocatorGate::kGiveAll : AllocatorGate::kGive;
+    const int64_t asked = int64_t(size) + kHeadroom.chunk - m_HeadroomPool.load(std::memory_order_relaxed);
     if (gate == 0 || gate == self) {
-      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, all ? 0 : kHeadroom.chunk);
-    } else if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); }, call)) {
+      HeadroomBelowPeak::GiveBack(other.headroom, m_HeadroomPool, all ? 0 : KeepOnGiving(other.headroom, asked));
+    } else {
+      other.asked.store(asked, std::memory_order_relaxed);
       // Idle or off its core: its headroom stays where it is rather than cost a barrier on every core.
-      AllocatorGate::Withdraw(other.gate, gate, call);
+      if (!AllocatorGate::AskToGive(other.gate, gate, [&] { AnswerOwnCall(mine); }, call))
+        AllocatorGate::Withdraw(other.gate, gate, call);
     }
     other.lock.Unlock();
     if (m_HeadroomPool.load(std::memory_order_relaxed) >= int64_t(size)) return true;
