@@ -9,7 +9,9 @@
 //   labelled allocation and free through the memory manager, the ID from the one runtime counter, and its
 //   entry into and erasure from one map of every live object in shards, each under a lock of its own
 //   (biased to a thread that has it to itself), with no class, constructor or destructor; and, as the
-//   allocator's share of that, the labelled allocation and free alone;
+//   allocator's share of that, the labelled allocation and free alone; and the floor's ID and map steps
+//   without the allocation beside the same insertion and erasure on the library's dense_hash_map in the
+//   map's configuration, on one thread;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
 // At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
 // game object with a transform holds: the growth of every allocator's allocated bytes (and of their
@@ -71,6 +73,10 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // registry's). A map of its own, holding the registry's entries, so that its
 // probes and the rebuilds its erasures bring about cost what they cost the registry; nothing here runs
 // a class's steps.
+// Its ID and map steps alone take about half of what the same insertion and erasure take on the
+// library's dense hash map in the map's configuration (the row beside them): linear probing, and an
+// erased bucket left deleted only while a probe path runs through it, spare most of the library's
+// deleted buckets and their sweeps, while entries still never move.
 // Where its time goes on one thread: about two fifths are the labelled allocation and free. Of the
 // rest, a half is the steps themselves on lines in cache (the same loop over a map holding nothing
 // else runs that much faster), and a half is the entry landing among the others: between a fifth and a
@@ -82,6 +88,11 @@ PeerDenseMap* gPeerDenseMap = nullptr;
 // gained about a nanosecond, and choosing among the first two buckets without branches lost more than
 // the mispredictions it saved: its longer chain of dependent loads was slower even on a map in cache.
 ShardedInstanceIDMap* gFloorMap = nullptr;
+// The library's own dense hash map in the map's configuration (hash, sentinels, initial size, and the
+// library's probing, growth and shrinking), holding the same entries: the floor's insertion and erasure
+// are made on it too, with no lock and a plain count for the IDs (one thread).
+PeerDenseMap* gPeerChurnMap = nullptr;
+int32_t gPeerChurnID = -2000000;
 // A counter of the registry's kind, apart from it and far below its IDs.
 RuntimeIDCounter gFloorCounter{-1000000};
 
@@ -99,6 +110,9 @@ void SetUp() {
   gPeerDenseMap->set_empty_key(InstanceIDMap::kEmptyKey);
   gPeerDenseMap->set_deleted_key(InstanceIDMap::kDeletedKey);
   gFloorMap = new ShardedInstanceIDMap();
+  gPeerChurnMap = new PeerDenseMap(InstanceIDMap::kInitialBucketCount / 2 - 1);
+  gPeerChurnMap->set_empty_key(InstanceIDMap::kEmptyKey);
+  gPeerChurnMap->set_deleted_key(InstanceIDMap::kDeletedKey);
   for (Object* object : gObjects) {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
@@ -108,8 +122,10 @@ void SetUp() {
     // Every entry the registry holds, the engine's own objects with the look-ups': how far each shard
     // is from its next rebuild depends on how many live entries it keeps.
     ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
-    for (ShardedInstanceIDMap::Iterator it = GetInstanceIDMap().Begin(); it != GetInstanceIDMap().End(); ++it)
+    for (ShardedInstanceIDMap::Iterator it = GetInstanceIDMap().Begin(); it != GetInstanceIDMap().End(); ++it) {
       gFloorMap->Insert(it->first, it->second);
+      gPeerChurnMap->insert({it->first, it->second});
+    }
   }
   std::mt19937 random(12345);
   std::shuffle(gLookupOrder.begin(), gLookupOrder.end(), random);
@@ -126,6 +142,7 @@ void TearDown() {
   delete gPeerUnorderedMap;
   delete gPeerDenseMap;
   delete gFloorMap;
+  delete gPeerChurnMap;
 }
 
 template <class Lookup>
@@ -182,6 +199,38 @@ void CreateRequiredMinimum(benchmark::State& state) {
       return map.Erase(id, static_cast<Object*>(block));
     });
     FreeWithLabel(block, kMemBaseObject);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The floor without its labelled allocation: the ID and the two steps on its shard, for one block.
+void MapStepsOfFloor(benchmark::State& state) {
+  Object* const block = gObjects[0];
+  for (auto _ : state) {
+    const int32_t id = gFloorCounter.Next();
+    ShardedInstanceIDMap::Shard& shard = gFloorMap->ShardOf(id);
+    auto take = [](AllocatorLock& lock) { lock.Lock(); };
+    void* retired = nullptr;
+    ShardedInstanceIDMap::StepOn(shard, take, [&](InstanceIDMap& map) __attribute__((always_inline)) {
+      return map.Insert(id, block, retired);
+    });
+    InstanceIDMap::FreeRetired(retired);
+    benchmark::DoNotOptimize(retired);
+    ShardedInstanceIDMap::StepOn(shard, take, [&](InstanceIDMap& map) __attribute__((always_inline)) {
+      return map.Erase(id, block);
+    });
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MapStepsOfLibrary(benchmark::State& state) {
+  Object* const block = gObjects[0];
+  for (auto _ : state) {
+    gPeerChurnID -= 2;
+    const int32_t id = gPeerChurnID;
+    gPeerChurnMap->insert({id, block});
+    benchmark::DoNotOptimize(gPeerChurnMap);
+    gPeerChurnMap->erase(id);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -305,6 +354,8 @@ void PrintRatios(const RatioReporter& reporter) {
     PrintRatioLine(reporter, "  the labelled allocation and free vs new+delete, " + suffix, "create/labelled_allocation",
                    "create/new_delete", "", threads);
   }
+  PrintRatioLine(reporter, "  the floor's ID and map steps vs the same on the library's dense_hash_map", "create/map_steps",
+                 "create/map_steps_dense_hash_map");
   PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
   for (int threads : {1, 8}) {
     const std::string suffix = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
@@ -334,6 +385,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("create/new_delete", CreatePlain)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/required_minimum", CreateRequiredMinimum)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/labelled_allocation", CreateLabelledAllocation)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark("create/map_steps", MapStepsOfFloor)->Threads(1)->UseRealTime();
+  benchmark::RegisterBenchmark("create/map_steps_dense_hash_map", MapStepsOfLibrary)->Threads(1)->UseRealTime();
   benchmark::RegisterBenchmark("derived/matrix", DerivationMatrix);
   benchmark::RegisterBenchmark("derived/chain_walk", DerivationChainWalk);
 
