@@ -95,7 +95,14 @@ bool JobSystem::HasWork() const {
 bool JobSystem::Offer(JobOffer* offer) {
   if (m_SpinningWorkers.load(std::memory_order_relaxed) <= 0) return false;
   JobOffer* none = nullptr;
-  return m_Offer.compare_exchange_strong(none, offer, std::memory_order_release, std::memory_order_relaxed);
+  if (!m_Offer.compare_exchange_strong(none, offer, std::memory_order_seq_cst, std::memory_order_relaxed))
+    return false;
+  // The worker counted above may have ended its look since, and gone to sleep without seeing the offer.
+  // A worker leaving its look leaves the count before it looks a last time, so either it sees the offer
+  // then or this sees it gone: a true offer is always taken unless withdrawn. Free here: the exchange is
+  // a full barrier already.
+  if (m_SpinningWorkers.load(std::memory_order_seq_cst) > 0) return true;
+  return !Withdraw(offer);
 }
 
 bool JobSystem::Withdraw(JobOffer* offer) {
