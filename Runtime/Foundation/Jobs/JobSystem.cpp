@@ -99,8 +99,8 @@ bool JobSystem::Offer(JobOffer* offer) {
     return false;
   // The worker counted above may have ended its look since, and gone to sleep without seeing the offer.
   // A worker leaving its look leaves the count before it looks a last time, so either it sees the offer
-  // then or this sees it gone: a true offer is always taken unless withdrawn. Free here: the exchange is
-  // a full barrier already.
+  // then or this sees it gone: a true offer is always taken unless withdrawn. Cheap: the exchange is a
+  // full barrier already, and the line was read just before (it misses only when a worker has moved on).
   if (m_SpinningWorkers.load(std::memory_order_seq_cst) > 0) return true;
   return !Withdraw(offer);
 }
