@@ -10,12 +10,17 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      // A run that measures ours and its peer in turn gives its ratio itself (see AlternatedRatios).
+      auto ratio = run.counters.find("ratio");
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration && ratio != run.counters.end())
+        m_Ratios[Key(run.run_name.function_name, run.run_name.args, int(run.threads))].push_back(ratio->second.value);
       auto it = run.counters.find("items_per_second");
       if (run.error_occurred || it == run.counters.end() || it->second.value <= 0) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
@@ -34,6 +39,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return it == m_Repetitions.end() ? none : it->second;
   }
 
+  // The "ratio" counter of every repetition of a run, in the order they ran.
+  const std::vector<double>& AlternatedRatios(const std::string& name, const std::string& args, int threads) const {
+    static const std::vector<double> none;
+    auto it = m_Ratios.find(Key(name, args, threads));
+    return it == m_Ratios.end() ? none : it->second;
+  }
+
   // Nanoseconds per item of a run, or a negative value when it did not run.
   double NsPerItem(const std::string& name, const std::string& args, int threads) const {
     auto it = m_NsPerItem.find(Key(name, args, threads));
@@ -46,6 +58,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> m_NsPerItem;
   std::map<std::string, std::vector<double>> m_Repetitions;
+  std::map<std::string, std::vector<double>> m_Ratios;
 };
 
 // Whether the command line sets the repetition count: a program that picks its own count for its
@@ -99,6 +112,18 @@ inline void PrintRatioLine(const RatioReporter& reporter, const std::string& lab
   std::printf("  %-52s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
 }
 
+// Median, lowest and highest of a set of ratios; false when there are none.
+inline bool MedianAndRange(std::vector<double> ratios, double* median, double* low, double* high, size_t* runs) {
+  if (ratios.empty()) return false;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  *median = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
+  *low = ratios.front();
+  *high = ratios.back();
+  if (runs != nullptr) *runs = n;
+  return true;
+}
+
 // The ratio of ours to the peer per repetition (repetition k of each, run side by side when the
 // benchmarks interleave their repetitions): median, lowest and highest; false when either did not run.
 inline bool RatioSpread(const RatioReporter& reporter, const char* ours, const char* peer, double* median,
@@ -110,16 +135,23 @@ inline bool RatioSpread(const RatioReporter& reporter, const char* ours, const c
   std::vector<double> ratios;
   for (size_t k = 0; k < count; ++k)
     if (p[k] > 0) ratios.push_back(m[k] / p[k]);
-  if (ratios.empty()) return false;
-  std::sort(ratios.begin(), ratios.end());
-  const size_t n = ratios.size();
-  *median = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
-  *low = ratios.front();
-  *high = ratios.back();
-  if (runs != nullptr) *runs = n;
-  return true;
+  return MedianAndRange(std::move(ratios), median, low, high, runs);
 }
 
+// The same for a run that gave its ratio itself, each repetition's "ratio" counter.
+inline bool AlternatedRatioSpread(const RatioReporter& reporter, const char* name, double* median, double* low,
+                                  double* high, size_t* runs = nullptr, const std::string& args = "",
+                                  int threads = 1) {
+  return MedianAndRange(reporter.AlternatedRatios(name, args, threads), median, low, high, runs);
+}
+
+inline void PrintAlternatedRatioLine(const RatioReporter& reporter, const std::string& label, const char* name,
+                                     const std::string& args = "", int threads = 1) {
+  double median, low, high;
+  size_t n;
+  if (!AlternatedRatioSpread(reporter, name, &median, &low, &high, &n, args, threads)) return;
+  std::printf("  %-52s ratio median %.2f (%.2f to %.2f over %zu runs)\n", label.c_str(), median, low, high, n);
+}
 inline void PrintRatioSpreadLine(const RatioReporter& reporter, const std::string& label, const char* ours,
                                  const char* peer, const std::string& args = "", int threads = 1) {
   double median, low, high;
@@ -152,21 +184,11 @@ inline const char* BenchLoadAtStart() {
   return load.c_str();
 }
 
-inline void RecordAim(const RatioReporter& reporter, const std::string& row, const std::string& aim, const char* ours,
-                      const char* peer, const std::string& peerLabel, AimKind kind = AimKind::kTime,
-                      const std::string& args = "", int threads = 1) {
+// Writes one row of the table, given its ratios; a speed row turns them over.
+inline void WriteAimRow(const std::string& row, const std::string& aim, AimKind kind, double median, double low,
+                        double high, size_t n, const std::string& peerLabel) {
   const char* path = std::getenv("ORVEX_BENCH_TABLE");
   if (path == nullptr || *path == '\0') return;
-  double median, low, high;
-  size_t n;
-  if (!RatioSpread(reporter, ours, peer, &median, &low, &high, &n, args, threads)) {
-    // Without repetitions the one run of each stands for itself.
-    const double m = reporter.NsPerItem(ours, args, threads);
-    const double p = reporter.NsPerItem(peer, args, threads);
-    if (m <= 0 || p <= 0) return;
-    median = low = high = m / p;
-    n = 1;
-  }
   if (kind == AimKind::kSpeed) {
     const double slowest = 1.0 / high;
     high = 1.0 / low;
@@ -178,4 +200,30 @@ inline void RecordAim(const RatioReporter& reporter, const std::string& row, con
   std::fprintf(f, "%s\t%s\t%s\t%.2f\t%.2f\t%.2f\t%zu\t%s\t%s\n", row.c_str(), aim.c_str(),
                kind == AimKind::kSpeed ? "speed" : "time", median, low, high, n, peerLabel.c_str(), BenchLoadAtStart());
   std::fclose(f);
+}
+
+inline void RecordAim(const RatioReporter& reporter, const std::string& row, const std::string& aim, const char* ours,
+                      const char* peer, const std::string& peerLabel, AimKind kind = AimKind::kTime,
+                      const std::string& args = "", int threads = 1) {
+  double median, low, high;
+  size_t n;
+  if (!RatioSpread(reporter, ours, peer, &median, &low, &high, &n, args, threads)) {
+    // Without repetitions the one run of each stands for itself.
+    const double m = reporter.NsPerItem(ours, args, threads);
+    const double p = reporter.NsPerItem(peer, args, threads);
+    if (m <= 0 || p <= 0) return;
+    median = low = high = m / p;
+    n = 1;
+  }
+  WriteAimRow(row, aim, kind, median, low, high, n, peerLabel);
+}
+
+// A row of the table from a run that measured ours and the peer in turn and gave the ratio itself.
+inline void RecordAlternatedAim(const RatioReporter& reporter, const std::string& row, const std::string& aim,
+                                const char* name, const std::string& peerLabel, const std::string& args = "",
+                                int threads = 1) {
+  double median, low, high;
+  size_t n;
+  if (AlternatedRatioSpread(reporter, name, &median, &low, &high, &n, args, threads))
+    WriteAimRow(row, aim, AimKind::kTime, median, low, high, n, peerLabel);
 }

@@ -1,15 +1,17 @@
 // Allocate+free of mixed small sizes through the engine's allocators, measured in the same run beside
 // glibc malloc, jemalloc and mimalloc on 1 and kParallelThreads threads. Each iteration takes a batch of blocks and
 // frees them in reverse order, the pattern engine code follows for temporary work. At the end the
-// program prints each allocator's time per pair as a ratio of the peers'. Run it on an idle machine:
-// the peers and ours share the run, but not the noise of other work.
+// program prints each allocator's time per pair as a ratio of the peers'; on one thread the default
+// allocator and glibc also run in turn, in short slices, for a ratio the machine's swings of speed leave
+// alone (see RunAlternated). Run it on an idle machine: the peers and ours share the run, but not the
+// noise of other work.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -591,6 +593,73 @@ void TempAllocator(benchmark::State& state) {
       [](void* p) { FreeWithLabel(p, kMemTempAlloc); });
 }
 
+// Ours and glibc in turn on one thread, in slices of kSliceBatches batches each (a millisecond or two),
+// the order turned every round. This machine's speed swings by up to twice over seconds, on every core
+// at once; repetitions seconds apart, as the rows above pair them, then meet two speeds, and single
+// ratios of one binary run from about 0.9 to 3.3. Slices this short see one speed on both sides. Each
+// side keeps its own working set and its own walk through the sizes, the same walk as the rows above.
+// Shorter slices cost ours its caches at every turn (at 512 batches the ratio read about 0.15 higher);
+// at this length each side's time per pair reads within a few per cent of its own row. On several
+// threads the slices would have to start together, and in step glibc's six threads took 23 ns a pair
+// against 17 to 20 in their own row, so the rows of several threads keep their own runs.
+constexpr int kSliceBatches = 4096;
+
+template <class PeerAlloc, class PeerFree, class OursAlloc, class OursFree>
+void RunAlternated(benchmark::State& state, PeerAlloc peerAlloc, PeerFree peerFree, OursAlloc oursAlloc,
+                   OursFree oursFree) {
+  using Clock = std::chrono::steady_clock;
+  EngineThreadScope scope;
+  void* peerSet[kWorkingSet];
+  void* oursSet[kWorkingSet];
+  for (int i = 0; i < kWorkingSet; ++i) {
+    peerSet[i] = peerAlloc(gSizes.values[(i * 131) & (kSizeCount - 1)]);
+    oursSet[i] = oursAlloc(gSizes.values[(i * 131) & (kSizeCount - 1)]);
+  }
+  void* blocks[kBatch];
+  size_t peerNext = 0, oursNext = 0;
+  // Times one slice of one side.
+  auto slice = [&blocks](size_t& next, auto& alloc, auto& release) {
+    const Clock::time_point start = Clock::now();
+    for (int b = 0; b < kSliceBatches; ++b) {
+      for (int i = 0; i < kBatch; ++i) {
+        blocks[i] = alloc(gSizes.values[(next + i) & (kSizeCount - 1)]);
+        asm volatile("" : : "r"(blocks[i]) : "memory");
+      }
+      for (int i = kBatch - 1; i >= 0; --i) release(blocks[i]);
+      next += kBatch;
+    }
+    return Clock::now() - start;
+  };
+  Clock::duration peerTime{}, oursTime{};
+  bool peerFirst = true;
+  for (auto _ : state) {
+    if (peerFirst) {
+      peerTime += slice(peerNext, peerAlloc, peerFree);
+      oursTime += slice(oursNext, oursAlloc, oursFree);
+    } else {
+      oursTime += slice(oursNext, oursAlloc, oursFree);
+      peerTime += slice(peerNext, peerAlloc, peerFree);
+    }
+    peerFirst = !peerFirst;
+  }
+  for (int i = kWorkingSet - 1; i >= 0; --i) {
+    oursFree(oursSet[i]);
+    peerFree(peerSet[i]);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kSliceBatches * kBatch);
+  const double pairs = double(state.iterations()) * kSliceBatches * kBatch;
+  if (peerTime.count() > 0) state.counters["ratio"] = double(oursTime.count()) / double(peerTime.count());
+  state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(oursTime).count() / pairs;
+  state.counters["glibc_ns"] = std::chrono::duration<double, std::nano>(peerTime).count() / pairs;
+}
+
+void DefaultAlternated(benchmark::State& state) {
+  RunAlternated(
+      state, [](size_t n) { return __libc_malloc(n); }, [](void* p) { __libc_free(p); },
+      [](size_t n) { return AllocateWithLabel(n, 16, kMemDefault, 0, "", __LINE__); },
+      [](void* p) { FreeWithLabel(p, kMemDefault); });
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
   const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc",
@@ -663,8 +732,13 @@ void PrintRatios(const RatioReporter& reporter) {
     for (const char* mine : {"alloc_free/default", "alloc_free/dynamic_heap"})
       PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
                            "alloc_free/glibc_atomic", "", threads);
-  RecordAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free/default", "alloc_free/glibc",
-            "glibc malloc/free");
+  std::printf("\nOurs and glibc in turn on one thread, slices of %d batches, as a ratio of glibc's\n", kSliceBatches);
+  PrintAlternatedRatioLine(reporter, "alloc_free_alternated/default, 1 thread(s)", "alloc_free_alternated/default");
+  // On one thread the aim is read from ours and glibc in turn, which see one speed of the machine.
+  RecordAlternatedAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free_alternated/default",
+                      "glibc malloc/free, in turn");
+  RecordAim(reporter, "  the same, ours and glibc in repetitions of their own", "-", "alloc_free/default",
+            "alloc_free/glibc", "glibc malloc/free");
   // A floor, not a reference: it keeps the statistics but takes no lock, writes no header and sets no
   // table bit, all of which the rules ask of the default allocator, so no allocator keeping them with
   // locked instructions meets it.
@@ -746,6 +820,7 @@ int main(int argc, char** argv) {
   Register("alloc_free/default", DefaultAllocator);
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);
+  benchmark::RegisterBenchmark("alloc_free_alternated/default", DefaultAlternated)->Threads(1)->UseRealTime();
 
   return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }
