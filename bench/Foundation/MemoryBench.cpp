@@ -600,8 +600,9 @@ void TempAllocator(benchmark::State& state) {
 // side keeps its own working set and its own walk through the sizes, the same walk as the rows above.
 // Shorter slices cost ours its caches at every turn (at 512 batches the ratio read about 0.15 higher);
 // at this length each side's time per pair reads within a few per cent of its own row. On several
-// threads the slices would have to start together, and in step glibc's six threads took 23 ns a pair
-// against 17 to 20 in their own row, so the rows of several threads keep their own runs.
+// threads the slices would have to start together, and in step glibc's six threads took 23 and 24 ns a
+// pair against 17 and 20 in their own row in the same processes, so the rows of several threads keep
+// their own runs.
 constexpr int kSliceBatches = 4096;
 
 template <class PeerAlloc, class PeerFree, class OursAlloc, class OursFree>
