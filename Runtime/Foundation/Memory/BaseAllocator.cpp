@@ -1,5 +1,11 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 
+bool BaseAllocator::GetPtrSizeIfContains(const void* p, size_t* size) const {
+  if (!Contains(p)) return false;
+  *size = GetPtrSize(p);
+  return true;
+}
+
 bool BaseAllocator::TryDeallocate(void* p) {
   if (!Contains(p)) return false;
   Deallocate(p);

@@ -23,6 +23,10 @@ class BaseAllocator : public NonCopyable {
   virtual size_t TryDeallocateBatch(void** blocks, size_t count);
   virtual bool Contains(const void* p) const = 0;
   virtual size_t GetPtrSize(const void* p) const = 0;
+  // Contains and GetPtrSize in one step, for a caller asking about a block that may be another
+  // thread's: the size is read only while the block cannot be freed. False when p is not this
+  // allocator's.
+  virtual bool GetPtrSizeIfContains(const void* p, size_t* size) const;
 
   virtual bool IsUsable() const { return true; }
   // Walks what the allocator owns and compares it with its statistics; false when anything disagrees.

@@ -40,6 +40,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
+  bool GetPtrSizeIfContains(const void* p, size_t* size) const override;
   // Walks the address tables: every count must be what its tables beneath hold, and the registered
   // blocks' headers must add up to the statistics.
   bool CheckIntegrity() override;

@@ -1503,6 +1503,20 @@ bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
 }
 
 template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::GetPtrSizeIfContains(const void* p, size_t* size) const {
+  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
+  Shard* shard = FindShard(p);
+  if (shard == nullptr) return false;
+  // Under the shard's hold the block's bit cannot be cleared, and its owner frees it to the system
+  // heap only after clearing it: the header is read while the block stands.
+  const Held held = Enter(*shard);
+  const bool contains = ContainsLocked(p);
+  if (contains) *size = SystemBlockHeader::RequestedSize(p);
+  Leave(held);
+  return contains;
+}
+
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
   const uint32_t a = Lower(p);
   const uint64_t* table = FindRootTable(Upper(p));

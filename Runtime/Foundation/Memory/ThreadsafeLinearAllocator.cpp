@@ -251,9 +251,10 @@ bool ThreadsafeLinearAllocator::OverflowOwns(const void* p) const {
   const uintptr_t maxDistance = m_MaxOverflowDistance.load();
   for (uintptr_t distance = kHeaderSize; distance <= maxDistance && distance <= address; distance += 16) {
     const void* raw = reinterpret_cast<const void*>(address - distance);
-    if (!overflow->Contains(raw)) continue;
-    // The header is read only once it is known to lie inside that live block.
-    if (overflow->GetPtrSize(raw) < distance) return false;
+    // The block found may be another thread's, freed at any moment: its size is read with the answer.
+    size_t size = 0;
+    if (!overflow->GetPtrSizeIfContains(raw, &size)) continue;
+    if (size < distance) return false;
     const uint64_t tag = TagOf(p).load(std::memory_order_relaxed);
     return (tag & kTagOverflowBit) != 0 && MarkerOf(tag) == kLiveMarker && DistanceOf(tag) == distance;
   }
