@@ -2,7 +2,7 @@
 
 bool BaseAllocator::GetPtrSizeIfContains(const void* p, size_t* size) const {
   if (!Contains(p)) return false;
-  *size = GetPtrSize(p);
+  if (size != nullptr) *size = GetPtrSize(p);
   return true;
 }
 

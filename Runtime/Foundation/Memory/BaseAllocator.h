@@ -25,7 +25,7 @@ class BaseAllocator : public NonCopyable {
   virtual size_t GetPtrSize(const void* p) const = 0;
   // Contains and GetPtrSize in one step, for a caller asking about a block that may be another
   // thread's: the size is read only while the block cannot be freed. False when p is not this
-  // allocator's.
+  // allocator's; a null size asks only whether it is.
   virtual bool GetPtrSizeIfContains(const void* p, size_t* size) const;
 
   virtual bool IsUsable() const { return true; }

@@ -1491,19 +1491,13 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
-  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
-  // be taken for the block it points into.
-  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
-  Shard* shard = FindShard(p);
-  if (shard == nullptr) return false;
-  const Held held = Enter(*shard);
-  const bool contains = ContainsLocked(p);
-  Leave(held);
-  return contains;
+  return GetPtrSizeIfContains(p, nullptr);
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::GetPtrSizeIfContains(const void* p, size_t* size) const {
+  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
+  // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   Shard* shard = FindShard(p);
   if (shard == nullptr) return false;
@@ -1511,7 +1505,7 @@ bool OrvexDefaultAllocator<LLAlloc>::GetPtrSizeIfContains(const void* p, size_t*
   // heap only after clearing it: the header is read while the block stands.
   const Held held = Enter(*shard);
   const bool contains = ContainsLocked(p);
-  if (contains) *size = SystemBlockHeader::RequestedSize(p);
+  if (contains && size != nullptr) *size = SystemBlockHeader::RequestedSize(p);
   Leave(held);
   return contains;
 }
