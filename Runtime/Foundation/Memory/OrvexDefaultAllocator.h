@@ -75,6 +75,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // biased to another thread, and the largest (see tSetAside).
   static constexpr int kMaxSetAside = 16;
   static constexpr size_t kMaxSetAsideSize = 1024;
+  // Leaves emptied and left linked where they hang, retired, per shard, oldest given up first. On a
+  // system heap full of holes a batch of blocks lands in leaves that hold nothing else, and the next
+  // batch lands in the same few dozen again: freed with the tables above it that it emptied, each such
+  // leaf was made anew a moment later through the system heap, and a pair there took 1.3 times as long
+  // as with its leaves retired. A retired table counts for nothing: not in its parent's count, not in
+  // the bookkeeping. A walk down that meets one, or a block landing in a retired leaf still
+  // remembered, takes it back in place. A retired table above the leaves stays linked while a retired
+  // table hangs beneath it, and goes with the last of them.
+  static constexpr int kRetiredLeavesPerShard = 64;
   // Whether the one lock is biased to a thread now (for diagnostics and tests, as UsesShardLocks).
   bool IsBiased() const { return m_Bias.owner.load(std::memory_order_relaxed) != nullptr; }
   // Whether the shard of p's range is biased to a thread now (as IsBiased).
@@ -97,7 +106,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // A region covers the 4 GiB of addresses that share the upper 32 bits. Table words: word 0 counts
   // what hangs beneath (a leaf: its set bits; any other table: its children), the rest point to the
   // next level (levels 1-3) or hold 32-bit masks of 16-byte slots (level 4). A table other than a
-  // region's first exists only while its count is above 0.
+  // region's first holds something only while its count is above 0; at 0 it is retired (see
+  // kRetiredLeavesPerShard): out of its parent's count and the bookkeeping as if freed, but still linked.
   struct Region {
     // Set once, when the region is claimed, and kept until the allocator goes: threads look regions
     // up without the structure lock. The upper half changes only while the region is empty and every
@@ -131,6 +141,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // system and taken again at the next block there. They are out of the bookkeeping bytes like any
   // freed table.
   static constexpr int kSpareTablesPerLevel = 4;
+  // A leaf's words past its masks: while it is linked, the tables above it (level 3, 2 and 1, from
+  // kLeafAbove on), so that its last block leaves without a walk down; while it is retired, its
+  // neighbours in the shard's list of retired leaves and an address it covers. The rest stay 0.
+  enum : size_t { kRetiredOlder = 9, kRetiredNewer = 10, kLeafAbove = 11, kRetiredAt = 14 };
 
   // The address space is split into shards by 64 MiB ranges, the unit in which the system heap maps
   // its arenas, so that threads allocating from their own arenas take locks of their own. A shard
@@ -181,13 +195,18 @@ class OrvexDefaultAllocator : public BaseAllocator {
     bool extraRegionClaimed = false;
     uint64_t* spareTables[kLevels] = {};
     int spareTableCount[kLevels] = {};
+    // The shard's retired leaves, linked through their own words (kRetiredOlder, kRetiredNewer).
+    uint64_t* retiredOldest = nullptr;
+    uint64_t* retiredNewest = nullptr;
+    int retiredCount = 0;
     PathCacheEntry pathCache[kPathCacheSize];
     // The leaf that the last block in it emptied, left linked and remembered, with the tables above
     // it that it emptied too: a block made and freed alone in its addresses, again and again, would
     // otherwise cost tables freed and taken anew on every pair. Their bytes are out of the bookkeeping
-    // as if freed. Only the short way into a remembered leaf takes it back; any walk down the shard's
-    // tables, a check and a region's hand-over free it first, so walks and counts never meet an empty
-    // table.
+    // as if freed, but unlike a retired leaf's tables they stay in their parents' counts and the leaf
+    // stays remembered. Only the short way into a remembered leaf takes it back; any walk down the
+    // shard's tables, a check and a region's hand-over retire it first, so that no walk meets an empty
+    // table that its parent counts.
     uint64_t* parkedLeaf = nullptr;
     const void* parkedAt = nullptr;
     uint64_t parkedBytes = 0;
@@ -350,8 +369,21 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) void ParkLoopLeaf();
   // How many of root's children are level-1 tables parked by the shards, which hold nothing.
   int ParkedBeneath(const uint64_t* root) const;
-  // Frees the tables on p's path that hold nothing, up to the region's first table.
+  // Retires the tables on p's path that hold nothing, up to the region's first table.
   void FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p);
+  // The emptied leaf at the end of path joins the shard's retired leaves, the oldest given up when
+  // there are too many.
+  void RetireLeaf(Shard& shard, uint64_t* const* path, const void* p);
+  // A retired table taken back in place by a walk down, which counts it in its parent.
+  void ReviveTable(Shard& shard, uint64_t* table, int level);
+  // A retired leaf still remembered taken back, with the retired tables above it, counted up to the
+  // first table in use.
+  void ReviveRetiredLeaf(Shard& shard, uint64_t* leaf);
+  void UnlinkRetiredLeaf(Shard& shard, uint64_t* leaf);
+  // A retired leaf unlinked and freed, with each retired table above it that holds no other table.
+  void GiveUpRetiredLeaf(Shard& shard, uint64_t* leaf);
+  void GiveUpRetiredLeaves(Shard& shard);
+  static bool HasLinkedChild(const uint64_t* table, int level);
   inline __attribute__((always_inline)) void SubtractBlock(Held held, Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it
@@ -363,8 +395,12 @@ class OrvexDefaultAllocator : public BaseAllocator {
   template <class Visit>
   bool ForEachClaimedRegion(Visit visit);
   uint64_t* NewTable(Shard& shard, int level);
-  // p: an address the table covers (the block whose going emptied it).
+  // p: an address the table covers (the block whose going emptied it). TakeTableOut does what the
+  // table's going means to its shard (its bytes, the paths through it); ReleaseTable gives the memory
+  // up, to the reserve, the shard's spares or the system heap.
   void FreeTable(Shard& shard, uint64_t* table, int level, const void* p);
+  void TakeTableOut(Shard& shard, const uint64_t* table, int level, const void* p, bool forgetPaths = true);
+  void ReleaseTable(Shard& shard, uint64_t* table, int level);
   void AddChild(uint64_t* parent, int level);
   // The parent's count after the child is taken away.
   uint64_t RemoveChild(uint64_t* parent, int level);
@@ -374,8 +410,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool EnsureFreeRegion();
   void FreeTree(uint64_t* table, int level);
   // Adds the blocks beneath one table to the sums; false when a count disagrees with what it counts.
+  // path: the tables above, filled in on the way down.
   bool CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes, uint64_t* blocks,
-                  uint64_t* tableBytes) const;
+                  uint64_t* tableBytes, uint64_t* retired, const uint64_t** path) const;
+  // A retired table: nothing registered beneath it, only retired tables hanging from it, at least one
+  // of them unless it is a leaf; its leaves added to retired.
+  bool CheckRetired(const uint64_t* table, int level, uintptr_t address, uint64_t* retired,
+                    const uint64_t** path) const;
+  // A leaf's words past its masks, as kLeafAbove tells.
+  static bool LeafWordsMatch(const uint64_t* leaf, const uint64_t* const* path, uintptr_t address, bool retired);
 
   // Whether the shards' locks guard the shards (threads have met on the allocator) or the one lock
   // guards everything. The thread that turns it to the shards' way does so holding the one lock, and

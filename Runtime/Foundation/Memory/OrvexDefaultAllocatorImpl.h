@@ -231,12 +231,23 @@ inline __attribute__((always_inline)) uint64_t* OrvexDefaultAllocator<LLAlloc>::
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level, const void* p) {
+  TakeTableOut(shard, table, level, p);
+  ReleaseTable(shard, table, level);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::TakeTableOut(Shard& shard, const uint64_t* table, int level, const void* p,
+                                                  bool forgetPaths) {
   // Remembered paths through this table go with it.
-  ForgetPaths(shard, table, level, p);
+  if (forgetPaths) ForgetPaths(shard, table, level, p);
   if (table == shard.reparkLeaf) shard.reparkLeaf = nullptr;
   ForgetLoopLeaf();
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
                          std::memory_order_relaxed);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ReleaseTable(Shard& shard, uint64_t* table, int level) {
   if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
     AllocatorLock::AutoLock lock(m_StructureLock);
     uint64_t* expected = nullptr;
@@ -793,8 +804,13 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
   // walks a region while its upper half changes. An emptied region has nothing beneath its first
   // table and no path remembered through it (its tables took their paths along when they went).
   const bool oneLockTaken = EnterAll();
-  // A parked level-1 table is still linked and in its region's count: it goes for good first.
-  for (Shard& shard : m_Shards) FreeParked(shard);
+  // A parked level-1 table is still linked and in its region's count: it goes for good first. Retired
+  // tables go too, to leave the region's first table with nothing linked: they would otherwise be
+  // taken back for addresses of the new upper half, whose ranges other shards may own.
+  for (Shard& shard : m_Shards) {
+    FreeParked(shard);
+    GiveUpRetiredLeaves(shard);
+  }
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
     ForEachClaimedRegion([upper](Region& r) {
@@ -810,7 +826,12 @@ template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
-    if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
+    if (__builtin_expect(leaf[0] == 0, 0)) {
+      if (leaf == shard.parkedLeaf)
+        Unpark(shard);
+      else
+        ReviveRetiredLeaf(shard, leaf);
+    }
     SetLeafBit(leaf, p);
     return kBitSet;
   }
@@ -829,20 +850,28 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
     if (table == nullptr) {
       table = NewTable(shard, level);
       if (table == nullptr) {
-        // Tables made on the way down hold nothing yet: take them back so none is left empty.
+        // Tables made or taken back on the way down hold nothing yet: out again, so that none is
+        // counted empty. One with retired tables beneath stays linked, retired, for them.
         for (int up = level - 1; up >= 1 && path[up][0] == 0; --up) {
-          FreeTable(shard, path[up], up, p);
-          path[up - 1][Index(a, up - 1)] = 0;
+          TakeTableOut(shard, path[up], up, p);
           RemoveChild(path[up - 1], up - 1);
+          if (HasLinkedChild(path[up], up)) continue;
+          path[up - 1][Index(a, up - 1)] = 0;
+          ReleaseTable(shard, path[up], up);
         }
         return kBitFailed;
       }
       slot = reinterpret_cast<uintptr_t>(table);
       AddChild(path[level - 1], level - 1);
+    } else if (table[0] == 0) {
+      // Retired: back where it hangs. (No walk meets the parked leaf, freed above.)
+      ReviveTable(shard, table, level);
+      AddChild(path[level - 1], level - 1);
     }
     path[level] = table;
   }
   uint64_t* leaf = path[kLevels - 1];
+  for (int level = 0; level < 3; ++level) leaf[kLeafAbove + level] = reinterpret_cast<uintptr_t>(path[2 - level]);
   SetLeafBit(leaf, p);
   const uintptr_t key = PathKey(p);
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
@@ -873,6 +902,16 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryCl
     LeafMask(cachedLeaf, a) &= ~BitOf(a);
     cachedLeaf[0] = 0;
     Park(shard, cachedLeaf, shard.reparkAbove, p);
+    return true;
+  }
+  // The last block of another remembered leaf: the leaf knows the tables above it.
+  if (cachedLeaf != nullptr && cachedLeaf[0] == 1 && (LeafMask(cachedLeaf, a) & BitOf(a)) != 0) {
+    FreeParked(shard);
+    LeafMask(cachedLeaf, a) &= ~BitOf(a);
+    cachedLeaf[0] = 0;
+    uint64_t* above[3];
+    for (int level = 0; level < 3; ++level) above[2 - level] = reinterpret_cast<uint64_t*>(cachedLeaf[kLeafAbove + level]);
+    Park(shard, cachedLeaf, above, p);
     return true;
   }
   return TryClearBitSlow(shard, p);
@@ -955,13 +994,107 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::ParkL
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeEmptiedPath(Shard& shard, uint64_t* const* path, const void* p) {
-  // Emptied tables go, up to the region's first table, which stays with its region.
-  const uint32_t a = Lower(p);
+  // Emptied tables go out, up to the region's first table, which stays with its region; they stay
+  // linked, retired, with the leaf.
+  if (path[kLevels - 1][0] != 0) return;
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
-    FreeTable(shard, path[level], level, p);
-    path[level - 1][Index(a, level - 1)] = 0;
+    // The leaf stays remembered: a block landing in it again takes it back without the walk.
+    TakeTableOut(shard, path[level], level, p, level + 1 != int(kLevels));
     RemoveChild(path[level - 1], level - 1);
   }
+  RetireLeaf(shard, path, p);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::RetireLeaf(Shard& shard, uint64_t* const* path, const void* p) {
+  uint64_t* leaf = path[kLevels - 1];
+  leaf[kRetiredAt] = reinterpret_cast<uintptr_t>(p);
+  leaf[kRetiredOlder] = reinterpret_cast<uintptr_t>(shard.retiredNewest);
+  leaf[kRetiredNewer] = 0;
+  if (shard.retiredNewest != nullptr)
+    shard.retiredNewest[kRetiredNewer] = reinterpret_cast<uintptr_t>(leaf);
+  else
+    shard.retiredOldest = leaf;
+  shard.retiredNewest = leaf;
+  if (++shard.retiredCount > kRetiredLeavesPerShard) GiveUpRetiredLeaf(shard, shard.retiredOldest);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::UnlinkRetiredLeaf(Shard& shard, uint64_t* leaf) {
+  uint64_t* older = reinterpret_cast<uint64_t*>(leaf[kRetiredOlder]);
+  uint64_t* newer = reinterpret_cast<uint64_t*>(leaf[kRetiredNewer]);
+  if (older != nullptr)
+    older[kRetiredNewer] = reinterpret_cast<uintptr_t>(newer);
+  else
+    shard.retiredOldest = newer;
+  if (newer != nullptr)
+    newer[kRetiredOlder] = reinterpret_cast<uintptr_t>(older);
+  else
+    shard.retiredNewest = older;
+  shard.retiredCount -= 1;
+  // In use again or freed: only the tables above stay.
+  leaf[kRetiredOlder] = leaf[kRetiredNewer] = leaf[kRetiredAt] = 0;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ReviveTable(Shard& shard, uint64_t* table, int level) {
+  ForgetLoopLeaf();
+  if (level + 1 == int(kLevels)) UnlinkRetiredLeaf(shard, table);
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + kTableWords[level] * 8,
+                         std::memory_order_relaxed);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void OrvexDefaultAllocator<LLAlloc>::ReviveRetiredLeaf(Shard& shard, uint64_t* leaf) {
+  // Off the list first: retiring the parked leaf may give the oldest up.
+  UnlinkRetiredLeaf(shard, leaf);
+  // The parked path may share tables with this one, whose bytes it took out on the parked leaf's
+  // account: it retires first, as before any walk.
+  FreeParked(shard);
+  ForgetLoopLeaf();
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + kTableWords[kLevels - 1] * 8,
+                         std::memory_order_relaxed);
+  // Each table above counts the one beneath; a retired one is taken back with it, up to one in use.
+  for (int level = 2;; --level) {
+    uint64_t* table = reinterpret_cast<uint64_t*>(leaf[kLeafAbove + (2 - level)]);
+    const bool retired = level > 0 && table[0] == 0;
+    AddChild(table, level);
+    if (!retired) break;
+    shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + kTableWords[level] * 8,
+                           std::memory_order_relaxed);
+  }
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::HasLinkedChild(const uint64_t* table, int level) {
+  if (level + 1 == int(kLevels)) return false;
+  for (size_t word = 1; word < kTableWords[level]; ++word)
+    if (table[word] != 0) return true;
+  return false;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::GiveUpRetiredLeaf(Shard& shard, uint64_t* leaf) {
+  uint64_t* path[kLevels];
+  for (int level = 0; level < 3; ++level) path[2 - level] = reinterpret_cast<uint64_t*>(leaf[kLeafAbove + level]);
+  path[kLevels - 1] = leaf;
+  const void* at = reinterpret_cast<const void*>(leaf[kRetiredAt]);
+  const uint32_t a = Lower(at);
+  UnlinkRetiredLeaf(shard, leaf);
+  for (int level = 0; level < 3; ++level) leaf[kLeafAbove + level] = 0;
+  ForgetPaths(shard, leaf, int(kLevels) - 1, at);
+  // Out of every count and path already: unlinked and freed, and each retired table above that has
+  // nothing else hanging from it. A table in use, or holding other retired ones, stays.
+  for (int level = int(kLevels) - 1; level >= 1; --level) {
+    if (path[level][0] != 0 || HasLinkedChild(path[level], level)) break;
+    path[level - 1][Index(a, level - 1)] = 0;
+    ReleaseTable(shard, path[level], level);
+  }
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::GiveUpRetiredLeaves(Shard& shard) {
+  while (shard.retiredOldest != nullptr) GiveUpRetiredLeaf(shard, shard.retiredOldest);
 }
 
 template <class LLAlloc>
@@ -999,7 +1132,12 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   const Held held = Enter(shard);
   uint64_t* const leaf = CachedLeaf(shard, p);
   if (leaf != nullptr && (HeldAlone(held) || TakeHeadroom(shard, size))) {
-    if (__builtin_expect(leaf == shard.parkedLeaf, 0)) Unpark(shard);
+    if (__builtin_expect(leaf[0] == 0, 0)) {
+      if (leaf == shard.parkedLeaf)
+        Unpark(shard);
+      else
+        ReviveRetiredLeaf(shard, leaf);
+    }
     SetLeafBit(leaf, p);
     const bool alone = AddAllocatedBytes(held, shard, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -1167,7 +1305,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Register16(void* raw, size_t size) {
   if (__builtin_expect(EnterBiased(self), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
     if (__builtin_expect(alone.key == PathKey(user), 1)) {
-      // At 0, the leaf is parked: taken back here only when it is the loop leaf.
+      // At 0, the leaf is parked or retired: taken back here only when it is the loop leaf.
       if (__builtin_expect(alone.leaf[0] == 0, 0)) {
         if (alone.leaf != m_LoopLeaf) goto notShort;
         Unpark(*m_LoopShard);
@@ -1193,7 +1331,8 @@ __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOnOwnSha
   if (Shard* const shard = EnterOwnShard(user, self)) {
     uint64_t* const leaf = CachedLeaf(*shard, user);
     ThreadRun& run = tRun;
-    if (__builtin_expect(leaf != nullptr && leaf != shard->parkedLeaf && int64_t(size) <= shard->headroom &&
+    // An empty leaf, parked or retired, goes the general way.
+    if (__builtin_expect(leaf != nullptr && leaf[0] != 0 && int64_t(size) <= shard->headroom &&
                              run.allocator == this && run.turn == m_ShardedTurns.load(std::memory_order_relaxed) &&
                              run.count + 1 < kRunBackToOneLock,
                          1)) {
@@ -1218,10 +1357,10 @@ __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterAlone(vo
   // alone while the shards' way keeps it.
   if (__builtin_expect(EnterBiased() || (m_OneLock.LooksFree() && m_OneLock.TryLock()), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
-    // A remembered leaf without blocks is a shard's parked one, which the shard takes back.
+    // A remembered leaf without blocks is a shard's parked one, which the shard takes back, or retired.
     if (alone.key == PathKey(user)) {
       if (__builtin_expect(alone.leaf[0] == 0, 0)) {
-        // Only a parked leaf is remembered empty; another shard's goes through the shard.
+        // The last shard's parked leaf is taken back here; anything else goes through the shard.
         Shard* const shard = m_AloneShard;
         if (shard == nullptr || alone.leaf != shard->parkedLeaf) goto throughShard;
         Unpark(*shard);
@@ -1550,9 +1689,11 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryDe
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes,
-                                                uint64_t* blocks, uint64_t* tableBytes) const {
+                                                uint64_t* blocks, uint64_t* tableBytes, uint64_t* retired,
+                                                const uint64_t** path) const {
   // Address bits below each level's index: 25, 18, 13 and 9; a leaf word's bits are 16-byte slots.
   static constexpr int kShift[kLevels] = {25, 18, 13, 9};
+  path[level] = table;
   *tableBytes += kTableWords[level] * 8;
   uint64_t counted = 0;
   if (level + 1 == int(kLevels)) {
@@ -1565,9 +1706,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
         *bytes += SystemBlockHeader::RequestedSize(user);
       }
     }
-    // Past the masks the leaf holds nothing.
-    for (size_t word = 9; word < kTableWords[level]; ++word)
-      if (table[word] != 0) return false;
+    if (!LeafWordsMatch(table, path, address, false)) return false;
     *blocks += counted;
     return counted == table[0];
   }
@@ -1575,21 +1714,62 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
     const uintptr_t base = address | (uintptr_t(word - 1) << kShift[level]);
     const uint64_t* child = Child(table, word);
     if (child == nullptr) continue;
-    if (child[0] == 0 || !CheckTable(child, level + 1, base, bytes, blocks, tableBytes)) return false;
+    if (child[0] == 0) {
+      if (!CheckRetired(child, level + 1, base, retired, path)) return false;
+      continue;
+    }
+    if (!CheckTable(child, level + 1, base, bytes, blocks, tableBytes, retired, path)) return false;
     counted += 1;
   }
   return counted == table[0];
 }
 
 template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::CheckRetired(const uint64_t* table, int level, uintptr_t address,
+                                                  uint64_t* retired, const uint64_t** path) const {
+  static constexpr int kShift[kLevels] = {25, 18, 13, 9};
+  path[level] = table;
+  if (table[0] != 0) return false;
+  if (level + 1 == int(kLevels)) {
+    for (size_t index = 0; index < 16; ++index)
+      if (LeafMask(table, index) != 0) return false;
+    if (!LeafWordsMatch(table, path, address, true)) return false;
+    *retired += 1;
+    return true;
+  }
+  bool any = false;
+  for (size_t word = 1; word < kTableWords[level]; ++word) {
+    const uint64_t* child = Child(table, word);
+    if (child == nullptr) continue;
+    if (!CheckRetired(child, level + 1, address | (uintptr_t(word - 1) << kShift[level]), retired, path)) return false;
+    any = true;
+  }
+  return any;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::LeafWordsMatch(const uint64_t* leaf, const uint64_t* const* path,
+                                                    uintptr_t address, bool retired) {
+  for (int level = 0; level < 3; ++level)
+    if (leaf[kLeafAbove + level] != reinterpret_cast<uintptr_t>(path[2 - level])) return false;
+  // A retired leaf's address is one of its own 8 KiB; its neighbours are checked by the list's walk.
+  if (retired ? (leaf[kRetiredAt] >> 13) != (address >> 13)
+              : leaf[kRetiredOlder] != 0 || leaf[kRetiredNewer] != 0 || leaf[kRetiredAt] != 0)
+    return false;
+  for (size_t word = kRetiredAt + 1; word < kTableWords[kLevels - 1]; ++word)
+    if (leaf[word] != 0) return false;
+  return true;
+}
+
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   // Every lock, then the structure, in the order the allocator nests them.
   const bool oneLockTaken = EnterAll();
-  // The check counts linked tables: parked ones go for good first, as their bookkeeping already has.
+  // The check counts the tables in use: parked ones retire first, as their bookkeeping already has.
   for (Shard& shard : m_Shards) FreeParked(shard);
   m_StructureLock.Lock();
   uint64_t bytes = 0, rootBytes = 0;
-  uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};
+  uint64_t blocks[kShards] = {}, tableBytes[kShards] = {}, retired[kShards] = {};
   bool ok = true;
   auto check = [&](const Region& region) {
     const uint64_t* root = region.table.load(std::memory_order_relaxed);
@@ -1606,7 +1786,12 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
         break;
       }
       const int shard = int(owner - m_Shards);
-      ok = child[0] != 0 && CheckTable(child, 1, base, &bytes, &blocks[shard], &tableBytes[shard]);
+      const uint64_t* path[kLevels] = {root};
+      if (child[0] == 0) {
+        ok = CheckRetired(child, 1, base, &retired[shard], path);
+        continue;
+      }
+      ok = CheckTable(child, 1, base, &bytes, &blocks[shard], &tableBytes[shard], &retired[shard], path);
       children += 1;
     }
     ok = ok && children == RootCount(root);
@@ -1623,6 +1808,12 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   for (int i = 0; i < kShards; ++i) {
     blockSum += blocks[i];
     ok = ok && tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
+    // Every retired leaf is on its shard's list, and nothing else is.
+    uint64_t listed = 0;
+    for (const uint64_t* leaf = m_Shards[i].retiredOldest; leaf != nullptr && listed <= retired[i];
+         leaf = reinterpret_cast<const uint64_t*>(leaf[kRetiredNewer]))
+      listed += 1;
+    ok = ok && retired[i] == uint64_t(m_Shards[i].retiredCount) && listed == retired[i];
   }
   ok = ok && blockSum == uint64_t(GetNumberOfAllocations());
   // The headroom handed out and the pool's are exactly the room below the peak (none under the one

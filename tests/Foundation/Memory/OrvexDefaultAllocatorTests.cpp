@@ -252,6 +252,154 @@ TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepi
   std::free(base);
 }
 
+// As NamedRawHeap, with the tables it hands out counted while they are out, and a switch that makes
+// every table fail.
+struct CountedTablesHeap {
+  static inline char* next = nullptr;
+  static inline char* span = nullptr;
+  static inline size_t spanSize = 0;
+  static inline int tablesOut = 0;
+  static inline bool tablesFail = false;
+  static void* Malloc(size_t) { return next; }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p >= span && p < span + spanSize) return;
+    tablesOut -= 1;
+    std::free(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) {
+    if (tablesFail) return nullptr;
+    tablesOut += 1;
+    return std::calloc(count, size);
+  }
+};
+
+// A span of 2 MiB aligned to its size, in the counted heap, for as long as the test lasts.
+struct CountedSpan {
+  static constexpr size_t kSize = size_t(2) << 20, kLeaf = 8192, kLevel2 = 256 * 1024;
+  char* base = static_cast<char*>(std::aligned_alloc(kSize, kSize));
+  CountedSpan() {
+    CountedTablesHeap::span = base;
+    CountedTablesHeap::spanSize = kSize;
+    CountedTablesHeap::tablesOut = 0;
+    CountedTablesHeap::tablesFail = false;
+  }
+  ~CountedSpan() { std::free(base); }
+  // The block whose raw block starts at offset (a 16-aligned raw block gets an 8-byte pad and the header).
+  void* Place(size_t offset) const {
+    CountedTablesHeap::next = base + offset;
+    return base + offset + 16;
+  }
+};
+
+TEST(OrvexDefaultAllocator, LeavesEmptiedAgainAndAgainKeepTheBookkeepingExactAndTheirTablesBounded) {
+  // Batches of blocks alone in their leaves, over several level-2 ranges, freed in several orders and
+  // made again in the same leaves and in others: more leaves than a shard keeps retired, more than it
+  // remembers. The bookkeeping follows the live blocks alone at every step, and the tables kept for
+  // emptied leaves stay within what a shard may keep, whatever came and went before.
+  using Allocator = OrvexDefaultAllocator<CountedTablesHeap>;
+  CountedSpan span;
+  ASSERT_NE(span.base, nullptr);
+  constexpr int kLeaves = 2 * Allocator::kRetiredLeavesPerShard;
+  {
+    Allocator allocator("counted");
+    std::vector<const void*> live;
+    // The anchor keeps the level-1 table in use throughout.
+    void* anchor = span.Place(0);
+    ASSERT_EQ(allocator.Allocate(40, 16), anchor);
+    live.push_back(anchor);
+    for (int round = 0; round < 6; ++round) {
+      // Leaf i of the batch: one of 224 leaves past the first level-2 range, moved on by a few
+      // leaves each round, so that later rounds meet retired leaves and new ones.
+      std::vector<void*> batch;
+      for (int i = 0; i < kLeaves; ++i) {
+        const size_t leaf = size_t(32 + (i * 37 + round * 5) % 224);
+        void* expected = span.Place(leaf * CountedSpan::kLeaf + size_t(i % 4) * 512);
+        void* p = i % 2 == 0 ? allocator.Allocate16(40) : allocator.Allocate(40, 16);
+        ASSERT_EQ(p, expected) << "round " << round << " block " << i;
+        batch.push_back(p);
+        live.push_back(p);
+      }
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live)) << "round " << round;
+      EXPECT_TRUE(allocator.CheckIntegrity()) << "round " << round;
+      // Freed forwards, backwards, or every other one first.
+      std::vector<size_t> order(batch.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      if (round % 3 == 1) std::reverse(order.begin(), order.end());
+      if (round % 3 == 2)
+        std::stable_partition(order.begin(), order.end(), [](size_t i) { return i % 2 == 0; });
+      for (size_t k = 0; k < order.size(); ++k) {
+        void* p = batch[order[k]];
+        ASSERT_TRUE(k % 2 == 0 ? allocator.TryDeallocateDirect(p) : allocator.TryDeallocate(p)) << "round " << round;
+        live.erase(std::find(live.begin(), live.end(), p));
+        if (k % 16 == 5) {
+          EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live)) << "round " << round << " free " << k;
+          EXPECT_FALSE(allocator.Contains(p));
+        }
+      }
+      for (void* p : batch) EXPECT_FALSE(allocator.Contains(p)) << "round " << round;
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live)) << "round " << round;
+      EXPECT_TRUE(allocator.CheckIntegrity()) << "round " << round;
+      // What is left: the anchor's path, the retired leaves and the range tables above them, the
+      // spares and the reserve; not the batch's leaves, twice as many as a shard keeps retired.
+      EXPECT_LE(CountedTablesHeap::tablesOut, Allocator::kRetiredLeavesPerShard + 32) << "round " << round;
+    }
+    ASSERT_TRUE(allocator.TryDeallocate(const_cast<void*>(live[0])));
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  // Retired tables included, every table went back with the allocator.
+  EXPECT_EQ(CountedTablesHeap::tablesOut, 0);
+}
+
+TEST(OrvexDefaultAllocator, ABlockWhoseLeafCannotBeHadLeavesRetiredTablesForTheirLeaves) {
+  // A leaf emptied alone in its level-2 range retires with that range's table. A block in another
+  // leaf of the range takes the range's table back on the way down, and when its own leaf cannot be
+  // had, the range's table goes out again but stays linked for the retired leaf beneath it.
+  using Allocator = OrvexDefaultAllocator<CountedTablesHeap>;
+  CountedSpan span;
+  ASSERT_NE(span.base, nullptr);
+  constexpr size_t kRange = 3 * CountedSpan::kLevel2;
+  {
+    Allocator allocator("counted");
+    std::vector<const void*> live;
+    void* anchor = span.Place(0);
+    ASSERT_EQ(allocator.Allocate(40, 16), anchor);
+    live.push_back(anchor);
+    void* first = span.Place(kRange);
+    ASSERT_EQ(allocator.Allocate(40, 16), first);
+    ASSERT_TRUE(allocator.TryDeallocate(first));
+    // The first block's leaf is parked; a block elsewhere retires it with its range's table.
+    void* elsewhere = span.Place(CountedSpan::kLeaf);
+    ASSERT_EQ(allocator.Allocate(40, 16), elsewhere);
+    live.push_back(elsewhere);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live));
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    CountedTablesHeap::tablesFail = true;
+    void* second = span.Place(kRange + 5 * CountedSpan::kLeaf);
+    EXPECT_EQ(allocator.Allocate(40, 16), nullptr);
+    CountedTablesHeap::tablesFail = false;
+    EXPECT_FALSE(allocator.Contains(second));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live));
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    // Both leaves of the range serve again, the retired one taken back.
+    span.Place(kRange + 5 * CountedSpan::kLeaf);
+    ASSERT_EQ(allocator.Allocate(40, 16), second);
+    live.push_back(second);
+    span.Place(kRange);
+    ASSERT_EQ(allocator.Allocate(40, 16), first);
+    live.push_back(first);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live));
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    for (const void* p : live) ASSERT_TRUE(allocator.TryDeallocate(const_cast<void*>(p)));
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  EXPECT_EQ(CountedTablesHeap::tablesOut, 0);
+}
+
 TEST(OrvexDefaultAllocator, FreesInAnyOrderKeepRememberedLeavesTrue) {
   // Frees that walk the table remember the leaf they leave behind; a leaf emptied later, and its table
   // handed to other addresses, must not be reached through such a memory. Blocks span far more leaves
