@@ -1009,11 +1009,12 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     ~Unmap() { munmap(memory, MeetingHeap::kArenaSize); }
   } unmap{memory};
   // Leaves of their own for the placed blocks, in one shard: more of them than a shard keeps spare, so
-  // that one needs a table from the heap whatever the shard kept from the blocks before.
-  constexpr int kPlaced = 8;
+  // that one needs a table from the heap whatever the shard kept from the blocks before. New leaves in
+  // each cycle: the last cycle's are kept retired, and would serve again without a table.
+  constexpr int kPlaced = 8, kCycles = 2;
   char* const placedAt =
       reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF});
-  ASSERT_LE(placedAt + kPlaced * 0x2000, MeetingHeap::arena + MeetingHeap::kArenaSize);
+  ASSERT_LE(placedAt + kCycles * kPlaced * 0x2000, MeetingHeap::arena + MeetingHeap::kArenaSize);
   MeetingAllocator allocator("test");
   constexpr int kThreads = 6, kBlocks = 200, kRounds = 20, kKept = 300;
   std::vector<void*> kept;
@@ -1023,7 +1024,7 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     keptBytes += 32 + i;
   }
   EXPECT_FALSE(allocator.UsesShardLocks());
-  for (int cycle = 1; cycle <= 2; ++cycle) {
+  for (int cycle = 1; cycle <= kCycles; ++cycle) {
     auto sizeOf = [cycle](int t, int i) { return size_t(cycle * (16 + (t * 7919 + i * 104729) % 700)); };
     uint64_t held = 0;
     for (int t = 0; t < kThreads; ++t)
@@ -1041,7 +1042,7 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
         if (t == 0) {
           void* placed[kPlaced];
           for (int i = 0; i < kPlaced; ++i) {
-            MeetingHeap::place = placedAt + i * 0x2000;
+            MeetingHeap::place = placedAt + ((cycle - 1) * kPlaced + i) * 0x2000;
             placed[i] = allocator.Allocate(16, 16);
           }
           MeetingHeap::place = nullptr;
