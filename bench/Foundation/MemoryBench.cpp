@@ -605,35 +605,11 @@ void TempAllocator(benchmark::State& state) {
 // their own runs.
 constexpr int kSliceBatches = 4096;
 
-// A system heap full of holes, as a program that has run for a while leaves it: 20,000 blocks of 8 to
-// 600 bytes taken from glibc and every other one given back, the rest kept until the run ends. Both
-// sides' batches then land in holes spread over megabytes, ours in address-table leaves that hold
-// nothing else.
-struct ScatteredHeap {
-  std::vector<void*> kept;
-  ScatteredHeap() {
-    std::mt19937 rng(7);
-    std::vector<void*> taken(20000);
-    for (void*& p : taken) p = __libc_malloc(8 + rng() % 593);
-    for (size_t i = 0; i < taken.size(); ++i) {
-      if (i % 2 == 1)
-        __libc_free(taken[i]);
-      else
-        kept.push_back(taken[i]);
-    }
-  }
-  ~ScatteredHeap() {
-    for (void* p : kept) __libc_free(p);
-  }
-};
-
 template <class PeerAlloc, class PeerFree, class OursAlloc, class OursFree>
 void RunAlternated(benchmark::State& state, PeerAlloc peerAlloc, PeerFree peerFree, OursAlloc oursAlloc,
-                   OursFree oursFree, bool scattered = false) {
+                   OursFree oursFree) {
   using Clock = std::chrono::steady_clock;
   EngineThreadScope scope;
-  std::vector<ScatteredHeap> holes;
-  if (scattered) holes.emplace_back();
   void* peerSet[kWorkingSet];
   void* oursSet[kWorkingSet];
   for (int i = 0; i < kWorkingSet; ++i) {
@@ -683,13 +659,6 @@ void DefaultAlternated(benchmark::State& state) {
       state, [](size_t n) { return __libc_malloc(n); }, [](void* p) { __libc_free(p); },
       [](size_t n) { return AllocateWithLabel(n, 16, kMemDefault, 0, "", __LINE__); },
       [](void* p) { FreeWithLabel(p, kMemDefault); });
-}
-
-void DefaultAlternatedScattered(benchmark::State& state) {
-  RunAlternated(
-      state, [](size_t n) { return __libc_malloc(n); }, [](void* p) { __libc_free(p); },
-      [](size_t n) { return AllocateWithLabel(n, 16, kMemDefault, 0, "", __LINE__); },
-      [](void* p) { FreeWithLabel(p, kMemDefault); }, true);
 }
 
 void PrintRatios(const RatioReporter& reporter) {
@@ -766,14 +735,11 @@ void PrintRatios(const RatioReporter& reporter) {
                            "alloc_free/glibc_atomic", "", threads);
   std::printf("\nOurs and glibc in turn on one thread, slices of %d batches, as a ratio of glibc's\n", kSliceBatches);
   PrintAlternatedRatioLine(reporter, "alloc_free_alternated/default, 1 thread(s)", "alloc_free_alternated/default");
-  PrintAlternatedRatioLine(reporter, "the same on a heap full of holes", "alloc_free_alternated/default_scattered");
   // On one thread the aim is read from ours and glibc in turn, which see one speed of the machine.
   RecordAlternatedAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free_alternated/default",
                       "glibc malloc/free, in turn");
   RecordAim(reporter, "  the same, ours and glibc in repetitions of their own", "-", "alloc_free/default",
             "alloc_free/glibc", "glibc malloc/free");
-  RecordAlternatedAim(reporter, "  the same in turn, on a heap full of holes", "-",
-                      "alloc_free_alternated/default_scattered", "glibc malloc/free, in turn");
   // A floor, not a reference: it keeps the statistics but takes no lock, writes no header and sets no
   // table bit, all of which the rules ask of the default allocator, so no allocator keeping them with
   // locked instructions meets it.
@@ -856,9 +822,6 @@ int main(int argc, char** argv) {
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);
   benchmark::RegisterBenchmark("alloc_free_alternated/default", DefaultAlternated)->Threads(1)->UseRealTime();
-  benchmark::RegisterBenchmark("alloc_free_alternated/default_scattered", DefaultAlternatedScattered)
-      ->Threads(1)
-      ->UseRealTime();
 
   return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }
