@@ -160,17 +160,25 @@ TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
 
 // A system heap that hands out the raw block the test names next, so that blocks can be made alone in
 // their leaves, and again at the same address. The blocks lie in the test's span; the tables come
-// from the real heap and go back to it.
+// from the real heap and go back to it, counted while they are out, and fail while tablesFail is set.
 struct NamedRawHeap {
   static inline char* next = nullptr;
   static inline char* span = nullptr;
   static inline size_t spanSize = 0;
+  static inline int tablesOut = 0;
+  static inline bool tablesFail = false;
   static void* Malloc(size_t) { return next; }
   static void* Realloc(void*, size_t, size_t) { return nullptr; }
   static void Free(void* p, size_t) {
-    if (p < span || p >= span + spanSize) std::free(p);
+    if (p >= span && p < span + spanSize) return;
+    tablesOut -= 1;
+    std::free(p);
   }
-  static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
+  static void* CallocChecked(size_t count, size_t size) {
+    if (tablesFail) return nullptr;
+    tablesOut += 1;
+    return std::calloc(count, size);
+  }
 };
 
 TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepingExact) {
@@ -252,42 +260,20 @@ TEST(OrvexDefaultAllocator, BlocksMadeAndFreedAloneInTheirLeavesKeepTheBookkeepi
   std::free(base);
 }
 
-// As NamedRawHeap, with the tables it hands out counted while they are out, and a switch that makes
-// every table fail.
-struct CountedTablesHeap {
-  static inline char* next = nullptr;
-  static inline char* span = nullptr;
-  static inline size_t spanSize = 0;
-  static inline int tablesOut = 0;
-  static inline bool tablesFail = false;
-  static void* Malloc(size_t) { return next; }
-  static void* Realloc(void*, size_t, size_t) { return nullptr; }
-  static void Free(void* p, size_t) {
-    if (p >= span && p < span + spanSize) return;
-    tablesOut -= 1;
-    std::free(p);
-  }
-  static void* CallocChecked(size_t count, size_t size) {
-    if (tablesFail) return nullptr;
-    tablesOut += 1;
-    return std::calloc(count, size);
-  }
-};
-
-// A span of 2 MiB aligned to its size, in the counted heap, for as long as the test lasts.
+// A span of 2 MiB aligned to its size, in the named heap, for as long as the test lasts.
 struct CountedSpan {
   static constexpr size_t kSize = size_t(2) << 20, kLeaf = 8192, kLevel2 = 256 * 1024;
   char* base = static_cast<char*>(std::aligned_alloc(kSize, kSize));
   CountedSpan() {
-    CountedTablesHeap::span = base;
-    CountedTablesHeap::spanSize = kSize;
-    CountedTablesHeap::tablesOut = 0;
-    CountedTablesHeap::tablesFail = false;
+    NamedRawHeap::span = base;
+    NamedRawHeap::spanSize = kSize;
+    NamedRawHeap::tablesOut = 0;
+    NamedRawHeap::tablesFail = false;
   }
   ~CountedSpan() { std::free(base); }
   // The block whose raw block starts at offset (a 16-aligned raw block gets an 8-byte pad and the header).
   void* Place(size_t offset) const {
-    CountedTablesHeap::next = base + offset;
+    NamedRawHeap::next = base + offset;
     return base + offset + 16;
   }
 };
@@ -297,7 +283,7 @@ TEST(OrvexDefaultAllocator, LeavesEmptiedAgainAndAgainKeepTheBookkeepingExactAnd
   // made again in the same leaves and in others: more leaves than a shard keeps retired, more than it
   // remembers. The bookkeeping follows the live blocks alone at every step, and the tables kept for
   // emptied leaves stay within what a shard may keep, whatever came and went before.
-  using Allocator = OrvexDefaultAllocator<CountedTablesHeap>;
+  using Allocator = OrvexDefaultAllocator<NamedRawHeap>;
   CountedSpan span;
   ASSERT_NE(span.base, nullptr);
   constexpr int kLeaves = 2 * Allocator::kRetiredLeavesPerShard;
@@ -342,7 +328,7 @@ TEST(OrvexDefaultAllocator, LeavesEmptiedAgainAndAgainKeepTheBookkeepingExactAnd
       EXPECT_TRUE(allocator.CheckIntegrity()) << "round " << round;
       // What is left: the anchor's path, the retired leaves and the range tables above them, the
       // spares and the reserve; not the batch's leaves, twice as many as a shard keeps retired.
-      EXPECT_LE(CountedTablesHeap::tablesOut, Allocator::kRetiredLeavesPerShard + 32) << "round " << round;
+      EXPECT_LE(NamedRawHeap::tablesOut, Allocator::kRetiredLeavesPerShard + 32) << "round " << round;
     }
     ASSERT_TRUE(allocator.TryDeallocate(const_cast<void*>(live[0])));
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
@@ -350,14 +336,14 @@ TEST(OrvexDefaultAllocator, LeavesEmptiedAgainAndAgainKeepTheBookkeepingExactAnd
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
   // Retired tables included, every table went back with the allocator.
-  EXPECT_EQ(CountedTablesHeap::tablesOut, 0);
+  EXPECT_EQ(NamedRawHeap::tablesOut, 0);
 }
 
 TEST(OrvexDefaultAllocator, ABlockWhoseLeafCannotBeHadLeavesRetiredTablesForTheirLeaves) {
   // A leaf emptied alone in its level-2 range retires with that range's table. A block in another
   // leaf of the range takes the range's table back on the way down, and when its own leaf cannot be
   // had, the range's table goes out again but stays linked for the retired leaf beneath it.
-  using Allocator = OrvexDefaultAllocator<CountedTablesHeap>;
+  using Allocator = OrvexDefaultAllocator<NamedRawHeap>;
   CountedSpan span;
   ASSERT_NE(span.base, nullptr);
   constexpr size_t kRange = 3 * CountedSpan::kLevel2;
@@ -376,10 +362,10 @@ TEST(OrvexDefaultAllocator, ABlockWhoseLeafCannotBeHadLeavesRetiredTablesForThei
     live.push_back(elsewhere);
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live));
     EXPECT_TRUE(allocator.CheckIntegrity());
-    CountedTablesHeap::tablesFail = true;
+    NamedRawHeap::tablesFail = true;
     void* second = span.Place(kRange + 5 * CountedSpan::kLeaf);
     EXPECT_EQ(allocator.Allocate(40, 16), nullptr);
-    CountedTablesHeap::tablesFail = false;
+    NamedRawHeap::tablesFail = false;
     EXPECT_FALSE(allocator.Contains(second));
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), ExpectedBookkeeping(live));
@@ -397,7 +383,7 @@ TEST(OrvexDefaultAllocator, ABlockWhoseLeafCannotBeHadLeavesRetiredTablesForThei
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
-  EXPECT_EQ(CountedTablesHeap::tablesOut, 0);
+  EXPECT_EQ(NamedRawHeap::tablesOut, 0);
 }
 
 TEST(OrvexDefaultAllocator, FreesInAnyOrderKeepRememberedLeavesTrue) {
