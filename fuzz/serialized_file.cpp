@@ -4,20 +4,29 @@
 // every external reference the manager accepts is a plain relative path, which cannot leave the folder
 // it is joined to;
 // loading it never touches objects loaded before; each input leaves nothing behind for the next one.
+// The loaded game objects are destroyed as a scene's unload destroys them, whole hierarchies from their
+// roots first. Besides libFuzzer's byte edits, the mutator makes the edits a damaged scene holds: a
+// component entry's class ID changed, a transform whose read fails, a father or child link that names
+// another transform.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <random>
 #include <string_view>
 #include <vector>
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "SceneMutator.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Object.h"
 
 namespace {
@@ -42,6 +51,15 @@ bool IsPlainRelativePath(std::string_view path) {
 }
 
 void DestroyFileObjects() {
+  dynamic_array<Object*> gameObjects(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDGameObject, gameObjects, false);
+  std::vector<int32_t> roots;
+  for (Object* object : gameObjects) {
+    const Transform* transform = static_cast<GameObject*>(object)->GetTransform();
+    if (transform == nullptr || transform->GetParent() == nullptr) roots.push_back(object->GetInstanceID());
+  }
+  for (int32_t id : roots)
+    if (Object* object = PPtr<Object>(id).Resolve()) DestroyGameObjectHierarchy(*static_cast<GameObject*>(object));
   dynamic_array<Object*> objects(kMemTempAlloc);
   Object::FindObjectsOfType(kClassIDObject, objects, false);
   for (Object* object : objects)
@@ -49,6 +67,12 @@ void DestroyFileObjects() {
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (random() % 2 == 0 && scene_mutator::MutateStructure(data, size, random)) return size;
+  return LLVMFuzzerMutate != nullptr ? LLVMFuzzerMutate(data, size, maxSize) : size;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartEngineForFuzzing();

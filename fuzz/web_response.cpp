@@ -1,6 +1,8 @@
 // What a server answers, as the connection delegate hands it to a request's connection record: status
-// lines, header texts and body chunks in any order and of any content. The record keeps exactly the
-// kept bodies' bytes, one header entry per name ignoring case, and formats them back as lines.
+// lines, header texts and body chunks in any order and of any content, announced lengths up to 40 bits.
+// The record keeps exactly the kept bodies' bytes, one header entry per name ignoring case, and formats
+// them back as lines; its storage runs a bounded amount ahead of the body; every failure has a message.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,12 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.Bind(nullptr, buffer, &pair, true);
     bool finished = false;
     while (in.size > 0) {
-      switch (in.Take(1) % 4) {
+      switch (in.Take(1) % 5) {
         case 0: {
           const int32_t code = static_cast<int32_t>(in.Take(2)) - 1000;
           const uint32_t length = in.Take(3);
           const std::string text = in.Text();
           OrvexWWWConnectionReceivedResponse(&record, code, length, in.Take(1) & 1 ? text.c_str() : nullptr);
+          FUZZ_CHECK(status.GetStatusCode() == code);
+          break;
+        }
+        case 4: {  // a response announcing a length of up to 40 bits, without header text
+          const int32_t code = static_cast<int32_t>(in.Take(2)) - 1000;
+          const uint64_t high = in.Take(1);
+          const uint64_t length = high << 32 | in.Take(4);
+          OrvexWWWConnectionReceivedResponse(&record, code, length, nullptr);
           FUZZ_CHECK(status.GetStatusCode() == code);
           break;
         }
@@ -61,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           const std::string message = in.Text();
           OrvexWWWConnectionFailed(&record, static_cast<int32_t>(in.Take(4)), message.c_str());
           FUZZ_CHECK(record.GetErrorCode() != 0);
+          FUZZ_CHECK(!record.GetErrorMessage().empty());
           break;
         }
         default:
@@ -68,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           finished = true;
           break;
       }
+      // Storage runs at most a bounded amount ahead of the body, whatever length was announced.
+      FUZZ_CHECK(buffer->GetCapacity() <= std::max<uint64_t>(DownloadHandlerBuffer::kMaxReserveAhead, 2 * buffer->GetSize()));
     }
   }
   FUZZ_CHECK(buffer->GetSize() == kept);

@@ -461,7 +461,8 @@ const char* OrvexHTTPStatusText(int32_t status) {
   if (status >= 300 && status < 400) return "redirected";
   if (status >= 400 && status < 500) return "client error";
   if (status >= 500 && status < 600) return "server error";
-  return "";
+  // A status no class names (600 and up) still fails the request, which must carry a message.
+  return "unknown status";
 }
 
 int32_t OrvexURLErrorFromCurl(int curlCode, const char* fileURL) {

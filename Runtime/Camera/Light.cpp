@@ -187,8 +187,9 @@ float LightBrightness(const SharedLightData& light) {
 }
 
 uint32_t ConvertColorToRGBA32(const ColorRGBAf& color) {
+  // A stored NaN (a damaged colour) fails both tests of a plain clamp and would reach the cast: it takes 0.
   auto byte = [](float x) -> uint32_t {
-    if (x < 0.0f) return 0;
+    if (!(x > 0.0f)) return 0;
     if (x > 1.0f) return 255;
     return static_cast<uint32_t>(x * 255.0f + 0.5f);
   };

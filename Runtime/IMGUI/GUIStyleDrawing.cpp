@@ -51,7 +51,8 @@ Vector2f TextSize(const TextMeshGenerator* generator) {
 ColorRGBAf Multiply(const ColorRGBAf& a, const ColorRGBAf& b) { return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
 
 ColorRGBA32 Pack(const ColorRGBAf& c) {
-  auto byte = [](float v) { return static_cast<uint8_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); };
+  // NaN passes a clamp unchanged; it takes the lower bound instead of reaching the cast.
+  auto byte = [](float v) { return static_cast<uint8_t>(std::floor((v > 0.0f ? std::min(v, 1.0f) : 0.0f) * 255.0f + 0.5f)); };
   return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
 }
 

@@ -221,7 +221,8 @@ void WriteComponent(uint8_t* p, uint8_t format, float value) {
   if (format == kChannelFormatFloat) {
     std::memcpy(p, &value, 4);
   } else if (format == kChannelFormatColor) {
-    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    // NaN passes a clamp unchanged; it takes the lower bound instead of reaching the cast.
+    const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
     *p = static_cast<uint8_t>(static_cast<int>(clamped * 255.0f + 0.5f));
   } else {  // Byte
     const float clamped = std::clamp(value, -1.0f, 1.0f);

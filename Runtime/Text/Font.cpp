@@ -203,8 +203,13 @@ bool Font::HasCharacter(uint32_t code, int32_t size, uint32_t style) {
 bool Font::HasCharacterInLists(uint32_t code, int32_t size, uint32_t style) {
   const int32_t index = ConvertCharacter(code);
   CharacterInfo* glyph = nullptr;
+  // A dynamic font caches a code its face lacks as an empty glyph of advance 0: it counts as cached, or
+  // every layout of a text holding it would pack another empty rectangle until the texture is rebuilt.
+  const auto inTable = [&](const CharacterInfo& entry) {
+    return entry.advance != 0 || (IsDynamic() && GlyphIndex(entry) != -1);
+  };
   if (index >= 0 && index < static_cast<int32_t>(kCharacterTableSize) && size == 0 && style == 0 &&
-      m_CharacterTable[static_cast<size_t>(index)].advance != 0)
+      inTable(m_CharacterTable[static_cast<size_t>(index)]))
     glyph = &m_CharacterTable[static_cast<size_t>(index)];
   else
     glyph = FindInSortedList(index, size, style);

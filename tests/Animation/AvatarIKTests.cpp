@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
 
 #include "Animation/PoseTestSupport.h"
 #include "Animation/SynthAvatar.h"
+#include "Runtime/Animation/Kinemo/AvatarConstant.h"
 #include "Runtime/Animation/Kinemo/AvatarIKPass.h"
 #include "Runtime/Animation/Kinemo/AvatarMotion.h"
 #include "Runtime/Animation/Kinemo/AvatarRuntime.h"
@@ -513,6 +515,38 @@ TEST(AvatarApplyMotion, TheRootMovesByTheScaledDisplacement) {
     ExpectNear(ch.memory->m_AvatarX.q, {0, 1, 0, 0}, 1e-3f, "q");
     EXPECT_EQ(ch.memory->m_AvatarX.s, before.s);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A human that leaves out a bone every humanoid maps (a stored partial human, as the test data's
+// two-bone walker) is evaluated as a generic avatar: the humanoid passes, which read the partners of the
+// hips, legs, spine, arms and hands without asking, leave its records alone. Leaving out any other bone
+// keeps it a humanoid; a bone mapped past the human's skeleton makes it none.
+TEST(AvatarIKPass, AHumanWithoutARequiredBoneIsNoHumanoidAndThePassesLeaveIt) {
+  const std::vector<int32_t> required(std::begin(kinemo::kRequiredHumanBones), std::end(kinemo::kRequiredHumanBones));
+  for (int32_t bone = 0; bone < kinemo::kHumanBoneCount; ++bone) {
+    SCOPED_TRACE(kinemo::BoneName(bone));
+    Character c;
+    ASSERT_TRUE(kinemo::AvatarConstantIsHuman(c.constant));
+    c.human->m_HumanBoneIndex[bone] = -1;
+    const bool isRequired = std::find(required.begin(), required.end(), bone) != required.end();
+    EXPECT_EQ(kinemo::AvatarConstantIsHuman(c.constant), !isRequired);
+    if (!isRequired) continue;
+    xform marker;
+    marker.t = {7, 7, 7, 0};
+    for (uint32_t n = 0; n < 25; ++n) c.workspace->m_GlobalPose->m_X[n] = marker;
+    c.memory->m_LeftFootX = marker;
+    c.IKPose().m_GoalArray[kinemo::kLeftFootGoal].m_WeightT = 1;
+    kinemo::AvatarIKPass(*c.constant, *c.input, *c.output, *c.memory, *c.workspace, true);
+    for (uint32_t n = 0; n < 25; ++n) EXPECT_EQ(c.workspace->m_GlobalPose->m_X[n], marker) << n;
+    EXPECT_EQ(c.memory->m_LeftFootX, marker);
+  }
+  Character c;
+  c.human->m_HumanBoneIndex[kinemo::kJaw] = 25;
+  EXPECT_FALSE(kinemo::AvatarConstantIsHuman(c.constant));
 }
 
 }  // namespace

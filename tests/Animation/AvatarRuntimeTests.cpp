@@ -26,6 +26,8 @@ kinemo::AvatarConstant* MakeConstant(Kind kind, ChainedAllocator& allocator) {
   if (kind == Kind::kHuman || kind == Kind::kHumanWithoutAvatarSkeleton) {
     human = kinemo::NewDefault<kinemo::Human>(allocator);
     human->m_Skeleton.Set(kinemo::CreateSkeleton(3, 0, allocator));
+    // A humanoid maps every required bone; which node each takes does not matter to the records.
+    for (const int32_t bone : kinemo::kRequiredHumanBones) human->m_HumanBoneIndex[bone] = bone % 3;
   }
   const int32_t bone = kind == Kind::kRootMotionBone ? 2 : -1;
   return kinemo::CreateAvatarConstant(avatar, nullptr, nullptr, human, nullptr, bone, kinemo::xform(), allocator);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -563,6 +565,27 @@ TEST_F(RenderSettingsTest, ASceneWithoutSettingsReadsTheResetValuesAndSwitchingT
   EXPECT_FALSE(GetDefaultPassContext().keywords.IsEnabled(21));
   EXPECT_EQ(Vec(79).x, 10000.0f);
   EXPECT_NEAR(fallback.m_AmbientProbeInUse.sh[0], GammaToLinearSpace(0.212f), 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+// Colours packed into bytes, a stored damaged one among them (a sprite renderer's NaN): each channel is
+// clamped to [0, 1] with NaN taking 0, then rounded, so no channel reaches an undefined conversion.
+TEST(ColorBytes, ChannelsClampWithNaNAtZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    ColorRGBAf color;
+    uint32_t packed;
+  };
+  for (const Case& c : {Case{ColorRGBAf(nan, 0.5f, 1.0f, nan), 0x00FF8000u}, Case{ColorRGBAf(-nan, inf, -inf, 2.0f), 0xFF00FF00u},
+                        Case{ColorRGBAf(-0.25f, 0.2f, 1.0f / 255.0f, 1.0f), 0xFF013300u}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.packed));
+    EXPECT_EQ(ConvertColorToRGBA32(c.color), c.packed);
+    EXPECT_EQ(sprite_render::VertexColorIn(c.color, 0), c.packed);
+  }
 }
 
 }  // namespace

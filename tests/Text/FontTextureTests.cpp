@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -192,4 +193,31 @@ TEST_F(FontTexture, StaticFontsNeedNoTexture) {
 TEST_F(FontTexture, ADynamicFontWithoutTextureFails) {
   font.m_Texture = decltype(font.m_Texture)();
   EXPECT_FALSE(Cache(u"A"));
+}
+
+// A code the face has no glyph for (a C1 control, which the table of the first 256 codes holds) is cached
+// as an empty glyph of advance 0: a second layout of the same text finds it and everything else where the
+// first one put them, instead of packing another empty rectangle each time until the texture fills.
+TEST_F(FontTexture, ASecondLayoutOfATextWithAMissingGlyphFindsTheSameRectangles) {
+  const std::u16string text = u"a\u0085b";
+  ASSERT_TRUE(Cache(text));
+  const size_t cached = font.m_CharacterRects.size();
+  std::vector<Rectf> first;
+  for (char16_t code : text) {
+    Rectf vert, uv;
+    bool flipped = false;
+    ASSERT_TRUE(font.GetCharacterInfo(code, 0, 0, vert, uv, flipped)) << int(code);
+    first.push_back(uv);
+  }
+  EXPECT_EQ(font.GetCharacterAdvance(0x85, 0, 0), 0.0f);
+  for (int again = 0; again < 3; ++again) {
+    ASSERT_TRUE(Cache(text));
+    EXPECT_EQ(font.m_CharacterRects.size(), cached);
+    for (size_t i = 0; i < text.size(); ++i) {
+      Rectf vert, uv;
+      bool flipped = false;
+      ASSERT_TRUE(font.GetCharacterInfo(text[i], 0, 0, vert, uv, flipped));
+      EXPECT_EQ(uv, first[i]) << i;
+    }
+  }
 }

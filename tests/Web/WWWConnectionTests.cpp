@@ -141,6 +141,8 @@ TEST_F(WWWConnectionTest, AnswersReachTheEngineInOrderWithStatusLengthAndBody) {
       {"/status/304", "GET", 304, 0, "", {"response", "finished"}},
       {"/status/404", "GET", 404, 10, "status 404", {"failed", "response", "data", "finished"}},
       {"/status/500", "GET", 500, 10, "status 500", {"failed", "response", "data", "finished"}},
+      // A status no class names fails with a message too.
+      {"/status/650", "GET", 650, 10, "status 650", {"failed", "response", "data", "finished"}},
       {"/len/1000", "HEAD", 200, 1000, "", {"response", "finished"}},
   };
   for (const Case& c : cases) {
@@ -153,6 +155,7 @@ TEST_F(WWWConnectionTest, AnswersReachTheEngineInOrderWithStatusLengthAndBody) {
     if (c.status >= 400) {
       EXPECT_EQ(q.r.failCode, c.status);
       EXPECT_EQ(q.r.failMessage, OrvexHTTPStatusText(c.status));
+      EXPECT_FALSE(q.r.failMessage.empty());
     }
     ASSERT_TRUE(q.r.hasHeaders);
     char line[64];

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -153,6 +156,44 @@ TEST_F(RecordTest, FailureKeepsTheMessageAndMapsTheCode) {
   EXPECT_EQ(record.GetErrorCode(), 2);
   EXPECT_EQ(record.GetErrorMessage(), "refused");
   EXPECT_EQ(status.GetStatusCode(), 404);
+}
+
+// A failure always carries a message, the one given or, when there is none (a status no class names, a
+// platform failure without text), one naming the code: scripts tell a failed request by its error text.
+TEST_F(RecordTest, EveryFailureCarriesAMessage) {
+  OrvexWWWConnectionFailed(&record, 650, "");
+  EXPECT_EQ(record.GetErrorCode(), 2);
+  EXPECT_FALSE(record.GetErrorMessage().empty());
+  EXPECT_NE(record.GetErrorMessage().find("650"), std::string::npos) << record.GetErrorMessage();
+}
+
+// An announced length is reported whole but reserves a bounded amount: a length of 2^32 - 1 takes no
+// 4 GiB before a byte comes, one beyond 32 bits is not cut to its low bits, and the body grows its
+// buffer as it arrives.
+TEST_F(RecordTest, AnAnnouncedLengthReservesABoundedAmountAhead) {
+  struct Case {
+    uint64_t announced;
+    uint64_t reported;
+  };
+  for (const Case& c : {Case{4294967295u, 4294967295u}, Case{(uint64_t{1} << 32) + 5, 4294967295u},
+                        Case{1000, 1000}}) {
+    SCOPED_TRACE(c.announced);
+    auto* download = new DownloadHandlerBuffer;
+    iPhoneWWWConnection connection;
+    connection.Bind(nullptr, download, &pair, true);
+    OrvexWWWConnectionReceivedResponse(&connection, 200, c.announced, nullptr);
+    EXPECT_LE(download->GetCapacity(), DownloadHandlerBuffer::kMaxReserveAhead);
+    EXPECT_GE(download->GetCapacity(), std::min<uint64_t>(c.announced, DownloadHandlerBuffer::kMaxReserveAhead));
+    EXPECT_EQ(download->GetContentLength(), c.reported);
+    const std::string chunk(3000, 'b');
+    for (int i = 0; i < 4; ++i)
+      OrvexWWWConnectionReceivedData(&connection, chunk.data(), static_cast<uint32_t>(chunk.size()),
+                                     static_cast<uint32_t>(std::min<uint64_t>(c.announced, UINT32_MAX)));
+    OrvexWWWConnectionFinished(&connection);
+    EXPECT_EQ(download->GetSize(), 12000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(download->GetData()), 12000), std::string(12000, 'b'));
+    download->Release();
+  }
 }
 
 class WebRequestTest : public ::testing::Test {

@@ -6,9 +6,11 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/PrefetchForWrite.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
 
@@ -117,7 +119,21 @@ void AfterLoadQueue::RegisterAllInInstanceIDMap() {
   ShardedInstanceIDMap::FreeRetired(batch);
 }
 
+void AfterLoadQueue::RepairReadHierarchy() {
+  dynamic_array<Transform*> transforms(kMemTempAlloc);
+  for (const dynamic_array<Item>& list : m_Lists) {
+    for (const Item& item : list) {
+      if (item.classID == kClassIDGameObject)
+        static_cast<GameObject*>(item.object)->AddMissingTransformAfterRead();
+      else if (IsDerivedFrom(item.classID, kClassIDTransform))
+        transforms.push_back(static_cast<Transform*>(item.object));
+    }
+  }
+  Transform::RepairReadLinks(transforms.data(), transforms.size());
+}
+
 void AfterLoadQueue::RunAfterLoadSortedByInstanceID(int mode) {
+  RepairReadHierarchy();
   for (dynamic_array<Item>& list : m_Lists) {
     SortByInstanceID(list);
     WakeList(list, mode);
@@ -125,6 +141,7 @@ void AfterLoadQueue::RunAfterLoadSortedByInstanceID(int mode) {
 }
 
 void AfterLoadQueue::RunAfterLoad(int mode, bool checkConsistency) {
+  RepairReadHierarchy();
   for (int i = 0; i < kListCount; ++i) {
     dynamic_array<Item>& list = m_Lists[i];
     if (i == 9) {

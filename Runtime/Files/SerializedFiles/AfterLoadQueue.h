@@ -45,6 +45,10 @@ class AfterLoadQueue {
   // How many items ahead the registration and the wake-ups fetch their objects' lines.
   static constexpr size_t kRegisterLookahead = 8;
   void WakeList(const dynamic_array<Item>& list, int mode);
+  // Before the first wake-up: what a damaged file can leave of the hierarchy is made whole, as no
+  // consistency check runs on a batch read from a file (GameObject::AddMissingTransformAfterRead,
+  // Transform::RepairReadLinks).
+  void RepairReadHierarchy();
 
   dynamic_array<Item> m_Lists[kListCount];
   // The list of the class added last: a batch mostly holds runs of one class, and deciding a class's

@@ -419,6 +419,21 @@ bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersist
   return transforms.size() == 1;
 }
 
+bool GameObject::AddMissingTransformAfterRead() {
+  // An asset's game object is no part of a scene: nothing of it wakes into one, and its stored form stays.
+  if (GetTransform() != nullptr || IsDestroying() || IsPersistent()) return false;
+  ORVEX_LOG_ERROR_OBJECT("Transform component could not be found on game object. Adding one!", GetInstanceID());
+  Component* added = AddComponentUnchecked(*this, kClassIDTransform, nullptr, nullptr);
+  const int index = added != nullptr ? GetComponentIndex(added) : -1;
+  if (index < 0) return false;
+  if (index > 0) {
+    const ComponentPair pair = m_Component[static_cast<size_t>(index)];
+    std::copy_backward(m_Component.begin(), m_Component.begin() + index, m_Component.begin() + index + 1);
+    m_Component[0] = pair;
+  }
+  return true;
+}
+
 void GameObject::CollectReferences(GenerateIDFunctor& collector) const {
   for (const ComponentPair& pair : m_Component)
     collector.GenerateInstanceID(pair.component != nullptr ? pair.component->GetInstanceID() : 0, 0);

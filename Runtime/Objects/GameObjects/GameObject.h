@@ -161,6 +161,10 @@ class GameObject : public EditorExtension {
 
   void WillDestroyGameObject();
   bool EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersistent);
+  // A read scene game object whose transform did not load (or was no transform) gets a new one, first in
+  // its list, before any of its components wakes: their load-time steps may all rely on it. True when
+  // added.
+  bool AddMissingTransformAfterRead();
 
   // Start-up of the component messages (main thread): index the declared messages, let the classes
   // register their handlers, then merge inherited handlers and build the matrix.
@@ -249,8 +253,11 @@ void GameObject::Transfer(TransferFunction& transfer) {
         BumpObjectStructureVersion();
         m_Component.resize_initialized(pairs.size(), ComponentPair{0, nullptr});
         for (size_t i = 0; i < pairs.size(); ++i) {
-          m_Component[i].classID = pairs[i].first;
-          m_Component[i].component = transfer_detail::ResolvePointer(transfer, pairs[i].second);
+          // The stored class ID is only a cache of the component's own: a damaged one must not decide a
+          // downcast (the transform look-up, a renderer's query) before any repair runs.
+          Component* component = transfer_detail::ResolvePointer(transfer, pairs[i].second);
+          m_Component[i].classID = component != nullptr ? component->GetCachedClassID() : pairs[i].first;
+          m_Component[i].component = component;
         }
         // As a read transform keeps no child that did not load, a read game object keeps no component
         // that did not: its after-load step and every later walk of the list run before any repair.

@@ -59,6 +59,12 @@ class Transform : public Component {
   void ReleaseBeforeDestroy() override;
   void AfterLoad(int mode) override;
   void CheckConsistency() override;
+  // A batch of transforms just read, before any of them wakes (the loaders run no consistency check):
+  // afterwards each lists only children that name it as their father, each child once, each names a
+  // father that lists it, and no chain of fathers closes on itself (the link that would close it is
+  // cut). A read list keeps children its father was read without, and a read father may list others:
+  // destroying one hierarchy must free nothing another still points to.
+  static void RepairReadLinks(Transform* const* transforms, size_t count);
   void Reset() override;
   int GetClassID() const override { return kClassIDTransform; }
   uint32_t GetSupportedMessages() override;

@@ -1,5 +1,6 @@
 #include "Runtime/iOS/Web/WebHandlers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -115,6 +116,13 @@ void DownloadHandlerBuffer::Reserve(uint64_t capacity) {
   m_Data.reserve(capacity);
   ++m_Reservations;
   m_Capacity.store(m_Data.capacity(), std::memory_order_release);
+}
+
+void DownloadHandlerBuffer::ReserveAhead(uint64_t length) {
+  // Each body chunk repeats the estimate, 0 when there is none: an announced length stays.
+  if (length == 0) return;
+  m_Announced.store(length, std::memory_order_release);
+  Reserve(std::min(length, kMaxReserveAhead));
 }
 
 void DownloadHandlerBuffer::Append(const void* bytes, uint32_t length) {

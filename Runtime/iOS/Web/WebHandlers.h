@@ -5,6 +5,7 @@
 //
 // Handlers are shared by atomic reference counts: the creator holds the first reference and the last
 // Release destroys the handler.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -105,11 +106,18 @@ class DownloadHandlerBuffer : public DownloadHandler {
  public:
   DownloadHandlerBuffer() : m_Data(kMemWebRequest) {}
   uint32_t OnReceiveData(const void* bytes, uint32_t length) override;
-  void OnContentLength(uint32_t length) override { Reserve(length); }
+  // The announced length is reported as it is; storage for at most kMaxReserveAhead bytes of it is
+  // taken before they come (a server's length is no promise), the rest as the body grows.
+  static constexpr uint64_t kMaxReserveAhead = uint64_t{16} << 20;
+  void OnContentLength(uint32_t length) override { ReserveAhead(length); }
   void OnCompleteContent() override { m_Complete.store(true, std::memory_order_release); }
   const uint8_t* GetData() const override { return m_Data.data(); }
-  uint64_t GetContentLength() const override { return m_Capacity.load(std::memory_order_acquire); }
+  uint64_t GetContentLength() const override {
+    return std::max(m_Announced.load(std::memory_order_acquire), m_Capacity.load(std::memory_order_acquire));
+  }
   uint64_t GetSize() const override { return m_Size.load(std::memory_order_acquire); }
+  // The bytes of storage the buffer holds.
+  uint64_t GetCapacity() const { return m_Capacity.load(std::memory_order_acquire); }
   float GetProgress() const override;
   // Times the buffer's storage was (re)allocated; one for a download whose length was announced.
   uint32_t GetReservations() const { return m_Reservations; }
@@ -117,7 +125,10 @@ class DownloadHandlerBuffer : public DownloadHandler {
  protected:
   void Append(const void* bytes, uint32_t length);
   void Reserve(uint64_t capacity);
+  // Records an announced length and reserves the bounded part of it.
+  void ReserveAhead(uint64_t length);
   uint64_t m_Received = 0;
+  std::atomic<uint64_t> m_Announced{0};
   dynamic_array<uint8_t> m_Data;
   std::atomic<uint64_t> m_Size{0};
   std::atomic<uint64_t> m_Capacity{0};

@@ -1,6 +1,9 @@
 #include "Runtime/iOS/Web/iPhoneWWW.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
@@ -30,7 +33,7 @@ class iPhoneWWW::DownloadBuffer : public DownloadHandlerBuffer {
       if (AssetBundleLoadFromWWW* load = m_Owner.GetAssetBundleLoad()) n = load->GetExpectedSize();
     m_Expected.store(n, std::memory_order_release);
     std::lock_guard<std::recursive_mutex> lock(m_Owner.m_PartialLock);
-    Reserve(n);
+    Reserve(std::min(n, kMaxReserveAhead));
   }
   void OnCompleteContent() override {
     m_Owner.FeedAssetBundleStream(true);
@@ -122,9 +125,10 @@ void iPhoneWWWConnection::OnReceiveResponse(int32_t status, uint64_t expectedLen
       ParseResponseHeaders(*m_Pair->headers, headers, std::strlen(headers));
     }
   }
+  // A length beyond 32 bits is held at the largest the handlers take, not cut to its low bits.
+  const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(expectedLength, UINT32_MAX));
   DownloadHandler* download = m_Download.load(std::memory_order_acquire);
-  if (static_cast<uint32_t>(expectedLength) != 0 && download != nullptr)
-    download->OnContentLength(static_cast<uint32_t>(expectedLength));
+  if (length != 0 && download != nullptr) download->OnContentLength(length);
 }
 
 void iPhoneWWWConnection::OnReceiveData(const void* bytes, uint32_t length, uint32_t expectedLength) {
@@ -139,9 +143,11 @@ void iPhoneWWWConnection::OnReceiveData(const void* bytes, uint32_t length, uint
 
 void iPhoneWWWConnection::OnFail(int32_t code, const char* message) {
   if (m_Pair != nullptr) m_Pair->status->SetStatusCode(code);
-  if (message != nullptr) {
+  {
     std::lock_guard<std::mutex> lock(m_ErrorMutex);
-    m_ErrorMessage = message;
+    if (message != nullptr) m_ErrorMessage = message;
+    // Scripts tell a failed request by its error text: a failure without one would read as success.
+    if (m_ErrorMessage.empty()) m_ErrorMessage = "Request failed with code " + std::to_string(code);
   }
   m_ErrorCode.store(MapURLErrorToWebError(code), std::memory_order_release);
 }

@@ -55,7 +55,10 @@ TEST_F(AvatarFiles, AHumanoidLoadsInBothByteOrdersIntoTheBlockItsSizeReserves) {
     Avatar* avatar = Load(name, 1);
     ASSERT_NE(avatar, nullptr);
     EXPECT_STREQ(avatar->GetName(), "walker");
-    ASSERT_TRUE(avatar->IsHuman());
+    // Its human maps two bones, not the legs, arms and head every humanoid has: it is evaluated as a
+    // generic avatar.
+    EXPECT_FALSE(avatar->IsHuman());
+    ASSERT_FALSE(avatar->GetAvatarConstant()->m_Human.IsNull());
     const kinemo::AvatarConstant& constant = *avatar->GetAvatarConstant();
     const kinemo::Skeleton& skeleton = *constant.m_AvatarSkeleton;
     EXPECT_EQ(Parents(skeleton), (std::vector<int32_t>{-1, 0, 1, 2, 1}));
