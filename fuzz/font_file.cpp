@@ -1,15 +1,19 @@
 // Font file bytes as a dynamic font embeds them: its faces opened from memory, then a few glyphs
 // rendered from them in every rendering mode, plain and with synthetic styles. Input: a byte of options
 // (bits 0-1: rendering mode, bits 2-3: style), then the font file. Whatever FreeType makes of the bytes,
-// a rendered bitmap must lie within what its size says.
+// a rendered bitmap must lie within what its size says; a text cached in the font's texture (a code the
+// face lacks among it) is found whole by a second caching, which packs nothing more.
 #include <cstdint>
 #include <cstring>
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/SystemFonts.h"
+#include "Runtime/Textures/Texture2D.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartEngineForFuzzing();
@@ -18,6 +22,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // it loads where no pointer of ours reaches it. Loaded before the inputs, so the leak check of each
   // input sees only what that input leaves behind.
   FindSystemFontFile("DejaVu Sans", false, false);
+  // The font's texture takes its glyphs through a device that records, as the text tests' does.
+  Texture::InitializeClass();
+  static RecordingGfxDevice device;
+  SetGfxDevice(&device);
   return 0;
 }
 
@@ -45,5 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t x = 0; x < glyph.width; ++x) sum += glyph.pixels[static_cast<size_t>(row) * pitch + x];
     (void)sum;
   }
+  auto* texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+  FUZZ_CHECK(texture != nullptr);
+  font.m_Texture = decltype(font.m_Texture)(texture->GetInstanceID());
+  if (font.RebuildDynamicTexture()) {
+    // U+0085 is a control code no face draws: it is cached as an empty glyph.
+    const uint16_t text[] = {0x41, 0x67, 0x85, 0x20, 0xE9};
+    if (font.CacheFontForText(text, 5, 0, style, nullptr, 0, 1.0f)) {
+      const size_t cached = font.m_CharacterRects.size();
+      FUZZ_CHECK(font.CacheFontForText(text, 5, 0, style, nullptr, 0, 1.0f));
+      FUZZ_CHECK(font.m_CharacterRects.size() == cached);
+    }
+  }
+  font.m_Texture = decltype(font.m_Texture)();
+  DestroySingleObject(texture);
   return 0;
 }

@@ -3,7 +3,9 @@
 // (under the record's own generated tree). The first byte picks the record, the second the byte order
 // (bit 0), the block size (bit 1: 12 bytes, else 4096) and the matching reader (bit 2); the rest is the
 // stream. Properties: no input makes the readers allocate more than a fixed multiple of what it holds,
-// and what a read keeps writes back to bytes that read and write again to themselves. Seeds:
+// and what a read keeps writes back to bytes that read and write again to themselves; an avatar constant
+// the load-time check trusts runs through the retarget and IK steps a character runs each frame, whatever
+// its human maps (the test data's walker maps two bones). Seeds:
 // tests/Animation/kinemo_writer.py's streams behind their two selector bytes, and the skeleton seeds of
 // tests/Animation/avatar_writer.py.
 #include <cstddef>
@@ -13,7 +15,12 @@
 #include "Animation/KinemoTestSupport.h"
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "Runtime/Animation/Kinemo/AvatarConstant.h"
+#include "Runtime/Animation/Kinemo/AvatarIKPass.h"
+#include "Runtime/Animation/Kinemo/AvatarMotion.h"
 #include "Runtime/Animation/Kinemo/AvatarRecords.h"
+#include "Runtime/Animation/Kinemo/AvatarRuntime.h"
+#include "Runtime/Animation/Kinemo/HumanPose.h"
 #include "Runtime/Animation/Kinemo/BlendTreeRecords.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/Kinemo/ValueRecords.h"
@@ -80,6 +87,23 @@ void ReadOwner(const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSi
 
 
 template <class T>
+void Use(const T&) {}
+
+// The retarget (human pose to skeleton, goals and feet) and the IK pass, with a hint, on default poses.
+void Use(const kinemo::AvatarConstant& constant) {
+  if (!kinemo::AvatarConstantIsValid(constant)) return;
+  kinemo::memory::ChainedAllocator allocator;
+  kinemo::AvatarInput* input = kinemo::CreateAvatarInput(constant, allocator);
+  kinemo::AvatarMemory* memory = kinemo::CreateAvatarMemory(constant, allocator);
+  kinemo::AvatarWorkspace* workspace = kinemo::CreateAvatarWorkspace(constant, allocator);
+  kinemo::AvatarOutput* output = kinemo::CreateAvatarOutput(constant, true, true, allocator);
+  for (kinemo::HumanPose* pose : {output->m_Pose, output->m_IKPose})
+    if (pose != nullptr) kinemo::HumanPoseInit(*pose);
+  kinemo::AvatarHumanPoseToSkeleton(constant, *input, *output, *memory, *workspace, true);
+  kinemo::AvatarIKPass(constant, *input, *output, *memory, *workspace, true);
+}
+
+template <class T>
 void ReadRecord(const std::vector<uint8_t>& bytes, bool swapped, bool matching, uint64_t blockSize) {
   CountingAllocator allocator;
   T record;
@@ -94,6 +118,7 @@ void ReadRecord(const std::vector<uint8_t>& bytes, bool swapped, bool matching, 
   }
   FUZZ_CHECK(allocator.Asked() <= kBytesPerStreamByte * bytes.size() + kFixedAllowance);
   if (result.failed) return;
+  Use(record);
   const std::vector<uint8_t> written = kinemo_test::WriteConstant(record, allocator);
   CountingAllocator again;
   T reread;
