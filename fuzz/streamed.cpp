@@ -13,9 +13,17 @@
 namespace {
 
 template <class T>
+void Use(const T&) {}
+
+void Use(const SpriteRenderer& renderer) {
+  for (int colorSpace : {0, 1}) (void)sprite_render::VertexColorIn(renderer.GetColor(), colorSpace);
+}
+
+template <class T>
 void Check(T& object, const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
   const serialize_test::ReadOutcome outcome = StreamedRead(bytes, object, swapped, blockSize);
   if (outcome.failed) return;
+  Use(object);
   FUZZ_CHECK(outcome.position <= bytes.size());
   const std::vector<uint8_t> written = WrittenBytes(object);
 
