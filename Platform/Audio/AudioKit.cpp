@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Platform/Audio/AudioKitDecode.h"
+#include "Platform/Audio/AudioKitMix.h"
 #include "Platform/Audio/AudioKitOutput.h"
 #include "Platform/Audio/AudioKitWav.h"
 
@@ -636,6 +637,21 @@ Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
     Free(group, kMemoryTypeNormal);
     return kErrMemory;
   }
+  // The readers' scratch block: a buffer length of frames of a sound of up to kMaxChannels channels.
+  m_Scratch = static_cast<float*>(
+      Allocate(sizeof(float) * static_cast<size_t>(m_BufferLength) * static_cast<size_t>(kMaxChannels), kMemoryTypeDSPBuffer));
+  if (m_Scratch == nullptr) {
+    LockGraph();
+    DeleteUnit(mix);
+    DeleteUnit(card);
+    UnlockGraph();
+    --m_Registry->groupCount;
+    group->~ChannelGroup();
+    Free(group, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  PrepareResampler();
+  m_Layout = OutputLayout(m_SpeakerMode, outputChannels);
   mix->m_Group = group;
   group->m_Mix = mix;
   card->addInput(mix, nullptr);
@@ -685,6 +701,8 @@ void System::Shutdown() {
   UnlockGraph();
   m_Master = nullptr;
   m_OutputUnit = nullptr;
+  Free(m_Scratch, kMemoryTypeDSPBuffer);
+  m_Scratch = nullptr;
   m_OutputChannels = 0;
   m_Initialized = false;
 }
@@ -815,9 +833,12 @@ Result System::createDSPByType(int32_t type, DSP** dsp) {
 Result System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
   AUDIOKIT_INJECTION_POINT("System::set3DSettings");
   if (!(dopplerScale >= 0.0f) || !(distanceFactor > 0.0f) || !(rolloffScale >= 0.0f)) return kErrInvalidParam;
+  // The mixer reads them for the Doppler factor.
+  LockGraph();
   m_Doppler = dopplerScale;
   m_DistanceFactor = distanceFactor;
   m_RolloffScale = rolloffScale;
+  UnlockGraph();
   return kOK;
 }
 
@@ -1366,7 +1387,7 @@ Result ChannelRead(DSPState* state, float* in, float* out, unsigned length, int,
   // The rolloff callback's gain at the listener's distance, weighed by how far the channel is placed in
   // space (pan level 0 is plain 2D and keeps its volume).
   System& system = *channel.m_System;
-  if (system.m_Rolloff != nullptr && channel.m_PanLevel > 0.0f) {
+  if (system.m_Rolloff != nullptr && channel.m_3DMode && channel.m_PanLevel > 0.0f) {
     const float* at = channel.m_3D;
     const float dx = at[0] - system.m_Listener[0], dy = at[1] - system.m_Listener[1], dz = at[2] - system.m_Listener[2];
     const float gain = system.m_Rolloff(const_cast<Channel*>(&channel), std::sqrt(dx * dx + dy * dy + dz * dz));
@@ -1428,6 +1449,9 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   chosen->m_UserData = nullptr;
   chosen->m_Sound = nullptr;
   chosen->m_Position = 0;
+  chosen->m_Fraction = 0;
+  chosen->m_Fresh = true;
+  chosen->m_GainsReady = false;
   chosen->m_Ended.store(false, std::memory_order_relaxed);
   chosen->m_StartClock = 0;
   chosen->m_Volume = 1.0f;
@@ -1437,6 +1461,7 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   chosen->m_Paused = paused;
   chosen->m_Mute = false;
   chosen->m_Loop = false;
+  chosen->m_3DMode = true;
   std::memset(chosen->m_3D, 0, sizeof(chosen->m_3D));
   chosen->m_MinDistance = 1.0f;
   chosen->m_MaxDistance = 10000.0f;
@@ -1526,13 +1551,15 @@ Result Channel::getVolume(float* volume) {
   return kOK;
 }
 
-// The frequency, pan and priority are kept for their readers; the mixer plays every source at the
-// output's rate, centred.
+// The rate a sound's frames are read at, in frames per second of the sound: negative plays it
+// backwards. A channel playing a unit keeps it for its readers.
 Result Channel::setFrequency(float frequency) {
   AUDIOKIT_RECORD_CALL("Channel::setFrequency");
   AUDIOKIT_LIVE_CHANNEL();
-  if (!(frequency == frequency)) return kErrInvalidFloat;
+  if (!std::isfinite(frequency)) return kErrInvalidFloat;
+  m_System->LockGraph();
   m_Frequency = frequency;
+  m_System->UnlockGraph();
   return kOK;
 }
 
@@ -1547,7 +1574,9 @@ Result Channel::setPan(float pan) {
   AUDIOKIT_RECORD_CALL("Channel::setPan");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(pan >= -1.0f && pan <= 1.0f)) return kErrInvalidParam;
+  m_System->LockGraph();
   m_Pan = pan;
+  m_System->UnlockGraph();
   return kOK;
 }
 
@@ -1608,10 +1637,11 @@ Result Channel::isPlaying(bool* playing) {
   return m_Playing ? kOK : kErrInvalidHandle;
 }
 
+// Inside its end callback a channel still answers: it has given up its voice, so it is virtual.
 Result Channel::isVirtual(bool* isVirtual) {
-  AUDIOKIT_LIVE_CHANNEL();
+  if (!m_Playing && !m_Ending) return kErrInvalidHandle;
   if (isVirtual == nullptr) return kErrInvalidParam;
-  *isVirtual = m_Virtual;
+  *isVirtual = m_Playing ? m_Virtual : true;
   return kOK;
 }
 
@@ -1624,7 +1654,10 @@ Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
   m_System->LockGraph();
   const bool filling = m_Sound->m_Filling.load(std::memory_order_relaxed);
   const bool decoded = position < m_Sound->m_Frames;
-  if (decoded) m_Position = position;
+  if (decoded) {
+    m_Position = position;
+    m_Fraction = 0;
+  }
   m_System->UnlockGraph();
   if (decoded) return kOK;
   if (!filling) return kErrInvalidParam;
@@ -1636,9 +1669,12 @@ Result Channel::setMode(uint32_t mode) {
   AUDIOKIT_RECORD_CALL("Channel::setMode");
   AUDIOKIT_LIVE_CHANNEL();
   if ((mode & (kModeLoopOff | kModeLoopNormal)) == (kModeLoopOff | kModeLoopNormal)) return kErrInvalidParam;
+  if ((mode & (kMode2D | kMode3D)) == (kMode2D | kMode3D)) return kErrInvalidParam;
   m_System->LockGraph();
   if ((mode & kModeLoopNormal) != 0) m_Loop = true;
   if ((mode & kModeLoopOff) != 0) m_Loop = false;
+  if ((mode & kMode3D) != 0) m_3DMode = true;
+  if ((mode & kMode2D) != 0) m_3DMode = false;
   m_System->UnlockGraph();
   return kOK;
 }
@@ -1666,7 +1702,9 @@ Result Channel::set3DSpread(float angle) {
   AUDIOKIT_RECORD_CALL("Channel::set3DSpread");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(angle >= 0.0f && angle <= 360.0f)) return kErrInvalidParam;
+  m_System->LockGraph();
   m_Spread = angle;
+  m_System->UnlockGraph();
   return kOK;
 }
 
@@ -1684,7 +1722,9 @@ Result Channel::set3DDopplerLevel(float level) {
   AUDIOKIT_RECORD_CALL("Channel::set3DDopplerLevel");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(level >= 0.0f && level <= 5.0f)) return kErrInvalidParam;
+  m_System->LockGraph();
   m_DopplerLevel = level;
+  m_System->UnlockGraph();
   return kOK;
 }
 
@@ -1879,6 +1919,7 @@ Result Decode(System& system, const uint8_t* bytes, size_t size, int32_t type, S
     sub->m_System = &system;
     sub->m_Parent = &sound;
     sub->m_Loop = sound.m_Loop;
+    sub->m_3D = sound.m_3D;
     sound.m_SubSounds[sound.m_SubSoundCount++] = sub;
     const Result result = DecodeInto(system, data, length, kSoundTypeUnknown, *sub);
     if (result != kOK) return result;
@@ -1935,10 +1976,75 @@ void LoaderMain(System* system) {
   }
 }
 
-// The reader unit of a channel playing a sound: the sound's frames from the channel's position on,
-// its channels mapped onto the output's (a mono sound on every channel, a missing channel silent),
-// wrapping at the loop end or ending there. Nothing moves while the channel is paused or before its
-// start frame.
+// Where a channel's reader takes a sound frame from: inside the sound, or wrapped into the loop for a
+// looping channel; silence elsewhere.
+struct Frames {
+  const float* samples;
+  int64_t count;      // frames decoded
+  int64_t end;        // the frame after the last one played (the loop's end + 1 for a looping channel)
+  int64_t loopStart;
+  bool loop;
+  size_t channels;
+
+  const float* At(int64_t index) const {
+    if (loop && end > loopStart) {
+      const int64_t span = end - loopStart;
+      if (index >= end) index = loopStart + (index - end) % span;
+    }
+    return index >= 0 && index < count ? samples + static_cast<size_t>(index) * channels : nullptr;
+  }
+};
+
+constexpr int64_t kUnit = int64_t{1} << 32;  // the channel's position: frames in the high half
+
+// The sound's samples at fixed position pos (32.32), for each of its channels, through the level's
+// filter: the two table rows around the fraction, interpolated, weigh the frames on either side.
+void Interpolate(const Frames& frames, int64_t pos, const ResamplerLevel& level, float* coefficients, float* window,
+                 float* out) {
+  const int taps = 2 * level.half;
+  const uint32_t fraction = static_cast<uint32_t>(pos);
+  const int shift = 32 - level.phaseBits;
+  const uint32_t phase = fraction >> shift;
+  const float t = static_cast<float>(fraction & ((uint32_t{1} << shift) - 1)) * (1.0f / static_cast<float>(uint32_t{1} << shift));
+  const float* row = level.table + static_cast<size_t>(phase) * static_cast<size_t>(taps);
+  const float* next = row + taps;
+  for (int k = 0; k < taps; ++k) coefficients[k] = row[k] + t * (next[k] - row[k]);
+  const int64_t first = (pos >> 32) - level.half + 1;
+  const size_t channels = frames.channels;
+  const float* x = nullptr;
+  // Inside the sound and short of the loop's end the frames are read where they lie; elsewhere they are
+  // gathered with the loop's wrap and silence past the ends.
+  if (first >= 0 && first + taps <= (frames.loop ? frames.end : frames.count) && first + taps <= frames.count) {
+    x = frames.samples + static_cast<size_t>(first) * channels;
+  } else {
+    for (int k = 0; k < taps; ++k) {
+      const float* at = frames.At(first + k);
+      for (size_t c = 0; c < channels; ++c) window[static_cast<size_t>(k) * channels + c] = at != nullptr ? at[c] : 0.0f;
+    }
+    x = window;
+  }
+  if (channels == 1) {
+    // Four sums side by side, which the compiler keeps in one vector register.
+    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < taps; k += 4)
+      for (int l = 0; l < 4; ++l) sums[l] += coefficients[k + l] * x[k + l];
+    out[0] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return;
+  }
+  for (size_t c = 0; c < channels; ++c) {
+    float sum = 0.0f;
+    for (int k = 0; k < taps; ++k) sum += coefficients[k] * x[static_cast<size_t>(k) * channels + c];
+    out[c] = sum;
+  }
+}
+
+// The reader unit of a channel playing a sound: the sound's frames from the channel's position on at
+// (its frequency x the Doppler factor) / the output's rate sound frames per output frame, read through
+// the band-limited resampler unless that is exactly one frame per frame, then spread over the output's
+// speakers by the channel's pan, 3D position and spread. It wraps at the loop's end (or its start,
+// backwards) or ends there; a channel that starts backwards at the sound's first frame starts from its
+// last. Nothing moves while the channel is paused or before its start frame. A virtual or muted channel
+// moves on without being read.
 Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
   const size_t channels = static_cast<size_t>(outChannels);
   std::memset(out, 0, static_cast<size_t>(length) * channels * sizeof(float));
@@ -1947,29 +2053,116 @@ Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int 
   Channel& channel = *static_cast<Channel*>(state->pluginData);
   const Sound* sound = channel.m_Sound;
   if (sound == nullptr || !channel.m_Playing || channel.m_Paused || sound->m_Frames == 0) return kOK;
-  const uint64_t blockStart = channel.m_System->m_DSPClock.load(std::memory_order_relaxed);
+  System& system = *channel.m_System;
+  const uint64_t blockStart = system.m_DSPClock.load(std::memory_order_relaxed);
   size_t frame = 0;
   if (channel.m_StartClock > blockStart)
     frame = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
+  if (frame >= length) return kOK;
   const size_t soundChannels = static_cast<size_t>(sound->m_Channels);
-  size_t end = sound->m_Frames;
-  if (channel.m_Loop && sound->m_LoopEnd < end) end = sound->m_LoopEnd + 1;
+  Frames frames{sound->m_Samples, static_cast<int64_t>(sound->m_Frames), static_cast<int64_t>(sound->m_Frames), 0,
+                channel.m_Loop, soundChannels};
+  if (channel.m_Loop) {
+    if (static_cast<int64_t>(sound->m_LoopEnd) < frames.end) frames.end = static_cast<int64_t>(sound->m_LoopEnd) + 1;
+    frames.loopStart = static_cast<int64_t>(sound->m_LoopStart) < frames.end ? static_cast<int64_t>(sound->m_LoopStart) : 0;
+  }
   // A stream not decoded that far yet plays silence and holds its place until the fill arrives.
-  const bool starved = sound->m_Filling.load(std::memory_order_relaxed) && end == sound->m_Frames;
+  const bool filling = sound->m_Filling.load(std::memory_order_relaxed);
+
+  const float* listener = system.m_Listener;
+  const float panLevel = channel.m_3DMode ? channel.m_PanLevel : 0.0f;
+  const float doppler = panLevel > 0.0f
+                            ? DopplerFactor(channel.m_3D, channel.m_3D + 3, listener,
+                                            system.m_Doppler * channel.m_DopplerLevel * panLevel,
+                                            system.m_DistanceFactor)
+                            : 1.0f;
+  const double step = static_cast<double>(channel.m_Frequency) * doppler / system.m_SampleRate;
+  const double limit = 1e6;
+  const int64_t stepFixed = static_cast<int64_t>(std::llround((step > limit ? limit : (step < -limit ? -limit : step)) * kUnit));
+  int64_t pos = static_cast<int64_t>(channel.m_Position) * kUnit + channel.m_Fraction;
+  // Backwards from the very start is the sound played backwards from its end.
+  if (stepFixed < 0 && channel.m_Fresh && pos == 0) pos = (frames.end - 1) * kUnit;
+  channel.m_Fresh = false;
+
+  const bool heard = !channel.m_Virtual && !channel.m_Mute;
+  const bool copy = stepFixed == kUnit && static_cast<uint32_t>(pos) == 0;
+  const ResamplerLevel& level = ResamplerLevelFor(step);
+  float* scratch = system.m_Scratch;
+  float coefficients[2 * 128];
+  float window[2 * 128 * kMaxChannels];
+  const size_t first = frame;
   for (; frame < length; ++frame) {
-    if (channel.m_Position >= end) {
-      if (starved) break;
-      if (!channel.m_Loop) {
+    int64_t index = pos >> 32;
+    if (stepFixed >= 0 && index >= frames.end) {
+      if (filling && frames.end == frames.count) break;
+      if (!frames.loop) {
         channel.m_Ended.store(true, std::memory_order_release);
         break;
       }
-      channel.m_Position = sound->m_LoopStart;
+      const int64_t span = frames.end - frames.loopStart;
+      pos -= ((index - frames.loopStart) / span) * span * kUnit;
+      if ((pos >> 32) < frames.loopStart) pos += span * kUnit;
+      index = pos >> 32;
+    } else if (stepFixed < 0 && index < frames.loopStart) {
+      if (!frames.loop) {
+        channel.m_Ended.store(true, std::memory_order_release);
+        break;
+      }
+      const int64_t span = frames.end - frames.loopStart;
+      while ((pos >> 32) < frames.loopStart) pos += span * kUnit;
+      index = pos >> 32;
     }
-    const float* from = sound->m_Samples + channel.m_Position * soundChannels;
-    for (size_t c = 0; c < channels; ++c)
-      out[frame * channels + c] = soundChannels == 1 ? from[0] : (c < soundChannels ? from[c] : 0.0f);
-    ++channel.m_Position;
+    if (filling && !copy && index + level.half >= frames.count && frames.end == frames.count) break;
+    float* into = scratch + (frame - first) * soundChannels;
+    if (!heard) {
+    } else if (copy) {
+      std::memcpy(into, sound->m_Samples + static_cast<size_t>(index) * soundChannels, soundChannels * sizeof(float));
+    } else {
+      Interpolate(frames, pos, level, coefficients, window, into);
+    }
+    pos += stepFixed;
   }
+  channel.m_Position = static_cast<size_t>(pos < 0 ? 0 : pos >> 32);
+  channel.m_Fraction = pos < 0 ? 0 : static_cast<uint32_t>(pos);
+  if (!heard) return kOK;
+  // The gains move from the last block's to this block's over the block, so a moving source glides.
+  float target[kMaxChannels * kMaxChannels];
+  Placement placement;
+  placement.pan = channel.m_Pan;
+  placement.panLevel = panLevel;
+  placement.spread = channel.m_Spread;
+  placement.position = channel.m_3D;
+  placement.listener = listener;
+  ComputeGains(placement, static_cast<int>(soundChannels), system.m_Layout, outChannels, target);
+  const size_t pairs = soundChannels * channels;
+  if (!channel.m_GainsReady) std::memcpy(channel.m_Gains, target, pairs * sizeof(float));
+  const size_t made = frame - first;
+  float gains[kMaxChannels * kMaxChannels], deltas[kMaxChannels * kMaxChannels];
+  const float ramp = made > 0 ? 1.0f / static_cast<float>(made) : 0.0f;
+  for (size_t g = 0; g < pairs; ++g) {
+    gains[g] = channel.m_Gains[g];
+    deltas[g] = (target[g] - gains[g]) * ramp;
+  }
+  if (soundChannels == 1 && channels == 2) {
+    float left = gains[0], right = gains[1];
+    for (size_t f = 0; f < made; ++f) {
+      left += deltas[0];
+      right += deltas[1];
+      const float value = scratch[f];
+      out[(first + f) * 2] = value * left;
+      out[(first + f) * 2 + 1] = value * right;
+    }
+  } else {
+    for (size_t f = 0; f < made; ++f) {
+      for (size_t g = 0; g < pairs; ++g) gains[g] += deltas[g];
+      const float* in = scratch + f * soundChannels;
+      float* to = out + (first + f) * channels;
+      for (size_t c = 0; c < soundChannels; ++c)
+        for (size_t o = 0; o < channels; ++o) to[o] += in[c] * gains[c * channels + o];
+    }
+  }
+  std::memcpy(channel.m_Gains, target, pairs * sizeof(float));
+  channel.m_GainsReady = true;
   return kOK;
 }
 
@@ -2067,6 +2260,15 @@ void System::WantStreamFrames(Sound& sound, size_t frames) {
   m_Registry->loadWake.notify_all();
 }
 
+namespace {
+// The sound frames a channel reads in its next frames output frames: at its rate, with room for a
+// Doppler factor of two and the resampler's widest reach past its position.
+size_t FramesRead(const System& system, const Channel& channel, size_t frames) {
+  const double step = std::fabs(static_cast<double>(channel.m_Frequency)) / system.m_SampleRate;
+  return channel.m_Position + static_cast<size_t>(std::ceil(static_cast<double>(frames) * 2.0 * (step > 0.5 ? step : 0.5))) + 128;
+}
+}  // namespace
+
 void System::FeedStreams(size_t frames, bool wait) {
   Registry& registry = *m_Registry;
   bool waiting = false;
@@ -2075,7 +2277,7 @@ void System::FeedStreams(size_t frames, bool wait) {
     Channel& channel = *registry.channels[i];
     Sound* sound = channel.m_Sound;
     if (!channel.m_Playing || sound == nullptr || !sound->m_Filling.load(std::memory_order_relaxed)) continue;
-    const size_t need = channel.m_Position + frames;
+    const size_t need = FramesRead(*this, channel, frames);
     if (need + StreamAhead(*this) > sound->m_FillTarget.load(std::memory_order_relaxed)) {
       UnlockGraph();
       WantStreamFrames(*sound, need + StreamAhead(*this));
@@ -2092,7 +2294,7 @@ void System::FeedStreams(size_t frames, bool wait) {
       const Channel& channel = *registry.channels[i];
       const Sound* sound = channel.m_Sound;
       if (channel.m_Playing && sound != nullptr && sound->m_Filling.load(std::memory_order_acquire) &&
-          sound->m_Filled.load(std::memory_order_acquire) < channel.m_Position + frames)
+          sound->m_Filled.load(std::memory_order_acquire) < FramesRead(*this, channel, frames))
         return false;
     }
     return true;
@@ -2147,6 +2349,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
   Sound* made = new (memory) Sound();
   made->m_System = this;
   made->m_Loop = (mode & kModeLoopNormal) != 0;
+  made->m_3D = (mode & kMode3D) != 0;
   made->m_Stream = (mode & kModeCreateStream) != 0;
   if (info != nullptr) {
     made->m_UserData = info->userData;
@@ -2233,6 +2436,9 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
   reader->m_UserData = played;
   played->m_Sound = sound;
   played->m_Loop = sound->m_Loop;
+  played->m_3DMode = sound->m_3D;
+  // A sound plays at its own rate until told otherwise.
+  played->m_Frequency = static_cast<float>(sound->m_Rate > 0 ? sound->m_Rate : m_SampleRate);
   UnlockGraph();
   *channel = played;
   return kOK;

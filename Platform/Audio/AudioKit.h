@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/Audio/AudioKitMix.h"
+
 namespace audiokit {
 
 using Result = int32_t;
@@ -271,6 +273,9 @@ class ChannelGroup {
 // returns at once and getOpenState tells how the opening went.
 constexpr uint32_t kModeLoopOff = 0x1;
 constexpr uint32_t kModeLoopNormal = 0x2;
+// A 2D sound plays by its pan alone; a 3D one is placed by its channel's 3D settings as well.
+constexpr uint32_t kMode2D = 0x8;
+constexpr uint32_t kMode3D = 0x10;
 constexpr uint32_t kModeCreateStream = 0x80;
 constexpr uint32_t kModeOpenMemory = 0x800;
 constexpr uint32_t kModeNonBlocking = 0x10000;
@@ -294,8 +299,8 @@ struct CreateSoundExInfo {
 };
 
 // A sound decoded whole at open: WAVE, Ogg Vorbis, MPEG audio or tracker music (AudioKitDecode.h) read
-// through the file hooks (or the memory given), or a bank whose sub-sounds are such sounds. Played at
-// the output's rate, as the kit does not resample. A stream (kModeCreateStream, not a bank) decodes as
+// through the file hooks (or the memory given), or a bank whose sub-sounds are such sounds. A channel
+// plays it at its own rate (the channel's frequency), resampled to the output's. A stream (kModeCreateStream, not a bank) decodes as
 // it plays instead: its open decodes the first second, and the loading thread keeps a second ahead of
 // every channel playing it (update asks for that; the clocked outputs wait for it before each block, the
 // device's output plays silence where the fill has not arrived). Decoded frames are kept, so a loop or a
@@ -353,6 +358,7 @@ class Sound {
   StreamDecoder* m_Decoder = nullptr;
   uint8_t* m_StreamBytes = nullptr;
   bool m_Loop = false;
+  bool m_3D = false;  // opened with kMode3D
   size_t m_LoopStart = 0;
   size_t m_LoopEnd = 0;
   void* m_UserData = nullptr;
@@ -401,11 +407,13 @@ class Channel {
   // The sound's frame the channel plays next (PCM units); nothing for a channel playing a unit.
   // kErrNotReady for a stream's frame not decoded yet: the fill is asked for it, a later call succeeds.
   Result setPosition(unsigned position, uint32_t timeUnit);
-  // kModeLoopOff or kModeLoopNormal for the channel's sound.
+  // kModeLoopOff or kModeLoopNormal for the channel's sound, and kMode2D or kMode3D.
   Result setMode(uint32_t mode);
-  // Kept for their readers, but for the rolloff: while a rolloff callback is set, the mixer multiplies a
-  // channel's volume by 1 + panLevel x (the callback's gain at the listener's distance - 1). The mixer
-  // does not pan by position.
+  // A sound's channels are placed among the output's speakers (AudioKitMix.h): the stereo pan, and,
+  // weighed by the pan level, the position relative to listener 0 widened by the spread (degrees); the
+  // velocities bend the rate by the Doppler factor, scaled by the Doppler level. While a rolloff
+  // callback is set, the mixer multiplies a channel's volume by 1 + panLevel x (the callback's gain at
+  // the listener's distance - 1). The minimum and maximum distances are kept for their readers.
   Result set3DAttributes(const float* position, const float* velocity);
   Result set3DMinMaxDistance(float minimum, float maximum);
   Result set3DSpread(float angle);
@@ -425,10 +433,14 @@ class Channel {
   void* m_UserData = nullptr;
   Sound* m_Sound = nullptr;             // the sound a reader unit of the channel's own plays
   size_t m_Position = 0;                // the sound's next frame, moved by the mixing thread
+  uint32_t m_Fraction = 0;              // and how far past it, in 2^-32 of a frame
+  bool m_Fresh = true;                  // no block of the sound has been read yet
+  float m_Gains[kMaxChannels * kMaxChannels] = {};  // the last block's sound-to-output gains
+  bool m_GainsReady = false;
   std::atomic<bool> m_Ended{false};     // the sound ran out; update stops the channel
   uint64_t m_StartClock = 0;
   float m_Volume = 1.0f;
-  float m_Frequency = 48000.0f;
+  float m_Frequency = 48000.0f;  // frames of the sound per second; a unit's channel keeps the output's rate
   float m_Pan = 0.0f;
   int m_Priority = 128;  // 0 the most important, 256 the least
   uint64_t m_PlayOrder = 0;  // when it started, among the system's plays: the earlier keeps its voice
@@ -439,6 +451,7 @@ class Channel {
   bool m_Playing = false;
   bool m_Ending = false;  // inside the end callback: the user data still answers
   bool m_Loop = false;  // the channel's own loop mode of its sound
+  bool m_3DMode = true;  // placed in 3D (kMode3D): its sound's mode, or a unit's channel; setMode changes it
   float m_3D[6] = {};   // position, velocity
   float m_MinDistance = 1.0f, m_MaxDistance = 10000.0f, m_Spread = 0.0f, m_PanLevel = 1.0f, m_DopplerLevel = 1.0f;
   ChannelReverbProperties m_Reverb;
@@ -550,6 +563,9 @@ class System {
   int m_OutputChannels = 2;
   unsigned m_StreamBufferSize = 16384;
   float m_Doppler = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
+  // How the output's channels sit, fixed at init; the readers' block of resampled sound frames.
+  SpeakerLayout m_Layout = SpeakerLayout::kStereo;
+  float* m_Scratch = nullptr;
   float m_Listener[12] = {};
   SessionDriverData m_Session{1, false, true};
   uint64_t m_PlayCount = 0;

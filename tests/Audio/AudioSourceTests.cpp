@@ -158,7 +158,8 @@ TEST_F(DelayedStartTest, APauseBeforeTheStartMovesItLaterByThePausedTime) { Expe
 
 TEST_F(AudioSourceTest, ASourceAtTwiceTheMinimumDistanceSoundsAtHalfTheAmplitude) {
   MakeListener();
-  AudioSource& source = MakeSource(Vector3f(1.0f, 0.0f, 0.0f));
+  // Straight ahead of the listener, where the panning gives both sides the source's own level.
+  AudioSource& source = MakeSource(Vector3f(0.0f, 0.0f, 1.0f));
   source.SetSpatialBlend(1.0f);
   ASSERT_EQ(source.m_RolloffMode, 0);
   ASSERT_EQ(source.m_MinDistance, 1.0f);
@@ -166,7 +167,7 @@ TEST_F(AudioSourceTest, ASourceAtTwiceTheMinimumDistanceSoundsAtHalfTheAmplitude
   UpdateAt(0.1);
   UpdateAt(0.5);
   source.Stop(true);
-  source.GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 2.0f, 0.0f));
+  source.GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 2.0f));
   source.Play(0.0);
   UpdateAt(0.6);
   UpdateAt(1.0);
