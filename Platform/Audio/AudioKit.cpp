@@ -133,6 +133,10 @@ void SetCaptureOutput(const char* path, int32_t driverSpeakerMode) {
 const char* GetCaptureOutputPath() { return gCapturePath.empty() ? nullptr : gCapturePath.c_str(); }
 int32_t GetCaptureSpeakerMode() { return gCaptureSpeakerMode; }
 
+uint64_t gCaptureRF64Threshold = 0;
+void SetCaptureRF64Threshold(uint64_t dataBytes) { gCaptureRF64Threshold = dataBytes; }
+uint64_t GetCaptureRF64Threshold() { return gCaptureRF64Threshold; }
+
 const char* ErrorString(Result result) {
   switch (result) {
     case kOK: return "No errors.";

@@ -158,6 +158,9 @@ constexpr int32_t kMaxDSPType = 999;
 // a set path makes auto-detection pick the capture output. Read at init.
 void SetCaptureOutput(const char* path, int32_t driverSpeakerMode = kSpeakerModeStereo);
 const char* GetCaptureOutputPath();
+// Stand-in test control: the capture's data size (bytes) past which it writes RF64 rather than the
+// plain WAVE header, whose 32-bit sizes end at 4 GiB (it always does so past them). 0: only past them.
+void SetCaptureRF64Threshold(uint64_t dataBytes);
 // The clock (seconds) the clocked outputs (capture, no sound) follow: each update renders the frames
 // from init up to the clock's present. Null goes back to the machine's monotonic clock.
 void SetOutputClock(double (*clock)());

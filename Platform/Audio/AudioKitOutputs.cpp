@@ -13,6 +13,7 @@
 namespace audiokit {
 
 int32_t GetCaptureSpeakerMode();
+uint64_t GetCaptureRF64Threshold();
 
 namespace {
 
@@ -73,9 +74,13 @@ class NoSoundOutput final : public ClockedOutput {
   int32_t DriverSpeakerMode(int) override { return kSpeakerModeStereo; }
 };
 
-void PutLE(uint8_t* at, uint32_t value, int bytes) {
+void PutLE(uint8_t* at, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
+
+// The header: RIFF, a 28-byte chunk kept for the 64-bit sizes (JUNK, which readers skip, until the data
+// outgrows 32-bit sizes; then ds64 under an RF64 header), fmt and data.
+constexpr size_t kCaptureHeader = 12 + 36 + 24 + 8;
 
 class CaptureOutput final : public ClockedOutput {
  public:
@@ -112,7 +117,7 @@ class CaptureOutput final : public ClockedOutput {
     }
     // Samples are little-endian in the file; this kit is built for little-endian hosts only.
     std::fwrite(m_Pcm, sizeof(int16_t), samples, m_File);
-    m_DataBytes += static_cast<uint32_t>(samples * sizeof(int16_t));
+    m_DataBytes += samples * sizeof(int16_t);
   }
   void Flush(System&) override {
     WriteHeader();
@@ -128,20 +133,34 @@ class CaptureOutput final : public ClockedOutput {
   }
 
  private:
+  // A capture past the 4 GiB a plain header's sizes reach (or the test control's threshold) becomes
+  // RF64: its 32-bit sizes say "see ds64", which holds the real ones.
   void WriteHeader() {
-    uint8_t header[44];
-    std::memcpy(header, "RIFF", 4);
-    PutLE(header + 4, 36 + m_DataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLE(header + 16, 16, 4);
-    PutLE(header + 20, 1, 2);  // integer PCM
-    PutLE(header + 22, static_cast<uint32_t>(m_Channels), 2);
-    PutLE(header + 24, static_cast<uint32_t>(m_Rate), 4);
-    PutLE(header + 28, static_cast<uint32_t>(m_Rate * m_Channels * 2), 4);
-    PutLE(header + 32, static_cast<uint32_t>(m_Channels * 2), 2);
-    PutLE(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLE(header + 40, m_DataBytes, 4);
+    uint8_t header[kCaptureHeader] = {};
+    const uint64_t riffBytes = kCaptureHeader - 8 + m_DataBytes;
+    const uint64_t threshold = GetCaptureRF64Threshold();
+    const bool wide = riffBytes > 0xFFFFFFFFu || (threshold != 0 && m_DataBytes > threshold);
+    std::memcpy(header, wide ? "RF64" : "RIFF", 4);
+    PutLE(header + 4, wide ? 0xFFFFFFFFu : riffBytes, 4);
+    std::memcpy(header + 8, "WAVE", 4);
+    std::memcpy(header + 12, wide ? "ds64" : "JUNK", 4);
+    PutLE(header + 16, 28, 4);
+    if (wide) {
+      PutLE(header + 20, riffBytes, 8);
+      PutLE(header + 28, m_DataBytes, 8);
+      PutLE(header + 36, m_DataBytes / (2 * static_cast<uint64_t>(m_Channels)), 8);
+      PutLE(header + 44, 0, 4);  // no table of other chunks' sizes
+    }
+    std::memcpy(header + 48, "fmt ", 4);
+    PutLE(header + 52, 16, 4);
+    PutLE(header + 56, 1, 2);  // integer PCM
+    PutLE(header + 58, static_cast<uint32_t>(m_Channels), 2);
+    PutLE(header + 60, static_cast<uint32_t>(m_Rate), 4);
+    PutLE(header + 64, static_cast<uint32_t>(m_Rate * m_Channels * 2), 4);
+    PutLE(header + 68, static_cast<uint32_t>(m_Channels * 2), 2);
+    PutLE(header + 70, 16, 2);
+    std::memcpy(header + 72, "data", 4);
+    PutLE(header + 76, wide ? 0xFFFFFFFFu : m_DataBytes, 4);
     std::fseek(m_File, 0, SEEK_SET);
     std::fwrite(header, 1, sizeof(header), m_File);
   }
@@ -150,7 +169,7 @@ class CaptureOutput final : public ClockedOutput {
   int16_t* m_Pcm = nullptr;
   int m_Channels = 2;
   int m_Rate = 48000;
-  uint32_t m_DataBytes = 0;
+  uint64_t m_DataBytes = 0;
 };
 
 bool StartSDLAudio() {

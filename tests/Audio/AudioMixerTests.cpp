@@ -330,7 +330,8 @@ TEST_F(MixerTest, ADamagedBlockLeavesTheMixerUninitialised) {
     UpdateMixer(mixer, 0.02f);
     UnsuspendProcessing(mixer);
     EXPECT_EQ(mixer.m_Runtime, nullptr) << damage;
-    EXPECT_EQ(reports.Count("Mixer is not initialized"), 3) << damage;
+    // Said once for the mixer, not at each of the three requests.
+    EXPECT_EQ(reports.Count("Mixer is not initialized"), 1) << damage;
     EXPECT_EQ(mixer.m_Live, 0) << damage;
   }
   // The same block undamaged runs, and gives back all it took.

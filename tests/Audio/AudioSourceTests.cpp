@@ -730,8 +730,10 @@ TEST_F(AudioSourceTest, ASourceRoutedIntoAMixerGroupSoundsThroughItsFader) {
   const Case cases[] = {
       {"into the voice group", kVoiceGroupID, true, 0, 0.5 * std::pow(10.0, -6.0 / 20.0)},
       {"a reference naming no group", 0x7E5FF, false, 0, 0.5},
-      // Every request says so: the routing of the groups' creation and of the parameters, and the wake.
-      {"a group whose mixer cannot run", kStrandedGroupID, false, 3, 0.5},
+      // Said once, though the play asks three times (the routing of the groups' creation and of the
+      // parameters, and the wake); a second play stays quiet.
+      {"a group whose mixer cannot run", kStrandedGroupID, false, 1, 0.5},
+      {"that group again", kStrandedGroupID, false, 0, 0.5},
   };
   std::vector<long> windows;
   double at = 0.0;

@@ -544,6 +544,16 @@ const AudioMixerGroupObject* ResolveAudioMixerGroup(int32_t instanceID) {
   return instanceID != 0 && gGroupResolver != nullptr ? gGroupResolver(instanceID) : nullptr;
 }
 
+namespace {
+// A mixer that cannot run says so once, not at every request a play makes of it; once it has run (or
+// its runtime was released by a reload) a new failure is told again.
+void ReportUninitialized(AudioMixerObject& mixer, int line) {
+  if (mixer.m_ReportedUninitialized) return;
+  mixer.m_ReportedUninitialized = true;
+  LogMixerError("Mixer is not initialized", line);
+}
+}  // namespace
+
 bool EnsureMixerInitialized(AudioMixerObject& mixer) {
   if (mixer.m_Runtime != nullptr) return true;
   AudioManager* manager = RunningMixerAudioManager();
@@ -554,6 +564,7 @@ bool EnsureMixerInitialized(AudioMixerObject& mixer) {
   mixer.m_Runtime = CreateAudioMixerMemory(constant, size, *manager->GetKitSystem(), mixer, mixer.GetStartSnapshotIndex(),
                                            mixer.GetEnableSuspend());
   if (mixer.m_Runtime == nullptr) return false;
+  mixer.m_ReportedUninitialized = false;
   mixer.OnMixerRuntimeCreated();
   ApplyMuteSolo(mixer);
   ApplyEffectBypass(mixer);
@@ -563,7 +574,7 @@ bool EnsureMixerInitialized(AudioMixerObject& mixer) {
 void UpdateMixer(AudioMixerObject& mixer, float delta) {
   if (RunningMixerAudioManager() == nullptr) return;
   if (!EnsureMixerInitialized(mixer)) {
-    LogMixerError("Mixer is not initialized", 337);
+    ReportUninitialized(mixer, 337);
     return;
   }
   UpdateAudioMixerMemory(*mixer.m_Runtime, delta, MixerDecibelToPower(mixer.GetSuspendThresholdDecibels()));
@@ -572,7 +583,7 @@ void UpdateMixer(AudioMixerObject& mixer, float delta) {
 audiokit::ChannelGroup* GetGroupChannelGroup(AudioMixerObject& mixer, const uint32_t identifier[4]) {
   if (RunningMixerAudioManager() == nullptr) return nullptr;
   if (!EnsureMixerInitialized(mixer)) {
-    LogMixerError("Mixer is not initialized", 422);
+    ReportUninitialized(mixer, 422);
     return nullptr;
   }
   AudioMixerMemory& memory = *mixer.m_Runtime;
@@ -585,7 +596,7 @@ void ReconnectOutput(AudioMixerObject& mixer) {
   AudioManager* manager = RunningMixerAudioManager();
   if (manager == nullptr) return;
   if (!EnsureMixerInitialized(mixer)) {
-    LogMixerError("Mixer is not initialized", 221);
+    ReportUninitialized(mixer, 221);
     return;
   }
   audiokit::ChannelGroup* target = manager->GetChannelGroup_FX_UseVolume();
@@ -610,7 +621,7 @@ void UnsuspendProcessing(AudioMixerObject& mixer) {
   AudioMixerObject* current = &mixer;
   for (int steps = 0; current != nullptr && steps < 256; ++steps) {
     if (!EnsureMixerInitialized(*current)) {
-      LogMixerError("Mixer is not initialized", 245);
+      ReportUninitialized(*current, 245);
       return;
     }
     SetProcessingSuspended(*current->m_Runtime, false);
@@ -649,4 +660,5 @@ void ReleaseMixerMemory(AudioMixerObject& mixer) {
   if (mixer.m_Runtime == nullptr) return;
   DestroyAudioMixerMemory(mixer.m_Runtime);
   mixer.m_Runtime = nullptr;
+  mixer.m_ReportedUninitialized = false;
 }

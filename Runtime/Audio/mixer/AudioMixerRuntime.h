@@ -54,6 +54,8 @@ class AudioMixerObject : public AudioMixerAllocator {
   virtual const AudioMixerGroupObject* GetOutputGroup() const = 0;
 
   AudioMixerMemory* m_Runtime = nullptr;
+  // "Mixer is not initialized" was logged since the runtime last existed.
+  bool m_ReportedUninitialized = false;
 };
 
 struct AudioMixerMemory {
