@@ -2,7 +2,9 @@
 // each of "FX_UseVol" and "NoFX_UseVol", eight under each of "FX_IgnoreVol" and "NoFX_IgnoreVol", the
 // volume groups under the others, all under the master group and its pass-through master unit), against
 // a hand-written loop of the same multiply-adds over the same source blocks. The aim is at most 1.5 times
-// the loop. The mixer's heap use per block is counted too: it must be zero.
+// the loop. The mixer's heap use per block is counted too: it must be zero. Beside it, one second of 32
+// voices resampled, panned and placed in 3D against 32 plain copies at the output's rate (aim: at most
+// 8 times).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -156,11 +158,116 @@ void BM_HandWrittenMix(benchmark::State& state) {
 }
 BENCHMARK(BM_HandWrittenMix);
 
+// One second of 44.1 kHz stereo output from 32 looping voices of a mono sound: read through the
+// resampler from 48 kHz (each at a pitch of its own, moving, so that its Doppler factor and 3D gains
+// change every block), against the same voices of a 44.1 kHz sound at its own rate, centred in 2D, whose
+// reader copies its frames. Everything else (the channel units, the groups, the output) is the same.
+constexpr int kOutputRate = 44100;
+constexpr int kVoices = 32;
+
+// A mono 16-bit WAVE file in memory: two seconds of a tone.
+std::vector<uint8_t> ToneFile(int rate) {
+  const uint32_t frames = static_cast<uint32_t>(rate) * 2;
+  std::vector<uint8_t> file(44 + frames * 2);
+  auto put = [&](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  std::memcpy(file.data(), "RIFF", 4);
+  put(4, 36 + frames * 2, 4);
+  std::memcpy(file.data() + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 1, 2);
+  put(24, static_cast<uint32_t>(rate), 4);
+  put(28, static_cast<uint32_t>(rate) * 2, 4);
+  put(32, 2, 2);
+  put(34, 16, 2);
+  std::memcpy(file.data() + 36, "data", 4);
+  put(40, frames * 2, 4);
+  for (uint32_t f = 0; f < frames; ++f) {
+    const double value = 0.2 * std::sin(2.0 * M_PI * 440.0 * f / rate);
+    put(44 + f * 2, static_cast<uint32_t>(static_cast<int16_t>(std::lrint(value * 32767.0))), 2);
+  }
+  return file;
+}
+
+void MixVoices(benchmark::State& state, bool placed) {
+  audiokit::Memory_Initialize(nullptr, 0, &CountingAllocate, &CountingReallocate, &CountingFree,
+                              audiokit::kMemoryTypeAll);
+  const std::vector<uint8_t> file = ToneFile(placed ? 48000 : kOutputRate);
+  audiokit::System* system = nullptr;
+  audiokit::System_Create(&system);
+  system->setOutput(audiokit::kOutputNoSound);
+  system->setDSPBufferSize(kFrames, 4);
+  system->setSoftwareFormat(kOutputRate, audiokit::kSoundFormatPCMFloat, kChannels, 6, audiokit::kResamplerLinear);
+  system->init(64, 0, nullptr);
+  audiokit::CreateSoundExInfo info{};
+  info.length = static_cast<unsigned>(file.size());
+  audiokit::Sound* sound = nullptr;
+  system->createSound(reinterpret_cast<const char*>(file.data()),
+                      audiokit::kModeOpenMemory | audiokit::kModeLoopNormal | audiokit::kMode3D, &info, &sound);
+  std::vector<audiokit::Channel*> voices;
+  for (int v = 0; v < kVoices; ++v) {
+    audiokit::Channel* channel = nullptr;
+    if (system->playSound(-1, sound, false, &channel) != audiokit::kOK) {
+      state.SkipWithError("the kit refused a voice");
+      return;
+    }
+    if (placed) {
+      channel->setFrequency(48000.0f * (0.9f + 0.01f * float(v)));
+      channel->set3DPanLevel(1.0f);
+      channel->set3DSpread(20.0f);
+      channel->setPan(0.3f);
+    } else {
+      channel->set3DPanLevel(0.0f);
+    }
+    voices.push_back(channel);
+  }
+  const unsigned blocks = (kOutputRate + kFrames - 1) / kFrames;
+  std::vector<float> out(kSamples);
+  system->Mix(out.data(), kFrames);
+  const long before = gKitAllocations.load();
+  int turn = 0;
+  for (auto _ : state) {
+    for (unsigned b = 0; b < blocks; ++b) {
+      if (placed) {
+        // The engine's 3D pass moves each voice once per frame; here once per block.
+        for (int v = 0; v < kVoices; ++v) {
+          const float angle = 0.01f * float(turn) + 0.2f * float(v);
+          const float position[3] = {10.0f * std::sin(angle), 0.0f, 10.0f * std::cos(angle)};
+          const float velocity[3] = {4.0f * std::cos(angle), 0.0f, -4.0f * std::sin(angle) + 3.0f};
+          voices[static_cast<size_t>(v)]->set3DAttributes(position, velocity);
+        }
+        ++turn;
+      }
+      system->Mix(out.data(), kFrames);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["kit allocations per second mixed"] =
+      benchmark::Counter(double(gKitAllocations.load() - before) / double(state.iterations()));
+  state.SetItemsProcessed(state.iterations());
+  system->release();
+}
+
+void BM_KitMixOfThirtyTwoResampledPlacedVoices(benchmark::State& state) { MixVoices(state, true); }
+BENCHMARK(BM_KitMixOfThirtyTwoResampledPlacedVoices)->Unit(benchmark::kMillisecond);
+
+void BM_KitMixOfThirtyTwoPlainCopies(benchmark::State& state) { MixVoices(state, false); }
+BENCHMARK(BM_KitMixOfThirtyTwoPlainCopies)->Unit(benchmark::kMillisecond);
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nA 1024-frame block of 32 units through the four groups, against the same multiply-adds (aim: at most 1.5):\n");
   PrintRatioLine(reporter, "kit mix vs hand-written loop", "BM_KitMixOfThirtyTwoUnits", "BM_HandWrittenMix");
   RecordAim(reporter, "audio mix of 32 units through four groups", "<= 1.5", "BM_KitMixOfThirtyTwoUnits",
             "BM_HandWrittenMix", "hand-written multiply-adds");
+  std::printf("\nOne second of output from 32 voices, resampled from 48 kHz, panned and moving in 3D, against 32\n"
+              "plain copies at the output's rate (aim: at most 8):\n");
+  PrintRatioLine(reporter, "resampled 3D voices vs plain copies", "BM_KitMixOfThirtyTwoResampledPlacedVoices",
+                 "BM_KitMixOfThirtyTwoPlainCopies");
+  RecordAim(reporter, "audio mix of 32 resampled, panned 3D voices", "<= 8", "BM_KitMixOfThirtyTwoResampledPlacedVoices",
+            "BM_KitMixOfThirtyTwoPlainCopies", "32 plain copies at the output's rate");
 }
 
 }  // namespace

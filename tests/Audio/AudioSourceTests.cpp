@@ -344,6 +344,40 @@ TEST_F(AudioSourceTest, AOneShotEndsByItselfAndItsNodeGoes) {
   EXPECT_FALSE(source.IsPlaying());
 }
 
+// The end notice of a channel re-decides whether the source's effects run, asking every channel of the
+// source whether it is virtual, the ending one among them: the kit still answers for it then, so no
+// failure is reported, whether the channel ran out or was stopped.
+TEST_F(AudioSourceTest, AChannelThatEndsStillAnswersItsSourcesQueries) {
+  ASSERT_TRUE(m_Manager.m_VirtualizeEffects);
+  struct Case {
+    const char* name;
+    bool oneShot, stop;
+  };
+  const Case cases[] = {{"a one-shot that ran out", true, false},
+                        {"a one-shot stopped", true, true},
+                        {"a main channel that ran out", false, false},
+                        {"a main channel stopped", false, true}};
+  m_Clip.m_Length = 0.1f;
+  m_Clip.m_Resource = m_Resource;  // the 0.1 s tone
+  double at = 0.0;
+  for (const Case& c : cases) {
+    AudioSource& source = MakeSource();
+    ReportRecorder reports;
+    if (c.oneShot)
+      source.PlayOneShot(m_Clip, 1.0f);
+    else
+      source.Play(0.0);
+    UpdateAt(at += 0.05);
+    ASSERT_TRUE(source.IsPlaying()) << c.name;
+    if (c.stop) source.Stop(true);
+    for (int i = 0; i < 8; ++i) UpdateAt(at += 0.05);
+    EXPECT_FALSE(source.IsPlaying()) << c.name;
+    EXPECT_EQ(source.GetOneShotCount(), 0) << c.name;
+    for (const auto& report : reports.Reports())
+      EXPECT_EQ(report.message.find("Error executing"), std::string::npos) << c.name << ": " << report.message;
+  }
+}
+
 TEST_F(AudioSourceTest, PlayWhilePausedKeepsThePausedChannel) {
   AudioSource& source = MakeSource();
   source.Play(0.0);

@@ -254,11 +254,37 @@ TEST_F(KitTest, MixingABlockAllocatesNothing) {
   for (ChannelGroup*& group : groups) ASSERT_EQ(m_System->createChannelGroup("g", &group), kOK);
   audiokit_test::Sine sines[8];
   for (int i = 0; i < 8; ++i) Play(sines[i], *groups[i % 4]);
+  // Sounds read through the resampler, panned and placed in 3D, moving (so their Doppler factor and
+  // gains change every block), mono and stereo, looping.
+  const std::string mono = m_Folder.File("mono.wav"), stereo = m_Folder.File("stereo.wav");
+  ASSERT_TRUE(audiokit_test::WriteTone(mono, 4000, 1, 22050, "2", 440.0, 0.25));
+  ASSERT_TRUE(audiokit_test::WriteTone(stereo, 4000, 2, 44100, "2", 440.0, 0.25));
+  std::vector<Channel*> voices;
+  for (const std::string& path : {mono, stereo}) {
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), kModeLoopNormal | kMode3D, nullptr, &sound), kOK);
+    for (int v = 0; v < 4; ++v) {
+      Channel* channel = nullptr;
+      ASSERT_EQ(m_System->playSound(-1, sound, false, &channel), kOK);
+      float frequency = 0.0f;
+      channel->getFrequency(&frequency);
+      ASSERT_EQ(channel->setFrequency(frequency * (0.6f + 0.5f * v)), kOK);
+      ASSERT_EQ(channel->setPan(-0.5f + 0.3f * v), kOK);
+      ASSERT_EQ(channel->set3DPanLevel(0.3f * v), kOK);
+      ASSERT_EQ(channel->set3DSpread(40.0f * v), kOK);
+      voices.push_back(channel);
+    }
+  }
   gClock = 0.05;
   m_System->update();
   const long kitBefore = gKitAllocations.load();
   const long heapBefore = gHeapCalls.load();
   for (int step = 1; step <= 100; ++step) {
+    for (size_t v = 0; v < voices.size(); ++v) {
+      const float position[3] = {std::sin(0.1f * float(step + v)) * 10.0f, 0.0f, std::cos(0.1f * float(step)) * 10.0f};
+      const float velocity[3] = {5.0f * float(v), 0.0f, -3.0f};
+      ASSERT_EQ(voices[v]->set3DAttributes(position, velocity), kOK);
+    }
     gClock = 0.05 + step * 0.0213;
     m_System->update();
   }
