@@ -60,6 +60,8 @@ struct PlacedScene {
   float volume = 1.0f;
   // A falling source: a rigid body under gravity along -y with linear drag.
   bool falls = false;
+  // A clip of a sweep from 20 Hz up to this frequency over eight seconds, instead of the tone.
+  double sweepTo = 0.0;
   float gravity = 0.0f, drag = 0.0f;
 };
 
@@ -70,7 +72,7 @@ class AudioPlayerPlacement : public ::testing::Test {
     const std::string content = m_Folder.File((name + "-content").c_str());
     const std::string data = m_Folder.File((name + "-data").c_str());
     std::filesystem::create_directories(content);
-    const double seconds = 2.0;
+    const double seconds = scene.sweepTo > 0.0 ? 8.0 : 2.0;
     const std::string tone = data + "/tone.wav";
     std::ostringstream desc;
     desc << "file globalgamemanagers\n"
@@ -146,7 +148,11 @@ class AudioPlayerPlacement : public ::testing::Test {
     std::filesystem::copy_file(std::string(build_paths::kSceneDataDir) + "/Managed/Metadata/global-metadata.dat",
                                data + "/Managed/Metadata/global-metadata.dat");
     // Two seconds whose amplitude rises, so that a reversed play is told by its falling level.
-    Peer("tone '" + tone + "' " + std::to_string(scene.clipRate) + " " + std::to_string(seconds) + " 440 0.5 1");
+    if (scene.sweepTo > 0.0)
+      Peer("sweep '" + tone + "' " + std::to_string(scene.clipRate) + " " + std::to_string(seconds) + " 20 " +
+           std::to_string(scene.sweepTo) + " 0.5");
+    else
+      Peer("tone '" + tone + "' " + std::to_string(scene.clipRate) + " " + std::to_string(seconds) + " 440 0.5 1");
     const std::string capture = m_Folder.File((name + ".wav").c_str());
     output.clear();
     status = RunCommand(std::string(build_paths::kPlayerExecutable) + " -data '" + data + "' -frames " + std::to_string(frames) +
@@ -198,6 +204,22 @@ TEST_F(AudioPlayerPlacement, PitchAndRatesGiveTheClipsToneAtTheirRatio) {
     else
       EXPECT_GT(m[3], 1.1) << c.name;
   }
+}
+
+// A 48 kHz clip sweeping up to 0.45 of a 44.1 kHz output: its images past the output's Nyquist
+// frequency must not fold back into what is heard.
+TEST_F(AudioPlayerPlacement, TheResampledSweepKeepsItsAliasingBelowSixtyDecibels) {
+  PlacedScene scene;
+  scene.clipRate = 48000;
+  scene.outputRate = 44100;
+  scene.sweepTo = 0.45 * 44100;
+  const std::string capture = Play(scene, 240, "sweep");
+  const auto lines = Numbers(Peer("alias '" + capture + "' 20 " + std::to_string(scene.sweepTo) + " 8 1"));
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].size(), 2u);
+  EXPECT_LT(lines[0][0], -60.0);
+  // The sweep came through at its level (0.5 of full scale: -12 dB of the window's peak).
+  EXPECT_NEAR(lines[0][1], -12.0, 1.5);
 }
 
 TEST_F(AudioPlayerPlacement, PanAndPositionSetEachChannelsLevel) {

@@ -317,7 +317,6 @@ TEST_F(KitPlacementCapture, TheResamplerKeepsAliasingOfASweepBelowSixtyDecibels)
     // where the sweep moves across several bins of one window.
     EXPECT_GT(lines[0][1], -18.0) << c.name;
     EXPECT_LT(lines[0][1], -11.0) << c.name;
-    std::printf("%s: aliasing %.1f dB, level %.1f dB\n", c.name, lines[0][0], lines[0][1]);
   }
 }
 

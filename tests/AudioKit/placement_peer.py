@@ -13,7 +13,8 @@
 #       points) of the first channel, and for each the strongest component away from where the sweep
 #       should be (outside the band where the output is allowed to cut it: 0.45 .. 0.55 of the rate, and
 #       where it folds back from past the Nyquist frequency the whole spectrum), in dB below the sweep's
-#       own level; prints the worst of them and the sweep's level (dB of full scale)
+#       own level; prints the worst of them and the sweep's level (dB of full scale). The sweep is taken
+#       to start where the capture first sounds.
 #   placement_peer.py rf64 CAPTURE
 #       parses an RF64 capture by hand and prints: the form (RIFF or RF64), channels, rate, frames by
 #       the ds64 chunk, frames actually present, and the frequency of the first channel
@@ -71,6 +72,9 @@ def alias(argv):
     capture, rate = read(argv[0])
     f0, f1, seconds, pitch = (float(v) for v in argv[1:5])
     signal = capture[:, 0]
+    # The sweep starts where the capture first sounds (a player starts it at its first frame's update).
+    sounding = numpy.flatnonzero(numpy.abs(signal) > 1e-4)
+    signal = signal[(max(int(sounding[0]) - 1, 0) if sounding.size else 0):]
     size, hop = 2048, 512
     # Four-term Blackman-Harris: side lobes near -92 dB.
     n = numpy.arange(size)
