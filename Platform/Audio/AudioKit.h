@@ -303,8 +303,8 @@ struct CreateSoundExInfo {
 
 // A sound decoded whole at open: WAVE, Ogg Vorbis, MPEG audio or tracker music (AudioKitDecode.h) read
 // through the file hooks (or the memory given), or a bank whose sub-sounds are such sounds. A channel
-// plays it at its own rate (the channel's frequency), resampled to the output's. A stream (kModeCreateStream, not a bank) decodes as
-// it plays instead: its open decodes the first second, and the loading thread keeps a second ahead of
+// plays it at its own rate (the channel's frequency), resampled to the output's. A stream
+// (kModeCreateStream, not a bank) decodes as it plays instead: its open decodes the first second, and the loading thread keeps a second ahead of
 // every channel playing it (update asks for that; the clocked outputs wait for it before each block, the
 // device's output plays silence where the fill has not arrived). Decoded frames are kept, so a loop or a
 // second channel replays them; a position past what is decoded answers kErrNotReady and asks the fill

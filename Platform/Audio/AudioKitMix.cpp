@@ -11,7 +11,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kDegrees = static_cast<float>(180.0 / kPi);
 constexpr float kRadians = static_cast<float>(kPi / 180.0);
-// A point's gains are scaled so that the middle of a stereo pair plays at unity on both sides.
+// A point's gains are scaled so that the middle of a stereo pair plays at its own level on both sides.
 const float kPointScale = std::sqrt(2.0f);
 constexpr float kLFE = 1000.0f;  // the angle that marks the low-frequency channel
 
@@ -64,7 +64,6 @@ void AddPoint(float angle, float weight, const Layout& layout, float* gains) {
   }
   angle = Wrap(angle);
   int best = -1, next = -1;
-  float bestGap = 0.0f;
   // The nearest speaker at or counter-clockwise (to the left) of the angle, and the nearest clockwise.
   float leftGap = 1e9f, rightGap = 1e9f;
   for (int s = 0; s < layout.count; ++s) {
@@ -87,8 +86,7 @@ void AddPoint(float angle, float weight, const Layout& layout, float* gains) {
     gains[best] += weight;
     return;
   }
-  bestGap = leftGap + rightGap;
-  const float t = leftGap / bestGap * static_cast<float>(kPi / 2.0);
+  const float t = leftGap / (leftGap + rightGap) * static_cast<float>(kPi / 2.0);
   gains[best] += weight * std::cos(t);
   gains[next] += weight * std::sin(t);
 }

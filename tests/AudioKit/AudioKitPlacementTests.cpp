@@ -50,7 +50,7 @@ const float kCos225 = 0.9238795f, kSin225 = 0.3826834f;
 TEST(KitPlacement, EachSpeakerLayoutGivesAPointItsConstantPowerGains) {
   using L = SpeakerLayout;
   const GainCase cases[] = {
-      // The stereo pan of a mono sound: the middle at unity, a side at the whole power.
+      // The stereo pan of a mono sound: the middle at its own level, a side at the whole power.
       {"mono pan -1", L::kStereo, 2, 1, -1.0f, 0, 0, {0, 0, 1}, {kRoot2, 0}},
       {"mono pan 0", L::kStereo, 2, 1, 0.0f, 0, 0, {0, 0, 1}, {1, 1}},
       {"mono pan +1", L::kStereo, 2, 1, 1.0f, 0, 0, {0, 0, 1}, {0, kRoot2}},
