@@ -93,8 +93,9 @@ class DamagedSceneTest : public scene_test::SceneTest, public ::testing::WithPar
       ASSERT_NE(transform, nullptr);
       EXPECT_EQ(transform->GetCachedClassID(), kClassIDTransform);
       EXPECT_EQ(gameObject->GetComponentContainer()[0].component, transform);
-      if (Transform* father = transform->GetParent())
+      if (Transform* father = transform->GetParent()) {
         EXPECT_EQ(std::count(father->GetChildren().begin(), father->GetChildren().end(), transform), 1);
+      }
       for (int i = 0; i < transform->GetChildCount(); ++i) EXPECT_EQ(transform->GetChild(i).GetParent(), transform);
     }
   }
