@@ -33,6 +33,8 @@
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -212,7 +214,8 @@ const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
   // the classes' custom bindings find it.
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
       &RegisterAnimationModuleWithInterface, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
-      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks, &RegisterIMGUIModule};
+      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks, &RegisterIMGUIModule,
+      &RegisterParticlesModule};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }
@@ -246,6 +249,10 @@ bool InitializeEngine() {
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
+  // The particle manager exists from the ParticleSystem class's initialisation; the loop starts its jobs
+  // before the late update and completes them after the audio update.
+  GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = &ParticleSystemBeginUpdateAllHook;
+  GetPlayerLoopCallbacks().particleSystemEndUpdateAll = &ParticleSystemEndUpdateAllHook;
   // The canvas manager exists from the Canvas class's initialisation; the loop fits, prepares and draws
   // its canvases.
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
@@ -444,6 +451,8 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
+  GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = nullptr;
+  GetPlayerLoopCallbacks().particleSystemEndUpdateAll = nullptr;
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
   GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = nullptr;
   GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;

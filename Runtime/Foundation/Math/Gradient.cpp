@@ -100,6 +100,16 @@ uint32_t SampleGradient(const Gradient& gradient, int colorKeys, int alphaKeys, 
 
 }  // namespace
 
+uint32_t LerpPackedColors(uint32_t a, uint32_t b, uint32_t weight) { return LerpPackedChannels(a, b, weight); }
+
+uint32_t EvaluateGradientPacked(const Gradient& gradient, float t) {
+  const int colorKeys = std::min<int>(gradient.m_NumColorKeys, Gradient::kMaxKeys);
+  const int alphaKeys = std::min<int>(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
+  if (!(t >= 0.0f)) t = 0.0f;  // NaN too
+  const int32_t tau = t > 1.0f ? 65535 : static_cast<int32_t>(t * 65535.0f + 0.5f);
+  return SampleGradient(gradient, colorKeys, alphaKeys, tau);
+}
+
 void BuildOptimizedGradient(const Gradient& gradient, OptimizedGradient& out) {
   std::memset(&out, 0, sizeof(out));
   // Counts are clamped here as well: a gradient filled in code never went through the load repair, and a

@@ -62,3 +62,9 @@ struct OptimizedGradient {
 };
 
 void BuildOptimizedGradient(const Gradient& gradient, OptimizedGradient& out);
+
+// Per byte a + floor((b - a) * weight / 256) of two packed colours, weight 0..256 (256 gives b exactly).
+uint32_t LerpPackedColors(uint32_t a, uint32_t b, uint32_t weight);
+// The packed colour of the gradient at normalised time t (clamped to 0..1): colour from the colour keys,
+// alpha from the alpha keys; opaque white where fewer than two keys of a kind exist.
+uint32_t EvaluateGradientPacked(const Gradient& gradient, float t);

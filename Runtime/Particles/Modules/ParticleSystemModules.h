@@ -1,0 +1,539 @@
+#pragma once
+// The seventeen modules of a particle system: plain data classes derived from ParticleSystemModule, each
+// with an enabled flag, its settings, its stored layout (a node that opens with "enabled" and an alignment)
+// and, for some, a consistency step that runs after every transfer. The initial, shape and emission modules
+// act here (InitialModule.cpp, ShapeModule.cpp, EmissionModule.cpp); the others carry their settings and
+// layouts, and act once their own code exists.
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Objects/NamedPPtr.h"
+#include "Runtime/Particles/Modules/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleRandom.h"
+
+class Matrix4x4f;
+class ParticleArrays;
+struct ParticleEmissionBatch;
+struct ParticleMainSettings;
+struct ParticleSystemRunState;
+
+class ParticleSystemModule {
+ public:
+  explicit ParticleSystemModule(bool on) : enabled(on) {}
+  virtual ~ParticleSystemModule() = default;
+
+  template <class TransferFunction>
+  void TransferHeader(TransferFunction& transfer) {
+    transfer.Transfer(enabled, "enabled");
+    transfer.Align();
+  }
+
+  bool enabled;
+};
+
+using TransformRef = NamedPPtr<"PPtr<Transform>">;
+using MeshRef = NamedPPtr<"PPtr<Mesh>">;
+using MeshRendererRef = NamedPPtr<"PPtr<MeshRenderer>">;
+using SkinnedMeshRendererRef = NamedPPtr<"PPtr<SkinnedMeshRenderer>">;
+using ParticleSystemRef = NamedPPtr<"PPtr<ParticleSystem>">;
+
+// ---------------------------------------------------------------------------------------------------
+// Initial module: the start values of new particles, gravity, the particle limit, and the generator
+// the start values and the particles' own seeds come from.
+class InitialModule : public ParticleSystemModule {
+ public:
+  InitialModule();
+  static const char* GetTypeString() { return "InitialModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+  void CheckConsistency();
+  void ResetSeed(const ParticleMainSettings& settings);
+
+  Vector3f GetGravity(const ParticleMainSettings& settings, const ParticleSystemRunState& state) const;
+  void BeginStep(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+                 size_t first, size_t end, bool clearRotationalSpeed, float dt) const;
+  // Fills the particles first .. Count − 1 that emission has just appended.
+  void Start(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+             const Matrix4x4f& emission, size_t first, float systemTime);
+  // Appends the particles of a closed-form batch that are still alive, with their ages.
+  void StartBatch(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+                  const ParticleEmissionBatch& batch, dynamic_array<float>& ages);
+
+  MinMaxCurve startLifetime;
+  MinMaxCurve startSpeed;
+  MinMaxGradient startColor;
+  MinMaxCurve startSize;
+  MinMaxCurve startRotationX;
+  MinMaxCurve startRotationY;
+  MinMaxCurve startRotation;
+  float randomizeRotationDirection = 0.0f;
+  float gravityModifier = 0.0f;
+  float inheritVelocity = 0.0f;  // only read from version-1 data, until the system converts it
+  int32_t maxNumParticles = 1000;
+  bool rotation3D = false;
+  ParticleRandom random;
+};
+
+// ---------------------------------------------------------------------------------------------------
+enum ParticleShapeType : int32_t {
+  kShapeSphere = 0,
+  kShapeSphereShell = 1,
+  kShapeHemisphere = 2,
+  kShapeHemisphereShell = 3,
+  kShapeCone = 4,
+  kShapeBox = 5,
+  kShapeMesh = 6,
+  kShapeConeShell = 7,
+  kShapeConeVolume = 8,
+  kShapeConeVolumeShell = 9,
+  kShapeCircle = 10,
+  kShapeCircleEdge = 11,
+  kShapeSingleSidedEdge = 12,
+  kShapeMeshRenderer = 13,
+  kShapeSkinnedMeshRenderer = 14,
+};
+
+// Where a new particle starts and in which direction it leaves.
+class ShapeModule : public ParticleSystemModule {
+ public:
+  ShapeModule() : ParticleSystemModule(true) {}
+  static const char* GetTypeString() { return "ShapeModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+  void CheckConsistency();
+  void ResetSeed(const ParticleMainSettings& settings);
+
+  // Places the particles first .. Count − 1 (already filled by the initial module). emitter is
+  // localToWorld in world-space simulation, the identity in local space.
+  void InitializeParticles(const ParticleSystemRunState& state, ParticleArrays& particles, const Matrix4x4f& emitter,
+                           size_t first, bool setRotationAxis);
+  // Widens a min/max box (six floats) for the emission volume and the directions over (near, far).
+  void GetShapeBounds(float bounds[6], const Vector3f& shapeScale, const float distances[2]) const;
+
+  int32_t type = kShapeCone;
+  float radius = 1.0f;
+  float angle = 25.0f;
+  float length = 5.0f;
+  float boxX = 1.0f, boxY = 1.0f, boxZ = 1.0f;
+  float arc = 360.0f;
+  int32_t placementMode = 0;
+  MeshRef m_Mesh;
+  MeshRendererRef m_MeshRenderer;
+  SkinnedMeshRendererRef m_SkinnedMeshRenderer;
+  int32_t m_MeshMaterialIndex = 0;
+  float m_MeshNormalOffset = 0.0f;
+  bool m_UseMeshMaterialIndex = false;
+  bool m_UseMeshColors = true;
+  bool randomDirection = false;
+  ParticleRandom random;
+
+ private:
+  void ApplyShapeSample(const Matrix4x4f& emitter, const Vector3f& shapeScale, ParticleArrays& particles, size_t i,
+                        Vector3f p, Vector3f d, bool allowRandomDirection, bool setRotationAxis);
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The emission step's carried state, kept in the run state (or in a sub-emission request).
+struct ParticleEmissionState {
+  float spacing = 0.0f;
+  float accumulator = 0.0f;
+};
+
+// How many particles a system emits in each sub-step: a rate over cycle time or over distance, plus up to
+// four bursts at fixed cycle times.
+class EmissionModule : public ParticleSystemModule {
+ public:
+  static constexpr int kMaxBursts = 4;
+  EmissionModule();
+  static const char* GetTypeString() { return "EmissionModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+  void CheckConsistency();
+  void ResetSeed(const ParticleMainSettings& settings);
+
+  // The count over cycle times [t0, t1] with sub-step dt; timeCount receives those emitted by rate.
+  int32_t EmissionCount(ParticleEmissionState& emission, int32_t& timeCount, ParticleRandom& generator,
+                        const Vector3f& emitterVelocity, float t0, float t1, float dt, float duration) const;
+  int32_t EmissionCount(ParticleEmissionState& emission, int32_t& timeCount, const Vector3f& emitterVelocity, float t0,
+                        float t1, float dt, float duration) {
+    return EmissionCount(emission, timeCount, random, emitterVelocity, t0, t1, dt, duration);
+  }
+  int32_t BurstCount() const { return m_BurstCount < kMaxBursts ? m_BurstCount : kMaxBursts; }
+
+  int32_t m_Type = 0;
+  MinMaxCurve rate;
+  float times[kMaxBursts] = {0.0f, 0.0f, 0.0f, 0.0f};
+  uint16_t counts[kMaxBursts] = {30, 30, 30, 30};
+  uint16_t maxCounts[kMaxBursts] = {30, 30, 30, 30};
+  uint8_t m_BurstCount = 0;
+  mutable ParticleRandom random;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The modules whose behaviour lives with the renderer and the lifetime modules; their settings and
+// layouts are here.
+class SizeModule : public ParticleSystemModule {
+ public:
+  SizeModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "SizeModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(curve, "curve");
+  }
+  MinMaxCurve curve;
+};
+
+class RotationModule : public ParticleSystemModule {
+ public:
+  RotationModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "RotationModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+  }
+  MinMaxCurve x, y, curve;
+  bool separateAxes = false;
+};
+
+class ColorModule : public ParticleSystemModule {
+ public:
+  ColorModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "ColorModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(gradient, "gradient");
+  }
+  MinMaxGradient gradient;
+};
+
+class UVModule : public ParticleSystemModule {
+ public:
+  UVModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "UVModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(frameOverTime, "frameOverTime");
+    transfer.Transfer(tilesX, "tilesX");
+    transfer.Transfer(tilesY, "tilesY");
+    transfer.Transfer(animationType, "animationType");
+    transfer.Transfer(rowIndex, "rowIndex");
+    transfer.Transfer(cycles, "cycles");
+    transfer.Transfer(randomRow, "randomRow");
+    transfer.Align();
+  }
+  void CheckConsistency();
+  MinMaxCurve frameOverTime;
+  int32_t tilesX = 1, tilesY = 1, animationType = 0, rowIndex = 0;
+  float cycles = 1.0f;
+  bool randomRow = true;
+};
+
+class VelocityModule : public ParticleSystemModule {
+ public:
+  VelocityModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "VelocityModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Align();
+  }
+  MinMaxCurve x, y, z;
+  bool inWorldSpace = false;
+};
+
+class InheritVelocityModule : public ParticleSystemModule {
+ public:
+  InheritVelocityModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "InheritVelocityModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(m_Mode, "m_Mode");
+    transfer.Transfer(m_Curve, "m_Curve");
+  }
+  int32_t m_Mode = 0;
+  MinMaxCurve m_Curve;
+};
+
+class ForceModule : public ParticleSystemModule {
+ public:
+  ForceModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "ForceModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Transfer(randomizePerFrame, "randomizePerFrame");
+    transfer.Align();
+  }
+  MinMaxCurve x, y, z;
+  bool inWorldSpace = false;
+  bool randomizePerFrame = false;
+  ParticleRandom random;
+};
+
+class ExternalForcesModule : public ParticleSystemModule {
+ public:
+  ExternalForcesModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "ExternalForcesModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(multiplier, "multiplier");
+  }
+  float multiplier = 1.0f;
+};
+
+class ClampVelocityModule : public ParticleSystemModule {
+ public:
+  ClampVelocityModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "ClampVelocityModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(magnitude, "magnitude");
+    transfer.Transfer(separateAxis, "separateAxis");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Align();
+    transfer.Transfer(dampen, "dampen");
+  }
+  void CheckConsistency();
+  MinMaxCurve x, y, z, magnitude;
+  bool inWorldSpace = false;
+  bool separateAxis = false;
+  float dampen = 1.0f;
+};
+
+class SizeBySpeedModule : public ParticleSystemModule {
+ public:
+  SizeBySpeedModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "SizeBySpeedModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(range, "range");
+  }
+  void CheckConsistency();
+  MinMaxCurve curve;
+  Vector2f range{0.0f, 1.0f};
+};
+
+class RotationBySpeedModule : public ParticleSystemModule {
+ public:
+  RotationBySpeedModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "RotationBySpeedModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+    transfer.Transfer(range, "range");
+  }
+  void CheckConsistency();
+  MinMaxCurve x, y, curve;
+  bool separateAxes = false;
+  Vector2f range{0.0f, 1.0f};
+};
+
+class ColorBySpeedModule : public ParticleSystemModule {
+ public:
+  ColorBySpeedModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "ColorBySpeedModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    TransferHeader(transfer);
+    transfer.Transfer(gradient, "gradient");
+    transfer.Transfer(range, "range");
+  }
+  void CheckConsistency();
+  MinMaxGradient gradient;
+  Vector2f range{0.0f, 1.0f};
+};
+
+// A layer mask as the collision module stores it.
+struct ParticleLayerMask {
+  uint32_t m_Bits = 0xFFFFFFFFu;
+  static const char* GetTypeString() { return "BitField"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Bits, "m_Bits");
+  }
+};
+
+class CollisionModule : public ParticleSystemModule {
+ public:
+  CollisionModule();
+  static const char* GetTypeString() { return "CollisionModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+  void CheckConsistency();
+  void ResetSeed(const ParticleMainSettings& settings);
+
+  int32_t type = 0;
+  int32_t collisionMode = 0;
+  TransformRef planes[6];
+  MinMaxCurve m_Dampen;
+  MinMaxCurve m_Bounce;
+  MinMaxCurve m_EnergyLossOnCollision;
+  float minKillSpeed = 0.0f;
+  float radiusScale = 1.0f;
+  ParticleLayerMask collidesWith;
+  int32_t maxCollisionShapes = 256;
+  int32_t quality = 0;
+  float voxelSize = 0.5f;
+  bool collisionMessages = false;
+  bool collidesWithDynamic = true;
+  bool interiorCollisions = true;
+  ParticleRandom random;
+};
+
+class SubModule : public ParticleSystemModule {
+ public:
+  SubModule() : ParticleSystemModule(false) {}
+  static const char* GetTypeString() { return "SubModule"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.SetVersion(1);
+    TransferHeader(transfer);
+    transfer.Transfer(subEmitterBirth, "subEmitterBirth");
+    transfer.Transfer(subEmitterBirth1, "subEmitterBirth1");
+    transfer.Transfer(subEmitterCollision, "subEmitterCollision");
+    transfer.Transfer(subEmitterCollision1, "subEmitterCollision1");
+    transfer.Transfer(subEmitterDeath, "subEmitterDeath");
+    transfer.Transfer(subEmitterDeath1, "subEmitterDeath1");
+  }
+  ParticleSystemRef subEmitterBirth, subEmitterBirth1, subEmitterCollision, subEmitterCollision1, subEmitterDeath,
+      subEmitterDeath1;
+};
+
+// ---------------------------------------------------------------------------------------------------
+template <class TransferFunction>
+void InitialModule::Transfer(TransferFunction& transfer) {
+  transfer.SetVersion(2);
+  // Writers always store true; readers then take the stored flag.
+  enabled = true;
+  TransferHeader(transfer);
+  transfer.Transfer(startLifetime, "startLifetime");
+  transfer.Transfer(startSpeed, "startSpeed");
+  transfer.Transfer(startColor, "startColor");
+  transfer.Transfer(startSize, "startSize");
+  transfer.Transfer(startRotationX, "startRotationX");
+  transfer.Transfer(startRotationY, "startRotationY");
+  transfer.Transfer(startRotation, "startRotation");
+  transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+  transfer.Transfer(gravityModifier, "gravityModifier");
+  transfer.Transfer(maxNumParticles, "maxNumParticles");
+  transfer.Transfer(rotation3D, "rotation3D");
+  transfer.Align();
+  if constexpr (TransferFunction::IsReading()) {
+    if (transfer.IsStoredVersionAtMost(1)) transfer.Transfer(inheritVelocity, "inheritVelocity");
+  }
+}
+
+template <class TransferFunction>
+void ShapeModule::Transfer(TransferFunction& transfer) {
+  transfer.SetVersion(2);
+  TransferHeader(transfer);
+  transfer.Transfer(type, "type");
+  transfer.Transfer(radius, "radius");
+  transfer.Transfer(angle, "angle");
+  transfer.Transfer(length, "length");
+  transfer.Transfer(boxX, "boxX");
+  transfer.Transfer(boxY, "boxY");
+  transfer.Transfer(boxZ, "boxZ");
+  transfer.Transfer(arc, "arc");
+  transfer.Transfer(placementMode, "placementMode");
+  transfer.Transfer(m_Mesh, "m_Mesh");
+  transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+  transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+  transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
+  transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
+  transfer.Transfer(m_UseMeshMaterialIndex, "m_UseMeshMaterialIndex");
+  transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
+  transfer.Transfer(randomDirection, "randomDirection");
+  transfer.Align();
+  if constexpr (TransferFunction::IsReading()) {
+    if (transfer.IsOldVersion(1) && type == kShapeCone) randomDirection = true;
+  }
+}
+
+template <class TransferFunction>
+void EmissionModule::Transfer(TransferFunction& transfer) {
+  static const char* const kCounts[kMaxBursts] = {"cnt0", "cnt1", "cnt2", "cnt3"};
+  static const char* const kMaxCounts[kMaxBursts] = {"cntmax0", "cntmax1", "cntmax2", "cntmax3"};
+  static const char* const kTimes[kMaxBursts] = {"time0", "time1", "time2", "time3"};
+  transfer.SetVersion(2);
+  TransferHeader(transfer);
+  transfer.Transfer(m_Type, "m_Type");
+  transfer.Transfer(rate, "rate");
+  for (int i = 0; i < kMaxBursts; ++i) transfer.Transfer(counts[i], kCounts[i]);
+  for (int i = 0; i < kMaxBursts; ++i) transfer.Transfer(maxCounts[i], kMaxCounts[i]);
+  for (int i = 0; i < kMaxBursts; ++i) transfer.Transfer(times[i], kTimes[i]);
+  transfer.Transfer(m_BurstCount, "m_BurstCount");
+  transfer.Align();
+  if constexpr (TransferFunction::IsReading()) {
+    if (transfer.IsOldVersion(1))
+      for (int i = 0; i < kMaxBursts; ++i) maxCounts[i] = counts[i];
+  }
+}
+
+template <class TransferFunction>
+void CollisionModule::Transfer(TransferFunction& transfer) {
+  static const char* const kPlanes[6] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+  transfer.SetVersion(2);
+  TransferHeader(transfer);
+  transfer.Transfer(type, "type");
+  transfer.Transfer(collisionMode, "collisionMode");
+  for (int i = 0; i < 6; ++i) transfer.Transfer(planes[i], kPlanes[i]);
+  transfer.Transfer(m_Dampen, "m_Dampen");
+  transfer.Transfer(m_Bounce, "m_Bounce");
+  transfer.Transfer(m_EnergyLossOnCollision, "m_EnergyLossOnCollision");
+  transfer.Transfer(minKillSpeed, "minKillSpeed");
+  transfer.Transfer(radiusScale, "radiusScale");
+  transfer.Transfer(collidesWith, "collidesWith");
+  transfer.Transfer(maxCollisionShapes, "maxCollisionShapes");
+  transfer.Transfer(quality, "quality");
+  transfer.Transfer(voxelSize, "voxelSize");
+  transfer.Transfer(collisionMessages, "collisionMessages");
+  transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
+  transfer.Transfer(interiorCollisions, "interiorCollisions");
+  transfer.Align();
+  if constexpr (TransferFunction::IsReading()) {
+    if (transfer.IsStoredVersionAtMost(1)) {
+      // The old plain floats become the constants of the curves that replaced them.
+      float dampen = m_Dampen.scalar, bounce = m_Bounce.scalar, energyLoss = m_EnergyLossOnCollision.scalar;
+      transfer.Transfer(dampen, "dampen");
+      transfer.Transfer(bounce, "bounce");
+      transfer.Transfer(energyLoss, "energyLossOnCollision");
+      m_Dampen.scalar = dampen;
+      m_Bounce.scalar = bounce;
+      m_EnergyLossOnCollision.scalar = energyLoss;
+      m_Dampen.minMaxState = m_Bounce.minMaxState = m_EnergyLossOnCollision.minMaxState = kMinMaxCurveScalar;
+    }
+  }
+}

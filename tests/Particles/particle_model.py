@@ -1,0 +1,620 @@
+#!/usr/bin/python3
+"""A numpy model of particle systems, written apart from the engine from the system's rules.
+
+`python3 particle_model.py DUMP` reads DUMP (JSON written by ParticleModelTests.cpp): a list of systems, each
+with its settings and the engine's particles after every frame. The model runs each system from its
+settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
+twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
+cap, and the prewarm in its closed form for local space and its stepped form for world space) in single
+precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
+prints the first differences otherwise.
+"""
+import json
+import math
+import sys
+
+import numpy as np
+
+F = np.float32
+MASK = 0xFFFFFFFF
+SALT_SPEED = (-1767223837) & MASK
+SALT_SIGN = (-13913692) & MASK
+FIXED_STEP = F(0.02)
+
+
+class Random:
+    def __init__(self, seed=None):
+        self.x, self.y, self.z, self.w = 0, 1, 1812433254, 1900727103
+        if seed is not None:
+            self.seed(seed)
+
+    def seed(self, s):
+        self.x = s & MASK
+        self.y = (self.x * 1812433253 + 1) & MASK
+        self.z = (self.y * 1812433253 + 1) & MASK
+        self.w = (self.z * 1812433253 + 1) & MASK
+
+    def next(self):
+        t = (self.x ^ (self.x << 11)) & MASK
+        self.x, self.y, self.z = self.y, self.z, self.w
+        self.w = (self.w ^ (self.w >> 19) ^ t ^ (t >> 8)) & MASK
+        return self.w
+
+    def frac(self):
+        return frac(self.next())
+
+
+def frac(word):
+    return F(word & 0x7FFFFF) * F(1.1920930e-7)
+
+
+def salted(seed, salt):
+    return frac(Random((seed + salt) & MASK).next())
+
+
+class Value:
+    """A constant (mode 0) or a random pick between two constants (mode 3), as the dump describes them."""
+
+    def __init__(self, pair):
+        self.lo, self.hi = F(pair[0]), F(pair[1])
+
+    def __call__(self, t, r):
+        if self.lo == self.hi:
+            return self.lo
+        return (F(1) - r) * self.lo * F(1) + r * self.hi * F(1)
+
+    def maximum(self):
+        return max(self.lo, self.hi)
+
+
+def lerp8(a, b, k):
+    out = 0
+    for shift in (0, 8, 16, 24):
+        c0, c1 = (a >> shift) & 255, (b >> shift) & 255
+        out |= ((c0 + (((c1 - c0) * k) >> 8)) & 255) << shift
+    return out
+
+
+def v3(x, y, z):
+    return np.array([x, y, z], dtype=F)
+
+
+def length(v):
+    return F(np.sqrt(F(v[0] * v[0] + v[1] * v[1] + v[2] * v[2])))
+
+
+def unit_or_zero(v):
+    n = length(v)
+    return (v / n).astype(F) if n > F(1e-5) else v3(0, 0, 0)
+
+
+def mul_vector(m, v):
+    return np.array([m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+                     m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+                     m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]], dtype=F)
+
+
+def mul_point(m, v):
+    return (mul_vector(m, v) + m[:3, 3]).astype(F)
+
+
+def rotation_z(degrees):
+    a = math.radians(degrees)
+    m = np.identity(4)
+    m[0][0], m[0][1], m[1][0], m[1][1] = math.cos(a), -math.sin(a), math.sin(a), math.cos(a)
+    return m
+
+
+def emitter_matrix(case, position):
+    """The simulation matrix and the shape scale of the scaling mode (a parent of uniform scale at the origin)."""
+    ps = case["scalars"][4]
+    scale = np.array(case["scale"], dtype=np.float64)
+    translate = np.identity(4)
+    translate[:3, 3] = ps * np.array(position, dtype=np.float64)
+    rotation = rotation_z(case["scalars"][5])
+    mode = case["scalingMode"]
+    shape_scale = v3(1, 1, 1)
+    if mode == 0:
+        m = np.diag([ps, ps, ps, 1.0]) @ np.array(_local(position, rotation, scale))
+    elif mode == 1:
+        m = translate @ rotation @ np.diag([scale[0], scale[1], scale[2], 1.0])
+    else:
+        m = translate @ rotation
+        shape_scale = (ps * scale).astype(F)
+    return m.astype(F), np.linalg.inv(m).astype(F), shape_scale
+
+
+def _local(position, rotation, scale):
+    t = np.identity(4)
+    t[:3, 3] = position
+    return t @ rotation @ np.diag([scale[0], scale[1], scale[2], 1.0])
+
+
+class Particle:
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed")
+
+
+class System:
+    def __init__(self, case):
+        self.c = case
+        self.shape_type = case["shape"]
+        (self.radius, self.angle, self.length, self.box_x, self.box_y, self.box_z,
+         self.arc) = [F(x) for x in case["shapeParams"]]
+        self.random_direction = bool(case["randomDirection"])
+        (self.rate, self.start_delay, self.duration, self.gravity_modifier, _, _,
+         self.speed_factor) = [F(x) for x in case["scalars"]]
+        self.looping = bool(case["looping"])
+        self.prewarm = bool(case["prewarm"])
+        self.local = bool(case["moveWithTransform"])
+        self.max_particles = case["maxParticles"]
+        self.lifetime = Value(case["lifetime"])
+        self.speed = Value(case["speed"])
+        self.size = Value(case["size"])
+        self.colors = case["colors"]
+        self.bursts = [(F(t), lo, hi) for t, lo, hi in case["bursts"]]
+        self.world_gravity = np.array(case["gravity"], dtype=F)
+        seed = case["seed"]
+        self.initial_random = Random(seed)
+        self.shape_random = Random(seed)
+        self.emission_random = Random(seed)
+        self.particles = []
+        self.batches = []
+        self.position = list(case["position"])
+        self.l2w = np.identity(4, dtype=F)
+        self.w2l = np.identity(4, dtype=F)
+        self.shape_scale = v3(1, 1, 1)
+        self.time = F(0)
+        self.accumulated = F(0)
+        self.delay_left = F(0)
+        self.spacing = F(0)
+        self.accumulator = F(0)
+        self.emitter_velocity = v3(0, 0, 0)
+        self.previous = v3(0, 0, 0)
+        self.first_update = True
+        self.playing = False
+        self.stop_emitting = False
+        self.registered = False
+
+    # --- emission --------------------------------------------------------------------------------
+    def emission_count(self, state, t0, t1, dt):
+        """state: [spacing, accumulator]; returns (count, timeCount)."""
+        r = self.emission_random.frac()
+        a, b = max(F(t0), F(0)), max(F(t1), F(0))
+        rate = max(self.rate, F(0))
+        if b < a:
+            x = b * rate
+            end = self.duration
+        else:
+            x = F(0)
+            end = b
+        x = F(x + (end - a) * rate)
+        state[0] = F(1) / x if x >= F(1e-4) else F(1)
+        total = F(x + state[1])
+        n = int(total)
+        state[1] = F(total - F(n))
+        bursts = 0
+
+        def add(lo_t, hi_t):
+            nonlocal bursts
+            for when, lo, hi in self.bursts:
+                if not (lo_t <= when < hi_t):
+                    continue
+                if lo == hi:
+                    bursts += lo
+                else:
+                    k = self.emission_random.next()
+                    bursts += lo + k % (hi - lo) if lo < hi else lo - k % (lo - hi)
+        if b < a:
+            add(F(0), b)
+            b = F(self.duration + F(1e-4))
+        add(a, b)
+        return n + bursts, n
+
+    def gravity(self):
+        if self.gravity_modifier == F(0):
+            return v3(0, 0, 0)
+        g = (self.world_gravity * self.gravity_modifier).astype(F)
+        return mul_vector(self.w2l, g) if self.local else g
+
+    def emission_matrix(self):
+        return np.identity(4, dtype=F) if self.local else self.l2w
+
+    def start(self, matrix, t_sys, count):
+        """The initial module's start values of count new particles."""
+        t = F(t_sys) / self.duration
+        origin = matrix[:3, 3].astype(F)
+        direction = unit_or_zero(mul_vector(matrix, v3(0, 0, 1)))
+        out = []
+        for _ in range(count):
+            k = (self.initial_random.next() >> 15) & 255
+            r_size = self.initial_random.frac()
+            r_life = self.initial_random.frac()
+            self.initial_random.next()  # the rotation fraction
+            q = Particle()
+            q.color = self.colors[1] if self.colors[0] == self.colors[1] else lerp8(self.colors[0], self.colors[1], k)
+            size = self.size(t, r_size)
+            q.size = size if size > F(0) else F(0)
+            life = self.lifetime(t, r_life)
+            q.seed = self.initial_random.next()
+            q.p = origin.copy()
+            q.v = direction.copy()
+            q.life = F(0)
+            q.inv = F(1) / life if life > F(1e-5) else F(100000)
+            out.append(q)
+        return out
+
+    def shape(self, matrix, particles):
+        R, L = self.radius, self.length
+        to_radians = F(F(6.2831855) / F(360))
+        A = F(self.angle * to_radians)
+        alpha = F(self.arc * to_radians)
+        sin_a, cos_a = F(np.sin(A)), F(np.cos(A))
+        rnd = self.shape_random
+
+        def ang(r):
+            return F(F(6.2831855) * (F(1) - r))
+
+        def sphere(c, phi):
+            s = F(np.sqrt(F(F(1) - c * c)))
+            return v3(s * F(np.cos(phi)), s * F(np.sin(phi)), c)
+
+        for q in particles:
+            typ = self.shape_type
+            allow = True
+            d = v3(0, 0, 1)
+            p = v3(0, 0, 0)
+            if typ in (0, 2):
+                c = F(1) - F(2) * rnd.frac()
+                phi = ang(rnd.frac())
+                s = F(np.power(rnd.frac(), F(0.33333334)))
+                p = (sphere(c, phi) * F(R * s)).astype(F)
+                if typ == 2:
+                    p[2] = abs(p[2])
+                d = p
+            elif typ in (1, 3):
+                c = F(1) - F(2) * rnd.frac()
+                phi = ang(rnd.frac())
+                p = (sphere(c, phi) * R).astype(F)
+                if typ == 3:
+                    p[2] = abs(p[2])
+                d = p
+            elif typ == 4:
+                phi = ang(rnd.frac())
+                rho = F(np.sqrt(F(F(1) - rnd.frac())))
+                p = (v3(np.cos(phi), np.sin(phi), 0) * F(R * rho)).astype(F)
+                dphi, drho = phi, rho
+                if self.random_direction:
+                    dphi = ang(rnd.frac())
+                    drho = F(np.sqrt(F(F(1) - rnd.frac())))
+                d = v3(sin_a * drho * F(np.cos(dphi)), sin_a * drho * F(np.sin(dphi)), cos_a)
+                allow = False
+            elif typ == 5:
+                hx, hy, hz = self.box_x * F(0.5), self.box_y * F(0.5), self.box_z * F(0.5)
+                r1, r2, r3 = rnd.frac(), rnd.frac(), rnd.frac()
+                p = v3(hx * (F(1) - r1) - hx * r1, hy * (F(1) - r2) - hy * r2, hz * (F(1) - r3) - hz * r3)
+            elif typ == 7:
+                phi = ang(rnd.frac())
+                uv = unit_or_zero(v3(np.cos(phi), np.sin(phi), 0))
+                p = (uv * R).astype(F)
+                d = v3(sin_a * uv[0], sin_a * uv[1], cos_a)
+                if self.random_direction:
+                    phi2 = ang(rnd.frac())
+                    rho2 = F(np.sqrt(F(F(1) - rnd.frac())))
+                    d = v3(sin_a * rho2 * F(np.cos(phi2)), sin_a * rho2 * F(np.sin(phi2)), cos_a)
+                allow = False
+            elif typ == 8:
+                phi = ang(rnd.frac())
+                rho = F(np.sqrt(F(F(1) - rnd.frac())))
+                d = v3(sin_a * rho * F(np.cos(phi)), sin_a * rho * F(np.sin(phi)), cos_a)
+                p = (v3(np.cos(phi), np.sin(phi), 0) * F(R * rho)).astype(F)
+                r3 = rnd.frac()
+                dl = length(d)
+                if dl > F(1e-5):
+                    p = (p + d * F(L * r3 / dl)).astype(F)
+            elif typ == 9:
+                phi = ang(rnd.frac())
+                uv = unit_or_zero(v3(np.cos(phi), np.sin(phi), 0))
+                d = v3(sin_a * uv[0], sin_a * uv[1], cos_a)
+                p = (uv * R).astype(F)
+                r2 = rnd.frac()
+                dl = length(d)
+                if dl > F(1e-5):
+                    p = (p + d * F(L * r2 / dl)).astype(F)
+            elif typ == 10:
+                phi = F(alpha * (F(1) - rnd.frac()))
+                r2 = rnd.frac()
+                qr = F(F(1e-5) * r2 + R * (F(1) - r2))
+                p = (v3(np.cos(phi), np.sin(phi), 0) * qr).astype(F)
+                d = p
+            elif typ == 11:
+                phi = F(alpha * (F(1) - rnd.frac()))
+                p = (v3(np.cos(phi), np.sin(phi), 0) * R).astype(F)
+                d = p
+            elif typ == 12:
+                r1 = rnd.frac()
+                p = v3(R * (F(1) - r1) - R * r1, 0, 0)
+                d = v3(0, 1, 0)
+            if allow and self.random_direction:
+                c = F(1) - F(2) * rnd.frac()
+                phi = ang(rnd.frac())
+                d = sphere(c, phi)
+            d = unit_or_zero(d)
+            p = (p * self.shape_scale).astype(F)
+            o = (mul_point(matrix, p) - matrix[:3, 3]).astype(F)
+            q.p = (q.p + o).astype(F)
+            q.v = mul_vector(matrix, (d * length(q.v)).astype(F))
+
+    def start_speed(self, q, t_sys):
+        u = F(t_sys) / self.duration
+        q.v = (q.v * self.speed(u, salted(q.seed, SALT_SPEED))).astype(F)
+
+    def emit(self, time_count, count, t_sys, dt, remaining):
+        if count <= 0:
+            return
+        old = len(self.particles)
+        wanted = min(self.max_particles, old + count)
+        if wanted <= old:
+            del self.particles[wanted:]
+            return
+        matrix = self.emission_matrix()
+        fresh = self.start(matrix, t_sys, wanted - old)
+        self.shape(matrix, fresh)
+        for q in fresh:
+            self.start_speed(q, t_sys)
+        g = self.gravity()
+        v = self.emitter_velocity
+        kept = []
+        i = 0
+        while fresh:
+            q = fresh[0]
+            f = min(max(F((F(i) + self.accumulator) * self.spacing), F(0)), F(1)) if i < time_count else F(0)
+            o = F(f * dt)
+            dv = (g * o).astype(F)
+            if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
+                q.v = (q.v + dv).astype(F)
+            q.p = (q.p - v * F((f + F(remaining)) * dt)).astype(F)
+            q.life = F(q.life + o * F(100) * q.inv)
+            if q.life > F(100):
+                fresh[0] = fresh[-1]
+                fresh.pop()
+                continue
+            q.p = (q.p + q.v * o).astype(F)
+            kept.append(fresh.pop(0))
+            i += 1
+        self.particles.extend(kept)
+
+    # --- the step ----------------------------------------------------------------------------------
+    def update_particles(self, dt):
+        dv = (self.gravity() * F(dt)).astype(F)
+        if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
+            for q in self.particles:
+                q.v = (q.v + dv).astype(F)
+        age = F(F(dt) * F(100))
+        i = 0
+        ps = self.particles
+        while i < len(ps):
+            ps[i].life = F(ps[i].life + age * ps[i].inv)
+            if ps[i].life > F(100):
+                ps[i] = ps[-1]
+                ps.pop()
+                continue
+            i += 1
+        for q in ps:
+            q.p = (q.p + q.v * F(dt)).astype(F)
+
+    def step_size(self, fixed, c):
+        if fixed:
+            return FIXED_STEP
+        if c <= F(0.03):
+            return F(c)
+        return F(c / F(math.ceil(F(c / F(0.03)))))
+
+    def sub_steps(self, procedural, base):
+        if self.time == F(0) and self.delay_left > F(0):
+            self.delay_left = F(self.delay_left - self.accumulated)
+            self.accumulated = max(F(0), F(-self.delay_left))
+            self.delay_left = max(F(0), self.delay_left)
+        s = F(base)
+        while self.accumulated >= s:
+            if self.accumulated > F(10):
+                if not s > F(1):
+                    s = min(self.duration, F(1))
+            elif self.accumulated > F(5):
+                if not s > F(0.2):
+                    s = min(self.duration, F(0.2))
+            else:
+                s = F(base)
+            t0 = self.time
+            self.time = F(self.time + s)
+            if not self.looping:
+                self.time = min(self.time, self.duration)
+            if self.looping and self.time > self.duration:
+                self.time = F(self.time - self.duration)
+            remaining = max(F(0), F(self.accumulated / s - F(1)))
+            if self.time >= self.duration and not self.looping:
+                self.stop_emitting = True
+            if procedural:
+                for batch in self.batches:
+                    batch[1] = F(batch[1] + s)
+            else:
+                self.update_particles(s)
+            if not self.stop_emitting:
+                state = [self.spacing, self.accumulator]
+                count, time_count = self.emission_count(state, t0, self.time, s)
+                self.spacing, self.accumulator = state
+                if procedural:
+                    self.record_batch(time_count, count, self.time, s)
+                else:
+                    self.emit(time_count, count, self.time, s, remaining)
+            self.accumulated = F(self.accumulated - s)
+
+    def record_batch(self, time_count, count, t, step):
+        total = sum(b[4] for b in self.batches)
+        new_total = min(self.max_particles, total + count)
+        if new_total <= total:
+            return
+        self.batches.append([F(t), F(0), self.accumulator, F(self.spacing * F(step)), new_total - total, time_count])
+
+    def evaluate_procedural(self):
+        self.particles = []
+        g = self.gravity()
+        b = 0
+        while b < len(self.batches):
+            t, age, acc, spacing_step, count, time_count = self.batches[b]
+            tt = F(t) / self.duration
+            fresh, ages = [], []
+            origin = np.zeros(3, dtype=F)
+            for j in range(count):
+                k = (self.initial_random.next() >> 15) & 255
+                r_size = self.initial_random.frac()
+                r_life = self.initial_random.frac()
+                self.initial_random.next()
+                size = self.size(tt, r_size)
+                life = max(self.lifetime(tt, r_life), F(0))
+                e = F((acc + F(j)) * spacing_step) if j < time_count else F(0)
+                rest = F(F(life - age) - e)
+                if rest <= F(0):
+                    continue
+                q = Particle()
+                q.seed = self.initial_random.next()
+                q.color = self.colors[1] if self.colors[0] == self.colors[1] else lerp8(self.colors[0], self.colors[1], k)
+                q.size = size if size > F(0) else F(0)
+                q.p = origin.copy()
+                q.v = v3(0, 0, 1)
+                q.life = F((F(1) - rest / life) * F(100))
+                q.inv = F(F(1) / life)
+                fresh.append(q)
+                ages.append(F(age + e))
+            self.shape(np.identity(4, dtype=F), fresh)
+            for q, a in zip(fresh, ages):
+                q.v = (q.v * self.speed(tt, salted(q.seed, SALT_SPEED))).astype(F)
+                q.p = ((q.p + q.v * a) + g * F(F(0.5) * a * a)).astype(F)
+                q.v = (q.v + g * a).astype(F)
+            if not fresh:
+                self.batches[b] = self.batches[-1]
+                self.batches.pop()
+                continue
+            self.particles.extend(fresh)
+            b += 1
+
+    def prepare(self):
+        self.previous = self.l2w[:3, 3].copy()
+        self.l2w, self.w2l, self.shape_scale = emitter_matrix(self.c, self.position)
+
+    def update(self, fixed, procedural, dt):
+        if self.first_update:
+            self.previous = self.l2w[:3, 3].copy()
+            self.delay_left = self.start_delay
+            self.first_update = False
+        if F(dt) > F(1e-4) and self.playing:
+            self.emitter_velocity = v3(0, 0, 0) if self.local else ((self.l2w[:3, 3] - self.previous) / F(dt)).astype(F)
+        c = F(max(self.speed_factor, F(0)) * F(dt))
+        step = self.step_size(fixed, c)
+        if step < F(1e-5) or not self.playing:
+            return
+        self.accumulated = F(self.accumulated + c)
+        self.sub_steps(procedural, step)
+        if procedural:
+            self.evaluate_procedural()
+
+    def play(self, allow_prewarm):
+        self.stop_emitting = False
+        self.playing = True
+        self.first_update = True
+        if not self.prewarm:
+            self.delay_left = self.start_delay
+        elif allow_prewarm and self.looping:
+            self.simulate_prewarm()
+        self.playing = True
+        self.time = F(0)
+        self.accumulated = F(0)
+        self.spacing = F(0)
+        self.accumulator = F(0)
+        self.registered = True
+
+    def simulate_prewarm(self):
+        seed = self.c["seed"]
+        self.initial_random, self.shape_random, self.emission_random = Random(seed), Random(seed), Random(seed)
+        self.particles = []
+        self.batches = []
+        self.play(False)
+        # The plan: start the longest lifetime before the cycle's end.
+        h = FIXED_STEP
+        L = self.lifetime.maximum()
+        D = self.duration
+        s = F(F(0) - L - F(0))
+        simulated = L
+        sign = -1 if s < F(0) else 1
+        a = abs(s)
+        while s < F(0):
+            s = F(s + D)
+        end = F(a + s)
+        self.time = F(np.fmod(s, D))
+        state = [F(0), F(0)]
+        while F(s + F(1e-4)) < end:
+            self.emission_count(state, F(np.fmod(s, D)), F(np.fmod(F(s + h), D)), h)
+            s = F(s + h)
+        self.accumulator = F((state[1] if sign > 0 else F(1) - state[1]) + F(1e-4))
+        self.prepare()
+        self.update(True, self.local, simulated)
+        self.playing = False
+
+    def frame(self, dt):
+        if not self.registered:
+            return
+        self.prepare()
+        self.update(False, False, dt)
+        if not self.particles and self.playing and self.stop_emitting:
+            self.playing = False
+            self.registered = False
+
+
+def compare(case, frame, engine, model):
+    problems = []
+    if len(engine) != len(model):
+        return ["%s frame %d: %d particles, the model has %d" % (case["name"], frame, len(engine), len(model))]
+    by_seed = {q.seed: q for q in model}
+    for row in engine:
+        q = by_seed.get(row[0])
+        if q is None:
+            problems.append("%s frame %d: seed %d not in the model" % (case["name"], frame, row[0]))
+            continue
+        got = np.array(row[2:11], dtype=np.float64)
+        want = np.array(list(q.p) + list(q.v) + [q.life, q.inv, q.size], dtype=np.float64)
+        if row[1] != q.color:
+            problems.append("%s frame %d seed %d: colour %08x, model %08x" % (case["name"], frame, row[0], row[1], q.color))
+        # Positions, velocities and sizes absolutely; the age in percent and the reciprocal lifetime relatively.
+        scale = np.array([1, 1, 1, 1, 1, 1, max(1.0, abs(want[6])), max(1.0, abs(want[7])), 1])
+        if np.any(np.abs(got - want) > 1e-5 * scale):
+            problems.append("%s frame %d seed %d:\n  engine %s\n  model  %s" % (case["name"], frame, row[0], got, want))
+    return problems
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        cases = json.load(f)
+    problems = []
+    compared = 0
+    for index, case in enumerate(cases):
+        system = System(case)
+        system.play(True)
+        dt = F(case["dt"][0])
+        for frame, engine in enumerate(case["framesOut"]):
+            system.position = [p + m for p, m in zip(system.position, case["move"])]
+            system.frame(dt)
+            found = compare(case, frame, engine, system.particles)
+            compared += len(engine)
+            if found:
+                problems += ["case %d: %s" % (index, p) for p in found[:3]]
+                break
+    if problems:
+        print("\n".join(problems[:20]))
+        sys.exit(1)
+    if compared == 0:
+        print("no particles were compared")
+        sys.exit(1)
+    print("ok: %d systems, %d particle states" % (len(cases), compared))
+
+
+if __name__ == "__main__":
+    main()
