@@ -428,6 +428,19 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
 }
+void Fill(ParticleSystem& system) {
+  system.Settings().lengthInSec = 2.5f;
+  system.Settings().scalingMode = 0;
+  system.Initial().startLifetime.minMaxState = kMinMaxCurveRandomBetweenCurves;
+  system.Initial().startLifetime.maxCurve.AddKey(KeyframeTpl<float>(0.5f, 3.0f));
+  system.Initial().startColor.minMaxState = kMinMaxGradientRandomBetweenGradients;
+  system.m_Shape.type = kShapeBox;
+  system.m_Emission.m_BurstCount = 2;
+  system.m_Emission.maxCounts[1] = 50;
+  system.m_Collision->enabled = true;
+  system.m_Collision->collidesWith.m_Bits = 0x0F0F0F0Fu;
+  system.m_UV->tilesX = 3;
+}
 void Fill(ShaderVariantCollection& collection) {
   collection.SetName("Warm");
   collection.shaders[PPtr<Shader>(4)] = {ShaderVariant{"FOG_LINEAR SHADOWS_SCREEN", 4}, ShaderVariant{"", 1}};
@@ -1112,6 +1125,7 @@ int main(int argc, char** argv) {
   WriteSeeds<GUIText>(SerializedClass::kGUIText, "gui-text");
   WriteSeeds<Animator>(SerializedClass::kAnimator, "animator");
   WriteSeeds<ShaderVariantCollection>(SerializedClass::kShaderVariantCollection, "shader-variant-collection");
+  WriteSeeds<ParticleSystem>(SerializedClass::kParticleSystem, "particle-system");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

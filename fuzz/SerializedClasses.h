@@ -38,6 +38,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -155,6 +156,7 @@ enum class SerializedClass : uint8_t {
   kGUIText,
   kAnimator,
   kShaderVariantCollection,
+  kParticleSystem,
   kCount
 };
 
@@ -163,6 +165,7 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
                               : std::is_same_v<T, AudioClip>   ? kMemAudio
                               : std::is_same_v<T, AudioListener> ? kMemAudio
+                              : std::is_same_v<T, ParticleSystem> ? kMemParticles
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -194,6 +197,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAnimatorController: return WithFresh<AnimatorController>(visit);
     case SerializedClass::kAnimator: return WithFresh<Animator>(visit);
     case SerializedClass::kShaderVariantCollection: return WithFresh<ShaderVariantCollection>(visit);
+    case SerializedClass::kParticleSystem: return WithFresh<ParticleSystem>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);

@@ -247,3 +247,42 @@ TEST_F(ParticleSystemFiles, VersionOneFilesConvertTheOldLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data builder's systems (Content/TestData/particlesystem.desc) as the engine reads them back.
+class ParticleSystemBuilt : public files_test::PersistentManagerTest {};
+
+TEST_F(ParticleSystemBuilt, TheDescribedSystemsLoadWithTheirSettings) {
+  const std::string path = std::string(build_paths::kTestDataDir) + "/particlesystem.assets";
+  auto* fountain = PPtr<ParticleSystem>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), 3)).Get();
+  auto* spray = PPtr<ParticleSystem>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), 6)).Get();
+  ASSERT_NE(fountain, nullptr);
+  ASSERT_NE(spray, nullptr);
+  EXPECT_EQ(fountain->Settings().lengthInSec, 2.0f);
+  EXPECT_EQ(fountain->Settings().randomSeed, 31337u);
+  EXPECT_FALSE(fountain->Settings().playOnAwake);
+  EXPECT_FALSE(fountain->Settings().moveWithTransform);
+  EXPECT_EQ(fountain->Settings().scalingMode, 2);
+  EXPECT_EQ(fountain->Initial().startLifetime.minMaxState, kMinMaxCurveRandomBetweenScalars);
+  EXPECT_EQ(fountain->Initial().startLifetime.GetRange(), std::make_pair(0.5f, 1.5f));
+  EXPECT_EQ(fountain->Initial().startSpeed.scalar, 4.0f);
+  EXPECT_EQ(fountain->Initial().startColor.minMaxState, kMinMaxGradientRandomBetweenColors);
+  EXPECT_EQ(fountain->Initial().startColor.maxColor, ColorRGBA32(0, 0, 255, 128));
+  EXPECT_EQ(fountain->Initial().maxNumParticles, 250);
+  EXPECT_EQ(fountain->m_Shape.type, kShapeBox);
+  EXPECT_EQ(fountain->m_Shape.boxZ, 0.5f);
+  EXPECT_EQ(fountain->m_Emission.rate.scalar, 30.0f);
+  EXPECT_EQ(fountain->m_Emission.m_BurstCount, 2);
+  EXPECT_EQ(fountain->m_Emission.maxCounts[0], 8);
+  EXPECT_EQ(fountain->m_Emission.times[1], 1.0f);
+  EXPECT_FALSE(spray->Settings().looping);
+  EXPECT_TRUE(spray->Settings().prewarm);
+  EXPECT_EQ(spray->m_Shape.type, kShapeCircle);
+  EXPECT_EQ(spray->m_Shape.arc, 90.0f);
+  EXPECT_EQ(spray->Initial().gravityModifier, 0.25f);
+  ASSERT_NE(spray->GetGameObjectPtr(), nullptr);
+  EXPECT_EQ(spray->GetRootSystem(), fountain);
+}
+
+}  // namespace
