@@ -174,21 +174,39 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
 
 void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt) {
   const bool clearRotationalSpeed = m_Rotation->enabled || m_RotationBySpeed->enabled;
-  if (m_Initial->enabled) m_Initial->BeginStep(m_Settings, m_State, set, first, set.Count(), clearRotationalSpeed, dt);
-  size_t count = set.Count();
+  const bool initial = m_Initial->enabled;
+  Vector3f dv(0.0f, 0.0f, 0.0f);
+  if (initial) dv = m_Initial->GetGravity(m_Settings, m_State) * dt;
+  const bool addGravity = initial && SqrMagnitude(dv) > 9.999999e-9f;
+  if (initial && set.UsesRotationalSpeed() && clearRotationalSpeed) {
+    for (size_t i = first; i < set.Count(); ++i) set.rotationalSpeedZ[i] = 0.0f;
+    if (set.Uses3DRotation())
+      for (size_t i = first; i < set.Count(); ++i) set.rotationalSpeedX[i] = set.rotationalSpeedY[i] = 0.0f;
+  }
+  // The initial module's step, ageing and integration in one pass: a particle moved into a hole by a
+  // removal has not been visited yet and takes the whole step in its new slot, so every particle sees the
+  // same arithmetic as in three passes.
   const float ageStep = dt * 100.0f;
+  size_t count = set.Count();
   for (size_t i = first; i < count;) {
-    set.lifetime[i] += ageStep * set.invStartLifetime[i];
-    if (set.lifetime[i] > 100.0f) {
+    Vector3f* __restrict velocity = set.velocity.data();
+    Vector3f* __restrict animated = set.animatedVelocity.data();
+    Vector3f* __restrict position = set.position.data();
+    float* __restrict lifetime = set.lifetime.data();
+    const float* __restrict inverse = set.invStartLifetime.data();
+    for (; i < count; ++i) {
+      if (addGravity) velocity[i] = velocity[i] + dv;
+      if (initial) animated[i] = Vector3f(0.0f, 0.0f, 0.0f);
+      lifetime[i] += ageStep * inverse[i];
+      if (lifetime[i] > 100.0f) break;
+      position[i] = position[i] + (velocity[i] + animated[i]) * dt;
+    }
+    if (i < count) {
       set.CopyParticle(i, count - 1);
       --count;
-      continue;
     }
-    ++i;
   }
   set.Resize(count);
-  for (size_t i = first; i < count; ++i)
-    set.position[i] = set.position[i] + (set.velocity[i] + set.animatedVelocity[i]) * dt;
   if (set.UsesRotationalSpeed()) {
     for (size_t i = first; i < count; ++i) set.rotationZ[i] += dt * set.rotationalSpeedZ[i];
     if (set.Uses3DRotation()) {
