@@ -1,0 +1,169 @@
+#pragma once
+// The particle model's case record, shared by the tests that run systems against
+// tests/Particles/particle_model.py: a case's settings applied to a system, and the JSON the model reads
+// (the case, then every frame's particles).
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Particles/ParticleSystem.h"
+
+namespace particles_test {
+
+struct Burst {
+  float time;
+  uint16_t count, maxCount;
+};
+
+struct ModelCase {
+  const char* name;
+  int32_t shape = kShapeCone;
+  float radius = 1.0f, angle = 25.0f, length = 5.0f, boxX = 1.0f, boxY = 1.0f, boxZ = 1.0f, arc = 360.0f;
+  bool randomDirection = false;
+  float rate = 10.0f;
+  std::vector<Burst> bursts = {};
+  float startDelay = 0.0f;
+  bool looping = true;
+  bool prewarm = false;
+  float duration = 5.0f;
+  float lifetime[2] = {1.0f, 1.0f};
+  float speed[2] = {5.0f, 5.0f};
+  float size[2] = {1.0f, 1.0f};
+  uint32_t colors[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};  // equal: mode 0, else mode 2
+  int32_t maxParticles = 1000;
+  float gravityModifier = 0.0f;
+  bool moveWithTransform = true;
+  int32_t scalingMode = 1;
+  float parentScale = 1.0f;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float angleZ = 0.0f;  // degrees about the local z axis
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  float move[3] = {0.0f, 0.0f, 0.0f};  // added to the position before every frame
+  float simulationSpeed = 1.0f;
+  float dt = 0.1f;
+  int frames = 30;
+  uint32_t seed = 4321;
+};
+
+inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
+  if (range[0] == range[1]) {
+    curve.minMaxState = kMinMaxCurveScalar;
+    curve.scalar = range[0];
+  } else {
+    curve.minMaxState = kMinMaxCurveRandomBetweenScalars;
+    curve.scalar = 1.0f;
+    for (auto& key : curve.minCurve.GetKeys()) key.value = range[0];
+    for (auto& key : curve.maxCurve.GetKeys()) key.value = range[1];
+  }
+  curve.Refresh();
+}
+
+inline void Configure(ParticleSystem& system, const ModelCase& c) {
+  ParticleMainSettings& settings = system.Settings();
+  settings.lengthInSec = c.duration;
+  settings.startDelay.scalar = c.startDelay;
+  settings.startDelay.Refresh();
+  settings.speed = c.simulationSpeed;
+  settings.looping = c.looping;
+  settings.prewarm = c.prewarm;
+  settings.moveWithTransform = c.moveWithTransform;
+  settings.scalingMode = c.scalingMode;
+  settings.randomSeed = c.seed;
+  InitialModule& initial = system.Initial();
+  SetScalarOrRange(initial.startLifetime, c.lifetime);
+  SetScalarOrRange(initial.startSpeed, c.speed);
+  SetScalarOrRange(initial.startSize, c.size);
+  initial.startColor.minColor = ColorRGBA32::FromPacked(c.colors[0]);
+  initial.startColor.maxColor = ColorRGBA32::FromPacked(c.colors[1]);
+  initial.startColor.minMaxState = c.colors[0] == c.colors[1] ? kMinMaxGradientColor : kMinMaxGradientRandomBetweenColors;
+  initial.maxNumParticles = c.maxParticles;
+  initial.gravityModifier = c.gravityModifier;
+  ShapeModule& shape = system.m_Shape;
+  shape.type = c.shape;
+  shape.radius = c.radius;
+  shape.angle = c.angle;
+  shape.length = c.length;
+  shape.boxX = c.boxX;
+  shape.boxY = c.boxY;
+  shape.boxZ = c.boxZ;
+  shape.arc = c.arc;
+  shape.randomDirection = c.randomDirection;
+  EmissionModule& emission = system.m_Emission;
+  emission.rate.scalar = c.rate;
+  emission.rate.Refresh();
+  emission.m_BurstCount = static_cast<uint8_t>(c.bursts.size());
+  for (size_t i = 0; i < c.bursts.size(); ++i) {
+    emission.times[i] = c.bursts[i].time;
+    emission.counts[i] = c.bursts[i].count;
+    emission.maxCounts[i] = c.bursts[i].maxCount;
+  }
+  system.ResetSeeds();
+}
+
+inline void AppendFloat(std::string& out, float value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+  out += text;
+}
+
+inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gravity) {
+  char text[256];
+  auto floats = [&](const char* key, const float* values, int n) {
+    out += "\"";
+    out += key;
+    out += "\":[";
+    for (int i = 0; i < n; ++i) {
+      if (i) out += ",";
+      AppendFloat(out, values[i]);
+    }
+    out += "],";
+  };
+  std::snprintf(text, sizeof(text), "{\"name\":\"%s\",\"shape\":%d,\"randomDirection\":%d,\"looping\":%d,\"prewarm\":%d,"
+                "\"moveWithTransform\":%d,\"scalingMode\":%d,\"maxParticles\":%d,\"frames\":%d,\"seed\":%u,",
+                c.name, c.shape, c.randomDirection, c.looping, c.prewarm, c.moveWithTransform, c.scalingMode,
+                c.maxParticles, c.frames, c.seed);
+  out += text;
+  const float shape[7] = {c.radius, c.angle, c.length, c.boxX, c.boxY, c.boxZ, c.arc};
+  floats("shapeParams", shape, 7);
+  const float scalars[7] = {c.rate, c.startDelay, c.duration, c.gravityModifier, c.parentScale, c.angleZ, c.simulationSpeed};
+  floats("scalars", scalars, 7);
+  floats("lifetime", c.lifetime, 2);
+  floats("speed", c.speed, 2);
+  floats("size", c.size, 2);
+  floats("position", c.position, 3);
+  floats("scale", c.scale, 3);
+  floats("move", c.move, 3);
+  floats("gravity", gravity.GetPtr(), 3);
+  floats("dt", &c.dt, 1);
+  std::snprintf(text, sizeof(text), "\"colors\":[%u,%u],\"bursts\":[", c.colors[0], c.colors[1]);
+  out += text;
+  for (size_t i = 0; i < c.bursts.size(); ++i) {
+    if (i) out += ",";
+    out += "[";
+    AppendFloat(out, c.bursts[i].time);
+    std::snprintf(text, sizeof(text), ",%u,%u]", c.bursts[i].count, c.bursts[i].maxCount);
+    out += text;
+  }
+  out += "],\"framesOut\":[";
+}
+
+inline void AppendParticles(std::string& out, const ParticleArrays& p) {
+  out += "[";
+  for (size_t i = 0; i < p.Count(); ++i) {
+    if (i) out += ",";
+    char text[64];
+    std::snprintf(text, sizeof(text), "[%u,%u,", p.randomSeed[i], p.color[i].GetPacked());
+    out += text;
+    const float values[9] = {p.position[i].x, p.position[i].y, p.position[i].z, p.velocity[i].x, p.velocity[i].y,
+                             p.velocity[i].z, p.lifetime[i], p.invStartLifetime[i], p.size[i]};
+    for (int k = 0; k < 9; ++k) {
+      if (k) out += ",";
+      AppendFloat(out, values[k]);
+    }
+    out += "]";
+  }
+  out += "]";
+}
+
+}  // namespace particles_test
