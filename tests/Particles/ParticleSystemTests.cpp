@@ -309,4 +309,50 @@ TEST_F(ParticleSystemRules, ADeactivatedSystemIsClearedAndLeavesTheList) {
   EXPECT_FALSE(system.IsPlaying());
 }
 
+TEST_F(ParticleSystemRules, TheEstimateCountsTheRateOverALifetimeAndTheFullestRunOfBursts) {
+  ParticleSystem& system = Emitter(10.0f);
+  system.Initial().startLifetime.scalar = 2.0f;
+  system.Initial().startLifetime.Refresh();
+  system.m_Emission.m_BurstCount = 3;
+  const float times[3] = {0.0f, 0.5f, 5.0f};
+  const uint16_t counts[3] = {8, 10, 3};
+  for (int i = 0; i < 3; ++i) {
+    system.m_Emission.times[i] = times[i];
+    system.m_Emission.counts[i] = system.m_Emission.maxCounts[i] = counts[i];
+  }
+  // ceil(10 × 2) and the bursts at 0 and 0.5, which fall within one lifetime.
+  EXPECT_EQ(system.EstimateMaxParticles(), 20 + 18);
+  system.Play(true);
+  EXPECT_GE(system.Particles().position.capacity(), 38u);
+}
+
+TEST_F(ParticleSystemRules, WorldSpaceBoundsHoldEveryParticleWithTheSizeMargin) {
+  ParticleSystem& system = Emitter(200.0f);
+  system.Settings().moveWithTransform = false;
+  system.Initial().startSize.scalar = 2.0f;
+  system.Initial().startSize.Refresh();
+  system.Play(true);
+  for (int i = 0; i < 5; ++i) Frame(0.05f);
+  const ParticleArrays& p = system.Particles();
+  ASSERT_GT(p.Count(), 0u);
+  MinMaxAABB box;
+  for (size_t i = 0; i < p.Count(); ++i) box.Encapsulate(p.position[i]);
+  const AABB world = system.GetWorldBounds();
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_FLOAT_EQ(world.GetMin()[axis], box.m_Min[axis] - 1.42f) << axis;
+    EXPECT_FLOAT_EQ(world.GetMax()[axis], box.m_Max[axis] + 1.42f) << axis;
+  }
+  // A local-space system with nothing else enabled keeps the closed form, which covers the cone's reach.
+  ParticleSystem& local = Emitter(200.0f);
+  local.Play(true);
+  Frame(0.05f);
+  EXPECT_TRUE(local.CanBeProcedural());
+  const MinMaxAABB& bounds = local.State().bounds;
+  for (size_t i = 0; i < local.Particles().Count(); ++i)
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_LE(bounds.m_Min[axis], local.Particles().position[i][axis]);
+      EXPECT_GE(bounds.m_Max[axis], local.Particles().position[i][axis]);
+    }
+}
+
 }  // namespace
