@@ -176,7 +176,10 @@ void ParticleSystem::AfterLoad(int mode) {
 void ParticleSystem::SmartReset() {
   m_Settings = ParticleMainSettings();
   *m_Initial = InitialModule();
+  // The shape keeps its generator (and its mesh link, once it has one).
+  const ParticleRandom shapeRandom = m_Shape.random;
   m_Shape = ShapeModule();
+  m_Shape.random = shapeRandom;
   m_Emission = EmissionModule();
   *m_Size = SizeModule();
   *m_Rotation = RotationModule();

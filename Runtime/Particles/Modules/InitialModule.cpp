@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -10,7 +11,8 @@
 namespace {
 
 uint32_t gSeedCounter = 0;
-bool gWarnedAboutGravity = false;
+// Set by the first update that finds no physics module; updates run on several job threads at once.
+std::atomic<bool> gWarnedAboutGravity{false};
 
 // Stepped-out draws of one new particle: the colour byte and the size, lifetime and rotation fractions.
 struct StartDraws {
@@ -63,8 +65,7 @@ Vector3f InitialModule::GetGravity(const ParticleMainSettings& settings, const P
   Vector3f g(0.0f, -9.81f, 0.0f);
   if (IPhysics* physics = GetIPhysics()) {
     g = physics->GetGravity();
-  } else if (!gWarnedAboutGravity) {
-    gWarnedAboutGravity = true;
+  } else if (!gWarnedAboutGravity.exchange(true, std::memory_order_relaxed)) {
     ORVEX_LOG_WARNING(
         "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for "
         "gravity. Disable stripping in Player Settings to fix this.");
