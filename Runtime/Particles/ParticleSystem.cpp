@@ -307,6 +307,56 @@ bool ParticleSystem::CanBeProcedural() const {
 // No renderer is built, so none is in stretched mode.
 bool ParticleSystem::CanCull() const { return m_State.supportsProcedural && !m_State.proceduralBlocked; }
 
+void ParticleSystem::Cull() {
+  if (!::IsPlaying()) return;
+  m_State.culled = true;
+  m_State.cullTime = Now();
+  UnregisterFromManager(*this);
+}
+
+void ParticleSystem::OnBecameInvisible() {
+  GameObject* owner = GetGameObjectPtr();
+  if (owner == nullptr || owner->QueryComponentByExactClassID(kClassIDParticleSystemRenderer) == nullptr) return;
+  if (m_State.culled) return;
+  if (CanCull()) Cull();
+}
+
+void ParticleSystem::OnBecameVisible() {
+  if (!m_State.culled) return;
+  m_State.culled = false;
+  if (!m_State.playing || !::IsPlaying()) return;
+  const double now = Now();
+  const float length = m_Settings.lengthInSec;
+  const float e = static_cast<float>(now - m_State.cullTime);
+  const float lifetime = m_Initial->startLifetime.scalar;
+  const bool looping = m_Settings.looping;
+  const bool stopped = m_State.stopEmitting;
+  const double stopTime = m_State.stopTime;
+  const bool allDead = (!looping && e + m_State.time > length + lifetime) ||
+                       (stopped && static_cast<float>(now - stopTime) > lifetime);
+  if (allDead) {
+    m_State.restartOnPlay = true;
+    m_State.stopEmitting = true;
+    m_State.stopTime = now;
+    Clear(true, false);
+    return;
+  }
+  auto wrap = [&](float t) { return looping ? std::fmod(t, length) : t; };
+  if (stopTime > m_State.cullTime) {
+    // Emission stopped while the system was parked: emit up to the stop, then only age.
+    m_State.stopEmitting = false;
+    const float a = wrap(static_cast<float>(stopTime - m_State.cullTime));
+    Simulate(false, a);
+    m_State.stopEmitting = true;
+    Simulate(false, wrap(e - a));
+  } else {
+    Simulate(false, wrap(e));
+  }
+  Play(true);
+  m_State.stopEmitting = stopped;
+  m_State.stopTime = stopTime;
+}
+
 void ParticleSystem::Play(bool allowPrewarm) {
   GameObject* owner = GetGameObjectPtr();
   if (owner == nullptr || !owner->IsActive()) return;

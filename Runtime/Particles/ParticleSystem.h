@@ -134,6 +134,13 @@ class ParticleSystem : public Component {
   void ResetSeeds();
   bool CanBeProcedural() const;
   bool CanCull() const;
+  // Parks an invisible system outside the update (while the world plays).
+  void Cull();
+  // The renderer's notices; nothing while the system has no renderer.
+  void OnBecameInvisible();
+  // Back from culled: fast-forwarded over the time it was parked (by whole cycles when looping), or
+  // cleared when everything it emitted would have died.
+  void OnBecameVisible();
 
   // The frame's steps (ParticleSystemUpdate.cpp).
   void PrepareUpdate(bool fixedStep, float dt);

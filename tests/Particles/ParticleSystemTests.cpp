@@ -355,4 +355,45 @@ TEST_F(ParticleSystemRules, WorldSpaceBoundsHoldEveryParticleWithTheSizeMargin) 
     }
 }
 
+TEST_F(ParticleSystemRules, ALoopingSystemSeenAgainIsFastForwardedByWholeCycles) {
+  ParticleSystem& system = Emitter(20.0f);
+  system.Settings().lengthInSec = 4.0f;
+  system.Initial().startLifetime.scalar = 3.0f;
+  system.Initial().startLifetime.Refresh();
+  system.Play(true);
+  for (int i = 0; i < 5; ++i) Frame(0.1f);
+  const float time = system.State().time;
+  ASSERT_TRUE(system.CanCull());
+  system.Cull();
+  EXPECT_TRUE(system.State().culled);
+  EXPECT_EQ(system.m_ManagerIndex, -1);
+  // Ten seconds out of sight: fmod(10, 4) = 2 seconds are simulated.
+  system.State().cullTime -= 10.0;
+  system.OnBecameVisible();
+  EXPECT_FALSE(system.State().culled);
+  EXPECT_NEAR(system.State().time, time + 2.0f, 0.021f);
+  EXPECT_GE(system.m_ManagerIndex, 0);
+  EXPECT_GT(system.Particles().Count(), 0u);
+}
+
+TEST_F(ParticleSystemRules, ANonLoopingSystemSeenAfterItsParticlesDiedIsCleared) {
+  ParticleSystem& system = Emitter(20.0f);
+  system.Settings().looping = false;
+  system.Settings().lengthInSec = 1.0f;
+  system.Initial().startLifetime.scalar = 0.5f;
+  system.Initial().startLifetime.Refresh();
+  system.Play(true);
+  Frame(0.1f);
+  system.Cull();
+  system.State().cullTime -= 5.0;
+  system.OnBecameVisible();
+  EXPECT_EQ(system.Particles().Count(), 0u);
+  EXPECT_FALSE(system.IsPlaying());
+  // Without a renderer nothing culls a system.
+  ParticleSystem& other = Emitter(20.0f);
+  other.Play(true);
+  other.OnBecameInvisible();
+  EXPECT_FALSE(other.State().culled);
+}
+
 }  // namespace
