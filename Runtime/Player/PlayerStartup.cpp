@@ -60,6 +60,7 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 
 namespace {
@@ -253,6 +254,8 @@ bool InitializeEngine() {
   // before the late update and completes them after the audio update.
   GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = &ParticleSystemBeginUpdateAllHook;
   GetPlayerLoopCallbacks().particleSystemEndUpdateAll = &ParticleSystemEndUpdateAllHook;
+  // The cloud services' handlers: downloads, flush timers, request polls and retry waits.
+  GetPlayerLoopCallbacks().cloudWebServicesUpdate = &CloudWebServicesUpdateHook;
   // The canvas manager exists from the Canvas class's initialisation; the loop fits, prepares and draws
   // its canvases.
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
@@ -453,6 +456,7 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
   GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = nullptr;
   GetPlayerLoopCallbacks().particleSystemEndUpdateAll = nullptr;
+  GetPlayerLoopCallbacks().cloudWebServicesUpdate = nullptr;
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
   GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = nullptr;
   GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;

@@ -60,6 +60,7 @@ extern const char kScriptedDataBuilderExecutable[];  // the data builder with th
 extern const char kScriptedPlayerManagedDir[];       // that code's managed folder (Metadata/global-metadata.dat)
 extern const char kPython[];              // Debian's Python interpreter, with its numpy
 extern const char kWebServer[];           // the web request tests' own server (tests/Web/web_server.py)
+extern const char kCloudModel[];           // the cloud services tests' model of their posts (tests/CloudServices/cloud_model.py)
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
 extern const char kRayBoxModel[];         // the numpy model of rays on boxes the script ray casts are held to
 extern const char kTextWidthPeer[];       // a text's one-line width from the font alone, by fontTools and FreeType

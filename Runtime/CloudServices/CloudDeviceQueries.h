@@ -1,0 +1,13 @@
+#pragma once
+// What the analytics getters ask of the device, answered by the platform layer above this floor: it
+// installs its queries at start-up. Without them the device has no identifier (the empty text).
+#include <string>
+
+struct CloudDeviceQueries {
+  std::string (*uniqueIdentifier)() = nullptr;
+  // Null when the platform has none.
+  const char* (*advertisingIdentifier)() = nullptr;
+  bool (*advertisingTrackingEnabled)() = nullptr;
+};
+void SetCloudDeviceQueries(const CloudDeviceQueries& queries);
+const CloudDeviceQueries& GetCloudDeviceQueries();

@@ -1,0 +1,181 @@
+// The dispatcher's batches posted to the tests' own service on 127.0.0.1: bodies and headers checked by
+// an independent Python model, retries after scripted failures, archived blocks sent after a restart,
+// expired blocks dropped and counted, and service files with ETags.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CloudTestSupport.h"
+
+namespace cloud_test {
+namespace {
+
+class DispatcherTest : public CloudHandlerTest {
+ protected:
+  CloudServiceConfig Config(int32_t maxEventsPerRequest) {
+    CloudServiceConfig config;
+    config.maxEventsPerRequest = maxEventsPerRequest;
+    config.eventUrl = m_Server->URL("/events");
+    config.retryIntervals = {1};
+    return config;
+  }
+  static void Queue(CloudServiceHandler& handler, const std::string& text, uint32_t flags = 0) {
+    CloudEvent* event = CloudEvent::Create(text, flags);
+    ASSERT_TRUE(handler.QueueEvent(event));
+    event->Release();
+  }
+  static std::string Events(const std::vector<std::string>& events) {
+    std::string out = "[";
+    for (size_t i = 0; i < events.size(); ++i) out += (i ? "," : "") + JsonString(events[i]);
+    return out + "]";
+  }
+  static bool ArchiveEmpty(const CloudServiceHandler& handler) {
+    return std::filesystem::is_empty(handler.GetArchiveFolder());
+  }
+};
+
+TEST_F(DispatcherTest, ABlockGoesOutInRequestsOfAtMostTheLimitAndItsFolderGoes) {
+  struct Case {
+    int32_t maxEventsPerRequest;
+    int events;
+    size_t requests;
+  };
+  for (const Case c : {Case{2, 5, 3}, Case{0, 4, 1}, Case{1, 2, 2}}) {
+    StartServer();
+    CloudServiceHandler& handler = NewHandler(("p" + std::to_string(c.maxEventsPerRequest)).c_str());
+    ASSERT_TRUE(handler.StartEventHandler("{\"session\":\"s1\"}", 1000, 1000));
+    ASSERT_TRUE(handler.StartEventDispatcher(Config(c.maxEventsPerRequest), WWWRestHeaderMap{}));
+    std::vector<std::string> events;
+    for (int i = 0; i < c.events; ++i) {
+      events.push_back("{\"type\":\"custom\",\"n\":" + std::to_string(i) + "}");
+      Queue(handler, events.back(), i + 1 == c.events ? uint32_t(kCloudFlushBlock) : 0u);
+    }
+    ASSERT_TRUE(PumpUntil(handler, [&] { return CountPosts(m_Log) >= c.requests && ArchiveEmpty(handler); }));
+    EXPECT_EQ(Check("{\"header\":\"{\\\"session\\\":\\\"s1\\\"}\",\"maxEventsPerRequest\":" +
+                    std::to_string(c.maxEventsPerRequest) + ",\"blocks\":[" + Events(events) + "]}"),
+              "ok\n")
+        << c.maxEventsPerRequest;
+    ASSERT_TRUE(handler.Uninitialize());
+    m_Server.reset();
+    std::filesystem::remove(m_Log);
+  }
+}
+
+// A 500 and a dropped connection are sent again with the same body and a growing retry count.
+TEST_F(DispatcherTest, FailedPostsAreSentAgainAfterTheWait) {
+  StartServer("500,drop,200");
+  CloudServiceHandler& handler = NewHandler();
+  ASSERT_TRUE(handler.StartEventHandler("{\"s\":2}", 1000, 1000));
+  ASSERT_TRUE(handler.StartEventDispatcher(Config(0), WWWRestHeaderMap{}));
+  Queue(handler, "{\"a\":1}");
+  Queue(handler, "{\"b\":2}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(handler, [&] { return CountPosts(m_Log) >= 3 && ArchiveEmpty(handler); }));
+  EXPECT_EQ(Check("{\"header\":\"{\\\"s\\\":2}\",\"maxEventsPerRequest\":0,\"blocks\":[" +
+                  Events({"{\"a\":1}", "{\"b\":2}"}) + "],\"retries\":[3]}"),
+            "ok\n");
+  EXPECT_EQ(handler.GetDispatcher().GetRetryIndex(), 0u);
+}
+
+TEST_F(DispatcherTest, TheRetryWaitsFollowTheIntervalsAndTheResetGoesBackToTheFirst) {
+  StartServer("500,500,500");
+  CloudServiceHandler& handler = NewHandler();
+  ASSERT_TRUE(handler.StartEventHandler("h", 1000, 1000));
+  CloudServiceConfig config = Config(0);
+  config.retryIntervals = {1, 30, 120};
+  ASSERT_TRUE(handler.StartEventDispatcher(config, WWWRestHeaderMap{}));
+  Queue(handler, "{}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(handler, [&] { return handler.GetDispatcher().GetWaitSeconds() == 30; }));
+  handler.ResetNetworkRetryIndex();
+  EXPECT_EQ(handler.GetDispatcher().GetWaitSeconds(), 1);
+  EXPECT_EQ(handler.GetDispatcher().GetRetryIndex(), 0u);
+  ASSERT_TRUE(PumpUntil(handler, [&] { return CountPosts(m_Log) >= 2; }));
+  ASSERT_TRUE(PumpUntil(handler, [&] { return handler.GetDispatcher().GetWaitSeconds() == 30; }));
+}
+
+TEST_F(DispatcherTest, ArchivedBlocksAreSentOnceAfterARestart) {
+  StartServer();
+  CloudServiceHandler& first = NewHandler("restart");
+  ASSERT_TRUE(first.StartEventHandler("{\"run\":1}", 1000, 1000));
+  Queue(first, "{\"kept\":1}");
+  Queue(first, "{\"kept\":2}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(first, [&] { return first.GetProducer().GetPending() == 0; }));
+  ASSERT_TRUE(first.Uninitialize());
+  ASSERT_FALSE(ArchiveEmpty(first));
+  EXPECT_EQ(CountPosts(m_Log), 0u);
+
+  CloudServiceHandler& second = NewHandler("restart");
+  ASSERT_TRUE(second.StartEventDispatcher(Config(0), WWWRestHeaderMap{}));
+  ASSERT_TRUE(PumpUntil(second, [&] { return CountPosts(m_Log) >= 1 && ArchiveEmpty(second); }));
+  ASSERT_TRUE(second.Uninitialize());
+  CloudServiceHandler& third = NewHandler("restart");
+  ASSERT_TRUE(third.StartEventDispatcher(Config(0), WWWRestHeaderMap{}));
+  ASSERT_TRUE(PumpUntil(third, [&] { return third.GetDispatcher().IsIdle(); }));
+  for (int i = 0; i < 100; ++i) third.Update();
+  EXPECT_EQ(Check("{\"header\":\"{\\\"run\\\":1}\",\"maxEventsPerRequest\":0,\"blocks\":[" +
+                  Events({"{\"kept\":1}", "{\"kept\":2}"}) + "]}"),
+            "ok\n");
+}
+
+TEST_F(DispatcherTest, AnExpiredBlockIsDroppedAndCountedInTheNextRequestOnly) {
+  StartServer();
+  CloudServiceHandler& first = NewHandler("old");
+  ASSERT_TRUE(first.StartEventHandler("{\"old\":1}", 1000, 1000));
+  Queue(first, "{\"stale\":1}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(first, [&] { return first.GetProducer().GetPending() == 0; }));
+  ASSERT_TRUE(first.Uninitialize());
+  for (const auto& entry : std::filesystem::directory_iterator(first.GetArchiveFolder())) {
+    const time_t old = time(nullptr) - 1000;
+    utimbuf times{old, old};
+    ASSERT_EQ(utime(entry.path().c_str(), &times), 0);
+  }
+  CloudServiceHandler& second = NewHandler("old");
+  CloudServiceConfig config = Config(0);
+  config.archiveMaxAgeSeconds = 100;
+  ASSERT_TRUE(second.StartEventHandler("{\"new\":1}", 1000, 1000));
+  ASSERT_TRUE(second.StartEventDispatcher(config, WWWRestHeaderMap{}));
+  ASSERT_TRUE(PumpUntil(second, [&] { return ArchiveEmpty(second) && second.GetDispatcher().IsIdle(); }));
+  Queue(second, "{\"fresh\":1}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(second, [&] { return CountPosts(m_Log) >= 1 && ArchiveEmpty(second); }));
+  Queue(second, "{\"fresh\":2}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(second, [&] { return CountPosts(m_Log) >= 2 && ArchiveEmpty(second); }));
+  EXPECT_EQ(Check("{\"header\":\"{\\\"new\\\":1}\",\"maxEventsPerRequest\":0,\"blocks\":[" + Events({"{\"fresh\":1}"}) +
+                  "," + Events({"{\"fresh\":2}"}) + "],\"expired\":[1,0]}"),
+            "ok\n");
+}
+
+class RecordingDownloads : public CloudServiceListener {
+ public:
+  void OnFileDownloaded(const std::string& fileName, const std::string& etag, bool changed, int32_t status) override {
+    downloads.push_back({fileName, etag, changed, status});
+  }
+  void OnFileRestored(const std::string&, const std::string&, bool) override {}
+  struct Download {
+    std::string fileName, etag;
+    bool changed;
+    int32_t status;
+  };
+  std::vector<Download> downloads;
+};
+
+TEST_F(DispatcherTest, ServerFilesAreSavedWithTheirETagAndAnUnchangedOneIsKept) {
+  StartServer();
+  CloudServiceHandler& handler = NewHandler();
+  RecordingDownloads listener;
+  handler.SetListener(&listener);
+  ASSERT_TRUE(handler.SaveFileFromServer("config.json", m_Server->URL("/file/a"), WWWRestHeaderMap{}));
+  ASSERT_TRUE(handler.SaveFileFromServer("config.json", m_Server->URL("/file/b"),
+                                         WWWRestHeaderMap{{"If-None-Match", "\"v1\""}}));
+  ASSERT_TRUE(PumpUntil(handler, [&] { return listener.downloads.size() == 2; }));
+  handler.SetListener(nullptr);
+  EXPECT_EQ(listener.downloads[0].status, 200);
+  EXPECT_EQ(listener.downloads[0].etag, "\"v1\"");
+  EXPECT_TRUE(listener.downloads[0].changed);
+  EXPECT_EQ(listener.downloads[1].status, 304);
+  EXPECT_EQ(listener.downloads[1].etag, "\"v1\"");
+  EXPECT_FALSE(listener.downloads[1].changed);
+  // The 304 leaves the first answer in place.
+  EXPECT_EQ(ReadFile(handler.GetServiceFolder() + "/config.json"), "content of a");
+}
+
+}  // namespace
+}  // namespace cloud_test
