@@ -17,8 +17,6 @@ using OrvexEngine::CloudWebService::CloudServiceHandler;
 
 namespace {
 
-CloudDeviceQueries gDeviceQueries;
-
 // The managed CloudServiceConfig: four ints, three strings and an int array, in this order.
 struct ManagedCloudServiceConfig {
   TravikObject header;
@@ -86,9 +84,6 @@ const OrvexAnalyticsSettings* AnalyticsSettings() {
 bool AdsEnabled() { return false; }
 
 }  // namespace
-
-void SetCloudDeviceQueries(const CloudDeviceQueries& queries) { gDeviceQueries = queries; }
-const CloudDeviceQueries& GetCloudDeviceQueries() { return gDeviceQueries; }
 
 void CloudService_CUSTOM_InternalCreate(ScriptingObjectPtr self, int32_t type) {
   CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr();
@@ -207,16 +202,16 @@ ScriptingStringPtr OrvexAnalyticsSettings_Get_Custom_PropTestConfigUrl() {
 }
 
 ScriptingStringPtr OrvexAnalyticsManager_Get_Custom_PropOrvexAdsId() {
-  const char* id = AdsEnabled() ? gDeviceQueries.advertisingIdentifier() : nullptr;
+  const char* id = AdsEnabled() ? GetCloudDeviceQueries().advertisingIdentifier() : nullptr;
   return ScriptingStringNew(id != nullptr ? id : "");
 }
 
 bool OrvexAnalyticsManager_Get_Custom_PropOrvexAdsTrackingEnabled() {
-  return AdsEnabled() && gDeviceQueries.advertisingTrackingEnabled != nullptr && gDeviceQueries.advertisingTrackingEnabled();
+  return AdsEnabled() && GetCloudDeviceQueries().advertisingTrackingEnabled != nullptr && GetCloudDeviceQueries().advertisingTrackingEnabled();
 }
 
 ScriptingStringPtr OrvexAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier() {
-  const std::string id = gDeviceQueries.uniqueIdentifier != nullptr ? gDeviceQueries.uniqueIdentifier() : std::string();
+  const std::string id = GetCloudDeviceQueries().uniqueIdentifier != nullptr ? GetCloudDeviceQueries().uniqueIdentifier() : std::string();
   return ScriptingStringNew(id.c_str());
 }
 

@@ -61,6 +61,7 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/CloudServices/HardwareInfoReporter.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 
 namespace {
@@ -359,6 +360,8 @@ bool PlayerInitEngineGraphics() {
   // The graphics settings and the collections they name are loaded: their variants are warmed up now,
   // before the first frame draws with them.
   if (GraphicsSettings* graphics = GetGraphicsSettingsPtr()) graphics->WarmUpPreloadedShaders();
+  // The device and the settings are known: the hardware survey may report them.
+  GetHardwareInfoReporter().Init();
   return true;
 }
 
@@ -414,6 +417,7 @@ bool PlayerCleanup(bool force) {
     return false;
   }
   GetGlobalCallbacks().PlayerQuitCallbacks.Invoke();
+  GetHardwareInfoReporter().Shutdown();
   DestroyPreloadManager();
   CleanupEngine();
   if (HasPersistentManager()) CleanupPersistentManager();

@@ -1,6 +1,8 @@
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include "Platform/Kit/DataAsset.h"
@@ -18,6 +20,10 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
+#include "Runtime/CloudServices/CloudDeviceQueries.h"
+#include "Runtime/Player/SystemLanguage.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/SystemInformation.h"
 
 namespace {
 
@@ -48,8 +54,34 @@ void OrvexInitRuntime(int argc, const char* const* argv) {
   if (argc > 0) s_ProgramPath = argv[0];
 }
 
+namespace {
+
+// The system's language from the locale the process runs in ("en_GB.UTF-8" is the tag "en-GB").
+std::string SystemLanguageCode() {
+  const char* locale = std::getenv("LANG");
+  std::string tag = locale != nullptr ? locale : "";
+  tag = tag.substr(0, tag.find('.'));
+  for (char& c : tag)
+    if (c == '_') c = '-';
+  return std::string(SystemLanguageToCode(MapLanguageTagToCode(tag.c_str())).c_str());
+}
+
+// What the cloud services and the hardware survey ask of the device.
+void InstallCloudDeviceQueries() {
+  CloudDeviceQueries queries;
+  queries.uniqueIdentifier = +[] { return std::string(GetDeviceUniqueIdentifier().c_str()); };
+  queries.deviceModel = +[] { return std::string(GetDeviceModel().c_str()); };
+  queries.operatingSystemDescription = +[] { return std::string(GetOperatingSystemDescription().c_str()); };
+  queries.processorArchitecture = +[] { return std::string(GetProcessorArchitectureName().c_str()); };
+  queries.systemLanguageCode = &SystemLanguageCode;
+  SetCloudDeviceQueries(queries);
+}
+
+}  // namespace
+
 bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFolder) {
   s_CleanedUp = false;
+  InstallCloudDeviceQueries();
   const EngineString data = dataFolder != nullptr ? EngineString(dataFolder) : EngineString(bundlePath) + "/Data";
   const EngineString managed = data + "/Managed";
   if (std::filesystem::exists((managed + "/Metadata/global-metadata.dat").c_str())) {
