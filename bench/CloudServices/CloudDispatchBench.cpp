@@ -1,0 +1,116 @@
+// Ten thousand events from QueueEvent to posted batches of 100 (the producer's blocks, the archive, the
+// dispatcher's batches and headers, the engine's web requests), beside the same JSON texts built with
+// plain string appends and posted with one libcurl request each, both to the same local service.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Runtime/CloudServices/CloudServiceHandler.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Web/WebServer.h"
+
+namespace {
+
+using namespace OrvexEngine::CloudWebService;
+
+constexpr int kEvents = 10000;
+constexpr int kPerBatch = 100;
+const char* const kHeader = "{\"appid\":\"bench\",\"sessionid\":42}";
+
+std::string EventText(int i) { return "{\"type\":\"custom\",\"t\":" + std::to_string(i) + ",\"name\":\"level_done\"}"; }
+
+struct Setup {
+  Setup() {
+    InitializeMainThreadMemory();
+    RunStaticInitializers();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    char pattern[] = "/tmp/orvex_cloud_bench_XXXXXX";
+    folder = mkdtemp(pattern);
+    SetDocumentsPath(folder.c_str());
+    server = std::make_unique<web_test::WebServer>(std::vector<std::string>{"--log", folder + "/posts.log"});
+  }
+  ~Setup() {
+    server.reset();
+    std::filesystem::remove_all(folder);
+  }
+  std::string folder;
+  std::unique_ptr<web_test::WebServer> server;
+};
+
+Setup& GetSetup() {
+  static Setup setup;
+  return setup;
+}
+
+void BM_QueuedEventsToPostedBatches(benchmark::State& state) {
+  Setup& setup = GetSetup();
+  int run = 0;
+  for (auto _ : state) {
+    CloudServiceHandler* handler = CloudServiceHandler::Create();
+    handler->SetServiceType(kCloudAnalytics);
+    handler->Initialize("bench" + std::to_string(run++));
+    handler->StartEventHandler(kHeader, kPerBatch, 1000);
+    CloudServiceConfig config;
+    config.maxEventsPerRequest = kPerBatch;
+    config.maxContinuousRequests = 0;
+    config.eventUrl = setup.server->URL("/events");
+    handler->StartEventDispatcher(config, WWWRestHeaderMap{});
+    for (int i = 0; i < kEvents; ++i) {
+      CloudEvent* event = CloudEvent::Create(EventText(i), 0);
+      handler->QueueEvent(event);
+      event->Release();
+    }
+    const std::string archive = handler->GetArchiveFolder();
+    // Done when every event was taken, every block sent and its folder deleted.
+    while (handler->GetProducer().GetPending() != 0 || !handler->GetDispatcher().IsIdle() ||
+           !std::filesystem::is_empty(archive)) {
+      handler->Update();
+      std::this_thread::yield();
+    }
+    handler->Release();
+  }
+  state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_QueuedEventsToPostedBatches)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+void BM_PlainBatchesWithOneCurlPostEach(benchmark::State& state) {
+  Setup& setup = GetSetup();
+  const std::string url = setup.server->URL("/events");
+  for (auto _ : state) {
+    for (int batch = 0; batch < kEvents / kPerBatch; ++batch) {
+      std::string body = "{\"header\":";
+      body += kHeader;
+      body += ",\"events\":[";
+      for (int i = 0; i < kPerBatch; ++i) {
+        if (i != 0) body += ',';
+        body += EventText(batch * kPerBatch + i);
+      }
+      body += "]}";
+      CURL* curl = curl_easy_init();
+      curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+      headers = curl_slist_append(headers, ("event_count: " + std::to_string(kPerBatch)).c_str());
+      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
+      curl_easy_perform(curl);
+      curl_slist_free_all(headers);
+      curl_easy_cleanup(curl);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_PlainBatchesWithOneCurlPostEach)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
