@@ -92,6 +92,9 @@ bool CloudServiceHandler::Uninitialize() {
   // The queued jobs run now, uninitialised: queued events still reach their block and the last one
   // writes it, and a block the dispatcher held goes back to the archive.
   m_Scheduler.Stop();
+  // Events the worker took before the stop sit in a block that no later event finishes: written now,
+  // they are sent at the next start instead of being lost.
+  m_Producer.SaveCurrentBlock();
   FreeWithLabel(m_ReadBuffer, kMemCloudService);
   m_ReadBuffer = nullptr;
   for (WebFileDownloader* downloader : m_Downloads) DestroyDownload(downloader);

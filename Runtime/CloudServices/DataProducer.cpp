@@ -144,6 +144,11 @@ void DataProducer::FinishBlock(DataBlock& block) {
   if (!block.held) block.Reset();
 }
 
+void DataProducer::SaveCurrentBlock() {
+  const int32_t current = m_Current.load();
+  if (current != kNoBlock && ClaimCurrent(m_Blocks[current])) FinishBlock(m_Blocks[current]);
+}
+
 void DataProducer::PauseFlushJob(void* data) {
   DataProducer* producer = static_cast<DataProducer*>(data);
   const int32_t current = producer->m_Current.load();

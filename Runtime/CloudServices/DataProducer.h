@@ -42,6 +42,9 @@ class DataProducer {
   DataBlock& GetBlock(int32_t index) { return m_Blocks[index]; }
   int32_t GetCurrentIndex() const { return m_Current.load(); }
 
+  // After the worker has stopped: the block being filled goes to the archive (and back to the pool), so
+  // that events it already took are not lost with the process.
+  void SaveCurrentBlock();
   // Worker: the block goes back to the pool.
   void ReleaseBlock(DataBlock& block) { block.Reset(); }
 

@@ -12,7 +12,7 @@
 namespace cloud_test {
 namespace {
 
-class ArchiveTest : public ::testing::Test {
+class CloudArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_Folder.IsValid());
@@ -33,7 +33,7 @@ class ArchiveTest : public ::testing::Test {
   char m_Buffer[2048];
 };
 
-TEST_F(ArchiveTest, AWrittenBlockHasItsLinesAndHeaderAndLoadsBack) {
+TEST_F(CloudArchiveTest, AWrittenBlockHasItsLinesAndHeaderAndLoadsBack) {
   m_Block.header = "{\"s\":1}";
   Add("{\"a\":1}", 3);
   Add("{\"b\":2}");
@@ -52,7 +52,7 @@ TEST_F(ArchiveTest, AWrittenBlockHasItsLinesAndHeaderAndLoadsBack) {
   EXPECT_EQ(m_Loaded.header, "{\"s\":1}");
 }
 
-TEST_F(ArchiveTest, TheFolderNameIsTheTimeIDAndTheHeadersHash) {
+TEST_F(CloudArchiveTest, TheFolderNameIsTheTimeIDAndTheHeadersHash) {
   m_Block.header = "hdr";
   m_Block.timeID = 178000000000012ull;
   Add("x");
@@ -64,7 +64,7 @@ TEST_F(ArchiveTest, TheFolderNameIsTheTimeIDAndTheHeadersHash) {
   EXPECT_EQ(m_Block.folderName, expected);
 }
 
-TEST_F(ArchiveTest, ASecondWriteKeepsTheNameAndReplacesLongerEvents) {
+TEST_F(CloudArchiveTest, ASecondWriteKeepsTheNameAndReplacesLongerEvents) {
   Add("first-long-event-text");
   Add("second");
   ASSERT_TRUE(m_Block.WriteToDisk());
@@ -76,7 +76,7 @@ TEST_F(ArchiveTest, ASecondWriteKeepsTheNameAndReplacesLongerEvents) {
 }
 
 // Lines as they are stored, and the events they load as.
-TEST_F(ArchiveTest, LinesLoadAsTheirFlagsAndTexts) {
+TEST_F(CloudArchiveTest, LinesLoadAsTheirFlagsAndTexts) {
   struct Case {
     const char* line;
     uint32_t flags;
@@ -99,7 +99,7 @@ TEST_F(ArchiveTest, LinesLoadAsTheirFlagsAndTexts) {
   EXPECT_EQ(DataBlock::ParseEventLine("", 0), nullptr);
 }
 
-TEST_F(ArchiveTest, LinesAcrossChunkBordersLoadWholeAndAnUnfinishedLastLineIsLeftOut) {
+TEST_F(CloudArchiveTest, LinesAcrossChunkBordersLoadWholeAndAnUnfinishedLastLineIsLeftOut) {
   std::filesystem::create_directories(m_Folder / "blk");
   std::string content;
   std::vector<std::string> lines;
@@ -117,7 +117,7 @@ TEST_F(ArchiveTest, LinesAcrossChunkBordersLoadWholeAndAnUnfinishedLastLineIsLef
   EXPECT_TRUE(m_Loaded.header.empty());
 }
 
-TEST_F(ArchiveTest, AFolderWithNeitherFileDoesNotLoadAndAGoneFolderDeletesAtOnce) {
+TEST_F(CloudArchiveTest, AFolderWithNeitherFileDoesNotLoadAndAGoneFolderDeletesAtOnce) {
   std::filesystem::create_directories(m_Folder / "empty");
   m_Loaded.baseFolder = m_Folder.Path();
   EXPECT_FALSE(m_Loaded.LoadFromDisk("empty", m_Buffer, sizeof(m_Buffer)));
@@ -130,7 +130,7 @@ TEST_F(ArchiveTest, AFolderWithNeitherFileDoesNotLoadAndAGoneFolderDeletesAtOnce
   EXPECT_TRUE(m_Loaded.IsMarkedDispatched("sent"));
 }
 
-TEST_F(ArchiveTest, ABatchPutsTheHeaderFirstAndLeavesEmptyEventsOut) {
+TEST_F(CloudArchiveTest, ABatchPutsTheHeaderFirstAndLeavesEmptyEventsOut) {
   m_Block.header = "{\"h\":0}";
   Add("{\"a\":1}");
   Add("");
@@ -146,7 +146,7 @@ TEST_F(ArchiveTest, ABatchPutsTheHeaderFirstAndLeavesEmptyEventsOut) {
 }
 
 // A quote in the archive's path must not make the report invalid JSON: Python's parser reads it back.
-TEST_F(ArchiveTest, TheDeleteReportEscapesThePathAndFolder) {
+TEST_F(CloudArchiveTest, TheDeleteReportEscapesThePathAndFolder) {
   m_Block.baseFolder = "/data/we\"ird\\path";
   m_Block.folderName = "12.abcdef01";
   m_Block.header = "{\"h\":1}";
@@ -166,7 +166,7 @@ TEST_F(ArchiveTest, TheDeleteReportEscapesThePathAndFolder) {
 }
 
 // Response header texts, error texts and the status they give.
-TEST(RestClientResponse, StatusComesFromTheStatusLineOrTheErrorText) {
+TEST(CloudRestResponse, StatusComesFromTheStatusLineOrTheErrorText) {
   struct Case {
     const char* headers;
     const char* error;
@@ -187,7 +187,7 @@ TEST(RestClientResponse, StatusComesFromTheStatusLineOrTheErrorText) {
   }
 }
 
-TEST(RestClientResponse, HeaderNamesAreUpperCasedAndALaterOneWins) {
+TEST(CloudRestResponse, HeaderNamesAreUpperCasedAndALaterOneWins) {
   WWWRestHeaderMap headers;
   int32_t status = 0;
   WWWRestClient::ParseResponseHeaders("HTTP/1.1 200 OK\nEtag: \"v1\"\ncontent-type: a\nContent-Type: b\nx\nNoColon\n",

@@ -43,7 +43,7 @@ class RecordingListener : public IDataProducerListener {
   std::mutex m_Mutex;
 };
 
-class ProducerTest : public ::testing::Test {
+class CloudProducerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_Folder.IsValid());
@@ -71,7 +71,7 @@ class ProducerTest : public ::testing::Test {
   RecordingListener m_Listener;
 };
 
-TEST_F(ProducerTest, EventsAreRefusedUntilStartedAndAStartedProducerRefusesASecondStartQuietly) {
+TEST_F(CloudProducerTest, EventsAreRefusedUntilStartedAndAStartedProducerRefusesASecondStartQuietly) {
   EXPECT_FALSE(Queue("{}"));
   EXPECT_FALSE(m_Producer.Pause(false));
   EXPECT_FALSE(m_Producer.Stop());
@@ -82,7 +82,7 @@ TEST_F(ProducerTest, EventsAreRefusedUntilStartedAndAStartedProducerRefusesASeco
 }
 
 // 0 and 1 both finish the block after every event; a negative count never finishes by count.
-TEST_F(ProducerTest, TheEventCountFinishesBlocksAsUnsignedNumbers) {
+TEST_F(CloudProducerTest, TheEventCountFinishesBlocksAsUnsignedNumbers) {
   struct Case {
     int32_t maxEvents;
     size_t expectedReady;
@@ -98,7 +98,7 @@ TEST_F(ProducerTest, TheEventCountFinishesBlocksAsUnsignedNumbers) {
   }
 }
 
-TEST_F(ProducerTest, PersistWritesAndStartsTheBlockOnceAndFlushFinishesIt) {
+TEST_F(CloudProducerTest, PersistWritesAndStartsTheBlockOnceAndFlushFinishesIt) {
   ASSERT_TRUE(m_Producer.Start("{\"s\":1}", 100, 1000));
   ASSERT_TRUE(Queue("{\"a\":1}", kCloudPersistBlock));
   ASSERT_TRUE(Queue("{\"b\":2}", kCloudPersistBlock));
@@ -114,7 +114,7 @@ TEST_F(ProducerTest, PersistWritesAndStartsTheBlockOnceAndFlushFinishesIt) {
   EXPECT_EQ(ReadFile(folder + "/e"), "(2){\"a\":1}\n(2){\"b\":2}\n(3){\"c\":3}\n");
 }
 
-TEST_F(ProducerTest, WithFourBlocksHeldTheNextEventIsDropped) {
+TEST_F(CloudProducerTest, WithFourBlocksHeldTheNextEventIsDropped) {
   m_Listener.hold = true;
   ASSERT_TRUE(m_Producer.Start("h", 1, 1000));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(Queue("{\"n\":" + std::to_string(i) + "}"));
@@ -124,7 +124,7 @@ TEST_F(ProducerTest, WithFourBlocksHeldTheNextEventIsDropped) {
   EXPECT_EQ(BlockFolders(m_Folder.Path()).size(), 4u);
 }
 
-TEST_F(ProducerTest, BlocksStartedInOneSecondGetDistinctTimeIDs) {
+TEST_F(CloudProducerTest, BlocksStartedInOneSecondGetDistinctTimeIDs) {
   SetCloudWallClockForTests(1700000000);
   ASSERT_TRUE(m_Producer.Start("h", 1, 1000));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Queue("{}"));
@@ -140,7 +140,7 @@ TEST_F(ProducerTest, BlocksStartedInOneSecondGetDistinctTimeIDs) {
   EXPECT_EQ(ids.size(), 3u);
 }
 
-TEST_F(ProducerTest, StopWithNothingPendingFinishesTheBlockAtOnce) {
+TEST_F(CloudProducerTest, StopWithNothingPendingFinishesTheBlockAtOnce) {
   ASSERT_TRUE(m_Producer.Start("h", 100, 1000));
   ASSERT_TRUE(Queue("{\"a\":1}"));
   Drain();
@@ -152,7 +152,7 @@ TEST_F(ProducerTest, StopWithNothingPendingFinishesTheBlockAtOnce) {
   EXPECT_TRUE(m_Listener.ready.empty());
 }
 
-TEST_F(ProducerTest, TheFlushTimerFinishesTheBlockAfterItsSeconds) {
+TEST_F(CloudProducerTest, TheFlushTimerFinishesTheBlockAfterItsSeconds) {
   ASSERT_TRUE(m_Producer.Start("h", 100, 1));
   ASSERT_TRUE(Queue("{\"t\":1}"));
   Drain();
@@ -164,9 +164,9 @@ TEST_F(ProducerTest, TheFlushTimerFinishesTheBlockAfterItsSeconds) {
   EXPECT_EQ(m_Listener.ReadyCount(), 1u);
 }
 
-using HandlerTest = CloudHandlerTest;
+using CloudServiceHandlerTest = CloudHandlerTest;
 
-TEST_F(HandlerTest, EventsStillQueuedAtUninitializeAreWrittenBeforeTheWorkerExits) {
+TEST_F(CloudServiceHandlerTest, EventsStillQueuedAtUninitializeAreWrittenBeforeTheWorkerExits) {
   CloudServiceHandler& handler = NewHandler();
   ASSERT_TRUE(handler.StartEventHandler("{\"s\":0}", 1000, 1000));
   std::string expected;
@@ -185,7 +185,7 @@ TEST_F(HandlerTest, EventsStillQueuedAtUninitializeAreWrittenBeforeTheWorkerExit
   EXPECT_EQ(ReadFile(archive + "/" + folders[0] + "/e"), expected);
 }
 
-TEST_F(HandlerTest, TheFoldersFollowTheProjectAndAnOlderFolderIsMovedOnce) {
+TEST_F(CloudServiceHandlerTest, TheFoldersFollowTheProjectAndAnOlderFolderIsMovedOnce) {
   std::filesystem::create_directories(m_Folder / "Orvex/p1/Cloud/Analytics/ArchivedEvents/9.0000abcd");
   std::ofstream(m_Folder / "Orvex/p1/Cloud/Analytics/ArchivedEvents/9.0000abcd/e") << "{}\n";
   CloudServiceHandler& handler = NewHandler("p1");
@@ -200,7 +200,7 @@ TEST_F(HandlerTest, TheFoldersFollowTheProjectAndAnOlderFolderIsMovedOnce) {
   EXPECT_TRUE(Exists(m_Folder / "Orvex/p1/Cloud/Analytics/Other"));
 }
 
-TEST_F(HandlerTest, FilesAreSavedAndRestoredInTheServiceFolder) {
+TEST_F(CloudServiceHandlerTest, FilesAreSavedAndRestoredInTheServiceFolder) {
   CloudServiceHandler* uninitialized = CloudServiceHandler::Create();
   uninitialized->SetServiceType(kCloudAnalytics);
   EXPECT_FALSE(uninitialized->SaveFile("a.txt", std::string("x")));

@@ -10,7 +10,7 @@
 namespace cloud_test {
 namespace {
 
-class DispatcherTest : public CloudHandlerTest {
+class CloudDispatcherTest : public CloudHandlerTest {
  protected:
   CloudServiceConfig Config(int32_t maxEventsPerRequest) {
     CloudServiceConfig config;
@@ -34,7 +34,7 @@ class DispatcherTest : public CloudHandlerTest {
   }
 };
 
-TEST_F(DispatcherTest, ABlockGoesOutInRequestsOfAtMostTheLimitAndItsFolderGoes) {
+TEST_F(CloudDispatcherTest, ABlockGoesOutInRequestsOfAtMostTheLimitAndItsFolderGoes) {
   struct Case {
     int32_t maxEventsPerRequest;
     int events;
@@ -62,7 +62,7 @@ TEST_F(DispatcherTest, ABlockGoesOutInRequestsOfAtMostTheLimitAndItsFolderGoes) 
 }
 
 // A 500 and a dropped connection are sent again with the same body and a growing retry count.
-TEST_F(DispatcherTest, FailedPostsAreSentAgainAfterTheWait) {
+TEST_F(CloudDispatcherTest, FailedPostsAreSentAgainAfterTheWait) {
   StartServer("500,drop,200");
   CloudServiceHandler& handler = NewHandler();
   ASSERT_TRUE(handler.StartEventHandler("{\"s\":2}", 1000, 1000));
@@ -76,7 +76,7 @@ TEST_F(DispatcherTest, FailedPostsAreSentAgainAfterTheWait) {
   EXPECT_EQ(handler.GetDispatcher().GetRetryIndex(), 0u);
 }
 
-TEST_F(DispatcherTest, TheRetryWaitsFollowTheIntervalsAndTheResetGoesBackToTheFirst) {
+TEST_F(CloudDispatcherTest, TheRetryWaitsFollowTheIntervalsAndTheResetGoesBackToTheFirst) {
   StartServer("500,500,500");
   CloudServiceHandler& handler = NewHandler();
   ASSERT_TRUE(handler.StartEventHandler("h", 1000, 1000));
@@ -92,7 +92,7 @@ TEST_F(DispatcherTest, TheRetryWaitsFollowTheIntervalsAndTheResetGoesBackToTheFi
   ASSERT_TRUE(PumpUntil(handler, [&] { return handler.GetDispatcher().GetWaitSeconds() == 30; }));
 }
 
-TEST_F(DispatcherTest, ArchivedBlocksAreSentOnceAfterARestart) {
+TEST_F(CloudDispatcherTest, ArchivedBlocksAreSentOnceAfterARestart) {
   StartServer();
   CloudServiceHandler& first = NewHandler("restart");
   ASSERT_TRUE(first.StartEventHandler("{\"run\":1}", 1000, 1000));
@@ -116,7 +116,7 @@ TEST_F(DispatcherTest, ArchivedBlocksAreSentOnceAfterARestart) {
             "ok\n");
 }
 
-TEST_F(DispatcherTest, AnExpiredBlockIsDroppedAndCountedInTheNextRequestOnly) {
+TEST_F(CloudDispatcherTest, AnExpiredBlockIsDroppedAndCountedInTheNextRequestOnly) {
   StartServer();
   CloudServiceHandler& first = NewHandler("old");
   ASSERT_TRUE(first.StartEventHandler("{\"old\":1}", 1000, 1000));
@@ -157,7 +157,7 @@ class RecordingDownloads : public CloudServiceListener {
   std::vector<Download> downloads;
 };
 
-TEST_F(DispatcherTest, ServerFilesAreSavedWithTheirETagAndAnUnchangedOneIsKept) {
+TEST_F(CloudDispatcherTest, ServerFilesAreSavedWithTheirETagAndAnUnchangedOneIsKept) {
   StartServer();
   CloudServiceHandler& handler = NewHandler();
   RecordingDownloads listener;

@@ -14,7 +14,7 @@
 namespace cloud_test {
 namespace {
 
-TEST(SurveyForm, ValuesAreEscapedByteByByte) {
+TEST(HardwareSurveyForm, ValuesAreEscapedByteByByte) {
   struct Case {
     const char* text;
     const char* escaped;
@@ -30,7 +30,7 @@ TEST(SurveyForm, ValuesAreEscapedByteByByte) {
   for (const Case& c : cases) EXPECT_EQ(EscapeFormValue(c.text), c.escaped) << c.text;
 }
 
-TEST(SurveyForm, TheDriverTextLeavesTheVersionWithTheCharacterBeforeIt) {
+TEST(HardwareSurveyForm, TheDriverTextLeavesTheVersionWithTheCharacterBeforeIt) {
   struct Case {
     const char* version;
     const char* driver;
@@ -47,7 +47,7 @@ TEST(SurveyForm, TheDriverTextLeavesTheVersionWithTheCharacterBeforeIt) {
   for (const Case& c : cases) EXPECT_EQ(RemoveDriverFromVersion(c.version, c.driver), c.result) << c.version;
 }
 
-class SurveyTest : public CloudHandlerTest {
+class HardwareSurveyTest : public CloudHandlerTest {
  protected:
   void SetUp() override {
     CloudHandlerTest::SetUp();
@@ -113,7 +113,7 @@ class SurveyTest : public CloudHandlerTest {
   HardwareInfoReporter m_Reporter;
 };
 
-TEST_F(SurveyTest, TheFirstStartPostsTheSurveyFormAndMarksItDoneFirst) {
+TEST_F(HardwareSurveyTest, TheFirstStartPostsTheSurveyFormAndMarksItDoneFirst) {
   m_Reporter.Init();
   EXPECT_EQ(std::string(PlayerPrefs::GetString("StatsDone", "").c_str()), "yes");
   ASSERT_NE(m_Reporter.GetSurveyRequest(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(SurveyTest, TheFirstStartPostsTheSurveyFormAndMarksItDoneFirst) {
             (1u << 1) | (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31));
 }
 
-TEST_F(SurveyTest, ALaterStartSendsNoSurveyButTheFirstResumeSendsAnUpdate) {
+TEST_F(HardwareSurveyTest, ALaterStartSendsNoSurveyButTheFirstResumeSendsAnUpdate) {
   PlayerPrefs::SetString("StatsDone", "yes");
   m_Reporter.Init();
   EXPECT_EQ(m_Reporter.GetSurveyRequest(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(SurveyTest, ALaterStartSendsNoSurveyButTheFirstResumeSendsAnUpdate) {
             "os=Linux 6.1\nappId=com.example.kick off\nuuid=uuid-1\nplatform=8\n");
 }
 
-TEST_F(SurveyTest, AnUpdateGoesOutOnlyAfterAPauseOfAtLeastTheResendTime) {
+TEST_F(HardwareSurveyTest, AnUpdateGoesOutOnlyAfterAPauseOfAtLeastTheResendTime) {
   PlayerPrefs::SetString("StatsDone", "yes");
   m_Reporter.Init();
   struct Step {
@@ -175,7 +175,7 @@ TEST_F(SurveyTest, AnUpdateGoesOutOnlyAfterAPauseOfAtLeastTheResendTime) {
   ASSERT_TRUE(WaitForPosts(1));
 }
 
-TEST_F(SurveyTest, WithAnalyticsOffNothingIsSentAndTheMarkIsLeftAlone) {
+TEST_F(HardwareSurveyTest, WithAnalyticsOffNothingIsSentAndTheMarkIsLeftAlone) {
   m_Player.submitAnalytics = false;
   m_Reporter.Init();
   HardwareInfoReporter::CheckResend(false);
