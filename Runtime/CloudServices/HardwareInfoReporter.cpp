@@ -207,7 +207,7 @@ void HardwareInfoReporter::Init() {
     gReporter = this;
     GetGlobalCallbacks().ApplicationPauseCallbacks.Register(&CheckResend);
   }
-  if (!IsInteractiveSession() || !SubmitAnalytics() || StatsDone()) return;
+  if (!IsInteractiveSession() || !SubmitAnalytics() || StatsDone() || gSettings.surveyUrl.empty()) return;
   // Set first: a survey that fails is not sent again.
   PlayerPrefs::SetString(kStatsDone, "yes");
   const std::string body = BuildSurveyForm();
@@ -223,6 +223,7 @@ void HardwareInfoReporter::CheckResend(bool paused) {
 }
 
 void HardwareInfoReporter::SendUpdateReport() {
+  if (gSettings.updateUrl.empty()) return;
   const std::string body = BuildUpdateForm();
   if (m_UpdateRequest != nullptr) m_UpdateRequest->Release();
   m_UpdateRequest = Post(gSettings.updateUrl, body);

@@ -8,10 +8,12 @@
 
 class WWW;
 
-// Where the forms go and the prefix the service expects in the digest. The host is a setting.
+// Where the forms go ("https://<host>/HWStats.cgi" and "https://<host>/HWStatsUpdate.cgi") and the prefix
+// the service expects in the digest. The host is a setting and none is built in: without an address
+// nothing is posted (and the survey is not marked done).
 struct HardwareSurveySettings {
-  std::string surveyUrl = "https://stats.orvexengine.net/HWStats.cgi";
-  std::string updateUrl = "https://stats.orvexengine.net/HWStatsUpdate.cgi";
+  std::string surveyUrl;
+  std::string updateUrl;
   std::string hashPrefix = "orvex-hardware-survey-key-01";
 };
 void SetHardwareSurveySettings(const HardwareSurveySettings& settings);

@@ -217,6 +217,28 @@ TEST_F(CloudServiceHandlerTest, FilesAreSavedAndRestoredInTheServiceFolder) {
   EXPECT_TRUE(handler.SaveFile("config.json", std::string("{}")));
   ASSERT_TRUE(handler.RestoreFile("config.json", text));
   EXPECT_EQ(text, "{}");
+
+  // Restored on the worker, told to the listener there.
+  struct Restored : CloudServiceListener {
+    void OnFileDownloaded(const std::string&, const std::string&, bool, int32_t) override {}
+    void OnFileRestored(const std::string& name, const std::string& content, bool result) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      got.push_back(name + "|" + content + "|" + (result ? "1" : "0"));
+    }
+    size_t Count() {
+      std::lock_guard<std::mutex> lock(mutex);
+      return got.size();
+    }
+    std::mutex mutex;
+    std::vector<std::string> got;
+  } listener;
+  handler.SetListener(&listener);
+  ASSERT_TRUE(handler.RestoreFileAsync("config.json"));
+  ASSERT_TRUE(handler.RestoreFileAsync("missing.txt"));
+  ASSERT_TRUE(PumpUntil(handler, [&] { return listener.Count() == 2; }));
+  handler.SetListener(nullptr);
+  EXPECT_EQ(listener.got, (std::vector<std::string>{"config.json|{}|1", "missing.txt||0"}));
+  EXPECT_EQ(handler.GetRefCount(), 1);
 }
 
 }  // namespace

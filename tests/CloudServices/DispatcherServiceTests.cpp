@@ -76,6 +76,40 @@ TEST_F(CloudDispatcherTest, FailedPostsAreSentAgainAfterTheWait) {
   EXPECT_EQ(handler.GetDispatcher().GetRetryIndex(), 0u);
 }
 
+// A request the service holds for a while is waited for, never sent a second time meanwhile.
+TEST_F(CloudDispatcherTest, AStalledServiceGetsTheBodyOnce) {
+  StartServer("stall");
+  CloudServiceHandler& handler = NewHandler();
+  ASSERT_TRUE(handler.StartEventHandler("{\"s\":3}", 1000, 1000));
+  ASSERT_TRUE(handler.StartEventDispatcher(Config(0), WWWRestHeaderMap{}));
+  Queue(handler, "{\"slow\":1}", kCloudFlushBlock);
+  ASSERT_TRUE(PumpUntil(handler, [&] { return CountPosts(m_Log) >= 1 && ArchiveEmpty(handler); }));
+  EXPECT_EQ(Check("{\"header\":\"{\\\"s\\\":3}\",\"maxEventsPerRequest\":0,\"blocks\":[" + Events({"{\"slow\":1}"}) +
+                  "]}"),
+            "ok\n");
+}
+
+// After the limit of requests in a row the next one waits out the pause and counts from 1 again.
+TEST_F(CloudDispatcherTest, ARunOfRequestsPausesAfterItsLimit) {
+  StartServer();
+  CloudServiceHandler& handler = NewHandler();
+  ASSERT_TRUE(handler.StartEventHandler("{\"s\":4}", 1000, 1000));
+  CloudServiceConfig config = Config(1);
+  config.maxContinuousRequests = 2;
+  config.continuousRequestPauseSeconds = 1;
+  ASSERT_TRUE(handler.StartEventDispatcher(config, WWWRestHeaderMap{}));
+  const std::vector<std::string> events = {"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "{\"n\":3}"};
+  for (size_t i = 0; i < events.size(); ++i) Queue(handler, events[i], i + 1 == events.size() ? uint32_t(kCloudFlushBlock) : 0u);
+  ASSERT_TRUE(PumpUntil(handler, [&] { return CountPosts(m_Log) >= 2; }));
+  // The third request is prepared at once but waits for the pause.
+  ASSERT_TRUE(PumpUntil(handler, [&] { return handler.GetDispatcher().GetWaitSeconds() == 1; }));
+  EXPECT_EQ(CountPosts(m_Log), 2u);
+  ASSERT_TRUE(PumpUntil(handler, [&] { return CountPosts(m_Log) >= 4 && ArchiveEmpty(handler); }));
+  EXPECT_EQ(Check("{\"header\":\"{\\\"s\\\":4}\",\"maxEventsPerRequest\":1,\"blocks\":[" + Events(events) +
+                  "],\"continuous\":[1,2,1,2]}"),
+            "ok\n");
+}
+
 TEST_F(CloudDispatcherTest, TheRetryWaitsFollowTheIntervalsAndTheResetGoesBackToTheFirst) {
   StartServer("500,500,500");
   CloudServiceHandler& handler = NewHandler();

@@ -175,13 +175,20 @@ TEST_F(HardwareSurveyTest, AnUpdateGoesOutOnlyAfterAPauseOfAtLeastTheResendTime)
   ASSERT_TRUE(WaitForPosts(1));
 }
 
-TEST_F(HardwareSurveyTest, WithAnalyticsOffNothingIsSentAndTheMarkIsLeftAlone) {
-  m_Player.submitAnalytics = false;
-  m_Reporter.Init();
-  HardwareInfoReporter::CheckResend(false);
-  EXPECT_EQ(m_Reporter.GetSurveyRequest(), nullptr);
-  EXPECT_EQ(m_Reporter.GetUpdateRequest(), nullptr);
-  EXPECT_FALSE(PlayerPrefs::HasKey("StatsDone"));
+// With analytics off, or with no service configured, nothing is sent and the survey is not marked done.
+TEST_F(HardwareSurveyTest, WithAnalyticsOffOrNoServiceNothingIsSentAndTheMarkIsLeftAlone) {
+  for (const bool analytics : {false, true}) {
+    m_Player.submitAnalytics = analytics;
+    if (analytics) SetHardwareSurveySettings(HardwareSurveySettings{});
+    HardwareInfoReporter reporter;
+    reporter.Init();
+    HardwareInfoReporter::CheckResend(false);
+    EXPECT_EQ(reporter.GetSurveyRequest(), nullptr) << analytics;
+    EXPECT_EQ(reporter.GetUpdateRequest(), nullptr) << analytics;
+    EXPECT_FALSE(PlayerPrefs::HasKey("StatsDone")) << analytics;
+    reporter.Shutdown();
+    HardwareInfoReporter::ResetForTests();
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 Prints the port on its first line and serves until its standard input closes. Every POST is appended
 to the --log file as one JSON line {"path", "headers", "body" (base64)} before it is answered; the
-answers follow --codes (comma-separated statuses, "drop" closes the connection without an answer),
+answers follow --codes (comma-separated statuses, "drop" closes the connection without an answer,
+"stall" answers 200 only after two seconds),
 then 200 for ever. GET /file/NAME serves "content of NAME" with the ETag "\"v1\"", and 304 without a
 body when the request's If-None-Match is that ETag. POST /form logs like any other post.
 """
@@ -12,6 +13,7 @@ import json
 import os
 import sys
 import threading
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -43,6 +45,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if code == "drop":
             self.close_connection = True
             return
+        if code == "stall":
+            time.sleep(2)
+            code = "200"
         self.answer(int(code), b"ok")
 
     def do_GET(self):

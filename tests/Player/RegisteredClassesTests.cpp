@@ -26,6 +26,7 @@ constexpr ListedClass kClassesWithFactories[] = {
     {147, "ResourceManager"}, {150, "PreloadData"}, {157, "LightmapSettings"}, {183, "Cloth"}, {196, "NavMeshSettings"},
     {198, "ParticleSystem"}, {200, "ShaderVariantCollection"}, {212, "SpriteRenderer"},
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"}, {300, "RuntimeInitializeOnLoadManager"},
+    {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"}, {310, "OrvexConnectSettings"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -41,7 +42,8 @@ constexpr ListedClass kClassesWithTypes[] = {
     {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {183, "Cloth"}, {196, "NavMeshSettings"}, {198, "ParticleSystem"}, {200, "ShaderVariantCollection"}, {207, "Motion"},
     {212, "SpriteRenderer"},
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"},
-    {300, "RuntimeInitializeOnLoadManager"}, {320, "DirectorPlayer"},
+    {300, "RuntimeInitializeOnLoadManager"}, {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"},
+    {310, "OrvexConnectSettings"}, {320, "DirectorPlayer"},
 };
 
 template <size_t N>
