@@ -20,7 +20,13 @@ using namespace OrvexEngine::CloudWebService;
 
 namespace {
 std::string gFolder;
+
+void RemoveFolder() {
+  std::remove((gFolder + "/b/e").c_str());
+  rmdir((gFolder + "/b").c_str());
+  rmdir(gFolder.c_str());
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();
@@ -29,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gFolder = pattern;
   std::string block = gFolder + "/b";
   mkdir(block.c_str(), 0700);
+  std::atexit(&RemoveFolder);
   return 0;
 }
 
