@@ -161,26 +161,41 @@ void DataDispatcher::DeleteStep(const std::string& name) {
   }
 }
 
+bool DataDispatcher::ListArchive() {
+  m_Listing.clear();
+  m_ListingPosition = 0;
+  dynamic_array<FileEnumerationItem> items(kMemCloudService);
+  if (!GetFileSystem().Enumerate(m_ArchiveFolder.c_str(), items, false,
+                                 kEnumerateSkipVisibleFiles | kEnumerateSkipHiddenFiles)) {
+    return false;
+  }
+  for (const FileEnumerationItem& item : items) {
+    if (item.isDirectory) m_Listing.push_back(ArchiveEntry{LastComponent(item.path), item.modificationTime.ToUnixSeconds()});
+  }
+  return !m_Listing.empty();
+}
+
 DataBlock* DataDispatcher::FindNextArchivedBlock() {
-  for (int pass = 0; pass < 2; ++pass) {
-    dynamic_array<FileEnumerationItem> items(kMemCloudService);
-    if (!GetFileSystem().Enumerate(m_ArchiveFolder.c_str(), items, false,
-                                   kEnumerateSkipVisibleFiles | kEnumerateSkipHiddenFiles) ||
-        items.empty()) {
-      return nullptr;
+  // The rest of the previous listing first (a folder gone since only fails to load and is passed
+  // over), then at most two fresh listings.
+  int listings = m_ListingPosition < m_Listing.size() ? -1 : 0;
+  for (;;) {
+    if (m_ListingPosition >= m_Listing.size()) {
+      if (++listings > 2 || !ListArchive()) return nullptr;
     }
-    for (const FileEnumerationItem& item : items) {
+    while (m_ListingPosition < m_Listing.size()) {
       if (!IsRunning()) return nullptr;
-      if (!item.isDirectory) continue;
-      const std::string name = LastComponent(item.path);
-      if (name == m_ProducingBlockName) return nullptr;
+      const ArchiveEntry entry = m_Listing[m_ListingPosition];
+      // The block the producer is filling: nothing more this scan, and it is met again next time.
+      if (entry.name == m_ProducingBlockName) return nullptr;
+      ++m_ListingPosition;
+      const std::string& name = entry.name;
       bool drop = m_Undeletable.count(name) != 0;
       if (!drop) {
         const CloudServiceConfig* config = m_Config.load();
-        const int64_t modified = item.modificationTime.ToUnixSeconds();
         const int64_t now = int64_t(CloudWallClockSecond());
-        if (modified != 0 && modified < now && config != nullptr && config->archiveMaxAgeSeconds != 0 &&
-            now - modified > config->archiveMaxAgeSeconds) {
+        if (entry.modified != 0 && entry.modified < now && config != nullptr && config->archiveMaxAgeSeconds != 0 &&
+            now - entry.modified > config->archiveMaxAgeSeconds) {
           ++m_ExpiredDropped;
           drop = true;
         }
@@ -191,8 +206,8 @@ DataBlock* DataDispatcher::FindNextArchivedBlock() {
       }
       DeleteStep(name);
     }
+    if (listings < 0) listings = 0;
   }
-  return nullptr;
 }
 
 bool DataDispatcher::SendBlock(DataBlock& block) {

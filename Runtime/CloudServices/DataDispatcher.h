@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Runtime/CloudServices/DataProducer.h"
 #include "Runtime/CloudServices/RestClient.h"
@@ -44,6 +45,7 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
   static void RequestSucceededJob(void* self);
   void DispatchPending();
   DataBlock* FindNextArchivedBlock();
+  bool ListArchive();
   bool SendBlock(DataBlock& block);
   uint64_t PrepareRequest(DataBlock& block);
   void SetBodyHeaders();
@@ -81,6 +83,14 @@ class DataDispatcher : public IDataProducerListener, public IRestDownloaderListe
   std::atomic<DataBlock*> m_BlockInFlight{nullptr};
   DataBlock m_LoadingBlock;
   std::set<std::string> m_Undeletable;
+  // What is left of the last listing of the archive (worker only): each scan walks it before listing
+  // the folder again, so that sending n archived blocks lists the folder about once, not n times.
+  struct ArchiveEntry {
+    std::string name;
+    int64_t modified;
+  };
+  std::vector<ArchiveEntry> m_Listing;
+  size_t m_ListingPosition = 0;
 };
 
 }  // namespace OrvexEngine::CloudWebService
