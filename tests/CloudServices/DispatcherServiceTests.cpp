@@ -29,6 +29,14 @@ class CloudDispatcherTest : public CloudHandlerTest {
     for (size_t i = 0; i < events.size(); ++i) out += (i ? "," : "") + JsonString(events[i]);
     return out + "]";
   }
+  bool PumpUntilPosts(size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CountPosts(m_Log) < count) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
   static bool ArchiveEmpty(const CloudServiceHandler& handler) {
     return std::filesystem::is_empty(handler.GetArchiveFolder());
   }
@@ -175,6 +183,38 @@ TEST_F(CloudDispatcherTest, AnExpiredBlockIsDroppedAndCountedInTheNextRequestOnl
   EXPECT_EQ(Check("{\"header\":\"{\\\"new\\\":1}\",\"maxEventsPerRequest\":0,\"blocks\":[" + Events({"{\"fresh\":1}"}) +
                   "," + Events({"{\"fresh\":2}"}) + "],\"expired\":[1,0]}"),
             "ok\n");
+}
+
+// A second request releases the first one in progress: only the second's outcome is delivered.
+TEST_F(CloudDispatcherTest, ASecondSendReleasesTheFirstRequest) {
+  StartServer("stall,201");
+  struct Counting : IRestDownloaderListener {
+    void OnDownloaderDone(RestDownloader& downloader) override {
+      ++done;
+      failed = downloader.HasFailed();
+    }
+    int done = 0;
+    bool failed = true;
+  } listener;
+  RestDownloader receiver;
+  receiver.SetListener(&listener);
+  WWWRestClient client;
+  client.SetDownloader(&receiver);
+  client.SetUrl(m_Server->URL("/events"));
+  const std::string first = "{\"first\":1}", second = "{\"second\":2}";
+  client.SetBody(first.data(), uint32_t(first.size()));
+  ASSERT_TRUE(client.Post());
+  ASSERT_TRUE(PumpUntilPosts(1));
+  client.SetBody(second.data(), uint32_t(second.size()));
+  ASSERT_TRUE(client.Post());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (listener.done == 0 && std::chrono::steady_clock::now() < end) {
+    client.Poll();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(listener.done, 1);
+  EXPECT_FALSE(listener.failed);
+  EXPECT_EQ(client.GetStatusCode(), 201);
 }
 
 class RecordingDownloads : public CloudServiceListener {
