@@ -11,6 +11,7 @@
 
 #include "Runtime/CloudServices/CloudServiceHandler.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Web/WebServer.h"
@@ -110,6 +111,31 @@ void BM_PlainBatchesWithOneCurlPostEach(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEvents);
 }
 BENCHMARK(BM_PlainBatchesWithOneCurlPostEach)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+// The same bodies through the engine's web request alone (no blocks, archive or dispatcher): how much of
+// the road's cost is the request itself.
+void BM_SameBodiesThroughTheEngineWebRequest(benchmark::State& state) {
+  Setup& setup = GetSetup();
+  const std::string url = setup.server->URL("/events");
+  for (auto _ : state) {
+    for (int batch = 0; batch < kEvents / kPerBatch; ++batch) {
+      std::string body = "{\"header\":";
+      body += kHeader;
+      body += ",\"events\":[";
+      for (int i = 0; i < kPerBatch; ++i) {
+        if (i != 0) body += ',';
+        body += EventText(batch * kPerBatch + i);
+      }
+      body += "]}";
+      WWW* request = WWW::Create(url.c_str(), body.data(), int32_t(body.size()),
+                                 WWWHeaders{{"Content-Type", "application/json"}});
+      while (!request->IsDone()) std::this_thread::yield();
+      request->Release();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_SameBodiesThroughTheEngineWebRequest)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 
 }  // namespace
 
