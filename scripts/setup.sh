@@ -46,6 +46,8 @@ packages=(
   libmpg123-dev libopenmpt-dev vorbis-tools lame ffmpeg python3-numpy
   # The 3D physics kit's rigid-body world (the float build).
   libbullet-dev
+  # The legacy multiplayer transport: its reliable, ordered and sequenced channels over UDP.
+  libenet-dev
   # The platform kit's property lists (Info.plist, the provisioning profile, the user defaults).
   libplist-dev
   # Dynamic fonts: FreeType renders the glyphs, fontconfig finds the device's installed fonts, DejaVu is

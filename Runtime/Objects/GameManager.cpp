@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameManager.h"
 
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 GameManager::~GameManager() = default;
@@ -23,3 +24,9 @@ LevelGameManager::~LevelGameManager() = default;
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(GlobalGameManager)
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(LevelGameManager)
+
+GameManager* GameManagerPtrByIndex(int slot) {
+  Object* object = ManagerPtrByIndex(slot);
+  if (object == nullptr || !IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) return nullptr;
+  return static_cast<GameManager*>(object);
+}

@@ -65,3 +65,7 @@ class LevelGameManager : public GameManager {
     Super::Transfer(transfer);
   }
 };
+
+// The object of a manager slot when it is a game manager (a damaged file can put anything there), else
+// null. The player loop and the quit path reach the network managers of slots 13 and 14 through it.
+GameManager* GameManagerPtrByIndex(int slot);

@@ -19,6 +19,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -270,6 +271,9 @@ void RunFrame() {
     RunDirectorStage(director, 3);
     RunDirectorStage(director, 4);
   }
+  // The network manager, then the master server's client, when their slots hold them.
+  if (GameManager* network = GameManagerPtrByIndex(kManagerSlotNetworkManager)) network->NetworkUpdate();
+  if (GameManager* master = GameManagerPtrByIndex(kManagerSlotMasterServerInterface)) master->NetworkUpdate();
   Call(gCallbacks.particleSystemBeginUpdateAll);
   {
     Scope scope(gTimings.behaviourTicks);

@@ -400,6 +400,8 @@ bool SendQuitMessage(bool force) {
   SendMessageToAllActiveGameObjects(Messages::kOnApplicationQuit, data);
   // A script handler that clears the flag cancels the quit.
   if (!force && input != nullptr && !input->quitRequested) return false;
+  if (GameManager* network = GameManagerPtrByIndex(kManagerSlotNetworkManager)) network->NetworkOnApplicationQuit();
+  if (GameManager* master = GameManagerPtrByIndex(kManagerSlotMasterServerInterface)) master->NetworkOnApplicationQuit();
   if (ScreenManager* screen = GetScreenManagerPtr()) {
     screen->SetShowCursor(true);
     screen->SetCursorInsideWindow(false);

@@ -1,0 +1,224 @@
+#pragma once
+// The global manager of the legacy multiplayer layer (manager slot 13). It owns one peer of the network
+// kit, takes every packet off it once per frame and routes it by its message identifier, turns
+// connections into players (the handshake), keeps the lists of network views, sends their state at the
+// configured send rate, and tells scripts about connections through messages to every active game
+// object. No script call starts a peer: InitializeServer and Connect are the native ways in. Main
+// thread only; the kit's own thread stays behind its queue.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/NetBitStream.h"
+#include "Platform/Net/NetPeer.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjects/IntrusiveList.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Network/NetworkViewID.h"
+
+class GameObject;
+class NetworkView;
+
+enum NetworkPeerType : int32_t {
+  kDisconnected = 0,
+  kServer = 1,
+  kClient = 2,
+};
+
+// The manager's own message identifiers, after the kit's.
+enum NetworkMessageID : uint8_t {
+  kStateUpdate = 127,
+  kInitialState = 128,
+  kPlayerIDAndBatches = 129,
+  kRemoveBufferedRPCs = 130,
+  kClientInit = 131,
+  kProxyInit = 132,
+  kProxyClientAddress = 133,
+  kProxyMessage = 134,
+  kProxyRelayed = 135,
+  kProxyServerReply = 136,
+};
+
+inline constexpr int32_t kNetworkProtocolVersion = 1;
+
+// One connected player, in connection order.
+struct PlayerTable {
+  int32_t playerIndex = -1;
+  int32_t initIndex = -1;  // bit position in every view's scope and initial-state sets
+  netkit::SystemAddress playerAddress;
+  uint32_t incomingGroups = ~0u;
+  uint32_t outgoingGroups = ~0u;
+  bool isDisconnected = false;
+  bool relayed = false;
+  std::string guid;
+};
+
+// An asset's GUID as the prefab table keys it: four words, ordered word by word.
+struct NetworkAssetGUID {
+  uint32_t data[4] = {0, 0, 0, 0};
+  bool operator<(const NetworkAssetGUID& other) const {
+    for (int i = 0; i < 4; ++i)
+      if (data[i] != other.data[i]) return data[i] < other.data[i];
+    return false;
+  }
+  bool operator==(const NetworkAssetGUID& other) const = default;
+  static const char* GetTypeString() { return "GUID"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(data[0], "data[0]");
+    transfer.Transfer(data[1], "data[1]");
+    transfer.Transfer(data[2], "data[2]");
+    transfer.Transfer(data[3], "data[3]");
+  }
+};
+
+class NetworkManager : public GlobalGameManager {
+ public:
+  using Super = GlobalGameManager;
+  static constexpr int kStaticClassID = kClassIDNetworkManager;
+  using ViewList = IntrusiveList<NetworkView>;
+
+  NetworkManager(MemLabel label, CreationMode mode);
+  ~NetworkManager() override;
+
+  int GetClassID() const override { return kClassIDNetworkManager; }
+  void ReleaseBeforeDestroy() override;
+  void Reset() override;
+  void NetworkUpdate() override { Update(); }
+  void NetworkOnApplicationQuit() override { ShutdownOnQuit(); }
+
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+  }
+
+  // The native ways in: a server on port (0 takes a free one) for up to connections players, and a
+  // client connection. InitializeServer answers 0 or -1 (the peer did not start); Connect 0, -2 or -3.
+  int InitializeServer(int connections, int port);
+  int Connect(const char* ip, int port, const char* password);
+  void Disconnect(int blockMilliseconds, bool resetSecurity);
+  void Update();
+  void ShutdownOnQuit();
+  // Routes the current packet by its identifier.
+  void ProcessPacket(uint8_t identifier);
+  void ReceiveStateUpdate(const netkit::SystemAddress& sender);
+  // Hands one packet to the dispatch as if the peer had delivered it (the fuzz target and tests).
+  void ProcessForeignPacket(netkit::Packet& packet);
+
+  bool IsServer() const { return m_PeerType == kServer; }
+  bool IsClient() const { return m_PeerType == kClient; }
+  int32_t GetPeerType() const { return m_PeerType; }
+  int32_t GetPlayerIndex() const { return m_PlayerID; }
+  int32_t GetDebugLevel() const { return m_DebugLevel; }
+  void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+  float GetSendrate() const { return m_Sendrate; }
+  void SetSendrate(float rate) { m_Sendrate = rate; }
+  netkit::Peer* GetPeer() { return m_Peer; }
+  int32_t GetMaxConnections() const { return m_MaxConnections; }
+  int32_t GetConnectionCount() const { return static_cast<int32_t>(m_Players.size()); }
+  int32_t GetMinimumViewIDs() const { return m_MinimumViewIDs; }
+  void SetMinimumViewIDs(int32_t count) { m_MinimumViewIDs = count; }
+  uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
+  void SetLevelPrefix(uint32_t prefix) { m_LevelPrefix = prefix; }
+  uint32_t GetSendingGroups() const { return m_SendingGroups; }
+  bool GetProcessIncoming() const { return m_ProcessIncoming; }
+  void SetProcessIncoming(bool on) { m_ProcessIncoming = on; }
+  float GetLastSendTime() const { return m_LastSendTime; }
+  const netkit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+  const std::vector<PlayerTable>& GetPlayers() const { return m_Players; }
+  std::vector<PlayerTable>& GetPlayersForChange() { return m_Players; }
+  const std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+  NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+  const std::vector<bool>& GetUsedInitIndices() const { return m_UsedInitIndices; }
+  bool HasIncomingPassword() const;
+  void SetIncomingPassword(const std::string& password);
+
+  netkit::SystemAddress GetOwnAddress() const;
+  int GetLocalPort() const;
+
+  // Players.
+  const PlayerTable* FindPlayer(const netkit::SystemAddress& address) const;
+  int32_t GetPlayerIndexForAddress(const netkit::SystemAddress& address) const;
+  netkit::SystemAddress GetPlayerAddress(int32_t playerIndex) const;
+  bool MayReceiveFromPlayer(const netkit::SystemAddress& address, int32_t group) const;
+  bool MaySendToPlayer(const netkit::SystemAddress& address, int32_t group) const;
+  int32_t AllocateInitIndex();
+  void ClientDisconnected(const netkit::SystemAddress& address);
+
+  // The player accessors of the script API (-2: this server's face through the proxy).
+  std::string GetIPAddress(int32_t playerIndex) const;
+  int GetPort(int32_t playerIndex) const;
+  std::string GetGUID(int32_t playerIndex) const;
+  std::string GetExternalIP() const;
+  int GetExternalPort() const;
+  std::string GetLocalGUID() const;
+  int GetNATPort() const;
+
+  // View IDs.
+  bool WasViewIdAllocatedByMe(const NetworkViewID& id) const;
+  int32_t GetOwnerOfViewID(const NetworkViewID& id) const;
+  NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+  void AllocateSceneViewID(NetworkView& view);
+  void ValidateSceneViewID(NetworkView& view);
+
+  // Views.
+  void AddToSyncViews(NetworkView& view);
+  void AddToNonSyncViews(NetworkView& view);
+  void AddToAllViews(NetworkView& view);
+  ViewList& GetSyncViews() { return m_SyncViews; }
+  ViewList& GetNonSyncViews() { return m_NonSyncViews; }
+  ViewList& GetAllViews() { return m_AllViews; }
+
+  // The log lines by the debug level: errors always (level >= 0), information from 1, traces from 2.
+  void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void NetworkErrorWithObject(const Object* context, const char* format, ...) const
+      __attribute__((format(printf, 3, 4)));
+  void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void NetworkFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+ private:
+  void SendClientInit(const netkit::SystemAddress& accepting);
+  void RegisterNewPlayer(const netkit::SystemAddress& relayedAddress);
+  void ReceiveInitialization();
+  void DisconnectedFromServer(uint8_t identifier);
+  void HandleConnectionFailure(uint8_t identifier, const netkit::SystemAddress& sender);
+  void SendStatePass();
+
+  int32_t m_DebugLevel = 0;
+  float m_Sendrate = 15.0f;
+  float m_LastSendTime = -1.0f;
+  int32_t m_PeerType = kDisconnected;
+  int32_t m_PlayerID = -1;
+  int32_t m_PlayerCounter = 0;
+  int32_t m_MinimumViewIDs = 100;
+  bool m_ProcessIncoming = true;
+  uint32_t m_LevelPrefix = 0;
+  netkit::Peer* m_Peer = nullptr;
+  netkit::Packet* m_Packet = nullptr;
+  netkit::BitStream m_Stream;
+  netkit::SystemAddress m_ServerAddress;
+  std::string m_ServerPassword;
+  ViewList m_SyncViews;
+  ViewList m_NonSyncViews;
+  ViewList m_AllViews;
+  std::vector<PlayerTable> m_Players;
+  NetworkViewIDAllocator m_ViewIDAllocator;
+  uint32_t m_SendingGroups = 0;
+  std::vector<bool> m_UsedInitIndices;
+  int32_t m_MaxConnections = 0;
+  bool m_UseProxy = false;
+  netkit::SystemAddress m_ProxyAddress{0, 10746, 0};
+  std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
+};
+
+// The manager of slot 13, or null.
+NetworkManager* GetNetworkManagerPtr();
+NetworkManager& GetNetworkManager();
+// The kit's current time in milliseconds, which state messages carry.
+uint64_t GetNetworkTime();
