@@ -125,6 +125,14 @@ void Fill(AudioManager& audio) {
   audio.m_VirtualizeEffects = false;
 }
 void Fill(AudioListener& listener) { listener.SetEnabled(false); }
+void Fill(NetworkView& view) {
+  view.SetStateSynchronization(kSyncUnreliable);
+  view.SetViewID(NetworkViewID::MakeSceneID(12));
+}
+void Fill(NetworkManager& manager) {
+  manager.SetDebugLevel(2);
+  manager.SetSendrate(30.0f);
+}
 void Fill(AudioClip& clip) {
   clip.SetName("Whistle");
   clip.m_LoadType = 2;
@@ -1126,6 +1134,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Animator>(SerializedClass::kAnimator, "animator");
   WriteSeeds<ShaderVariantCollection>(SerializedClass::kShaderVariantCollection, "shader-variant-collection");
   WriteSeeds<ParticleSystem>(SerializedClass::kParticleSystem, "particle-system");
+  WriteSeeds<NetworkView>(SerializedClass::kNetworkView, "network-view");
+  WriteSeeds<NetworkManager>(SerializedClass::kNetworkManager, "network-manager");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -22,6 +22,8 @@
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Camera/TrailRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -157,6 +159,8 @@ enum class SerializedClass : uint8_t {
   kAnimator,
   kShaderVariantCollection,
   kParticleSystem,
+  kNetworkView,
+  kNetworkManager,
   kCount
 };
 
@@ -198,6 +202,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAnimator: return WithFresh<Animator>(visit);
     case SerializedClass::kShaderVariantCollection: return WithFresh<ShaderVariantCollection>(visit);
     case SerializedClass::kParticleSystem: return WithFresh<ParticleSystem>(visit);
+    case SerializedClass::kNetworkView: return WithFresh<NetworkView>(visit);
+    case SerializedClass::kNetworkManager: return WithFresh<NetworkManager>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);

@@ -332,6 +332,7 @@ class ENetPeerImpl final : public Peer {
     for (Plugin* plugin : m_Plugins) plugin->Update();
     for (;;) {
       Packet* packet = nullptr;
+      if (QueueEmpty()) ServiceFromOwner();
       {
         std::lock_guard<std::mutex> queueLock(m_QueueMutex);
         if (m_Queue.empty()) return nullptr;
@@ -612,6 +613,22 @@ class ENetPeerImpl final : public Peer {
       default:
         break;
     }
+  }
+
+  bool QueueEmpty() {
+    std::lock_guard<std::mutex> queueLock(m_QueueMutex);
+    return m_Queue.empty();
+  }
+
+  // An owner that asks with nothing queued takes what has arrived itself, unless the service thread is
+  // at it: a reply then costs no wait for that thread to wake.
+  void ServiceFromOwner() {
+    std::unique_lock<std::mutex> hostLock(m_HostMutex, std::try_to_lock);
+    if (!hostLock.owns_lock() || m_Host == nullptr) return;
+    // One event at a time: the acknowledgement of what arrived then rides on the owner's answer
+    // instead of a datagram of its own.
+    ENetEvent event;
+    if (enet_host_service(m_Host, &event, 0) > 0) HandleEventLocked(event);
   }
 
   void ServiceLoop() {
