@@ -20,7 +20,6 @@ namespace {
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
@@ -28,9 +27,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
     "Unable to find method FireInterstitialWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
     "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
 };
 
 std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {

@@ -85,7 +85,6 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 // required entries of the engine assembly that it does not declare yet.
 const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
@@ -95,9 +94,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
 };
 
 // The entries of the output, without those look-ups.
