@@ -3,6 +3,7 @@
 // listening, already connected), disconnection notices and remote procedures by name.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
