@@ -120,7 +120,7 @@ void DestroyPeer(Peer* peer);
 uint64_t GetTimeMS();
 void SleepMS(uint32_t milliseconds);
 
-// Identifiers of the kit's own channels of a connection.
+// How often each connected system is pinged while occasional pings are on.
 inline constexpr int kOccasionalPingIntervalMS = 5000;
 
 }  // namespace netkit

@@ -12,7 +12,9 @@
 #include "BuildPaths.h"
 #include "NetworkScriptState.h"
 #include "OrvexEngine.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/NetworkBitStream.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
@@ -123,6 +125,56 @@ TEST_F(NetworkScriptStateTest, AScriptsValuesTravelInTheInitialStateAndReachAnot
   EXPECT_EQ(target->where.y, -2.0f);
   EXPECT_EQ(target->where.z, 0.25f);
   EXPECT_EQ(receiver.GetLastReceivedState(), image);
+}
+
+// The handles' own rules: view IDs equal by their three fields with a hash of their XOR, the unassigned
+// player and its text, boxes of one kind not equal to the other, and the bit stream's bool and char forms.
+TEST_F(NetworkScriptStateTest, TheHandlesCompareHashAndSerializeByTheirOwnRules) {
+  const OrvexEngine_NetworkViewID_t none = OrvexEngine_NetworkViewID_get_unassigned(nullptr, nullptr);
+  OrvexEngine_NetworkViewID_t zero{};
+  EXPECT_TRUE(OrvexEngine_NetworkViewID_op_Equality(nullptr, none, zero, nullptr));
+  EXPECT_EQ(OrvexEngine_NetworkViewID_GetHashCode(&zero, nullptr), 0);
+  OrvexEngine_NetworkViewID_t a{5, 3, 0}, b{5, 3, 1};
+  EXPECT_FALSE(OrvexEngine_NetworkViewID_op_Equality(nullptr, a, b, nullptr));
+  EXPECT_TRUE(OrvexEngine_NetworkViewID_op_Inequality(nullptr, a, b, nullptr));
+  EXPECT_EQ(OrvexEngine_NetworkViewID_GetHashCode(&b, nullptr), 5 ^ 3 ^ 1);
+  EXPECT_EQ(ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(
+                OrvexEngine_NetworkViewID_ToString(&b, nullptr))),
+            "SceneID: 5 Level Prefix: 3");
+
+  const OrvexEngine_NetworkPlayer_t nobody = OrvexEngine_NetworkPlayer_get_unassigned(nullptr, nullptr);
+  EXPECT_EQ(nobody.index, -1);
+  OrvexEngine_NetworkPlayer_t copy = nobody;
+  EXPECT_EQ(ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(
+                OrvexEngine_NetworkPlayer_ToString(&copy, nullptr))),
+            "-1");
+  // A boxed player is no view ID, even with the same number.
+  OrvexEngine_NetworkPlayer_t three{3};
+  OrvexEngine_NetworkViewID_t threeID{3, 0, 0};
+  TravikObject* boxedPlayer = reinterpret_cast<TravikObject*>(
+      ScriptingValueBox(GetCoreScriptingClasses().networkPlayer, &three));
+  EXPECT_FALSE(OrvexEngine_NetworkViewID_Equals(&threeID, boxedPlayer, nullptr));
+  EXPECT_TRUE(OrvexEngine_NetworkPlayer_Equals(&three, boxedPlayer, nullptr));
+  EXPECT_FALSE(OrvexEngine_NetworkPlayer_Equals(&three, nullptr, nullptr));
+
+  netkit::BitStream wire;
+  BitStream writer(wire, false);
+  auto* handle = reinterpret_cast<OrvexEngine_BitStream_o*>(ScriptingObjectNew(GetCoreScriptingClasses().bitStream));
+  handle->m_Ptr = reinterpret_cast<intptr_t>(&writer);
+  int32_t five = 5;
+  OrvexEngine_BitStream_Serializeb(handle, &five, nullptr);
+  EXPECT_EQ(five, 1);
+  char16_t letter = 0x0141;
+  OrvexEngine_BitStream_Serializec(handle, &letter, nullptr);
+  EXPECT_FALSE(OrvexEngine_BitStream_get_isReading(handle, nullptr));
+  EXPECT_TRUE(OrvexEngine_BitStream_get_isWriting(handle, nullptr));
+  // One bit for the bool, then the low byte of the character.
+  ASSERT_EQ(wire.GetNumberOfBitsUsed(), 9u);
+  EXPECT_EQ(wire.GetData()[0], 0x80 | (0x41 >> 1));
+  EXPECT_EQ(wire.GetData()[1] & 0x80, (0x41 & 1) << 7);
+  handle->m_Ptr = 0;
+  EXPECT_EQ(bridge_test::RaisedWithMessage([&] { OrvexEngine_BitStream_get_isWriting(handle, nullptr); }),
+            "System.NullReferenceException: CHECK_PTR");
 }
 
 }  // namespace
