@@ -505,6 +505,29 @@ void Fill(Texture3D& texture) {
   texture.InitTexture(4, 2, 2, kTexFormatRGBA32, true);
   for (uint32_t i = 0; i < texture.GetDataSize(); ++i) texture.GetImageData()[i] = static_cast<uint8_t>(i * 5);
 }
+void Fill(ProceduralTexture& texture) {
+  texture.SetName("fuzz output");
+  texture.GetOutput().m_SubstanceTextureUID = (uint64_t{110} << 32) | 7;
+  texture.GetOutput().AlphaSource = 2;
+  texture.GetOutput().Format = 1;
+  texture.GetBakedData().assign(16, 0x5A);
+  texture.GetBakedParameters() = {2, 2, 1, kTexFormatRGBA32};
+}
+void Fill(ProceduralMaterial& material) {
+  material.SetName("fuzz procedural");
+  material.m_Width = material.m_Height = 64;
+  material.m_Textures.resize(2);
+  material.GetData().m_Flags = 0x1020;
+  material.GetData().m_LoadingBehavior = 4;
+  SubstanceInput input;
+  input.name = "$outputsize";
+  input.internalType = 8;
+  input.alteredTexturesUID = {110, 111};
+  input.enumValues.push_back({1, EngineString("one")});
+  input.componentLabels.emplace_back("X");
+  material.GetData().m_Inputs.push_back(input);
+  material.GetData().m_Hash.bytes[5] = 9;
+}
 void Fill(GraphicsSettings& graphics) {
   graphics.m_Deferred.m_Shader = ShaderRef(3);
   graphics.m_LegacyDeferred.m_Mode = 2;
@@ -1136,6 +1159,8 @@ int main(int argc, char** argv) {
   WriteSeeds<ParticleSystem>(SerializedClass::kParticleSystem, "particle-system");
   WriteSeeds<NetworkView>(SerializedClass::kNetworkView, "network-view");
   WriteSeeds<NetworkManager>(SerializedClass::kNetworkManager, "network-manager");
+  WriteSeeds<ProceduralMaterial>(SerializedClass::kProceduralMaterial, "procedural-material");
+  WriteSeeds<ProceduralTexture>(SerializedClass::kProceduralTexture, "procedural-texture");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -60,6 +60,8 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+#include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -161,6 +163,8 @@ enum class SerializedClass : uint8_t {
   kParticleSystem,
   kNetworkView,
   kNetworkManager,
+  kProceduralMaterial,
+  kProceduralTexture,
   kCount
 };
 
@@ -175,6 +179,8 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
                               : std::is_same_v<T, Texture2D>   ? kMemTexture
                               : std::is_same_v<T, Cubemap>     ? kMemTexture
+                              : std::is_same_v<T, ProceduralTexture> ? kMemTexture
+                              : std::is_same_v<T, ProceduralMaterial> ? kMemMaterial
                               : std::is_same_v<T, AnimatorController> ? kMemAnimation
                               : std::is_same_v<T, Physics2DSettings> || std::is_same_v<T, PhysicsMaterial2D> ||
                                       std::is_same_v<T, Rigidbody2D>
@@ -262,6 +268,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kTrailRenderer: return WithFresh<TrailRenderer>(visit);
     case SerializedClass::kGUITexture: return WithFresh<GUITexture>(visit);
     case SerializedClass::kGUIText: return WithFresh<GUIText>(visit);
+    case SerializedClass::kProceduralMaterial: return WithFresh<ProceduralMaterial>(visit);
+    case SerializedClass::kProceduralTexture: return WithFresh<ProceduralTexture>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -166,13 +166,15 @@ unsigned substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, unsig
     return kSubstanceOk;
   }
   if (mode != Substance_Linker_Select_Select) return kSubstanceInvalidArgument;
+  // A made output is selected by its own UID, or by the graph output its first channel comes from.
+  bool found = false;
   for (const ptk::LinkedOutput& o : handle->made)
-    if (o.uid == outputUID) {
-      if (std::find(handle->selected.begin(), handle->selected.end(), outputUID) == handle->selected.end())
-        handle->selected.push_back(outputUID);
-      return kSubstanceOk;
+    if (o.uid == outputUID || o.channels[0].sourceUID == outputUID) {
+      if (std::find(handle->selected.begin(), handle->selected.end(), o.uid) == handle->selected.end())
+        handle->selected.push_back(o.uid);
+      found = true;
     }
-  return kSubstanceUnknownUID;
+  return found ? kSubstanceOk : kSubstanceUnknownUID;
 }
 
 unsigned substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const uint8_t** data, size_t* size) {
