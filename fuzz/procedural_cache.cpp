@@ -1,6 +1,6 @@
 // Procedural-material cache files as the cache reader takes them: a file is refused unless its signature,
 // its length (compressed size + 20) and its LZ4 block agree, and an accepted one holds exactly its stated
-// number of decompressed bytes, which write back to a file that reads the same again.
+// number of decompressed bytes, enough for every level its header states.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t stated;
   std::memcpy(&stated, data + 16, 4);
   FUZZ_CHECK(stated != 0);
+  FUZZ_CHECK(ProceduralMaterialCache::CoversItsLevels(read, stated));
   // Every stated byte was written by the decoder: touching them all lets the sanitizer see an overrun.
   uint32_t sum = 0;
   for (uint32_t i = 0; i < stated; ++i) sum += read.pixels[i];

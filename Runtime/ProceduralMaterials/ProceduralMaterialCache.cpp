@@ -38,6 +38,16 @@ constexpr uint32_t kMaxUncompressedBytes = 1u << 28;
 
 }  // namespace
 
+bool CoversItsLevels(const CachedTextureData& data, uint64_t bytes) {
+  if (data.width == 0 || data.height == 0) return false;
+  int textureFormat = kTexFormatRGBA32;
+  KitFormatToTextureFormat(data.kitFormat, &textureFormat);
+  const int full = CalculateMipMapCount3D(data.width, data.height, 1);
+  if (data.mipCount > full) return false;
+  const int mips = data.mipCount != 0 ? data.mipCount : full;
+  return static_cast<uint64_t>(CalculateImageMipMapsSize(data.width, data.height, textureFormat, mips)) <= bytes;
+}
+
 EngineString GetFolderName(const Hash128& hash) {
   EngineString name;
   for (uint8_t b : hash.bytes) name += FormatString("%u", static_cast<unsigned>(b));
@@ -66,6 +76,9 @@ bool ReadTextureBytes(const uint8_t* bytes, size_t size, CachedTextureData* out)
   data.kitFormat = bytes[8];
   data.formatByte = bytes[9];
   data.mipCount = bytes[10];
+  // The texture uploads as many bytes as its stated sides, format and levels take: a file holding fewer
+  // would have the device read past its pixels.
+  if (!CoversItsLevels(data, uncompressed)) return false;
   auto* pixels = static_cast<uint8_t*>(AllocatePixels(uncompressed));
   if (pixels == nullptr) return false;
   uint64_t inputSize = compressed, outputSize = uncompressed;

@@ -29,6 +29,8 @@ EngineString GetFileName(const ProceduralTextureOutput& output);
 void* AllocatePixels(size_t bytes);
 void FreePixels(void* pixels);
 
+// Whether bytes hold every level the record states (a mip count of 0: the full chain) in its format.
+bool CoversItsLevels(const CachedTextureData& data, uint64_t bytes);
 // One file into the output texture's entry of data (made when missing). False, with nothing kept,
 // when the file is invalid (signature, or length other than compressed size + 20) or cannot be read.
 bool ReadTexture(const char* path, const ProceduralTextureOutput& output, ComputedOutputs& data);

@@ -437,7 +437,7 @@ TEST_F(ProceduralCacheTest, OutputsRoundTripAndAMissingOrInvalidFileIsReadAgainA
   EXPECT_EQ(ReadWholeFile(folder + "/__info"), "<missing>");
 }
 
-TEST(ProceduralCacheBytes, TheHeaderIsCheckedBeforeAnyByteIsDecoded) {
+TEST(ProceduralCacheBytes, TheHeaderAndTheLevelsItStatesAreCheckedAgainstTheBytes) {
   CachedTextureData data;
   const uint8_t header[20] = {0x01, 0x0D, 0x00, 0xF0, 4, 0, 4, 0, 0, 0, 1, 0, 1, 0, 0, 0, 64, 0, 0, 0};
   std::vector<uint8_t> file(header, header + 20);
@@ -446,6 +446,27 @@ TEST(ProceduralCacheBytes, TheHeaderIsCheckedBeforeAnyByteIsDecoded) {
   EXPECT_FALSE(ProceduralMaterialCache::ReadTextureBytes(file.data(), file.size(), &data));
   file[0] = 0;
   EXPECT_FALSE(ProceduralMaterialCache::ReadTextureBytes(file.data(), file.size(), &data));
+
+  // A block that decodes whole but holds fewer bytes than the stated sides and levels take.
+  const std::vector<uint8_t> literals = {0xF0, 0x01, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  struct Case {
+    uint16_t width, height;
+    uint8_t mips;
+    bool accepted;
+  };
+  for (const Case& c : {Case{2, 2, 1, true}, Case{4, 4, 1, false}, Case{2, 2, 0, false}, Case{2, 2, 3, false},
+                        Case{1, 4, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " mips " + std::to_string(c.mips));
+    std::vector<uint8_t> bytes = {0x01, 0x0D, 0x00, 0xF0, static_cast<uint8_t>(c.width), 0, static_cast<uint8_t>(c.height),
+                                  0, 0, 0, c.mips, 0, static_cast<uint8_t>(literals.size()), 0, 0, 0, 16, 0, 0, 0};
+    bytes.insert(bytes.end(), literals.begin(), literals.end());
+    CachedTextureData read;
+    EXPECT_EQ(ProceduralMaterialCache::ReadTextureBytes(bytes.data(), bytes.size(), &read), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(read.pixels[15], 15);
+      ProceduralMaterialCache::FreePixels(read.pixels);
+    }
+  }
 }
 
 }  // namespace
