@@ -19,6 +19,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterialCache.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Files/FilesTestSupport.h"
 #include "Serialize/LayoutTestSupport.h"
 
 using layout_test::ObjectBytes;
@@ -243,6 +244,29 @@ TEST_F(ProceduralTest, TheMaterialReadsTheWritersStreamsWithItsLoadingRules) {
     EXPECT_EQ(reread.GetData().m_Flags, 0x1000u | 0x20u | 0x80000u);
     EXPECT_EQ(reread.GetData().m_Inputs.size(), 3u);
   }
+}
+
+// The data builder's procedural file (Content/TestData/procedural.desc) holds the Python writer's bytes of
+// its texture, and a material that reads back with the described values.
+class ProceduralFileTest : public files_test::PersistentManagerTest {};
+
+TEST_F(ProceduralFileTest, TheDataBuildersObjectsHaveTheWritersBytes) {
+  const layout_test::ReferenceStreams reference = WriterStreams("texture-built");
+  ASSERT_TRUE(reference.ok);
+  const std::string built = std::string(build_paths::kTestDataDir) + "/procedural.assets";
+  const auto actual = files_test::ObjectDataByLocalID(built);
+  ASSERT_EQ(actual.size(), 2u) << "run the build: it writes " << built;
+  EXPECT_EQ(actual.at(1), reference.little);
+  ProceduralMaterial material(kMemMaterial, CreationMode::Register);
+  ASSERT_FALSE(ReadObject<StreamedReader>(actual.at(2), material, 8).failed);
+  EXPECT_EQ(material.m_Width, 256);
+  EXPECT_EQ(material.GetData().m_Flags, 0x1020u | 0x80000u);
+  EXPECT_EQ(material.GetData().m_LoadingBehavior, 4);
+  EXPECT_EQ(material.GetData().m_PrototypeName, "Bricks");
+  ASSERT_EQ(material.m_Textures.size(), 1u);
+  ASSERT_EQ(material.GetData().m_Inputs.size(), 1u);
+  EXPECT_EQ(material.GetData().m_Inputs[0].value.scalar[2], 0.2f);
+  files_test::DestroyFileObjects();
 }
 
 TEST_F(ProceduralTest, InputValuesAreNormalisedByTheirKind) {

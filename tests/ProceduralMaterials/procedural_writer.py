@@ -2,7 +2,7 @@
 """Streams of the procedural material and texture classes, written from their documented layouts apart
 from the engine: prints the little-endian stream, then the big-endian one, as two lines of hex.
 
-  procedural_writer.py texture | material | material-v2
+  procedural_writer.py texture | texture-built | material
 """
 import struct
 import sys
@@ -54,6 +54,26 @@ def texture(order):
     s.put("iiii", 2, 2, 1, 4)          # m_BakedParameters: 2 x 2, one level, RGBA32
     s.put("i", 4)                      # m_LightmapFormat
     s.put("i", 1)                      # m_ColorSpace
+    return bytes(s.data)
+
+
+def texture_built(order):
+    """What the data builder makes of Content/TestData/procedural.desc's texture."""
+    s = Stream(order)
+    s.string("Bricks_diffuse")
+    s.pptr(0, 0)
+    s.uid((110 << 32) | 7)
+    s.put("ii", 1, 2)
+    s.uid((111 << 32) | 9)
+    s.put("BB", 0, 1)
+    s.align()
+    s.put("ii", 5, 1)                  # m_Mipmaps, Format
+    s.put("iifi", 1, 1, 0.0, 0)        # the reset sampler settings
+    s.put("i", 16)
+    s.data += bytes([10, 20, 30, 255] * 4)
+    s.align()
+    s.put("iiii", 2, 2, 1, 4)
+    s.put("ii", 4, 1)
     return bytes(s.data)
 
 
@@ -116,7 +136,7 @@ def material(order):
 
 def main():
     kind = sys.argv[1]
-    writer = {"texture": texture, "material": material}[kind]
+    writer = {"texture": texture, "texture-built": texture_built, "material": material}[kind]
     print(writer("<").hex())
     print(writer(">").hex())
 
