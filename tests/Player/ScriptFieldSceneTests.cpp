@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -212,6 +214,46 @@ TEST(ScriptFieldScene, AStoredLayoutLongerThanTheScriptsIsReportedWithItsByteCou
                         "(Read 156 bytes but expected 160 bytes)\nDid you #ifdef ORVEX_EDITOR a section of your "
                         "serialized properties in any of your scripts?"))
       << output;
+}
+
+// The same scene baked by the plain data builder, which runs no managed code: its behaviours are stored
+// without their scripts' fields. The player reads them by the stored layout, so the scene is not reported
+// corrupted, every behaviour runs, and each field the file lacks keeps its class's default.
+TEST(ScriptFieldScene, ASceneBakedWithoutTheScriptsLoadsEveryFieldAtItsDefault) {
+  namespace fs = std::filesystem;
+  TemporaryFolder content;
+  TemporaryFolder data;
+  ASSERT_TRUE(content.IsValid() && data.IsValid());
+  std::ifstream in(fs::path(build_paths::kSceneContentDir).parent_path() / "FieldData" / "fields.desc");
+  ASSERT_TRUE(in.good());
+  std::ostringstream withoutFields;
+  for (std::string line; std::getline(in, line);)
+    if (line.find_first_not_of(' ') == std::string::npos || line.compare(line.find_first_not_of(' '), 6, "field ") != 0)
+      withoutFields << line << '\n';
+  std::ofstream(fs::path(content.Path()) / "fields.desc") << withoutFields.str();
+  const std::string baked = data.Path() + "/baked";
+  int exitCode = -1;
+  const std::string built = RunCommand(std::string(build_paths::kDataBuilderExecutable) + " -builtins '" +
+                                           build_paths::kBuiltinContentDir + "' '" + content.Path() + "' '" + baked + "'",
+                                       &exitCode);
+  ASSERT_EQ(0, exitCode) << built;
+  fs::copy(fs::path(build_paths::kFieldDataDir) / "Managed", fs::path(baked) / "Managed", fs::copy_options::recursive);
+  const std::string output = RunScriptedPlayer("-data '" + baked + "' -frames 3 -unpaced", &exitCode);
+  EXPECT_EQ(0, exitCode) << output;
+  EXPECT_EQ(std::string::npos, output.find("is corrupted")) << output;
+  EXPECT_EQ(std::string::npos, output.find("different serialization layout")) << output;
+  const std::vector<std::string> defaults = {"shirt 0",    "reach 0",      "ready 0",     "nickname null",
+                                             "stance 0 0 0", "saves null", "chants null", "partner null",
+                                             "rival null", "spare null",   "untouched 0"};
+  EXPECT_EQ(defaults, LinesAfter(output, "fields: ")) << output;
+  const std::vector<std::string> kit = LinesAfter(output, "kit: ");
+  ASSERT_FALSE(kit.empty()) << output;
+  EXPECT_EQ("foot 0", kit.front());
+  EXPECT_EQ("last 0", kit.back());
+  const std::vector<std::string> middle = LinesAfter(output, "script: Middle.");
+  ASSERT_GE(middle.size(), 2u) << output;
+  EXPECT_EQ("Awake", middle[0]);
+  EXPECT_EQ("Start", middle[1]);
 }
 
 }  // namespace

@@ -593,7 +593,13 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
   SerializedType& type = *m_LastType;
 
   if (m_TypeTreesPresent && info->classID == info->typeID && type.layoutState == -1) {
-    if (type.tree == nullptr) {
+    if (type.tree != nullptr && info->classID == kClassIDMonoBehaviourValue) {
+      // The behaviours' shared type holds no script fields, and an object read here has no script yet: its
+      // layout always equals the stored one, yet a behaviour binds its script while it reads and then reads
+      // that script's fields. A writer that knew no fields (a builder without the scripts) stored none, so
+      // these are read by the stored tree, whatever their scripts hold.
+      type.layoutState = 1;
+    } else if (type.tree == nullptr) {
       type.layoutState = 1;
     } else {
       TypeTree current(kMemTypeTree);
