@@ -357,6 +357,10 @@ bool PlayerInitEngineGraphics() {
     ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
     return false;
   }
+  // Missing global managers are not fatal, but without the delayed calls no script's Start ever runs
+  // (every Start is queued there): a data folder that lacks them is reported once, here.
+  if (ManagerClassID(kManagerSlotDelayedCallManager) != -1 && !IsManagerLoaded(kManagerSlotDelayedCallManager))
+    ORVEX_LOG_ERROR(MissingManagerMessage(kManagerSlotDelayedCallManager).c_str());
   // The graphics settings and the collections they name are loaded: their variants are warmed up now,
   // before the first frame draws with them.
   if (GraphicsSettings* graphics = GetGraphicsSettingsPtr()) graphics->WarmUpPreloadedShaders();

@@ -11,6 +11,7 @@
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 
 namespace databuilder {
@@ -172,6 +173,19 @@ bool Builder::ParseText(const std::string& source, const std::string& content) {
   return !m_Failed;
 }
 
+// Every script's Start is queued on the delayed calls: global managers without that manager would load
+// and never start a script, so the builder adds it to a described global managers file that leaves its
+// slot free. A slot taken by another class stays as described (the player reports it).
+void Builder::AddDelayedCallManager() {
+  const int64_t localID = kManagerSlotDelayedCallManager + 1;
+  for (FileDescription& file : m_Files) {
+    if (file.name != "globalgamemanagers") continue;
+    const bool described = std::any_of(file.objects.begin(), file.objects.end(),
+                                       [&](const ObjectDescription& object) { return object.localID == localID; });
+    if (!described) file.objects.push_back({localID, FindClassBuilder("DelayedCallManager"), {}, m_Source, 0});
+  }
+}
+
 // The path the persistent manager knows a file by. The built-in resource files go by the engine's own
 // names for them, so that references into them from the other files name them as the player looks them up.
 std::string Builder::PersistentPath(const std::string& outputFolder, const std::string& fileName) {
@@ -185,6 +199,7 @@ std::string Builder::PersistentPath(const std::string& outputFolder, const std::
 // then the properties.
 bool Builder::Make(const std::string& outputFolder) {
   if (m_Failed) return false;
+  AddDelayedCallManager();
   PersistentManager& manager = GetPersistentManager();
   for (FileDescription& file : m_Files) {
     const std::string path = PersistentPath(outputFolder, file.name);

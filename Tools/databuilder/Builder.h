@@ -47,6 +47,7 @@ class Builder : public BuildContext {
 
   static std::string PersistentPath(const std::string& outputFolder, const std::string& fileName);
   bool BindScriptsAndSetFields();
+  void AddDelayedCallManager();
 
   std::vector<FileDescription> m_Files;
   size_t m_CurrentFile = 0;  // the file the last 'file' line named

@@ -99,7 +99,10 @@ TEST_F(GlobalGameManagersFile, TheDataBuildersFileHoldsTheSameManagers) {
   const auto expected = files_test::ObjectDataByLocalID(PathOf("globalgamemanagers"));
   const auto actual = files_test::ObjectDataByLocalID(built);
   ASSERT_EQ(expected.size(), 7u);
-  ASSERT_EQ(actual.size(), expected.size()) << "run the build: it writes " << built;
+  // Beside them the builder writes the delayed calls (local ID 9), which its description leaves out.
+  ASSERT_EQ(expected.count(9), 0u);
+  EXPECT_EQ(actual.count(9), 1u);
+  ASSERT_EQ(actual.size(), expected.size() + 1) << "run the build: it writes " << built;
   for (const auto& [localID, bytes] : expected) {
     auto found = actual.find(localID);
     ASSERT_NE(found, actual.end()) << localID;

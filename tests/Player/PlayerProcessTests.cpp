@@ -67,6 +67,9 @@ std::string WithoutDriverReport(const std::string& output) {
 
 constexpr const char* kStartupLine = "Initialize engine version: 5.3.5z7";
 constexpr const char* kQuittingLine = "No GlobalGameManagers file was found, quitting player!\n";
+constexpr const char* kNoDelayedCallsMessage =
+    "Failed to load DelayedCallManager (internal index #8).\r\nMost likely data file is corrupted, or built with "
+    "mismatching\r\neditor and platform support versions.";
 
 TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
   const RunResult run = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 5 -unpaced");
@@ -253,6 +256,30 @@ TEST(PlayerProcess, StartsOnADataFolderOfTheIndependentPythonWriters) {
   const RunResult run = RunPlayer("-data '" + folder.Path() + "' -frames 4 -unpaced");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << run.output;
+  // The writer's global managers leave out the delayed calls, without which no script would start: the
+  // run says so once, in the manager table's words, and goes on.
+  EXPECT_EQ(CountOf(run.output, kNoDelayedCallsMessage), 1u) << run.output;
+}
+
+// The data builder writes the delayed calls into every global managers file, also when a description
+// leaves them out, as every one of the baked folders' descriptions does but the scripted scenes'.
+TEST(PlayerProcess, TheBakedGlobalManagersHoldTheDelayedCallsAndThePlayerStartsQuietly) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder listing;
+  const std::string listed = InFolder(listing, "objects.txt");
+  const std::string reader = std::string(build_paths::kTestsSourceDir) + "/Files/SerializedFiles/serialized_reader.py";
+  ASSERT_EQ(std::system((std::string(python_reference::kInterpreter) + " '" + reader + "' '" + build_paths::kSceneDataDir +
+                         "/globalgamemanagers' > '" + listed + "'")
+                            .c_str()),
+            0);
+  std::ifstream in(listed);
+  std::stringstream objects;
+  objects << in.rdbuf();
+  // Local ID 9 (slot 8), class 98.
+  EXPECT_NE(("\n" + objects.str()).find("\n9 98 "), std::string::npos) << objects.str();
+  const RunResult run = RunPlayer(std::string("-data '") + build_paths::kSceneDataDir + "' -frames 2 -unpaced");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(CountOf(run.output, "Failed to load"), 0u) << run.output;
 }
 
 TEST(PlayerProcess, MalformedCommandLinesAreRefused) {

@@ -34,6 +34,13 @@ Object* ResolveGlobalManager(const char* fileName, int slot) {
 
 int ManagerClassID(int slot) { return gManagerClassIDs[slot]; }
 
+EngineString MissingManagerMessage(int slot) {
+  return FormatString(
+      "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
+      "mismatching\r\neditor and platform support versions.",
+      kManagerNameTable[slot], slot);
+}
+
 void InitializeManagerContext() {
   for (int& classID : gManagerClassIDs) classID = -1;
   for (int slot = 0; slot < kManagerSlotCount; ++slot) {
@@ -58,12 +65,7 @@ EngineString LoadGameManagersNoGraphics(const char* fileName) {
     if (classID == -1) continue;
     Object* manager = ResolveGlobalManager(fileName, slot);
     SetManagerInContext(slot, manager);
-    if (manager == nullptr || !IsDerivedFrom(manager->GetClassID(), classID)) {
-      return FormatString(
-          "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
-          "mismatching\r\neditor and platform support versions.",
-          kManagerNameTable[slot], slot);
-    }
+    if (manager == nullptr || !IsDerivedFrom(manager->GetClassID(), classID)) return MissingManagerMessage(slot);
   }
   return EngineString();
 }

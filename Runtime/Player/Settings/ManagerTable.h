@@ -16,6 +16,8 @@ extern const char* const kManagerNameTable[kManagerSlotCount];
 // The class ID of each slot's class in this build, -1 when no class of that name is registered or the
 // registered class cannot be produced (its subsystem is not built).
 int ManagerClassID(int slot);
+// The table's message for a slot the global managers file lacks or fills with another class.
+EngineString MissingManagerMessage(int slot);
 // Looks every slot's class up by name; run once, after all classes are registered.
 void InitializeManagerContext();
 // Empties every slot; the class IDs stay.
