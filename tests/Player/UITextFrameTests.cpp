@@ -3,8 +3,9 @@
 // layout group (padding left 4, top 2, spacing 5 units, its children not stretched across it) that a
 // content size fitter sizes to its preferred size, its top left corner at (8, 8) units, holds a sliced
 // image that a layout element sizes, a text, a radially filled image at its sprite's size and two more
-// texts. The texts are in a dynamic DejaVu Sans at 32 units and render at the canvas's 64 pixels; the
-// canvas's shader takes the font's alpha texture as black of the glyphs' coverage. The images show one
+// texts. The texts are in a dynamic DejaVu Sans at 32 units and render at the canvas's 64 pixels in their
+// own colours, red, white and a half-transparent blue, under the canvas's default shader: the font's
+// alpha texture gives the coverage, the text's colour the rest. The images show one
 // point-sampled sprite (8 x 8 texels, red within 2 of the edge, green inside, the 2 texels its border,
 // four pixels a texel). An independent numpy model lays the row out in pixels from the font's own
 // advances at 64 pixels (fontTools: each text as wide as its advances) and the images' sizes, paints the
@@ -78,7 +79,11 @@ def filled(x0, top, side, amount):
 
 x, top = 2 * (8 + 4), 2 * (8 + 2)
 drawn = painted = 0
-for child in [('sliced', 40, 28), 'Ag', ('filled', 32, 0.3), 'Orvex', 'Wj']:
+# The texts' colours as texts.desc gives them; the vertex colour carries the opacity in a byte.
+children = [('sliced', 40, 28), ('text', 'Ag', [255.0, 0, 0], 1.0), ('filled', 32, 0.3),
+            ('text', 'Orvex', [255.0, 255.0, 255.0], 1.0), ('text', 'Wj', [0, 0, 255.0], round(0.5 * 255) / 255)]
+tinted = {}
+for child in children:
     if child[0] == 'sliced':
         painted += sliced(x, top, child[1], child[2])
         x += child[1]
@@ -86,11 +91,14 @@ for child in [('sliced', 40, 28), 'Ag', ('filled', 32, 0.3), 'Orvex', 'Wj']:
         painted += filled(x, top, child[1], child[2])
         x += child[1]
     else:
-        drawn += draw_text(image, font_path, child, size, ascent, x, top, [0.0, 0.0, 0.0])
-        x += advance(child)
+        before = image.copy()
+        drawn += draw_text(image, font_path, child[1], size, ascent, x, top, child[2], child[3])
+        # Pixels the text changes by more than the comparison's slack, which the player must have drawn.
+        tinted[child[1]] = int(((np.abs(image - before).max(axis=-1) > 24) & (np.abs(got - before).max(axis=-1) > 24)).sum())
+        x += advance(child[1])
     x += 2 * 5
 wrong = (np.abs(got - image).max(axis=-1) > 3) & ~skip
-print(height, width, drawn, int(wrong.sum()), int((got[..., 0] < 100).sum()), x - 2 * 5, painted, int(skip.sum()))
+print(height, width, drawn, int(wrong.sum()), min(tinted.values()), x - 2 * 5, painted, int(skip.sum()))
 )";
 
 TEST(UITextFrame, ScaledImagesAndTextsInAFittedRowShowWhereTheirSizesAndAdvancesPutThem) {
@@ -112,13 +120,14 @@ TEST(UITextFrame, ScaledImagesAndTextsInAFittedRowShowWhereTheirSizesAndAdvances
                              "sys.path.insert(0, '" + build_paths::kTestsSourceDir + "/Text')\n" + kUITextFrameModel;
   ASSERT_TRUE(python_reference::Run(script, "", &lines));
   ASSERT_EQ(lines.size(), 1u);
-  int height = 0, width = 0, drawn = 0, wrong = -1, dark = 0, right = 0, painted = 0, skipped = -1;
-  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d %d %d", &height, &width, &drawn, &wrong, &dark, &right, &painted, &skipped), 8);
+  int height = 0, width = 0, drawn = 0, wrong = -1, tinted = 0, right = 0, painted = 0, skipped = -1;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d %d %d", &height, &width, &drawn, &wrong, &tinted, &right, &painted, &skipped), 8);
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 128);
   EXPECT_GT(drawn, 2000);
   EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
-  EXPECT_GT(dark, 2000);
+  // Each text shows in its own colour: the one with the fewest such pixels, "Wj", still has hundreds.
+  EXPECT_GT(tinted, 300);
   // The row stays on the screen, so every glyph was compared.
   EXPECT_LT(right, 640);
   // The sliced image's 40 x 28 pixels and more than a quarter of the filled one's.

@@ -8,9 +8,9 @@ import numpy as np
 from fontTools.ttLib import TTFont
 
 
-def draw_text(image, font_path, text, size, ascent, left, top, colour):
-    """Blends the text into image (rows top down, RGB floats); returns how many pixels a glyph covers
-    more than half."""
+def draw_text(image, font_path, text, size, ascent, left, top, colour, alpha=1.0):
+    """Blends the text into image (rows top down, RGB floats) in colour at opacity alpha; returns how many
+    pixels a glyph covers more than half."""
     face = freetype.Face(font_path)
     face.set_char_size(0, size * 64, 72, 72)
     table = TTFont(font_path)
@@ -24,11 +24,12 @@ def draw_text(image, font_path, text, size, ascent, left, top, colour):
         face.glyph.render(freetype.FT_RENDER_MODE_NORMAL)
         bitmap = face.glyph.bitmap
         if bitmap.width * bitmap.rows:
-            cover = np.array(bitmap.buffer, dtype=np.float64).reshape(bitmap.rows, bitmap.pitch)[:, :bitmap.width] / 255.0
+            coverage = np.array(bitmap.buffer, dtype=np.float64).reshape(bitmap.rows, bitmap.pitch)[:, :bitmap.width] / 255.0
+            cover = coverage * alpha
             x0, y0 = left + pen + face.glyph.bitmap_left, top + ascent - face.glyph.bitmap_top
             region = image[y0:y0 + bitmap.rows, x0:x0 + bitmap.width]
             region[...] = colour * cover[..., None] + region * (1.0 - cover[..., None])
-            drawn += int((cover > 0.5).sum())
+            drawn += int((coverage > 0.5).sum())
         units = table['hmtx'][cmap[ord(ch)]][0]
         pen += math.floor((units * size * 64 / upem + 32) // 64)
     return drawn

@@ -1,6 +1,7 @@
 // The canvas scene's "UI/Default": the texture times the vertex colour and the tint, blended over what is
 // behind, and cut to the draw call's clip rectangle (canvas units) when it has one; masks' material
-// copies set its stencil and colour-write properties.
+// copies set its stencil and colour-write properties. The canvas adds (1, 1, 1, 0) to the samples of an
+// alpha-only texture (_TextureSampleAdd): a font's glyph coverage shapes the text's own colour.
 Shader "UI/Default" {
   Properties {
     _MainTex ("Texture", 2D) = "white" {}
@@ -54,13 +55,14 @@ varying highp vec2 vUV;
 varying highp vec2 vCanvas;
 
 uniform sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
 uniform highp float _UseClipRect;
 uniform highp vec4 _ClipRect;
 void main() {
   if (_UseClipRect > 0.5 && (vCanvas.x < _ClipRect.x || vCanvas.y < _ClipRect.y || vCanvas.x >= _ClipRect.z ||
                              vCanvas.y >= _ClipRect.w))
     discard;
-  gl_FragColor = texture2D(_MainTex, vUV) * vColor;
+  gl_FragColor = (texture2D(_MainTex, vUV) + _TextureSampleAdd) * vColor;
 }
 #endif
 "
@@ -93,13 +95,14 @@ in highp vec2 vUV;
 in highp vec2 vCanvas;
 out lowp vec4 fragColor;
 uniform sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
 uniform highp float _UseClipRect;
 uniform highp vec4 _ClipRect;
 void main() {
   if (_UseClipRect > 0.5 && (vCanvas.x < _ClipRect.x || vCanvas.y < _ClipRect.y || vCanvas.x >= _ClipRect.z ||
                              vCanvas.y >= _ClipRect.w))
     discard;
-  fragColor = texture(_MainTex, vUV) * vColor;
+  fragColor = (texture(_MainTex, vUV) + _TextureSampleAdd) * vColor;
 }
 #endif
 "
@@ -132,13 +135,14 @@ in highp vec2 vUV;
 in highp vec2 vCanvas;
 out vec4 fragColor;
 uniform sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
 uniform highp float _UseClipRect;
 uniform highp vec4 _ClipRect;
 void main() {
   if (_UseClipRect > 0.5 && (vCanvas.x < _ClipRect.x || vCanvas.y < _ClipRect.y || vCanvas.x >= _ClipRect.z ||
                              vCanvas.y >= _ClipRect.w))
     discard;
-  fragColor = texture(_MainTex, vUV) * vColor;
+  fragColor = (texture(_MainTex, vUV) + _TextureSampleAdd) * vColor;
 }
 #endif
 "

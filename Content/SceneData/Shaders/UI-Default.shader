@@ -1,6 +1,8 @@
 // The UI's default: the image's texture times its vertex colour and the material's tint, blended over
-// what is behind it. The stencil and colour-write properties are the ones masks set on their material
-// copies; their defaults leave the stencil untouched and every channel written.
+// what is behind it. The canvas adds (1, 1, 1, 0) to the samples of an alpha-only texture
+// (_TextureSampleAdd), so that a font's glyph coverage shapes the text's own colour instead of black. The
+// stencil and colour-write properties are the ones masks set on their material copies; their defaults
+// leave the stencil untouched and every channel written.
 Shader "UI/Default" {
   Properties {
     _MainTex ("Texture", 2D) = "white" {}
@@ -47,10 +49,11 @@ void main() {
 #endif
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
 varying lowp vec4 vColor;
 varying highp vec2 vUV;
 void main() {
-  gl_FragColor = texture2D(_MainTex, vUV) * vColor;
+  gl_FragColor = (texture2D(_MainTex, vUV) + _TextureSampleAdd) * vColor;
 }
 #endif
 "
@@ -76,11 +79,12 @@ void main() {
 #endif
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
 in lowp vec4 vColor;
 in highp vec2 vUV;
 out lowp vec4 fragColor;
 void main() {
-  fragColor = texture(_MainTex, vUV) * vColor;
+  fragColor = (texture(_MainTex, vUV) + _TextureSampleAdd) * vColor;
 }
 #endif
 "
@@ -106,11 +110,12 @@ void main() {
 #endif
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
 in lowp vec4 vColor;
 in highp vec2 vUV;
 out vec4 fragColor;
 void main() {
-  fragColor = texture(_MainTex, vUV) * vColor;
+  fragColor = (texture(_MainTex, vUV) + _TextureSampleAdd) * vColor;
 }
 #endif
 "
