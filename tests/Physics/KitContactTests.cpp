@@ -356,4 +356,64 @@ TEST_F(KitContacts, ShapeSettersCheckTheirValues) {
   EXPECT_EQ(reports.Reports().size(), 5u);
 }
 
+// A body leaving a trigger along X is reported lost at the first step whose detection sees the shapes
+// apart: the step detects at the poses it starts from, so the body's position then has just passed the
+// analytic separation distance (the trigger's and the body's extents along X), by at most one step's
+// travel, and no step before saw it apart. Either side may carry the trigger: a static trigger with a
+// moving body, or a moving body's trigger past a static solid.
+TEST_F(KitContacts, TriggerPairsAreLostWhenTheShapesSeparate) {
+  struct Case {
+    const char* name;
+    kit3d::Geometry still;
+    kit3d::Geometry moving;
+    bool triggerMoves;
+    float separation;  // of the centres along X at which the shapes stop overlapping
+  };
+  const Case shapes[] = {
+      {"sphere leaves a box", kit3d::Geometry::Box({0.5f, 0.5f, 0.5f}), kit3d::Geometry::Sphere(0.25f), false, 0.75f},
+      {"box leaves a sphere", kit3d::Geometry::Sphere(0.5f), kit3d::Geometry::Box({0.25f, 0.3f, 0.2f}), false, 0.75f},
+      // Lying along X, the capsule reaches its half height and radius.
+      {"capsule leaves a box", kit3d::Geometry::Box({0.5f, 0.5f, 0.5f}), kit3d::Geometry::Capsule(0.2f, 0.3f), false, 1.0f},
+      {"a body's sphere leaves a box", kit3d::Geometry::Box({0.5f, 0.5f, 0.5f}), kit3d::Geometry::Sphere(0.25f), true, 0.75f},
+      {"a body's box leaves a sphere", kit3d::Geometry::Sphere(0.5f), kit3d::Geometry::Box({0.25f, 0.3f, 0.2f}), true, 0.75f},
+  };
+  constexpr float kStep = 0.02f;
+  constexpr float kTolerance = 2e-3f;
+  for (const Case& c : shapes)
+    for (float speed : {5.0f, 1.0f, 0.25f}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(speed) + " m/s");
+      kit3d::RigidStatic* still = Ground(c.still, {0.0f, 0.0f, 0.0f}, c.triggerMoves ? kSolid : kTrigger);
+      kit3d::RigidDynamic* body = sdk->createRigidDynamic({{}, {0.0f, 0.0f, 0.0f}});
+      actors.push_back(body);
+      body->setActorFlag(kit3d::kActorDisableGravity, true);
+      Give(body, c.moving, c.triggerMoves ? kTrigger : kSolid);
+      kit3d::SetMassAndUpdateInertia(*body, 1.0f, nullptr);
+      scene->addActor(*body);
+      body->setLinearVelocity({speed, 0.0f, 0.0f});
+      recorder.Clear();
+      int found = 0;
+      float lostAt = -1.0f;  // the body's X at the detection of the step that lost the pair
+      float travelled = 0.0f;
+      for (int i = 0; i < 400 && lostAt < 0.0f; ++i) {
+        const float detectedAt = body->getGlobalPose().p.x;
+        travelled = detectedAt;
+        Step();
+        for (const kit3d::TriggerPair& t : recorder.triggers) {
+          EXPECT_EQ(t.triggerActor, c.triggerMoves ? static_cast<kit3d::RigidActor*>(body) : still);
+          if (t.status == kit3d::kPairNotifyTouchFound) ++found;
+          if (t.status == kit3d::kPairNotifyTouchLost) lostAt = detectedAt;
+        }
+        recorder.Clear();
+      }
+      EXPECT_EQ(found, 1);
+      ASSERT_GE(lostAt, 0.0f) << "still overlapping at x = " << travelled;
+      EXPECT_GT(lostAt, c.separation - kTolerance);
+      EXPECT_LE(lostAt, c.separation + speed * kStep + kTolerance);
+      body->release();
+      still->release();
+      Forget(body);
+      Forget(still);
+    }
+}
+
 }  // namespace
