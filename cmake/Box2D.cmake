@@ -27,10 +27,10 @@ if(NOT orvex_box2d_applied STREQUAL orvex_box2d_patch_hash)
   file(WRITE ${orvex_box2d_stamp} ${orvex_box2d_patch_hash})
 endif()
 
-# Adds a static Box2D library built from one source tree (patched or stock).
+# Adds a Box2D library built from one source tree (patched or stock), static or shared as the engine's are.
 function(orvex_add_box2d_library name root)
   file(GLOB_RECURSE sources ${root}/src/*.cpp)
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${ORVEX_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} SYSTEM PUBLIC ${root}/include)
   target_include_directories(${name} PRIVATE ${root}/src)
   target_compile_options(${name} PRIVATE -w)

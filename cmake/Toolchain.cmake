@@ -39,3 +39,28 @@ find_package(Threads REQUIRED)
 set(CMAKE_LINK_LIBRARY_USING_ORVEX_KEEP_LINKED
   "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
 set(CMAKE_LINK_LIBRARY_USING_ORVEX_KEEP_LINKED_SUPPORTED TRUE)
+
+# The sanitizer presets build the engine's libraries as shared libraries: each of their test programs then
+# links in seconds to a few megabytes, where a static link copies some 230 MB of instrumented code into every
+# one of them. The release build links statically, as the player ships.
+option(ORVEX_SHARED_LIBRARIES "Build the engine's libraries as shared libraries" OFF)
+if(ORVEX_SHARED_LIBRARIES)
+  set(ORVEX_LIBRARY_TYPE SHARED)
+else()
+  set(ORVEX_LIBRARY_TYPE STATIC)
+endif()
+
+#   orvex_link_in(<library> <object library>)
+#
+# links the objects of <object library> (units whose only job is to be linked in: registrations run by
+# static initialisers) into every program that links <library>. A shared library that links <library>
+# leaves them to its programs, so that each registers once.
+function(orvex_link_in library objects)
+  if(ORVEX_SHARED_LIBRARIES)
+    target_link_libraries(${library} INTERFACE
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:${objects}>>")
+  else()
+    target_link_libraries(${library} INTERFACE $<TARGET_OBJECTS:${objects}>)
+  endif()
+  add_dependencies(${library} ${objects})
+endfunction()
