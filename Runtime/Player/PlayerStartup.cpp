@@ -18,6 +18,8 @@
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -114,6 +116,9 @@ bool gEngineGraphicsInitialized = false;
 bool gClassesRegistered = false;
 bool gGiveChanceToAttachDebugger = false;
 bool gShowsWindow = false;
+// The job system the graphics start-up made, which the player's clean-up stops; one made by someone else
+// (a test's) is theirs to stop.
+bool gOwnsJobSystem = false;
 ScreenManagerFactory gScreenManagerFactory = nullptr;
 
 // A pause must not make the clock jump when the player resumes.
@@ -342,6 +347,12 @@ float ShaderSmoothDeltaTime() {
 }  // namespace
 
 bool PlayerInitEngineGraphics() {
+  // Culling, shadow set-up, sorting, animation, skinning and the canvases run their jobs on these workers,
+  // one per processor the process may use but the main thread's.
+  if (!IsJobSystemCreated()) {
+    CreateJobSystem();
+    gOwnsJobSystem = true;
+  }
   InitGlobalMaximumLOD();
   SetShaderTimeSource({&ShaderTimeSinceLevelLoad, &ShaderDeltaTime, &ShaderSmoothDeltaTime});
   // The device exists by now: shaders read their time values from the first frame on.
@@ -427,6 +438,13 @@ bool PlayerCleanup(bool force) {
   DestroyPreloadManager();
   CleanupEngine();
   if (HasPersistentManager()) CleanupPersistentManager();
+  // After the engine: no job of its is queued or running any more. The background workers share the job
+  // system's free lists, so they stop first.
+  if (gOwnsJobSystem) {
+    StopBackgroundWorkers();
+    DestroyJobSystem();
+    gOwnsJobSystem = false;
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -1309,6 +1310,69 @@ TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
           << folder.data << mode << "\n" << run.output;
       // Nor does a start without a screen hand scripts an empty display list, which raises.
       EXPECT_EQ(CountOf(run.output, "IndexOutOfRangeException"), 0u) << folder.data << mode << "\n" << run.output;
+    }
+  }
+}
+
+namespace {
+
+// The processors a child pinned to the first `count` the machine has may use: a taskset list.
+std::string FirstProcessors(int count) { return "0-" + std::to_string(count - 1); }
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+// The player starts one job worker per processor it may run on but the main thread's, with the graphics
+// device, and stops them when it quits. Pinned to two processors (one worker) and to five (four), it
+// draws the lit scene and the physics scene to the same pixels, and the physics scene's scripts print the
+// same casts, contacts and velocities: the culling, shadow, sorting and physics work the workers share
+// out lands as it does on one.
+TEST(PlayerProcess, OneAndFourJobWorkersDrawTheSameFramesAndLogTheSamePhysics) {
+  ASSERT_GE(sysconf(_SC_NPROCESSORS_ONLN), 5) << "the four-worker run needs five processors";
+  struct Scene {
+    const char* name;
+    std::string player;
+    const char* data;
+    const char* frames;
+  };
+  const Scene scenes[] = {
+      {"lit", build_paths::kPlayerExecutable, build_paths::kLitDataDir, "-frames 3 -unpaced -screen 64x64"},
+      {"physics", build_paths::kScriptedPlayerExecutable, build_paths::kPhysicsDataDir,
+       "-frames 60 -unpaced -virtual-clock -screen 64x64"},
+  };
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    std::string frames[2];
+    std::vector<std::string> physics[2];
+    for (int run = 0; run < 2; ++run) {
+      TemporaryFolder home;
+      const std::string shot = InFolder(home, "frame.png");
+      const RunResult result =
+          RunPlayer(kSpinPlayerEnvironment + "HOME='" + home.Path() + "' taskset -c " + FirstProcessors(run == 0 ? 2 : 5) + " " + scene.player,
+                    std::string("-data '") + scene.data + "' " + scene.frames + " -screenshot '" + shot + "'");
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      frames[run] = FileBytes(shot);
+      physics[run] = LinesStartingWith(result.output, "phys: ");
+    }
+    EXPECT_FALSE(frames[0].empty());
+    EXPECT_TRUE(frames[0] == frames[1]) << "the frames differ";
+    EXPECT_EQ(physics[0], physics[1]);
+    if (std::string(scene.name) == "physics") {
+      EXPECT_GT(physics[0].size(), 60u);
     }
   }
 }

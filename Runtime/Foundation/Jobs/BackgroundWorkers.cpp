@@ -131,3 +131,7 @@ void BackgroundWorkers::RunMainThreadCallbacks() {
 }
 
 BackgroundWorkers& GetBackgroundWorkers() { return *gBackgroundWorkers.Get(); }
+
+void StopBackgroundWorkers() {
+  if (BackgroundWorkers* workers = gBackgroundWorkers.GetIfCreated()) workers->Stop();
+}

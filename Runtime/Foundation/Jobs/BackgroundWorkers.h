@@ -54,3 +54,6 @@ class BackgroundWorkers : public NonCopyable {
 
 // The instance, created (and started) on the first call.
 BackgroundWorkers& GetBackgroundWorkers();
+// Stops the instance when it exists, creating none: before the engine's job system and its free lists go.
+// It stays stopped (ScheduleJob then schedules nothing) until Start.
+void StopBackgroundWorkers();

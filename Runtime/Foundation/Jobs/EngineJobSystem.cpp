@@ -24,8 +24,11 @@ void CreateJobSystem() { CreateJobSystem(GetProcessorCount()); }
 void CreateJobSystem(int32_t processorCount) {
   assert(gJobSystem.load() == nullptr && "the job system exists already");
   CreateJobRecordLists();
-  JobSystem* system = NewObjectWithLabel<JobSystem>(kMemThread, __FILE__, __LINE__, ComputeJobWorkerCount(processorCount), -1,
-                                                    3, "Orvex Job System", "Worker Thread");
+  const int32_t workers = ComputeJobWorkerCount(processorCount);
+  // Every worker's cache and the main thread's full (two batches each), and two batches in flight.
+  ReserveJobRecords(2 * (workers + 1) + 2);
+  JobSystem* system = NewObjectWithLabel<JobSystem>(kMemThread, __FILE__, __LINE__, workers, -1, 3, "Orvex Job System",
+                                                    "Worker Thread");
   assert(system != nullptr);
   // The main thread is the one thread that sleeps on groups; making its waiter now keeps a wait in the
   // middle of a frame from allocating.

@@ -292,6 +292,18 @@ void CreateJobRecordLists() {
   gGeneration.fetch_add(1, std::memory_order_release);
 }
 
+void ReserveJobRecords(int32_t batches) {
+  assert(AreJobRecordListsCreated());
+  for (int32_t i = 0; i < batches; ++i) {
+    RecordCache<JobTraits> jobs;
+    RefillJobs(jobs);
+    jobs.HandOff(gJobFreeList, 0, jobs.count);
+    RecordCache<LinkTraits> links;
+    RefillGroups(links);
+    links.HandOff(gGroupFreeList, 0, links.count);
+  }
+}
+
 void DestroyJobRecordLists() {
   // Freeing the records while a system still runs would pull them from under it.
   assert(gRecordUsers.load() == 0 && "every job system must be stopped before the free lists go");

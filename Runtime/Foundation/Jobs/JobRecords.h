@@ -3,7 +3,8 @@
 // per thread in front of them. Every job system takes from and gives back to the same lists: a group
 // or record may be recycled by a different system than the one that took it, and a thread holding a
 // stale pointer may still read one after it left a list, so nothing is freed while any system runs.
-// Records are made in chunks as scheduling first needs them; once warm, scheduling allocates nothing.
+// Records are made in chunks as scheduling first needs them (the engine's job system reserves what its
+// threads can hold up front); once warm, scheduling allocates nothing.
 //
 // Why a cache per thread: records are taken by the threads that schedule and given back by the ones
 // that run, so a single list is a line every thread fights over, once per job. Each thread keeps up to
@@ -22,6 +23,10 @@ constexpr int32_t kJobRecordBatch = 128;
 constexpr int32_t kJobRecordsCachedPerThread = 2 * kJobRecordBatch;
 
 void CreateJobRecordLists();
+// Makes `batches` batches of each kind of record up front, in the shared lists: with as many as the
+// caches of every thread that runs jobs can hold, and some to spare for the records in flight, scheduling
+// allocates nothing from the first frame on, instead of once each worker's cache has filled.
+void ReserveJobRecords(int32_t batches);
 // Frees every group, link and record ever made. No job system may be running.
 void DestroyJobRecordLists();
 bool AreJobRecordListsCreated();
