@@ -202,3 +202,8 @@ int64_t OrvexEngine_Mathf_RandomToLong(TravikObject*, System_Random_o* r, const 
   for (int i = 7; i >= 0; --i) value = (value << 8) | data[i];
   return static_cast<int64_t>(value & 0x7FFFFFFFFFFFFFFFull);
 }
+
+// Random.Range's integer form: the generator's own integer draw.
+int32_t OrvexEngine_Random_Range_Int(TravikObject*, int32_t min, int32_t max, const MethodInfo*) {
+  return OrvexEngine_Random_RandomRangeInt(nullptr, min, max, nullptr);
+}
