@@ -261,7 +261,41 @@ bool Builder::BindScriptsAndSetFields() {
   return !m_Failed;
 }
 
+bool Builder::AddResourceFile(const std::string& name, std::string bytes, int line) {
+  const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                     name.find('\\') == std::string::npos;
+  if (!plain) {
+    Error(line, "'" + name + "' is not a plain file name");
+    return false;
+  }
+  for (const auto& file : m_ResourceFiles) {
+    if (file.first == name) {
+      Error(line, "the file '" + name + "' is made twice");
+      return false;
+    }
+  }
+  for (const FileDescription& file : m_Files) {
+    if (file.name == name) {
+      Error(line, "the file '" + name + "' is also a described file");
+      return false;
+    }
+  }
+  m_ResourceFiles.emplace_back(name, std::move(bytes));
+  return true;
+}
+
 bool Builder::Write(const std::string& outputFolder, std::vector<std::string>* written) {
+  for (const auto& [name, bytes] : m_ResourceFiles) {
+    const std::string target = outputFolder + "/" + name;
+    written->push_back(target);
+    FILE* out = std::fopen(target.c_str(), "wb");
+    const bool wrote = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool closed = out != nullptr && std::fclose(out) == 0;
+    if (!wrote || !closed) {
+      std::fprintf(stderr, "%s/%s: error: cannot write the file\n", outputFolder.c_str(), name.c_str());
+      return false;
+    }
+  }
   PersistentManager& manager = GetPersistentManager();
   for (FileDescription& file : m_Files) {
     SerializedFileWriter writer;

@@ -3,6 +3,7 @@
 // file through the engine's serialized-file writer. The tool's main and the description fuzz target share
 // it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/databuilder/ClassBuilder.h"
@@ -16,6 +17,7 @@ class Builder : public BuildContext {
   void Error(int line, const std::string& message) override;
   bool ReadContentFile(const std::string& relativePath, int line, std::string* bytes) override;
   int32_t ReferenceTo(const std::string& file, const std::string& localID, int line) override;
+  bool AddResourceFile(const std::string& name, std::string bytes, int line) override;
   bool ScriptsRunning() const override { return m_ScriptsRunning; }
 
   // With the managed runtime started, the behaviours bind their scripts and take their script fields.
@@ -50,6 +52,8 @@ class Builder : public BuildContext {
   void AddDelayedCallManager();
 
   std::vector<FileDescription> m_Files;
+  // Plain files of the output folder, by name, in the order they were added.
+  std::vector<std::pair<std::string, std::string>> m_ResourceFiles;
   size_t m_CurrentFile = 0;  // the file the last 'file' line named
   bool m_ObjectOpen = false;  // an 'object' line of that file came after it: properties go to that object
   std::string m_Source;

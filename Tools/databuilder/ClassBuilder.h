@@ -29,6 +29,9 @@ class BuildContext {
   // The bytes of a file of the content folder, named relative to the description's folder; false with an
   // error for a path that leaves the folder (absolute, or with a ".." part) or a file that cannot be read.
   virtual bool ReadContentFile(const std::string& relativePath, int line, std::string* bytes) = 0;
+  // Adds a plain file of the output folder (a sound's bytes, say) that Write writes beside the serialized
+  // files; false with an error for a name that is not one plain file name or that is given twice.
+  virtual bool AddResourceFile(const std::string& name, std::string bytes, int line) = 0;
   // Whether the managed runtime runs in this build, so that scripts bind and script fields can be set.
   virtual bool ScriptsRunning() const = 0;
 };

@@ -4,8 +4,16 @@
 // the compiled clip: muscleClipSize, stopTime, loopTime, streamedCurveCount, one streamedFrame per frame
 // (time, then curve c0 c1 c2 c3 per key), denseClip frames curves rate begin samples..., constants; binding
 // <path> position|rotation|scale (repeated: what the compiled curves animate, in their order; the path's
-// identifier is its CRC-32).
+// identifier is its CRC-32). Clips from keyframes: key <path> position|euler <time> <x> <y> <z> (repeated,
+// each channel's keys in time order; euler angles in degrees, applied z, x, y, as the transforms' Euler
+// rotations), then compile <sample rate> makes the bindings (position, or rotation for euler), in the
+// order the channels first appear, and the dense clip sampled from 0 to the last key: linear between keys,
+// rotations as normalised quaternion blends on the shorter arc, each channel held before its first key
+// and after its last; its stop time is the last key's.
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,8 +69,138 @@ E* Place(AnimationClip& clip, const std::vector<E>& values) {
   return target;
 }
 
+struct Channel {
+  std::string path;
+  bool rotation = false;
+  std::vector<float> times;
+  std::vector<Quaternionf> rotations;
+  std::vector<Vector3f> positions;
+};
+struct PendingKeys {
+  std::vector<Channel> channels;
+  bool compiled = false;
+};
+std::map<const Object*, PendingKeys> gPendingKeys;
+
+Quaternionf FromEulerDegrees(const Vector3f& degrees) {
+  constexpr float kRad = 3.14159265358979323846f / 180.0f;
+  const float hx = degrees.x * kRad * 0.5f, hy = degrees.y * kRad * 0.5f, hz = degrees.z * kRad * 0.5f;
+  const Quaternionf qx(std::sin(hx), 0, 0, std::cos(hx)), qy(0, std::sin(hy), 0, std::cos(hy)), qz(0, 0, std::sin(hz), std::cos(hz));
+  return qy * qx * qz;
+}
+
+// The channel's value at time t: held outside its keys, linear (rotations normalised) between them.
+void SampleChannel(const Channel& channel, float t, float* out) {
+  const std::vector<float>& times = channel.times;
+  size_t next = 0;
+  while (next < times.size() && times[next] < t) ++next;
+  const size_t a = next == 0 ? 0 : (next >= times.size() ? times.size() - 1 : next - 1);
+  const size_t b = next >= times.size() ? times.size() - 1 : next;
+  const float span = times[b] - times[a];
+  const float w = span > 0 ? (t - times[a]) / span : 0.0f;
+  if (channel.rotation) {
+    Quaternionf qa = channel.rotations[a], qb = channel.rotations[b];
+    if (Dot(qa, qb) < 0) qb = Quaternionf(-qb.x, -qb.y, -qb.z, -qb.w);
+    Quaternionf q(qa.x + (qb.x - qa.x) * w, qa.y + (qb.y - qa.y) * w, qa.z + (qb.z - qa.z) * w, qa.w + (qb.w - qa.w) * w);
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    out[0] = q.x / length;
+    out[1] = q.y / length;
+    out[2] = q.z / length;
+    out[3] = q.w / length;
+  } else {
+    const Vector3f& pa = channel.positions[a];
+    const Vector3f& pb = channel.positions[b];
+    for (int i = 0; i < 3; ++i) out[i] = pa[i] + (pb[i] - pa[i]) * w;
+  }
+}
+
+bool ApplyKey(AnimationClip& clip, const Property& property, BuildContext& context) {
+  PendingKeys& pending = gPendingKeys[&clip];
+  if (pending.compiled) {
+    context.Error(property.line, "the clip's keys were compiled already");
+    return false;
+  }
+  if (property.values.size() != 6 || (property.values[1] != "position" && property.values[1] != "euler")) {
+    context.Error(property.line, "'key' takes a path, position or euler, a time and three numbers");
+    return false;
+  }
+  float n[4];
+  for (int i = 0; i < 4; ++i)
+    if (!ParseFloat(property, context, static_cast<size_t>(2 + i), &n[i])) return false;
+  const bool rotation = property.values[1] == "euler";
+  Channel* channel = nullptr;
+  for (Channel& c : pending.channels)
+    if (c.path == property.values[0] && c.rotation == rotation) channel = &c;
+  if (channel == nullptr) {
+    pending.channels.push_back(Channel{property.values[0], rotation, {}, {}, {}});
+    channel = &pending.channels.back();
+  }
+  if (n[0] < 0 || (!channel->times.empty() && n[0] <= channel->times.back())) {
+    context.Error(property.line, "a channel's key times start at 0 or later and grow");
+    return false;
+  }
+  channel->times.push_back(n[0]);
+  if (rotation)
+    channel->rotations.push_back(FromEulerDegrees(Vector3f(n[1], n[2], n[3])));
+  else
+    channel->positions.push_back(Vector3f(n[1], n[2], n[3]));
+  return true;
+}
+
+bool CompileKeys(AnimationClip& clip, const Property& property, BuildContext& context) {
+  PendingKeys& pending = gPendingKeys[&clip];
+  float rate;
+  if (!SingleValue(property, context) || !ParseFloat(property, context, 0, &rate)) return false;
+  if (!(rate >= 1.0f && rate <= 240.0f)) {
+    context.Error(property.line, "'compile' takes a sample rate from 1 to 240");
+    return false;
+  }
+  if (pending.channels.empty() || pending.compiled) {
+    context.Error(property.line, pending.compiled ? "the clip's keys were compiled already" : "'compile' needs key lines before it");
+    return false;
+  }
+  pending.compiled = true;
+  float stop = 0;
+  uint32_t curves = 0;
+  for (const Channel& channel : pending.channels) {
+    stop = std::max(stop, channel.times.back());
+    curves += channel.rotation ? 4 : 3;
+    GenericBinding binding;
+    binding.path = CRC32End(CRC32Update(CRC32Begin(), channel.path.data(), channel.path.size()));
+    binding.attribute = channel.rotation ? kBindTransformRotation : kBindTransformPosition;
+    binding.classID = kClassIDTransform;
+    clip.m_ClipBindingConstant.genericBindings.push_back(binding);
+  }
+  const int32_t frames = static_cast<int32_t>(std::lround(stop * rate)) + 1;
+  std::vector<float> samples;
+  samples.reserve(static_cast<size_t>(frames) * curves);
+  for (int32_t frame = 0; frame < frames; ++frame) {
+    const float t = std::min(stop, static_cast<float>(frame) / rate);
+    for (const Channel& channel : pending.channels) {
+      float value[4];
+      SampleChannel(channel, t, value);
+      samples.insert(samples.end(), value, value + (channel.rotation ? 4 : 3));
+    }
+  }
+  kinemo::ClipMuscleConstant& muscle = MuscleClip(clip);
+  muscle.m_StopTime = stop;
+  kinemo::DenseClip& dense = muscle.m_Clip->m_DenseClip;
+  dense.m_FrameCount = frames;
+  dense.m_CurveCount = curves;
+  dense.m_SampleRate = rate;
+  dense.m_BeginTime = 0;
+  dense.m_SampleArray.Set(Place(clip, samples));
+  dense.m_SampleCount = static_cast<uint32_t>(samples.size());
+  clip.m_SampleRate = rate;
+  // The compiled clip's stored size, as the clips built from explicit lines give it.
+  if (clip.m_MuscleClipSize == 0) clip.m_MuscleClipSize = 1024;
+  return true;
+}
+
 bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& clip = static_cast<AnimationClip&>(object);
+  if (property.key == "key") return ApplyKey(clip, property, context);
+  if (property.key == "compile") return CompileKeys(clip, property, context);
   const std::string& key = property.key;
   std::vector<float> numbers;
   if (key == "name") {

@@ -2,10 +2,11 @@
 // swingAxis <x> <y> <z>; autoConfigureConnectedAnchor, enableProjection, enableCollision and
 // enablePreprocessing (0 or 1); lowTwistLimit, highTwistLimit, swing1Limit and swing2Limit <limit>
 // <bounciness> <contact distance>; twistLimitSpring and swingLimitSpring <spring> <damper>;
-// projectionDistance, projectionAngle, breakForce and breakTorque (finite numbers). The connected body
-// stays empty. Limits and springs are clamped as the joint stores them; set the low twist limit before
+// projectionDistance, projectionAngle, breakForce and breakTorque (finite numbers); connectedBody <file>
+// <local ID> (a Rigidbody described anywhere; none: the joint holds to the world). Limits and springs are clamped as the joint stores them; set the low twist limit before
 // the high one.
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
@@ -28,6 +29,20 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& joint = static_cast<CharacterJoint&>(object);
   const std::string& key = property.key;
   if (key == "gameObject") return AttachComponent(joint, property, context);
+  if (key == "connectedBody") {
+    if (property.values.size() != 2) {
+      context.Error(property.line, "'connectedBody' takes a file and a local ID");
+      return false;
+    }
+    const int32_t id = context.ReferenceTo(property.values[0], property.values[1], property.line);
+    if (id == 0) return false;
+    if (dynamic_cast<Rigidbody*>(PPtr<Object>(id).Resolve()) == nullptr) {
+      context.Error(property.line, "'connectedBody' must name a Rigidbody");
+      return false;
+    }
+    joint.SetConnectedBody(PPtr<Rigidbody>(id));
+    return true;
+  }
   float v[3] = {0.0f, 0.0f, 0.0f};
   if (key == "anchor" || key == "axis" || key == "connectedAnchor" || key == "swingAxis") {
     if (!ParseNumbers(property, context, 3, v)) return false;

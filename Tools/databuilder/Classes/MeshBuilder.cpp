@@ -2,7 +2,11 @@
 // one per vertex after the vertices; submesh <topology> <index>... (repeated: the first fills the new
 // mesh's one submesh, each later one adds a submesh); compression <0-3>; readable <0 or 1>; skin <w0> <w1>
 // <w2> <w3> <b0> <b1> <b2> <b3> (four weights and four bone indices, one per vertex after the vertices);
-// bindpose <16 numbers> (repeated: one bone's bind pose, row by row). The mesh is
+// bindpose <16 numbers> (repeated: one bone's bind pose, row by row); formula <kind> <numbers...> [at <x>
+// <y> <z>] [bone <index>] (repeated: appends a shape of MeshFormulas.h to the mesh's first submesh, moved
+// by the offset, its vertices wholly on that bone when one is given, with normals and texture
+// coordinates, into the given submesh (one used before or the next) when one is given; not mixed with
+// vertex lines). The mesh is
 // edited through its own operations, so it is stored as code that builds meshes would leave it.
 #include <algorithm>
 #include <map>
@@ -10,6 +14,7 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/MeshFormulas.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -22,6 +27,10 @@ struct PendingMesh {
   std::vector<ColorRGBA32> colors;
   std::vector<BoneInfluence> skin;
   uint32_t submeshes = 0;
+  FormulaGeometry formula;
+  std::vector<std::vector<int32_t>> formulaSubmeshes;
+  std::vector<BoneInfluence> formulaSkin;
+  bool skinned = false;
 };
 std::map<const Object*, PendingMesh> gPending;
 
@@ -35,6 +44,94 @@ bool Floats(const Property& property, BuildContext& context, size_t count, float
   return true;
 }
 
+// Numbers from `first` up to the end or to a word, which stays at `*at`.
+bool NumbersUntilWord(const Property& property, BuildContext& context, size_t first, std::vector<float>& out, size_t* at) {
+  size_t i = first;
+  for (; i < property.values.size(); ++i) {
+    const std::string& value = property.values[i];
+    if (value == "at" || value == "bone" || value == "submesh") break;
+    float number;
+    if (!ParseFloat(property, context, static_cast<int>(i), &number)) return false;
+    out.push_back(number);
+  }
+  *at = i;
+  return true;
+}
+
+bool ApplyFormula(Mesh& mesh, PendingMesh& pending, const Property& property, BuildContext& context) {
+  if (property.values.empty()) {
+    context.Error(property.line, "'formula' takes a kind and its numbers");
+    return false;
+  }
+  if (!pending.positions.empty() || pending.submeshes > 0) {
+    context.Error(property.line, "'formula' is not mixed with vertex or submesh lines");
+    return false;
+  }
+  std::vector<float> numbers;
+  size_t at = 1;
+  if (!NumbersUntilWord(property, context, 1, numbers, &at)) return false;
+  Vector3f offset(0, 0, 0);
+  int32_t bone = -1;
+  size_t submesh = 0;
+  constexpr size_t kMaxSubmeshes = 16;
+  while (at < property.values.size()) {
+    const std::string word = property.values[at];
+    std::vector<float> more;
+    size_t next;
+    if (!NumbersUntilWord(property, context, at + 1, more, &next)) return false;
+    if (word == "at" && more.size() == 3) {
+      offset = Vector3f(more[0], more[1], more[2]);
+    } else if (word == "bone" && more.size() == 1 && more[0] >= 0 && more[0] <= 255 && more[0] == static_cast<float>(static_cast<int>(more[0]))) {
+      bone = static_cast<int32_t>(more[0]);
+    } else if (word == "submesh" && more.size() == 1 && more[0] >= 0 && more[0] < kMaxSubmeshes &&
+               more[0] == static_cast<float>(static_cast<int>(more[0])) &&
+               static_cast<size_t>(more[0]) <= pending.formulaSubmeshes.size()) {
+      submesh = static_cast<size_t>(more[0]);
+    } else {
+      context.Error(property.line,
+                    "'formula' takes 'at <x> <y> <z>', 'bone <index 0-255>' and 'submesh <index>' (an index used before, "
+                    "or the next one, below 16)");
+      return false;
+    }
+    at = next;
+  }
+  std::string error;
+  if (!AppendFormula(property.values[0], numbers, offset, pending.formula, error)) {
+    context.Error(property.line, error);
+    return false;
+  }
+  if (pending.formulaSubmeshes.size() <= submesh) pending.formulaSubmeshes.resize(submesh + 1);
+  std::vector<int32_t>& target = pending.formulaSubmeshes[submesh];
+  target.insert(target.end(), pending.formula.triangles.begin(), pending.formula.triangles.end());
+  pending.formula.triangles.clear();
+  if (bone >= 0) pending.skinned = true;
+  BoneInfluence influence;
+  for (int i = 0; i < 4; ++i) {
+    influence.weight[i] = i == 0 ? 1.0f : 0.0f;
+    influence.boneIndex[i] = i == 0 && bone >= 0 ? bone : 0;
+  }
+  pending.formulaSkin.resize(pending.formula.positions.size(), influence);
+  const FormulaGeometry& g = pending.formula;
+  const uint32_t count = static_cast<uint32_t>(g.positions.size());
+  mesh.SetVertices(g.positions.data(), count);
+  mesh.SetNormals(g.normals.data(), count);
+  mesh.SetUVs(0, g.uvs.data(), 2, count);
+  mesh.SetSubMeshCount(static_cast<uint32_t>(pending.formulaSubmeshes.size()), false);
+  for (size_t i = 0; i < pending.formulaSubmeshes.size(); ++i) {
+    const std::vector<int32_t>& triangles = pending.formulaSubmeshes[i];
+    if (!mesh.SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), static_cast<uint32_t>(i), 0, 0)) {
+      context.Error(property.line, "the mesh refused the formula's triangles");
+      return false;
+    }
+  }
+  if (pending.skinned) {
+    SharedMeshData& shared = mesh.GetWritableSharedData();
+    shared.m_Skin.resize_uninitialized(pending.formulaSkin.size());
+    std::copy(pending.formulaSkin.begin(), pending.formulaSkin.end(), shared.m_Skin.begin());
+  }
+  return true;
+}
+
 bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& mesh = static_cast<Mesh&>(object);
   PendingMesh& pending = gPending[&object];
@@ -42,6 +139,10 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     if (!SingleValue(property, context)) return false;
     mesh.SetName(property.values[0].c_str());
   } else if (property.key == "vertex") {
+    if (!pending.formula.positions.empty()) {
+      context.Error(property.line, "'vertex' is not mixed with formula lines");
+      return false;
+    }
     Vector3f p;
     if (!Floats(property, context, 3, &p.x)) return false;
     pending.positions.push_back(p);
@@ -112,6 +213,8 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     for (int row = 0; row < 4; ++row)
       for (int column = 0; column < 4; ++column) pose.m_Data[column * 4 + row] = rows[row * 4 + column];
     mesh.GetWritableSharedData().m_BindPose.push_back(pose);
+  } else if (property.key == "formula") {
+    return ApplyFormula(mesh, pending, property, context);
   } else if (property.key == "compression") {
     int64_t level;
     if (!SingleValue(property, context) || !ParseInteger(property, context, 0, 3, &level)) return false;

@@ -3,13 +3,18 @@
 // cookie of the built-in resource file is made so); frame <width> <height> <border> <r> <g> <b> <a> <r> <g>
 // <b> <a> (1 to 256 each, the border up to half the smaller side: an RGBA32 texture whose texels within
 // border of an edge have the first colour and the others the second, bytes each); filterMode (0 point, 1
-// bilinear, 2 trilinear). The texture keeps its pixels readable.
+// bilinear, 2 trilinear); pitch <width> <height> <world width> <world depth> <stripes> <r> <g> <b> <a> <r> <g>
+// <b> <a> <r> <g> <b> <a> <line width> (texels 1 to 2048 each, world sizes and line width in world units,
+// colours in bytes: a soccer pitch seen from above, texel rows along +z, mown in `stripes` bands across x
+// of the first two colours, with the third colour's markings: see PitchMarkings.h). The texture keeps its
+// pixels readable.
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/PitchMarkings.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -51,6 +56,53 @@ bool ApplyFrame(Texture2D& texture, const Property& property, BuildContext& cont
   return true;
 }
 
+bool ApplyPitch(Texture2D& texture, const Property& property, BuildContext& context) {
+  if (property.values.size() != 18) {
+    context.Error(property.line,
+                  "'pitch' takes a width, a height, a world width and depth, stripes, three colours of four bytes and a "
+                  "line width");
+    return false;
+  }
+  int64_t texels[2];
+  for (int i = 0; i < 2; ++i) {
+    Property one{property.key, {property.values[static_cast<size_t>(i)]}, property.line};
+    if (!ParseInteger(one, context, 1, 2048, &texels[i])) return false;
+  }
+  PitchPicture picture;
+  int64_t stripes;
+  Property stripeCount{property.key, {property.values[4]}, property.line};
+  if (!ParseFloat(property, context, 2, &picture.worldWidth) || !ParseFloat(property, context, 3, &picture.worldDepth) ||
+      !ParseInteger(stripeCount, context, 1, 64, &stripes) || !ParseFloat(property, context, 17, &picture.lineWidth))
+    return false;
+  if (!(picture.worldWidth > 0.0f) || !(picture.worldDepth > 0.0f) || !(picture.lineWidth > 0.0f)) {
+    context.Error(property.line, "'pitch' needs positive world sizes and line width");
+    return false;
+  }
+  picture.stripes = static_cast<int>(stripes);
+  uint8_t colours[3][4];
+  for (int c = 0; c < 3; ++c) {
+    Property one{property.key,
+                 std::vector<std::string>(property.values.begin() + 5 + 4 * c, property.values.begin() + 9 + 4 * c),
+                 property.line};
+    if (!ParseColorBytes(one, context, colours[c])) return false;
+  }
+  const int width = static_cast<int>(texels[0]), height = static_cast<int>(texels[1]);
+  if (!texture.InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1, nullptr)) {
+    context.Error(property.line, "the texture refused its size");
+    return false;
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float wx = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * picture.worldWidth - 0.5f * picture.worldWidth;
+      const float wz = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * picture.worldDepth - 0.5f * picture.worldDepth;
+      const uint8_t* c = colours[static_cast<int>(PitchTexel(picture, wx, wz))];
+      texture.SetPixel(0, x, y, ColorRGBAf(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f));
+    }
+  }
+  texture.UpdateImageDataDontTouchMipmap();
+  return true;
+}
+
 bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& texture = static_cast<Texture2D&>(object);
   if (property.key == "name") {
@@ -65,6 +117,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     return true;
   }
   if (property.key == "frame") return ApplyFrame(texture, property, context);
+  if (property.key == "pitch") return ApplyPitch(texture, property, context);
   if (property.key != "soft") {
     context.Error(property.line, "Texture2D has no property '" + property.key + "'");
     return false;

@@ -1,6 +1,6 @@
 // "Transform": gameObject <file> <local ID> (the game object it belongs to; first), parent <file>
 // <local ID> (a transform described earlier, whose game object is set), position <x> <y> <z>, rotation
-// <x> <y> <z> <w> (a quaternion, normalised here).
+// <x> <y> <z> <w> (a quaternion, normalised here), scale <x> <y> <z> (finite).
 // "RectTransform": the same, and m_AnchorMin, m_AnchorMax, m_AnchoredPosition, m_SizeDelta, m_Pivot
 // <x> <y> by their serialized names.
 #include <cmath>
@@ -74,6 +74,16 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
       return false;
     }
     transform.SetLocalRotation(Quaternionf(q[0] / length, q[1] / length, q[2] / length, q[3] / length));
+  } else if (property.key == "scale") {
+    if (property.values.size() != 3) {
+      context.Error(property.line, "'scale' takes three numbers");
+      return false;
+    }
+    Vector3f scale;
+    if (!ParseFloat(property, context, 0, &scale.x) || !ParseFloat(property, context, 1, &scale.y) ||
+        !ParseFloat(property, context, 2, &scale.z))
+      return false;
+    transform.SetLocalScale(scale);
   } else {
     context.Error(property.line, "Transform has no property '" + property.key + "'");
     return false;
@@ -107,7 +117,7 @@ bool ApplyRect(Object& object, const Property& property, BuildContext& context) 
     return true;
   }
   if (property.key == "gameObject" || property.key == "parent" || property.key == "position" ||
-      property.key == "rotation")
+      property.key == "rotation" || property.key == "scale")
     return Apply(object, property, context);
   context.Error(property.line, "RectTransform has no property '" + property.key + "'");
   return false;
