@@ -359,7 +359,10 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   return false;
 }
 
-const ClassBuilder kBuilder{"AnimationClip", kClassIDAnimationClip, &Apply};
+// A new clip starts without keys, also where an earlier build's clip stood at the same address.
+void Prepare(Object& object) { gPendingKeys.erase(&object); }
+
+const ClassBuilder kBuilder{"AnimationClip", kClassIDAnimationClip, &Apply, &Prepare};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace

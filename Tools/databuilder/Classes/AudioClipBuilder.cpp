@@ -178,7 +178,11 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   return applied;
 }
 
-void Prepare(Object& object) { object.Reset(); }
+// A new clip starts without segments, also where an earlier build's clip stood at the same address.
+void Prepare(Object& object) {
+  gPending.erase(&object);
+  object.Reset();
+}
 
 const ClassBuilder kBuilder{"AudioClip", kClassIDAudioClip, &Apply, &Prepare};
 const ClassBuilderRegistrar kRegistrar(kBuilder);

@@ -230,7 +230,10 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   return true;
 }
 
-const ClassBuilder kMesh{"Mesh", kClassIDMesh, &Apply};
+// A new mesh starts with nothing pending, also where an earlier build's mesh stood at the same address.
+void Prepare(Object& object) { gPending.erase(&object); }
+
+const ClassBuilder kMesh{"Mesh", kClassIDMesh, &Apply, &Prepare};
 const ClassBuilderRegistrar kMeshRegistrar(kMesh);
 
 }  // namespace
