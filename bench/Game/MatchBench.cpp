@@ -1,0 +1,129 @@
+// The match scene through the player process on one core: from the process start to its first frame and
+// shut-down (aim: at most 1.5 s), beside the lit frame's one-quad scene as the peer of the same path; and a
+// frame of the line-up's 22 idle skinned players with the sun's soft shadows against the same frame
+// without shadows (aim: at most 1.6 times), a frame's time being the difference of a run of 61 frames and
+// a run of one, over the virtual clock. The players run headless on llvmpipe, pinned to the first CPU this
+// process may use. At the end the program prints the times and the ratio, median and spread.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "bench/Common/RatioReporter.h"
+
+extern char** environ;
+
+namespace {
+
+int FirstAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  return 0;
+}
+
+// Seconds the player took to run `frames` frames of the data folder and exit; negative when it failed.
+double RunPlayer(const char* player, const char* data, int frames) {
+  const std::string count = std::to_string(frames);
+  const std::string cpu = std::to_string(FirstAllowedCpu());
+  std::vector<const char*> argv = {"taskset", "-c",      cpu.c_str(),     player,           "-headless", "-data", data,
+                                   "-frames", count.c_str(), "-unpaced", "-virtual-clock", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "taskset", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1.0;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TimeFirstFrame(benchmark::State& state, const char* player, const char* data) {
+  for (auto _ : state) {
+    const double seconds = RunPlayer(player, data, 1);
+    if (seconds < 0) {
+      state.SkipWithError("the player failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MatchSceneToFirstFrame(benchmark::State& state) {
+  TimeFirstFrame(state, build_paths::kPlayerExecutable, build_paths::kGameDataDir);
+}
+void BM_QuadSceneToFirstFrame(benchmark::State& state) {
+  TimeFirstFrame(state, build_paths::kPlayerExecutable, build_paths::kLitDataDir);
+}
+
+// One frame: (61 frames - 1 frame) / 60.
+void TimeFrame(benchmark::State& state, const char* data) {
+  for (auto _ : state) {
+    const double many = RunPlayer(build_paths::kGameTestPlayer, data, 61);
+    const double one = RunPlayer(build_paths::kGameTestPlayer, data, 1);
+    if (many < 0 || one < 0) {
+      state.SkipWithError("the player failed");
+      return;
+    }
+    state.SetIterationTime(std::max(0.0, many - one) / 60.0);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LineupFrameWithShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupDataDir); }
+void BM_LineupFrameWithoutShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupFlatDataDir); }
+
+BENCHMARK(BM_QuadSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MatchSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LineupFrameWithoutShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LineupFrameWithShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void PrintSpread(const char* what, const std::vector<double>& values, double scale) {
+  if (values.empty()) return;
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  std::printf("%s: median %.3f (%.3f to %.3f)\n", what, Median(values) * scale, *low * scale, *high * scale);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& match = reporter.Repetitions("BM_MatchSceneToFirstFrame", "", 1);
+  const auto& quad = reporter.Repetitions("BM_QuadSceneToFirstFrame", "", 1);
+  const auto& shadows = reporter.Repetitions("BM_LineupFrameWithShadows", "", 1);
+  const auto& flat = reporter.Repetitions("BM_LineupFrameWithoutShadows", "", 1);
+  PrintSpread("match scene to first frame, s (aim: at most 1.5)", match, 1e-9);
+  PrintSpread("one-quad scene to first frame, s", quad, 1e-9);
+  if (!match.empty() && !quad.empty())
+    std::printf("match scene / one-quad scene to first frame: %.2f\n", Median(match) / Median(quad));
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(shadows.size(), flat.size()); ++i)
+    if (flat[i] > 0) ratios.push_back(shadows[i] / flat[i]);
+  PrintSpread("22 players' frame with shadows / without (aim: at most 1.6)", ratios, 1.0);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/python3
+"""Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list
+and, with "no-shadows", turns the sun's shadows off.
+
+    stage_lineup.py <content folder> shadows|no-shadows"""
+import os
+import sys
+
+
+def edit(path, old, new):
+    text = open(path).read()
+    if old not in text:
+        sys.exit("%s: no %r" % (path, old))
+    open(path, "w").write(text.replace(old, new, 1))
+
+
+def main():
+    folder, mode = sys.argv[1], sys.argv[2]
+    edit(os.path.join(folder, "globalgamemanagers.desc"), "  assembly Game.dll\n",
+         "  assembly Game.dll\n  assembly GameTestScripts.dll\n")
+    if mode == "no-shadows":
+        edit(os.path.join(folder, "match.desc"), "  shadows 2\n", "  shadows 0\n")
+    elif mode != "shadows":
+        sys.exit("the mode is shadows or no-shadows")
+
+
+if __name__ == "__main__":
+    main()
