@@ -40,16 +40,14 @@ COLLIDERS = (BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER)
 def scene_names():
     """The object names the game's assembly declares (SceneNames), read from its declaration."""
     names, inside = {}, False
-    for line in open(DECL):
-        if re.match(r"\s*public static class SceneNames\b", line):
-            inside = True
-            continue
-        if inside:
+    with open(DECL) as decl:
+        for line in decl:
+            if re.match(r"\s*public static class ", line):
+                inside = re.match(r"\s*public static class SceneNames\b", line) is not None
+                continue
             m = re.match(r"\s*public const (\w+) : string = \"([^\"]*)\"", line)
-            if m:
+            if inside and m:
                 names[m.group(1)] = m.group(2)
-            elif re.match(r"\s*(public|#)", line) and not line.strip().startswith("#") and names:
-                break
     return names
 
 
