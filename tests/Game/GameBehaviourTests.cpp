@@ -15,6 +15,7 @@
 #include "OrvexEngine.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -506,6 +507,42 @@ TEST_F(CharacterRig, BothSwitchesSkipAnEmptySlot) {
   Game_Shell_CharacterRig_EnableRagdoll(scene.rig, nullptr);
   EXPECT_FALSE(scene.bodies[6]->GetIsKinematic());
   EXPECT_TRUE(scene.rig->RagdollActive);
+}
+
+TEST_F(CharacterRig, AttachPlacesACopyFirstUnderTheParentOnTheAnimatorWithTheRigsAvatar) {
+  GameScripts scripts;
+  RigScene prefab = MakeRig(scripts, Vector3f(0, 0, 0));
+  prefab.body->Activate();
+  auto* avatar = static_cast<Avatar*>(ProduceObject(kClassIDAvatar, 0, kMemBaseObject, CreationMode::Register));
+  prefab.rig->Avatar = GameScripts::Wrapper<OrvexEngine_Avatar_o>(avatar);
+  GameObject& player = scripts.Object("Player");
+  scripts.Object("Marker", &player);
+  player.Activate();
+  auto* animator = static_cast<Animator*>(AddComponent(player, kClassIDAnimator, nullptr, nullptr));
+  GameObject& ball = scripts.Object("Ball");
+  auto* notAListener = scripts.Attach<Game_Match_Ball_o>(ball, "Game.Match", "Ball");
+  const Vector3f at(3, 0, 4);
+  Game_Shell_CharacterRig_o* copy = Game_Shell_CharacterRig_Attach(
+      prefab.rig, GameScripts::Wrapper<OrvexEngine_GameObject_o>(&player), reinterpret_cast<TravikObject*>(notAListener),
+      GameScripts::Wrapper<OrvexEngine_Animator_o>(animator), OrvexEngine_Vector3_t{at.x, at.y, at.z},
+      OrvexEngine_Quaternion_t{0, 0, 0, 1}, nullptr);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_NE(prefab.rig, copy);
+  auto* copyBehaviour = ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(copy));
+  Transform* copyTransform = copyBehaviour->GetGameObject().GetTransform();
+  EXPECT_EQ(player.GetTransform(), copyTransform->GetParent());
+  EXPECT_EQ(0, copyTransform->GetSiblingIndex());
+  EXPECT_EQ(at, copyTransform->GetPosition());
+  EXPECT_EQ(avatar, animator->GetAvatar());
+  EXPECT_TRUE(animator->GetEnabled());
+  EXPECT_EQ(GameScripts::Wrapper<OrvexEngine_Animator_o>(animator), copy->Animator);
+  // A listener that does not implement the part listener is none.
+  EXPECT_EQ(nullptr, copy->PartListener);
+  // The copy woke with its own parts.
+  ASSERT_NE(nullptr, copy->Parts);
+  EXPECT_NE(prefab.rig->Parts, copy->Parts);
+  EXPECT_TRUE(copy->AnimationActive);
+  DestroySingleObject(avatar);
 }
 
 // The rotation of `child` relative to `parent`, in degrees.
