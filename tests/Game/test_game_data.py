@@ -15,6 +15,7 @@ import sys
 import tempfile
 import unittest
 import wave
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "Files", "SerializedFiles"))
@@ -35,6 +36,21 @@ GAME_OBJECT, TRANSFORM, MONO_BEHAVIOUR, RIGIDBODY, CHARACTER_JOINT = 1, 4, 114, 
 BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER = 65, 136, 135
 SPRITE_RENDERER, SKINNED_RENDERER, MESH_FILTER, AUDIO_CLIP, TEXTURE, SPRITE, MESH, MONO_SCRIPT = 212, 137, 33, 83, 28, 213, 43, 115
 COLLIDERS = (BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER)
+
+
+def declared(class_name, pattern):
+    """The members of a class of the game's declaration that match pattern (its first group)."""
+    found, inside = [], False
+    with open(DECL) as decl:
+        for line in decl:
+            m = re.match(r"(\s*)public (?:static |)(?:class|enum) (\w+)", line)
+            if m:
+                inside = m.group(2) == class_name
+                continue
+            hit = re.match(pattern, line)
+            if inside and hit:
+                found.append(hit.groups())
+    return found
 
 
 def scene_names():
@@ -357,6 +373,51 @@ class GameData(unittest.TestCase):
                 self.assertEqual(1.0, influence["weight[0]"])
                 bone = bones[influence["boneIndex[0]"]]
                 self.assertLess(math.dist(v, sub(self.f.world_position(bone), root)), 0.6)
+
+    def test_the_controller_names_every_animation_state_and_drives_the_bodies_bones(self):
+        controller = self.f.of_class(91, self.f.assets)
+        self.assertEqual(1, len(controller))
+        c = controller[0].fields
+        names = {entry["second"] for entry in c["m_TOS"]}
+        members = [m[0] for m in declared("PlayerAnimState", r"\s{4}(\w+)\s*$")]
+        self.assertEqual(13, len(members))
+        literals = dict(declared("AnimatorNames", r"\s*public const (\w+) : string = \"([^\"]*)\""))
+        # Every state's trigger and state, the two get-ups, the mirror, the variants and the celebrations.
+        for name in members + [literals[k] for k in ("GetUpFaceDown", "GetUpFaceUp", "DiveMirror", "CelebrationVariant",
+                                                     "HoldVariant")]:
+            self.assertIn(name, names)
+        for variant in (1, 2):
+            self.assertIn(literals["CelebrationPrefix"] + str(variant), names)
+        # The random variant behaviour sits on the idle state and writes the hold variant.
+        ranges = c["m_StateMachineBehaviourVectorDescription"]["m_StateMachineBehaviourRanges"]
+        # Keyed by the state's full path: its layer and its name.
+        self.assertEqual([zlib.crc32(b"Base/Idle")], [r["first"]["m_StateID"] for r in ranges])
+        behaviour = self.f.resolve(c["m_StateMachineBehaviours"][0], "sharedassets0.assets")
+        self.assertEqual("RandomVariantBehaviour", self.f.resolve(behaviour.fields["m_Script"], "sharedassets0.assets").fields["m_ClassName"])
+        self.assertEqual(literals["HoldVariant"], behaviour.fields["ParameterName"])
+        self.assertGreaterEqual(len(behaviour.fields["Variants"]), 1)
+        # The clips animate transforms below the player that every body has, and the throw calls its release.
+        player = self.f.transform(self.f.game_object(self.f.behaviours("PlayerCharacter")[0]))
+
+        def paths(t, prefix):
+            out = set()
+            for child in self.f.children(t):
+                path = prefix + self.f.name(child)
+                out.add(path)
+                out |= paths(child, path + "/")
+            return out
+
+        below = {zlib.crc32(p.encode()) for p in paths(player, "")}
+        events = {}
+        for ref in c["m_AnimationClips"]:
+            clip = self.f.resolve(ref, "sharedassets0.assets")
+            bindings = clip.fields["m_ClipBindingConstant"]["genericBindings"]
+            self.assertTrue(bindings, clip.fields["m_Name"])
+            for b in bindings:
+                self.assertIn(b["path"], below, clip.fields["m_Name"])
+            events[clip.fields["m_Name"]] = [e["functionName"] for e in clip.fields["m_Events"]]
+        self.assertEqual(["OnThrowRelease"], events["Throw"])
+        self.assertIn(("OnThrowRelease",), declared("PlayerCharacter", r"\s*public method (OnThrowRelease)\("))
 
     def test_formula_meshes_wind_their_triangles_toward_their_normals(self):
         for mesh in self.f.of_class(MESH, self.f.assets):
