@@ -1,5 +1,7 @@
-// The line-up: 22 copies of the player on two lines, the ball between them and the camera over them.
+// The line-up: 22 copies of the player, each with one body, on two lines, the ball between them and the
+// camera over them.
 #include <cmath>
+#include <vector>
 
 #include "GameTestScripts.h"
 #include "OrvexEngine.h"
@@ -22,11 +24,32 @@ Q Turn(float pitch, float yaw) {
   return Q{std::cos(hy) * std::sin(hp), std::sin(hy) * std::cos(hp), -std::sin(hy) * std::sin(hp), std::cos(hy) * std::cos(hp)};
 }
 
+bool Named(void* object, TravikString* name) {
+  TravikString* own = OrvexEngine_Object_get_name(static_cast<OrvexEngine_Object_o*>(object), nullptr);
+  if (own == nullptr || own->length != name->length) return false;
+  for (int32_t i = 0; i < name->length; ++i)
+    if (TravikStringChars(own)[i] != TravikStringChars(name)[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 void Game_Tests_Lineup_Start(Game_Tests_Lineup_o*, const MethodInfo*) {
   Game_Tests_Lineup_Start_ResolveUsages();
   OrvexEngine_GameObject_o* player = OrvexEngine_GameObject_Find(nullptr, Game_Tests_Lineup_Start_use_playerName, nullptr);
+  // Each player keeps one body, the first (the outfield one), as the match's team set-up leaves him.
+  OrvexEngine_Transform_o* root = TransformOf(player);
+  std::vector<OrvexEngine_Transform_o*> bodies;
+  for (int32_t i = 0; i < OrvexEngine_Transform_get_childCount(root, nullptr); ++i) {
+    OrvexEngine_Transform_o* child = OrvexEngine_Transform_GetChild(root, i, nullptr);
+    if (Named(child, Game_Tests_Lineup_Start_use_bodyName)) bodies.push_back(child);
+  }
+  for (size_t i = 1; i < bodies.size(); ++i)
+    OrvexEngine_Object_DestroyImmediate_NoAssets(
+        nullptr,
+        reinterpret_cast<OrvexEngine_Object_o*>(
+            OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(bodies[i]), nullptr)),
+        nullptr);
   for (int i = 0; i < kPlayers; ++i) {
     const int side = i < kPlayers / 2 ? 0 : 1;
     const int place = i % (kPlayers / 2);
