@@ -36,6 +36,7 @@ GAME_OBJECT, TRANSFORM, MONO_BEHAVIOUR, RIGIDBODY, CHARACTER_JOINT = 1, 4, 114, 
 BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER = 65, 136, 135
 SPRITE_RENDERER, SKINNED_RENDERER, MESH_FILTER, AUDIO_CLIP, TEXTURE, SPRITE, MESH, MONO_SCRIPT = 212, 137, 33, 83, 28, 213, 43, 115
 COLLIDERS = (BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER)
+PARTICLE_SYSTEM = 198
 
 
 def declared(class_name, pattern):
@@ -200,9 +201,15 @@ class GameData(unittest.TestCase):
         for key in looked_up:
             self.assertIn(key, self.names)
             self.assertTrue(self.named(self.names[key]), "no object named %r (%s)" % (self.names[key], key))
-        # The particle system's two objects come with it.
+        # The two effects, played from code.
         for key in ("BounceEffect", "PresentationEffect"):
-            self.assertFalse(self.named(self.names[key]))
+            effect = self.named(self.names[key])
+            self.assertEqual(1, len(effect), key)
+            system = self.f.components(effect[0], PARTICLE_SYSTEM)
+            self.assertEqual(1, len(system), key)
+            self.assertFalse(system[0].fields["playOnAwake"], key)
+        ball = self.f.behaviours("Ball")[0]
+        self.assertEqual(PARTICLE_SYSTEM, self.f.resolve(ball.fields["bounceEffect"]).class_id)
         for anchor in ("CameraAnchorA", "CameraAnchorB"):
             self.assertEqual(1, len(self.named(anchor)))
 
