@@ -49,6 +49,13 @@ def check(log_path, scenario):
     errors = []
     if len(posts) != sum(retries):
         errors.append("%d posts, expected %d" % (len(posts), sum(retries)))
+        # How they came tells a retry after a failure from a second sender or a second connection.
+        start = posts[0].get("time", 0) if posts else 0
+        for n, post in enumerate(posts):
+            headers = {k.lower(): v for k, v in post["headers"].items()}
+            errors.append("  post %d: +%.3f s from port %s, data_retry_count %s, answered %s, %d body bytes" % (
+                n, post.get("time", 0) - start, post.get("port"), headers.get("data_retry_count"),
+                post.get("answer"), len(base64.b64decode(post["body"]))))
     i = 0
     for index, (body, count) in enumerate(expected):
         block_id = None

@@ -1,7 +1,8 @@
 """The cloud services tests' own service, on 127.0.0.1 with a port the system picks.
 
 Prints the port on its first line and serves until its standard input closes. Every POST is appended
-to the --log file as one JSON line {"path", "headers", "body" (base64)} before it is answered; the
+to the --log file as one JSON line {"path", "headers", "body" (base64), "answer" (the scripted code it
+gets), "port" (the client's), "time" (monotonic seconds)} before it is answered; the
 answers follow --codes (comma-separated statuses, "drop" closes the connection without an answer,
 "stall" answers 200 only after two seconds),
 then 200 for ever. GET /file/NAME serves "content of NAME" with the ETag "\"v1\"", and 304 without a
@@ -39,7 +40,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with Handler.lock:
             code = Handler.codes.pop(0) if Handler.codes else "200"
             record = {"path": self.path, "headers": {k: v for k, v in self.headers.items()},
-                      "body": base64.b64encode(body).decode()}
+                      "body": base64.b64encode(body).decode(), "answer": code, "port": self.client_address[1],
+                      "time": time.monotonic()}
             with open(Handler.log_path, "a") as f:
                 f.write(json.dumps(record) + "\n")
         if code == "drop":
