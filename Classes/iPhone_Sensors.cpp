@@ -8,7 +8,7 @@
 
 #include "Classes/OrvexView.h"
 #include "Platform/Host/GameControllers.h"
-#include "Runtime/Player/Settings/DeviceInput.h"
+#include "Runtime/Settings/DeviceInput.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace {

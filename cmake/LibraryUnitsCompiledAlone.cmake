@@ -57,13 +57,13 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Runtime/Foundation/Memory/TlsfAllocator.cpp
   Runtime/Foundation/Modules/ModuleCallbackRegistry.cpp
   Runtime/GfxDevice/GLES/ShadersGLES.cpp
-  Runtime/Mono/Bindings/MeshBindings.cpp
-  Runtime/Mono/Bindings/SceneBindings.cpp
+  Runtime/Camera/MeshBindings.cpp
+  Runtime/Player/SceneBindings.cpp
   Runtime/Mono/Fields/ScriptFieldTypeTree.cpp
   Runtime/Objects/GameObjects/ObjectQueries.cpp
   Runtime/RenderPipeline/ReplacementPasses.cpp
   Runtime/Shaders/Language/ShaderParser.cpp
-  Runtime/Textures/Formats/TextureFormat.cpp
+  Runtime/GfxDevice/TextureFormats/TextureFormat.cpp
   Runtime/Textures/TempRenderTexturePool.cpp
   Runtime/Textures/Texture2D.cpp
   Runtime/Textures/Texture3D.cpp

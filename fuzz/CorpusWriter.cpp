@@ -20,25 +20,24 @@
 #include "EngineSetup.h"
 #include "Meshes/OldMeshLayout.h"
 #include "Platform/Physics3D/KitMeshes.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
-#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
-#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "SerializedClasses.h"
 #if ORVEX_CORPUS_SCRIPT_FIELDS
 #include <algorithm>
 #include <type_traits>
 
-#include "TravikApi.h"
-#include "Runtime/Mono/Bindings/CurveBindings.h"
-#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Camera/CurveBindings.h"
 #include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/Fields/ScriptFieldValues.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -47,6 +46,7 @@
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "TravikApi.h"
 #endif
 
 namespace {

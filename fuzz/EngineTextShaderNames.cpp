@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 
 void CheckShaderNames(std::string_view bytes) {
   InitializePropertyNameRegistry();

@@ -19,13 +19,13 @@
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/UTF16String.h"
-#include "Runtime/Text/RichTextTags.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/ManagerTable.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/SceneManager.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/ManagerTable.h"
+#include "Runtime/Text/RichTextTags.h"
 
 void CheckShaderNames(std::string_view bytes);
 

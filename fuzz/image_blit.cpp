@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineSetup.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();

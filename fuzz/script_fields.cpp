@@ -33,13 +33,12 @@
 #include "EngineSetup.h"
 #include "FieldScripts.h"
 #include "FuzzCheck.h"
-#include "TravikApi.h"
-#include "Runtime/Mono/Bindings/CurveBindings.h"
+#include "Runtime/Camera/CurveBindings.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
-#include "Runtime/Mono/Bindings/GUIStyleBindings.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/Fields/ScriptFieldValues.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -49,6 +48,7 @@
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "TravikApi.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Base/SpookyHash.h"
-#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Settings/ApplicationInfo.h"
 
 namespace {
 

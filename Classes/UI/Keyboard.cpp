@@ -11,7 +11,7 @@
 #include "Classes/OrvexAppController+ViewHandling.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/NotificationCenter.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace {

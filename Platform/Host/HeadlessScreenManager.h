@@ -1,7 +1,7 @@
 #pragma once
 // The screen manager of the headless host: the screen is the host's configured size, and a resolution
 // change resizes it at once, as a device's surface would be resized by its platform layer.
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 
 class HeadlessHost;
 

@@ -18,8 +18,8 @@
 #include "Runtime/Animation/Kinemo/ClipSampling.h"
 #include "Runtime/Animation/Kinemo/HumanPose.h"
 #include "Runtime/Animation/Kinemo/KinemoAllocator.h"
+#include "Runtime/Director/Playable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Player/Director/Playable.h"
 
 class AnimationClip;
 

@@ -14,12 +14,12 @@
 #include "Runtime/Animation/Kinemo/AvatarRuntime.h"
 #include "Runtime/Animation/Kinemo/KinemoAllocator.h"
 #include "Runtime/Animation/TransformBinding.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameObjects/UserList.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
 
 class Avatar;
 class AnimatorControllerPlayable;

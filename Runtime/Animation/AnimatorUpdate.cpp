@@ -15,17 +15,17 @@
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Animation/StateMachineBehaviourScripting.h"
-#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/RootMotion.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

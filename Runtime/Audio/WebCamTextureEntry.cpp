@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/Properties/TextureProperties.h"
+#include "Runtime/GfxDevice/ShaderProperties/TextureProperties.h"
 
 void OrvexUpdateWebCamTexture(void* nativeTexture, void* webCamTexture) {
   auto* record = static_cast<WebCamTextureRecord*>(webCamTexture);

@@ -3,21 +3,21 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 void Camera::CullDefault(CameraCullingResult& results) {
   CameraCullRequest request;

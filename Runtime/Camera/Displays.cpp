@@ -1,6 +1,6 @@
 #include "Runtime/Camera/Displays.h"
 
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureDevice.h"
 

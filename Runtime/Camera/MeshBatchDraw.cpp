@@ -8,18 +8,18 @@
 #endif
 
 #include "Runtime/Camera/BatchInstances.h"
+#include "Runtime/Camera/MeshRenderNode.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Foundation/Geometry/TransformScaleBits.h"
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
-#include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Camera/MeshRenderNode.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/Textures/Sprite.h"
 
 namespace {

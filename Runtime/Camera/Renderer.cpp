@@ -1,12 +1,12 @@
 #include "Runtime/Camera/Renderer.h"
 
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 // BaseRenderer
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 RendererDrawRecordHooks gHooks;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
 RenderingCommandBuffer::RenderingCommandBuffer(MemLabel label)

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 
 struct ShaderVariant {
   // The keyword names separated by spaces, as a material stores its keywords: keyword indices are

@@ -8,9 +8,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Foundation/Geometry/PlaneFunctions.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 
 void ClearCurrentRenderTarget(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil,

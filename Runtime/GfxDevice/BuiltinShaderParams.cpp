@@ -16,20 +16,20 @@ struct ParamName {
 constexpr ParamName kVectorTable[] = {
 #define ORVEX_BUILTIN_VECTOR(id, name, index) {name, index},
 #define ORVEX_BUILTIN_VECTOR_ALIAS(name, index) {name, index},
-#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderProperties.inc"
 };
 constexpr ParamName kMatrixTable[] = {
 #define ORVEX_BUILTIN_MATRIX(id, name, index) {name, index},
 #define ORVEX_BUILTIN_MATRIX_ALIAS(name, index) {name, index},
-#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderProperties.inc"
 };
 constexpr ParamName kTexEnvTable[] = {
 #define ORVEX_BUILTIN_TEXTURE(name, index) {name, index},
-#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderProperties.inc"
 };
 constexpr ParamName kInstanceMatrixTable[] = {
 #define ORVEX_BUILTIN_OBJECT_MATRIX(name, index) {name, index},
-#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderProperties.inc"
 };
 static_assert(std::size(kVectorTable) == kBuiltinVectorParamCount + 16);
 static_assert(std::size(kMatrixTable) == kBuiltinMatrixParamCount + 5);

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shaders/Properties/ShaderChannelNames.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderChannelNames.h"
 
 inline constexpr int kBuiltinVectorParamCount = 118;
 inline constexpr int kBuiltinMatrixParamCount = 17;
@@ -21,11 +21,11 @@ inline constexpr int kBuiltinInstanceMatrixParamCount = 6;
 // The value slots, named from the table; stored GPU programs address them by these numbers.
 enum BuiltinMatrixParamSlot : int32_t {
 #define ORVEX_BUILTIN_MATRIX(id, name, index) kBuiltinMatrix##id = index,
-#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderProperties.inc"
 };
 enum BuiltinVectorParamSlot : int32_t {
 #define ORVEX_BUILTIN_VECTOR(id, name, index) kBuiltinVector##id = index,
-#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+#include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderProperties.inc"
 };
 static_assert(kBuiltinMatrixView == 0 && kBuiltinMatrixProjection == 1 && kBuiltinMatrixCameraInvProjection == 16);
 static_assert(kBuiltinVectorProjectionParams == 38 && kBuiltinVectorLODFade == 60 &&

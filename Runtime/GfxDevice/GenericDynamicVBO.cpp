@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Threads/ProcessBarrier.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 
 namespace {
 

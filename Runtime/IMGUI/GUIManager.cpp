@@ -8,9 +8,9 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/ScreenManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

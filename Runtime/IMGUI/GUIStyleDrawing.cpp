@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Files/SerializedFiles/BuiltinResourceTable.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
-#include "Runtime/Files/SerializedFiles/BuiltinResourceTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/IMGUI/GUIDrawing.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/BuiltinTextures.h"

@@ -12,8 +12,8 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

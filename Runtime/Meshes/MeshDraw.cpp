@@ -4,12 +4,12 @@
 #include <climits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 
 int32_t GetConversionTopology() {
   const GfxDevice& device = GetGfxDevice();

@@ -8,9 +8,9 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 

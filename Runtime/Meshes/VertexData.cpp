@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/Formats/HalfConversion.h"
+#include "Runtime/GfxDevice/TextureFormats/HalfConversion.h"
 
 const ChannelFormats kDefaultChannelFormats = {{0, 3}, {0, 3}, {2, 4}, {0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 4}};
 const VertexStreamsLayout kVertexStreamsSingle = {{0xFF, 0, 0, 0}};

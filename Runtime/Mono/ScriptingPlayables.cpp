@@ -4,11 +4,11 @@
 // logs what it throws.
 #include "Runtime/Mono/ScriptingPlayables.h"
 
+#include "Runtime/Director/Playable.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Player/Director/Playable.h"
 
 namespace {
 

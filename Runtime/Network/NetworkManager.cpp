@@ -10,8 +10,8 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

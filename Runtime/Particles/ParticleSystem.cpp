@@ -12,7 +12,7 @@
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(ParticleSystem)
 

@@ -7,16 +7,16 @@
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Objects/GameObjects/RootMotion.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/GameObjects/RootMotion.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/KitConversions.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

@@ -8,21 +8,21 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Physics2D/PhysicsQuery2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DScriptingClasses.h"
-#include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

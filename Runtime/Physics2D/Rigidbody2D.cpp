@@ -6,18 +6,18 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Physics2D/ClampToRange.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/GameObjects/RootMotion.h"
-#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/ClampToRange.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

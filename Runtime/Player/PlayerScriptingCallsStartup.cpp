@@ -5,7 +5,7 @@
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/SceneManager.h"
-#include "Runtime/Player/Settings/PlayerScriptingCalls.h"
+#include "Runtime/Settings/PlayerScriptingCalls.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Player/Settings/PreloadOperation.h"
+#include "Runtime/Settings/PreloadOperation.h"
 
 class GfxDevice;
 

@@ -18,11 +18,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectReferenceCollector.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/LoadSceneOperation.h"
-#include "Runtime/Player/Settings/ManagerTable.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/ManagerTable.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
 
 namespace {
 

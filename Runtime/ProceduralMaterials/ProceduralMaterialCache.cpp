@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Files/LocalFileSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 
 namespace ProceduralMaterialCache {
 namespace {

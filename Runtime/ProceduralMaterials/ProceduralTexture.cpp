@@ -8,9 +8,9 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 namespace {

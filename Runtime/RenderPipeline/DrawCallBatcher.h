@@ -11,7 +11,7 @@
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 
 class ChannelAssigns;
 class GfxDevice;

@@ -3,14 +3,14 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/TextureProperties.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Properties/TextureProperties.h"
 
 namespace {
 

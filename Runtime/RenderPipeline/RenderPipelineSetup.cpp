@@ -8,14 +8,14 @@
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
-#include "Runtime/RenderPipeline/LightmapBindings.h"
-#include "Runtime/RenderPipeline/ReflectionProbes.h"
 #include "Runtime/RenderPipeline/DepthPasses.h"
 #include "Runtime/RenderPipeline/ForwardShadows.h"
+#include "Runtime/RenderPipeline/LightmapBindings.h"
+#include "Runtime/RenderPipeline/ReflectionProbes.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "Runtime/Foundation/Jobs/ParallelSort.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 using Orvex::Material;
 

@@ -61,7 +61,7 @@ int32_t NextPowerOfTwoAtLeast(int32_t x);
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 
 class RenderTexture;
 class Shader;

@@ -7,10 +7,10 @@
 #include <tuple>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Textures/Texture.h"
 

@@ -7,15 +7,15 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/RichTextTags.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextRenderingModule.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace {

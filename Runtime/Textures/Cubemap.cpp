@@ -2,9 +2,9 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Cubemap)

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The dimensions are the shader system's, which texture properties name too.
-#include "Runtime/Shaders/Properties/TextureProperties.h"
+#include "Runtime/GfxDevice/ShaderProperties/TextureProperties.h"
 
 enum TextureFilterMode : int32_t { kTexFilterPoint = 0, kTexFilterBilinear = 1, kTexFilterTrilinear = 2 };
 enum TextureWrapMode : int32_t { kTexWrapRepeat = 0, kTexWrapClamp = 1 };

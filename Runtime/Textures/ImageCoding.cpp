@@ -11,7 +11,7 @@
 
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
 
 // Both libraries unwind their errors with longjmp. Every function below that calls setjmp keeps only
 // trivially destructible locals between the setjmp and the library calls, and the callbacks the

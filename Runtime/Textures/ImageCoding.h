@@ -10,7 +10,7 @@
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 
 // Decode flags.
 enum : int { kImageDecodeFlipVertically = 1 };

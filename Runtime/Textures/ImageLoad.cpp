@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Textures/ImageCoding.h"
 
 namespace {

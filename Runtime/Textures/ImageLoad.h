@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 
 class ImageLoadTarget {
  public:

@@ -7,8 +7,8 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/Formats/HalfConversion.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/HalfConversion.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Color.h"
-#include "Runtime/Shaders/Properties/TextureProperties.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/GfxDevice/ShaderProperties/TextureProperties.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 
 // One pixel at pixel in format; unsupported formats report and leave out untouched.
 void DecodePixelToColor32(const uint8_t* pixel, int format, ColorRGBA32& out);

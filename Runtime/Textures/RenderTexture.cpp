@@ -7,10 +7,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/TextureDevice.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(RenderTexture)
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 
 class SharedTextureData : public ThreadSharedObject {
  public:

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Textures/GLTextureSettings.h"
-#include "Runtime/Textures/Formats/Image.h"
 
 class Texture : public NamedObject {
  public:

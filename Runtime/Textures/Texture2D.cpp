@@ -6,11 +6,11 @@
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Texture2D)

@@ -9,12 +9,12 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/ImageLoad.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
 #include "Runtime/Textures/PixelAccess.h"
 
 namespace {

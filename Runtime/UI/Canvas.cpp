@@ -18,7 +18,7 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "Runtime/Textures/TextureDevice.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
 #include "Runtime/UI/CanvasGroup.h"

@@ -12,8 +12,8 @@
 #include "Runtime/Foundation/Math/SimdKernelHelpers.h"
 #endif
 
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Settings/ApplicationInfo.h"
 
 namespace {
 

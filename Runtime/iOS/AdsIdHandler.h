@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
+#include "Runtime/Settings/PlatformScriptingHooks.h"
 
 class IAdsIdListener {
  public:

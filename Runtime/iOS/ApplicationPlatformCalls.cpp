@@ -2,7 +2,7 @@
 // start-up and removed at its clean-up; linked in whole, so every program that links the player glue
 // answers them.
 #include "Runtime/Foundation/Base/StaticInitializers.h"
-#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
+#include "Runtime/Settings/PlatformScriptingHooks.h"
 #include "Runtime/iOS/AdsIdHandler.h"
 #include "Runtime/iOS/OpenURL.h"
 

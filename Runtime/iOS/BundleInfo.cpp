@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Settings/ApplicationInfo.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Runtime/iOS/PlayerPrefsBool.h"
 
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 
 bool GetPlayerPrefsBool(const char* key, bool defaultValue) {
   const EngineString text = PlayerPrefs::GetString(key, "");

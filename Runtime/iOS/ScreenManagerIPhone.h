@@ -6,7 +6,7 @@
 // 2 upside down, 3 and 4 landscape; 0 none reported); a request may also be 5, auto-rotation.
 //
 // Main thread only.
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 
 class ScreenManagerIPhone : public ScreenManager {
  public:

@@ -34,12 +34,12 @@
 
 #include "Animation/MotionTestSupport.h"
 #include "Common/RatioReporter.h"
-#include "bench/Common/HeapHeld.h"
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Objects/GameObjectTestHelpers.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -48,8 +48,8 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
+#include "bench/Common/HeapHeld.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {

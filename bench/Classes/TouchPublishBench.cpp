@@ -18,11 +18,11 @@
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/DeviceInput.h"
-#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Settings/DeviceInput.h"
+#include "Runtime/Settings/InputManager.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
-#include "bench/Common/RatioReporter.h"
 #include "bench/Common/HeapHeld.h"
+#include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {

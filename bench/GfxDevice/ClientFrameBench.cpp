@@ -16,17 +16,17 @@
 #include "../Common/RatioReporter.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
-#include "bench/Common/HeapHeld.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "bench/Common/HeapHeld.h"
 
 namespace {
 

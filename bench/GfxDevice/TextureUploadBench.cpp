@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BlockCaches.h"
@@ -33,7 +34,6 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamedWriter.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace {

@@ -13,12 +13,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "BridgeBenchSupport.h"
 #include "BuildPaths.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
-#include "TravikApi.h"
-#include "bench/Common/RatioReporter.h"
-#include "bench/Objects/EngineBenchmarkScope.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -29,12 +27,14 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransformUtility.h"
-#include "BridgeBenchSupport.h"
+#include "TravikApi.h"
+#include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 

@@ -14,12 +14,10 @@
 #include <limits>
 #include <vector>
 
+#include "BridgeBenchSupport.h"
 #include "BuildPaths.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
-#include "TravikApi.h"
-#include "bench/Common/RatioReporter.h"
-#include "bench/Objects/EngineBenchmarkScope.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -30,8 +28,10 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
-#include "BridgeBenchSupport.h"
+#include "Runtime/Settings/TimeManager.h"
+#include "TravikApi.h"
+#include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 

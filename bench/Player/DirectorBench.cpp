@@ -23,11 +23,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "bench/Common/RatioReporter.h"
-#include "bench/Player/DirectorBenchPeers.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
+#include "bench/Player/DirectorBenchPeers.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/RenderPipeline/CanvasHooks.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -23,14 +24,13 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "bench/Common/HeadlessEngine.h"
-#include "bench/Common/RatioReporter.h"
 #include "bench/Common/HeapHeld.h"
-#include "BuildPaths.h"
+#include "bench/Common/RatioReporter.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "FrameBenchSupport.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
@@ -42,10 +43,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "bench/Common/HeadlessEngine.h"
 #include "bench/Common/RatioReporter.h"
-#include "BuildPaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Platform/Host/HostGLContext.h"
@@ -32,11 +33,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "bench/Common/HeadlessEngine.h"
-#include "bench/Common/RatioReporter.h"
 #include "bench/Common/HeapHeld.h"
-#include "BuildPaths.h"
+#include "bench/Common/RatioReporter.h"
 
 namespace {
 

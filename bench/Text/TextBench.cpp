@@ -15,22 +15,22 @@
 #include <string>
 #include <vector>
 
-#include "bench/Common/RatioReporter.h"
-#include "bench/Common/HeapHeld.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/TextGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "bench/Common/HeapHeld.h"
+#include "bench/Common/RatioReporter.h"
 
 namespace {
 

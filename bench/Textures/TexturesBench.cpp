@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
 #include "bench/Common/RatioReporter.h"
 #include "tests/Textures/MesaDecoder.h"
 

@@ -12,9 +12,9 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureDevice.h"
 

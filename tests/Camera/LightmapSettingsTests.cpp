@@ -11,7 +11,7 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Foundation/Base/FormatString.h"
-#include "Runtime/Shaders/Properties/TextureProperties.h"
+#include "Runtime/GfxDevice/ShaderProperties/TextureProperties.h"
 
 #include "Runtime/Objects/ManagerContext.h"
 

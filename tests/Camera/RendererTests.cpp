@@ -4,7 +4,7 @@
 
 #include "CameraTestSupport.h"
 #include "Runtime/Camera/GameObjectBounds.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 
 using namespace camera_test;
 using game_object_tests::MessagesOf;

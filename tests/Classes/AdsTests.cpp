@@ -11,10 +11,10 @@
 #include "Platform/Kit/NotificationCenter.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/iOS/Glue/TouchInput.h"
-#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlatformScriptingHooks.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GLES/BlitHelperGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Kit/Application.h"
 #include "Platform/Kit/TextInput.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "Classes/iPhone_Sensors.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/DeviceInput.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/DeviceInput.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Platform/Kit/Application.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace {

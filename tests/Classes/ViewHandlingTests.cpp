@@ -12,7 +12,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvexViewController.h"
 #include "Platform/Kit/NotificationCenter.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 
 namespace {
 

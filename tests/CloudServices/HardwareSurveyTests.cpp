@@ -5,11 +5,11 @@
 #include "Runtime/CloudServices/CloudDeviceQueries.h"
 #include "Runtime/CloudServices/HardwareInfoReporter.h"
 #include "Runtime/Files/Web/WWW.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 namespace cloud_test {
 namespace {

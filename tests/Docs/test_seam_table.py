@@ -49,7 +49,7 @@ NAMED_SEAMS = (
      r"void RegisterStaticInitAndCleanup\("),
     ("Runtime/Foundation/Files/FileSystem.h", "FileSystem::Mount", r"void Mount\(FileSystemHandler\*"),
     ("Runtime/Player/NativePlugins.h", "RegisterNativePlugin", r"void RegisterNativePlugin\("),
-    ("Runtime/Player/Settings/TimeManager.h", "TimeManager::SetClock", r"void SetClock\(ClockFunction"),
+    ("Runtime/Settings/TimeManager.h", "TimeManager::SetClock", r"void SetClock\(ClockFunction"),
     ("Runtime/Foundation/Modules/ModuleCallbackRegistry.h", "GetModuleCallbackRegistry",
      r"ModuleCallbackRegistry& GetModuleCallbackRegistry\("),
     ("Runtime/Foundation/Modules/ModuleCallbackRegistry.h", "SetModuleRegistrationFunctions",

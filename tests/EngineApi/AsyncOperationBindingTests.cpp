@@ -9,7 +9,7 @@
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/Settings/PreloadOperation.h"
+#include "Runtime/Settings/PreloadOperation.h"
 #include "TravikApi.h"
 
 using namespace engine_api_test;

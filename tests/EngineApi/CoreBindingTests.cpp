@@ -21,10 +21,10 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/GlobalRandomState.h"
 #include "Runtime/Mono/Bindings/ApplicationBindings.h"
+#include "Runtime/Mono/Bindings/TimeBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/Bindings/TimeBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
@@ -32,8 +32,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "TravikApi.h"
 
 using namespace engine_api_test;

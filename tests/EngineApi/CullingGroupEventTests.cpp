@@ -8,7 +8,7 @@
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Camera/CullingGroup.h"
-#include "Runtime/Mono/Bindings/CurveBindings.h"
+#include "Runtime/Camera/CurveBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"

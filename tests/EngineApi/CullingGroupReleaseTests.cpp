@@ -10,9 +10,9 @@
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/CurveBindings.h"
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Mono/Bindings/CurveBindings.h"
 #include "vm/Object.h"
 
 using namespace engine_api_test;

@@ -12,14 +12,14 @@
 
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
+#include "Runtime/Camera/CameraBindings.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Mono/Bindings/CameraBindings.h"
-#include "Runtime/Mono/Bindings/SceneBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
+#include "Runtime/Player/SceneBindings.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
 
 using namespace engine_api_test;
 

@@ -8,15 +8,15 @@
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/Textures/Sprite.h"
 
 using namespace engine_api_test;

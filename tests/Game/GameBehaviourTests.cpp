@@ -28,13 +28,13 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "tests/Objects/ObjectTestHelpers.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "TravikApi.h"
+#include "tests/Objects/ObjectTestHelpers.h"
 #include "vm/Exception.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 
 namespace {
 

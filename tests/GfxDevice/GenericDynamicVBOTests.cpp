@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 

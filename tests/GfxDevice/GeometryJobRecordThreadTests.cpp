@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Foundation/Jobs/JobTestSupport.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 #include "tests/GfxDevice/ThreadedClientSupport.h"
 
 namespace {

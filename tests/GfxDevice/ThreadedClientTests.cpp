@@ -11,9 +11,9 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "tests/GfxDevice/ThreadedClientSupport.h"
 

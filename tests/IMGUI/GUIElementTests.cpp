@@ -10,11 +10,11 @@
 #include "Camera/CameraTestSupport.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 #include "Runtime/Camera/SceneCulling.h"
-#include "Runtime/RenderPipeline/CameraRendering.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/RenderPipeline/CameraRendering.h"
 
 using namespace camera_test;
 

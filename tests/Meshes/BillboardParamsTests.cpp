@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Meshes/BillboardParams.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 
 namespace {
 

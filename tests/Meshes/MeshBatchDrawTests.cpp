@@ -11,13 +11,13 @@
 #include "Camera/CameraTestSupport.h"
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Camera/BatchInstances.h"
-#include "Runtime/Camera/RendererDrawQueue.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshBatchDraw.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 using namespace camera_test;
 

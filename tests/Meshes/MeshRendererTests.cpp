@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "Camera/CameraTestSupport.h"
+#include "Meshes/MeshTestDevice.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Meshes/MeshTestDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 using namespace camera_test;
 

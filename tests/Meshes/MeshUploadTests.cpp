@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Meshes/MeshTestDevice.h"
 #include "Runtime/Camera/TargetDrawing.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Meshes/MeshTestDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

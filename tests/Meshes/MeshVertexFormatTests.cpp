@@ -10,8 +10,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
 

@@ -10,9 +10,9 @@
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Camera/BatchInstances.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/SpriteRenderer.h"
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 #include "Runtime/Textures/Sprite.h"
 #include "tests/GfxDevice/ThreadedClientSupport.h"
 

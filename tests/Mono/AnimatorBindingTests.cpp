@@ -10,7 +10,7 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Mono/Bindings/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"

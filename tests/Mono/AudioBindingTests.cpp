@@ -30,10 +30,10 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "gc/GarbageCollector.h"
-#include "vm/Class.h"
 #include "mscorlib.h"
+#include "vm/Class.h"
 #include "vm/Object.h"
 
 namespace audio_binding_test {

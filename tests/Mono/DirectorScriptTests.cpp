@@ -9,11 +9,11 @@
 #include "BridgeTestSupport.h"
 #include "DirectorScriptState.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "TravikApi.h"
 
 namespace {

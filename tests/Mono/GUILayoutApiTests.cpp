@@ -21,7 +21,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "ScriptComponentSupport.h"
 #include "TravikApi.h"
 #include "mscorlib.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Frees the native records of a loaded skin's styles: no collection runs their finalizers in the tests.
 #include "OrvexEngine.h"
-#include "Runtime/Mono/Bindings/GUIStyleBindings.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 
 namespace gui_skin_records {

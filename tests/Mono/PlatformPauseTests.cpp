@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "ScriptComponentSupport.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "ScriptComponentSupport.h"
 
 namespace bridge_test {
 namespace {

@@ -4,9 +4,9 @@
 // tests free them themselves.
 #include <cstring>
 
+#include "Runtime/Camera/CurveBindings.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/Fields/GUIStyle.h"
-#include "Runtime/Mono/Bindings/CurveBindings.h"
-#include "Runtime/Mono/Bindings/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 
 namespace script_field_test {

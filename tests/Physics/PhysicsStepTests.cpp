@@ -10,7 +10,7 @@
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

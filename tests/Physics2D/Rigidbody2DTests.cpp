@@ -17,10 +17,10 @@
 #include "Physics2DTestSupport.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
-#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Objects/GameObjects/RootMotion.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Serialize/LayoutTestSupport.h"
 
 using game_object_tests::TestWorld;

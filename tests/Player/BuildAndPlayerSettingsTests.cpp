@@ -9,11 +9,11 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/CursorState.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/CursorState.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/Settings/CursorState.h"
+#include "Runtime/Settings/CursorState.h"
 
 namespace {
 

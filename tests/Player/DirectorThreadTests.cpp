@@ -10,9 +10,9 @@
 
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Settings/TimeManager.h"
-#include "BuildPaths.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

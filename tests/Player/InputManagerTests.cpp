@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Settings/InputManager.h"
 #include "Serialize/LayoutTestSupport.h"
 
 namespace {

@@ -6,21 +6,21 @@
 #include <functional>
 #include <limits>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
-#include "Runtime/Player/Settings/PreloadData.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ManagerTable.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Settings/TimeManager.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
-#include "BuildPaths.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/ManagerTable.h"
+#include "Runtime/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PreloadData.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

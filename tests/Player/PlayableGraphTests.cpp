@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/Player/Director/Playable.h"
+#include "Runtime/Director/Playable.h"
 #include "tests/Common/FreshProcess.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Modules/FakeAudio.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/RenderPipeline/CanvasHooks.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 

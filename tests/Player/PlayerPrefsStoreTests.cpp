@@ -12,7 +12,7 @@
 
 #include "Common/BuildPaths.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Serialize/LayoutTestSupport.h"
 
 namespace {

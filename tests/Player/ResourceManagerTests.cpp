@@ -12,12 +12,12 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "Player/SceneTestSupport.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/PreloadData.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PreloadData.h"
 #include "Runtime/Text/Font.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
-#include "Runtime/Player/Settings/LevelManagers.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
-#include "Runtime/Player/Settings/PreloadData.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/LevelManagers.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
+#include "Runtime/Settings/PreloadData.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Textures/TempRenderTextureTestSupport.h"
 
 namespace {

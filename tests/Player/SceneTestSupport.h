@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/LoadSceneOperation.h"
-#include "Runtime/Player/Settings/ManagerTable.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SceneManager.h"
-#include "BuildPaths.h"
+#include "Runtime/Settings/ManagerTable.h"
 
 namespace scene_test {
 

@@ -8,7 +8,7 @@
 
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
-#include "BuildPaths.h"
 
 namespace {
 

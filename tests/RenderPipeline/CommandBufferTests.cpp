@@ -11,6 +11,7 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
@@ -18,16 +19,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
-#include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "RenderPipeline/ShadowMapTestSupport.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/RenderPipeline/DepthPasses.h"
 #include "Runtime/RenderPipeline/ReplacementPasses.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 

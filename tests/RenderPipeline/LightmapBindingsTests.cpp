@@ -8,12 +8,12 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Properties/TextureProperties.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/TextureProperties.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 namespace {
 

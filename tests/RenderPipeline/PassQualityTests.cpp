@@ -7,8 +7,8 @@
 
 #include "RenderPipelineTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Assets/Material.h"
 
 namespace {

@@ -8,19 +8,19 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsBlit.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
-#include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {
 

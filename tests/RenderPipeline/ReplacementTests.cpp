@@ -8,17 +8,17 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/ReplacementPasses.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
-#include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "Camera/CameraTestSupport.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
 #include "Runtime/Camera/SceneCulling.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Textures/Sprite.h"
-#include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {
 

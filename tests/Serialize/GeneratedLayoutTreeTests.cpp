@@ -16,7 +16,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Player/Settings/PreloadData.h"
+#include "Runtime/Settings/PreloadData.h"
 #include "Runtime/Text/Font.h"
 #include "SerializeTestSupport.h"
 

@@ -14,15 +14,15 @@
 
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Files/StreamedResource.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
-#include "Runtime/Foundation/Files/StreamedResource.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Player/Settings/PreloadData.h"
-#include "Runtime/Text/Font.h"
 #include "Runtime/Serialize/ReferenceRemapper.h"
+#include "Runtime/Settings/PreloadData.h"
+#include "Runtime/Text/Font.h"
 #include "SerializeTestSupport.h"
 
 using namespace serialize_test;

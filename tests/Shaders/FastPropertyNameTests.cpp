@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Shaders/ShaderTestSupport.h"
 
 namespace {

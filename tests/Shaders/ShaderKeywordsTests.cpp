@@ -6,8 +6,8 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Shaders/ShaderTestSupport.h"
 
 namespace {

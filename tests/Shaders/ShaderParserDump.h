@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Shaders/Language/ShaderParserTree.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 namespace shader_dump {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/StackAllocator.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
 #include "Runtime/Shaders/Language/ShaderScanner.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
-#include "Runtime/Shaders/Properties/ShaderChannelNames.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderChannelNames.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Shaders/ShaderParserTestSupport.h"
 #include "Shaders/ShaderTestSupport.h"
 

@@ -10,7 +10,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Shaders/PythonMurmur2A.h"
 #include "Shaders/ShaderTestSupport.h"
 

@@ -2,7 +2,7 @@
 // back from IDs.
 #include <gtest/gtest.h>
 
-#include "Runtime/Shaders/Properties/ShaderTags.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Shaders/ShaderTestSupport.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 #include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
-#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace {

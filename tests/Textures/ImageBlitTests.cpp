@@ -14,9 +14,9 @@
 
 #include "Common/BuildPaths.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Textures/Formats/HalfConversion.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/GfxDevice/TextureFormats/HalfConversion.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
 
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION

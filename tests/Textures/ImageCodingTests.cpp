@@ -16,8 +16,8 @@
 
 #include "Common/BuildPaths.h"
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/ImageLoad.h"
 

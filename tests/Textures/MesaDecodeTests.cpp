@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "MesaDecoder.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 
 using mesa_peer::MesaDecoder;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/Textures/Formats/HalfConversion.h"
+#include "Runtime/GfxDevice/TextureFormats/HalfConversion.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
 #include "Runtime/Textures/PixelAccess.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Serialize/LayoutTestSupport.h"

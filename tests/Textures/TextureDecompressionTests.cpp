@@ -7,9 +7,9 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/Textures/TextureDevice.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace {
 

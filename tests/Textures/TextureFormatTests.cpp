@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
 #include "Runtime/Textures/ImageCoding.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace {
 

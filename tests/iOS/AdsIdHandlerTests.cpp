@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Settings/ApplicationInfo.h"
 #include "Runtime/iOS/AdsIdHandler.h"
-#include "Runtime/Player/Settings/ApplicationInfo.h"
 
 struct ScriptingObject {
   int id;

@@ -1,7 +1,7 @@
 // The application information record: cached on first use from the start-up settings.
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Settings/ApplicationInfo.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Common/BuildPaths.h"
-#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Settings/ApplicationInfo.h"
 #include "Runtime/iOS/BundleInfo.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "Runtime/Player/Settings/InternetReachability.h"
+#include "Runtime/Settings/InternetReachability.h"
 
 namespace {
 

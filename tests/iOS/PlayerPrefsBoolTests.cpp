@@ -1,7 +1,7 @@
 // Yes/no flags in the player preferences.
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 #include "Runtime/iOS/PlayerPrefsBool.h"
 
 namespace {

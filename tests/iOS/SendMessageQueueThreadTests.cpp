@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Player/Settings/DeviceInput.h"
+#include "Runtime/Settings/DeviceInput.h"
 #include "Runtime/iOS/Glue/SendMessageQueue.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
 

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
-#include "TouchInputWorld.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/DeviceInput.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/DeviceInput.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
-#include "BuildPaths.h"
+#include "TouchInputWorld.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "Runtime/iOS/Glue/TouchInput.h"
 
 class TouchInputWorld {

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/iOS/WebViewController.h"
 
 namespace {

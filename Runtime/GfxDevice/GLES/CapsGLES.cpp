@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Jobs/PhysicalMemory.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/SkinningGLES.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,10 +20,10 @@
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 
 #ifndef GL_BACK_LEFT
 #define GL_BACK_LEFT 0x0402

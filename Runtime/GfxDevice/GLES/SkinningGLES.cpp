@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/TranslateTablesGLES.h"
 #include "Runtime/GfxDevice/GLES/VertexSetupGLES.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/ImageBlit.h"
-#include "Runtime/Textures/Formats/TextureDecompression.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/ImageBlit.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureDecompression.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GLES/TranslateTablesGLES.h"
 
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
-#include "Runtime/Player/Settings/ApplicationInfo.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/TargetFrameRate.h"
+#include "Runtime/Settings/ApplicationInfo.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/TargetFrameRate.h"
 
 namespace {
 

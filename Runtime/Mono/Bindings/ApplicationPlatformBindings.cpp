@@ -6,8 +6,8 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Player/Settings/InternetReachability.h"
-#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
+#include "Runtime/Settings/InternetReachability.h"
+#include "Runtime/Settings/PlatformScriptingHooks.h"
 
 namespace {
 

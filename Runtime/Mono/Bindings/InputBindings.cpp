@@ -5,11 +5,11 @@
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/Settings/DeviceInput.h"
-#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Settings/DeviceInput.h"
+#include "Runtime/Settings/InputManager.h"
 
 namespace {
 

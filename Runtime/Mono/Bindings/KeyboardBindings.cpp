@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/KeptStrings.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/PlayerScriptingCalls.h"
+#include "Runtime/Settings/PlayerScriptingCalls.h"
 
 namespace {
 

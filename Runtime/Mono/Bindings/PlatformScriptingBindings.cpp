@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
+#include "Runtime/Settings/PlatformScriptingHooks.h"
 
 namespace {
 

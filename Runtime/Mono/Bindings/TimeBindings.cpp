@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/GlobalRandomState.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 float Time_Get_Custom_PropTime() {
   const TimeManager* time = GetTimeManagerPtr();

@@ -10,14 +10,14 @@
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
-#include "Runtime/Shaders/Properties/ShaderChannelNames.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderChannelNames.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Shaders/Language/ShaderParserActions.h"
 #include "Runtime/Shaders/Language/ShaderScanner.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 using namespace Shadeform;
 

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/Language/ShaderParserTree.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 
 namespace Shadeform {
 

@@ -6,8 +6,8 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Shaders/Properties/ShaderChannelNames.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderChannelNames.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 
 // Mesh channels a program reads (position, normal, colour, four texture coordinates, tangent) and the
 // vertex inputs they can feed (fixed-function components 0 to 11, generic attributes 12 to 27).

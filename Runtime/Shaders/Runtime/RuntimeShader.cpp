@@ -11,10 +11,10 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 #include "Runtime/Shaders/Runtime/ShaderHost.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Base/FormatString.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "Runtime/Shaders/Runtime/ShaderHost.h"
 #include "Runtime/Shaders/Runtime/SubProgramData.h"
 

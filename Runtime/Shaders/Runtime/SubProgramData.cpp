@@ -5,10 +5,10 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Shaders/Runtime/GpuProgramBlob.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
+#include "Runtime/Shaders/Runtime/GpuProgramBlob.h"
 #include "Runtime/Shaders/Runtime/ShaderHost.h"
 
 namespace Shadeform {

@@ -6,24 +6,24 @@
 #include <filesystem>
 
 #include "Platform/Kit/DataAsset.h"
+#include "Runtime/CloudServices/CloudDeviceQueries.h"
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
-#include "Runtime/iOS/Glue/TouchInput.h"
-#include "Runtime/CloudServices/CloudDeviceQueries.h"
 #include "Runtime/Player/SystemLanguage.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/ScreenManager.h"
+#include "Runtime/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/Glue/SystemInformation.h"
+#include "Runtime/iOS/Glue/TouchInput.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "Platform/Kit/Touch.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
-#include "Runtime/Player/Settings/OnScreenKeyboard.h"
-#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
+#include "Runtime/Settings/OnScreenKeyboard.h"
+#include "Runtime/Settings/PlatformScriptingHooks.h"
 
 
 // The renderer numbers the build settings list ("m_GraphicsAPIs": 8 OpenGL ES 2, 11 OpenGL ES 3, 16

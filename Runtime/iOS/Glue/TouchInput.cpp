@@ -7,9 +7,9 @@
 #include "Platform/Kit/Application.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
-#include "Runtime/Player/Settings/DeviceInput.h"
-#include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Settings/DeviceInput.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Runtime/Settings/ScreenManager.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // "BuildSettings": scene <path> and preloadedPlugin <name> (repeated, in order), the feature flags by
 // their serialized names (0 or 1), version, authToken, classHash <class ID> <32 hex digits>,
 // scriptHash <32 hex digits> <32 hex digits>, graphicsAPI <8 | 11 | 16> (repeated, in order).
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {

@@ -3,7 +3,7 @@
 // names, keys by their key names.
 #include <set>
 
-#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Settings/InputManager.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {

@@ -1,8 +1,8 @@
 // "Material": name; shader <file> <local ID>; color <property> <r> <g> <b> <a> and float <property> <value>
 // (saved values, repeated); texture <property> <file> <local ID> (a saved texture, unscaled); renderQueue
 // <queue> (-1, the shader's own, or 0 to 5000).
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"

@@ -4,7 +4,7 @@
 // <file> <local ID> (repeated, in order).
 #include <cstring>
 
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {

@@ -1,6 +1,6 @@
 // "PreloadData": name, asset <file> <local ID> (repeated, in order), dependency
 // <text> (repeated).
-#include "Runtime/Player/Settings/PreloadData.h"
+#include "Runtime/Settings/PreloadData.h"
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {

@@ -4,7 +4,7 @@
 // shadowCascade4Split takes three numbers.
 #include <set>
 
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {

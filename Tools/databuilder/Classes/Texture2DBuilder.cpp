@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Tools/databuilder/ClassBuilder.h"
 #include "Tools/databuilder/Classes/PitchMarkings.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"

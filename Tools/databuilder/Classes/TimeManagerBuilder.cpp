@@ -1,5 +1,5 @@
 // "TimeManager": fixedTimestep, maximumAllowedTimestep, timeScale (seconds and a factor).
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {

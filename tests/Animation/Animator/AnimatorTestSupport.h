@@ -13,12 +13,12 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/PlayablePortPool.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/PlayablePortPool.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace animator_test {
 

@@ -12,12 +12,12 @@
 #include "Animation/Controllers/ControllerStandIn.h"
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Director/PlayablePortPool.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
-#include "Runtime/Player/Director/PlayablePortPool.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace controller_playable_thread_test {
 

@@ -15,15 +15,15 @@
 #include "Runtime/Animation/AnimationPlayables.h"
 #include "Runtime/Animation/Kinemo/AvatarRecords.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
-#include "Runtime/Animation/Kinemo/ConstantTransfer.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
 #include "Runtime/Animation/Kinemo/ClipValues.h"
+#include "Runtime/Animation/Kinemo/ConstantTransfer.h"
 #include "Runtime/Animation/Kinemo/StateMachineMemory.h"
 #include "Runtime/Animation/Kinemo/ValueArrayBlend.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/Director/DirectorPlayer.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace animation_playable_test {
 

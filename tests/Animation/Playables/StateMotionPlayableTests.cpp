@@ -13,7 +13,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 #include "Runtime/Animation/StateMotionPlayables.h"
-#include "Runtime/Player/Director/PlayablePortPool.h"
+#include "Runtime/Director/PlayablePortPool.h"
 
 namespace state_motion_test {
 

@@ -4,7 +4,7 @@
 // nested render puts back.
 #include "RenderOnGLSupport.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Textures/Cubemap.h"
 
 using namespace render_on_gl;

@@ -5,8 +5,8 @@
 #include "RenderOnGLSupport.h"
 #include "Runtime/Camera/CubemapGPUUtility.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/Settings/QualitySettings.h"
 
 using namespace render_on_gl;
 

@@ -10,13 +10,13 @@
 #include "RenderOnGLSupport.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
-#include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/ShadowMaps.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace render_on_gl {

@@ -6,8 +6,8 @@
 #include "RenderOnGLSupport.h"
 #include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 
 using namespace render_on_gl;
 

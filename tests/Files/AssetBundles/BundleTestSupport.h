@@ -13,7 +13,7 @@
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Settings/PreloadData.h"
+#include "Runtime/Settings/PreloadData.h"
 
 namespace bundle_test {
 

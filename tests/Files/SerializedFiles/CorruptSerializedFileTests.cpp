@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
@@ -15,8 +16,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/PreloadData.h"
-#include "BuildPaths.h"
+#include "Runtime/Settings/PreloadData.h"
 
 using files_test::PersistentManagerTest;
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <utility>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
-#include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/PreloadData.h"
-#include "BuildPaths.h"
 #include "Foundation/Utilities/CommandRun.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Settings/PreloadData.h"
 
 using files_test::PersistentManagerTest;
 

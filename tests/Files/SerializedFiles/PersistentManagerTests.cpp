@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
@@ -22,10 +23,9 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/PreloadData.h"
-#include "BuildPaths.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
+#include "Runtime/Settings/PreloadData.h"
 
 using files_test::PersistentManagerTest;
 

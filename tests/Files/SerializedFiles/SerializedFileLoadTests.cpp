@@ -9,14 +9,14 @@
 #include <iterator>
 #include <string>
 
+#include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/PreloadData.h"
-#include "BuildPaths.h"
+#include "Runtime/Settings/PreloadData.h"
 
 using files_test::PersistentManagerTest;
 

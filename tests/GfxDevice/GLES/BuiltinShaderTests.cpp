@@ -15,7 +15,7 @@
 
 #include "BuildPaths.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
 #include "Runtime/Shaders/Language/ShaderParserTree.h"

@@ -6,9 +6,9 @@
 
 #include "Foundation/Utilities/CommandRun.h"
 #include "Runtime/GfxDevice/GLES/ComputeGLES.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "tests/Common/BuildPaths.h"
 #include "tests/Foundation/LogCapture.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Camera/GraphicsDeviceEngineHooks.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureDevice.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"

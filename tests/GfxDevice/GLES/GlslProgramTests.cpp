@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "tests/Foundation/LogCapture.h"
 #include "tests/GfxDevice/GLES/GLESTestSupport.h"
 

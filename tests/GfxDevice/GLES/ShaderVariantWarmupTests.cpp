@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Runtime/Camera/ShaderVariantWarmup.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
 #include "tests/GfxDevice/GLES/TexturedQuadsCheck.h"
 

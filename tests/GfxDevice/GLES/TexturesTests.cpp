@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/GLES/TextureGLES.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "tests/GfxDevice/GLES/GLESTestSupport.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Threaded/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
 
 namespace {

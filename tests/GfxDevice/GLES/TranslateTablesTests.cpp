@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "tests/Foundation/LogCapture.h"
 
 namespace {

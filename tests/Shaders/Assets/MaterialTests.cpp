@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "Foundation/LogCapture.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Shaders/Assets/ShaderAssetTestSupport.h"
 
 using namespace shader_asset_tests;

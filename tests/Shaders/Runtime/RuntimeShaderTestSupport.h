@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Shaders/Properties/GraphicsCaps.h"
-#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
-#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
-#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Runtime/ShaderBuilder.h"
 #include "Runtime/Shaders/Runtime/ShaderHost.h"
 

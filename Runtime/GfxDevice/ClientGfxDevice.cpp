@@ -1,5 +1,0 @@
-#include "Runtime/GfxDevice/ClientGfxDevice.h"
-
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
-
-GfxDevice* CreateClientGfxDevice(int renderer, int flags) { return CreateThreadedClientGfxDevice(renderer, flags); }

@@ -1,3 +1,0 @@
-#include "Runtime/Player/Settings/PreloadOperation.h"
-
-PreloadManagerOperation::~PreloadManagerOperation() = default;

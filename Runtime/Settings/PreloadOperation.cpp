@@ -1,0 +1,3 @@
+#include "Runtime/Settings/PreloadOperation.h"
+
+PreloadManagerOperation::~PreloadManagerOperation() = default;
