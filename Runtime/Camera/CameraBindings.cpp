@@ -10,7 +10,6 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -21,8 +20,6 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Physics/RaycastHit.h"
-#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 
 namespace {
@@ -33,15 +30,6 @@ ScriptingHandleObject* HandleOf(ScriptingObjectPtr object) { return reinterpret_
 
 ScriptingObjectPtr WrapperOfCamera(int32_t instanceID) {
   return GetScriptingWrapperForObject(PPtr<Object>(instanceID).Resolve());
-}
-
-// The ray's direction, made unit length; false when it is too short to give one.
-bool NormalizedRay(const Ray& ray, float distance, Ray& out) {
-  if (distance < 1.1920929e-7f) return false;
-  const float length = Magnitude(ray.m_Direction);
-  if (!(length > 1e-5f)) return false;
-  out = Ray(ray.m_Origin, ray.m_Direction / length);
-  return true;
 }
 
 }  // namespace
@@ -136,36 +124,6 @@ void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr 
 int32_t Camera_Get_Custom_PropDepthTextureMode(ScriptingObjectPtr self) { return Self(self).GetDepthTextureMode(); }
 void Camera_Set_Custom_PropDepthTextureMode(ScriptingObjectPtr self, int32_t value) {
   Self(self).SetDepthTextureMode(value);
-}
-
-int32_t CameraRaycastMask(const Camera& camera) {
-  return static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2));
-}
-
-// The pick takes the camera's own mask (CameraRaycastMask), not layerMask.
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
-                                                           int32_t, int32_t queryTriggerInteraction) {
-  Camera& camera = Self(self);
-  Ray normalized;
-  IRaycast* physics = GetIRaycast();
-  if (physics == nullptr || !NormalizedRay(*ray, distance, normalized)) return nullptr;
-  RaycastHit hit;
-  hit.collider = nullptr;
-  if (!physics->Raycast(normalized, static_cast<uint32_t>(CameraRaycastMask(camera)), queryTriggerInteraction, hit,
-                        distance))
-    return nullptr;
-  return GetScriptingWrapperForObject(physics->GetHitRigidbodyObject(hit));
-}
-
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,
-                                                             int32_t) {
-  Camera& camera = Self(self);
-  Ray normalized;
-  IPhysics2D* physics = GetIPhysics2D();
-  if (physics == nullptr || !NormalizedRay(*ray, distance, normalized)) return nullptr;
-  RaycastHit2D hit;
-  if (!physics->Raycast(normalized, CameraRaycastMask(camera), hit, distance)) return nullptr;
-  return GetScriptingWrapperForObject(physics->GetHitRigidbodyObject(hit));
 }
 
 void ComputeBuffer_CUSTOM_InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type) {

@@ -1,18 +1,19 @@
 #pragma once
 // The natives behind the managed Camera and ComputeBuffer, registered by CameraBindings.inc. Camera
 // calls read and write the camera's settings, give its matrices and point conversions, list the
-// cameras and run the ray tests behind mouse events on colliders. A managed compute buffer is a handle
+// cameras and give the mask and ray of the ray tests behind mouse events on colliders, which the
+// physics areas' lists run. A managed compute buffer is a handle
 // object whose handle field holds the native buffer. Main thread only, but for DestroyBuffer, which
 // the managed finalizer calls on the collector's thread.
 #include <cstdint>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 struct Matrix4x4f;
-struct Ray;
 struct Rectf;
 struct Vector3f;
-class Camera;
 
 float Camera_Get_Custom_PropFieldOfView(ScriptingObjectPtr self);
 void Camera_Set_Custom_PropFieldOfView(ScriptingObjectPtr self, float value);
@@ -46,15 +47,20 @@ void Camera_CUSTOM_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other);
 void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr replacementTag);
 int32_t Camera_Get_Custom_PropDepthTextureMode(ScriptingObjectPtr self);
 void Camera_Set_Custom_PropDepthTextureMode(ScriptingObjectPtr self, int32_t value);
-// Null without a physics module, for distances below float epsilon and for directions of length 1e-5 or
-// less. The layer mask argument is not consulted: see CameraRaycastMask. A hit gives the game object of
-// the hit collider's rigid body, or of the collider without one.
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
-                                                           int32_t layerMask, int32_t queryTriggerInteraction);
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,
-                                                             int32_t layerMask);
 // The layers a camera's ray tests hit: those it culls and sends events for, never layer 2.
-int32_t CameraRaycastMask(const Camera& camera);
+inline int32_t CameraRaycastMask(const Camera& camera) {
+  return static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2));
+}
+
+// The ray of a camera's pick, made unit length; false for distances below float epsilon and for
+// directions of length 1e-5 or less. The physics areas run the picks.
+inline bool CameraPickRay(const Ray& ray, float distance, Ray& out) {
+  if (distance < 1.1920929e-7f) return false;
+  const float length = Magnitude(ray.m_Direction);
+  if (!(length > 1e-5f)) return false;
+  out = Ray(ray.m_Origin, ray.m_Direction / length);
+  return true;
+}
 
 void ComputeBuffer_CUSTOM_InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type);
 // Frees the native buffer and clears the handle field, so that a second release does nothing.

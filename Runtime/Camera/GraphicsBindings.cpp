@@ -20,7 +20,6 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
-#include "Runtime/IMGUI/GUIDrawing.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -259,15 +258,6 @@ void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh
 
 void Graphics_CUSTOM_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination) {
   BlitTexture(ScriptingObjectToNativeOrNull<Texture>(source), ScriptingObjectToNativeOrNull<RenderTexture>(destination));
-}
-
-void Graphics_CUSTOM_DrawTexture(const ScriptingDrawTextureArguments* arguments) {
-  const ScriptingDrawTextureArguments& a = *arguments;
-  const Rectf screen(a.screenRect[0], a.screenRect[1], a.screenRect[2], a.screenRect[3]);
-  const Rectf source(a.sourceRect[0], a.sourceRect[1], a.sourceRect[2], a.sourceRect[3]);
-  DrawGUITexture(screen, ScriptingObjectToNativeOrNull<Texture>(a.texture), source, a.leftBorder, a.rightBorder,
-                 a.topBorder, a.bottomBorder, ColorRGBA32(a.color[0], a.color[1], a.color[2], a.color[3]),
-                 ScriptingObjectToNativeOrNull<Material>(a.material));
 }
 
 void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,

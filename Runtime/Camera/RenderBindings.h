@@ -81,17 +81,6 @@ void Material_CUSTOM_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr 
 void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix,
                                                          int32_t subsetIndex);
 void Graphics_CUSTOM_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination);
-// The managed record of one GUI texture quad, laid out as the engine assembly lays it out.
-struct ScriptingDrawTextureArguments {
-  float screenRect[4];
-  ScriptingObjectPtr texture;
-  float sourceRect[4];
-  int32_t leftBorder, rightBorder, topBorder, bottomBorder;
-  uint8_t color[4];
-  ScriptingObjectPtr material;
-};
-// The GUI's textured quad; a null or destroyed texture logs "DrawGUITexture: texture is null".
-void Graphics_CUSTOM_DrawTexture(const ScriptingDrawTextureArguments* arguments);
 void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,
                                            ScriptingObjectPtr material, int32_t pass, bool setTarget);
 void Graphics_CUSTOM_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr destination,

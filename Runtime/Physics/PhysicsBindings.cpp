@@ -1,13 +1,18 @@
 #include "Runtime/Physics/PhysicsBindings.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraBindings.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace {
@@ -112,6 +117,21 @@ ScriptingObjectPtr Collider_Get_Custom_PropMaterial(ScriptingObjectPtr self) {
   PhysicMaterial* instance = PhysicMaterial::GetInstantiatedMaterial(material, collider);
   if (instance != material) collider.SetMaterial(PPtr<PhysicMaterialReference>(instance->GetInstanceID()));
   return GetScriptingWrapperForObject(instance);
+}
+
+// The pick takes the camera's own mask (CameraRaycastMask), not layerMask.
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
+                                                           int32_t, int32_t queryTriggerInteraction) {
+  Camera& camera = *ScriptingObjectToNative<Camera>(self);
+  Ray normalized;
+  IRaycast* physics = GetIRaycast();
+  if (physics == nullptr || !CameraPickRay(*ray, distance, normalized)) return nullptr;
+  RaycastHit hit;
+  hit.collider = nullptr;
+  if (!physics->Raycast(normalized, static_cast<uint32_t>(CameraRaycastMask(camera)), queryTriggerInteraction, hit,
+                        distance))
+    return nullptr;
+  return GetScriptingWrapperForObject(physics->GetHitRigidbodyObject(hit));
 }
 
 namespace {

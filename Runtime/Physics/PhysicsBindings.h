@@ -9,6 +9,8 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Physics/RaycastHit.h"
 
+struct Ray;
+
 // Every hit of the ray, in the kit's order, each with its collider's wrapper; an empty array, never null,
 // for no hit or a direction of length 1e-5 or less.
 ScriptingArrayPtr Physics_CUSTOM_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction,
@@ -38,3 +40,10 @@ void Collider_Set_Custom_PropEnabled(ScriptingObjectPtr self, bool value);
 ScriptingObjectPtr Collider_Get_Custom_PropAttachedRigidbody(ScriptingObjectPtr self);
 // The collider's own instance of its material (made on first read), as its wrapper.
 ScriptingObjectPtr Collider_Get_Custom_PropMaterial(ScriptingObjectPtr self);
+
+// The camera's pick behind mouse events on colliders.
+// Null without a physics module, for distances below float epsilon and for directions of length 1e-5 or
+// less. The layer mask argument is not consulted: see CameraRaycastMask. A hit gives the game object of
+// the hit collider's rigid body, or of the collider without one.
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
+                                                           int32_t layerMask, int32_t queryTriggerInteraction);

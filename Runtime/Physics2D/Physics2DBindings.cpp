@@ -1,10 +1,14 @@
 #include "Runtime/Physics2D/Physics2DBindings.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraBindings.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DScriptingClasses.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
@@ -53,6 +57,18 @@ void Rigidbody2D_CUSTOM_INTERNAL_CALL_AddForce(ScriptingObjectPtr self, const Ve
 
 ScriptingObjectPtr Collider2D_Get_Custom_PropAttachedRigidbody(ScriptingObjectPtr self) {
   return GetScriptingWrapperForObject(ScriptingObjectToNative<Collider2D>(self)->GetAttachedRigidbody(true));
+}
+
+// The pick takes the camera's own mask (CameraRaycastMask), not layerMask.
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,
+                                                             int32_t) {
+  Camera& camera = *ScriptingObjectToNative<Camera>(self);
+  Ray normalized;
+  IPhysics2D* physics = GetIPhysics2D();
+  if (physics == nullptr || !CameraPickRay(*ray, distance, normalized)) return nullptr;
+  RaycastHit2D hit;
+  if (!physics->Raycast(normalized, CameraRaycastMask(camera), hit, distance)) return nullptr;
+  return GetScriptingWrapperForObject(physics->GetHitRigidbodyObject(hit));
 }
 
 namespace {

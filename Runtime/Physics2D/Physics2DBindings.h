@@ -35,3 +35,10 @@ void Rigidbody2D_CUSTOM_INTERNAL_CALL_AddForce(ScriptingObjectPtr self, const Ve
 
 // The Rigidbody2D of the collider's body, else the nearest one up its hierarchy, as its wrapper.
 ScriptingObjectPtr Collider2D_Get_Custom_PropAttachedRigidbody(ScriptingObjectPtr self);
+
+// The camera's pick behind mouse events on colliders.
+// Null without a 2D physics module, for distances below float epsilon and for directions of length 1e-5
+// or less. The layer mask argument is not consulted: see CameraRaycastMask. A hit gives the game object
+// of the hit collider's rigid body, or of the collider without one.
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,
+                                                             int32_t layerMask);

@@ -2,13 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Files/Web/WWWCached.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
-#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -17,9 +14,6 @@
 #include "Runtime/Textures/TextureBindings.h"
 
 namespace {
-
-constexpr int kCachedDownload = 2;
-constexpr const char* kCachedDataMessage = "WWWCached data can only be accessed using the assetBundle property!";
 
 ScriptingHandleObject* HandleOf(ScriptingObjectPtr object) { return reinterpret_cast<ScriptingHandleObject*>(object); }
 
@@ -134,18 +128,6 @@ ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url) {
 
 ScriptingObjectPtr WWW_Get_Custom_PropAssetBundle(ScriptingObjectPtr self) {
   return GetScriptingWrapperForObject(GetAssetBundleFromWWW(*Request(self)));
-}
-
-ScriptingObjectPtr WWW_CUSTOM_GetAudioClipInternal(ScriptingObjectPtr self, bool, bool stream, bool compressed,
-                                                   int32_t audioType) {
-  IAudio* audio = GetIAudio();
-  if (audio == nullptr) return nullptr;
-  WWW* request = Request(self);
-  if (request->GetType() == kCachedDownload) {
-    ReportLogMessage(kCachedDataMessage, 0, "", 0, kLogModeError, 0, 0, nullptr);
-    return nullptr;
-  }
-  return GetScriptingWrapperForObject(audio->CreateAudioClipFromSource(*request, stream, compressed, audioType));
 }
 
 namespace {

@@ -10,6 +10,9 @@
 
 // The text every call but DestroyWWW raises on a disposed request.
 constexpr const char* kWWWDisposedMessage = "WWW class has already been disposed.";
+// The request type of a cached download, and the error its data but the bundle logs.
+constexpr int kCachedDownload = 2;
+constexpr const char* kCachedDataMessage = "WWWCached data can only be accessed using the assetBundle property!";
 
 void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
                         ScriptingArrayPtr headers);
@@ -32,7 +35,3 @@ void WWW_CUSTOM_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr
 ScriptingStringPtr WWW_CUSTOM_GetURL(ScriptingStringPtr url);
 // Null until the download has ended; a cached download's bundle, else the bundle its bytes hold.
 ScriptingObjectPtr WWW_Get_Custom_PropAssetBundle(ScriptingObjectPtr self);
-// A new clip fed by the download (the 3D flag is not passed on); null without an audio module, and null
-// with the cached-data error for a cached download.
-ScriptingObjectPtr WWW_CUSTOM_GetAudioClipInternal(ScriptingObjectPtr self, bool threeD, bool stream, bool compressed,
-                                                   int32_t audioType);

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/TextureFormats/Image.h"
 #include "Runtime/GfxDevice/TextureFormats/TextureFormat.h"
+#include "Runtime/IMGUI/DrawTextureBindings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
