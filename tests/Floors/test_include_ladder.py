@@ -16,6 +16,13 @@ fails on:
   - an include of a file on no floor outside Runtime/, and one that names no file at all.
 An include of a Runtime/ file that stands on no floor is not judged: that file is reported itself.
 
+The same includes are then read with every top-level folder as one unit (each folder directly under Runtime/
+and Platform/, Classes/ and the managed runtime), and the check fails on:
+  - a folder directly under Runtime/ that no row of the table names, and a folder of the table standing on
+    another floor than the top-level folder that holds it;
+  - an include from one top-level folder of Runtime/ into one of a higher row;
+  - every loop of the graph of top-level folders (a cycle of includes between them, printed as a path).
+
 The failure lists every fault, then the climbing includes counted by folders. Run as a script
 (`python3 test_include_ladder.py --faults [tree]`) it prints the same.
 """
@@ -180,10 +187,128 @@ def violations(root, climbs=None):
     return faults
 
 
+TOP_LEVEL_AREAS = ("Runtime/", "Platform/")
+TOP_LEVEL_UNITS = ("Classes/", "Libraries/libtravik/")
+
+
+def top_level(path):
+    """The top-level folder that holds the path, as a unit of the folder graph, or None."""
+    for unit in TOP_LEVEL_UNITS:
+        if path.startswith(unit):
+            return unit
+    for area in TOP_LEVEL_AREAS:
+        if path.startswith(area) and "/" in path[len(area):]:
+            return area + path[len(area):].split("/", 1)[0] + "/"
+    return None
+
+
+def loops(graph):
+    """Every strongly connected set of more than one unit of {unit: {units it includes}}, each as a closed
+    path through its units in the order of the graph's sorted names (Tarjan's algorithm)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(unit):
+        index[unit] = low[unit] = len(index)
+        stack.append(unit)
+        on_stack.add(unit)
+        for target in sorted(graph.get(unit, ())):
+            if target not in index:
+                visit(target)
+                low[unit] = min(low[unit], low[target])
+            elif target in on_stack:
+                low[unit] = min(low[unit], index[target])
+        if low[unit] == index[unit]:
+            component = set()
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                component.add(member)
+                if member == unit:
+                    break
+            if len(component) > 1:
+                found.append(component)
+
+    for unit in sorted(graph):
+        if unit not in index:
+            visit(unit)
+    paths = []
+    for component in found:
+        # A closed walk from the least unit that passes every unit of the loop: each step the shortest way
+        # to the nearest unit not yet passed, then the shortest way back.
+        start = min(component)
+        walk, passed = [start], {start}
+        while passed != component:
+            ways = [shortest(graph, component, walk[-1], unit) for unit in sorted(component - passed)]
+            way = min(ways, key=len)
+            walk += way[1:]
+            passed.update(way)
+        walk += shortest(graph, component, walk[-1], start)[1:]
+        paths.append(walk)
+    return sorted(paths)
+
+
+def shortest(graph, component, source, target):
+    """The shortest path of includes within the component from source to another unit of it, both ends
+    included (breadth first, by name among equals)."""
+    previous, frontier = {source: None}, [source]
+    while target not in previous:
+        step = []
+        for unit in frontier:
+            for following in sorted(graph.get(unit, ())):
+                if following in component and following not in previous:
+                    previous[following] = unit
+                    step.append(following)
+        frontier = step
+    path = [target]
+    while previous[path[-1]] is not None:
+        path.append(previous[path[-1]])
+    return path[::-1]
+
+
+def folder_violations(root):
+    """What breaks the floors when every top-level folder is one unit, one text a fault; empty when they
+    hold."""
+    root = os.path.abspath(root)
+    floors, folders, _, faults = read_tables(root)
+    if faults:
+        return faults
+    engine = os.path.join(root, ENGINE)
+    row = {}
+    for name in sorted(os.listdir(engine)):
+        if not os.path.isdir(os.path.join(engine, name)):
+            continue
+        unit = ENGINE + name + "/"
+        if unit not in folders:
+            faults.append("%s is a folder of Runtime/ that no row of the floors table names" % unit)
+        else:
+            row[unit] = folders[unit]
+    for folder, floor in sorted(folders.items()):
+        unit = top_level(folder)
+        if unit in row and unit != folder and row[unit] != floor:
+            faults.append("%s (%s) stands on another floor than %s (%s)"
+                          % (folder, floors[floor], unit, floors[row[unit]]))
+    graph = collections.defaultdict(set)
+    climbs = collections.Counter()
+    for relative, _, _, _, target in edges(root):
+        source_unit, target_unit = top_level(relative), top_level(target) if target else None
+        if source_unit is None or target_unit is None or source_unit == target_unit:
+            continue
+        graph[source_unit].add(target_unit)
+        if source_unit in row and target_unit in row and row[target_unit] > row[source_unit]:
+            climbs[(source_unit, target_unit)] += 1
+    for (source_unit, target_unit), count in sorted(climbs.items()):
+        faults.append("%s (%s) includes %s (%s), a higher row: %d include%s"
+                      % (source_unit, floors[row[source_unit]], target_unit, floors[row[target_unit]], count,
+                         "" if count == 1 else "s"))
+    for walk in loops(graph):
+        faults.append("the top-level folders include each other in a loop: %s" % " -> ".join(walk))
+    return faults
+
+
 def report(root):
     """The faults, one a line, then the climbs counted by folders, most first: what a reader fixes."""
     climbs = collections.Counter()
-    lines = violations(root, climbs)
+    lines = violations(root, climbs) + folder_violations(root)
     if climbs:
         lines += ["", "climbing includes by folders:"]
         lines += ["%4d %s -> %s" % (count, source, target) for (source, target), count in climbs.most_common()]
@@ -220,6 +345,10 @@ TABLES = """# Runtime
 class FloorsIncludeLadderTest(unittest.TestCase):
     def test_no_include_climbs_the_floors(self):
         self.assertEqual(violations(ROOT), [], "the engine's files and includes against the floors of %s:\n  %s"
+                         % (TABLE_FILE, report(ROOT)))
+
+    def test_no_top_level_folder_includes_a_higher_row_or_loops(self):
+        self.assertEqual(folder_violations(ROOT), [], "the top-level folders' includes against the rows of %s:\n  %s"
                          % (TABLE_FILE, report(ROOT)))
 
 
@@ -294,6 +423,54 @@ class FloorsScanTest(unittest.TestCase):
             self.assertEqual(climbs, {("Runtime/Core/", "Runtime/Core/Bindings/"): 1,
                                       ("Runtime/Core/Bindings/", "Runtime/Top/"): 1,
                                       ("Runtime/Low/", "Runtime/High/"): 1, ("Runtime/Low/", "Runtime/Core/"): 1})
+
+    def test_top_level_faults_of_a_small_tree(self):
+        # Every top-level folder as one unit: a sub-folder on a floor of its own, a folder no row names, an
+        # include of a higher row (counted once per pair), and loops within one row and outside Runtime/.
+        tables = """## Floors
+
+| floor | folders |
+|---|---|
+| low | `Runtime/Low/` |
+| core | `Runtime/Core/`, `Runtime/Peer/` |
+| high | `Runtime/High/`, `Runtime/Core/Bindings/` |
+| top | `Classes/`, `Platform/Host/` |
+
+## Outside the floors
+
+| folder | the lowest floor that may include it |
+|---|---|
+"""
+        files = {
+            TABLE_FILE: tables,
+            "Runtime/Low/Low.h": "#pragma once\n",
+            "Runtime/Core/Core.h": '#pragma once\n#include "Runtime/Low/Low.h"\n#include "Runtime/Peer/Peer.h"\n',
+            "Runtime/Core/Bindings/Natives.h": '#pragma once\n#include "Runtime/High/High.h"\n',
+            "Runtime/Core/Bindings/More.h": '#pragma once\n#include "Runtime/High/High.h"\n',
+            "Runtime/Peer/Peer.h": '#pragma once\n#include "Runtime/Core/Core.h"\n',
+            "Runtime/High/High.h": '#pragma once\n#include "Runtime/Core/Core.h"\n',
+            "Runtime/Stray/Stray.h": "#pragma once\n",
+            "Classes/App.h": '#pragma once\n#include "Platform/Host/Host.h"\n',
+            "Platform/Host/Host.h": '#pragma once\n#include "Classes/App.h"\n',
+        }
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, files)
+            self.assertEqual(folder_violations(root), [
+                "Runtime/Stray/ is a folder of Runtime/ that no row of the floors table names",
+                "Runtime/Core/Bindings/ (high) stands on another floor than Runtime/Core/ (core)",
+                "Runtime/Core/ (core) includes Runtime/High/ (high), a higher row: 2 includes",
+                "the top-level folders include each other in a loop: Classes/ -> Platform/Host/ -> Classes/",
+                "the top-level folders include each other in a loop: Runtime/Core/ -> Runtime/High/ -> Runtime/Core/ "
+                "-> Runtime/Peer/ -> Runtime/Core/",
+            ])
+        # A tree whose top-level folders hold their rows has no fault.
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {name: text for name, text in files.items()
+                              if not name.startswith(("Runtime/Core/Bindings/", "Runtime/Stray/", "Platform/"))
+                              and name != "Runtime/Peer/Peer.h"})
+            write_tree(root, {TABLE_FILE: tables.replace(", `Runtime/Core/Bindings/`", "").replace(", `Platform/Host/`", ""),
+                              "Classes/App.h": "#pragma once\n", "Runtime/Peer/Peer.h": "#pragma once\n"})
+            self.assertEqual(folder_violations(root), [])
 
     def test_faults_of_the_tables(self):
         cases = (
