@@ -6,7 +6,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
-#include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Camera/GraphicsDeviceEngineHooks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PendingRenderers.h"
@@ -53,22 +52,9 @@ constexpr RenamedFieldEntry kSkinnedMeshRendererRenamedFields[] = {
 
 void InitializeRendererClass() {
   Renderer::InitializeClass();
-  RendererBoundsHooks hooks = {};
-  hooks.getWorldAABB = [](Component& renderer) {
-    AABB box;
-    static_cast<Renderer&>(renderer).GetWorldAABB(box);
-    return box;
-  };
-  hooks.getLocalAABBAndMatrix = [](Component& renderer, AABB& box, Matrix4x4f& localToWorld) {
-    Renderer& r = static_cast<Renderer&>(renderer);
-    r.GetLocalAABB(box);
-    localToWorld = r.GetTransformInfo().worldMatrix;
-  };
-  SetRendererBoundsHooks(hooks);
 }
 
 void CleanupRendererClass() {
-  SetRendererBoundsHooks(RendererBoundsHooks{});
   Renderer::CleanupClass();
 }
 

@@ -1,12 +1,11 @@
 #include "Runtime/Camera/GameObjectBounds.h"
 
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
-
-RendererBoundsHooks gRendererBoundsHooks = {};
 
 bool HasExtent(const AABB& box) {
   return box.m_Extent.x != 0.0f || box.m_Extent.y != 0.0f || box.m_Extent.z != 0.0f;
@@ -14,12 +13,11 @@ bool HasExtent(const AABB& box) {
 
 }  // namespace
 
-void SetRendererBoundsHooks(const RendererBoundsHooks& hooks) { gRendererBoundsHooks = hooks; }
-
 bool CalculateWorldAABB(GameObject& gameObject, AABB& out) {
-  Component* renderer = gameObject.QueryComponentByClass(kClassIDRenderer);
-  if (renderer != nullptr && gRendererBoundsHooks.getWorldAABB != nullptr) {
-    const AABB box = gRendererBoundsHooks.getWorldAABB(*renderer);
+  Renderer* renderer = static_cast<Renderer*>(gameObject.QueryComponentByClass(kClassIDRenderer));
+  if (renderer != nullptr) {
+    AABB box;
+    renderer->GetWorldAABB(box);
     if (HasExtent(box)) {
       out = box;
       return true;
@@ -30,15 +28,14 @@ bool CalculateWorldAABB(GameObject& gameObject, AABB& out) {
 }
 
 bool CalculateLocalAABB(GameObject& gameObject, AABB& out) {
-  Component* renderer = gameObject.QueryComponentByClass(kClassIDRenderer);
+  Renderer* renderer = static_cast<Renderer*>(gameObject.QueryComponentByClass(kClassIDRenderer));
   Transform* transform = gameObject.GetTransform();
-  if (renderer != nullptr && transform != nullptr && gRendererBoundsHooks.getLocalAABBAndMatrix != nullptr) {
+  if (renderer != nullptr && transform != nullptr) {
     AABB localBox;
-    Matrix4x4f rendererToWorld;
-    gRendererBoundsHooks.getLocalAABBAndMatrix(*renderer, localBox, rendererToWorld);
+    renderer->GetLocalAABB(localBox);
     if (HasExtent(localBox)) {
       Matrix4x4f rendererToLocal = transform->GetWorldToLocalMatrix();
-      rendererToLocal.MultiplyInPlace(rendererToWorld);
+      rendererToLocal.MultiplyInPlace(renderer->GetTransformInfo().worldMatrix);
       TransformAABB(localBox, rendererToLocal, out);
       return true;
     }

@@ -181,17 +181,9 @@ TEST_F(RendererTest, CustomPropertiesAreCopiedBeforeASharedSheetIsWritten) {
 TEST_F(RendererTest, GameObjectBoundsComeFromTheRenderer) {
   TestRenderer& r = world.MakeRenderer("r", Vector3f(2, 0, 0));
   r.SetLocalBox(AABB(Vector3f(0, 1, 0), Vector3f(1, 2, 3)));
-  RendererBoundsHooks hooks = {};
-  hooks.getWorldAABB = [](Component& c) {
-    AABB box;
-    static_cast<Renderer&>(c).GetWorldAABB(box);
-    return box;
-  };
-  SetRendererBoundsHooks(hooks);
   AABB out;
   EXPECT_TRUE(CalculateWorldAABB(r.GetGameObject(), out));
   EXPECT_EQ(out, AABB(Vector3f(2, 1, 0), Vector3f(1, 2, 3)));
-  SetRendererBoundsHooks(RendererBoundsHooks{});
 }
 
 TEST_F(RendererTest, MovingARegisteredRendererListsItOnceForABoundsRefresh) {
