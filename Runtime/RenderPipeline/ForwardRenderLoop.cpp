@@ -191,10 +191,13 @@ bool IsForwardPassUsable(uint32_t enabledOptions, uint32_t requiredOptions, int3
   }
 }
 
-void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int32_t renderingPath, bool opaque,
-                           bool leftovers, bool clear, int32_t renderFlags, ShaderPassContext& state) {
-  (void)renderFlags;
-  GfxDevice& device = GetGfxDevice();
+namespace {
+
+// The pass list: every usable pass of each item's subshader, in subshader order, with each item's lights (one
+// block per item in lightData, at the item's offset). A subshader the loop chooses is written into the item.
+void CollectForwardPasses(CameraDrawContext& context, DrawItemList& items, int32_t renderingPath,
+                          dynamic_array<uint8_t>& lightData, dynamic_array<size_t>& lightOffsets,
+                          dynamic_array<ForwardPassItem>& passes) {
   const QualitySettings* quality = GetQualitySettingsPtr();
   const uint32_t enabledOptions = GetSoftVegetation();
   // No device of this platform reports RGBM lightmaps, nor turns default opaque distance sorting off.
@@ -204,7 +207,6 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   const int32_t pixelLightLimit =
       passVertexLit ? 0 : (quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().pixelLightCount : 4);
 
-  // Every item's lights: one block per item in one buffer.
   CameraCullingResult* results = context.cullingResult;
   static const CulledLightSet kNoLights;
   const CulledLightSet& activeLights = results != nullptr ? results->activeLights : kNoLights;
@@ -214,13 +216,8 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
   const bool probeCells = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra();
   const bool probesExist = lightmapSettings != nullptr && lightmapSettings->HasLightProbes();
-  dynamic_array<uint8_t> lightData(kMemTempJobAlloc);
   lightData.reserve(items.size() * 160);
-  dynamic_array<size_t> lightOffsets(kMemTempJobAlloc);
   lightOffsets.resize_initialized(items.size(), 0);
-
-  // The pass list: every usable pass of each item's subshader, in subshader order.
-  dynamic_array<ForwardPassItem> passes(kMemTempJobAlloc);
   passes.reserve(items.size());
   for (size_t n = 0; n < items.size(); ++n) {
     DrawItem& item = items[n];
@@ -290,20 +287,104 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     }
   }
 
-  const ForwardSortInput sortInput{items.data(), true};
-  JobFence sorted = opaque ? ParallelSort<ForwardPassItem, &CompareForwardOpaque>(passes.data(), passes.size(), &sortInput)
-                           : ParallelSort<ForwardPassItem, &CompareForwardTransparent>(passes.data(), passes.size(),
-                                                                                        &sortInput);
+}
 
-  // Drawing.
-  const RenderLoopHooks& hooks = GetRenderLoopHooks();
+// The pass list in its draw order, sorted on the job workers; the fence is armed while they sort, and the
+// sort reads sortInput until it is synced.
+JobFence SortForwardPasses(dynamic_array<ForwardPassItem>& passes, const ForwardSortInput& sortInput, bool opaque) {
+  return opaque ? ParallelSort<ForwardPassItem, &CompareForwardOpaque>(passes.data(), passes.size(), &sortInput)
+                : ParallelSort<ForwardPassItem, &CompareForwardTransparent>(passes.data(), passes.size(), &sortInput);
+}
+
+// Before the first draw: the shadow maps of the pass's shadowed lights, then the scissor they leave (the
+// additional lights' draws restore it), the view, the camera's clear when asked, and the command buffers at
+// the event before the pass.
+void BeginForwardDraw(GfxDevice& device, CameraDrawContext& context, const RenderLoopHooks& hooks, bool opaque,
+                      bool clear, ShaderPassContext& state, bool& scissorWasOn, RectInt& scissor) {
   if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque, state);
-  const bool scissorWasOn = device.IsScissorEnabled();
-  const RectInt scissor = device.GetScissorRect();
+  scissorWasOn = device.IsScissorEnabled();
+  scissor = device.GetScissorRect();
   device.SetViewMatrix(context.worldToCamera);
   if (clear) context.camera->Clear(false);
   if (hooks.executeCommandBuffers != nullptr)
     hooks.executeCommandBuffers(*context.camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+}
+
+// A forward-add pass: one scissored draw per additional pixel light, never batched, each with the light's
+// shadows; the scissor the pass found is restored after each scissored draw.
+void DrawForwardAddLights(GfxDevice& device, CameraDrawContext& context, const RenderLoopHooks& hooks,
+                          const ForwardPassItem& entry, const DrawItem& item, const ObjectLightSet& block, bool receives,
+                          bool scissorWasOn, const RectInt& scissor, DrawCallBatcher& batcher, ShaderPassContext& state) {
+  BaseRenderer& renderer = *item.node->renderer;
+  const int passIndex = static_cast<int>(entry.flags & kForwardPassIndexMask);
+  for (int32_t j = 0; j < block.pixelLightCount; ++j) {
+    const CulledLight& light = *block.Lights()[j];
+    SetupForwardAddLight(device, light, state, j == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f);
+    const bool scissored = light.type != kLightDirectional;
+    if (scissored) SetLightScissorRect(device, light.screenRect, context.viewport, false);
+    if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, &light, receives, state);
+    const ChannelAssigns* pass = item.material->SetPassDirect(entry.pass, state, item.shader, passIndex);
+    if (pass != nullptr) batcher.RenderNow(renderer, item.node->transform, item.submeshIndex, pass);
+    if (scissored) {
+      if (scissorWasOn)
+        device.SetScissorRect(scissor);
+      else
+        device.DisableScissor();
+    }
+  }
+  if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, nullptr, false, state);
+}
+
+// The lights of a base, vertex-lit or other pass (a base pass alone samples its main light's shadows), the
+// object's lightmaps, then the pass applied: its channels, or null when it draws nothing.
+const ChannelAssigns* ApplyForwardPassLights(GfxDevice& device, CameraDrawContext& context, const RenderLoopHooks& hooks,
+                                             const ForwardPassItem& entry, const DrawItem& item, int32_t lightMode,
+                                             const ObjectLightSet& block, bool receives, ShaderPassContext& state) {
+  BaseRenderer& renderer = *item.node->renderer;
+  SetupNoLights(device, state);
+  // Only a base pass samples its main light's shadows.
+  if (hooks.applyLightShadows != nullptr && lightMode != Shadeform::kPassLightModeForwardBase)
+    hooks.applyLightShadows(context, nullptr, false, state);
+  switch (lightMode) {
+    case Shadeform::kPassLightModeForwardBase:
+      SetupForwardBaseLights(device, block, state);
+      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+      if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, block.mainLight, receives, state);
+      break;
+    case Shadeform::kPassLightModeVertex:
+    case Shadeform::kPassLightModeVertexLM:
+    case Shadeform::kPassLightModeVertexLMRGBM:
+      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+      SetupVertexLitLights(device, block.vertexLightCount, block.Lights() + block.pixelLightCount, state);
+      break;
+    default:
+      SetupVertexLightsFromData(device, 0, nullptr, state);
+      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+      break;
+  }
+  return item.material->SetPassDirect(entry.pass, state, item.shader,
+                                      static_cast<int>(entry.flags & kForwardPassIndexMask));
+}
+
+}  // namespace
+
+void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int32_t renderingPath, bool opaque,
+                           bool leftovers, bool clear, int32_t renderFlags, ShaderPassContext& state) {
+  (void)renderFlags;
+  GfxDevice& device = GetGfxDevice();
+  CameraCullingResult* results = context.cullingResult;
+  dynamic_array<uint8_t> lightData(kMemTempJobAlloc);
+  dynamic_array<size_t> lightOffsets(kMemTempJobAlloc);
+  dynamic_array<ForwardPassItem> passes(kMemTempJobAlloc);
+  CollectForwardPasses(context, items, renderingPath, lightData, lightOffsets, passes);
+  const ForwardSortInput sortInput{items.data(), true};
+  JobFence sorted = SortForwardPasses(passes, sortInput, opaque);
+
+  // Drawing.
+  const RenderLoopHooks& hooks = GetRenderLoopHooks();
+  bool scissorWasOn = false;
+  RectInt scissor;
+  BeginForwardDraw(device, context, hooks, opaque, clear, state, scissorWasOn, scissor);
   if (IsFenceArmed(sorted)) SyncFence(sorted);
 
   DrawCallBatcher batcher(&context);
@@ -377,54 +458,13 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     if (hooks.applyReflectionProbes != nullptr && hooks.applyReflectionProbes(renderer, state, batcher, probeBinding))
       apply = true;
     if (lightMode == Shadeform::kPassLightModeForwardAdd) {
-      // One scissored draw per additional pixel light; never batched.
-      const int passIndex = static_cast<int>(entry.flags & kForwardPassIndexMask);
-      for (int32_t j = 0; j < block.pixelLightCount; ++j) {
-        const CulledLight& light = *block.Lights()[j];
-        SetupForwardAddLight(device, light, state, j == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f);
-        const bool scissored = light.type != kLightDirectional;
-        if (scissored) SetLightScissorRect(device, light.screenRect, context.viewport, false);
-        if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, &light, receives, state);
-        const ChannelAssigns* pass = item.material->SetPassDirect(entry.pass, state, item.shader, passIndex);
-        if (pass != nullptr) batcher.RenderNow(renderer, item.node->transform, item.submeshIndex, pass);
-        if (scissored) {
-          if (scissorWasOn)
-            device.SetScissorRect(scissor);
-          else
-            device.DisableScissor();
-        }
-      }
-      if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, nullptr, false, state);
+      DrawForwardAddLights(device, context, hooks, entry, item, block, receives, scissorWasOn, scissor, batcher, state);
       // The next pass sets its own state.
       havePrevious = false;
       applied = nullptr;
       continue;
     }
-    if (apply) {
-      SetupNoLights(device, state);
-      // Only a base pass samples its main light's shadows.
-      if (hooks.applyLightShadows != nullptr && lightMode != Shadeform::kPassLightModeForwardBase)
-        hooks.applyLightShadows(context, nullptr, false, state);
-      switch (lightMode) {
-        case Shadeform::kPassLightModeForwardBase:
-          SetupForwardBaseLights(device, block, state);
-          if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
-          if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, block.mainLight, receives, state);
-          break;
-        case Shadeform::kPassLightModeVertex:
-        case Shadeform::kPassLightModeVertexLM:
-        case Shadeform::kPassLightModeVertexLMRGBM:
-          if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
-          SetupVertexLitLights(device, block.vertexLightCount, block.Lights() + block.pixelLightCount, state);
-          break;
-        default:
-          SetupVertexLightsFromData(device, 0, nullptr, state);
-          if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
-          break;
-      }
-      applied = item.material->SetPassDirect(entry.pass, state, item.shader,
-                                             static_cast<int>(entry.flags & kForwardPassIndexMask));
-    }
+    if (apply) applied = ApplyForwardPassLights(device, context, hooks, entry, item, lightMode, block, receives, state);
     if (applied != nullptr) {
       const uint32_t passFlags = item.shader->GetRuntimeShader()->disableBatching == 0 ? static_cast<uint32_t>(kPassAllowsBatching) : 0u;
       batcher.Add(renderer, item.node->transform, item.submeshIndex, applied, passFlags);
