@@ -92,7 +92,7 @@ struct TypelessBlock {
 class SeedRenderer : public Renderer {
  public:
   SeedRenderer(MemLabel label, CreationMode mode) : Renderer(kRendererMesh, label, mode) {}
-  void Render(int32_t, void*) override {}
+  void Render(int32_t, const ChannelAssigns*) override {}
 };
 
 // Append only: the first byte of every committed seed is one of these values.

@@ -39,16 +39,20 @@ constexpr uint32_t PackSortKey(int16_t sortingLayer, int16_t sortingOrder) {
          static_cast<uint16_t>(sortingOrder + 32768);
 }
 
+class ChannelAssigns;
+
 class BaseRenderer {
  public:
   explicit BaseRenderer(RendererType type);
   virtual ~BaseRenderer();
 
-  virtual void Render(int32_t subsetIndex, void* passData) = 0;
+  // Draws the subset with the vertex channels of the applied pass; nothing without a pass.
+  virtual void Render(int32_t subsetIndex, const ChannelAssigns* pass) = 0;
   virtual bool GetRenderNodeFlag() const { return false; }
-  virtual void RenderMultiple(void* instances, void* passData) {
+  // Draws the batch's instances (a BatchInstanceList) with one pass's channels.
+  virtual void RenderMultiple(void* instances, const ChannelAssigns* pass) {
     (void)instances;
-    (void)passData;
+    (void)pass;
   }
   virtual void BecameVisible() { m_IsVisibleInScene = true; }
   virtual void BecameInvisible() { m_IsVisibleInScene = false; }

@@ -119,10 +119,10 @@ void CanvasBatchIntermediateRenderer::AddBatch(const DrawBuffersRange& range, co
   m_Batches.push_back(CanvasBatch{range, copy});
 }
 
-void CanvasBatchIntermediateRenderer::Render(int32_t subsetIndex, void* passData) {
+void CanvasBatchIntermediateRenderer::Render(int32_t subsetIndex, const ChannelAssigns* pass) {
   (void)subsetIndex;
-  if (passData == nullptr) return;
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  if (pass == nullptr) return;
+  const ChannelAssigns& channels = *pass;
   GfxDevice& device = GetGfxDevice();
   const VertexStream stream = {m_VertexBuffer, m_VertexStride};
   for (const CanvasBatch& batch : m_Batches) {

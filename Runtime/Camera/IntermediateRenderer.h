@@ -66,7 +66,7 @@ class CanvasBatchIntermediateRenderer : public IntermediateRenderer {
   CanvasBatchIntermediateRenderer();
   ~CanvasBatchIntermediateRenderer() override;
 
-  void Render(int32_t subsetIndex, void* passData) override;
+  void Render(int32_t subsetIndex, const ChannelAssigns* pass) override;
   int32_t GetCanvasBatchKey() const override { return m_SortKey; }
   void OnAssetDeleted() override;
   void DestroyInPool() override;

@@ -148,15 +148,15 @@ void MeshRenderer::UpdateLocalAABB() {
                Vector3f((maximum.x - minimum.x) / 2, (maximum.y - minimum.y) / 2, (maximum.z - minimum.z) / 2));
 }
 
-void MeshRenderer::Render(int32_t subsetIndex, void* passData) {
-  if (m_CachedMesh == nullptr || passData == nullptr) return;
+void MeshRenderer::Render(int32_t subsetIndex, const ChannelAssigns* pass) {
+  if (m_CachedMesh == nullptr || pass == nullptr) return;
   if (const ShaderPropertySheet* properties = GetCustomProperties()) GetGfxDevice().SetShaderProperties(*properties);
-  DrawMeshRaw(*static_cast<const ChannelAssigns*>(passData), *m_CachedMesh, subsetIndex, GetAdditionalVertexStreams());
+  DrawMeshRaw(*pass, *m_CachedMesh, subsetIndex, GetAdditionalVertexStreams());
 }
 
-void MeshRenderer::RenderMultiple(void* instances, void* passData) {
-  if (instances == nullptr || passData == nullptr) return;
-  RenderMeshRendererBatch(*static_cast<const BatchInstanceList*>(instances), *static_cast<const ChannelAssigns*>(passData),
+void MeshRenderer::RenderMultiple(void* instances, const ChannelAssigns* pass) {
+  if (instances == nullptr || pass == nullptr) return;
+  RenderMeshRendererBatch(*static_cast<const BatchInstanceList*>(instances), *pass,
                           false);
 }
 

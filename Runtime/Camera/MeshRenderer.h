@@ -64,7 +64,7 @@ class MeshRenderer : public Renderer {
   void ForgetCachedMesh() { m_CachedMesh = nullptr; }
 
   // The BaseRenderer operations; pass data is the pass's ChannelAssigns.
-  void Render(int32_t subsetIndex, void* passData) override;
+  void Render(int32_t subsetIndex, const ChannelAssigns* pass) override;
   int32_t GetStaticBatchKey() const override { return GetStaticBatchMeshID(); }
   int32_t GetMeshKey() const override;
   int32_t GetStaticBatchMeshID() const;
@@ -72,7 +72,7 @@ class MeshRenderer : public Renderer {
   // their records' draw-several callback) together.
   bool GetRenderNodeFlag() const override { return true; }
   // instances: a BatchInstanceList of mesh renderers.
-  void RenderMultiple(void* instances, void* passData) override;
+  void RenderMultiple(void* instances, const ChannelAssigns* pass) override;
   void UpdateLocalAABB() override;
   // Uploads pending mesh changes, then flattens the renderer with a MeshRenderNodeData of its meshes and
   // the mesh draw callbacks; -1 without a mesh.

@@ -656,14 +656,14 @@ int32_t SkinnedMeshRenderer::GetMeshKey() const {
   return m_CachedMesh != nullptr ? static_cast<int32_t>(m_CachedMesh->GetHandle()) : 0;
 }
 
-void SkinnedMeshRenderer::Render(int32_t subsetIndex, void* passData) {
+void SkinnedMeshRenderer::Render(int32_t subsetIndex, const ChannelAssigns* pass) {
   Mesh* mesh = m_CachedMesh;
-  if (mesh == nullptr || passData == nullptr) return;
+  if (mesh == nullptr || pass == nullptr) return;
   if (!DrawsClothResult(*this) && (m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return;
   GfxDevice& device = GetGfxDevice();
   if (const ShaderPropertySheet* properties = GetCustomProperties()) device.SetShaderProperties(*properties);
   EndSkinGeometryJob();
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  const ChannelAssigns& channels = *pass;
   MeshBuffers buffers;
   if (!mesh->GetMeshBuffers(buffers, channels.GetSourceMap(), nullptr, false) || buffers.streamCount == 0) return;
   buffers.streams[0].buffer = m_SkinnedVertexBuffer;

@@ -125,7 +125,7 @@ class SkinnedMeshRenderer : public Renderer {
   void UpdateSceneRegistration() override;
 
   // The BaseRenderer operations; pass data is the applied pass's ChannelAssigns.
-  void Render(int32_t subsetIndex, void* passData) override;
+  void Render(int32_t subsetIndex, const ChannelAssigns* pass) override;
   void UpdateTransformInfo() override;
   int32_t AppendDrawRecord(RendererDrawQueue& queue, int32_t list, int32_t index, int32_t tagKey) override;
   int32_t GetMeshKey() const override;

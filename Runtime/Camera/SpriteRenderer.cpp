@@ -505,7 +505,7 @@ void SpriteRenderer::UpdateTransformInfo() {
   TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
 }
 
-void SpriteRenderer::Render(int32_t subsetIndex, void* passData) {
+void SpriteRenderer::Render(int32_t subsetIndex, const ChannelAssigns* pass) {
   if (subsetIndex >= 1) {
     GameObject* gameObject = GetGameObjectPtr();
     ORVEX_LOG_WARNING_OBJECT(FormatString("%s has more than 1 material attached to its SpriteRenderer. Use Debug "
@@ -515,8 +515,8 @@ void SpriteRenderer::Render(int32_t subsetIndex, void* passData) {
                              GetInstanceID());
     return;
   }
-  if (passData == nullptr) return;
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  if (pass == nullptr) return;
+  const ChannelAssigns& channels = *pass;
   MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
   if (formats == nullptr) return;
   SharedSpriteRenderData* data = AcquireSpriteRenderData();
@@ -543,10 +543,10 @@ void SpriteRenderer::Render(int32_t subsetIndex, void* passData) {
   ThreadSharedObject::Release(data, kMemSprites);
 }
 
-void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
-  if (instances == nullptr || passData == nullptr) return;
+void SpriteRenderer::RenderMultiple(void* instances, const ChannelAssigns* pass) {
+  if (instances == nullptr || pass == nullptr) return;
   const BatchInstanceList& list = *static_cast<const BatchInstanceList*>(instances);
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  const ChannelAssigns& channels = *pass;
   MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
   if (list.count <= 0 || list.instances == nullptr || formats == nullptr || !gClassReady) return;
   GfxDevice& device = GetGfxDevice();

@@ -61,10 +61,10 @@ class SpriteRenderer : public Renderer {
   SharedSpriteRenderData* AcquireSpriteRenderData() const;
 
   // The BaseRenderer operations; pass data is the applied pass's ChannelAssigns.
-  void Render(int32_t subsetIndex, void* passData) override;
+  void Render(int32_t subsetIndex, const ChannelAssigns* pass) override;
   bool GetRenderNodeFlag() const override { return true; }
   // instances: a BatchInstanceList of sprite renderers.
-  void RenderMultiple(void* instances, void* passData) override;
+  void RenderMultiple(void* instances, const ChannelAssigns* pass) override;
   void UpdateTransformInfo() override;
   void UpdateLocalAABB() override;
 

@@ -329,10 +329,10 @@ void TrailRenderer::PrepareGeometry(void* renderers, int count, Camera& camera) 
   device.GetGeometryJobHandles().Free(handle);
 }
 
-void TrailRenderer::Render(int32_t subsetIndex, void* passData) {
+void TrailRenderer::Render(int32_t subsetIndex, const ChannelAssigns* pass) {
   (void)subsetIndex;
-  if (m_PointCount < 2 || passData == nullptr) return;
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  if (m_PointCount < 2 || pass == nullptr) return;
+  const ChannelAssigns& channels = *pass;
   GfxDevice& device = GetGfxDevice();
   device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
   CameraManager* cameras = GetCameraManager();
@@ -350,10 +350,10 @@ void TrailRenderer::Render(int32_t subsetIndex, void* passData) {
   device.GetDynamicVBO().DrawChunk(m_Chunk, channels, trail_render::kVertexChannels, declaration, &range, 1);
 }
 
-void TrailRenderer::RenderMultiple(void* instances, void* passData) {
-  if (instances == nullptr || passData == nullptr) return;
+void TrailRenderer::RenderMultiple(void* instances, const ChannelAssigns* pass) {
+  if (instances == nullptr || pass == nullptr) return;
   const BatchInstanceList& list = *static_cast<const BatchInstanceList*>(instances);
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  const ChannelAssigns& channels = *pass;
   if (list.count <= 0 || list.instances == nullptr) return;
   GfxDevice& device = GetGfxDevice();
   device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);

@@ -76,9 +76,9 @@ class TrailRenderer : public Renderer {
   // The renderer's update, then the trail's: expiry, recording, bounds and autodestruction.
   void UpdateSceneRegistration() override;
   void UpdateTransformInfo() override;
-  void Render(int32_t subsetIndex, void* passData) override;
+  void Render(int32_t subsetIndex, const ChannelAssigns* pass) override;
   bool GetRenderNodeFlag() const override { return true; }
-  void RenderMultiple(void* instances, void* passData) override;
+  void RenderMultiple(void* instances, const ChannelAssigns* pass) override;
 
   void OnTransformChanged();
 

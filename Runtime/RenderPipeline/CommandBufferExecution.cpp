@@ -211,7 +211,7 @@ void RenderingCommandBuffer::Execute(RenderingCommandBuffer& buffer, ShaderPassC
           device.SetWorldMatrixAndType(transform.worldMatrix, static_cast<int>(transform.transformType));
           const ChannelAssigns* channels = material->SetPass(p, state, ActiveSubShader(*material));
           if (channels != nullptr)
-            renderer->Render(renderer->GetSubsetIndex(submesh), const_cast<ChannelAssigns*>(channels));
+            renderer->Render(renderer->GetSubsetIndex(submesh), channels);
         }
         break;
       }

@@ -51,7 +51,7 @@ void DrawCallBatcher::Add(BaseRenderer& renderer, const RendererTransformData& t
     return;
   }
   m_Device->SetWorldMatrixAndType(transform.worldMatrix, static_cast<int>(transform.transformType));
-  renderer.Render(subsetIndex, const_cast<ChannelAssigns*>(pass));
+  renderer.Render(subsetIndex, pass);
 }
 
 void DrawCallBatcher::AddNode(int32_t node, int32_t subsetIndex, const ChannelAssigns* pass, uint32_t passFlags) {
@@ -75,7 +75,7 @@ void DrawCallBatcher::DrawNode(int32_t node, int32_t subsetIndex, const ChannelA
   if (record.draw != nullptr && pass != nullptr) {
     record.draw(*m_Nodes, node, *pass, subsetIndex);
   } else if (record.renderer != nullptr) {
-    record.renderer->Render(subsetIndex, const_cast<ChannelAssigns*>(pass));
+    record.renderer->Render(subsetIndex, pass);
   }
 }
 
@@ -83,7 +83,7 @@ void DrawCallBatcher::RenderNow(BaseRenderer& renderer, const RendererTransformD
                                 const ChannelAssigns* pass) {
   if (m_Properties.GetPropertyCount() != 0) FlushProperties();
   m_Device->SetWorldMatrixAndType(transform.worldMatrix, static_cast<int>(transform.transformType));
-  renderer.Render(subsetIndex, const_cast<ChannelAssigns*>(pass));
+  renderer.Render(subsetIndex, pass);
 }
 
 void DrawCallBatcher::DrawRecordNow(int32_t node, int32_t subsetIndex, const ChannelAssigns* pass) {
@@ -101,7 +101,7 @@ void DrawCallBatcher::Flush() {
   if (count == 1) {
     m_Device->SetWorldMatrixAndType(first.worldMatrix, first.transformType);
     if (first.node == -1 || m_Nodes == nullptr)
-      first.renderer->Render(first.subsetIndex, const_cast<ChannelAssigns*>(m_CurrentPass));
+      first.renderer->Render(first.subsetIndex, m_CurrentPass);
     else
       DrawNode(first.node, first.subsetIndex, m_CurrentPass);
   } else {
@@ -113,7 +113,7 @@ void DrawCallBatcher::Flush() {
     if (record != nullptr && record->drawSeveral != nullptr && m_CurrentPass != nullptr) {
       record->drawSeveral(*m_Nodes, list, *m_CurrentPass, true);
     } else {
-      first.renderer->RenderMultiple(&list, const_cast<ChannelAssigns*>(m_CurrentPass));
+      first.renderer->RenderMultiple(&list, m_CurrentPass);
     }
   }
   m_Pending.resize_uninitialized(0);

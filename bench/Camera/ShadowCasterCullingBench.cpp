@@ -23,7 +23,7 @@ constexpr size_t kBoxes = 100000;
 class CasterBox : public BaseRenderer {
  public:
   CasterBox() : BaseRenderer(kRendererMesh) {}
-  void Render(int32_t, void*) override {}
+  void Render(int32_t, const ChannelAssigns*) override {}
   int32_t GetLayer() const override { return 0; }
   int32_t GetMaterialCount() const override { return 0; }
   int32_t GetMaterial(int32_t) const override { return 0; }

@@ -38,7 +38,7 @@ class TestRenderer : public Renderer {
   static constexpr int kStaticClassID = kClassIDMeshRenderer;
   TestRenderer(MemLabel label, CreationMode mode) : Renderer(kRendererMesh, label, mode) {}
   int GetClassID() const override { return kClassIDMeshRenderer; }
-  void Render(int32_t, void*) override {}
+  void Render(int32_t, const ChannelAssigns*) override {}
   void UpdateLocalAABB() override { m_TransformInfo.localAABB = localBox; }
   void SetLocalBox(const AABB& box) {
     localBox = box;

@@ -17,7 +17,7 @@ namespace {
 class BoxRenderer : public BaseRenderer {
  public:
   BoxRenderer() : BaseRenderer(kRendererMesh) {}
-  void Render(int32_t, void*) override {}
+  void Render(int32_t, const ChannelAssigns*) override {}
   int32_t GetLayer() const override { return 0; }
   int32_t GetMaterialCount() const override { return 0; }
   int32_t GetMaterial(int32_t) const override { return 0; }

@@ -106,7 +106,7 @@ class MeshBatchDrawTest : public ::testing::Test {
     device.expectOneRange = false;
     const BatchInstanceList list{instances.data(), static_cast<int32_t>(instances.size()),
                                  static_cast<uint8_t>(dynamicBatching ? 1 : 0)};
-    instances[0].renderer->RenderMultiple(const_cast<BatchInstanceList*>(&list), const_cast<ChannelAssigns*>(&channels));
+    instances[0].renderer->RenderMultiple(const_cast<BatchInstanceList*>(&list), &channels);
   }
   SystemMemoryDynamicVBO& Chunks() { return *device.GetSystemMemoryDynamicVBO(); }
 

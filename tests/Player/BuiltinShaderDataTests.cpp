@@ -245,7 +245,7 @@ TEST_F(BuiltinShaderDataTest, TheFirstScenesQuadDrawsWithItsUnlitShader) {
   gles.device.ClearCalls();
   const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
   ASSERT_NE(channels, nullptr);
-  renderer->Render(0, const_cast<ChannelAssigns*>(channels));
+  renderer->Render(0, channels);
   std::vector<std::string> draws;
   for (const std::string& call : gles.device.GetCalls())
     if (call.rfind("DrawBuffers(", 0) == 0) draws.push_back(call);

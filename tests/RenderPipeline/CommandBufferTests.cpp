@@ -39,7 +39,7 @@ std::vector<std::string> gLog;
 class LoggingRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t subset, void*) override { gLog.push_back(name + "#" + std::to_string(subset)); }
+  void Render(int32_t subset, const ChannelAssigns*) override { gLog.push_back(name + "#" + std::to_string(subset)); }
   std::string name;
 };
 

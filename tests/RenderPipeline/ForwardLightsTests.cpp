@@ -301,7 +301,7 @@ std::vector<DrawState> gDraws;
 class LitRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override {
+  void Render(int32_t, const ChannelAssigns*) override {
     GfxDevice& device = GetGfxDevice();
     gDraws.push_back({name, device.IsScissorEnabled(), device.GetScissorRect(),
                       device.GetBuiltinParamValues().vectors[35]});

@@ -45,7 +45,7 @@ int Count(const std::vector<std::string>& names, const std::string& name) {
 class LoggingRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t subset, void* pass) override {
+  void Render(int32_t subset, const ChannelAssigns* pass) override {
     gDrawn.push_back(name + (subset != 0 ? "#" + std::to_string(subset) : ""));
     EXPECT_NE(pass, nullptr);
   }
@@ -56,7 +56,7 @@ class LoggingRenderer : public camera_test::TestRenderer {
 class SHRecordingRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override {
+  void Render(int32_t, const ChannelAssigns*) override {
     const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     shAr = values.vectors[kBuiltinVectorSHAr];
     lightmapST = values.vectors[kBuiltinVectorLightmapST];

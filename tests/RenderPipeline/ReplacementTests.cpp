@@ -31,7 +31,7 @@ std::vector<std::string> gDrawn;
 class LoggingRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t subset, void*) override { gDrawn.push_back(name + "#" + std::to_string(subset)); }
+  void Render(int32_t subset, const ChannelAssigns*) override { gDrawn.push_back(name + "#" + std::to_string(subset)); }
   std::string name;
 };
 

@@ -178,7 +178,7 @@ std::vector<bool> gDrawnScreenSpace;
 class LitCasterRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override {
+  void Render(int32_t, const ChannelAssigns*) override {
     const ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
     gCasterDraws.push_back(name);
     gDrawnShadowed.push_back(keywords.IsEnabled(kShaderKeywordShadowsDepth) &&
@@ -195,7 +195,7 @@ std::vector<std::string> gLitDraws;
 class ReceiverRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override {
+  void Render(int32_t, const ChannelAssigns*) override {
     if (RenderTexture::GetActive(0) != nullptr) return;
     const ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
     std::string draw = name;

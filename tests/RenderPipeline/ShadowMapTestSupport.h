@@ -50,7 +50,7 @@ inline std::vector<RectInt> gCasterViewports;
 class CasterRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override {
+  void Render(int32_t, const ChannelAssigns*) override {
     gCasterDraws.push_back(name);
     gCasterViewports.push_back(GetGfxDevice().GetViewport());
   }

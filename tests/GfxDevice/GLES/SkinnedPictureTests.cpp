@@ -109,7 +109,7 @@ TEST(SkinnedPicture, ABentArmDrawsNumpysPictureAndItsBoneBoundsAreNumpysBox) {
     device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     program.Apply(device, white);
     device.SetWorldMatrix(renderer.GetTransformInfo().worldMatrix);
-    renderer.Render(0, const_cast<ChannelAssigns*>(&program.program.GetChannels()));
+    renderer.Render(0, &program.program.GetChannels());
     device.EndFrame();
     std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4);
     ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));

@@ -122,10 +122,10 @@ TEST(GLESTrailRenderer, TwoScriptedTrailsDrawNumpysPictureSinglyAndAsOneBatch) {
         instances[0].renderer = &a;
         instances[1].renderer = &b;
         BatchInstanceList list{instances, 2, 0};
-        a.RenderMultiple(&list, const_cast<ChannelAssigns*>(channels));
+        a.RenderMultiple(&list, channels);
       } else {
-        a.Render(0, const_cast<ChannelAssigns*>(channels));
-        b.Render(0, const_cast<ChannelAssigns*>(channels));
+        a.Render(0, channels);
+        b.Render(0, channels);
       }
       pixels.assign(kDeviceDisplaySize * kDeviceDisplaySize * 4, 0);
       ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
