@@ -449,6 +449,18 @@ void Fill(ParticleSystem& system) {
   system.m_Collision->collidesWith.m_Bits = 0x0F0F0F0Fu;
   system.m_UV->tilesX = 3;
 }
+void Fill(ParticleSystemRenderer& renderer) {
+  renderer.SetMaterialCount(1);
+  renderer.SetMaterial(4, 0);
+  ParticleRendererSettings& settings = renderer.Settings();
+  settings.renderMode = kParticleRenderStretched;
+  settings.sortMode = kParticleSortDistance;
+  settings.minParticleSize = 0.05f;
+  settings.lengthScale = 3.5f;
+  settings.pivot = Vector3f(0.25f, -0.5f, 1.0f);
+  renderer.SetMesh(0, 7);
+  renderer.SetMesh(3, 9);
+}
 void Fill(ShaderVariantCollection& collection) {
   collection.SetName("Warm");
   collection.shaders[PPtr<Shader>(4)] = {ShaderVariant{"FOG_LINEAR SHADOWS_SCREEN", 4}, ShaderVariant{"", 1}};
@@ -1161,6 +1173,7 @@ int main(int argc, char** argv) {
   WriteSeeds<NetworkManager>(SerializedClass::kNetworkManager, "network-manager");
   WriteSeeds<ProceduralMaterial>(SerializedClass::kProceduralMaterial, "procedural-material");
   WriteSeeds<ProceduralTexture>(SerializedClass::kProceduralTexture, "procedural-texture");
+  WriteSeeds<ParticleSystemRenderer>(SerializedClass::kParticleSystemRenderer, "particle-system-renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -41,6 +41,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Cloth.h"
@@ -165,6 +166,7 @@ enum class SerializedClass : uint8_t {
   kNetworkManager,
   kProceduralMaterial,
   kProceduralTexture,
+  kParticleSystemRenderer,
   kCount
 };
 
@@ -174,6 +176,7 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioClip>   ? kMemAudio
                               : std::is_same_v<T, AudioListener> ? kMemAudio
                               : std::is_same_v<T, ParticleSystem> ? kMemParticles
+                              : std::is_same_v<T, ParticleSystemRenderer> ? kMemParticles
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -210,6 +213,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kParticleSystem: return WithFresh<ParticleSystem>(visit);
     case SerializedClass::kNetworkView: return WithFresh<NetworkView>(visit);
     case SerializedClass::kNetworkManager: return WithFresh<NetworkManager>(visit);
+    case SerializedClass::kParticleSystemRenderer: return WithFresh<ParticleSystemRenderer>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);

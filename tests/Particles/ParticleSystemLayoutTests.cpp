@@ -12,6 +12,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Particles/ParticleTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamedWriter.h"
@@ -283,6 +284,26 @@ TEST_F(ParticleSystemBuilt, TheDescribedSystemsLoadWithTheirSettings) {
   EXPECT_EQ(spray->Initial().gravityModifier, 0.25f);
   ASSERT_NE(spray->GetGameObjectPtr(), nullptr);
   EXPECT_EQ(spray->GetRootSystem(), fountain);
+}
+
+TEST_F(ParticleSystemBuilt, TheDescribedRendererLoadsWithTheLoadersClamps) {
+  const std::string path = std::string(build_paths::kTestDataDir) + "/particlesystem.assets";
+  auto* renderer =
+      PPtr<ParticleSystemRenderer>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), 7)).Get();
+  ASSERT_NE(renderer, nullptr);
+  const ParticleRendererSettings& settings = renderer->Settings();
+  EXPECT_EQ(settings.renderMode, kParticleRenderStretched);
+  EXPECT_EQ(settings.sortMode, kParticleSortDistance);
+  EXPECT_EQ(settings.minParticleSize, 0.5f);
+  EXPECT_EQ(settings.maxParticleSize, 0.5f) << "raised to the minimum";
+  EXPECT_EQ(settings.normalDirection, 1.0f) << "clamped to 1";
+  EXPECT_EQ(settings.lengthScale, 3.0f);
+  EXPECT_EQ(settings.renderAlignment, kParticleAlignLocal);
+  EXPECT_EQ(settings.pivot, Vector3f(0.5f, -1.0f, 2.0f));
+  EXPECT_EQ(renderer->GetGameObjectPtr(), PPtr<ParticleSystem>(GetPersistentManager().InstanceIDFromPathAndLocalID(
+                                                                  path.c_str(), 3))
+                                              .Get()
+                                              ->GetGameObjectPtr());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr ListedClass kClassesWithFactories[] = {
     {108, "Light"}, {114, "MonoBehaviour"}, {115, "MonoScript"}, {116, "MonoManager"}, {117, "Texture3D"}, {128, "Font"}, {129, "PlayerSettings"}, {131, "GUITexture"}, {132, "GUIText"}, {134, "PhysicMaterial"}, {135, "SphereCollider"}, {136, "CapsuleCollider"}, {137, "SkinnedMeshRenderer"}, {141, "BuildSettings"},
     {142, "AssetBundle"}, {143, "CharacterController"}, {144, "CharacterJoint"},
     {147, "ResourceManager"}, {148, "NetworkView"}, {149, "NetworkManager"}, {150, "PreloadData"}, {157, "LightmapSettings"}, {183, "Cloth"}, {185, "ProceduralMaterial"}, {186, "ProceduralTexture"}, {196, "NavMeshSettings"},
-    {198, "ParticleSystem"}, {200, "ShaderVariantCollection"}, {212, "SpriteRenderer"},
+    {198, "ParticleSystem"}, {199, "ParticleSystemRenderer"}, {200, "ShaderVariantCollection"}, {212, "SpriteRenderer"},
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"}, {300, "RuntimeInitializeOnLoadManager"},
     {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"}, {310, "OrvexConnectSettings"},
 };
@@ -39,7 +39,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {102, "TextMesh"}, {104, "RenderSettings"}, {108, "Light"}, {114, "MonoBehaviour"}, {115, "MonoScript"}, {116, "MonoManager"}, {117, "Texture3D"}, {128, "Font"}, {129, "PlayerSettings"},
     {130, "NamedObject"}, {131, "GUITexture"}, {132, "GUIText"}, {133, "GUIElement"}, {134, "PhysicMaterial"}, {135, "SphereCollider"}, {136, "CapsuleCollider"}, {137, "SkinnedMeshRenderer"},
     {141, "BuildSettings"}, {142, "AssetBundle"}, {143, "CharacterController"}, {144, "CharacterJoint"}, {147, "ResourceManager"}, {148, "NetworkView"}, {149, "NetworkManager"}, {150, "PreloadData"},
-    {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {183, "Cloth"}, {185, "ProceduralMaterial"}, {186, "ProceduralTexture"}, {196, "NavMeshSettings"}, {198, "ParticleSystem"}, {200, "ShaderVariantCollection"}, {207, "Motion"},
+    {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {183, "Cloth"}, {185, "ProceduralMaterial"}, {186, "ProceduralTexture"}, {196, "NavMeshSettings"}, {198, "ParticleSystem"}, {199, "ParticleSystemRenderer"}, {200, "ShaderVariantCollection"}, {207, "Motion"},
     {212, "SpriteRenderer"},
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"},
     {300, "RuntimeInitializeOnLoadManager"}, {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"},

@@ -1,0 +1,291 @@
+#include "Runtime/Particles/ParticleGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Particles/ParticleArrays.h"
+
+namespace {
+
+// A 3x3 basis as three columns.
+struct Basis {
+  Vector3f x, y, z;
+  Vector3f operator*(const Vector3f& v) const { return x * v.x + y * v.y + z * v.z; }
+};
+
+Basis RotationPart(const Matrix4x4f& m) { return Basis{m.GetAxis(0), m.GetAxis(1), m.GetAxis(2)}; }
+
+Basis Product(const Basis& a, const Basis& b) { return Basis{a * b.x, a * b.y, a * b.z}; }
+
+// The world scale on the left of a basis: the y and z factors trade places on the diagonal.
+Basis ScaleRows(const Vector3f& scale, const Basis& b) {
+  auto row = [&](const Vector3f& v) { return Vector3f(v.x * scale.x, v.y * scale.z, v.z * scale.y); };
+  return Basis{row(b.x), row(b.y), row(b.z)};
+}
+
+Basis RotationX(float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  return Basis{Vector3f(1, 0, 0), Vector3f(0, c, s), Vector3f(0, -s, c)};
+}
+Basis RotationY(float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  return Basis{Vector3f(c, 0, -s), Vector3f(0, 1, 0), Vector3f(s, 0, c)};
+}
+Basis RotationZ(float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  return Basis{Vector3f(c, s, 0), Vector3f(-s, c, 0), Vector3f(0, 0, 1)};
+}
+
+Vector3f Direction(const Vector3f& v) {
+  const float length = Magnitude(v);
+  return length > 0.0f ? v / length : Vector3f(0, 0, 0);
+}
+
+struct SheetFrame {
+  float u0, u1, vBottom, vTop;
+};
+
+SheetFrame FrameOf(const ParticleGeometrySettings& settings, float frame) {
+  const uint32_t tilesX = std::max<uint32_t>(settings.tilesX, 1u);
+  const uint32_t n = frame > 0.0f ? static_cast<uint32_t>(frame) : 0u;
+  const float column = static_cast<float>(n % tilesX), row = static_cast<float>(n / tilesX);
+  SheetFrame f;
+  f.u0 = settings.invTilesX * column;
+  f.u1 = f.u0 + settings.invTilesX;
+  f.vBottom = 1.0f - settings.invTilesY - settings.invTilesY * row;
+  f.vTop = f.vBottom + settings.invTilesY;
+  return f;
+}
+
+}  // namespace
+
+namespace particle_geometry {
+
+void CompleteGeometrySettings(ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
+                              const ParticleRenderData& renderData) {
+  MultiplyMatrices3x4(settings.viewMatrix, settings.localToWorld, settings.localToCamera);
+  if (!InvertAffineMatrix(settings.viewMatrix, settings.cameraToWorld)) settings.cameraToWorld = Matrix4x4f::identity;
+  const Basis view = RotationPart(settings.viewMatrix);
+  settings.cameraVelocity = view * settings.cameraVelocity;
+
+  const uint16_t tilesX = std::max<uint16_t>(settings.tilesX, 1), tilesY = std::max<uint16_t>(settings.TilesDown(), 1);
+  settings.frameCount = static_cast<float>(tilesX) * static_cast<float>(tilesY);
+  settings.invTilesX = 1.0f / static_cast<float>(tilesX);
+  settings.invTilesY = 1.0f / static_cast<float>(tilesY);
+
+  Vector3f a(-1, 0, 0), b(0, 0, 1);
+  if (renderer.renderMode == kParticleRenderVertical) {
+    b = Vector3f(0, 1, 0);
+    const Vector3f w = settings.viewMatrix.GetAxis(2);
+    const Vector3f k(w.z, 0.0f, -w.x);
+    const float length = Magnitude(k);
+    a = length > 1e-5f ? k / length : Vector3f(0, 0, 0);
+  }
+  settings.axisA = view * a;
+  settings.axisB = view * b;
+
+  if (renderData.sheetFrames != nullptr) settings.tilesY |= ParticleGeometrySettings::kSheetFramesBit;
+
+  const float theta = renderer.normalDirection * 90.0f * 0.017453292f;
+  Vector3f m(0, 0, 1);
+  if (renderer.renderMode == kParticleRenderHorizontal || renderer.renderMode == kParticleRenderVertical) {
+    m = Cross(settings.axisA, settings.axisB);
+    const float length = Magnitude(m);
+    m = length > 1e-5f ? m / length : Vector3f(0, 0, 0);
+    m = view * m;
+  }
+  settings.normalOffset = RotationPart(settings.cameraToWorld) * (m * std::sin(theta));
+  settings.normalBend = std::cos(theta) * (renderer.renderMode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+}
+
+void GenerateParticleQuads(const ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
+                           const ParticleArrays& particles, const ParticleRenderData& renderData,
+                           ParticleQuadVertex* vertices) {
+  const size_t count = particles.Count();
+  const Basis cameraToWorld = RotationPart(settings.cameraToWorld);
+  const Basis localToCamera = RotationPart(settings.localToCamera);
+  const Basis cameraScaled = ScaleRows(settings.particleScale, cameraToWorld);
+  Basis alignment = cameraToWorld;
+  if (renderer.renderAlignment == kParticleAlignWorld) alignment = Basis{Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+  if (renderer.renderAlignment == kParticleAlignLocal) alignment = RotationPart(settings.emitterRotation);
+  const Basis aligned = ScaleRows(settings.particleScale, alignment);
+  const bool hasPivot = SqrMagnitude(renderer.pivot) > 1e-5f;
+  const Vector3f pivot = hasPivot ? renderer.pivot : Vector3f(0, 0, 0);
+  const bool sheet = settings.HasSheetFrames() && renderData.sheetFrames != nullptr;
+  const bool rotation3D = particles.Uses3DRotation();
+  static constexpr float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1};
+
+  for (size_t i = 0; i < count; ++i) {
+    const Vector3f& position = particles.position[i];
+    const Vector3f pw = settings.localToWorld.MultiplyPoint3(position);
+    const float z = settings.localToCamera.Get(2, 0) * position.x + settings.localToCamera.Get(2, 1) * position.y +
+                    settings.localToCamera.Get(2, 2) * position.z + settings.localToCamera.Get(2, 3);
+    const float s = renderData.sizes[i];
+    const float minLimit = settings.minSizeFactor * z + settings.minSizeConstant;
+    const float maxLimit = settings.maxSizeFactor * z + settings.maxSizeConstant;
+    float h = minLimit >= 0.0f ? std::max(s, minLimit) * 0.5f : 0.0f;
+    if (maxLimit >= 0.0f && maxLimit * 0.5f < h) h = maxLimit * 0.5f;
+
+    Vector3f corners[4];
+    Vector3f c0, c1;
+    switch (renderer.renderMode) {
+      case kParticleRenderStretched: {
+        const Vector3f velocity = particles.velocity[i] + particles.animatedVelocity[i];
+        const Vector3f vc = localToCamera * velocity - settings.cameraVelocity * renderer.cameraVelocityScale;
+        Vector3f pc = settings.viewMatrix.MultiplyPoint3(pw);
+        const float lengthSquared = SqrMagnitude(vc);
+        const float inv = lengthSquared <= 1e-5f ? 0.0f : 1.0f / std::sqrt(lengthSquared);
+        if (hasPivot) pc = pc + vc * (inv * s * pivot.y);
+        const float k = renderer.velocityScale + renderer.lengthScale * s * inv;
+        Vector3f pt = pc - vc * k;
+        float dx = pc.z * pt.y - pc.y * pt.z, dy = pc.x * pt.z - pc.z * pt.x;
+        const float dLength = std::sqrt(dx * dx + dy * dy);
+        if (dLength > 0.0f) {
+          dx /= dLength;
+          dy /= dLength;
+        } else {
+          dx = dy = 0.0f;
+        }
+        const Vector3f sigma(h * dx, h * dy, 0.0f);
+        Vector3f ph = pw;
+        if (hasPivot) {
+          pc = pc + sigma * (s * pivot.x);
+          pt = pt + sigma * (s * pivot.x);
+          ph = settings.cameraToWorld.MultiplyPoint3(pc);
+        }
+        const Vector3f sw = cameraScaled * sigma;
+        const Vector3f tw = settings.cameraToWorld.MultiplyPoint3(pt);
+        corners[0] = ph + sw;
+        corners[1] = tw + sw;
+        corners[2] = tw - sw;
+        corners[3] = ph - sw;
+        c0 = c1 = sw;
+        break;
+      }
+      case kParticleRenderHorizontal:
+      case kParticleRenderVertical: {
+        const float phi = particles.rotationZ[i] + 0.7853981f;
+        const float cs = std::cos(phi) * h, sn = std::sin(phi) * h;
+        c0 = cameraScaled * (settings.axisA * cs + settings.axisB * sn);
+        c1 = cameraScaled * (settings.axisB * cs - settings.axisA * sn);
+        Vector3f offset(0, 0, 0);
+        if (hasPivot)
+          offset = cameraScaled * ((settings.axisA * pivot.x + settings.axisB * pivot.y + Vector3f(0, 0, pivot.z)) * s);
+        corners[0] = pw + offset + c0;
+        corners[1] = pw + offset + c1;
+        corners[2] = pw + offset - c0;
+        corners[3] = pw + offset - c1;
+        c0 = c0 + offset;
+        c1 = c1 + offset;
+        break;
+      }
+      default: {
+        Basis e;
+        if (rotation3D)
+          e = Product(RotationY(-particles.rotationY[i]),
+                      Product(RotationX(-particles.rotationX[i]), RotationZ(-particles.rotationZ[i])));
+        else
+          e = RotationZ(-particles.rotationZ[i]);
+        const Basis m = Product(aligned, e);
+        for (int k = 0; k < 4; ++k)
+          corners[k] = pw + m * (pivot * s + Vector3f(h * kCornerX[k], h * kCornerY[k], 0.0f));
+        c0 = corners[0] - pw;
+        c1 = corners[1] - pw;
+        break;
+      }
+    }
+
+    const Vector3f d0 = Direction(c0) * settings.normalBend, d1 = Direction(c1) * settings.normalBend;
+    const Vector3f normals[4] = {settings.normalOffset + d0, settings.normalOffset + d1, settings.normalOffset - d0,
+                                 settings.normalOffset - d1};
+    SheetFrame current{0.0f, 1.0f, 0.0f, 1.0f}, next = current;
+    float blend = 0.0f;
+    if (sheet) {
+      const float t = renderData.sheetFrames[i] * settings.frameCount;
+      const float f = std::floor(t);
+      blend = t - f;
+      current = FrameOf(settings, f);
+      next = FrameOf(settings, f + 1.0f);
+    }
+    const float us[4] = {current.u0, current.u1, current.u1, current.u0};
+    const float vs[4] = {current.vTop, current.vTop, current.vBottom, current.vBottom};
+    const float nextUs[4] = {next.u0, next.u1, next.u1, next.u0};
+    const float nextVs[4] = {next.vTop, next.vTop, next.vBottom, next.vBottom};
+    const ColorRGBA32 color = renderData.colors[i];
+    ParticleQuadVertex* out = vertices + i * 4;
+    for (int k = 0; k < 4; ++k) {
+      out[k].position = corners[k];
+      out[k].normal = normals[k];
+      out[k].color = color;
+      out[k].u = us[k];
+      out[k].v = vs[k];
+      out[k].nextU = nextUs[k];
+      out[k].nextV = nextVs[k];
+      out[k].blend = blend;
+      out[k].zero = 0.0f;
+    }
+  }
+}
+
+void WriteQuadIndices(uint16_t* indices, uint32_t indexCount) {
+  const uint32_t quads = indexCount / 6;
+  for (uint32_t q = 0; q < quads; ++q) {
+    const uint16_t base = static_cast<uint16_t>(4 * q);
+    uint16_t* out = indices + 6 * q;
+    out[0] = base;
+    out[1] = static_cast<uint16_t>(base + 1);
+    out[2] = static_cast<uint16_t>(base + 2);
+    out[3] = base;
+    out[4] = static_cast<uint16_t>(base + 2);
+    out[5] = static_cast<uint16_t>(base + 3);
+  }
+}
+
+void SortParticles(ParticleArrays& particles, const Matrix4x4f& localToCamera, const Matrix4x4f& cameraToLocal,
+                   uint16_t sortMode) {
+  if (sortMode < kParticleSortDistance || sortMode > kParticleSortYoungestInFront) return;
+  const size_t count = particles.Count();
+  if (count < 2) return;
+  struct Record {
+    uint32_t index;
+    uint32_t key;
+  };
+  Record onStack[(1999 - 15) / sizeof(Record)];
+  dynamic_array<Record> onHeap(kMemTempAlloc);
+  Record* records = onStack;
+  if (count * sizeof(Record) + 15 > 1999) {
+    onHeap.resize_uninitialized(count);
+    records = onHeap.data();
+  }
+  Vector3f depth(localToCamera.Get(2, 0), localToCamera.Get(2, 1), localToCamera.Get(2, 2));
+  const float depthLength = Magnitude(depth);
+  if (depthLength > 0.0f) depth = depth / depthLength;
+  const float offset = -Dot(depth, cameraToLocal.GetPosition());
+  const float nearest = -1.1920929e-7f;  // -2^-23
+  for (size_t i = 0; i < count; ++i) {
+    float key;
+    if (sortMode == kParticleSortDistance)
+      key = std::min(Dot(depth, particles.position[i]) + offset, nearest);
+    else if (sortMode == kParticleSortOldestInFront)
+      key = 100.0f - particles.lifetime[i];
+    else
+      key = particles.lifetime[i];
+    records[i].index = static_cast<uint32_t>(i);
+    std::memcpy(&records[i].key, &key, sizeof(key));
+  }
+  std::sort(records, records + count, [](const Record& a, const Record& b) { return a.key > b.key; });
+  // records[p] names the particle that goes to p. The keys are spent, so each record's key becomes the
+  // place the particle now at that slot belongs, and the swaps follow those places.
+  for (size_t p = 0; p < count; ++p) records[records[p].index].key = static_cast<uint32_t>(p);
+  for (size_t i = 0; i < count; ++i) {
+    while (records[i].key != i) {
+      const uint32_t j = records[i].key;
+      particles.Swap(i, j);
+      std::swap(records[i].key, records[j].key);
+    }
+  }
+}
+
+}  // namespace particle_geometry

@@ -1,0 +1,82 @@
+#pragma once
+// The renderer that draws the particle system on its game object: the render settings (mode, sort, size
+// limits, stretching, normals, alignment, pivot, up to four particle meshes), the system's world bounds for
+// culling, and the visibility notices the system culls itself by. It enters the renderer scene only while
+// a particle system sits beside it. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Objects/NamedPPtr.h"
+#include "Runtime/Particles/ParticleGeometry.h"
+
+class ParticleSystemRenderer : public Renderer {
+ public:
+  using Super = Renderer;
+  static constexpr int kStaticClassID = kClassIDParticleSystemRenderer;
+  static constexpr int kMaxMeshes = 4;
+  using MeshRef = NamedPPtr<"PPtr<Mesh>">;
+
+  ParticleSystemRenderer(MemLabel label, CreationMode mode);
+  ~ParticleSystemRenderer() override;
+  int GetClassID() const override { return kClassIDParticleSystemRenderer; }
+  void Reset() override;
+  void CheckConsistency() override;
+
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+  // The scene admits the renderer only while a particle system is on its game object.
+  void UpdateSceneRegistration() override;
+  void UpdateTransformInfo() override;
+  void UpdateLocalAABB() override;
+  void BecameVisible() override;
+  void BecameInvisible() override;
+  void Render(int32_t subsetIndex, void* passData) override;
+  bool GetRenderNodeFlag() const override { return true; }
+  void RenderMultiple(void* instances, void* passData) override;
+  float GetSortingFudge() const { return m_Settings.sortingFudge; }
+
+  // Called by the system after its update and when it is culled: the scene re-reads the bounds.
+  void SetWorldBounds(const AABB& bounds);
+  const AABB& GetWorldBounds() const { return m_WorldBounds; }
+  // The world bounds seen from the placement transform.
+  AABB ComputeLocalBounds() const;
+
+  const ParticleRendererSettings& Settings() const { return m_Settings; }
+  ParticleRendererSettings& Settings() { return m_Settings; }
+  int32_t GetMesh(int index) const { return m_Meshes[index].GetInstanceID(); }
+  void SetMesh(int index, int32_t meshInstanceID) { m_Meshes[index] = MeshRef(meshInstanceID); }
+
+ private:
+  // The minimum at least 0, the maximum at least the minimum, the normal direction in [0, 1].
+  void ClampSettings();
+
+  ParticleRendererSettings m_Settings;
+  MeshRef m_Meshes[kMaxMeshes];
+  AABB m_WorldBounds;
+};
+
+template <class TransferFunction>
+void ParticleSystemRenderer::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  transfer.Transfer(m_Settings.renderMode, "m_RenderMode");
+  transfer.Transfer(m_Settings.sortMode, "m_SortMode");
+  transfer.Transfer(m_Settings.minParticleSize, "m_MinParticleSize");
+  transfer.Transfer(m_Settings.maxParticleSize, "m_MaxParticleSize");
+  transfer.Transfer(m_Settings.cameraVelocityScale, "m_CameraVelocityScale");
+  transfer.Transfer(m_Settings.velocityScale, "m_VelocityScale");
+  transfer.Transfer(m_Settings.lengthScale, "m_LengthScale");
+  transfer.Transfer(m_Settings.sortingFudge, "m_SortingFudge");
+  transfer.Transfer(m_Settings.normalDirection, "m_NormalDirection");
+  transfer.Transfer(m_Settings.renderAlignment, "m_RenderAlignment");
+  transfer.Transfer(m_Settings.pivot, "m_Pivot", 0x200000);
+  transfer.Transfer(m_Meshes[0], "m_Mesh");
+  transfer.Transfer(m_Meshes[1], "m_Mesh1");
+  transfer.Transfer(m_Meshes[2], "m_Mesh2");
+  transfer.Transfer(m_Meshes[3], "m_Mesh3");
+  // Loads that skip the consistency pass still get settings the geometry can use.
+  if constexpr (TransferFunction::IsReading()) ClampSettings();
+}
