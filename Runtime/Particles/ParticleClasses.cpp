@@ -8,7 +8,8 @@ namespace {
 constexpr ClassImplementation kParticleClasses[] = {
     ImplementedClass<ParticleSystem>(
         {}, {.initialization = &ParticleSystem::InitializeClass, .cleanup = &ParticleSystem::CleanupClass}),
-    ImplementedClass<ParticleSystemRenderer>({}, {}),
+    ImplementedClass<ParticleSystemRenderer>(
+        {}, {.initialization = &ParticleSystemRenderer::InitializeClass, .cleanup = &ParticleSystemRenderer::CleanupClass}),
 };
 
 const ClassRegistrationUnit gParticleClasses(kParticleClasses);

@@ -5,9 +5,12 @@
 // a particle system sits beside it. Main thread only.
 #include <cstdint>
 
+class Camera;
+
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Objects/NamedPPtr.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 
@@ -45,6 +48,17 @@ class ParticleSystemRenderer : public Renderer {
   // The world bounds seen from the placement transform.
   AABB ComputeLocalBounds() const;
 
+  // Class set-up: the preparation callback of renderer type 8.
+  static void InitializeClass();
+  static void CleanupClass();
+  // Makes sure each listed renderer's quads in the frame's chunk fit the camera; the geometry of an earlier
+  // render of the same camera in the same frame is kept.
+  static void PrepareGeometry(void* renderers, int count, Camera& camera);
+
+  uint32_t GetParticleCount() const { return m_ParticleCount; }
+  const DynamicVBOChunk& GetChunk() const { return m_Chunk; }
+  uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
+
   const ParticleRendererSettings& Settings() const { return m_Settings; }
   ParticleRendererSettings& Settings() { return m_Settings; }
   int32_t GetMesh(int index) const { return m_Meshes[index].GetInstanceID(); }
@@ -57,6 +71,12 @@ class ParticleSystemRenderer : public Renderer {
   ParticleRendererSettings m_Settings;
   MeshRef m_Meshes[kMaxMeshes];
   AABB m_WorldBounds;
+  // The draw state of the last geometry made for a camera.
+  DynamicVBOChunk m_Chunk;
+  uint32_t m_ParticleCount = 0;
+  uint32_t m_VertexByteOffset = 0;
+  uint32_t m_CachedClipMatrix[16] = {};
+  uint32_t m_CachedCullingMask = 0;
 };
 
 template <class TransferFunction>

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Settings/TimeManager.h"
 
@@ -379,4 +380,7 @@ void ParticleSystem::FinishUpdate() {
     m_State.scalingModeChanged = false;
     if (Transform* transform = GetEmitterTransform()) transform->NotifyChanged(kChangedScale);
   }
+  if (GameObject* owner = GetGameObjectPtr())
+    if (auto* renderer = static_cast<ParticleSystemRenderer*>(owner->QueryComponentByExactClassID(kClassIDParticleSystemRenderer)))
+      renderer->SetWorldBounds(GetWorldBounds());
 }

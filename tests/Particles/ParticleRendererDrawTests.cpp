@@ -1,0 +1,194 @@
+// The particle renderer on the recording device: the quads its geometry job writes into the frame's chunk
+// and the shared index list, read back; the pieces of at most 16384 particles a long system draws in;
+// geometry kept for a second render of the same camera and rebuilt for a changed camera or culling mask;
+// nothing scheduled for a renderer without particles or in mesh mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Camera/CameraTestSupport.h"
+#include "Meshes/MeshTestDevice.h"
+#include "Runtime/Camera/BatchInstances.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
+
+using namespace camera_test;
+
+namespace {
+
+ChannelAssigns QuadChannels() {
+  ChannelAssigns channels;
+  for (int c = 0; c < 8; ++c)
+    if ((particle_geometry::kQuadVertexChannels >> c & 1) != 0) channels.Bind(c, c);
+  return channels;
+}
+
+// A 256x256 screen, so that the cameras' far planes have a width and the size limits a scale.
+class SquareScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 256; }
+  int32_t GetHeight() const override { return 256; }
+};
+
+class ParticleRendererDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedScreen = gScreenManager;
+    gScreenManager = &screen;
+    previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    device.Reset();
+    device.expectOneRange = false;
+    SetGfxDevice(&device);
+    BuildRenderingMessageTable([] { ParticleSystemRenderer::InitializeClass(); });
+    world = std::make_unique<World>();
+    VBO().NewFrame(0);
+  }
+  void TearDown() override {
+    world.reset();
+    ParticleSystemRenderer::CleanupClass();
+    device.expectOneRange = true;
+    SetGfxDevice(previous);
+    gScreenManager = savedScreen;
+  }
+
+  // A world-space system of `count` particles on a line in front of a camera at the origin, with its renderer.
+  ParticleSystemRenderer& MakeSystem(uint32_t count, float x = 0.0f) {
+    GameObject& object = world->Make("system");
+    ParticleSystem& system = world->Add<ParticleSystem>(object);
+    system.Settings().moveWithTransform = false;
+    ParticleArrays& particles = system.Particles();
+    particles.Resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      particles.position[i] = Vector3f(x + 0.001f * static_cast<float>(i), 0.5f, 2.0f + 0.0001f * static_cast<float>(i));
+      particles.velocity[i] = Vector3f(0, 0, 0);
+      particles.animatedVelocity[i] = Vector3f(0, 0, 0);
+      particles.rotationZ[i] = 0.0f;
+      particles.size[i] = 0.1f;
+      particles.color[i] = ColorRGBA32(static_cast<uint8_t>(i), 10, 20, 255);
+    }
+    ParticleSystemRenderer& renderer = world->Add<ParticleSystemRenderer>(object);
+    return renderer;
+  }
+  Camera& MakeCamera() {
+    Camera& camera = world->MakeCamera("camera", 0);
+    GetCameraManager()->SetCurrentCamera(&camera);
+    return camera;
+  }
+  static void Prepare(ParticleSystemRenderer** renderers, int count, Camera& camera) {
+    BaseRenderer* list[8];
+    for (int i = 0; i < count; ++i) list[i] = renderers[i];
+    GetGlobalCallbacks().RendererTypeCallbacks[kRendererParticleSystem].Invoke(static_cast<void*>(list), count, camera);
+  }
+  SystemMemoryDynamicVBO& VBO() { return *device.GetSystemMemoryDynamicVBO(); }
+
+  mesh_test::CapturingDevice& device = mesh_test::SharedDevice();
+  GfxDevice* previous = nullptr;
+  std::unique_ptr<World> world;
+  SquareScreen screen;
+  ScreenManager* savedScreen = nullptr;
+};
+
+TEST_F(ParticleRendererDraw, TwentyThousandBillboardsDrawInTwoPiecesOverOneIndexList) {
+  MakeCamera();
+  ParticleSystemRenderer& renderer = MakeSystem(20000);
+  ChannelAssigns channels = QuadChannels();
+  const size_t before = device.chunkDraws.size();
+  renderer.Render(0, &channels);  // prepares its own geometry for the current camera
+  ASSERT_EQ(device.chunkDraws.size(), before + 1);
+  const std::vector<DrawBuffersRange>& ranges = device.chunkDraws.back().ranges;
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].vertexCount, 4u * 16384);
+  EXPECT_EQ(ranges[0].indexCount, 6u * 16384);
+  EXPECT_EQ(ranges[1].vertexCount, 4u * 3616);
+  EXPECT_EQ(ranges[1].indexCount, 6u * 3616);
+  EXPECT_EQ(ranges[1].baseVertex - ranges[0].baseVertex, 4 * 16384);
+  EXPECT_EQ(ranges[0].firstIndexByte, ranges[1].firstIndexByte) << "both pieces index the list from its start";
+
+  // The chunk read back: every quad centred on its particle, and the list.
+  const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+  ASSERT_EQ(bytes.size(), size_t{4} * 20000 * sizeof(ParticleQuadVertex));
+  std::vector<ParticleQuadVertex> vertices(bytes.size() / sizeof(ParticleQuadVertex));
+  std::memcpy(vertices.data(), bytes.data(), bytes.size());
+  for (uint32_t particle = 0; particle < 20000; particle += 97) {
+    const uint32_t q = particle;
+    Vector3f centre(0, 0, 0);
+    for (int k = 0; k < 4; ++k) centre = centre + vertices[4 * q + k].position * 0.25f;
+    EXPECT_NEAR(centre.x, 0.001f * static_cast<float>(particle), 1e-4f) << particle;
+    EXPECT_NEAR(centre.y, 0.5f, 1e-5f) << particle;
+    EXPECT_NEAR(Magnitude(vertices[4 * q + 1].position - vertices[4 * q].position), 0.1f, 1e-5f) << "side = size";
+    EXPECT_EQ(vertices[4 * q].color, ColorRGBA32(static_cast<uint8_t>(particle), 10, 20, 255));
+  }
+  const std::vector<uint16_t> indices = VBO().GetLastDrawnIndices();
+  ASSERT_EQ(indices.size(), 6u * 16384) << "one list of 16384 quads";
+  for (uint32_t q = 0; q < 16384; ++q) {
+    const uint16_t b = static_cast<uint16_t>(4 * q);
+    const uint16_t expected[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
+                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)};
+    ASSERT_EQ(0, std::memcmp(indices.data() + 6 * q, expected, sizeof(expected))) << "quad " << q;
+  }
+}
+
+TEST_F(ParticleRendererDraw, GeometryIsKeptForTheSameCameraAndRebuiltWhenItChanges) {
+  Camera& camera = MakeCamera();
+  ParticleSystemRenderer& a = MakeSystem(10);
+  ParticleSystemRenderer& empty = MakeSystem(0, 1.0f);
+  ParticleSystemRenderer& mesh = MakeSystem(5, 2.0f);
+  mesh.Settings().renderMode = kParticleRenderMesh;
+  ParticleSystemRenderer& b = MakeSystem(16385, 3.0f);
+  ParticleSystemRenderer* renderers[] = {&a, &empty, &mesh, &b};
+  mesh_test::RefusableDynamicVBO& vbo = device.Refusable();
+  vbo.askedVertices.clear();
+  Prepare(renderers, 4, camera);
+  // One chunk for both quad renderers; the empty and the mesh renderer get nothing.
+  EXPECT_EQ(vbo.askedVertices, (std::vector<uint32_t>{4 * (10 + 16385)}));
+  EXPECT_EQ(a.GetChunk().handle, b.GetChunk().handle);
+  EXPECT_EQ(a.GetVertexByteOffset(), 0u);
+  EXPECT_EQ(b.GetVertexByteOffset(), 10u * 208);
+  EXPECT_EQ(empty.GetParticleCount(), 0u);
+  EXPECT_EQ(mesh.GetParticleCount(), 0u);
+  EXPECT_EQ(empty.GetChunk().handle, -1);
+
+  struct Step {
+    const char* what;
+    int change;  // 0 nothing, 1 a new frame, 2 the camera moves, 3 the culling mask changes
+    size_t chunks;
+  };
+  const Step steps[] = {{"same frame and camera", 0, 0}, {"a new frame", 1, 1}, {"the camera moved", 2, 1},
+                        {"another culling mask", 3, 1}, {"nothing again", 0, 0}};
+  uint16_t frame = 0;
+  for (const Step& step : steps) {
+    if (step.change == 1) VBO().NewFrame(++frame);
+    if (step.change == 2) camera.GetGameObject().GetTransform()->SetPosition(Vector3f(0, 1, 0));
+    if (step.change == 3) camera.SetCullingMask(0x0F);
+    vbo.askedVertices.clear();
+    Prepare(renderers, 4, camera);
+    EXPECT_EQ(vbo.askedVertices.size(), step.chunks) << step.what;
+  }
+
+  // A batch draws a's one piece and b's two from the shared chunk in one draw.
+  ChannelAssigns channels = QuadChannels();
+  BatchInstance instances[4] = {};
+  for (int i = 0; i < 4; ++i) instances[i].renderer = renderers[i];
+  const BatchInstanceList list{instances, 4, 0};
+  const size_t before = device.chunkDraws.size();
+  a.RenderMultiple(const_cast<BatchInstanceList*>(&list), &channels);
+  ASSERT_EQ(device.chunkDraws.size(), before + 1);
+  const std::vector<DrawBuffersRange>& ranges = device.chunkDraws.back().ranges;
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_EQ(ranges[0].vertexCount, 40u);
+  EXPECT_EQ(ranges[1].baseVertex - ranges[0].baseVertex, 40);
+  EXPECT_EQ(ranges[1].indexCount, 6u * 16384);
+  EXPECT_EQ(ranges[2].baseVertex - ranges[0].baseVertex, 40 + 4 * 16384);
+  for (const DrawBuffersRange& range : ranges) EXPECT_EQ(range.firstIndexByte, ranges[0].firstIndexByte);
+  EXPECT_EQ(ranges[2].vertexCount, 4u);
+}
+
+}  // namespace
