@@ -38,9 +38,10 @@ Basis RotationZ(float a) {
   return Basis{Vector3f(c, s, 0), Vector3f(-s, c, 0), Vector3f(0, 0, 1)};
 }
 
+// One division for the three components.
 Vector3f Direction(const Vector3f& v) {
   const float length = Magnitude(v);
-  return length > 0.0f ? v / length : Vector3f(0, 0, 0);
+  return length > 0.0f ? v * (1.0f / length) : Vector3f(0, 0, 0);
 }
 
 struct SheetFrame {
@@ -188,9 +189,12 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
                       Product(RotationX(-particles.rotationX[i]), RotationZ(-particles.rotationZ[i])));
         else
           e = RotationZ(-particles.rotationZ[i]);
-        const Basis m = Product(aligned, e);
-        for (int k = 0; k < 4; ++k)
-          corners[k] = pw + m * (pivot * s + Vector3f(h * kCornerX[k], h * kCornerY[k], 0.0f));
+        // Only the basis's right and up columns reach the corners unless a pivot moves the quad.
+        const Vector3f right = aligned * e.x, up = aligned * e.y;
+        Vector3f centre = pw;
+        if (hasPivot) centre = pw + right * (pivot.x * s) + up * (pivot.y * s) + (aligned * e.z) * (pivot.z * s);
+        const Vector3f hr = right * h, hu = up * h;
+        for (int k = 0; k < 4; ++k) corners[k] = centre + hr * kCornerX[k] + hu * kCornerY[k];
         c0 = corners[0] - pw;
         c1 = corners[1] - pw;
         break;
