@@ -1,4 +1,5 @@
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,8 +305,15 @@ bool ParticleSystem::CanBeProcedural() const {
   return true;
 }
 
-// No renderer is built, so none is in stretched mode.
-bool ParticleSystem::CanCull() const { return m_State.supportsProcedural && !m_State.proceduralBlocked; }
+// A stretched quad depends on the velocities of the frame it is drawn in, which a parked system lacks.
+bool ParticleSystem::CanCull() const {
+  GameObject* owner = GetGameObjectPtr();
+  if (owner != nullptr)
+    if (const auto* renderer =
+            static_cast<const ParticleSystemRenderer*>(owner->QueryComponentByExactClassID(kClassIDParticleSystemRenderer)))
+      if (renderer->Settings().renderMode == kParticleRenderStretched) return false;
+  return m_State.supportsProcedural && !m_State.proceduralBlocked;
+}
 
 void ParticleSystem::Cull() {
   if (!::IsPlaying()) return;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Particles/ParticleTestSupport.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 namespace {
 
@@ -394,6 +395,22 @@ TEST_F(ParticleSystemRules, ANonLoopingSystemSeenAfterItsParticlesDiedIsCleared)
   other.Play(true);
   other.OnBecameInvisible();
   EXPECT_FALSE(other.State().culled);
+}
+
+TEST_F(ParticleSystemRules, TheRenderersNoticesCullTheSystemUnlessItStretchesItsParticles) {
+  for (uint16_t mode : {kParticleRenderBillboard, kParticleRenderStretched}) {
+    ParticleSystem& system = Emitter(20.0f);
+    system.Play(true);
+    Frame(0.1f);
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponent(*system.GetGameObjectPtr(), kClassIDParticleSystemRenderer, nullptr, nullptr));
+    ASSERT_NE(renderer, nullptr);
+    renderer->Settings().renderMode = mode;
+    renderer->BecameInvisible();
+    EXPECT_EQ(system.State().culled, mode != kParticleRenderStretched) << "mode " << mode;
+    renderer->BecameVisible();
+    EXPECT_FALSE(system.State().culled) << "mode " << mode;
+  }
 }
 
 }  // namespace
