@@ -315,7 +315,7 @@ void ParticleSystemRenderer::BecameInvisible() {
     system->OnBecameInvisible();
 }
 
-void ParticleSystemRenderer::Render(int32_t subsetIndex, void* passData) {
+void ParticleSystemRenderer::Render(int32_t subsetIndex, const ChannelAssigns* pass) {
   (void)subsetIndex;
   CameraManager* cameras = GetCameraManager();
   if (Camera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr) {
@@ -325,13 +325,13 @@ void ParticleSystemRenderer::Render(int32_t subsetIndex, void* passData) {
   BatchInstance instance{};
   instance.renderer = this;
   BatchInstanceList list{&instance, 1, 0};
-  RenderMultiple(&list, passData);
+  RenderMultiple(&list, pass);
 }
 
-void ParticleSystemRenderer::RenderMultiple(void* instances, void* passData) {
-  if (instances == nullptr || passData == nullptr) return;
+void ParticleSystemRenderer::RenderMultiple(void* instances, const ChannelAssigns* pass) {
+  if (instances == nullptr || pass == nullptr) return;
   const BatchInstanceList& list = *static_cast<const BatchInstanceList*>(instances);
-  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  const ChannelAssigns& channels = *pass;
   if (list.count <= 0 || list.instances == nullptr) return;
   GfxDevice& device = GetGfxDevice();
   device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);

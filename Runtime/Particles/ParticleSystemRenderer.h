@@ -37,9 +37,9 @@ class ParticleSystemRenderer : public Renderer {
   void UpdateLocalAABB() override;
   void BecameVisible() override;
   void BecameInvisible() override;
-  void Render(int32_t subsetIndex, void* passData) override;
+  void Render(int32_t subsetIndex, const ChannelAssigns* pass) override;
   bool GetRenderNodeFlag() const override { return true; }
-  void RenderMultiple(void* instances, void* passData) override;
+  void RenderMultiple(void* instances, const ChannelAssigns* pass) override;
   float GetSortingFudge() const { return m_Settings.sortingFudge; }
 
   // Called by the system after its update and when it is culled: the scene re-reads the bounds.
