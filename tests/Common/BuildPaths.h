@@ -86,4 +86,7 @@ extern const char kGameDataDir[];         // the game's data folder (Content/Gam
 extern const char kGameTestPlayer[];      // the player with the game's test scripts (tests/Game)
 extern const char kLineupDataDir[];       // the game's line-up frame folder, with the sun's shadows
 extern const char kLineupFlatDataDir[];   // the same without shadows
+extern const char kParticleDataDir[];     // the particle frame folder (a burst before a perspective camera)
+extern const char kParticleFrameCheck[];  // the particle frame's numpy rasterisation
+extern const char kParticleContentDir[];  // the particle frame's descriptions (Content/ParticleData)
 }  // namespace build_paths

@@ -131,7 +131,7 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot")
 
 
 class System:
@@ -150,6 +150,8 @@ class System:
         self.lifetime = Value(case["lifetime"])
         self.speed = Value(case["speed"])
         self.size = Value(case["size"])
+        # The start rotation about z in radians (constant 1 unless the case says), always turned the positive way.
+        self.rotation = Value(case.get("rotation", [1, 1]))
         self.colors = case["colors"]
         self.bursts = [(F(t), lo, hi) for t, lo, hi in case["bursts"]]
         self.world_gravity = np.array(case["gravity"], dtype=F)
@@ -229,13 +231,14 @@ class System:
             k = (self.initial_random.next() >> 15) & 255
             r_size = self.initial_random.frac()
             r_life = self.initial_random.frac()
-            self.initial_random.next()  # the rotation fraction
+            r_rot = self.initial_random.frac()
             q = Particle()
             q.color = self.colors[1] if self.colors[0] == self.colors[1] else lerp8(self.colors[0], self.colors[1], k)
             size = self.size(t, r_size)
             q.size = size if size > F(0) else F(0)
             life = self.lifetime(t, r_life)
             q.seed = self.initial_random.next()
+            q.rot = self.rotation(t, r_rot) if salted(q.seed, SALT_SIGN) > F(0) else -self.rotation(t, r_rot)
             q.p = origin.copy()
             q.v = direction.copy()
             q.life = F(0)
