@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Particles/ParticleSystem.h"
 
 namespace {
 
@@ -99,6 +100,23 @@ void CompleteGeometrySettings(ParticleGeometrySettings& settings, const Particle
   }
   settings.normalOffset = RotationPart(settings.cameraToWorld) * (m * std::sin(theta));
   settings.normalBend = std::cos(theta) * (renderer.renderMode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+}
+
+void PrepareRenderData(const ParticleSharedData& shared, const ParticleArrays& particles, ParticleRenderData& renderData,
+                       size_t first, size_t end) {
+  for (size_t i = first; i < end; ++i) {
+    renderData.colors[i] = particles.color[i];
+    renderData.sizes[i] = particles.size[i];
+  }
+  if (shared.color.enabled) shared.color.Update(particles, renderData.colors, first, end);
+  if (shared.colorBySpeed.enabled) shared.colorBySpeed.Update(particles, renderData.colors, first, end);
+  if (shared.size.enabled) shared.size.Update(particles, renderData.sizes, first, end);
+  if (shared.sizeBySpeed.enabled) shared.sizeBySpeed.Update(particles, renderData.sizes, first, end);
+  if (renderData.sheetFrames == nullptr) return;
+  if (shared.uv.enabled)
+    shared.uv.UpdateFrames(particles, renderData.sheetFrames, first, end);
+  else
+    std::fill(renderData.sheetFrames + first, renderData.sheetFrames + end, 0.0f);
 }
 
 void GenerateParticleQuads(const ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,

@@ -4,6 +4,7 @@
 // billboard modes and the shared quad index list, and the sort the renderer asks for before any of it.
 // Everything here is a plain function of its inputs, so a job thread can run it while the main thread
 // goes on; nothing writes the particle arrays but the sort.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Color.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class ParticleArrays;
+struct ParticleSharedData;
 
 enum ParticleRenderMode : uint16_t {
   kParticleRenderBillboard = 0,
@@ -105,6 +107,12 @@ constexpr uint32_t kMaxQuadsPerDraw = 16384;
 // the render data has frames. Does not sort.
 void CompleteGeometrySettings(ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
                               const ParticleRenderData& renderData);
+
+// The render data of particles first .. end - 1: their colours and sizes as the colour and size modules
+// change them (each only while enabled), and the sheet frames (0 without the texture-sheet module). The
+// stored particles stay as they are.
+void PrepareRenderData(const ParticleSharedData& shared, const ParticleArrays& particles, ParticleRenderData& renderData,
+                       size_t first, size_t end);
 
 // Four ParticleQuadVertex per particle, corner 0 to 3, for the billboard, stretched, horizontal and
 // vertical modes.

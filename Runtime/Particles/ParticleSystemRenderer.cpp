@@ -57,13 +57,8 @@ void ParticleQuadJobFunction(void* data) {
         particle_geometry::SortParticles(particles, block->settings.localToCamera, cameraToLocal,
                                          block->renderer.sortMode);
       }
-      // The render-time modules that change colours and sizes are not built: the particles' own values.
       const size_t count = std::min<size_t>(particles.Count(), block->renderData.count);
-      for (size_t i = 0; i < count; ++i) {
-        block->renderData.colors[i] = particles.color[i];
-        block->renderData.sizes[i] = particles.size[i];
-        if (block->renderData.sheetFrames != nullptr) block->renderData.sheetFrames[i] = 0.0f;
-      }
+      particle_geometry::PrepareRenderData(*block->shared, particles, block->renderData, 0, count);
       if (count == particles.Count()) {
         particle_geometry::GenerateParticleQuads(block->settings, block->renderer, particles, block->renderData,
                                                  static_cast<ParticleQuadVertex*>(block->output.vertexData));

@@ -1,7 +1,8 @@
 // The particle renderer on the recording device: the quads its geometry job writes into the frame's chunk
 // and the shared index list, read back; the pieces of at most 16384 particles a long system draws in;
 // geometry kept for a second render of the same camera and rebuilt for a changed camera or culling mask;
-// nothing scheduled for a renderer without particles or in mesh mode.
+// nothing scheduled for a renderer without particles or in mesh mode; the colour, size and sheet modules'
+// results in the quads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,9 +61,10 @@ class ParticleRendererDraw : public ::testing::Test {
   }
 
   // A world-space system of `count` particles on a line in front of a camera at the origin, with its renderer.
-  ParticleSystemRenderer& MakeSystem(uint32_t count, float x = 0.0f) {
+  ParticleSystemRenderer& MakeSystem(uint32_t count, float x = 0.0f, ParticleSystem** made = nullptr) {
     GameObject& object = world->Make("system");
     ParticleSystem& system = world->Add<ParticleSystem>(object);
+    if (made != nullptr) *made = &system;
     system.Settings().moveWithTransform = false;
     ParticleArrays& particles = system.Particles();
     particles.Resize(count);
@@ -189,6 +191,38 @@ TEST_F(ParticleRendererDraw, GeometryIsKeptForTheSameCameraAndRebuiltWhenItChang
   EXPECT_EQ(ranges[2].baseVertex - ranges[0].baseVertex, 40 + 4 * 16384);
   for (const DrawBuffersRange& range : ranges) EXPECT_EQ(range.firstIndexByte, ranges[0].firstIndexByte);
   EXPECT_EQ(ranges[2].vertexCount, 4u);
+}
+
+TEST_F(ParticleRendererDraw, TheJobDrawsTheModulesColoursSizesAndSheetFrames) {
+  MakeCamera();
+  ParticleSystem* system = nullptr;
+  ParticleSystemRenderer& renderer = MakeSystem(3, 0.0f, &system);
+  system->m_Color->enabled = true;
+  system->m_Color->gradient.maxColor = ColorRGBA32(128, 255, 0, 255);
+  system->m_Size->enabled = true;
+  system->m_Size->curve.scalar = 3.0f;
+  system->m_UV->enabled = true;
+  system->m_UV->tilesX = 2;
+  system->m_UV->tilesY = 2;
+  system->m_UV->frameOverTime.scalar = 0.6f;  // frame 2.4 of 4: the bottom-left tile, blending to the next
+  system->m_UV->frameOverTime.Refresh();
+  ChannelAssigns channels = QuadChannels();
+  renderer.Render(0, &channels);
+  const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+  ASSERT_EQ(bytes.size(), size_t{4} * 3 * sizeof(ParticleQuadVertex));
+  std::vector<ParticleQuadVertex> v(bytes.size() / sizeof(ParticleQuadVertex));
+  std::memcpy(v.data(), bytes.data(), bytes.size());
+  for (uint32_t q = 0; q < 3; ++q) {
+    // (c * (tint + 1)) >> 8 per channel.
+    EXPECT_EQ(v[4 * q].color, ColorRGBA32(static_cast<uint8_t>((q * 129) >> 8), 10, 0, 255)) << q;
+    EXPECT_NEAR(Magnitude(v[4 * q + 1].position - v[4 * q].position), 0.3f, 1e-5f) << "the size times 3";
+    EXPECT_NEAR(v[4 * q].u, 0.0f, 1e-6f);
+    EXPECT_NEAR(v[4 * q].v, 0.5f, 1e-6f) << "the lower row's top";
+    EXPECT_NEAR(v[4 * q].nextU, 0.5f, 1e-6f) << "the next frame is the tile to its right";
+    EXPECT_NEAR(v[4 * q].blend, 0.4f, 1e-5f);
+  }
+  EXPECT_EQ(system->Particles().size[0], 0.1f) << "the stored size stays";
+  EXPECT_EQ(system->Particles().color[1], ColorRGBA32(1, 10, 20, 255)) << "the stored colour stays";
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // The seventeen modules of a particle system: plain data classes derived from ParticleSystemModule, each
 // with an enabled flag, its settings, its stored layout (a node that opens with "enabled" and an alignment)
 // and, for some, a consistency step that runs after every transfer. The initial, shape and emission modules
-// act here (InitialModule.cpp, ShapeModule.cpp, EmissionModule.cpp); the others carry their settings and
+// act here (InitialModule.cpp, ShapeModule.cpp, EmissionModule.cpp), the colour, size and texture-sheet
+// modules on the geometry job's render data (RenderDataModules.cpp); the others carry their settings and
 // layouts, and act once their own code exists.
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/NamedPPtr.h"
@@ -183,6 +185,8 @@ class SizeModule : public ParticleSystemModule {
     TransferHeader(transfer);
     transfer.Transfer(curve, "curve");
   }
+  // Multiplies the render sizes of particles first .. end - 1 by the curve over their age (never below 0).
+  void Update(const ParticleArrays& particles, float* sizes, size_t first, size_t end) const;
   MinMaxCurve curve;
 };
 
@@ -212,6 +216,8 @@ class ColorModule : public ParticleSystemModule {
     TransferHeader(transfer);
     transfer.Transfer(gradient, "gradient");
   }
+  // Tints the render colours of particles first .. end - 1 by the gradient over their age.
+  void Update(const ParticleArrays& particles, ColorRGBA32* colors, size_t first, size_t end) const;
   MinMaxGradient gradient;
 };
 
@@ -232,6 +238,8 @@ class UVModule : public ParticleSystemModule {
     transfer.Align();
   }
   void CheckConsistency();
+  // The sheet frame, in [0, 1), of particles first .. end - 1 from their age.
+  void UpdateFrames(const ParticleArrays& particles, float* frames, size_t first, size_t end) const;
   MinMaxCurve frameOverTime;
   int32_t tilesX = 1, tilesY = 1, animationType = 0, rowIndex = 0;
   float cycles = 1.0f;
@@ -335,6 +343,8 @@ class SizeBySpeedModule : public ParticleSystemModule {
     transfer.Transfer(range, "range");
   }
   void CheckConsistency();
+  // Multiplies the render sizes by the curve over the particles' speed within range.
+  void Update(const ParticleArrays& particles, float* sizes, size_t first, size_t end) const;
   MinMaxCurve curve;
   Vector2f range{0.0f, 1.0f};
 };
@@ -370,6 +380,8 @@ class ColorBySpeedModule : public ParticleSystemModule {
     transfer.Transfer(range, "range");
   }
   void CheckConsistency();
+  // Tints the render colours by the gradient over the particles' speed within range.
+  void Update(const ParticleArrays& particles, ColorRGBA32* colors, size_t first, size_t end) const;
   MinMaxGradient gradient;
   Vector2f range{0.0f, 1.0f};
 };
