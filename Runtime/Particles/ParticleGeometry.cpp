@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 namespace {
@@ -248,6 +252,195 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
       out[k].blend = blend;
       out[k].zero = 0.0f;
     }
+  }
+}
+
+int ChooseParticleMeshByFraction(float r, int meshCount) {
+  const float k = static_cast<float>(meshCount);
+  for (int j = 0; j < meshCount; ++j)
+    if (static_cast<float>(j) / k <= r && r <= static_cast<float>(j + 1) / k) return j;
+  return 0;
+}
+
+int ChooseParticleMesh(uint32_t randomSeed, int meshCount) {
+  if (meshCount <= 1) return 0;
+  return ChooseParticleMeshByFraction(ParticleSaltedFraction(randomSeed, static_cast<uint32_t>(-1135456673)), meshCount);
+}
+
+namespace {
+
+// A mesh channel as the copies read it: a float channel of at least the wanted components, or nothing.
+struct SourceChannel {
+  const uint8_t* pointer = nullptr;
+  uint32_t stride = 0;
+  uint32_t dimension = 0;
+};
+
+SourceChannel FloatChannel(const VertexData& data, int channel, uint32_t minimum) {
+  SourceChannel out;
+  if (!data.HasChannel(channel)) return out;
+  const ChannelInfo& info = data.GetChannel(channel);
+  if (info.format != kChannelFormatFloat || info.dimension < minimum) return out;
+  const StrideIterator it = data.MakeStrideIterator(channel);
+  if (it.pointer == nullptr) return out;
+  out.pointer = it.pointer;
+  out.stride = it.stride;
+  out.dimension = info.dimension;
+  return out;
+}
+
+Vector3f ReadVector3(const SourceChannel& c, uint32_t v) {
+  if (c.pointer == nullptr) return Vector3f(0, 0, 0);
+  float xyz[3];
+  std::memcpy(xyz, c.pointer + static_cast<size_t>(v) * c.stride, sizeof(xyz));
+  return Vector3f(xyz[0], xyz[1], xyz[2]);
+}
+
+struct MeshSource {
+  uint32_t vertexCount = 0;
+  SourceChannel position, normal, tangent;
+  const uint8_t* colors = nullptr;
+  uint32_t colorStride = 0;
+  SourceChannel texCoords[4];
+};
+
+MeshSource SourceOf(const ParticleMeshRecord& record) {
+  MeshSource m;
+  if (record.shared == nullptr) return m;
+  const VertexData& data = record.shared->m_VertexData;
+  m.position = FloatChannel(data, kShaderChannelVertex, 3);
+  // Without positions a copy has nothing to place: no vertices at all.
+  m.vertexCount = m.position.pointer != nullptr ? data.GetVertexCount() : 0;
+  m.normal = FloatChannel(data, kShaderChannelNormal, 3);
+  m.tangent = FloatChannel(data, kShaderChannelTangent, 4);
+  if (data.HasChannel(kShaderChannelColor) && data.GetChannel(kShaderChannelColor).format == kChannelFormatColor) {
+    const StrideIterator it = data.MakeStrideIterator(kShaderChannelColor);
+    m.colors = it.pointer;
+    m.colorStride = it.stride;
+  }
+  for (int j = 0; j < 4; ++j) m.texCoords[j] = FloatChannel(data, kShaderChannelTexCoord0 + j, 1);
+  return m;
+}
+
+// The particle's rotation as a basis: Euler angles applied z, then x, then y, or a turn about its axis.
+Basis ParticleRotation(const ParticleArrays& particles, size_t i) {
+  Quaternionf q;
+  if (particles.Uses3DRotation()) {
+    auto about = [](float angle, int axis) {
+      const float s = std::sin(angle * 0.5f), c = std::cos(angle * 0.5f);
+      return Quaternionf(axis == 0 ? s : 0.0f, axis == 1 ? s : 0.0f, axis == 2 ? s : 0.0f, c);
+    };
+    q = about(particles.rotationY[i], 1) * about(particles.rotationX[i], 0) * about(particles.rotationZ[i], 2);
+  } else {
+    Vector3f axis(0, 1, 0);
+    if (particles.UsesAxisOfRotation()) {
+      const Vector3f a = particles.axisOfRotation[i];
+      const float length = Magnitude(a);
+      if (length > 1e-5f) axis = a / length;
+    }
+    const float half = particles.rotationZ[i] * 0.5f, s = std::sin(half);
+    q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+  }
+  Matrix4x4f m;
+  QuaternionToMatrix(q, m);
+  return RotationPart(m);
+}
+
+}  // namespace
+
+void GenerateMeshParticles(const ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
+                           const ParticleArrays& particles, const ParticleRenderData& renderData,
+                           const ParticleMeshBatchTable& table, uint8_t* vertices, uint16_t* indices) {
+  const int meshCount = std::min<int>(table.meshCount, ParticleMeshBatchTable::kMaxMeshes);
+  if (meshCount <= 0 || vertices == nullptr || indices == nullptr) return;
+  const uint32_t mask = table.normalTangentMask;
+  if (mask != 0 && mask != 2 && mask != 130) {
+    for (size_t i = 0; i < particles.Count(); ++i) ORVEX_LOG_ERROR("Invalid normalTangentMask");
+    return;
+  }
+  MeshSource sources[ParticleMeshBatchTable::kMaxMeshes];
+  for (int m = 0; m < meshCount; ++m) sources[m] = SourceOf(table.meshes[m]);
+  const bool sheet = settings.HasSheetFrames() && renderData.sheetFrames != nullptr;
+  const uint32_t tilesX = std::max<uint32_t>(settings.tilesX, 1u);
+  const Vector3f scale = settings.particleScale;
+  const int texChannels = std::min<int>(table.texCoordChannels, 4);
+
+  uint8_t* out = vertices;
+  uint16_t* outIndices = indices;
+  uint32_t batch = 0, base = 0;
+  for (size_t i = 0; i < particles.Count(); ++i) {
+    const int chosen = ChooseParticleMesh(particles.randomSeed[i], meshCount);
+    const MeshSource& mesh = sources[chosen];
+    const ParticleMeshRecord& record = table.meshes[chosen];
+    const uint32_t vertexCount = mesh.vertexCount;
+    if (base + vertexCount > ParticleMeshBatchTable::kMaxBatchVertices) {
+      if (batch + 1 >= ParticleMeshBatchTable::kMaxBatches) break;
+      ++batch;
+      base = 0;
+    }
+    const float s = renderData.sizes[i];
+    const Vector3f pivot = renderer.pivot * s;
+    const Vector3f offset(pivot.x, -pivot.z, pivot.y);
+    const Basis rotation = ParticleRotation(particles, i);
+    Vector3f columnScale = scale * s;
+    if (!settings.simulateInLocalSpace) columnScale = Scale(columnScale, scale);
+    const Basis placed{rotation.x * columnScale.x, rotation.y * columnScale.y, rotation.z * columnScale.z};
+    const Vector3f position = particles.position[i];
+    const ColorRGBA32 tint = renderData.colors[i];
+    float u0 = 0.0f, v0 = 0.0f, blend = 0.0f;
+    if (sheet) {
+      const float t = settings.frameCount * renderData.sheetFrames[i];
+      const float f = std::floor(t);
+      const uint32_t n = f > 0.0f ? static_cast<uint32_t>(f) : 0u;
+      u0 = settings.invTilesX * static_cast<float>(n % tilesX);
+      v0 = 1.0f - settings.invTilesY - settings.invTilesY * static_cast<float>(n / tilesX);
+      blend = t - f;
+    }
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+      const Vector3f p = placed * (ReadVector3(mesh.position, v) + offset) + position;
+      std::memcpy(out, &p, 12);
+      out += 12;
+      if (mask & 2) {
+        const Vector3f n = rotation * ReadVector3(mesh.normal, v);
+        std::memcpy(out, &n, 12);
+        out += 12;
+      }
+      ColorRGBA32 meshColor(255, 255, 255, 255);
+      if (mesh.colors != nullptr) std::memcpy(&meshColor, mesh.colors + static_cast<size_t>(v) * mesh.colorStride, 4);
+      const ColorRGBA32 c(static_cast<uint8_t>((tint.r * (meshColor.r + 1u)) >> 8),
+                          static_cast<uint8_t>((tint.g * (meshColor.g + 1u)) >> 8),
+                          static_cast<uint8_t>((tint.b * (meshColor.b + 1u)) >> 8),
+                          static_cast<uint8_t>((tint.a * (meshColor.a + 1u)) >> 8));
+      std::memcpy(out, &c, 4);
+      out += 4;
+      for (int j = 0; j < texChannels; ++j) {
+        float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const SourceChannel& uv = mesh.texCoords[j];
+        const uint32_t own = uv.pointer != nullptr ? std::min<uint32_t>(uv.dimension, record.texCoordDimensions[j]) : 0;
+        if (own > 0) std::memcpy(values, uv.pointer + static_cast<size_t>(v) * uv.stride, own * sizeof(float));
+        if (sheet) {
+          values[0] = settings.invTilesX * values[0] + u0;
+          values[1] = settings.invTilesY * values[1] + v0;
+          if (own >= 3) values[2] = blend;
+        }
+        const uint32_t declared = table.texCoordFormatDimensions[j];
+        std::memcpy(out, values, declared * sizeof(float));
+        out += declared * sizeof(float);
+      }
+      if (mask & 128) {
+        float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (mesh.tangent.pointer != nullptr)
+          std::memcpy(t, mesh.tangent.pointer + static_cast<size_t>(v) * mesh.tangent.stride, sizeof(t));
+        const Vector3f turned = rotation * Vector3f(t[0], t[1], t[2]);
+        const float tangent[4] = {turned.x, turned.y, turned.z, t[3]};
+        std::memcpy(out, tangent, sizeof(tangent));
+        out += sizeof(tangent);
+      }
+    }
+    if (record.triangleIndexCount >= 3 && vertexCount > 0)
+      for (uint32_t k = 0; k < record.triangleIndexCount; ++k)
+        *outIndices++ = static_cast<uint16_t>(base + record.triangleIndices[k]);
+    base += vertexCount;
   }
 }
 

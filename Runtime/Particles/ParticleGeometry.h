@@ -12,7 +12,9 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class ParticleArrays;
+class SharedMeshData;
 struct ParticleSharedData;
+struct VertexDeclaration;
 
 enum ParticleRenderMode : uint16_t {
   kParticleRenderBillboard = 0,
@@ -95,6 +97,38 @@ struct ParticleQuadVertex {
 };
 static_assert(sizeof(ParticleQuadVertex) == 52, "the quad vertex is the default layout of mask 0x8F");
 
+// How a mesh-mode renderer's particles are laid out: the vertex format every copy is written in and the
+// batches of fewer than 32768 vertices that 16-bit indices can address. Filled on the main thread by the
+// renderer's set-up, which also holds a reference on each mesh's shared data until the job lets go.
+struct ParticleMeshRecord {
+  uint8_t texCoordDimensions[4];  // of the mesh's channels 3-6; 0 where it lacks one
+  uint32_t triangleIndexCount;
+  const uint16_t* triangleIndices;
+  SharedMeshData* shared;  // retained; released by the job
+};
+
+struct ParticleMeshBatchTable {
+  static constexpr int kMaxMeshes = 4;
+  static constexpr int kMaxBatches = 8;
+  static constexpr uint32_t kMaxBatchVertices = 32767;
+  uint16_t meshCount = 0;
+  uint16_t vertexStride = 0;
+  uint16_t texCoordChannels = 0;
+  uint16_t batchCount = 0;
+  uint32_t maxVertexCount = 0;
+  uint32_t normalTangentMask = 0;  // 0, 2 (normals) or 130 (normals and tangents)
+  uint32_t channelMask = 0;
+  VertexDeclaration* vertexDeclaration = nullptr;
+  uint8_t texCoordFormatDimensions[4] = {};  // the vertex format's component count of each texture channel
+  uint32_t batchEndParticle[kMaxBatches] = {};
+  uint32_t batchEndVertex[kMaxBatches] = {};
+  uint32_t batchEndIndex[kMaxBatches] = {};
+  ParticleMeshRecord meshes[kMaxMeshes] = {};
+
+  uint32_t TotalVertices() const { return batchCount > 0 ? batchEndVertex[batchCount - 1] : 0; }
+  uint32_t TotalIndices() const { return batchCount > 0 ? batchEndIndex[batchCount - 1] : 0; }
+};
+
 namespace particle_geometry {
 
 constexpr uint32_t kQuadVertexChannels = 0x8F;
@@ -119,6 +153,18 @@ void PrepareRenderData(const ParticleSharedData& shared, const ParticleArrays& p
 void GenerateParticleQuads(const ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
                            const ParticleArrays& particles, const ParticleRenderData& renderData,
                            ParticleQuadVertex* vertices);
+
+// Which of meshCount meshes a particle of this seed shows: the first j with j/k <= r <= (j+1)/k for the
+// particle's own fraction r, so that the mesh set-up and the job agree without storing the choice.
+int ChooseParticleMesh(uint32_t randomSeed, int meshCount);
+int ChooseParticleMeshByFraction(float r, int meshCount);
+
+// One transformed copy of the chosen mesh per particle, in the table's format and batches: vertices at
+// vertices (the table's stride), indices relative to each batch's first vertex. Particles past the last
+// batch are left out.
+void GenerateMeshParticles(const ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
+                           const ParticleArrays& particles, const ParticleRenderData& renderData,
+                           const ParticleMeshBatchTable& table, uint8_t* vertices, uint16_t* indices);
 
 // The shared quad index list: for q < indexCount / 6 the two triangles 4q+0-1-2 and 4q+0-2-3.
 void WriteQuadIndices(uint16_t* indices, uint32_t indexCount);

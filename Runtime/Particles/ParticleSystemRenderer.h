@@ -6,11 +6,13 @@
 #include <cstdint>
 
 class Camera;
+class Mesh;
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Objects/GameObjects/UserList.h"
 #include "Runtime/Objects/NamedPPtr.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 
@@ -26,6 +28,8 @@ class ParticleSystemRenderer : public Renderer {
   int GetClassID() const override { return kClassIDParticleSystemRenderer; }
   void Reset() override;
   void CheckConsistency() override;
+  void AfterLoad(int mode) override;
+  void ReleaseBeforeDestroy() override;
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
   template <class TransferFunction>
@@ -55,6 +59,18 @@ class ParticleSystemRenderer : public Renderer {
   // render of the same camera in the same frame is kept.
   static void PrepareGeometry(void* renderers, int count, Camera& camera);
 
+  // Resolves the four mesh references into the packed list of usable meshes (one submesh each) with their
+  // triangle lists, and links the renderer to each so that a deleted mesh drops out at once.
+  void CacheMeshes();
+  // A deleted mesh leaves its slot empty until the next CacheMeshes.
+  void OnMeshDeleted(const Mesh* mesh);
+  Mesh* GetCachedMesh(int index) const { return m_CachedMeshes[index]; }
+  // The vertex format and batches of this renderer's mesh particles for the set's current particles;
+  // takes a reference on each used mesh's shared data (the geometry job lets them go).
+  void SetUpMeshParticles(ParticleMeshBatchTable& table, const ParticleArrays& particles) const;
+  const ParticleMeshBatchTable& GetMeshBatchTable() const { return m_MeshBatchTable; }
+  uint32_t GetIndexByteOffset() const { return m_IndexByteOffset; }
+
   uint32_t GetParticleCount() const { return m_ParticleCount; }
   const DynamicVBOChunk& GetChunk() const { return m_Chunk; }
   uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
@@ -69,12 +85,18 @@ class ParticleSystemRenderer : public Renderer {
   void ClampSettings();
 
   ParticleRendererSettings m_Settings;
+  Mesh* m_CachedMeshes[kMaxMeshes] = {};
+  UserListNode m_MeshUserNodes[kMaxMeshes] = {UserListNode{this}, UserListNode{this}, UserListNode{this}, UserListNode{this}};
+  dynamic_array<uint16_t> m_MeshTriangles[kMaxMeshes];
   MeshRef m_Meshes[kMaxMeshes];
   AABB m_WorldBounds;
   // The draw state of the last geometry made for a camera.
   DynamicVBOChunk m_Chunk;
   uint32_t m_ParticleCount = 0;
   uint32_t m_VertexByteOffset = 0;
+  uint32_t m_IndexByteOffset = 0;
+  Matrix4x4f m_WorldMatrix = Matrix4x4f::identity;
+  ParticleMeshBatchTable m_MeshBatchTable;
   uint32_t m_CachedClipMatrix[16] = {};
   uint32_t m_CachedCullingMask = 0;
 };

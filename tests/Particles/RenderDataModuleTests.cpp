@@ -18,7 +18,7 @@
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
-namespace {
+namespace render_data_test {
 
 std::string Number(float value) {
   char text[32];
@@ -252,4 +252,4 @@ TEST(RenderDataModules, ColoursSizesAndFramesMatchTheIndependentModel) {
   EXPECT_TRUE(ok) << output;
 }
 
-}  // namespace
+}  // namespace render_data_test
