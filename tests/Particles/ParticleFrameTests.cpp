@@ -2,7 +2,8 @@
 // its screenshot; tests/Particles/particle_frame_check.py rasterises the quads the particles should make
 // with numpy (the particles from the independent particle model, their corners from the independent quad
 // model) and every pixel off the quads' edges must agree within 2/255. The billboard frame is the baked
-// data folder; the other render modes rebake its descriptions with the renderer's mode changed.
+// data folder; the other render modes, mesh particles among them, rebake its descriptions with the
+// renderer's mode changed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,11 +39,25 @@ struct FrameCase {
   int renderMode;
   float startSpeed;  // stretched particles need a velocity to point along
   const char* rendererLines;  // appended to the renderer, the descriptions' last object
+  bool mesh = false;          // the shared assets get the fixture mesh, which the renderer draws
 };
+
+// The mesh particles' fixture: a flat arrow head of four triangles around the particle, in units of the
+// particle's size.
+const char* kMeshObject = R"(object 3 Mesh
+  name Arrow
+  vertex 0 0.6 0
+  vertex -0.5 -0.4 0.1
+  vertex 0 -0.1 -0.2
+  vertex 0.5 -0.4 0.1
+  submesh 0 0 1 2 0 2 3 0 3 1 1 3 2
+)";
+const char* kMeshJson = R"({"positions": [[0, 0.6, 0], [-0.5, -0.4, 0.1], [0, -0.1, -0.2], [0.5, -0.4, 0.1]],
+ "triangles": [0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2]})";
 
 // What Content/ParticleData/level0.desc says, as the models read it.
 std::string CaseJson(const FrameCase& c) {
-  char text[2048];
+  char text[3072];
   std::snprintf(text, sizeof(text),
                 R"({"system": {"name": "%s", "shape": 0, "shapeParams": [2, 25, 5, 1, 1, 1, 360], "randomDirection": 0,
  "scalars": [0, 0, 5, 0, 1, 0, 1], "looping": 1, "prewarm": 0, "moveWithTransform": 0, "scalingMode": 1,
@@ -52,8 +67,10 @@ std::string CaseJson(const FrameCase& c) {
  "camera": {"position": [0, 3.5, -6.0621778], "rotation": [0.25881905, 0, 0, 0.96592583], "fov": 60,
  "near": 0.3, "far": 50, "width": 256, "height": 256, "background": [20, 20, 40]},
  "renderer": {"renderMode": %d, "minParticleSize": 0, "maxParticleSize": 0.5, "cameraVelocityScale": 0,
- "velocityScale": 0, "lengthScale": 2, "normalDirection": 1, "renderAlignment": 0, "pivot": [0, 0, 0]}})",
-                c.name, static_cast<double>(c.startSpeed), static_cast<double>(c.startSpeed), c.renderMode);
+ "velocityScale": 0, "lengthScale": 2, "normalDirection": 1, "renderAlignment": 0, "pivot": [0, 0, 0]},
+ "mesh": %s})",
+                c.name, static_cast<double>(c.startSpeed), static_cast<double>(c.startSpeed), c.renderMode,
+                c.mesh ? kMeshJson : "null");
   return text;
 }
 
@@ -72,6 +89,14 @@ bool BakeVariant(const TemporaryFolder& folder, const FrameCase& c, std::string*
   std::snprintf(speed, sizeof(speed), "  startSpeed %.9g\n", static_cast<double>(c.startSpeed));
   level.replace(at, still.size(), speed);
   level += c.rendererLines;
+  if (c.mesh) {
+    const size_t scene = level.find("\nfile level0\n");
+    if (scene == std::string::npos) {
+      *log = "level0.desc has no scene file";
+      return false;
+    }
+    level.insert(scene + 1, std::string(kMeshObject) + "\n");
+  }
   int exitCode = -1;
   RunCommand("mkdir -p " + Quoted(content + "/Shaders"), &exitCode);
   if (exitCode != 0 || !WriteText(content + "/level0.desc", level) ||
@@ -135,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // particles drift by less than a pixel in the frames drawn.
                       FrameCase{"stretched", 1, 0.05f, "  renderMode 1\n"},
                       FrameCase{"horizontal", 2, 0.0f, "  renderMode 2\n"},
-                      FrameCase{"vertical", 3, 0.0f, "  renderMode 3\n"}),
+                      FrameCase{"vertical", 3, 0.0f, "  renderMode 3\n"},
+                      // Each particle a copy of the arrow head, turned about the world's up axis.
+                      FrameCase{"mesh", 4, 0.0f, "  renderMode 4\n  mesh0 sharedassets0.assets 3\n", true}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

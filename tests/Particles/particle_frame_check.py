@@ -7,7 +7,8 @@ CASE.json gives the system (the keys of particle_model.py's cases), the camera (
 quaternion x y z w, vertical field of view in degrees, near and far clip, the frame's width and height,
 the background colour) and the renderer (render mode, size limits, stretching, pivot). The particles come
 from particle_model.py run for one frame; their quads from particle_quad_model.py, both written apart from
-the engine. The quads are projected and filled farthest first (the renderer sorts by distance and the
+the engine; in mesh mode every particle is a copy of the case's mesh. The quads (or copies) are projected
+and filled farthest first (the renderer sorts by distance and the
 shader draws without depth) at nine points around every pixel's centre; a pixel whose nine points do not
 all agree lies on an edge and is not compared. Prints "compared covered wrong" and the first wrong pixels;
 writes the expected picture to EXPECTED.png.
@@ -78,16 +79,37 @@ def main():
         'maxSizeFactor': renderer['maxParticleSize'] * -far_width / far, 'maxSizeConstant': 0.0,
         'renderer': renderer, 'particles': records,
     }
-    vertices = np.array(particle_quad_model.model(quad_case), dtype=np.float64).reshape(-1, 13)
+    triangles = []  # (three world corners, packed colour), in drawing order
+    if renderer['renderMode'] == 4:
+        # Mesh particles: a copy of the mesh per particle, turned about the axis mesh particles start with
+        # (world up), scaled by the size, in the mesh's triangle order.
+        mesh = case['mesh']
+        positions = np.array(mesh['positions'], dtype=np.float64)
+        for r in records:
+            a = r['rotation'][2]
+            c, s_ = math.cos(a), math.sin(a)
+            turn = np.array([[c, 0, s_], [0, 1, 0], [-s_, 0, c]])
+            world = (positions * r['size']) @ turn.T + np.array(r['position'])
+            t = mesh['triangles']
+            for k in range(0, len(t) - 2, 3):
+                triangles.append(((world[t[k]], world[t[k + 1]], world[t[k + 2]]), r['color']))
+    else:
+        vertices = np.array(particle_quad_model.model(quad_case), dtype=np.float64).reshape(-1, 13)
+        for k in range(len(records)):
+            c = vertices[4 * k:4 * k + 4, :3]
+            packed = int(vertices[4 * k, 6])
+            triangles.append(((c[0], c[1], c[2]), packed))
+            triangles.append(((c[0], c[2], c[3]), packed))
 
     # Window coordinates, y up from the bottom row.
-    positions = np.hstack([vertices[:, :3], np.ones((len(vertices), 1))])
+    corners = np.array([p for tri, _ in triangles for p in tri], dtype=np.float64).reshape(-1, 3)
+    positions = np.hstack([corners, np.ones((len(corners), 1))])
     camera_space = positions @ view.T
     w = -camera_space[:, 2]
     window = np.stack([(f / aspect * camera_space[:, 0] / w + 1.0) * 0.5 * width,
                        (f * camera_space[:, 1] / w + 1.0) * 0.5 * height], axis=1)
     if np.any(w <= cam['near']):
-        raise SystemExit('a quad corner lies before the near plane; the fixture should keep them in front')
+        raise SystemExit('a corner lies before the near plane; the fixture should keep them in front')
 
     background = np.array(cam['background'], dtype=np.int64)
     offsets = [(dx, dy) for dy in (-0.75, 0.0, 0.75) for dx in (-0.75, 0.0, 0.75)]
@@ -113,12 +135,10 @@ def main():
 
     for s, (dx, dy) in enumerate(offsets):
         sx, sy = xs + dx, ys + dy
-        for k in range(len(records)):
-            packed = int(vertices[4 * k, 6])
+        for k, (_, packed) in enumerate(triangles):
             colour = np.array([packed & 255, (packed >> 8) & 255, (packed >> 16) & 255], dtype=np.int64)
-            c = window[4 * k:4 * k + 4]
+            c = window[3 * k:3 * k + 3]
             fill(samples[s], sx, sy, c[0], c[1], c[2], colour)
-            fill(samples[s], sx, sy, c[0], c[2], c[3], colour)
 
     expected = samples[offsets.index((0.0, 0.0))]
     Image.fromarray(expected.astype(np.uint8)).save(expected_path)
