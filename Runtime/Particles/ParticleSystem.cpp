@@ -1,4 +1,9 @@
 #include "Runtime/Particles/ParticleSystem.h"
+
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/MeshShape.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
@@ -50,7 +55,11 @@ void UpdateAllNowAfterSceneLoad() {
 }
 
 // The mesh shapes' messages: their mesh data is not cached yet, so there is nothing to forget or rebuild.
-void HandleMeshMessage(Object*, int32_t, MessageData*) {}
+void HandleShapeMeshModified(Object* receiver, int32_t, MessageData*) {
+  static_cast<ParticleSystem*>(receiver)->m_Shape.BuildTriangleList();
+}
+
+void HandleShapeMeshDeleted(Object* receiver, int32_t, MessageData*) { static_cast<ParticleSystem*>(receiver)->m_Shape.OnMeshDeleted(); }
 
 template <class T>
 T* NewModule() {
@@ -118,6 +127,7 @@ ParticleSystem::ParticleSystem(MemLabel label, CreationMode mode)
   m_SizeBySpeed = &m_Shared->sizeBySpeed;
   m_RotationBySpeed = &m_Shared->rotationBySpeed;
   m_ColorBySpeed = &m_Shared->colorBySpeed;
+  m_Shape.meshState = NewObjectWithLabel<ShapeMeshState>(kMemParticles, __FILE__, __LINE__, this);
 }
 
 ParticleSystem::~ParticleSystem() {
@@ -132,6 +142,7 @@ ParticleSystem::~ParticleSystem() {
   DeleteModule(m_ClampVelocity);
   DeleteModule(m_Collision);
   DeleteModule(m_Sub);
+  DeleteModule(m_Shape.meshState);
   ParticleSharedData::Release(m_Shared);
 }
 
@@ -140,9 +151,9 @@ void ParticleSystem::InitializeClass() {
   GetGlobalCallbacks().SceneIntegratedCallbacks.Register(&UpdateAllNowAfterSceneLoad);
   GameObject::RegisterMessageHandler(kClassIDParticleSystem, Messages::kOnTransformChanged, &HandleTransformChanged,
                                      kMessageParamInt);
-  GameObject::RegisterMessageHandler(kClassIDParticleSystem, Messages::kOnDidModifyMeshDelete, &HandleMeshMessage,
+  GameObject::RegisterMessageHandler(kClassIDParticleSystem, Messages::kOnDidModifyMeshDelete, &HandleShapeMeshDeleted,
                                      Messages::kOnDidModifyMeshDelete.parameterType);
-  GameObject::RegisterMessageHandler(kClassIDParticleSystem, Messages::kOnDidModifyMesh, &HandleMeshMessage,
+  GameObject::RegisterMessageHandler(kClassIDParticleSystem, Messages::kOnDidModifyMesh, &HandleShapeMeshModified,
                                      kMessageParamNone);
 }
 
@@ -165,6 +176,7 @@ void ParticleSystem::AfterLoad(int mode) {
   m_Emission.ResetSeed(m_Settings);
   m_Collision->ResetSeed(m_Settings);
   m_Shape.ResetSeed(m_Settings);
+  m_Shape.ResolveMesh();
   GameObject* owner = GetGameObjectPtr();
   if (mode != 0 && owner != nullptr && owner->IsActive()) {
     RefreshEmitterTransform();
@@ -179,8 +191,10 @@ void ParticleSystem::SmartReset() {
   *m_Initial = InitialModule();
   // The shape keeps its generator (and its mesh link, once it has one).
   const ParticleRandom shapeRandom = m_Shape.random;
+  ShapeMeshState* meshState = m_Shape.meshState;
   m_Shape = ShapeModule();
   m_Shape.random = shapeRandom;
+  m_Shape.meshState = meshState;
   m_Emission = EmissionModule();
   *m_Size = SizeModule();
   *m_Rotation = RotationModule();
@@ -217,6 +231,19 @@ void ParticleSystem::ConvertVersionOneInheritVelocity() {
 }
 
 Transform* ParticleSystem::GetEmitterTransform() const {
+  // A mesh renderer shape emits from where its renderer stands, a skinned one from its root bone.
+  if (m_Shape.enabled && m_Shape.type == kShapeMeshRenderer) {
+    const int32_t id = m_Shape.m_MeshRenderer.GetInstanceID();
+    Object* object = id != 0 ? ResolvePPtr(&id) : nullptr;
+    if (object != nullptr && object->GetClassID() == kClassIDMeshRenderer)
+      if (Transform* placement = static_cast<MeshRenderer*>(object)->GetPlacementTransform()) return placement;
+  }
+  if (m_Shape.enabled && m_Shape.type == kShapeSkinnedMeshRenderer) {
+    const int32_t id = m_Shape.m_SkinnedMeshRenderer.GetInstanceID();
+    Object* object = id != 0 ? ResolvePPtr(&id) : nullptr;
+    if (object != nullptr && object->GetClassID() == kClassIDSkinnedMeshRenderer)
+      if (Transform* root = static_cast<SkinnedMeshRenderer*>(object)->GetActualRootBone()) return root;
+  }
   GameObject* owner = GetGameObjectPtr();
   return owner != nullptr ? owner->GetTransform() : nullptr;
 }

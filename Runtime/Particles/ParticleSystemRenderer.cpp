@@ -93,7 +93,7 @@ void PrepareParticleRenderers(void* renderers, int count, Camera& camera) {
   ParticleSystemRenderer::PrepareGeometry(renderers, count, camera);
 }
 
-void HandleMeshDeleted(Object* receiver, int32_t, MessageData* data) {
+void HandleRendererMeshDeleted(Object* receiver, int32_t, MessageData* data) {
   static_cast<ParticleSystemRenderer*>(receiver)->OnMeshDeleted(
       data != nullptr ? static_cast<const Mesh*>(data->pointerValue) : nullptr);
 }
@@ -169,7 +169,7 @@ void RunFillCall(GfxDevice& device, FillCall& call, uint32_t handle, GfxPrimitiv
 
 void ParticleSystemRenderer::InitializeClass() {
   GetGlobalCallbacks().RendererTypeCallbacks[kRendererParticleSystem].Register(&PrepareParticleRenderers);
-  GameObject::RegisterMessageHandler(kClassIDParticleSystemRenderer, Messages::kOnDidModifyMeshDelete, &HandleMeshDeleted,
+  GameObject::RegisterMessageHandler(kClassIDParticleSystemRenderer, Messages::kOnDidModifyMeshDelete, &HandleRendererMeshDeleted,
                                      kClassIDMesh);
   gParticleRendererClassReady = true;
 }

@@ -87,6 +87,11 @@ void ParticleSystem::PrepareUpdate(bool fixedStep, float dt) {
   (void)dt;
   m_State.previousEmitterPosition = m_State.localToWorld.GetPosition();
   RefreshEmitterTransform();
+  if (m_Shape.enabled && m_Shape.IsMeshType()) {
+    Matrix4x4f worldToEmitter = Matrix4x4f::identity;
+    if (Transform* emitter = GetEmitterTransform()) worldToEmitter = emitter->GetWorldToLocalMatrix();
+    m_Shape.AcquireMeshData(worldToEmitter);
+  }
   MergeStaging();
 }
 
@@ -375,6 +380,7 @@ AABB ParticleSystem::GetWorldBounds() const {
 }
 
 void ParticleSystem::FinishUpdate() {
+  m_Shape.ReleaseMeshData();
   MergeStaging();
   if (m_State.scalingModeChanged) {
     m_State.scalingModeChanged = false;

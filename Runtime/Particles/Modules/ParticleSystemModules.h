@@ -18,6 +18,7 @@
 class Matrix4x4f;
 class ParticleArrays;
 struct ParticleEmissionBatch;
+struct ShapeMeshState;
 struct ParticleMainSettings;
 struct ParticleSystemRunState;
 
@@ -114,6 +115,16 @@ class ShapeModule : public ParticleSystemModule {
   // Widens a min/max box (six floats) for the emission volume and the directions over (near, far).
   void GetShapeBounds(float bounds[6], const Vector3f& shapeScale, const float distances[2]) const;
 
+  // The mesh shapes (MeshShape.cpp), main thread only: find the mesh of the current type and link to it,
+  // clamp the material index and build the triangle list; rebuild the list; hold the mesh data (and a
+  // skinned mesh's pose relative to the emitter) for one update, and let go after it; forget a deleted mesh.
+  void ResolveMesh();
+  void BuildTriangleList();
+  void AcquireMeshData(const Matrix4x4f& worldToEmitter);
+  void ReleaseMeshData();
+  void OnMeshDeleted();
+  bool IsMeshType() const { return type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer; }
+
   int32_t type = kShapeCone;
   float radius = 1.0f;
   float angle = 25.0f;
@@ -130,8 +141,12 @@ class ShapeModule : public ParticleSystemModule {
   bool m_UseMeshColors = true;
   bool randomDirection = false;
   ParticleRandom random;
+  // The mesh shapes' runtime state, owned by the system (not settings: a reset keeps it).
+  ShapeMeshState* meshState = nullptr;
 
  private:
+  // A point, normal and colour on the mesh by the placement mode; false when nothing can be sampled.
+  bool SampleMesh(Vector3f& position, Vector3f& normal, ColorRGBA32& color);
   void ApplyShapeSample(const Matrix4x4f& emitter, const Vector3f& shapeScale, ParticleArrays& particles, size_t i,
                         Vector3f p, Vector3f d, bool allowRandomDirection, bool setRotationAxis);
 };

@@ -21,11 +21,6 @@ Vector3f SpherePoint(float c, float phi) {
   return {s * std::cos(phi), s * std::sin(phi), c};
 }
 
-// A mesh shape is emitted as the point emitter until its mesh sampling exists.
-bool IsMeshShape(int32_t type) {
-  return type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer;
-}
-
 }  // namespace
 
 void ShapeModule::CheckConsistency() {
@@ -168,10 +163,19 @@ void ShapeModule::InitializeParticles(const ParticleSystemRunState& state, Parti
         d = Vector3f(0.0f, 1.0f, 0.0f);
         break;
       }
+      case kShapeMesh:
+      case kShapeMeshRenderer:
+      case kShapeSkinnedMeshRenderer: {
+        // Without a mesh to sample the new particles keep the initial module's placement.
+        ColorRGBA32 tint;
+        if (!SampleMesh(p, d, tint)) continue;
+        ApplyShapeSample(emitter, scale, particles, i, p, d, true, setRotationAxis);
+        ColorRGBA32& c = particles.color[i];
+        c = ColorRGBA32(static_cast<uint8_t>((c.r * (tint.r + 1u)) >> 8), static_cast<uint8_t>((c.g * (tint.g + 1u)) >> 8),
+                        static_cast<uint8_t>((c.b * (tint.b + 1u)) >> 8), static_cast<uint8_t>((c.a * (tint.a + 1u)) >> 8));
+        continue;
+      }
       default:
-        // Mesh shapes: sampled from their mesh once that sampling is built; until then the particle
-        // leaves the emitter's origin along +Z.
-        (void)IsMeshShape(type);
         break;
     }
     ApplyShapeSample(emitter, scale, particles, i, p, d, allowRandom, setRotationAxis);
