@@ -3,6 +3,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Particles/Modules/MeshShape.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
@@ -187,6 +188,18 @@ void ParticleSystem::AfterLoad(int mode) {
 }
 
 void ParticleSystem::SmartReset() {
+  // A system comes with a renderer to draw it, its material slot empty.
+  if (GameObject* owner = GetGameObjectPtr(); owner != nullptr && owner->QueryComponentByExactClassID(kClassIDParticleSystemRenderer) == nullptr) {
+    EngineString error;
+    Component* added = AddComponent(*owner, kClassIDParticleSystemRenderer, nullptr, &error);
+    if (added == nullptr) {
+      ORVEX_LOG_MESSAGE(error.c_str());
+    } else {
+      auto* renderer = static_cast<ParticleSystemRenderer*>(added);
+      if (renderer->GetMaterialCount() < 1) renderer->SetMaterialCount(1);
+      renderer->SetMaterial(0, 0);
+    }
+  }
   m_Settings = ParticleMainSettings();
   *m_Initial = InitialModule();
   // The shape keeps its generator (and its mesh link, once it has one).

@@ -1,5 +1,8 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
 #include <algorithm>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -74,7 +77,7 @@ void ParticleSystemManager::BeginUpdateAll(float dt) {
   m_FrameDeltaTime = dt;
   if (dt == 0.0f) return;
   // The previous frame's geometry jobs must be done reading before anything is written.
-  m_GeometryFence = 0;
+  WaitForGeometryFence();
   for (size_t i = 0; i < m_Systems.size();) {
     ParticleSystem& system = *m_Systems[i];
     if (!IsActive(system)) {
@@ -143,7 +146,13 @@ void ParticleSystemManager::SyncJobs(bool waitForGeometryFence) {
     for (size_t i = 0; i < m_Systems.size(); ++i) m_Systems[i]->FinishUpdate();
     m_JobsRunning = false;
   }
-  if (waitForGeometryFence) m_GeometryFence = 0;
+  if (waitForGeometryFence) WaitForGeometryFence();
+}
+
+void ParticleSystemManager::WaitForGeometryFence() {
+  const uint32_t fence = m_GeometryFence;
+  m_GeometryFence = 0;
+  if (fence != 0 && HasGfxDevice()) GetGfxDevice().WaitOnCPUFence(fence);
 }
 
 void ParticleSystemManager::UpdateAllNow(float dt) {

@@ -24,13 +24,17 @@ class ParticleSystemManager {
   void EndUpdateAll();
   void SyncJobs(bool waitForGeometryFence);
   void UpdateAllNow(float dt);
+  // The device's CPU fence after the last geometry jobs; the next update (or a waiting sync) waits on it
+  // before anything writes the particles those jobs read.
   void SetGeometryFence(uint32_t fence) { m_GeometryFence = fence; }
+  uint32_t GetGeometryFence() const { return m_GeometryFence; }
 
   const dynamic_array<ParticleSystem*>& Systems() const { return m_Systems; }
   bool JobsRunning() const { return m_JobsRunning; }
 
  private:
   void DistributeRayBudget();
+  void WaitForGeometryFence();
 
   dynamic_array<ParticleSystem*> m_Systems;
   JobFence m_CollisionFence{};

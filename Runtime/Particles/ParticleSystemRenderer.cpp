@@ -213,7 +213,7 @@ void ParticleSystemRenderer::PrepareGeometry(void* renderers, int count, Camera&
   HandleAllocator& handles = device.GetGeometryJobHandles();
   const uint32_t quadHandle = handles.Allocate();
   const uint32_t meshHandle = handles.Allocate();
-  uint32_t maxQuads = 0, quadBytes = 0, meshVertexBytes = 0, meshIndexBytes = 0;
+  uint32_t maxQuads = 0, quadBytes = 0;
   for (int i = 0; i < count; ++i) {
     auto* renderer = static_cast<ParticleSystemRenderer*>(list[i]);
     if (renderer == nullptr) continue;
@@ -277,10 +277,6 @@ void ParticleSystemRenderer::PrepareGeometry(void* renderers, int count, Camera&
       job.vertexSize = table.TotalVertices() * stride;
       job.indexCount = table.TotalIndices();
       job.userData = block;
-      renderer->m_VertexByteOffset = stride * ((meshVertexBytes + stride - 1) / stride);
-      renderer->m_IndexByteOffset = meshIndexBytes;
-      meshVertexBytes = renderer->m_VertexByteOffset + job.vertexSize;
-      meshIndexBytes += 2 * job.indexCount;
       renderer->m_MeshBatchTable = table;
       meshes.targets[meshes.count++] = renderer;
       continue;
@@ -320,7 +316,29 @@ void ParticleSystemRenderer::PrepareGeometry(void* renderers, int count, Camera&
       renderer->m_MeshBatchTable.meshCount = 0;
     }
   };
-  RunFillCall(device, meshes, meshHandle, kPrimitiveTriangles, called, store);
+  // A chunk is drawn with one vertex stride, so mesh renderers of different vertex formats take one call
+  // per stride; within a call each renderer's data start where the device puts them.
+  for (int begin = 0; begin < meshes.count;) {
+    const uint32_t stride = meshes.jobs[begin].vertexStride;
+    int end = begin + 1;
+    for (int j = begin + 1; j < meshes.count; ++j) {
+      if (meshes.jobs[j].vertexStride != stride) continue;
+      std::swap(meshes.jobs[j], meshes.jobs[end]);
+      std::swap(meshes.targets[j], meshes.targets[end]);
+      ++end;
+    }
+    uint32_t vertexBytes = 0, indexBytes = 0;
+    for (int j = begin; j < end; ++j) {
+      ParticleSystemRenderer* renderer = meshes.targets[j];
+      renderer->m_VertexByteOffset = stride * ((vertexBytes + stride - 1) / stride);
+      renderer->m_IndexByteOffset = indexBytes;
+      vertexBytes = renderer->m_VertexByteOffset + meshes.jobs[j].vertexSize;
+      indexBytes += 2 * meshes.jobs[j].indexCount;
+    }
+    FillCall group{meshes.jobs + begin, meshes.targets + begin, end - begin};
+    RunFillCall(device, group, meshHandle, kPrimitiveTriangles, called, store);
+    begin = end;
+  }
   RunFillCall(device, quads, quadHandle, nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, called, store);
   // The next particle update waits until the device is done with what the jobs wrote.
   if (called && manager != nullptr) manager->SetGeometryFence(device.InsertCPUFence());

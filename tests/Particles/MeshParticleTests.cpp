@@ -311,6 +311,41 @@ TEST_F(MeshParticles, BatchesStayUnder32768VerticesAndStopAfterEight) {
   }
 }
 
+TEST_F(MeshParticles, RenderersOfDifferentVertexFormatsTakeAChunkEachAndDrawFromTheirOwn) {
+  Camera& camera = MakeCamera();
+  Mesh* full = Keep(MakeMesh(Tetrahedron()));
+  Mesh* bare = Keep(MakeMesh(BareTriangle()));
+  ParticleSystem* a = nullptr;
+  ParticleSystem* b = nullptr;
+  ParticleSystem* c = nullptr;
+  ParticleSystemRenderer& first = MakeMeshSystem(5, {full}, &a, false, 1);
+  ParticleSystemRenderer& second = MakeMeshSystem(7, {bare}, &b, false, 2);
+  ParticleSystemRenderer& third = MakeMeshSystem(3, {full}, &c, false, 3);
+  ParticleSystemRenderer* renderers[] = {&first, &second, &third};
+  mesh_test::RefusableDynamicVBO& vbo = device.Refusable();
+  vbo.askedVertices.clear();
+  camera.SetCullingMask(camera.GetCullingMask() ^ 1u);
+  Prepare(renderers, 3, camera);
+  ASSERT_NE(first.GetMeshBatchTable().vertexStride, second.GetMeshBatchTable().vertexStride);
+  // The two renderers of the tetrahedron's format share a chunk, the triangle's has its own.
+  EXPECT_EQ(vbo.askedVertices, (std::vector<uint32_t>{4 * (5 + 3), 3 * 7}));
+  EXPECT_EQ(first.GetChunk().handle, third.GetChunk().handle);
+  EXPECT_NE(first.GetChunk().handle, second.GetChunk().handle);
+  EXPECT_EQ(third.GetVertexByteOffset(), 5u * 4 * first.GetMeshBatchTable().vertexStride);
+  EXPECT_EQ(third.GetIndexByteOffset(), 2u * 5 * 12);
+  EXPECT_EQ(second.GetVertexByteOffset(), 0u);
+
+  ChannelAssigns channels = QuadChannels();
+  BatchInstance instances[3] = {};
+  for (int i = 0; i < 3; ++i) instances[i].renderer = renderers[i];
+  const BatchInstanceList list{instances, 3, 0};
+  const size_t before = device.chunkDraws.size();
+  first.RenderMultiple(const_cast<BatchInstanceList*>(&list), &channels);
+  ASSERT_EQ(device.chunkDraws.size(), before + 3) << "one draw per mesh renderer";
+  EXPECT_EQ(device.chunkDraws[before + 2].ranges[0].baseVertex, 5 * 4) << "the third starts after the first's copies";
+  EXPECT_EQ(device.chunkDraws[before + 2].ranges[0].firstIndexByte, 2u * 5 * 12);
+}
+
 TEST(MeshParticleChoice, TheFractionPicksTheFirstMeshWhoseShareHoldsIt) {
   struct Case {
     float r;

@@ -5,11 +5,14 @@
 // and sheet modules' results in the quads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "Particles/ParticleDrawSupport.h"
+#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 
 namespace {
 
@@ -109,6 +112,38 @@ TEST_F(ParticleRendererDraw, GeometryIsKeptForTheSameCameraAndRebuiltWhenItChang
   EXPECT_EQ(ranges[2].baseVertex - ranges[0].baseVertex, 40 + 4 * 16384);
   for (const DrawBuffersRange& range : ranges) EXPECT_EQ(range.firstIndexByte, ranges[0].firstIndexByte);
   EXPECT_EQ(ranges[2].vertexCount, 4u);
+}
+
+TEST_F(ParticleRendererDraw, ADeviceThatDrawsQuadsItselfGetsNoIndexList) {
+  Camera& camera = MakeCamera();
+  ParticleSystemRenderer& renderer = MakeSystem(20);
+  GraphicsCaps& caps = GetGraphicsCaps();
+  const bool saved = caps.hasNativeQuad;
+  struct Step {
+    bool native;
+    const char* call;  // the geometry call: its job count and topology
+  };
+  for (const Step& step : {Step{false, "AddGeometryJobsDynamic(ptr, ptr, 2, 0, {})"}, Step{true, "AddGeometryJobsDynamic(ptr, ptr, 1, 2, {})"}}) {
+    caps.hasNativeQuad = step.native;
+    device.ClearCalls();
+    VBO().NewFrame(step.native ? 7 : 6);
+    ParticleSystemRenderer* renderers[] = {&renderer};
+    Prepare(renderers, 1, camera);
+    const std::vector<std::string> calls = device.GetCalls();
+    const auto call = std::find_if(calls.begin(), calls.end(),
+                                   [](const std::string& c) { return c.rfind("AddGeometryJobsDynamic", 0) == 0; });
+    ASSERT_NE(call, calls.end());
+    EXPECT_EQ(*call, step.call) << "a native device gets no index job and the quad topology";
+    ChannelAssigns channels = QuadChannels();
+    BatchInstance instance{};
+    instance.renderer = &renderer;
+    const BatchInstanceList list{&instance, 1, 0};
+    const size_t before = device.chunkDraws.size();
+    renderer.RenderMultiple(const_cast<BatchInstanceList*>(&list), &channels);
+    ASSERT_EQ(device.chunkDraws.size(), before + 1);
+    EXPECT_EQ(device.chunkDraws.back().ranges[0].topology, step.native ? kPrimitiveQuads : kPrimitiveTriangles);
+  }
+  caps.hasNativeQuad = saved;
 }
 
 TEST_F(ParticleRendererDraw, TheJobDrawsTheModulesColoursSizesAndSheetFrames) {

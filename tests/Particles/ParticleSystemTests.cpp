@@ -257,6 +257,31 @@ TEST_F(ParticleSystemRules, SmartResetRestoresTheDefaults) {
   EXPECT_TRUE(system.Initial().startLifetime.usePolynomials);
 }
 
+TEST_F(ParticleSystemRules, SmartResetAddsARendererWithAnEmptyMaterialSlotOnlyWhenThereIsNone) {
+  ParticleSystem& system = Emitter(10.0f);
+  GameObject& owner = system.GetGameObject();
+  auto rendererOf = [&] {
+    return static_cast<ParticleSystemRenderer*>(owner.QueryComponentByExactClassID(kClassIDParticleSystemRenderer));
+  };
+  // Adding the system reset it, which brought its renderer.
+  ParticleSystemRenderer* added = rendererOf();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetMaterialCount(), 1);
+  EXPECT_EQ(added->GetMaterial(0), 0);
+  // With a renderer in place a reset leaves it and its settings alone.
+  added->Settings().renderMode = kParticleRenderStretched;
+  system.SmartReset();
+  EXPECT_EQ(rendererOf(), added);
+  EXPECT_EQ(added->Settings().renderMode, kParticleRenderStretched);
+  // Without one a reset adds a fresh one.
+  DestroyObjectImmediate(added, true);
+  ASSERT_EQ(rendererOf(), nullptr);
+  system.SmartReset();
+  ASSERT_NE(rendererOf(), nullptr);
+  EXPECT_EQ(rendererOf()->Settings().renderMode, kParticleRenderBillboard);
+  EXPECT_EQ(rendererOf()->GetMaterial(0), 0);
+}
+
 TEST_F(ParticleSystemRules, GravityModifierAddsItsShareOfGravityEachStep) {
   ParticleSystem& system = Emitter(0.0f);
   system.Initial().gravityModifier = 0.5f;
@@ -390,8 +415,9 @@ TEST_F(ParticleSystemRules, ANonLoopingSystemSeenAfterItsParticlesDiedIsCleared)
   system.OnBecameVisible();
   EXPECT_EQ(system.Particles().Count(), 0u);
   EXPECT_FALSE(system.IsPlaying());
-  // Without a renderer nothing culls a system.
+  // Without a renderer nothing culls a system (the one adding the system brought goes first).
   ParticleSystem& other = Emitter(20.0f);
+  DestroyObjectImmediate(other.GetGameObject().QueryComponentByExactClassID(kClassIDParticleSystemRenderer), true);
   other.Play(true);
   other.OnBecameInvisible();
   EXPECT_FALSE(other.State().culled);
@@ -402,8 +428,9 @@ TEST_F(ParticleSystemRules, TheRenderersNoticesCullTheSystemUnlessItStretchesIts
     ParticleSystem& system = Emitter(20.0f);
     system.Play(true);
     Frame(0.1f);
+    // The renderer that adding the system brought.
     auto* renderer = static_cast<ParticleSystemRenderer*>(
-        AddComponent(*system.GetGameObjectPtr(), kClassIDParticleSystemRenderer, nullptr, nullptr));
+        system.GetGameObject().QueryComponentByExactClassID(kClassIDParticleSystemRenderer));
     ASSERT_NE(renderer, nullptr);
     renderer->Settings().renderMode = mode;
     renderer->BecameInvisible();
