@@ -265,6 +265,15 @@ void ParticleSystemRenderer::PrepareGeometry(void* renderers, int count, Camera&
     renderer->m_WorldMatrix = settings.localToWorld;
 
     if (meshMode) {
+      // Mesh copies are sorted here, before the batches are laid out: a sort in the job would reorder
+      // particles of different meshes after their batches were counted.
+      if (block->renderer.sortMode != kParticleSortNone) {
+        Matrix4x4f localToCamera, cameraToLocal;
+        MultiplyMatrices3x4(view, settings.localToWorld, localToCamera);
+        if (!InvertAffineMatrix(localToCamera, cameraToLocal)) cameraToLocal = Matrix4x4f::identity;
+        particle_geometry::SortParticles(system->Particles(), localToCamera, cameraToLocal, block->renderer.sortMode);
+        block->renderer.sortMode = kParticleSortNone;
+      }
       ParticleMeshBatchTable& table = block->meshBatches;
       renderer->SetUpMeshParticles(table, system->Particles());
       settings.simulateInLocalSpace = system->Settings().moveWithTransform;

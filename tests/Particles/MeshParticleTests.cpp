@@ -346,6 +346,30 @@ TEST_F(MeshParticles, RenderersOfDifferentVertexFormatsTakeAChunkEachAndDrawFrom
   EXPECT_EQ(device.chunkDraws[before + 2].ranges[0].firstIndexByte, 2u * 5 * 12);
 }
 
+TEST_F(MeshParticles, SortedCopiesOfMeshesOfDifferentSizesStayInsideTheirBatches) {
+  MakeCamera();
+  ChannelAssigns channels = QuadChannels();
+  Mesh* box = Keep(MakeBox());
+  Mesh* triangle = Keep(MakeMesh(BareTriangle()));
+  ParticleSystem* system = nullptr;
+  ParticleSystemRenderer& renderer = MakeMeshSystem(3000, {box, triangle}, &system, false, 8);
+  renderer.Settings().sortMode = kParticleSortDistance;
+  renderer.Render(0, &channels);
+  const ParticleMeshBatchTable& table = renderer.GetMeshBatchTable();
+  ASSERT_GE(table.batchCount, 2) << "the fixture spans batches";
+  const std::vector<uint16_t> indices = VBO().GetLastDrawnIndices();
+  ASSERT_EQ(indices.size(), size_t{table.TotalIndices()});
+  for (int b = 0; b < table.batchCount; ++b) {
+    const uint32_t first = b > 0 ? table.batchEndIndex[b - 1] : 0;
+    const uint32_t vertices = table.batchEndVertex[b] - (b > 0 ? table.batchEndVertex[b - 1] : 0);
+    const uint16_t highest = *std::max_element(indices.begin() + first, indices.begin() + table.batchEndIndex[b]);
+    EXPECT_LT(highest, vertices) << "batch " << b;
+  }
+  // Farthest first.
+  const ParticleArrays& p = system->Particles();
+  for (size_t i = 1; i < p.Count(); ++i) ASSERT_GE(p.position[i - 1].z, p.position[i].z) << i;
+}
+
 TEST(MeshParticleChoice, TheFractionPicksTheFirstMeshWhoseShareHoldsIt) {
   struct Case {
     float r;
