@@ -193,6 +193,8 @@ void ParticleSystemRenderer::PrepareGeometry(void* renderers, int count, Camera&
   const Matrix4x4f view = camera.GetWorldToCameraMatrix();
   const float w = camera.GetFarPlaneWorldWidth();
   const float far = camera.GetFar();
+  // Measured when the camera's render started: stretched particles trail against the camera's motion.
+  const Vector3f cameraVelocity = camera.GetMeasuredVelocity();
 
   // Room for every renderer's job in either call and the index job.
   const size_t slots = static_cast<size_t>(count) + 1;
@@ -244,6 +246,7 @@ void ParticleSystemRenderer::PrepareGeometry(void* renderers, int count, Camera&
     block->renderer = renderer->m_Settings;
     ParticleGeometrySettings& settings = block->settings;
     settings.viewMatrix = view;
+    settings.cameraVelocity = cameraVelocity;
     Matrix4x4f emitter;
     Vector3f shapeScale;
     system->ComputeEmitterMatrix(emitter, shapeScale, settings.particleScale);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Particles/ParticleDrawSupport.h"
+#include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 
 namespace {
 
@@ -176,6 +178,50 @@ TEST_F(ParticleRendererDraw, TheJobDrawsTheModulesColoursSizesAndSheetFrames) {
   }
   EXPECT_EQ(system->Particles().size[0], 0.1f) << "the stored size stays";
   EXPECT_EQ(system->Particles().color[1], ColorRGBA32(1, 10, 20, 255)) << "the stored colour stays";
+}
+
+TEST_F(ParticleRendererDraw, StretchedParticlesTrailAgainstTheCamerasMeasuredMotion) {
+  // A still particle in front of a camera that rose by 0.5 since its last render: with a camera velocity
+  // scale the quad stretches upwards from the particle, as if the particle fell past the camera.
+  struct Case {
+    float cameraVelocityScale, velocityScale;
+  };
+  const Case cases[] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.5f, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cameraVelocityScale);
+    world.reset();
+    world = std::make_unique<World>();
+    Camera& camera = MakeCamera();
+    ParticleSystemRenderer& renderer = MakeSystem(1);
+    renderer.Settings().renderMode = kParticleRenderStretched;
+    renderer.Settings().cameraVelocityScale = c.cameraVelocityScale;
+    renderer.Settings().velocityScale = c.velocityScale;
+    renderer.Settings().lengthScale = 2.0f;
+    camera.GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0.5f, 0));
+    CameraCullingResult nothing;
+    nothing.culled = true;
+    camera.RenderWithCullingResult(nothing, GetDefaultPassContext(), 0);  // measures the camera's motion
+    const Vector3f measured = camera.GetMeasuredVelocity();
+    ASSERT_GT(measured.y, 0.0f) << "the camera's render measured its rise";
+    ASSERT_NEAR(measured.x, 0.0f, 1e-6f);
+    VBO().NewFrame(static_cast<uint16_t>(40 + (&c - cases)));
+    ChannelAssigns channels = QuadChannels();
+    renderer.Render(0, &channels);
+    const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+    ASSERT_EQ(bytes.size(), 4 * sizeof(ParticleQuadVertex));
+    ParticleQuadVertex v[4];
+    std::memcpy(v, bytes.data(), sizeof(v));
+    const Vector3f particle(0, 0.5f, 2.0f);
+    const Vector3f head = (v[0].position + v[3].position) * 0.5f, tail = (v[1].position + v[2].position) * 0.5f;
+    EXPECT_NEAR(Magnitude(head - particle), 0.0f, 1e-5f) << "the quad starts at the particle";
+    // |vc|·velocityScale + size·lengthScale, or nothing for the degenerate point.
+    const float expected = c.cameraVelocityScale * measured.y * c.velocityScale + (c.cameraVelocityScale > 0 ? 0.2f : 0.0f);
+    EXPECT_NEAR(tail.y - head.y, expected, 1e-5f) << "the tail trails along the camera's own motion";
+    EXPECT_NEAR(tail.x - head.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(tail.z - head.z, 0.0f, 1e-5f);
+    const float width = Magnitude(v[0].position - v[3].position);
+    EXPECT_NEAR(width, c.cameraVelocityScale > 0 ? 0.1f : 0.0f, 1e-5f) << "2h wide, or a point";
+  }
 }
 
 }  // namespace
