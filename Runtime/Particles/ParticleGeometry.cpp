@@ -106,6 +106,24 @@ void CompleteGeometrySettings(ParticleGeometrySettings& settings, const Particle
   settings.normalBend = std::cos(theta) * (renderer.renderMode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
 }
 
+bool ParticlesShareOneRotation(const ParticleSharedData& shared, const ParticleArrays& particles) {
+  const InitialModule& initial = shared.initial;
+  if (initial.enabled) {
+    if (!initial.startRotation.IsConstant()) return false;
+    if (initial.rotation3D && (!initial.startRotationX.IsConstant() || !initial.startRotationY.IsConstant())) return false;
+  }
+  if (shared.rotation.enabled || shared.rotationBySpeed.enabled) return false;
+  const size_t count = particles.Count();
+  auto allEqual = [count](const float* values) {
+    for (size_t i = 1; i < count; ++i)
+      if (values[i] != values[0]) return false;
+    return true;
+  };
+  if (count < 2) return true;
+  if (!allEqual(particles.rotationZ.data())) return false;
+  return !particles.Uses3DRotation() || (allEqual(particles.rotationX.data()) && allEqual(particles.rotationY.data()));
+}
+
 void PrepareRenderData(const ParticleSharedData& shared, const ParticleArrays& particles, ParticleRenderData& renderData,
                        size_t first, size_t end) {
   for (size_t i = first; i < end; ++i) {
@@ -139,6 +157,19 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
   const bool sheet = settings.HasSheetFrames() && renderData.sheetFrames != nullptr;
   const bool rotation3D = particles.Uses3DRotation();
   static constexpr float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1};
+  auto particleRotation = [&](size_t i) {
+    if (rotation3D)
+      return Product(RotationY(-particles.rotationY[i]),
+                     Product(RotationX(-particles.rotationX[i]), RotationZ(-particles.rotationZ[i])));
+    return RotationZ(-particles.rotationZ[i]);
+  };
+  // One rotation for all: the first particle's, turned into the billboard basis once.
+  const bool uniform = settings.uniformRotation && count > 0 && renderer.renderMode == kParticleRenderBillboard;
+  Basis uniformBasis{};
+  if (uniform) {
+    const Basis e = particleRotation(0);
+    uniformBasis = Basis{aligned * e.x, aligned * e.y, aligned * e.z};
+  }
 
   for (size_t i = 0; i < count; ++i) {
     const Vector3f& position = particles.position[i];
@@ -205,16 +236,20 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
         break;
       }
       default: {
-        Basis e;
-        if (rotation3D)
-          e = Product(RotationY(-particles.rotationY[i]),
-                      Product(RotationX(-particles.rotationX[i]), RotationZ(-particles.rotationZ[i])));
-        else
-          e = RotationZ(-particles.rotationZ[i]);
-        // Only the basis's right and up columns reach the corners unless a pivot moves the quad.
-        const Vector3f right = aligned * e.x, up = aligned * e.y;
+        Vector3f right, up, forward;
+        if (uniform) {
+          right = uniformBasis.x;
+          up = uniformBasis.y;
+          forward = uniformBasis.z;
+        } else {
+          // Only the basis's right and up columns reach the corners unless a pivot moves the quad.
+          const Basis e = particleRotation(i);
+          right = aligned * e.x;
+          up = aligned * e.y;
+          forward = hasPivot ? aligned * e.z : Vector3f(0, 0, 0);
+        }
         Vector3f centre = pw;
-        if (hasPivot) centre = pw + right * (pivot.x * s) + up * (pivot.y * s) + (aligned * e.z) * (pivot.z * s);
+        if (hasPivot) centre = pw + right * (pivot.x * s) + up * (pivot.y * s) + forward * (pivot.z * s);
         const Vector3f hr = right * h, hu = up * h;
         for (int k = 0; k < 4; ++k) corners[k] = centre + hr * kCornerX[k] + hu * kCornerY[k];
         c0 = corners[0] - pw;

@@ -142,6 +142,11 @@ constexpr uint32_t kMaxQuadsPerDraw = 16384;
 void CompleteGeometrySettings(ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,
                               const ParticleRenderData& renderData);
 
+// Whether every particle shows one rotation, so that billboards fold it into their basis once: the
+// start rotations are constants (or the initial module is off), the rotation and rotation-by-speed
+// modules are off, and each present rotation array holds one value.
+bool ParticlesShareOneRotation(const ParticleSharedData& shared, const ParticleArrays& particles);
+
 // The render data of particles first .. end - 1: their colours and sizes as the colour and size modules
 // change them (each only while enabled), and the sheet frames (0 without the texture-sheet module). The
 // stored particles stay as they are.

@@ -59,6 +59,7 @@ void ParticleQuadJobFunction(void* data) {
     ParticleMeshBatchTable& table = block->meshBatches;
     if (block->output.vertexData != nullptr) {
       particle_geometry::CompleteGeometrySettings(block->settings, block->renderer, block->renderData);
+      block->settings.uniformRotation = particle_geometry::ParticlesShareOneRotation(*block->shared, particles);
       if (block->renderer.sortMode != kParticleSortNone) {
         Matrix4x4f cameraToLocal;
         if (!InvertAffineMatrix(block->settings.localToCamera, cameraToLocal)) cameraToLocal = Matrix4x4f::identity;

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometry.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
@@ -472,6 +475,97 @@ TEST(ParticleQuads, CornerRulesAtTheirEdges) {
     EXPECT_NEAR(Magnitude(moving.vertices[1].position - moving.vertices[0].position), 2.0f * 0.5f + 1.0f * 2.0f, 1e-5f);
     EXPECT_NEAR(Magnitude(moving.vertices[3].position - moving.vertices[0].position), 1.0f, 1e-5f);
   }
+}
+
+TEST(ParticleQuads, OneSharedRotationIsFoldedOnceAndDrawsTheSameQuads) {
+  // When the particles share a rotation, the billboard loop takes the first particle's basis for all:
+  // the quads must equal those of the per-particle path exactly; when they do not, the test shows the
+  // flag is refused.
+  struct Case {
+    const char* name;
+    bool rotation3D;
+    std::function<void(ParticleSharedData&, ParticleArrays&)> configure;
+    bool shared;
+  };
+  auto sameRotation = [](ParticleArrays& p) {
+    for (size_t i = 0; i < p.Count(); ++i) {
+      p.rotationZ[i] = 0.7f;
+      if (p.Uses3DRotation()) {
+        p.rotationX[i] = -0.4f;
+        p.rotationY[i] = 1.1f;
+      }
+    }
+  };
+  const std::vector<Case> cases = {
+      {"one 2D rotation", false, [&](ParticleSharedData&, ParticleArrays& p) { sameRotation(p); }, true},
+      {"one 3D rotation", true, [&](ParticleSharedData&, ParticleArrays& p) { sameRotation(p); }, true},
+      {"rotations differ", false, [](ParticleSharedData&, ParticleArrays&) {}, false},
+      {"3D: y differs", true, [&](ParticleSharedData&, ParticleArrays& p) {
+         sameRotation(p);
+         p.rotationY[5] = 0.0f;
+       }, false},
+      {"a curve of start rotations", false, [&](ParticleSharedData& s, ParticleArrays& p) {
+         sameRotation(p);
+         s.initial.startRotation.minMaxState = kMinMaxCurveRandomBetweenScalars;
+       }, false},
+      {"a curve of start rotations, initial module off", false, [&](ParticleSharedData& s, ParticleArrays& p) {
+         sameRotation(p);
+         s.initial.startRotation.minMaxState = kMinMaxCurveRandomBetweenScalars;
+         s.initial.enabled = false;
+       }, true},
+      {"3D start: x a curve", true, [&](ParticleSharedData& s, ParticleArrays& p) {
+         sameRotation(p);
+         s.initial.rotation3D = true;
+         s.initial.startRotationX.minMaxState = kMinMaxCurveCurve;
+       }, false},
+      {"rotation over lifetime on", false, [&](ParticleSharedData& s, ParticleArrays& p) {
+         sameRotation(p);
+         s.rotation.enabled = true;
+       }, false},
+      {"rotation by speed on", false, [&](ParticleSharedData& s, ParticleArrays& p) {
+         sameRotation(p);
+         s.rotationBySpeed.enabled = true;
+       }, false},
+  };
+  struct Look {
+    int32_t alignment;
+    Vector3f pivot;
+  };
+  const Look looks[] = {{kParticleAlignView, Vector3f(0, 0, 0)}, {kParticleAlignWorld, Vector3f(0.3f, -0.2f, 0.5f)},
+                        {kParticleAlignLocal, Vector3f(0, 0, 0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shared = std::make_unique<ParticleSharedData>();
+    QuadParticles input(c.rotation3D);
+    c.configure(*shared, input.particles);
+    EXPECT_EQ(ParticlesShareOneRotation(*shared, input.particles), c.shared);
+    if (!c.shared) continue;
+    for (const Look& look : looks) {
+      ParticleRendererSettings renderer;
+      renderer.renderAlignment = look.alignment;
+      renderer.pivot = look.pivot;
+      ParticleGeometrySettings settings;
+      settings.viewMatrix.SetTRS(Vector3f(1, -2, 3), Quaternionf(0.1f, 0.3f, -0.2f, 0.927f), Vector3f(1, 1, 1));
+      settings.emitterRotation.SetTR(Vector3f(0, 0, 0), Quaternionf(0.0f, 0.6f, 0.0f, 0.8f));
+      settings.particleScale = Vector3f(1.0f, 2.0f, 0.5f);
+      CompleteGeometrySettings(settings, renderer, input.data);
+      std::vector<ParticleQuadVertex> general(input.particles.Count() * 4), folded(general.size());
+      settings.uniformRotation = false;
+      GenerateParticleQuads(settings, renderer, input.particles, input.data, general.data());
+      settings.uniformRotation = true;
+      GenerateParticleQuads(settings, renderer, input.particles, input.data, folded.data());
+      for (size_t v = 0; v < general.size(); ++v) {
+        EXPECT_EQ(Magnitude(folded[v].position - general[v].position), 0.0f) << "vertex " << v;
+        EXPECT_EQ(Magnitude(folded[v].normal - general[v].normal), 0.0f) << "vertex " << v;
+      }
+    }
+  }
+  // Fewer than two particles always share their rotation.
+  auto shared = std::make_unique<ParticleSharedData>();
+  ParticleArrays one;
+  one.Resize(1);
+  one.rotationZ[0] = 2.0f;
+  EXPECT_TRUE(ParticlesShareOneRotation(*shared, one));
 }
 
 TEST(ParticleQuads, TheIndexListHoldsTwoTrianglesPerQuad) {
