@@ -1,7 +1,7 @@
 // The mesh emitter shapes: vertex, edge and surface placement over a fixture mesh (colours, normals, a
 // zero-area triangle) against tests/Particles/mesh_shape_model.py (written apart from the engine); the
 // material tint of a mesh renderer's mesh, the clamped material index, a destroyed renderer, and a
-// skinned renderer's root bone as the emitter.
+// skinned renderer's root bone as the emitter, and its posed mesh in the four-, two- and one-bone skin kinds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -246,6 +246,111 @@ TEST_F(MeshShape, ASkinnedShapeEmitsFromTheRootBone) {
   DestroyObjectImmediate(skinned, true);
   system.ComputeEmitterMatrix(emitter, shapeScale, particleScale);
   EXPECT_EQ(emitter.GetPosition(), Vector3f(0, 0, 0)) << "without the renderer the system's own transform";
+}
+
+std::string Matrix(const Matrix4x4f& m) {
+  std::string out = "[";
+  for (int e = 0; e < 16; ++e) out += (e ? "," : "") + Number(m.GetPtr()[e]);
+  return out + "]";
+}
+
+TEST_F(MeshShape, ASkinnedShapeEmitsFromThePosedMeshOfItsRenderersSkinKind) {
+  // Three bones posed apart and influences that use the third and fourth weights: the four-bone kind
+  // blends them all, the two-bone kind the first two renormalised, the one-bone kind the first bone.
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const Fixture fixture;
+  std::vector<BoneInfluence> skin(fixture.positions.size());
+  for (size_t v = 0; v < skin.size(); ++v) {
+    const float f = static_cast<float>(v);
+    skin[v] = BoneInfluence{{0.5f - 0.05f * f, 0.25f, 0.15f + 0.05f * f, 0.1f}, {static_cast<int32_t>(v % 3), static_cast<int32_t>((v + 1) % 3), 2, 1}};
+  }
+  GameObject& body = MakeObject("body");
+  Transform* bones[3];
+  int32_t boneIDs[3];
+  const Vector3f places[3] = {{0, 0, 0}, {1, 2, 0}, {-2, 0.5f, 3}};
+  const Quaternionf turns[3] = {Quaternionf(0, 0, 0, 1), Quaternionf(0.0f, 0.0f, 0.38268343f, 0.9238795f),
+                                Quaternionf(0.6f, 0.0f, 0.0f, 0.8f)};
+  for (int b = 0; b < 3; ++b) {
+    bones[b] = MakeObject("bone", &body).GetTransform();
+    bones[b]->SetPosition(places[b]);
+    bones[b]->SetRotation(turns[b]);
+    if (b == 2) bones[b]->SetLocalScale(Vector3f(1.5f, 1.0f, 0.5f));
+    boneIDs[b] = bones[b]->GetInstanceID();
+  }
+  struct Case {
+    const char* name;
+    int32_t kind, placement;
+  };
+  const Case cases[] = {{"four bones, vertices", 4, 0}, {"four bones, surface", 4, 2}, {"two bones, vertices", 2, 0},
+                        {"two bones, edges", 2, 1},     {"one bone, vertices", 1, 0},  {"one bone, surface", 1, 2}};
+  std::string json = "[";
+  uint32_t seed = 17;
+  for (const Case& c : cases) {
+    Mesh* mesh = Asset(MakeMesh(fixture, true, false));
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    data.m_Skin.resize_uninitialized(skin.size());
+    std::copy(skin.begin(), skin.end(), data.m_Skin.begin());
+    data.m_BindPose.resize_uninitialized(3);
+    for (int b = 0; b < 3; ++b) {
+      Matrix4x4f bind;
+      bind.SetTRS(Vector3f(0.5f * static_cast<float>(b), -1.0f, 0.25f), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+      static_cast<Matrix4x4f&>(data.m_BindPose[b]) = bind;
+    }
+    GameObject& holder = MakeObject(c.name);
+    auto* skinned = static_cast<SkinnedMeshRenderer*>(AddComponent(holder, kClassIDSkinnedMeshRenderer, nullptr, nullptr));
+    ASSERT_NE(skinned, nullptr);
+    skinned->SetMesh(mesh->GetInstanceID());
+    skinned->SetBones(boneIDs, 3);
+    skinned->SetQuality(c.kind);
+    ParticleSystem& system = MakeSystem(c.name);
+    ShapeModule& shape = system.m_Shape;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.placementMode = c.placement;
+    shape.m_SkinnedMeshRenderer = ::SkinnedMeshRendererRef(skinned->GetInstanceID());
+    shape.ResolveMesh();
+    shape.random = ParticleRandom(seed++);
+    const ParticleRandom before = shape.random;
+    ParticleArrays particles;
+    Emit(system, particles, 200);
+
+    json += std::string(json.size() > 1 ? "," : "") + "{\"name\":\"" + c.name + "\",\"placement\":" + std::to_string(c.placement) +
+            ",\"normalOffset\":0,\"useMeshColors\":false,\"triangleColor\":[255,255,255,255],\"generator\":[" +
+            std::to_string(before.x) + "," + std::to_string(before.y) + "," + std::to_string(before.z) + "," +
+            std::to_string(before.w) + "],\"skin\":{\"kind\":" + std::to_string(c.kind) + ",\"weights\":[";
+    for (size_t v = 0; v < skin.size(); ++v)
+      json += std::string(v ? "," : "") + "[" + Number(skin[v].weight[0]) + "," + Number(skin[v].weight[1]) + "," +
+              Number(skin[v].weight[2]) + "," + Number(skin[v].weight[3]) + "]";
+    json += "],\"indices\":[";
+    for (size_t v = 0; v < skin.size(); ++v)
+      json += std::string(v ? "," : "") + "[" + std::to_string(skin[v].boneIndex[0]) + "," + std::to_string(skin[v].boneIndex[1]) +
+              "," + std::to_string(skin[v].boneIndex[2]) + "," + std::to_string(skin[v].boneIndex[3]) + "]";
+    json += "],\"bones\":[";
+    for (int b = 0; b < 3; ++b) json += std::string(b ? "," : "") + Matrix(bones[b]->GetLocalToWorldMatrix());
+    json += "],\"bindPoses\":[";
+    for (int b = 0; b < 3; ++b) json += std::string(b ? "," : "") + Matrix(data.m_BindPose[b]);
+    json += "]},\"mesh\":{\"positions\":[";
+    for (size_t v = 0; v < fixture.positions.size(); ++v) json += (v ? "," : "") + Vec(fixture.positions[v]);
+    json += "],\"normals\":[";
+    for (size_t v = 0; v < fixture.normals.size(); ++v) json += (v ? "," : "") + Vec(fixture.normals[v]);
+    json += "],\"colors\":[],\"triangles\":[";
+    for (size_t k = 0; k < fixture.triangles.size(); ++k) json += (k ? "," : "") + std::to_string(fixture.triangles[k]);
+    json += "]},\"particles\":[";
+    for (size_t i = 0; i < particles.Count(); ++i)
+      json += std::string(i ? "," : "") + "{\"speed\":2.5,\"color\":" +
+              Bytes(ColorRGBA32(static_cast<uint8_t>(40 + i), 200, 255, static_cast<uint8_t>(255 - i))) + "}";
+    json += "],\"engine\":[";
+    for (size_t i = 0; i < particles.Count(); ++i)
+      json += std::string(i ? "," : "") + "{\"position\":" + Vec(particles.position[i]) + ",\"velocity\":" +
+              Vec(particles.velocity[i]) + ",\"color\":" + Bytes(particles.color[i]) + "}";
+    json += "]}";
+  }
+  json += "]";
+  std::string path;
+  ASSERT_TRUE(python_reference::WriteTempFile(json, &path));
+  std::string output;
+  const bool ok = particles_test::RunModel("mesh_shape_model.py", path, &output);
+  unlink(path.c_str());
+  EXPECT_TRUE(ok) << output;
 }
 
 }  // namespace mesh_shape_test

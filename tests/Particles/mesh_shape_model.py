@@ -8,7 +8,8 @@ usage: mesh_shape_model.py CASES.json
 
 Each case gives the mesh (positions, optional normals and colours, triangles), the shape settings
 (placement mode, normal offset, whether mesh colours are used, the triangles' colour), the generator's seed,
-the particles before (colour, speed) and what the engine made of them (position, velocity, colour). Prints
+the particles before (colour, speed), optionally a skin (kind 4, 2 or 1 bones per vertex, the weights
+and bone indices per vertex, the bones' world matrices and bind poses), and what the engine made of them (position, velocity, colour). Prints
 one line per case and exits 1 on any difference beyond 1e-4 (colours exact).
 """
 import json
@@ -30,6 +31,29 @@ def to_rgba32(c):
     return [int(round(min(max(x, 0.0), 1.0) * 255.0)) for x in c]
 
 
+def matrix(values):
+    return np.array(values, dtype=np.float64).reshape(4, 4).T  # stored column by column
+
+
+def posed(skin, P, N):
+    """Each vertex moved by its blend of bone x bind-pose matrices: four weights, the first two
+    renormalised, or the first bone alone; normals by the blend's upper 3x3, neither renormalised."""
+    mats = [matrix(b) @ matrix(p) for b, p in zip(skin['bones'], skin['bindPoses'])]
+    outP, outN = np.zeros_like(P), np.zeros_like(N)
+    for v in range(len(P)):
+        w, idx = skin['weights'][v], skin['indices'][v]
+        if skin['kind'] == 1:
+            pairs = [(1.0, idx[0])]
+        elif skin['kind'] == 2:
+            pairs = [(w[0] / (w[0] + w[1]), idx[0]), (w[1] / (w[0] + w[1]), idx[1])]
+        else:
+            pairs = list(zip(w, idx))
+        m = sum(weight * mats[bone] for weight, bone in pairs)
+        outP[v] = (m @ np.append(P[v], 1.0))[:3]
+        outN[v] = m[:3, :3] @ N[v]
+    return outP, outN
+
+
 def model(case):
     mesh = case['mesh']
     P = np.array(mesh['positions'], dtype=np.float64)
@@ -43,6 +67,9 @@ def model(case):
     order = sorted(range(len(triangles)), key=lambda i: -triangles[i][0])  # stable: ties keep mesh order
     tris = [triangles[i] for i in order]
     total = sum(a for a, _ in tris)
+    if case.get('skin'):
+        # The triangle list keeps the rest pose's areas; samples read the posed vertices.
+        P, N = posed(case['skin'], P, N)
     r = Random()
     r.x, r.y, r.z, r.w = case['generator']
     tri_colour = case['triangleColor']

@@ -81,7 +81,8 @@ struct VertexReader {
   uint32_t vertexCount = 0;
   const Matrix4x4f* bones = nullptr;
   uint32_t boneCount = 0;
-  const BoneInfluence* influences = nullptr;
+  const void* influences = nullptr;
+  int32_t bonesPerVertex = 4;
 
   void Read(uint32_t v, Vector3f& position, Vector3f& normal, ColorRGBA32& color, bool& hasColor) const {
     position = ReadPoint(positions, positionStride, v);
@@ -90,15 +91,21 @@ struct VertexReader {
     color = ColorRGBA32(255, 255, 255, 255);
     if (hasColor) std::memcpy(&color, colors + static_cast<size_t>(v) * colorStride, 4);
     if (bones == nullptr || influences == nullptr) return;
-    // The weighted sum of the vertex's bone matrices; neither result is renormalised.
-    const BoneInfluence& skin = influences[v];
+    // The weighted sum of the vertex's bone matrices, or its one bone's; neither result is renormalised.
     float blended[16] = {};
-    for (int k = 0; k < 4; ++k) {
-      const float weight = skin.weight[k];
-      const int32_t bone = skin.boneIndex[k];
-      if (weight == 0.0f || bone < 0 || static_cast<uint32_t>(bone) >= boneCount) continue;
+    auto add = [&](float weight, int32_t bone) {
+      if (weight == 0.0f || bone < 0 || static_cast<uint32_t>(bone) >= boneCount) return;
       const float* m = bones[bone].GetPtr();
       for (int e = 0; e < 16; ++e) blended[e] += weight * m[e];
+    };
+    if (bonesPerVertex == 1) {
+      add(1.0f, static_cast<const BoneInfluence1*>(influences)[v].boneIndex);
+    } else if (bonesPerVertex == 2) {
+      const BoneInfluence2& skin = static_cast<const BoneInfluence2*>(influences)[v];
+      for (int k = 0; k < 2; ++k) add(skin.weight[k], skin.boneIndex[k]);
+    } else {
+      const BoneInfluence& skin = static_cast<const BoneInfluence*>(influences)[v];
+      for (int k = 0; k < 4; ++k) add(skin.weight[k], skin.boneIndex[k]);
     }
     Matrix4x4f matrix;
     std::memcpy(matrix.GetPtr(), blended, sizeof(blended));
@@ -226,15 +233,30 @@ void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToEmitter) {
   }
   if (s.mesh == nullptr) ResolveMesh();
   if (s.mesh == nullptr) return;
+  const bool skinning = skinned != nullptr && skinned->GetMesh() == s.mesh && s.mesh->HasBoneInfluences();
+  // The renderer's kind of influences; the two- and one-bone records are built into the shared data
+  // here, on the main thread, before the update's reference on it is taken.
+  const int32_t kind = skinning ? skinned->GetBonesPerVertex() : 4;
+  s.bonesPerVertex = kind == 1 || kind == 2 ? kind : 4;
+  if (skinning) s.mesh->GetSkinData(s.bonesPerVertex);
   s.shared = s.mesh->AcquireSharedMeshData();
   s.boneMatrices.clear();
   s.influences = nullptr;
-  if (skinned != nullptr && skinned->GetMesh() == s.mesh && s.mesh->HasBoneInfluences()) {
+  if (skinning) {
     const uint32_t bones = std::min(skinned->GetBoneCount(), s.mesh->GetBindPoseCount());
+    const size_t vertices = s.shared->m_VertexData.GetVertexCount();
+    const void* records = s.shared->m_Skin.data();
+    size_t recordCount = s.shared->m_Skin.size();
+    if (s.bonesPerVertex == 2) {
+      records = s.shared->m_TwoBoneSkin.data();
+      recordCount = s.shared->m_TwoBoneSkin.size();
+    } else if (s.bonesPerVertex == 1) {
+      records = s.shared->m_OneBoneSkin.data();
+      recordCount = s.shared->m_OneBoneSkin.size();
+    }
     s.boneMatrices.resize_uninitialized(bones);
-    if (bones > 0 && skinned->CalculateSkinMatrices(worldToEmitter, s.boneMatrices.data(), bones) &&
-        s.shared->m_Skin.size() >= s.shared->m_VertexData.GetVertexCount())
-      s.influences = s.shared->m_Skin.data();
+    if (bones > 0 && recordCount >= vertices && skinned->CalculateSkinMatrices(worldToEmitter, s.boneMatrices.data(), bones))
+      s.influences = records;
     else
       s.boneMatrices.clear();
   }
@@ -278,6 +300,7 @@ bool ShapeModule::SampleMesh(Vector3f& position, Vector3f& normal, ColorRGBA32& 
     reader.bones = s.boneMatrices.data();
     reader.boneCount = static_cast<uint32_t>(s.boneMatrices.size());
     reader.influences = s.influences;
+    reader.bonesPerVertex = s.bonesPerVertex;
   }
   const size_t count = s.triangles.size();
   bool hasColor = false;

@@ -35,8 +35,10 @@ struct ShapeMeshState {
   float totalArea = 0.0f;
   SharedMeshData* shared = nullptr;  // held from AcquireMeshData to ReleaseMeshData
   // A skinned mesh's pose for this update: one matrix per bone, relative to the emitter, and the
-  // mesh's four-bone influences; empty without skinning.
+  // mesh's influences of the renderer's kind (four or two weighted bones, or one bone; records of
+  // the shared data held above); empty without skinning.
   dynamic_array<Matrix4x4f> boneMatrices;
-  const BoneInfluence* influences = nullptr;
+  const void* influences = nullptr;
+  int32_t bonesPerVertex = 4;
   UserListNode node;
 };
