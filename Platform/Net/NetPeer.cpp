@@ -376,15 +376,20 @@ class ENetPeerImpl final : public Peer {
                const uint64_t* sendTime) override {
     if (name == nullptr) return false;
     BitStream stream;
-    if (sendTime != nullptr) {
-      stream.Write(static_cast<uint8_t>(kIDTimestamp));
-      stream.Write(*sendTime);
-    }
-    stream.Write(static_cast<uint8_t>(kIDRPC));
-    string_coder::Encode(name, std::strlen(name), kRPCNameLimit, stream);
-    stream.Write(bitCount);
-    if (bitCount > 0) stream.WriteBits(bits, bitCount, false);
+    WriteCall(stream, name, bits, bitCount, sendTime);
     return Send(stream, priority, reliability, orderingChannel, target, broadcast);
+  }
+
+  bool CallRPCThroughProxy(const char* name, const uint8_t* bits, uint32_t bitCount, int priority, int reliability,
+                           uint8_t orderingChannel, const SystemAddress& proxy, const SystemAddress& finalTarget,
+                           const uint64_t* sendTime) override {
+    if (name == nullptr) return false;
+    BitStream stream;
+    stream.Write(kIDProxyRelay);
+    stream.Write(~finalTarget.binaryAddress);
+    stream.Write(finalTarget.port);
+    WriteCall(stream, name, bits, bitCount, sendTime);
+    return Send(stream, priority, reliability, orderingChannel, proxy, false);
   }
 
   const char* DispatchRPC(const uint8_t* data, uint32_t length, const SystemAddress& sender) override {
@@ -495,6 +500,19 @@ class ENetPeerImpl final : public Peer {
 
  private:
   static constexpr uint32_t kRPCNameLimit = 256;
+  static constexpr uint8_t kIDProxyRelay = 134;
+
+  static void WriteCall(BitStream& stream, const char* name, const uint8_t* bits, uint32_t bitCount,
+                        const uint64_t* sendTime) {
+    if (sendTime != nullptr) {
+      stream.Write(static_cast<uint8_t>(kIDTimestamp));
+      stream.Write(*sendTime);
+    }
+    stream.Write(static_cast<uint8_t>(kIDRPC));
+    string_coder::Encode(name, std::strlen(name), kRPCNameLimit, stream);
+    stream.Write(bitCount);
+    if (bitCount > 0) stream.WriteBits(bits, bitCount, false);
+  }
 
   ENetPeer* FindPeerLocked(const SystemAddress& address, bool establishedOnly) const {
     for (size_t i = 0; i < m_Host->peerCount; ++i) {

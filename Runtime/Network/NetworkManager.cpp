@@ -188,6 +188,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity) {
   m_PlayerCounter = 0;
   m_LastSendTime = -1.0f;
   m_UsedInitIndices.clear();
+  m_RPCBuffer.clear();
   for (NetworkView* view : m_AllViews) view->ClearOwnerAndInitialState();
 }
 
@@ -282,6 +283,13 @@ void NetworkManager::ProcessPacket(uint8_t identifier) {
       // server, the message would take over this peer's identity.
       if (m_PeerType != kServer && sender == m_ServerAddress) {
         ReceiveInitialization();
+        return;
+      }
+      break;
+    case kRemoveBufferedRPCs:
+      // Only the server keeps calls, and only its players may have them removed.
+      if (m_PeerType == kServer && FindPlayer(sender) != nullptr) {
+        ReceiveRemoveRPCs();
         return;
       }
       break;
@@ -459,6 +467,7 @@ void NetworkManager::RegisterNewPlayer(const netkit::SystemAddress& relayedAddre
     NetworkInfo("Sent initalization to player %d", index);
   else
     LogAlways(kLogModeError, "Failed to send initialization message to new client");
+  SendBufferedRPCs(record);
   Broadcast(Messages::kOnPlayerConnected, index);
 }
 

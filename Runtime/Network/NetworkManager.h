@@ -54,6 +54,25 @@ struct PlayerTable {
   std::string guid;
 };
 
+// A call kept on the server for players who join later, in arrival order.
+struct BufferedRPC {
+  std::string name;
+  NetworkViewID viewID;    // the zero ID for a call without a view
+  int32_t playerIndex = -1;  // the sender's, -1 when it was not a player
+  uint32_t group = 0;
+  netkit::BitStream payload;  // the call's bits as they arrived
+};
+
+// The mode bits of a call: the target in the low two, and whether the server keeps it.
+enum RPCMode : uint32_t {
+  kRPCTargetServer = 0,
+  kRPCTargetOthers = 1,
+  kRPCTargetAll = 2,
+  kRPCTargetPlayer = 3,
+  kRPCTargetMask = 3,
+  kRPCBuffered = 4,
+};
+
 // An asset's GUID as the prefab table keys it: four words, ordered word by word.
 struct NetworkAssetGUID {
   uint32_t data[4] = {0, 0, 0, 0};
@@ -167,6 +186,23 @@ class NetworkManager : public GlobalGameManager {
   void AllocateSceneViewID(NetworkView& view);
   void ValidateSceneViewID(NetworkView& view);
 
+  // Remote procedure calls (NetworkRPC.cpp): the relay and buffer of the server, removal, and the
+  // receiving side that hands a call to the scripts of its view's game object.
+  void RegisterRPC(const char* name, netkit::RPCHandler handler);
+  void BroadcastRPC(const char* name, const netkit::BitStream& payload, int priority,
+                    const netkit::SystemAddress& excluded, const uint64_t* sendTime, uint32_t group);
+  void PerformRPCRelay(const char* name, uint32_t mode, const NetworkViewID& viewID, uint32_t group,
+                       uint64_t sendTime, const netkit::SystemAddress& sender, const netkit::BitStream& payload);
+  void AddRPCToBuffer(const char* name, int32_t playerIndex, const NetworkViewID& viewID, uint32_t group,
+                      const netkit::BitStream& payload);
+  void SendBufferedRPCs(const PlayerTable& record);
+  void RelayTargetedRPC(const char* name, const netkit::BitStream& payload, int32_t targetIndex);
+  void RemoveRPCs(int32_t playerIndex, const NetworkViewID& viewID, uint32_t groupMask);
+  void ReceiveRemoveRPCs();
+  void ReceiveRPC(const netkit::RPCParameters& call);
+  const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+  const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+
   // Views.
   void AddToSyncViews(NetworkView& view);
   void AddToNonSyncViews(NetworkView& view);
@@ -215,7 +251,20 @@ class NetworkManager : public GlobalGameManager {
   bool m_UseProxy = false;
   netkit::SystemAddress m_ProxyAddress{0, 10746, 0};
   std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
+  std::vector<BufferedRPC> m_RPCBuffer;
+  // Sends one call to a player: through the proxy for a relayed one.
+  bool SendRPCToPlayer(const PlayerTable& player, const char* name, const netkit::BitStream& payload, int priority,
+                       const uint64_t* sendTime);
 };
+
+// Registers a script method's name as a remote procedure with the manager's peer; the scripting layer
+// calls it for every method carrying the RPC attribute.
+void RegisterRPCName(const char* methodName);
+// Hands a call to the scripts of the game object: the first script in component order that has the
+// method and completes it. InvokeRPCOnScripts is the scripting side, in NetworkRPCInvoke.cpp.
+void InvokeRPCOnScripts(GameObject& gameObject, const char* name, netkit::BitStream& stream,
+                        const netkit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
+                        NetworkView& view);
 
 // The manager of slot 13, or null.
 NetworkManager* GetNetworkManagerPtr();
