@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkRPCArguments.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -26,18 +27,11 @@ constexpr int kKindString = 0x0E;
 constexpr int kKindValueType = 0x11;
 constexpr int kKindArray = 0x1D;
 
-constexpr uint32_t kRPCStringLimit = 4096;
-
-// The managed forms of the handles the arguments may be.
-struct RPCViewID {
-  int32_t id;
-  int32_t levelPrefix;
-  int32_t type;
-};
+// The managed message info handed with a call.
 struct RPCMessageInfo {
   double timestamp;
   int32_t sender;
-  RPCViewID viewID;
+  int32_t viewID[3];
 };
 static_assert(sizeof(RPCMessageInfo) == 24, "the message info is 24 bytes");
 
@@ -65,150 +59,84 @@ class RPCArgumentArena {
   size_t m_Used = 0;
 };
 
-enum class ArgumentKind { kUnsupported, kBool, kByte, kInt, kFloat, kString, kPlayer, kViewID, kVector3,
-                          kQuaternion, kMessageInfo };
-
-ArgumentKind KindOf(ScriptingTypePtr type) {
-  if (type == nullptr) return ArgumentKind::kUnsupported;
+RPCArgumentKind KindOf(ScriptingTypePtr type) {
+  if (type == nullptr) return RPCArgumentKind::kUnsupported;
   switch (ScriptingTypeGetKind(type)) {
     case kKindBool:
-      return ArgumentKind::kBool;
+      return RPCArgumentKind::kBool;
     case kKindUInt8:
-      return ArgumentKind::kByte;
+      return RPCArgumentKind::kByte;
     case kKindInt32:
-      return ArgumentKind::kInt;
+      return RPCArgumentKind::kInt;
     case kKindFloat:
-      return ArgumentKind::kFloat;
+      return RPCArgumentKind::kFloat;
     case kKindString:
-      return ArgumentKind::kString;
+      return RPCArgumentKind::kString;
     case kKindValueType: {
       const CoreScriptingClasses& core = GetCoreScriptingClasses();
       ScriptingClassPtr klass = ScriptingClassFromType(type);
-      if (klass == nullptr) return ArgumentKind::kUnsupported;
-      if (klass == core.networkPlayer) return ArgumentKind::kPlayer;
-      if (klass == core.networkViewID) return ArgumentKind::kViewID;
-      if (klass == core.vector3) return ArgumentKind::kVector3;
-      if (klass == core.quaternion) return ArgumentKind::kQuaternion;
-      if (klass == core.networkMessageInfo) return ArgumentKind::kMessageInfo;
-      return ArgumentKind::kUnsupported;
+      if (klass == nullptr) return RPCArgumentKind::kUnsupported;
+      if (klass == core.networkPlayer) return RPCArgumentKind::kPlayer;
+      if (klass == core.networkViewID) return RPCArgumentKind::kViewID;
+      if (klass == core.vector3) return RPCArgumentKind::kVector3;
+      if (klass == core.quaternion) return RPCArgumentKind::kQuaternion;
+      if (klass == core.networkMessageInfo) return RPCArgumentKind::kMessageInfo;
+      return RPCArgumentKind::kUnsupported;
     }
     default:
-      return ArgumentKind::kUnsupported;
+      return RPCArgumentKind::kUnsupported;
   }
 }
 
-// The size an array element of the kind has in its managed (little-endian) layout; 0 when arrays of it
-// do not travel. Strings have no fixed size: only an empty string array decodes.
-int ElementSize(ArgumentKind kind) {
-  switch (kind) {
-    case ArgumentKind::kBool:
-    case ArgumentKind::kByte:
-      return 1;
-    case ArgumentKind::kInt:
-    case ArgumentKind::kFloat:
-    case ArgumentKind::kPlayer:
-      return 4;
-    case ArgumentKind::kViewID:
-    case ArgumentKind::kVector3:
-      return 12;
-    case ArgumentKind::kQuaternion:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
-bool IsSupportedRPCArrayElement(ScriptingTypePtr elementType) {
-  const ArgumentKind kind = KindOf(elementType);
-  return kind == ArgumentKind::kString || ElementSize(kind) > 0;
-}
-
-// One argument into the arena (value types) or as a managed reference (strings, arrays); false when the
-// parameter's type does not travel. A read past the end clears the reader's read-ok flag, an array
-// longer than what is left clears readOk.
-bool DecodeArgument(ScriptingTypePtr type, ::BitStream& reader, RPCArgumentArena& arena,
-                    const RPCMessageInfo& info, ScriptingArguments& arguments, bool& readOk) {
-  netkit::BitStream& stream = reader.GetStream();
+// The parameter's travelling type; the element class of an array too.
+RPCArgumentType TypeOf(ScriptingTypePtr type, ScriptingClassPtr* elementClass) {
+  RPCArgumentType result;
   if (type != nullptr && ScriptingTypeGetKind(type) == kKindArray) {
     ScriptingClassPtr arrayClass = ScriptingClassFromType(type);
     ScriptingTypePtr elementType = arrayClass != nullptr ? ScriptingClassGetElementType(arrayClass) : nullptr;
-    if (!IsSupportedRPCArrayElement(elementType)) return false;
-    int32_t count = 0;
-    reader.Serialize(count);
-    const ArgumentKind elementKind = KindOf(elementType);
-    const int elementSize = ElementSize(elementKind);
-    // The count comes from the wire: it must fit in what is left before an array is made for it.
-    const uint64_t bytes = static_cast<uint64_t>(count < 0 ? 0 : count) * static_cast<uint64_t>(elementSize);
-    if (!reader.IsReadOk() || count < 0 || bytes * 8 > stream.GetNumberOfUnreadBits() ||
-        (elementKind == ArgumentKind::kString && count != 0)) {
-      readOk = false;
-      arguments.AddArray(nullptr);
-      return true;
-    }
-    ScriptingClassPtr elementClass = ScriptingClassFromType(elementType);
-    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, elementSize > 0 ? elementSize : sizeof(void*), count);
+    result.array = true;
+    result.kind = KindOf(elementType);
+    *elementClass = elementType != nullptr ? ScriptingClassFromType(elementType) : nullptr;
+    // A multi-dimensional array's element is no array element kind of its own: it does not travel.
+    if (*elementClass == nullptr) result.kind = RPCArgumentKind::kUnsupported;
+    return result;
+  }
+  result.kind = KindOf(type);
+  return result;
+}
+
+// Puts a decoded value in the invocation's arguments: value types through arena memory, texts and
+// arrays as managed references.
+bool AddArgument(const RPCArgumentType& type, ScriptingClassPtr elementClass, const RPCArgumentValue& value,
+                 const RPCMessageInfo& info, RPCArgumentArena& arena, ScriptingArguments& arguments) {
+  if (type.array) {
+    const int size = type.kind == RPCArgumentKind::kString ? static_cast<int>(sizeof(void*))
+                                                           : RPCArrayElementSize(type.kind);
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, size, value.count);
     if (array == nullptr) return false;
-    if (bytes > 0) stream.ReadBytes(static_cast<uint8_t*>(ScriptingArrayElementAddress(array, 0, elementSize)), bytes);
+    if (!value.elements.empty())
+      std::memcpy(ScriptingArrayElementAddress(array, 0, size), value.elements.data(), value.elements.size());
     arguments.AddArray(array);
     return true;
   }
-  switch (KindOf(type)) {
-    case ArgumentKind::kBool: {
-      auto* value = static_cast<bool*>(arena.Allocate(1));
-      reader.Serialize(*value);
-      arguments.AddStruct(value);
+  switch (type.kind) {
+    case RPCArgumentKind::kString:
+      arguments.AddObject(value.hasText ? reinterpret_cast<ScriptingObjectPtr>(
+                                              ScriptingStringNewLen(value.text.data(), value.text.size()))
+                                        : nullptr);
+      return true;
+    case RPCArgumentKind::kMessageInfo: {
+      void* memory = arena.Allocate(sizeof(RPCMessageInfo));
+      std::memcpy(memory, &info, sizeof(info));
+      arguments.AddStruct(memory);
       return true;
     }
-    case ArgumentKind::kInt:
-    case ArgumentKind::kPlayer: {
-      auto* value = static_cast<int32_t*>(arena.Allocate(4));
-      reader.Serialize(*value);
-      arguments.AddStruct(value);
+    default: {
+      void* memory = arena.Allocate(sizeof(value.value));
+      std::memcpy(memory, value.value, sizeof(value.value));
+      arguments.AddStruct(memory);
       return true;
     }
-    case ArgumentKind::kFloat: {
-      auto* value = static_cast<float*>(arena.Allocate(4));
-      reader.Serialize(*value, 0.0f);
-      arguments.AddStruct(value);
-      return true;
-    }
-    case ArgumentKind::kString: {
-      std::vector<char> text(kRPCStringLimit, '\0');
-      uint32_t length = 0;
-      // A string that does not decode arrives as null and does not fail the call.
-      const bool decoded = netkit::string_coder::Decode(text.data(), kRPCStringLimit, stream, &length);
-      arguments.AddObject(decoded ? reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNewLen(text.data(), length))
-                                  : nullptr);
-      return true;
-    }
-    case ArgumentKind::kViewID: {
-      auto* value = static_cast<RPCViewID*>(arena.Allocate(sizeof(RPCViewID)));
-      NetworkViewID id;
-      reader.Serialize(id);
-      *value = RPCViewID{static_cast<int32_t>(id.m_ID), static_cast<int32_t>(id.m_LevelPrefix), id.m_Type};
-      arguments.AddStruct(value);
-      return true;
-    }
-    case ArgumentKind::kVector3: {
-      auto* value = static_cast<Vector3f*>(arena.Allocate(sizeof(Vector3f)));
-      reader.Serialize(*value, 0.0f);
-      arguments.AddStruct(value);
-      return true;
-    }
-    case ArgumentKind::kQuaternion: {
-      auto* value = static_cast<Quaternionf*>(arena.Allocate(sizeof(Quaternionf)));
-      reader.Serialize(*value, 0.0f);
-      arguments.AddStruct(value);
-      return true;
-    }
-    case ArgumentKind::kMessageInfo: {
-      auto* value = static_cast<RPCMessageInfo*>(arena.Allocate(sizeof(RPCMessageInfo)));
-      *value = info;
-      arguments.AddStruct(value);
-      return true;
-    }
-    default:
-      return false;
   }
 }
 
@@ -243,15 +171,17 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, ScriptingMethodPtr method, netkit
                         const RPCMessageInfo& info) {
   NetworkManager* manager = GetNetworkManagerPtr();
   const int parameters = ScriptingMethodGetParamCount(method);
+  std::vector<RPCArgumentType> types(static_cast<size_t>(parameters < 0 ? 0 : parameters));
+  std::vector<ScriptingClassPtr> elementClasses(types.size(), nullptr);
+  for (size_t i = 0; i < types.size(); ++i)
+    types[i] = TypeOf(ScriptingMethodGetParamType(method, static_cast<int>(i)), &elementClasses[i]);
+  std::vector<RPCArgumentValue> values;
+  bool matched = ReadRPCArguments(types, stream, values) && parameters <= ScriptingArguments::kMaxArguments;
   RPCArgumentArena arena;
   ScriptingInvocation invocation(method);
-  ::BitStream reader(stream, true);
-  bool matched = parameters <= ScriptingArguments::kMaxArguments;
-  bool readOk = true;
-  for (int i = 0; matched && i < parameters; ++i)
-    if (!DecodeArgument(ScriptingMethodGetParamType(method, i), reader, arena, info, invocation.arguments, readOk))
-      matched = false;
-  if (!matched || !readOk || !reader.IsReadOk()) {
+  for (size_t i = 0; matched && i < types.size(); ++i)
+    matched = AddArgument(types[i], elementClasses[i], values[i], info, arena, invocation.arguments);
+  if (!matched) {
     manager->NetworkErrorWithObject(
         &script,
         "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of "
@@ -275,9 +205,10 @@ void InvokeRPCOnScripts(GameObject& gameObject, const char* name, netkit::BitStr
                         NetworkView& view) {
   NetworkManager* manager = GetNetworkManagerPtr();
   if (manager == nullptr) return;
-  RPCMessageInfo info{static_cast<double>(timestamp) / 1000.0, manager->GetPlayerIndexForAddress(sender),
-                          RPCViewID{static_cast<int32_t>(viewID.m_ID), static_cast<int32_t>(viewID.m_LevelPrefix),
-                                        viewID.m_Type}};
+  const RPCMessageInfo info{static_cast<double>(timestamp) / 1000.0,
+                            manager->GetPlayerIndexForAddress(sender),
+                            {static_cast<int32_t>(viewID.m_ID), static_cast<int32_t>(viewID.m_LevelPrefix),
+                             viewID.m_Type}};
   const uint32_t start = stream.GetReadOffset();
   bool foundAny = false;
   for (int i = 0; i < gameObject.GetComponentCount(); ++i) {
