@@ -60,6 +60,7 @@ NetworkManager::NetworkManager(MemLabel label, CreationMode mode) : GlobalGameMa
   m_ProcessIncoming = true;
   m_Peer->SetOccasionalPing(true);
   m_MinimumViewIDs = 100;
+  RegisterManagerRPCs();
   Disconnect(0, true);
 }
 

@@ -19,6 +19,7 @@
 
 class GameObject;
 class NetworkView;
+class Transform;
 
 enum NetworkPeerType : int32_t {
   kDisconnected = 0,
@@ -201,6 +202,15 @@ class NetworkManager : public GlobalGameManager {
   void ReceiveRemoveRPCs();
   void ReceiveRPC(const netkit::RPCParameters& call);
   const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+  // The manager's own calls (NetworkInstantiate.cpp): view-ID batches asked for and delivered, and the
+  // creation and destruction of a prefab's instance on every peer.
+  void RPCRequestViewIDBatch(const netkit::RPCParameters& call);
+  void RPCReceiveViewIDBatch(const netkit::RPCParameters& call);
+  void RPCNetworkInstantiate(const netkit::RPCParameters& call);
+  void RPCNetworkDestroy(const netkit::RPCParameters& call);
+  Object* Instantiate(netkit::BitStream& payload, const netkit::SystemAddress& sender, uint64_t sendTime);
+  std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefabForChange() { return m_AssetToPrefab; }
   const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
   // Views.
@@ -225,6 +235,7 @@ class NetworkManager : public GlobalGameManager {
   void DisconnectedFromServer(uint8_t identifier);
   void HandleConnectionFailure(uint8_t identifier, const netkit::SystemAddress& sender);
   void SendStatePass();
+  void RegisterManagerRPCs();
 
   int32_t m_DebugLevel = 0;
   float m_Sendrate = 15.0f;
@@ -260,6 +271,20 @@ class NetworkManager : public GlobalGameManager {
 // Registers a script method's name as a remote procedure with the manager's peer; the scripting layer
 // calls it for every method carrying the RPC attribute.
 void RegisterRPCName(const char* methodName);
+// The names of the manager's own calls.
+inline constexpr char kRPCRequestViewIDBatchName[] = "__RPCRequestViewIDBatch";
+inline constexpr char kRPCReceiveViewIDBatchName[] = "__RPCReceiveViewIDBatch";
+inline constexpr char kRPCNetworkInstantiateName[] = "__RPCNetworkInstantiate";
+inline constexpr char kRPCNetworkDestroyName[] = "__RPCNetworkDestroy";
+
+// Gives the network views of the hierarchy, depth first in component order, the IDs from the cursor on
+// (assign) or counts them (not assign). After assigning, count is 0 when IDs and views matched, above 0
+// with IDs left over, -1 with views left without one.
+void AssignNetworkViewIDs(Transform& transform, const NetworkViewID*& cursor, const NetworkViewID* end, int32_t& count,
+                          bool assign);
+// Calls OnNetworkInstantiate on every script of the hierarchy, depth first, with the sender's message
+// info (NetworkRPCInvoke.cpp).
+void CallOnNetworkInstantiate(Transform& transform, uint64_t sendTime, const netkit::SystemAddress& sender);
 // Hands a call to the scripts of the game object: the first script in component order that has the
 // method and completes it. InvokeRPCOnScripts is the scripting side, in NetworkRPCInvoke.cpp.
 void InvokeRPCOnScripts(GameObject& gameObject, const char* name, netkit::BitStream& stream,

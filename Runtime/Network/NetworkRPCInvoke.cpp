@@ -15,6 +15,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
 
@@ -227,4 +228,25 @@ void InvokeRPCOnScripts(GameObject& gameObject, const char* name, netkit::BitStr
   manager->NetworkErrorWithObject(&view,
                                   "RPC call failed because the function '%s' does not exist in any script attached to'%s'",
                                   name, gameObject.GetName());
+}
+
+void CallOnNetworkInstantiate(Transform& transform, uint64_t sendTime, const netkit::SystemAddress& sender) {
+  NetworkManager* manager = GetNetworkManagerPtr();
+  GameObject* object = transform.GetGameObjectPtr();
+  if (manager == nullptr || object == nullptr) return;
+  const RPCMessageInfo info{static_cast<double>(sendTime) / 1000.0, manager->GetPlayerIndexForAddress(sender), {0, 0, 0}};
+  for (int i = 0; i < object->GetComponentCount(); ++i) {
+    if (!IsDerivedFrom(object->GetComponentClassIDAtIndex(i), kClassIDMonoBehaviour)) continue;
+    auto& script = static_cast<MonoBehaviour&>(object->GetComponentAtIndex(i));
+    if (script.GetInstance() == nullptr) {
+      manager->NetworkErrorWithObject(object, "Network instantiated object, %s, has a missing script component attached",
+                                      object->GetName());
+      continue;
+    }
+    if (ScriptingMethodPtr method = script.GetMethod(kScriptMethodNetworkInstantiate)) {
+      netkit::BitStream empty;
+      UnpackAndInvokeRPC(script, method, empty, info);
+    }
+  }
+  for (int i = 0; i < transform.GetChildCount(); ++i) CallOnNetworkInstantiate(transform.GetChild(i), sendTime, sender);
 }
