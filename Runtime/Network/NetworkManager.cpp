@@ -65,10 +65,12 @@ NetworkManager::NetworkManager(MemLabel label, CreationMode mode) : GlobalGameMa
 }
 
 NetworkManager::~NetworkManager() {
+  StopPings();
   if (m_Peer != nullptr) netkit::DestroyPeer(m_Peer);
 }
 
 void NetworkManager::ReleaseBeforeDestroy() {
+  StopPings();
   if (m_Peer != nullptr) {
     netkit::DestroyPeer(m_Peer);
     m_Peer = nullptr;
@@ -194,6 +196,11 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity) {
 }
 
 void NetworkManager::Update() {
+  if (!m_PingRunning.load() && !m_PingQueue.empty()) {
+    PingTime* next = m_PingQueue.front();
+    m_PingQueue.pop_front();
+    StartPing(next);
+  }
   if (m_Peer == nullptr) return;
   m_Packet = nullptr;
   if (m_ProcessIncoming) m_Packet = m_Peer->Receive();

@@ -5,8 +5,11 @@
 // configured send rate, and tells scripts about connections through messages to every active game
 // object. No script call starts a peer: InitializeServer and Connect are the native ways in. Main
 // thread only; the kit's own thread stays behind its queue.
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 
 class GameObject;
 class NetworkView;
+class PingTime;
 class Transform;
 
 enum NetworkPeerType : int32_t {
@@ -213,6 +217,12 @@ class NetworkManager : public GlobalGameManager {
   std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefabForChange() { return m_AssetToPrefab; }
   const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
+  // Pings (NetworkPing.cpp): one at a time on the ping thread, the others queued in order; the manager
+  // holds a reference to each until its worker has it.
+  void PingWrapper(PingTime* ping);
+  bool IsPingRunning() const { return m_PingRunning.load(); }
+  size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+
   // Views.
   void AddToSyncViews(NetworkView& view);
   void AddToNonSyncViews(NetworkView& view);
@@ -263,6 +273,11 @@ class NetworkManager : public GlobalGameManager {
   netkit::SystemAddress m_ProxyAddress{0, 10746, 0};
   std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
   std::vector<BufferedRPC> m_RPCBuffer;
+  std::thread m_PingThread;
+  std::atomic<bool> m_PingRunning{false};
+  std::deque<PingTime*> m_PingQueue;
+  void StartPing(PingTime* ping);
+  void StopPings();
   // Sends one call to a player: through the proxy for a relayed one.
   bool SendRPCToPlayer(const PlayerTable& player, const char* name, const netkit::BitStream& payload, int priority,
                        const uint64_t* sendTime);

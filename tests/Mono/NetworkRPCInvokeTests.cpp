@@ -151,7 +151,9 @@ TEST_F(NetworkRPCInvokeTest, TheFirstScriptThatCompletesTheCallIsTheOnlyOneAndAT
     EXPECT_EQ(first->calls, c.firstCalls);
     EXPECT_EQ(second->calls, c.secondCalls);
     // The second script decoded the arguments from their start again.
-    if (c.secondCalls == 1) EXPECT_EQ(second->count, 7);
+    if (c.secondCalls == 1) {
+      EXPECT_EQ(second->count, 7);
+    }
     DestroyGameObjectHierarchy(*m_Object);
   }
 }
@@ -209,7 +211,9 @@ TEST_F(NetworkRPCInvokeTest, CallsWhoseBitsDoNotFitTheMethodFailWithTheMismatchE
     Deliver(c.method, arguments);
     EXPECT_EQ(script->calls, c.completes ? 1 : 0);
     EXPECT_EQ(log.Contains(mismatch), !c.completes) << log.All();
-    if (std::string(c.name) == "a text that does not decode") EXPECT_EQ(script->label, nullptr);
+    if (std::string(c.name) == "a text that does not decode") {
+      EXPECT_EQ(script->label, nullptr);
+    }
     if (std::string(c.name) == "an array of three ints") {
       ASSERT_NE(script->numbers, nullptr);
       ASSERT_EQ(script->numbers->length, 3);
