@@ -66,11 +66,13 @@ NetworkManager::NetworkManager(MemLabel label, CreationMode mode) : GlobalGameMa
 
 NetworkManager::~NetworkManager() {
   StopPings();
+  ReleaseServices();
   if (m_Peer != nullptr) netkit::DestroyPeer(m_Peer);
 }
 
 void NetworkManager::ReleaseBeforeDestroy() {
   StopPings();
+  ReleaseServices();
   if (m_Peer != nullptr) {
     netkit::DestroyPeer(m_Peer);
     m_Peer = nullptr;
@@ -153,6 +155,7 @@ int NetworkManager::InitializeServer(int connections, int port) {
 }
 
 int NetworkManager::Connect(const char* ip, int port, const char* password) {
+  DetachNATClient();
   if (port < 0 || port > 65535) return -3;
   if (!m_Peer->IsActive() && !m_Peer->Startup(0, 0, "127.0.0.1")) {
     LogAlways(kLogModeError,
@@ -202,6 +205,7 @@ void NetworkManager::Update() {
     StartPing(next);
   }
   if (m_Peer == nullptr) return;
+  UpdateConnectionTester();
   m_Packet = nullptr;
   if (m_ProcessIncoming) m_Packet = m_Peer->Receive();
   while (m_Packet != nullptr) {
@@ -243,6 +247,7 @@ void NetworkManager::ProcessForeignPacket(netkit::Packet& packet) {
 
 void NetworkManager::ProcessPacket(uint8_t identifier) {
   const netkit::SystemAddress sender = m_Packet->systemAddress;
+  if (ProcessServicePacket(identifier, sender)) return;
   switch (identifier) {
     case netkit::kIDUnconnectedPing:
       return;
@@ -418,6 +423,10 @@ void NetworkManager::ShutdownOnQuit() {
   m_MaxConnections = 0;
   m_ProxyAddress = netkit::SystemAddress{0, 10746, 0};
   m_UseProxy = false;
+  ReleaseServices();
+  m_FacilitatorAddress = netkit::SystemAddress{0, 50005, 0};
+  m_TestStatus = -1;
+  m_ConnTesterAddress = netkit::SystemAddress{0, 10737, 0};
 }
 
 // The handshake.

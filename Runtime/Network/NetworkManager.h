@@ -22,7 +22,11 @@
 
 class GameObject;
 class NetworkView;
+class ConnectionTester;
 class PingTime;
+namespace netkit {
+class NatPunchthroughClient;
+}
 class Transform;
 
 enum NetworkPeerType : int32_t {
@@ -217,6 +221,26 @@ class NetworkManager : public GlobalGameManager {
   std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefabForChange() { return m_AssetToPrefab; }
   const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
+  // The outside services (NetworkNAT.cpp): the NAT facilitator, the proxy server's relay and the
+  // connection tester.
+  void ChangeFacilitatorAddress(const netkit::SystemAddress& address);
+  void SetOldMasterServerAddress(const netkit::SystemAddress& address) { m_OldMasterServerAddress = address; }
+  const netkit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+  void SetFacilitatorAddress(const netkit::SystemAddress& address) { m_FacilitatorAddress = address; }
+  void SetProxy(bool useProxy, const netkit::SystemAddress& address, const std::string& password);
+  uint16_t GetRelayPort() const { return m_RelayPort; }
+  // The punch-through client on the peer, aimed at the target's identity; detached by Connect and the
+  // quit step.
+  void AttachNATClient(const netkit::NetGUID& target);
+  bool IsNATPluginAttached() const { return m_NATPluginAttached; }
+  // Waits for the first of a server's internal addresses to answer a ping.
+  void SetAwaitingInternalConnect(bool awaiting) { m_AwaitingInternalConnect = awaiting; }
+  // A connection test against the tester at the address: mode 1 the NAT type, any other positive mode
+  // the reachability from outside; started, as far as the clock goes, at startSeconds.
+  bool StartConnectionTest(int32_t mode, const netkit::SystemAddress& tester, double startSeconds);
+  int32_t GetTestStatus() const { return m_TestStatus; }
+  ConnectionTester* GetConnectionTester() { return m_ConnectionTester; }
+
   // Pings (NetworkPing.cpp): one at a time on the ping thread, the others queued in order; the manager
   // holds a reference to each until its worker has it.
   void PingWrapper(PingTime* ping);
@@ -273,6 +297,24 @@ class NetworkManager : public GlobalGameManager {
   netkit::SystemAddress m_ProxyAddress{0, 10746, 0};
   std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
   std::vector<BufferedRPC> m_RPCBuffer;
+  netkit::SystemAddress m_FacilitatorAddress{0, 50005, 0};
+  netkit::SystemAddress m_OldFacilitatorAddress{0, 0, 0};
+  netkit::SystemAddress m_OldMasterServerAddress{0, 0, 0};
+  bool m_NATPluginAttached = false;
+  netkit::NatPunchthroughClient* m_NATClient = nullptr;
+  netkit::NetGUID m_NATTargetGUID;
+  bool m_AwaitingInternalConnect = false;
+  std::string m_ProxyPassword;
+  uint16_t m_RelayPort = 0;
+  ConnectionTester* m_ConnectionTester = nullptr;
+  int32_t m_TestStatus = -1;
+  netkit::SystemAddress m_ConnTesterAddress{0, 10737, 0};
+  // The outside services' share of the dispatch; false when the packet is not theirs.
+  bool ProcessServicePacket(uint8_t identifier, const netkit::SystemAddress& sender);
+  void DetachNATClient();
+  void ReceiveProxyMessage();
+  void UpdateConnectionTester();
+  void ReleaseServices();
   std::thread m_PingThread;
   std::atomic<bool> m_PingRunning{false};
   std::deque<PingTime*> m_PingQueue;
