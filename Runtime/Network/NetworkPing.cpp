@@ -32,7 +32,7 @@ void LogPingError(const char* text) { ReportLogMessage(text, 0, __FILE__, __LINE
 PingTime::PingTime(const char* ip) : m_IP(ip != nullptr ? ip : "") {}
 
 void PingTime::Retain() {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_ReferenceCount.fetch_add(1, std::memory_order_seq_cst);
 }
 
@@ -41,27 +41,27 @@ void PingTime::Release() {
 }
 
 bool PingTime::IsDone() const {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   return m_IsDone;
 }
 
 int32_t PingTime::GetTime() const {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   return m_Time;
 }
 
 std::string PingTime::GetIP() const {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   return m_IP;
 }
 
 void PingTime::SetTime(int32_t time) {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_Time = time;
 }
 
 void PingTime::SetDone(bool done) {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_IsDone = done;
 }
 

@@ -24,11 +24,14 @@ class PingTime {
   void SetTime(int32_t time);
   void SetDone(bool done);
   int32_t GetReferenceCount() const { return m_ReferenceCount.load(); }
+  // The record's lock: whoever holds it keeps the worker from going on (tests hold a ping still). The
+  // holder's thread may still retain the record.
+  std::recursive_mutex& GetLock() const { return m_Lock; }
 
  private:
   ~PingTime() = default;
 
-  mutable std::mutex m_Lock;  // the time, the done flag and the address
+  mutable std::recursive_mutex m_Lock;  // the time, the done flag and the address
   int32_t m_Time = -1;
   bool m_IsDone = false;
   std::string m_IP;

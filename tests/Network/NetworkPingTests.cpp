@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,18 @@ TEST(NetworkPingChecksumTest, TheEchoRequestAndOddLengthsCarryTheInternetChecksu
 TEST_F(NetworkPingTest, TwoPingsAskedForInOneFrameRunOneAfterTheOther) {
   auto* first = new PingTime("127.0.0.1");
   auto* second = new PingTime("127.0.0.1");
-  m_Manager->PingWrapper(first);
-  m_Manager->PingWrapper(second);
-  // The first runs (or has run), the second waits for a frame that finds the thread idle.
-  EXPECT_EQ(m_Manager->GetQueuedPingCount(), 1u);
-  EXPECT_EQ(second->GetReferenceCount(), 2);
   bool secondStartedAfterFirst = false;
+  {
+    // Held, the first ping's record keeps its worker at its first step: the thread is busy.
+    std::lock_guard<std::recursive_mutex> hold(first->GetLock());
+    m_Manager->PingWrapper(first);
+    m_Manager->PingWrapper(second);
+    EXPECT_EQ(m_Manager->GetQueuedPingCount(), 1u);
+    EXPECT_EQ(second->GetReferenceCount(), 2);
+    // A frame while the first runs leaves the second waiting.
+    m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetQueuedPingCount(), 1u);
+  }
   EXPECT_TRUE(WaitUntil([&] {
     m_Manager->Update();
     if (m_Manager->GetQueuedPingCount() == 0) {
