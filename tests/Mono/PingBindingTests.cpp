@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "BridgeTestSupport.h"
 #include "Network/NetTestSupport.h"
 #include "OrvexEngine.h"
@@ -74,11 +76,21 @@ TEST_F(PingBindingTest, APingIsDoneOnlyOnceItsEchoEndedAndReadsNotDoneOnceReleas
 }
 
 TEST_F(PingBindingTest, APingReleasedWhileRunningAndOneFinalizedLetGoOfTheirRecords) {
-  OrvexEngine_Ping_o* running = NewPing("127.0.0.1");
-  OrvexEngine_Ping_o* queued = NewPing("127.0.0.1");
-  EXPECT_EQ(m_Manager->GetQueuedPingCount(), 1u);
-  OrvexEngine_Ping_DestroyPing(running, nullptr);
-  OrvexEngine_Ping_Finalize(queued, nullptr);
+  // The first is held at its worker's first step, so the second waits in the queue.
+  OrvexEngine_Ping_o* running = nullptr;
+  OrvexEngine_Ping_o* queued = nullptr;
+  {
+    PingTime* held = new PingTime("127.0.0.1");
+    std::lock_guard<std::recursive_mutex> hold(held->GetLock());
+    m_Manager->PingWrapper(held);
+    held->Release();
+    running = NewPing("127.0.0.1");
+    queued = NewPing("127.0.0.1");
+    EXPECT_EQ(m_Manager->GetQueuedPingCount(), 2u);
+    OrvexEngine_Ping_DestroyPing(running, nullptr);
+    OrvexEngine_Ping_Finalize(queued, nullptr);
+  }
+  EXPECT_EQ(running->nativePing, 0);
   EXPECT_EQ(queued->nativePing, 0);
   // The workers hold the records to their ends (the leak check sees any left).
   EXPECT_TRUE(RunUntilIdle());
