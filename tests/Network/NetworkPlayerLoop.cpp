@@ -41,6 +41,7 @@ class StateTap : public netkit::Plugin {
     uint8_t id = packet.length > 0 ? packet.data[0] : 0;
     if (id == netkit::kIDTimestamp && packet.length >= 10) id = packet.data[9];
     if (id == kStateUpdate || id == kInitialState) Say("recv " + Hex(packet.data, packet.length));
+    if (id == netkit::kIDRPC) Say("call " + Hex(packet.data, packet.length));
     return false;
   }
 };
@@ -85,6 +86,9 @@ int Run(const char* argument, const Subject& subject) {
     return 3;
   }
   manager->GetPeer()->AttachPlugin(tap);
+  // Calls by one name: the server relays and keeps them, every player reports what it receives.
+  RegisterRPCName("Kick");
+  size_t buffered = 0;
 
   GameObject* cube = CreateGameObject("cube");
   auto* view = static_cast<NetworkView*>(AddComponent(*cube, kClassIDNetworkView, nullptr, nullptr));
@@ -109,13 +113,36 @@ int Run(const char* argument, const Subject& subject) {
     for (size_t end; (end = line.find('\n')) != std::string::npos;) {
       const std::string command = line.substr(0, end);
       line.erase(0, end + 1);
-      if (command == "quit")
+      int mode = 0, value = 0, target = 0;
+      const int fields = std::sscanf(command.c_str(), "rpc %d %d %d", &mode, &value, &target);
+      if (command == "quit") {
         quit = true;
-      else if (subject.command(command))
+      } else if (command == "remove") {
+        manager->RemoveRPCs(-1, kUnassignedViewID, ~0u);
+      } else if (fields >= 2) {
+        // A call to the view: its ID, the mode's three bits, the target when one is given, an int.
+        netkit::BitStream payload;
+        NetworkViewID::MakeSceneID(1).Write(payload);
+        const uint8_t bits = static_cast<uint8_t>(mode);
+        payload.WriteBits(&bits, 3, true);
+        if ((mode & 3) == 3) {
+          payload.WriteBit(fields == 3);
+          if (fields == 3) payload.Write(static_cast<int32_t>(target));
+        }
+        payload.Write(static_cast<int32_t>(value));
+        const uint64_t now = netkit::GetTimeMS();
+        manager->GetPeer()->CallRPC("Kick", payload.GetData(), payload.GetNumberOfBitsUsed(), netkit::kHighPriority,
+                                    netkit::kReliableOrdered, 0, manager->GetServerAddress(), false, &now);
+      } else if (subject.command(command)) {
         Say("moved" + subject.values());
+      }
     }
     if (quit) break;
     manager->Update();
+    if (server && manager->GetRPCBuffer().size() != buffered) {
+      buffered = manager->GetRPCBuffer().size();
+      Say("buffered " + std::to_string(buffered));
+    }
     if (!server && !reported && manager->IsClient()) {
       reported = true;
       std::string text = "connected " + std::to_string(manager->GetPlayerIndex()) + " " +

@@ -4,8 +4,11 @@
 // reports on its standard output, one line at a time: "port N" (server), "message NAME [ARGUMENT]" for
 // the network script messages, "connected PLAYER SERVER BATCH..." (client), "recv HEX" for every state
 // message it receives, "moved VALUES" after a command changed the subject and "applied VALUES" whenever
-// the received state changed them (client). It takes commands on its standard input: the subject's own
-// and "quit". The engine is brought up by the caller.
+// the received state changed them (client), "call HEX" for every remote procedure call it receives and
+// "buffered N" when the server's count of kept calls changes. It takes commands on its standard input:
+// the subject's own, "rpc MODE VALUE [TARGET]" (a client's call "Kick" to the view with the mode bits,
+// a target player when given and an int), "remove" (every kept call) and "quit". The engine is brought
+// up by the caller.
 #include <functional>
 #include <string>
 
