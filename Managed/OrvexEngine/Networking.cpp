@@ -2,6 +2,7 @@
 // or through the manager, the received message's view looked up, and the bit stream's overloads, each
 // one call of the engine's stream (floats, vectors and rotations with a maximum delta of 0.00001 unless
 // given).
+#include "HandleFinalizer.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "ValueHelpers.h"
@@ -203,4 +204,9 @@ void OrvexEngine_BitStream_Serialize_Player(OrvexEngine_BitStream_o* self, Orvex
 void OrvexEngine_BitStream_Serialize_ViewID(OrvexEngine_BitStream_o* self, OrvexEngine_NetworkViewID_t* viewID,
                                             const MethodInfo*) {
   OrvexEngine_BitStream_INTERNAL_CALL_Serializen(nullptr, self, viewID, nullptr);
+}
+
+// Ping: the finalizer lets go of the native record, and the base's finalizer runs also when that throws.
+void OrvexEngine_Ping_Finalize(OrvexEngine_Ping_o* self, const MethodInfo*) {
+  orvex_engine::ReleaseThenFinalize(self, [self] { OrvexEngine_Ping_DestroyPing(self, nullptr); });
 }

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,12 @@ constexpr size_t kOutgoingSlots = 8;
 
 // A bound socket sleeps at most this long between looks at its connections' timers.
 constexpr enet_uint32 kServiceWaitMS = 5;
+
+// The service thread leaves the socket to an owner that polled it this recently. Were both at it, every
+// datagram would wake the thread as well, the two would take the host from each other, and an
+// acknowledgement the thread sent at once would travel as a datagram of its own instead of riding on the
+// owner's answer: twice the datagrams, each waking the other side's thread in turn.
+constexpr auto kOwnerPollingWindow = std::chrono::milliseconds(2);
 
 struct Link {
   SystemAddress address;
@@ -369,15 +376,20 @@ class ENetPeerImpl final : public Peer {
                const uint64_t* sendTime) override {
     if (name == nullptr) return false;
     BitStream stream;
-    if (sendTime != nullptr) {
-      stream.Write(static_cast<uint8_t>(kIDTimestamp));
-      stream.Write(*sendTime);
-    }
-    stream.Write(static_cast<uint8_t>(kIDRPC));
-    string_coder::Encode(name, std::strlen(name), kRPCNameLimit, stream);
-    stream.Write(bitCount);
-    if (bitCount > 0) stream.WriteBits(bits, bitCount, false);
+    WriteCall(stream, name, bits, bitCount, sendTime);
     return Send(stream, priority, reliability, orderingChannel, target, broadcast);
+  }
+
+  bool CallRPCThroughProxy(const char* name, const uint8_t* bits, uint32_t bitCount, int priority, int reliability,
+                           uint8_t orderingChannel, const SystemAddress& proxy, const SystemAddress& finalTarget,
+                           const uint64_t* sendTime) override {
+    if (name == nullptr) return false;
+    BitStream stream;
+    stream.Write(kIDProxyRelay);
+    stream.Write(~finalTarget.binaryAddress);
+    stream.Write(finalTarget.port);
+    WriteCall(stream, name, bits, bitCount, sendTime);
+    return Send(stream, priority, reliability, orderingChannel, proxy, false);
   }
 
   const char* DispatchRPC(const uint8_t* data, uint32_t length, const SystemAddress& sender) override {
@@ -488,6 +500,19 @@ class ENetPeerImpl final : public Peer {
 
  private:
   static constexpr uint32_t kRPCNameLimit = 256;
+  static constexpr uint8_t kIDProxyRelay = 134;
+
+  static void WriteCall(BitStream& stream, const char* name, const uint8_t* bits, uint32_t bitCount,
+                        const uint64_t* sendTime) {
+    if (sendTime != nullptr) {
+      stream.Write(static_cast<uint8_t>(kIDTimestamp));
+      stream.Write(*sendTime);
+    }
+    stream.Write(static_cast<uint8_t>(kIDRPC));
+    string_coder::Encode(name, std::strlen(name), kRPCNameLimit, stream);
+    stream.Write(bitCount);
+    if (bitCount > 0) stream.WriteBits(bits, bitCount, false);
+  }
 
   ENetPeer* FindPeerLocked(const SystemAddress& address, bool establishedOnly) const {
     for (size_t i = 0; i < m_Host->peerCount; ++i) {
@@ -623,6 +648,7 @@ class ENetPeerImpl final : public Peer {
   // An owner that asks with nothing queued takes what has arrived itself, unless the service thread is
   // at it: a reply then costs no wait for that thread to wake.
   void ServiceFromOwner() {
+    m_LastOwnerPoll.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     std::unique_lock<std::mutex> hostLock(m_HostMutex, std::try_to_lock);
     if (!hostLock.owns_lock() || m_Host == nullptr) return;
     // One event at a time: the acknowledgement of what arrived then rides on the owner's answer
@@ -632,10 +658,23 @@ class ENetPeerImpl final : public Peer {
   }
 
   void ServiceLoop() {
+    bool resumed = false;
     while (m_Running.load()) {
-      enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-      // The socket stays open while this thread runs: Shutdown stops it first.
-      enet_socket_wait(m_Host->socket, &condition, kServiceWaitMS);
+      const auto sinceOwner = std::chrono::steady_clock::now().time_since_epoch() -
+                              std::chrono::steady_clock::duration(m_LastOwnerPoll.load(std::memory_order_relaxed));
+      if (sinceOwner < kOwnerPollingWindow) {
+        std::this_thread::sleep_for(kOwnerPollingWindow - sinceOwner);
+        resumed = true;
+        continue;
+      }
+      // Back from the owner's turn, what it left (an acknowledgement it did not answer, a timer) goes
+      // first; then the socket is watched again.
+      if (!resumed) {
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        // The socket stays open while this thread runs: Shutdown stops it first.
+        enet_socket_wait(m_Host->socket, &condition, kServiceWaitMS);
+      }
+      resumed = false;
       std::lock_guard<std::mutex> hostLock(m_HostMutex);
       ENetEvent event;
       while (enet_host_service(m_Host, &event, 0) > 0) HandleEventLocked(event);
@@ -652,6 +691,8 @@ class ENetPeerImpl final : public Peer {
   bool m_OccasionalPing = false;
   std::atomic<bool> m_Running{false};
   std::thread m_Service;
+  // When the owner last polled, in steady-clock ticks.
+  std::atomic<std::chrono::steady_clock::rep> m_LastOwnerPoll{0};
 
   std::mutex m_QueueMutex;
   std::deque<Packet*> m_Queue;

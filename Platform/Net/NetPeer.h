@@ -87,6 +87,11 @@ class Peer {
   virtual bool CallRPC(const char* name, const uint8_t* bits, uint32_t bitCount, int priority, int reliability,
                        uint8_t orderingChannel, const SystemAddress& target, bool broadcast,
                        const uint64_t* sendTime) = 0;
+  // The same call for a system behind a proxy: sent to the proxy as the relay identifier 134, the final
+  // target's address with every bit inverted and its port, then the call as above.
+  virtual bool CallRPCThroughProxy(const char* name, const uint8_t* bits, uint32_t bitCount, int priority,
+                                   int reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                                   const SystemAddress& finalTarget, const uint64_t* sendTime) = 0;
   // Runs the procedure an RPC packet names; the error text when it is damaged or names no registered
   // procedure, else null.
   virtual const char* DispatchRPC(const uint8_t* data, uint32_t length, const SystemAddress& sender) = 0;

@@ -59,6 +59,13 @@ enum MessageID : uint8_t {
   kIDModifiedPacket = 26,
   kIDTimestamp = 27,
   kIDPong = 28,
+  kIDNatPunchthroughRequest = 68,
+  kIDNatTargetNotConnected = 69,
+  kIDNatTargetUnresponsive = 71,
+  kIDNatPunchthroughFailed = 73,
+  kIDNatPunchthroughSucceeded = 74,
+  kIDNatTypeDetectionRequest = 107,
+  kIDNatTypeDetectionResult = 108,
   kIDUserPacketEnum = 127,
 };
 

@@ -1,10 +1,5 @@
 #include "Runtime/Network/NetworkBindings.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -12,6 +7,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Network/NetworkBitStream.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkPing.h"
 #include "Runtime/Network/NetworkView.h"
 
 namespace {
@@ -27,27 +23,6 @@ ManagedNetworkViewID ToManaged(const NetworkViewID& id) {
 ScriptingStringPtr NewString(const std::string& text) { return ScriptingStringNewLen(text.data(), text.size()); }
 
 BitStream& StreamOf(ScriptingObjectPtr self) { return *ScriptingHandleToNative<BitStream>(self, "CHECK_PTR"); }
-
-// The address the system's routing would give an outgoing datagram: a connected datagram socket sends
-// nothing by connecting.
-std::string LocalIP() {
-  const int handle = socket(AF_INET, SOCK_DGRAM, 0);
-  if (handle < 0) return "0.0.0.0";
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_port = htons(9);
-  inet_pton(AF_INET, "192.0.2.1", &remote.sin_addr);
-  std::string result = "0.0.0.0";
-  sockaddr_in local{};
-  socklen_t length = sizeof(local);
-  if (connect(handle, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 &&
-      getsockname(handle, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &local.sin_addr, text, sizeof(text)) != nullptr) result = text;
-  }
-  close(handle);
-  return result;
-}
 
 }  // namespace
 
@@ -67,7 +42,7 @@ int32_t NetworkPlayer_CUSTOM_Internal_GetExternalPort() {
   NetworkManager* manager = GetNetworkManagerPtr();
   return manager != nullptr ? manager->GetExternalPort() : 0;
 }
-ScriptingStringPtr NetworkPlayer_CUSTOM_Internal_GetLocalIP() { return NewString(LocalIP()); }
+ScriptingStringPtr NetworkPlayer_CUSTOM_Internal_GetLocalIP() { return NewString(GetLocalIP()); }
 int32_t NetworkPlayer_CUSTOM_Internal_GetLocalPort() {
   NetworkManager* manager = GetNetworkManagerPtr();
   return manager != nullptr ? manager->GetNATPort() : 0;
@@ -159,3 +134,26 @@ const InternalCallEntry kNetworkCalls[] = {
 const InternalCallRegistrationUnit gNetworkCalls(kNetworkCalls);
 
 }  // namespace
+
+// OrvexEngine.Ping: the handle holds the script's reference to the native record; the manager takes
+// one of its own for the worker.
+void Ping_CUSTOM_ctor(ScriptingObjectPtr self, ScriptingStringPtr address) {
+  if (self == nullptr) return;
+  auto* ping = new PingTime(address != nullptr ? ScriptingStringToStdString(address).c_str() : "");
+  reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle = ping;
+  if (NetworkManager* manager = GetNetworkManagerPtr()) manager->PingWrapper(ping);
+}
+
+bool Ping_Get_Custom_PropIsDone(ScriptingObjectPtr self) {
+  if (self == nullptr) return false;
+  auto* ping = static_cast<PingTime*>(reinterpret_cast<ScriptingHandleObject*>(self)->nativeHandle);
+  return ping != nullptr && ping->IsDone();
+}
+
+void Ping_CUSTOM_DestroyPing(ScriptingObjectPtr self) {
+  if (self == nullptr) return;
+  auto* handle = reinterpret_cast<ScriptingHandleObject*>(self);
+  auto* ping = static_cast<PingTime*>(handle->nativeHandle);
+  handle->nativeHandle = nullptr;
+  if (ping != nullptr) ping->Release();
+}

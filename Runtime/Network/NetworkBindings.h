@@ -48,3 +48,6 @@ void BitStream_CUSTOM_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* val
 bool BitStream_Get_Custom_PropIsReading(ScriptingObjectPtr self);
 bool BitStream_Get_Custom_PropIsWriting(ScriptingObjectPtr self);
 
+void Ping_CUSTOM_ctor(ScriptingObjectPtr self, ScriptingStringPtr address);
+bool Ping_Get_Custom_PropIsDone(ScriptingObjectPtr self);
+void Ping_CUSTOM_DestroyPing(ScriptingObjectPtr self);

@@ -60,14 +60,19 @@ NetworkManager::NetworkManager(MemLabel label, CreationMode mode) : GlobalGameMa
   m_ProcessIncoming = true;
   m_Peer->SetOccasionalPing(true);
   m_MinimumViewIDs = 100;
+  RegisterManagerRPCs();
   Disconnect(0, true);
 }
 
 NetworkManager::~NetworkManager() {
+  StopPings();
+  ReleaseServices();
   if (m_Peer != nullptr) netkit::DestroyPeer(m_Peer);
 }
 
 void NetworkManager::ReleaseBeforeDestroy() {
+  StopPings();
+  ReleaseServices();
   if (m_Peer != nullptr) {
     netkit::DestroyPeer(m_Peer);
     m_Peer = nullptr;
@@ -150,6 +155,7 @@ int NetworkManager::InitializeServer(int connections, int port) {
 }
 
 int NetworkManager::Connect(const char* ip, int port, const char* password) {
+  DetachNATClient();
   if (port < 0 || port > 65535) return -3;
   if (!m_Peer->IsActive() && !m_Peer->Startup(0, 0, "127.0.0.1")) {
     LogAlways(kLogModeError,
@@ -188,11 +194,18 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity) {
   m_PlayerCounter = 0;
   m_LastSendTime = -1.0f;
   m_UsedInitIndices.clear();
+  m_RPCBuffer.clear();
   for (NetworkView* view : m_AllViews) view->ClearOwnerAndInitialState();
 }
 
 void NetworkManager::Update() {
+  if (!m_PingRunning.load() && !m_PingQueue.empty()) {
+    PingTime* next = m_PingQueue.front();
+    m_PingQueue.pop_front();
+    StartPing(next);
+  }
   if (m_Peer == nullptr) return;
+  UpdateConnectionTester();
   m_Packet = nullptr;
   if (m_ProcessIncoming) m_Packet = m_Peer->Receive();
   while (m_Packet != nullptr) {
@@ -234,6 +247,7 @@ void NetworkManager::ProcessForeignPacket(netkit::Packet& packet) {
 
 void NetworkManager::ProcessPacket(uint8_t identifier) {
   const netkit::SystemAddress sender = m_Packet->systemAddress;
+  if (ProcessServicePacket(identifier, sender)) return;
   switch (identifier) {
     case netkit::kIDUnconnectedPing:
       return;
@@ -282,6 +296,13 @@ void NetworkManager::ProcessPacket(uint8_t identifier) {
       // server, the message would take over this peer's identity.
       if (m_PeerType != kServer && sender == m_ServerAddress) {
         ReceiveInitialization();
+        return;
+      }
+      break;
+    case kRemoveBufferedRPCs:
+      // Only the server keeps calls, and only its players may have them removed.
+      if (m_PeerType == kServer && FindPlayer(sender) != nullptr) {
+        ReceiveRemoveRPCs();
         return;
       }
       break;
@@ -402,6 +423,10 @@ void NetworkManager::ShutdownOnQuit() {
   m_MaxConnections = 0;
   m_ProxyAddress = netkit::SystemAddress{0, 10746, 0};
   m_UseProxy = false;
+  ReleaseServices();
+  m_FacilitatorAddress = netkit::SystemAddress{0, 50005, 0};
+  m_TestStatus = -1;
+  m_ConnTesterAddress = netkit::SystemAddress{0, 10737, 0};
 }
 
 // The handshake.
@@ -459,6 +484,7 @@ void NetworkManager::RegisterNewPlayer(const netkit::SystemAddress& relayedAddre
     NetworkInfo("Sent initalization to player %d", index);
   else
     LogAlways(kLogModeError, "Failed to send initialization message to new client");
+  SendBufferedRPCs(record);
   Broadcast(Messages::kOnPlayerConnected, index);
 }
 

@@ -5,8 +5,11 @@
 // configured send rate, and tells scripts about connections through messages to every active game
 // object. No script call starts a peer: InitializeServer and Connect are the native ways in. Main
 // thread only; the kit's own thread stays behind its queue.
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,12 @@
 
 class GameObject;
 class NetworkView;
+class ConnectionTester;
+class PingTime;
+namespace netkit {
+class NatPunchthroughClient;
+}
+class Transform;
 
 enum NetworkPeerType : int32_t {
   kDisconnected = 0,
@@ -52,6 +61,25 @@ struct PlayerTable {
   bool isDisconnected = false;
   bool relayed = false;
   std::string guid;
+};
+
+// A call kept on the server for players who join later, in arrival order.
+struct BufferedRPC {
+  std::string name;
+  NetworkViewID viewID;    // the zero ID for a call without a view
+  int32_t playerIndex = -1;  // the sender's, -1 when it was not a player
+  uint32_t group = 0;
+  netkit::BitStream payload;  // the call's bits as they arrived
+};
+
+// The mode bits of a call: the target in the low two, and whether the server keeps it.
+enum RPCMode : uint32_t {
+  kRPCTargetServer = 0,
+  kRPCTargetOthers = 1,
+  kRPCTargetAll = 2,
+  kRPCTargetPlayer = 3,
+  kRPCTargetMask = 3,
+  kRPCBuffered = 4,
 };
 
 // An asset's GUID as the prefab table keys it: four words, ordered word by word.
@@ -167,6 +195,58 @@ class NetworkManager : public GlobalGameManager {
   void AllocateSceneViewID(NetworkView& view);
   void ValidateSceneViewID(NetworkView& view);
 
+  // Remote procedure calls (NetworkRPC.cpp): the relay and buffer of the server, removal, and the
+  // receiving side that hands a call to the scripts of its view's game object.
+  void RegisterRPC(const char* name, netkit::RPCHandler handler);
+  void BroadcastRPC(const char* name, const netkit::BitStream& payload, int priority,
+                    const netkit::SystemAddress& excluded, const uint64_t* sendTime, uint32_t group);
+  void PerformRPCRelay(const char* name, uint32_t mode, const NetworkViewID& viewID, uint32_t group,
+                       uint64_t sendTime, const netkit::SystemAddress& sender, const netkit::BitStream& payload);
+  void AddRPCToBuffer(const char* name, int32_t playerIndex, const NetworkViewID& viewID, uint32_t group,
+                      const netkit::BitStream& payload);
+  void SendBufferedRPCs(const PlayerTable& record);
+  void RelayTargetedRPC(const char* name, const netkit::BitStream& payload, int32_t targetIndex);
+  void RemoveRPCs(int32_t playerIndex, const NetworkViewID& viewID, uint32_t groupMask);
+  void ReceiveRemoveRPCs();
+  void ReceiveRPC(const netkit::RPCParameters& call);
+  const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+  // The manager's own calls (NetworkInstantiate.cpp): view-ID batches asked for and delivered, and the
+  // creation and destruction of a prefab's instance on every peer.
+  void RPCRequestViewIDBatch(const netkit::RPCParameters& call);
+  void RPCReceiveViewIDBatch(const netkit::RPCParameters& call);
+  void RPCNetworkInstantiate(const netkit::RPCParameters& call);
+  void RPCNetworkDestroy(const netkit::RPCParameters& call);
+  Object* Instantiate(netkit::BitStream& payload, const netkit::SystemAddress& sender, uint64_t sendTime);
+  std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefabForChange() { return m_AssetToPrefab; }
+  const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+
+  // The outside services (NetworkNAT.cpp): the NAT facilitator, the proxy server's relay and the
+  // connection tester.
+  void ChangeFacilitatorAddress(const netkit::SystemAddress& address);
+  void SetOldMasterServerAddress(const netkit::SystemAddress& address) { m_OldMasterServerAddress = address; }
+  const netkit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+  void SetFacilitatorAddress(const netkit::SystemAddress& address) { m_FacilitatorAddress = address; }
+  void SetProxy(bool useProxy, const netkit::SystemAddress& address, const std::string& password);
+  uint16_t GetRelayPort() const { return m_RelayPort; }
+  // The punch-through client on the peer, aimed at the target's identity; detached by Connect and the
+  // quit step.
+  void AttachNATClient(const netkit::NetGUID& target);
+  bool IsNATPluginAttached() const { return m_NATPluginAttached; }
+  // Waits for the first of a server's internal addresses to answer a ping.
+  void SetAwaitingInternalConnect(bool awaiting) { m_AwaitingInternalConnect = awaiting; }
+  // A connection test against the tester at the address: mode 1 the NAT type, any other positive mode
+  // the reachability from outside; started, as far as the clock goes, at startSeconds.
+  bool StartConnectionTest(int32_t mode, const netkit::SystemAddress& tester, double startSeconds);
+  int32_t GetTestStatus() const { return m_TestStatus; }
+  ConnectionTester* GetConnectionTester() { return m_ConnectionTester; }
+
+  // Pings (NetworkPing.cpp): one at a time on the ping thread, the others queued in order; the manager
+  // holds a reference to each until its worker has it.
+  void PingWrapper(PingTime* ping);
+  bool IsPingRunning() const { return m_PingRunning.load(); }
+  size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+
   // Views.
   void AddToSyncViews(NetworkView& view);
   void AddToNonSyncViews(NetworkView& view);
@@ -189,6 +269,7 @@ class NetworkManager : public GlobalGameManager {
   void DisconnectedFromServer(uint8_t identifier);
   void HandleConnectionFailure(uint8_t identifier, const netkit::SystemAddress& sender);
   void SendStatePass();
+  void RegisterManagerRPCs();
 
   int32_t m_DebugLevel = 0;
   float m_Sendrate = 15.0f;
@@ -215,7 +296,57 @@ class NetworkManager : public GlobalGameManager {
   bool m_UseProxy = false;
   netkit::SystemAddress m_ProxyAddress{0, 10746, 0};
   std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
+  std::vector<BufferedRPC> m_RPCBuffer;
+  netkit::SystemAddress m_FacilitatorAddress{0, 50005, 0};
+  netkit::SystemAddress m_OldFacilitatorAddress{0, 0, 0};
+  netkit::SystemAddress m_OldMasterServerAddress{0, 0, 0};
+  bool m_NATPluginAttached = false;
+  netkit::NatPunchthroughClient* m_NATClient = nullptr;
+  netkit::NetGUID m_NATTargetGUID;
+  bool m_AwaitingInternalConnect = false;
+  std::string m_ProxyPassword;
+  uint16_t m_RelayPort = 0;
+  ConnectionTester* m_ConnectionTester = nullptr;
+  int32_t m_TestStatus = -1;
+  netkit::SystemAddress m_ConnTesterAddress{0, 10737, 0};
+  // The outside services' share of the dispatch; false when the packet is not theirs.
+  bool ProcessServicePacket(uint8_t identifier, const netkit::SystemAddress& sender);
+  void DetachNATClient();
+  void ReceiveProxyMessage();
+  void UpdateConnectionTester();
+  void ReleaseServices();
+  std::thread m_PingThread;
+  std::atomic<bool> m_PingRunning{false};
+  std::deque<PingTime*> m_PingQueue;
+  void StartPing(PingTime* ping);
+  void StopPings();
+  // Sends one call to a player: through the proxy for a relayed one.
+  bool SendRPCToPlayer(const PlayerTable& player, const char* name, const netkit::BitStream& payload, int priority,
+                       const uint64_t* sendTime);
 };
+
+// Registers a script method's name as a remote procedure with the manager's peer; the scripting layer
+// calls it for every method carrying the RPC attribute.
+void RegisterRPCName(const char* methodName);
+// The names of the manager's own calls.
+inline constexpr char kRPCRequestViewIDBatchName[] = "__RPCRequestViewIDBatch";
+inline constexpr char kRPCReceiveViewIDBatchName[] = "__RPCReceiveViewIDBatch";
+inline constexpr char kRPCNetworkInstantiateName[] = "__RPCNetworkInstantiate";
+inline constexpr char kRPCNetworkDestroyName[] = "__RPCNetworkDestroy";
+
+// Gives the network views of the hierarchy, depth first in component order, the IDs from the cursor on
+// (assign) or counts them (not assign). After assigning, count is 0 when IDs and views matched, above 0
+// with IDs left over, -1 with views left without one.
+void AssignNetworkViewIDs(Transform& transform, const NetworkViewID*& cursor, const NetworkViewID* end, int32_t& count,
+                          bool assign);
+// Calls OnNetworkInstantiate on every script of the hierarchy, depth first, with the sender's message
+// info (NetworkRPCInvoke.cpp).
+void CallOnNetworkInstantiate(Transform& transform, uint64_t sendTime, const netkit::SystemAddress& sender);
+// Hands a call to the scripts of the game object: the first script in component order that has the
+// method and completes it. InvokeRPCOnScripts is the scripting side, in NetworkRPCInvoke.cpp.
+void InvokeRPCOnScripts(GameObject& gameObject, const char* name, netkit::BitStream& stream,
+                        const netkit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
+                        NetworkView& view);
 
 // The manager of slot 13, or null.
 NetworkManager* GetNetworkManagerPtr();

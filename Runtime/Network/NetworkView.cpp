@@ -1,5 +1,6 @@
 #include "Runtime/Network/NetworkView.h"
 
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -11,7 +12,10 @@ NetworkView::NetworkView(MemLabel label, CreationMode mode)
 
 NetworkView::~NetworkView() = default;
 
-void NetworkView::InitializeClass() { MarkClass(kClassIDNetworkView); }
+void NetworkView::InitializeClass() {
+  MarkClass(kClassIDNetworkView);
+  SetRPCMethodRegistrationCallback(&RegisterRPCName);
+}
 
 void NetworkView::ReleaseBeforeDestroy() {
   m_SyncNode.RemoveFromList();

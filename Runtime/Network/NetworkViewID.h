@@ -58,6 +58,12 @@ class NetworkViewIDAllocator {
   NetworkViewIDAllocator() { Reset(50, 100, 0, -1); }
   void Reset(int32_t batchSize, int32_t minimumIDs, int32_t serverPlayer, int32_t ownPlayer);
   void AddBatch(int32_t batch);
+  // A batch the server sent on request: added, and one request fewer outstanding.
+  void AddRequestedBatch(int32_t batch) {
+    AddBatch(batch);
+    --m_OutstandingRequests;
+  }
+  int32_t GetOutstandingRequests() const { return m_OutstandingRequests; }
   // The new batch's number.
   int32_t AllocateBatch(int32_t player);
   // The player owning the ID; -1 for an allocated ID whose batch the server never assigned.

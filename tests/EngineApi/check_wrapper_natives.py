@@ -35,7 +35,8 @@ def declared_icalls(path):
             continue
         if re.search(r"\bicall\s*$", text):
             types = [n for _, k, n in stack if k == "type"]
-            match = re.search(r"\bmethod\s+([A-Za-z_][A-Za-z0-9_.]*)\s*[(<]", text)
+            # A constructor may be an internal call itself (".ctor").
+            match = re.search(r"\bmethod\s+(\.ctor|[A-Za-z_][A-Za-z0-9_.]*)\s*[(<]", text)
             if match is None:
                 accessor = re.match(r"(?:\w+\s+)*(get|set)\b", text)
                 prop = next((n for _, k, n in reversed(stack) if k == "property"), None)

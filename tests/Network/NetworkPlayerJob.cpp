@@ -1,69 +1,20 @@
-// A player of its own process for the two-player test (two_players.py): a network manager in slot 13
-// with one game object whose network view observes its transform, run frame by frame. It reports on
-// its standard output, one line at a time: "port N" (server), "message NAME [ARGUMENT]" for the
-// network script messages, "connected PLAYER SERVER BATCH..." (client), "recv HEX" for every state
-// message it receives, and "applied" with the transform's ten values whenever they change (client).
-// It takes commands on its standard input: "move X Y Z", "rotate X Y Z W", "quit".
-#include <poll.h>
-#include <unistd.h>
-
+// A player of its own process for the two-player test (two_players.py): its network view observes the
+// game object's transform, moved by the commands "move X Y Z" and "rotate X Y Z W"; the values are the
+// transform's ten (position, rotation, scale).
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "Platform/Net/NetPeer.h"
+#include "NetworkPlayerLoop.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Network/NetworkManager.h"
-#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "tests/Common/TestChildJob.h"
 
 namespace network_player_job {
 namespace {
-
-void Say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-std::string Hex(const uint8_t* data, uint32_t length) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (uint32_t i = 0; i < length; ++i) {
-    text += kDigits[data[i] >> 4];
-    text += kDigits[data[i] & 15];
-  }
-  return text;
-}
-
-// Shows every state message as it arrives, before the manager reads it.
-class StateTap : public netkit::Plugin {
- public:
-  bool OnReceive(netkit::Packet& packet) override {
-    uint8_t id = packet.length > 0 ? packet.data[0] : 0;
-    if (id == netkit::kIDTimestamp && packet.length >= 10) id = packet.data[9];
-    if (id == kStateUpdate || id == kInitialState) Say("recv " + Hex(packet.data, packet.length));
-    return false;
-  }
-};
-
-void HandleMessage(const char* name, MessageData* data, bool withArgument) {
-  Say(std::string("message ") + name + (withArgument ? " " + std::to_string(data->intValue) : ""));
-}
-void OnConnectedToServer(Object*, int32_t, MessageData* data) { HandleMessage("OnConnectedToServer", data, false); }
-void OnPlayerConnected(Object*, int32_t, MessageData* data) { HandleMessage("OnPlayerConnected", data, true); }
-void OnPlayerDisconnected(Object*, int32_t, MessageData* data) { HandleMessage("OnPlayerDisconnected", data, true); }
-void OnDisconnectedFromServer(Object*, int32_t, MessageData* data) {
-  HandleMessage("OnDisconnectedFromServer", data, true);
-}
 
 std::string TransformText(const Transform& transform) {
   const Vector3f& p = transform.GetLocalPosition();
@@ -84,89 +35,23 @@ int RunPlayer(const char* argument) {
   RunStaticInitializers();
   RegisterEngineClassCallbacks();
   RegisterAllClasses();
-  // The script messages reach the view's game object through handlers of the view's class, the only
-  // handlers of this process.
-  GameObject::InitializeMessageIdentifiers();
-  GameObject::RegisterMessageHandler(kClassIDNetworkView, Messages::kOnConnectedToServer, &OnConnectedToServer,
-                                     kMessageParamNone);
-  GameObject::RegisterMessageHandler(kClassIDNetworkView, Messages::kOnPlayerConnected, &OnPlayerConnected,
-                                     kMessageParamInt);
-  GameObject::RegisterMessageHandler(kClassIDNetworkView, Messages::kOnPlayerDisconnected, &OnPlayerDisconnected,
-                                     kMessageParamInt);
-  GameObject::RegisterMessageHandler(kClassIDNetworkView, Messages::kOnDisconnectedFromServer,
-                                     &OnDisconnectedFromServer, kMessageParamInt);
-  GameObject::InitializeMessageHandlers();
-
-  auto* manager =
-      static_cast<NetworkManager*>(ProduceObject(kClassIDNetworkManager, 0, kMemBaseObject, CreationMode::Register));
-  manager->Reset();
-  manager->SetSendrate(100.0f);
-  SetManagerInContext(kManagerSlotNetworkManager, manager);
-  StateTap tap;
-
-  const bool server = std::strcmp(argument, "server") == 0;
-  if (server) {
-    if (manager->InitializeServer(4, 0) != 0) return 2;
-    Say("port " + std::to_string(manager->GetLocalPort()));
-  } else if (manager->Connect("127.0.0.1", std::atoi(argument), "") != 0) {
-    return 3;
-  }
-  manager->GetPeer()->AttachPlugin(tap);
-
-  GameObject* cube = CreateGameObject("cube");
-  auto* view = static_cast<NetworkView*>(AddComponent(*cube, kClassIDNetworkView, nullptr, nullptr));
-  view->SetObserved(cube->GetTransform());
-  view->SetViewID(NetworkViewID::MakeSceneID(1));
-  cube->Activate();
-  Transform& transform = *cube->GetTransform();
-
-  bool reported = false;
-  std::string lastApplied = TransformText(transform);
-  std::string line;
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 2) > 0) {
-      char buffer[256];
-      const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
-      if (got <= 0) break;
-      line.append(buffer, static_cast<size_t>(got));
+  Transform* transform = nullptr;
+  network_player_loop::Subject subject;
+  subject.observe = [&](GameObject& object) -> Component* { return transform = object.GetTransform(); };
+  subject.command = [&](const std::string& command) {
+    float a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(command.c_str(), "move %f %f %f", &a, &b, &c) == 3) {
+      transform->SetLocalPosition(Vector3f(a, b, c));
+      return true;
     }
-    bool quit = false;
-    for (size_t end; (end = line.find('\n')) != std::string::npos;) {
-      const std::string command = line.substr(0, end);
-      line.erase(0, end + 1);
-      float a = 0, b = 0, c = 0, d = 0;
-      if (std::sscanf(command.c_str(), "move %f %f %f", &a, &b, &c) == 3) {
-        transform.SetLocalPosition(Vector3f(a, b, c));
-        Say("moved" + TransformText(transform));
-      } else if (std::sscanf(command.c_str(), "rotate %f %f %f %f", &a, &b, &c, &d) == 4) {
-        transform.SetLocalRotation(Quaternionf(a, b, c, d));
-        Say("moved" + TransformText(transform));
-      } else if (command == "quit") {
-        quit = true;
-      }
+    if (std::sscanf(command.c_str(), "rotate %f %f %f %f", &a, &b, &c, &d) == 4) {
+      transform->SetLocalRotation(Quaternionf(a, b, c, d));
+      return true;
     }
-    if (quit) break;
-    manager->Update();
-    if (!server && !reported && manager->IsClient()) {
-      reported = true;
-      std::string text = "connected " + std::to_string(manager->GetPlayerIndex()) + " " +
-                         std::to_string(manager->GetViewIDAllocator().GetServerPlayer());
-      for (int32_t batch : manager->GetViewIDAllocator().GetOwnBatches()) text += " " + std::to_string(batch);
-      Say(text);
-    }
-    if (!server) {
-      const std::string applied = TransformText(transform);
-      if (applied != lastApplied) {
-        lastApplied = applied;
-        Say("applied" + applied);
-      }
-    }
-  }
-  manager->GetPeer()->DetachPlugin(tap);
-  manager->Disconnect(200, true);
-  Say("done");
-  return 0;
+    return false;
+  };
+  subject.values = [&] { return TransformText(*transform); };
+  return network_player_loop::Run(argument, subject);
 }
 
 const bool gRegistered = RegisterTestChildJob("network_player", &RunPlayer);

@@ -1,4 +1,4 @@
-// Two players in separate processes of this program, then a third, run by two_players.py: the
+// Players in separate processes of this program. Two, then a third, run by two_players.py: the
 // handshake, the client's player index and batches, "OnConnectedToServer", and moved transforms that
 // reach the other side frame by frame, each state message checked against the script's own reading of
 // the delta bit format; the late player's first state is the initial one.
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "BuildPaths.h"
 
@@ -19,15 +20,29 @@ std::string ThisProgram() {
   return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-TEST(NetworkPlayersProcessTest, TwoPlayersConnectAndATransformReachesTheClientFrameByFrame) {
-  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
-                              "/Network/two_players.py '" + ThisProgram() + "' 2>&1";
+// The script's output and exit status.
+std::pair<std::string, int> RunScript(const char* script) {
+  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Network/" +
+                              script + " '" + ThisProgram() + "' 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return {"the script could not be started", -1};
   std::string output;
   char text[4096];
   while (std::fgets(text, sizeof(text), pipe) != nullptr) output += text;
-  const int status = pclose(pipe);
+  return {output, pclose(pipe)};
+}
+
+TEST(NetworkPlayersProcessTest, TwoPlayersConnectAndATransformReachesTheClientFrameByFrame) {
+  const auto [output, status] = RunScript("two_players.py");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "ok\n");
+}
+
+// A server and two clients, then two later joiners (rpc_players.py): calls of every target mode routed
+// as the script's model of the relay says, the kept calls sent to joiners with their join time, and
+// removed on a client's request.
+TEST(NetworkPlayersProcessTest, CallsAmongThreeAndMorePlayersFollowTheRelayRules) {
+  const auto [output, status] = RunScript("rpc_players.py");
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output, "ok\n");
 }

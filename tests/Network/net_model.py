@@ -103,9 +103,9 @@ def read_delta(reader, kind, previous):
     return previous
 
 
-def read_state_message(data, floats, previous):
-    """A state message of `floats` float values: (message ID, send time, view ID, values). previous is
-    the reader's image (None without delta coding)."""
+def read_state(data, kinds, previous):
+    """A state message of values of the given kinds: (message ID, send time, view ID, values). previous
+    is the reader's image (None without delta coding)."""
     reader = BitReader(data)
     first = reader.read_uint(8)
     send_time = None
@@ -114,12 +114,17 @@ def read_state_message(data, floats, previous):
         first = reader.read_uint(8)
     view = reader.read_view_id()
     values = []
-    for i in range(floats):
+    for i, kind in enumerate(kinds):
         if previous is None:
-            values.append(reader.read_float())
+            values.append(read_value(reader, kind))
         else:
-            values.append(read_delta(reader, "float", previous[i]))
+            values.append(read_delta(reader, kind, previous[i]))
     return first, send_time, view, values
+
+
+def read_state_message(data, floats, previous):
+    """A state message of `floats` float values."""
+    return read_state(data, ["float"] * floats, previous)
 
 
 def float_text(value):
