@@ -32,13 +32,12 @@
 namespace {
 
 // The message to the camera's game object, then the script callback of the same moment.
-void SendCameraMessage(Camera& camera, const MessageIdentifier& message, void (*CameraScriptingHooks::*fire)(Camera&)) {
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message, void (*fire)(Camera&)) {
   if (GameObject* gameObject = camera.GetGameObjectPtr()) {
     MessageData none;
     gameObject->SendMessageAny(message, none);
   }
-  if (const CameraScriptingHooks* hooks = GetCameraScriptingHooks(); hooks != nullptr && hooks->*fire != nullptr)
-    (hooks->*fire)(camera);
+  fire(camera);
 }
 
 // The camera's enabled GUI layer, drawn after the camera rendered.
@@ -95,7 +94,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   m_MeasuredVelocity = (position - m_PreviousRenderPosition) * invDelta;
   m_PreviousRenderPosition = position;
   if (CameraManager* manager = GetCameraManager()) manager->SetCurrentCamera(this);
-  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender, &CameraScriptingHooks::fireOnPreRender);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender, &FireCameraOnPreRender);
   CameraMatrices own;
   if (matrices == nullptr) {
     GetCameraMatrices(own);
@@ -117,7 +116,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
 void Camera::ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags) {
   if (!CanRender()) return;
   DrawCameraScene(m_DrawContext, results.renderingPath, results, state, false);
-  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender, &CameraScriptingHooks::fireOnPostRender);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender, &FireCameraOnPostRender);
   GetGfxDevice().SetNegativeScaleBackface(false);
   ApplyPendingShaderChanges();
 }
