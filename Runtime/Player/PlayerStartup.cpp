@@ -199,10 +199,6 @@ void ConnectGraphicsDeviceToPlugins() {
   deviceHooks.dispatchDeviceEvent = &DispatchGraphicsDeviceEvent;
   deviceHooks.issuePluginRenderEvent = &IssuePluginRenderEvent;
   SetGfxDevicePlayerHooks(deviceHooks);
-  PluginDeviceHooks& hooks = GetPluginDeviceHooks();
-  hooks.hasDevice = &HasGfxDevice;
-  hooks.saveStateForPluginEvent = [] { GetGfxDevice().BeginPluginRendering(); };
-  hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
 namespace {
