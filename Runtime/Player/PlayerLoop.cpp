@@ -35,7 +35,7 @@
 
 namespace {
 
-PlayerLoopCallbacks gCallbacks = {};
+PlayerLoopCallbacks& gCallbacks = GetPlayerLoopCallbacks();
 PlayerLoopTimings gTimings = {};
 PresentHook gPresentHook = nullptr;
 bool gInPlayerLoop = false;
@@ -170,7 +170,6 @@ void UpdateCursorInsideWindow(ScreenManager* screen, const InputManager* input) 
 
 }  // namespace
 
-PlayerLoopCallbacks& GetPlayerLoopCallbacks() { return gCallbacks; }
 PlayerLoopTimings& GetPlayerLoopTimings() { return gTimings; }
 void SetPresentHook(PresentHook hook) { gPresentHook = hook; }
 bool IsInPlayerLoop() { return gInPlayerLoop; }
