@@ -64,19 +64,6 @@
 
 namespace {
 
-// The scripts' mouse messages, when the build says its scripts use them. The argument 1 leaves out the
-// cameras that render into textures: the pointer is on the screen, not on them.
-void ScriptMouseEventsHook() {
-  const BuildSettings* build = GetBuildSettingsPtr();
-  if (build == nullptr || !build->usesOnMouseEvents || GetMonoManagerPtr() == nullptr) return;
-  ScriptingMethodPtr method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
-  if (method == nullptr) return;
-  ScriptingInvocation invocation(method);
-  invocation.arguments.AddInt(1);
-  ScriptingExceptionPtr exception = nullptr;
-  invocation.Invoke(&exception);
-}
-
 }  // namespace
 
 namespace {
@@ -225,7 +212,6 @@ bool InitializeEngine() {
   GameObject::InitializeMessageHandlers();
   // The cloud services' handlers: downloads, flush timers, request polls and retry waits.
   GetPlayerLoopCallbacks().cloudWebServicesUpdate = &CloudWebServicesUpdateHook;
-  GetPlayerLoopCallbacks().scriptMouseEvents = &ScriptMouseEventsHook;
   SetGUISingleReceiverHook(&UserAuthorizationDialogBehaviour);
   return true;
 }
@@ -434,7 +420,6 @@ void CleanupEngine() {
   CleanupShaders();
   SetShaderResourceHooks({});
   GetPlayerLoopCallbacks().cloudWebServicesUpdate = nullptr;
-  GetPlayerLoopCallbacks().scriptMouseEvents = nullptr;
   SetGUISingleReceiverHook(nullptr);
   CleanupAllClasses();
   RunModuleCleanupCallbacks();
