@@ -16,7 +16,6 @@
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -230,7 +229,7 @@ void RunFrame() {
   while (time != nullptr && time->StepFixedTime()) {
     if (director != nullptr) director->AdvanceFixedTime();
     if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
-    if (IAudio* audio = GetIAudio()) audio->FixedUpdate();
+    Call(gCallbacks.audioFixedUpdate);
     {
       Scope scope(gTimings.fixedBehaviourTicks);
       RunBehaviours(GetFixedBehaviourManager());
@@ -294,7 +293,7 @@ void RunFrame() {
   if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
   if (canvases.willRenderCanvases != nullptr) canvases.willRenderCanvases();
   // After the late update and what follows it, before the particles finish their frame.
-  if (IAudio* audio = GetIAudio()) audio->Update();
+  Call(gCallbacks.audioUpdate);
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
   // Work other threads handed to this one (a finalized coroutine handle's release among it).

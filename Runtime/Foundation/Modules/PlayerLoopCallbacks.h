@@ -35,6 +35,10 @@ struct PlayerLoopCallbacks {
   Hook prepareCameraCanvases;
   // The platform's queued Game Center notices (one a frame), after the end-of-frame input and memory steps.
   Hook gameCenterCallbacks;
+  // The audio module: at the start of every fixed step, and after the late update and the steps that follow
+  // it, just before the particles finish their frame.
+  Hook audioFixedUpdate;
+  Hook audioUpdate;
   DisplayHook renderOverlayCanvases;
   DisplayHook guiRepaint;
 };
