@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 
 namespace {
 
@@ -103,14 +104,25 @@ void RegisterAudioModule() {
 void* InitializeAudioModule(void* context) {
   void* memory = AllocateWithLabel(sizeof(AudioModule), 16, kMemAudio, 0, __FILE__, __LINE__);
   SetIAudio(new (memory) AudioModule());
+  GetPlayerLoopCallbacks().audioFixedUpdate = &AudioFixedUpdateHook;
+  GetPlayerLoopCallbacks().audioUpdate = &AudioUpdateHook;
   return context;
 }
 
 void* CleanupAudioModule(void* context) {
+  GetPlayerLoopCallbacks().audioFixedUpdate = nullptr;
+  GetPlayerLoopCallbacks().audioUpdate = nullptr;
   if (IAudio* module = GetIAudio()) {
     static_cast<AudioModule*>(module)->~AudioModule();
     FreeWithLabel(module, kMemAudio);
   }
   SetIAudio(nullptr);
   return context;
+}
+
+void AudioFixedUpdateHook() {
+  if (IAudio* audio = GetIAudio()) audio->FixedUpdate();
+}
+void AudioUpdateHook() {
+  if (IAudio* audio = GetIAudio()) audio->Update();
 }

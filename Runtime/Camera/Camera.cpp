@@ -32,13 +32,10 @@ Vector4f MultiplyVector4(const Matrix4x4f& m, const Vector4f& v) {
   return r;
 }
 
-const CameraScriptingHooks* gScriptingHooks = nullptr;
 CameraGUILayerHook gGUILayerHook = nullptr;
 
 }  // namespace
 
-void SetCameraScriptingHooks(const CameraScriptingHooks* hooks) { gScriptingHooks = hooks; }
-const CameraScriptingHooks* GetCameraScriptingHooks() { return gScriptingHooks; }
 void SetCameraGUILayerHook(CameraGUILayerHook hook) { gGUILayerHook = hook; }
 CameraGUILayerHook GetCameraGUILayerHook() { return gGUILayerHook; }
 

@@ -57,15 +57,12 @@ struct CameraCullRequest {
 };
 
 // The script callbacks around each camera's culling and rendering, fired right after the matching message
-// to the camera's game object. Installed by the scripting bridge; null (the default) fires nothing. Main
-// thread only.
-struct CameraScriptingHooks {
-  void (*fireOnPreCull)(Camera& camera);
-  void (*fireOnPreRender)(Camera& camera);
-  void (*fireOnPostRender)(Camera& camera);
-};
-void SetCameraScriptingHooks(const CameraScriptingHooks* hooks);
-const CameraScriptingHooks* GetCameraScriptingHooks();
+// to the camera's game object: the managed Camera's static fire method with the camera's wrapper. Nothing
+// fires while the managed runtime is not running; a script's exception is the invocation's to report, and
+// the render goes on. Main thread only.
+void FireCameraOnPreCull(Camera& camera);
+void FireCameraOnPreRender(Camera& camera);
+void FireCameraOnPostRender(Camera& camera);
 
 // Draws a camera's enabled GUI layer (a Behaviour of class GUILayer on the camera's game object) after the
 // camera rendered. Filled by the GUI layer's class set-up; null, the default, draws nothing. Main thread

@@ -11,11 +11,8 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
@@ -159,31 +156,9 @@ void ComputeBuffer_CUSTOM_CopyCount(ScriptingObjectPtr source, ScriptingObjectPt
 
 namespace {
 
-// The managed Camera's static fire method with the camera's wrapper; a script's exception is the
-// invocation's to report, and the render goes on.
-void FireScriptCallback(ScriptingMethodPtr CoreScriptingClasses::*fire, Camera& camera) {
-  if (GetScriptingManagerPtr() == nullptr) return;
-  ScriptingMethodPtr method = GetCoreScriptingClasses().*fire;
-  if (method == nullptr) return;
-  ScriptingObjectPtr wrapper = GetScriptingWrapperForObject(&camera);
-  if (wrapper == nullptr) return;
-  ScriptingInvocation invocation(method);
-  invocation.arguments.AddObject(wrapper);
-  ScriptingExceptionPtr exception = nullptr;
-  invocation.Invoke(&exception);
-}
-
-void FireOnPreCull(Camera& camera) { FireScriptCallback(&CoreScriptingClasses::camera_FireOnPreCull, camera); }
-void FireOnPreRender(Camera& camera) { FireScriptCallback(&CoreScriptingClasses::camera_FireOnPreRender, camera); }
-void FireOnPostRender(Camera& camera) { FireScriptCallback(&CoreScriptingClasses::camera_FireOnPostRender, camera); }
-const CameraScriptingHooks kCameraScriptingHooks = {&FireOnPreCull, &FireOnPreRender, &FireOnPostRender};
-
-void ConnectCamerasToScripting() { SetCameraScriptingHooks(&kCameraScriptingHooks); }
-void DisconnectCamerasFromScripting() { SetCameraScriptingHooks(nullptr); }
-
 const InternalCallEntry kCameraCalls[] = {
 #include "Runtime/Camera/CameraBindings.inc"
 };
-const InternalCallRegistrationUnit gCameraCalls(kCameraCalls, {&ConnectCamerasToScripting, &DisconnectCamerasFromScripting});
+const InternalCallRegistrationUnit gCameraCalls(kCameraCalls);
 
 }  // namespace

@@ -102,12 +102,8 @@ void CleanupGraphicsSettingsClass() {
 }
 
 // The components that draw meshes: the mesh filter, mesh renderer, skinned mesh renderer, sprite
-// renderer and trail renderer. The mesh renderer's set-up gives renderer draw records their materials.
-void InitializeMeshRendererClass() {
-  MeshRenderer::InitializeClass();
-  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
-}
-void CleanupMeshRendererClass() { SetRendererDrawRecordHooks({}); }
+// renderer and trail renderer.
+void InitializeMeshRendererClass() { MeshRenderer::InitializeClass(); }
 
 constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Camera>(kCameraRenamedFields, {&Camera::InitializeClass, nullptr, nullptr}),
@@ -121,7 +117,7 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Skybox>(),
     ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),
-    ImplementedClass<MeshRenderer>({}, {&InitializeMeshRendererClass, nullptr, &CleanupMeshRendererClass}),
+    ImplementedClass<MeshRenderer>({}, {&InitializeMeshRendererClass, nullptr, nullptr}),
     ImplementedClass<SkinnedMeshRenderer>(kSkinnedMeshRendererRenamedFields,
                                           {&SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass}),
     ImplementedClass<SpriteRenderer>({}, {&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass}),

@@ -104,8 +104,7 @@ void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResu
     MessageData none;
     gameObject->SendMessageAny(Messages::kOnPreCull, none);
   }
-  if (const CameraScriptingHooks* hooks = GetCameraScriptingHooks(); hooks != nullptr && hooks->fireOnPreCull != nullptr)
-    hooks->fireOnPreCull(*this);
+  FireCameraOnPreCull(*this);
   // The callbacks may have disabled or destroyed what this camera stands on.
   gameObject = GetGameObjectPtr();
   const bool live = gameObject != nullptr && gameObject->IsActive() && GetEnabled();

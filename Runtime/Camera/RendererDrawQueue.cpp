@@ -7,12 +7,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-
-namespace {
-RendererDrawRecordHooks gHooks;
-}
-
-void SetRendererDrawRecordHooks(const RendererDrawRecordHooks& hooks) { gHooks = hooks; }
+#include "Runtime/Shaders/Assets/Material.h"
 
 RendererDrawQueue::RendererDrawQueue() : m_Records(kMemDefault), m_Data(kMemDefault) {}
 
@@ -40,8 +35,8 @@ void RendererDrawQueue::Cleanup() {
     if (record.renderable == 0) {
       const RendererMaterialRecord* materials = GetMaterials(node);
       for (int32_t i = 0; i < record.materialCount; ++i)
-        if (materials[i].sharedMaterial != nullptr && gHooks.releaseSharedMaterial != nullptr)
-          gHooks.releaseSharedMaterial(materials[i].sharedMaterial);
+        if (materials[i].sharedMaterial != nullptr)
+          Orvex::Material::ReleaseSharedForDrawRecord(materials[i].sharedMaterial);
     }
     if (record.customProperties != nullptr) ThreadSharedObject::Release(record.customProperties, kMemShader);
   }
@@ -87,8 +82,7 @@ int32_t BaseRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t list, i
   auto* subsets = reinterpret_cast<int32_t*>(queue.GetData(subsetsOffset));
   for (int32_t i = 0; i < count; ++i) {
     int32_t tagValue = -1;
-    ThreadSharedObject* shared =
-        gHooks.acquireSharedMaterial != nullptr ? gHooks.acquireSharedMaterial(GetMaterial(i), tagKey, &tagValue) : nullptr;
+    ThreadSharedObject* shared = Orvex::Material::AcquireSharedForDrawRecord(GetMaterial(i), tagKey, &tagValue);
     materials[i] = RendererMaterialRecord{shared, shared != nullptr ? tagValue : -1};
     subsets[i] = GetSubsetIndex(i);
   }

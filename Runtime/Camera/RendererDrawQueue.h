@@ -61,14 +61,6 @@ struct RendererMaterialRecord {
   int32_t tagValue;                    // -1: no tag or no material
 };
 
-// How records reach the materials, which live above this library: the material's shared data with one
-// reference taken (the default material's for 0 or an unresolvable ID) and its value for a tag key.
-struct RendererDrawRecordHooks {
-  ThreadSharedObject* (*acquireSharedMaterial)(int32_t materialInstanceID, int32_t tagKey, int32_t* tagValue) = nullptr;
-  void (*releaseSharedMaterial)(ThreadSharedObject* sharedMaterial) = nullptr;
-};
-void SetRendererDrawRecordHooks(const RendererDrawRecordHooks& hooks);
-
 class RendererDrawQueue {
  public:
   RendererDrawQueue();

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/GUIScriptingClasses.h"
@@ -113,10 +114,15 @@ void* InitializeIMGUIModule(void* context) {
   void* memory = AllocateWithLabel(sizeof(IMGUIModule), 16, kMemDefault, 0, __FILE__, __LINE__);
   SetIIMGUI(new (memory) IMGUIModule());
   InitializeGUIManager();
+  // The loop feeds the GUI manager the frame's events and has it repaint each display.
+  GetPlayerLoopCallbacks().guiInputEvents = &GUIInputEventsHook;
+  GetPlayerLoopCallbacks().guiRepaint = &GUIRepaintHook;
   return context;
 }
 
 void* CleanupIMGUIModule(void* context) {
+  GetPlayerLoopCallbacks().guiInputEvents = nullptr;
+  GetPlayerLoopCallbacks().guiRepaint = nullptr;
   CleanupGUIManager();
   ReleaseManagedGUIEventRecords();
   if (IIMGUI* module = GetIIMGUI()) {

@@ -2,10 +2,15 @@
 
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingPlayables.h"
+#include "Runtime/Settings/BuildSettings.h"
 
 namespace {
 
@@ -16,6 +21,19 @@ bool gTravikInitialized = false;
 // lets it go when the thread ends).
 void AttachLoadingThread() {
   if (gTravikInitialized) ScriptingThreadAttach(ScriptingDomainGet());
+}
+
+// The scripts' mouse messages in the player loop, when the build says its scripts use them. The argument 1
+// leaves out the cameras that render into textures: the pointer is on the screen, not on them.
+void SendScriptMouseEvents() {
+  const BuildSettings* build = GetBuildSettingsPtr();
+  if (build == nullptr || !build->usesOnMouseEvents || GetMonoManagerPtr() == nullptr) return;
+  ScriptingMethodPtr method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
+  if (method == nullptr) return;
+  ScriptingInvocation invocation(method);
+  invocation.arguments.AddInt(1);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
 }
 
 }  // namespace
@@ -30,6 +48,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   ConnectDirectorToScripting();
   GetGlobalCallbacks().PreloadThreadWakeCallbacks.Register(&AttachLoadingThread);
   ConnectInternalCallAreas();
+  GetPlayerLoopCallbacks().scriptMouseEvents = &SendScriptMouseEvents;
   gTravikInitialized = true;
   return true;
 }
@@ -38,6 +57,7 @@ void CleanupTravik() {
   if (!gTravikInitialized) return;
   SetLogPreprocessHook(nullptr);
   GetGlobalCallbacks().PreloadThreadWakeCallbacks.Unregister(&AttachLoadingThread);
+  GetPlayerLoopCallbacks().scriptMouseEvents = nullptr;
   DisconnectInternalCallAreas();
   DisconnectObjectModelFromScripting();
   DisconnectDirectorFromScripting();

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 
 namespace {
@@ -31,10 +32,16 @@ void RegisterParticlesModule() {
 void* InitializeParticlesModule(void* context) {
   void* memory = AllocateWithLabel(sizeof(ParticlesModule), 16, kMemParticles, 0, __FILE__, __LINE__);
   SetIParticleSystem(new (memory) ParticlesModule());
+  // The particle manager exists from the ParticleSystem class's initialisation; the loop starts its jobs
+  // before the late update and completes them after the audio update.
+  GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = &ParticleSystemBeginUpdateAllHook;
+  GetPlayerLoopCallbacks().particleSystemEndUpdateAll = &ParticleSystemEndUpdateAllHook;
   return context;
 }
 
 void* CleanupParticlesModule(void* context) {
+  GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = nullptr;
+  GetPlayerLoopCallbacks().particleSystemEndUpdateAll = nullptr;
   if (IParticleSystem* module = GetIParticleSystem()) {
     static_cast<ParticlesModule*>(module)->~ParticlesModule();
     FreeWithLabel(module, kMemParticles);

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Platform/Physics3D/KitMeshes.h"
@@ -125,10 +126,23 @@ void RegisterPhysicsModule() {
 void* InitializePhysicsModule(void* context) {
   void* memory = AllocateWithLabel(sizeof(PhysicsModule), 16, kMemPhysics, 0, __FILE__, __LINE__);
   SetIPhysics(new (memory) PhysicsModule());
+  // The manager's steps, each with the manager of its slot once the classes have made it.
+  PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+  loop.physicsFirstFixedStep = &PhysicsFirstFixedStepHook;
+  loop.physicsFixedUpdate = &PhysicsFixedUpdateHook;
+  loop.physicsAfterFixedLoop = &PhysicsAfterFixedLoopHook;
+  loop.physicsZeroTimeScale = &PhysicsZeroTimeScaleHook;
+  loop.physicsLateFrame = &PhysicsLateFrameHook;
   return context;
 }
 
 void* CleanupPhysicsModule(void* context) {
+  PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+  loop.physicsFirstFixedStep = nullptr;
+  loop.physicsFixedUpdate = nullptr;
+  loop.physicsAfterFixedLoop = nullptr;
+  loop.physicsZeroTimeScale = nullptr;
+  loop.physicsLateFrame = nullptr;
   if (IPhysics* module = GetIPhysics()) {
     static_cast<PhysicsModule*>(module)->~PhysicsModule();
     FreeWithLabel(module, kMemPhysics);

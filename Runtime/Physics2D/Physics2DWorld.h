@@ -51,7 +51,7 @@ void CleanupPhysics2DWorld();
 // The callback run after a scene's objects are unloaded.
 void RecreatePhysics2DWorldIfEmpty();
 
-// The player loop's 2D hooks, which the player's start-up installs: the fixed step and the per-frame
+// The player loop's 2D hooks, which the 2D module's start-up installs: the fixed step and the per-frame
 // interpolation of the module the holder knows. Nothing without a world or a module.
 void Physics2DFixedUpdateHook();
 void Physics2DAfterFixedLoopHook();

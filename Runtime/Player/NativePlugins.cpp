@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace {
 
@@ -39,11 +41,6 @@ std::vector<NativePluginEntry> Snapshot() {
 
 }  // namespace
 
-PluginDeviceHooks& GetPluginDeviceHooks() {
-  static PluginDeviceHooks hooks;
-  return hooks;
-}
-
 void RegisterNativePlugin(const NativePluginEntry& entry) {
   PluginList* plugins = gPlugins.Get();
   if (plugins == nullptr) return;
@@ -68,13 +65,12 @@ void DispatchGraphicsDeviceEvent(void* device, int deviceType, int eventType) {
 int GetCurrentRendererType() { return gCurrentRendererType; }
 
 void IssuePluginRenderEvent(int eventID) {
-  const PluginDeviceHooks& hooks = GetPluginDeviceHooks();
-  if (hooks.hasDevice == nullptr || !hooks.hasDevice()) return;
+  if (!HasGfxDevice()) return;
   for (const NativePluginEntry& plugin : Snapshot()) {
     if (plugin.renderEvent == nullptr) continue;
-    if (hooks.saveStateForPluginEvent != nullptr) hooks.saveStateForPluginEvent();
+    GetGfxDevice().BeginPluginRendering();
     plugin.renderEvent(eventID);
-    if (hooks.restoreStateAfterPluginEvent != nullptr) hooks.restoreStateAfterPluginEvent();
+    GetGfxDevice().EndPluginRendering();
   }
 }
 

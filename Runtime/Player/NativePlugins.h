@@ -16,14 +16,6 @@ struct NativePluginEntry {
 
 enum GraphicsDeviceEventType : int { kGraphicsDeviceInitialize = 0, kGraphicsDeviceShutdown = 1 };
 
-// What a render event asks of the graphics device; filled in by the device when it exists.
-struct PluginDeviceHooks {
-  bool (*hasDevice)() = nullptr;
-  void (*saveStateForPluginEvent)() = nullptr;
-  void (*restoreStateAfterPluginEvent)() = nullptr;
-};
-PluginDeviceHooks& GetPluginDeviceHooks();
-
 void RegisterNativePlugin(const NativePluginEntry& entry);
 // Forgets every plug-in (tests).
 void ClearNativePlugins();
@@ -33,6 +25,7 @@ void ClearNativePlugins();
 void DispatchGraphicsDeviceEvent(void* device, int deviceType, int eventType);
 // The renderer type of the last initialisation, 0 before any.
 int GetCurrentRendererType();
+// Each plug-in's render event inside the device's plug-in rendering brackets; nothing without a device.
 void IssuePluginRenderEvent(int eventID);
 size_t GetPluginCount();
 // The plug-in's audio-effect-definition result, 0 outside the list or without one.

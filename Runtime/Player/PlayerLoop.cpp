@@ -16,7 +16,6 @@
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -35,7 +34,7 @@
 
 namespace {
 
-PlayerLoopCallbacks gCallbacks = {};
+PlayerLoopCallbacks& gCallbacks = GetPlayerLoopCallbacks();
 PlayerLoopTimings gTimings = {};
 PresentHook gPresentHook = nullptr;
 bool gInPlayerLoop = false;
@@ -170,7 +169,6 @@ void UpdateCursorInsideWindow(ScreenManager* screen, const InputManager* input) 
 
 }  // namespace
 
-PlayerLoopCallbacks& GetPlayerLoopCallbacks() { return gCallbacks; }
 PlayerLoopTimings& GetPlayerLoopTimings() { return gTimings; }
 void SetPresentHook(PresentHook hook) { gPresentHook = hook; }
 bool IsInPlayerLoop() { return gInPlayerLoop; }
@@ -231,7 +229,7 @@ void RunFrame() {
   while (time != nullptr && time->StepFixedTime()) {
     if (director != nullptr) director->AdvanceFixedTime();
     if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
-    if (IAudio* audio = GetIAudio()) audio->FixedUpdate();
+    Call(gCallbacks.audioFixedUpdate);
     {
       Scope scope(gTimings.fixedBehaviourTicks);
       RunBehaviours(GetFixedBehaviourManager());
@@ -295,7 +293,7 @@ void RunFrame() {
   if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
   if (canvases.willRenderCanvases != nullptr) canvases.willRenderCanvases();
   // After the late update and what follows it, before the particles finish their frame.
-  if (IAudio* audio = GetIAudio()) audio->Update();
+  Call(gCallbacks.audioUpdate);
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
   // Work other threads handed to this one (a finalized coroutine handle's release among it).

@@ -1,47 +1,12 @@
 #pragma once
 // One engine frame, in one fixed order: the frame clock, the loaders, input, the fixed-step loop, the
 // scripts' update phases, the director's time and stages, the engine systems, rendering, presenting and
-// the end-of-frame resets. The loop calls the director, the renderers and the cameras itself; optional
-// modules not built yet and the platform take part only through the slots of PlayerLoopCallbacks, which
-// they fill when they initialise; an empty slot costs one null test. Main thread only.
+// the end-of-frame resets. The loop calls the director, the renderers and the cameras itself; the optional
+// modules and the platform take part only through the slots of PlayerLoopCallbacks, which they fill when
+// they start; an empty slot costs one null test. Main thread only.
 #include <cstdint>
 
-struct PlayerLoopCallbacks {
-  using Hook = void (*)();
-  using DisplayHook = void (*)(int display);
-  Hook cloudWebServicesUpdate;
-  Hook textGeneratorCacheCleanup;
-  Hook updateCanvasRectTransforms;
-  Hook physicsFirstFixedStep;
-  // 3D physics: every fixed step (after the scripts' fixed update), once after the fixed-step loop, when
-  // time stands still (before the clock's update), and after the scripts' late update.
-  Hook physicsFixedUpdate;
-  Hook physicsAfterFixedLoop;
-  Hook physicsZeroTimeScale;
-  Hook physicsLateFrame;
-  Hook physics2DFixedUpdate;
-  Hook physics2DAfterFixedLoop;
-  Hook guiInputEvents;
-  // The scripts' mouse messages, right after the GUI has had the frame's events (which may mark the
-  // mouse as used by the GUI) and before the scripts' update.
-  Hook scriptMouseEvents;
-  Hook speedTreeWindUpdate;
-  Hook particleSystemBeginUpdateAll;
-  // The native plug-ins' queued messages to scripts, delivered just before the platform's deferred events.
-  Hook pluginMessages;
-  // The platform's deferred events (pause and resume announced by the platform), after the scripts and
-  // animation and before the cameras.
-  Hook deferredPlatformEvents;
-  Hook particleSystemEndUpdateAll;
-  Hook globalIlluminationUpdate;
-  Hook prepareWorldSpaceCanvases;
-  Hook prepareCameraCanvases;
-  // The platform's queued Game Center notices (one a frame), after the end-of-frame input and memory steps.
-  Hook gameCenterCallbacks;
-  DisplayHook renderOverlayCanvases;
-  DisplayHook guiRepaint;
-};
-PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 
 // Ticks of the processor's monotonic tick counter (the time-stamp counter on x86-64, else nanoseconds)
 // per phase of the frame, handed to the present hook and then reset.

@@ -42,12 +42,9 @@
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticlesModule.h"
-#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
-#include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -64,42 +61,8 @@
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
-#include "Runtime/UI/CanvasManager.h"
 
 namespace {
-
-// The scripts' mouse messages, when the build says its scripts use them. The argument 1 leaves out the
-// cameras that render into textures: the pointer is on the screen, not on them.
-void ScriptMouseEventsHook() {
-  const BuildSettings* build = GetBuildSettingsPtr();
-  if (build == nullptr || !build->usesOnMouseEvents || GetMonoManagerPtr() == nullptr) return;
-  ScriptingMethodPtr method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
-  if (method == nullptr) return;
-  ScriptingInvocation invocation(method);
-  invocation.arguments.AddInt(1);
-  ScriptingExceptionPtr exception = nullptr;
-  invocation.Invoke(&exception);
-}
-
-// The 3D physics manager's slots of the player loop, which its class start-up asks for: the loop is a
-// floor above physics, so the player fills them once the classes have started.
-void InstallPhysicsLoopHooks() {
-  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
-  callbacks.physicsFirstFixedStep = &PhysicsFirstFixedStepHook;
-  callbacks.physicsFixedUpdate = &PhysicsFixedUpdateHook;
-  callbacks.physicsAfterFixedLoop = &PhysicsAfterFixedLoopHook;
-  callbacks.physicsZeroTimeScale = &PhysicsZeroTimeScaleHook;
-  callbacks.physicsLateFrame = &PhysicsLateFrameHook;
-}
-
-void RemovePhysicsLoopHooks() {
-  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
-  callbacks.physicsFirstFixedStep = nullptr;
-  callbacks.physicsFixedUpdate = nullptr;
-  callbacks.physicsAfterFixedLoop = nullptr;
-  callbacks.physicsZeroTimeScale = nullptr;
-  callbacks.physicsLateFrame = nullptr;
-}
 
 }  // namespace
 
@@ -199,10 +162,6 @@ void ConnectGraphicsDeviceToPlugins() {
   deviceHooks.dispatchDeviceEvent = &DispatchGraphicsDeviceEvent;
   deviceHooks.issuePluginRenderEvent = &IssuePluginRenderEvent;
   SetGfxDevicePlayerHooks(deviceHooks);
-  PluginDeviceHooks& hooks = GetPluginDeviceHooks();
-  hooks.hasDevice = &HasGfxDevice;
-  hooks.saveStateForPluginEvent = [] { GetGfxDevice().BeginPluginRendering(); };
-  hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
 namespace {
@@ -251,27 +210,8 @@ bool InitializeEngine() {
   if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
-  InstallPhysicsLoopHooks();
-  // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
-  GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
-  GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
-  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
-  // The particle manager exists from the ParticleSystem class's initialisation; the loop starts its jobs
-  // before the late update and completes them after the audio update.
-  GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = &ParticleSystemBeginUpdateAllHook;
-  GetPlayerLoopCallbacks().particleSystemEndUpdateAll = &ParticleSystemEndUpdateAllHook;
   // The cloud services' handlers: downloads, flush timers, request polls and retry waits.
   GetPlayerLoopCallbacks().cloudWebServicesUpdate = &CloudWebServicesUpdateHook;
-  // The canvas manager exists from the Canvas class's initialisation; the loop fits, prepares and draws
-  // its canvases.
-  GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
-  GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = &PrepareWorldSpaceCanvasesHook;
-  GetPlayerLoopCallbacks().prepareCameraCanvases = &PrepareCameraCanvasesHook;
-  GetPlayerLoopCallbacks().renderOverlayCanvases = &RenderOverlayCanvasesHook;
-  // The GUI manager exists from the GUI module's start-up; the loop feeds it events and repaints.
-  GetPlayerLoopCallbacks().guiInputEvents = &GUIInputEventsHook;
-  GetPlayerLoopCallbacks().scriptMouseEvents = &ScriptMouseEventsHook;
-  GetPlayerLoopCallbacks().guiRepaint = &GUIRepaintHook;
   SetGUISingleReceiverHook(&UserAuthorizationDialogBehaviour);
   return true;
 }
@@ -479,22 +419,9 @@ void CleanupEngine() {
   // Graphics shut-down: the shared default runtime shader outlives every shader object.
   CleanupShaders();
   SetShaderResourceHooks({});
-  GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
-  GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
-  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
-  GetPlayerLoopCallbacks().particleSystemBeginUpdateAll = nullptr;
-  GetPlayerLoopCallbacks().particleSystemEndUpdateAll = nullptr;
   GetPlayerLoopCallbacks().cloudWebServicesUpdate = nullptr;
-  GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
-  GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = nullptr;
-  GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;
-  GetPlayerLoopCallbacks().renderOverlayCanvases = nullptr;
-  GetPlayerLoopCallbacks().guiInputEvents = nullptr;
-  GetPlayerLoopCallbacks().scriptMouseEvents = nullptr;
-  GetPlayerLoopCallbacks().guiRepaint = nullptr;
   SetGUISingleReceiverHook(nullptr);
   CleanupAllClasses();
-  RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;
   if (gEngineGraphicsInitialized) GetBuiltinResourceTable().UnloadAllResources();

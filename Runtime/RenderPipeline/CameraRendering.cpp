@@ -1,8 +1,8 @@
 // A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
 // the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
 // Flares have no producer yet; a camera with a target texture draws into it, and its GUI layer draws
-// through the hook the layer's class fills. Depth textures and image filters come through the render-loop
-// hooks; the camera's command buffers run at its events through the hook this library fills.
+// through the hook the layer's class fills. The depth textures are prepared before the scene draws; image
+// filters are not run yet.
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
@@ -18,9 +18,10 @@
 #include "Runtime/Meshes/BillboardParams.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/DepthPasses.h"
 #include "Runtime/RenderPipeline/RenderLoop.h"
-#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -31,13 +32,12 @@
 namespace {
 
 // The message to the camera's game object, then the script callback of the same moment.
-void SendCameraMessage(Camera& camera, const MessageIdentifier& message, void (*CameraScriptingHooks::*fire)(Camera&)) {
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message, void (*fire)(Camera&)) {
   if (GameObject* gameObject = camera.GetGameObjectPtr()) {
     MessageData none;
     gameObject->SendMessageAny(message, none);
   }
-  if (const CameraScriptingHooks* hooks = GetCameraScriptingHooks(); hooks != nullptr && hooks->*fire != nullptr)
-    (hooks->*fire)(camera);
+  fire(camera);
 }
 
 // The camera's enabled GUI layer, drawn after the camera rendered.
@@ -94,22 +94,20 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   m_MeasuredVelocity = (position - m_PreviousRenderPosition) * invDelta;
   m_PreviousRenderPosition = position;
   if (CameraManager* manager = GetCameraManager()) manager->SetCurrentCamera(this);
-  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender, &CameraScriptingHooks::fireOnPreRender);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender, &FireCameraOnPreRender);
   CameraMatrices own;
   if (matrices == nullptr) {
     GetCameraMatrices(own);
     matrices = &own;
   }
-  const RenderLoopHooks& hooks = GetRenderLoopHooks();
-  if (hooks.prepareDepthTextures != nullptr) hooks.prepareDepthTextures(*this, results);
+  PrepareCameraDepthTextures(*this, results);
   PrepareRenderState(state, *matrices, flags | kRenderPrepareFilters);
   ExecuteRenderPath(results, state, flags);
   const bool enabled = (flags & kRenderEvenIfDisabled) != 0 || GetEnabled();
-  if (enabled && hooks.runImageFilters != nullptr) hooks.runImageFilters(m_DrawContext, false);
   m_CurrentTarget = GetTargetTexture();
   m_RenderInProgress = false;
   if (enabled && (flags & kRenderNoCallbacks) == 0) DrawGUILayerOf(*this);
-  if (enabled && hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(*this, kCameraEventAfterEverything);
+  if (enabled) ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything);
   results.SyncJobs();
   if ((flags & kRenderKeepIntermediates) == 0) ClearIntermediateRenderers(0);
   FinishRender(&results);
@@ -118,7 +116,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
 void Camera::ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags) {
   if (!CanRender()) return;
   DrawCameraScene(m_DrawContext, results.renderingPath, results, state, false);
-  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender, &CameraScriptingHooks::fireOnPostRender);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender, &FireCameraOnPostRender);
   GetGfxDevice().SetNegativeScaleBackface(false);
   ApplyPendingShaderChanges();
 }
@@ -224,4 +222,8 @@ void Camera::FinishRender(CameraCullingResult* results) {
   // buffers can hold temporaries here.
   m_CommandBuffers.ReleaseTemporaries();
   for (Object*& slot : m_DrawContext.builtinTargets) slot = nullptr;
+}
+
+void ExecuteCameraCommandBuffers(Camera& camera, CameraEvent event) {
+  camera.GetCommandBuffers().Execute(event, GetDefaultPassContext());
 }

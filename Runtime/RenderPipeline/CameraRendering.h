@@ -6,6 +6,6 @@
 // With r = far / near (far when near is 0): (1 - r, r, (1 - r) / far, r / far).
 void ComputeZBufferParams(float nearPlane, float farPlane, Vector4f& out);
 
-// Fills the camera manager's cull and render hooks, the render loop's hooks and the render settings'
-// default-reflection hook (or empties them); the player's start-up does it once, tests around their own hooks.
+// Fills the camera manager's cull and render hooks and the render settings' default-reflection hook (or
+// empties them); the player's start-up does it once, tests around their own hooks.
 void InstallCameraRendering(bool install);

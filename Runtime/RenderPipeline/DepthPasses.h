@@ -67,6 +67,6 @@ void DrawSceneDepth(const dynamic_array<VisibleNode>& nodes, const Matrix4x4f& w
 void DrawItemsDepth(const DrawItemList& items, const Matrix4x4f& worldToCamera, Shader* replacement,
                     int32_t tagNameID, bool noBatch, ShaderPassContext& state);
 
-// The render-loop hook: the camera's depth texture (mode bit 0) and depth-normals texture (bit 1), kept
+// Before the scene draws: the camera's depth texture (mode bit 0) and depth-normals texture (bit 1), kept
 // in the culling results for the rest of the camera's render.
 void PrepareCameraDepthTextures(Camera& camera, CameraCullingResult& results);

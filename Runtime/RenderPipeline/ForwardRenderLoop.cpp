@@ -15,11 +15,12 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
+#include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
-#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/ShadowMaps.h"
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -299,22 +300,21 @@ JobFence SortForwardPasses(dynamic_array<ForwardPassItem>& passes, const Forward
 // Before the first draw: the shadow maps of the pass's shadowed lights, then the scissor they leave (the
 // additional lights' draws restore it), the view, the camera's clear when asked, and the command buffers at
 // the event before the pass.
-void BeginForwardDraw(GfxDevice& device, CameraDrawContext& context, const RenderLoopHooks& hooks, bool opaque,
-                      bool clear, ShaderPassContext& state, bool& scissorWasOn, RectInt& scissor) {
-  if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque, state);
+void BeginForwardDraw(GfxDevice& device, CameraDrawContext& context, bool opaque, bool clear, ShaderPassContext& state,
+                      bool& scissorWasOn, RectInt& scissor) {
+  ProduceForwardShadowMaps(context, opaque, state);
   scissorWasOn = device.IsScissorEnabled();
   scissor = device.GetScissorRect();
   device.SetViewMatrix(context.worldToCamera);
   if (clear) context.camera->Clear(false);
-  if (hooks.executeCommandBuffers != nullptr)
-    hooks.executeCommandBuffers(*context.camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+  ExecuteCameraCommandBuffers(*context.camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
 }
 
 // A forward-add pass: one scissored draw per additional pixel light, never batched, each with the light's
 // shadows; the scissor the pass found is restored after each scissored draw.
-void DrawForwardAddLights(GfxDevice& device, CameraDrawContext& context, const RenderLoopHooks& hooks,
-                          const ForwardPassItem& entry, const DrawItem& item, const ObjectLightSet& block, bool receives,
-                          bool scissorWasOn, const RectInt& scissor, DrawCallBatcher& batcher, ShaderPassContext& state) {
+void DrawForwardAddLights(GfxDevice& device, CameraDrawContext& context, const ForwardPassItem& entry,
+                          const DrawItem& item, const ObjectLightSet& block, bool receives, bool scissorWasOn,
+                          const RectInt& scissor, DrawCallBatcher& batcher, ShaderPassContext& state) {
   BaseRenderer& renderer = *item.node->renderer;
   const int passIndex = static_cast<int>(entry.flags & kForwardPassIndexMask);
   for (int32_t j = 0; j < block.pixelLightCount; ++j) {
@@ -322,7 +322,7 @@ void DrawForwardAddLights(GfxDevice& device, CameraDrawContext& context, const R
     SetupForwardAddLight(device, light, state, j == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f);
     const bool scissored = light.type != kLightDirectional;
     if (scissored) SetLightScissorRect(device, light.screenRect, context.viewport, false);
-    if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, &light, receives, state);
+    ApplyForwardLightShadows(context, &light, receives, state);
     const ChannelAssigns* pass = item.material->SetPassDirect(entry.pass, state, item.shader, passIndex);
     if (pass != nullptr) batcher.RenderNow(renderer, item.node->transform, item.submeshIndex, pass);
     if (scissored) {
@@ -332,34 +332,33 @@ void DrawForwardAddLights(GfxDevice& device, CameraDrawContext& context, const R
         device.DisableScissor();
     }
   }
-  if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, nullptr, false, state);
+  ApplyForwardLightShadows(context, nullptr, false, state);
 }
 
 // The lights of a base, vertex-lit or other pass (a base pass alone samples its main light's shadows), the
 // object's lightmaps, then the pass applied: its channels, or null when it draws nothing.
-const ChannelAssigns* ApplyForwardPassLights(GfxDevice& device, CameraDrawContext& context, const RenderLoopHooks& hooks,
+const ChannelAssigns* ApplyForwardPassLights(GfxDevice& device, CameraDrawContext& context,
                                              const ForwardPassItem& entry, const DrawItem& item, int32_t lightMode,
                                              const ObjectLightSet& block, bool receives, ShaderPassContext& state) {
   BaseRenderer& renderer = *item.node->renderer;
   SetupNoLights(device, state);
   // Only a base pass samples its main light's shadows.
-  if (hooks.applyLightShadows != nullptr && lightMode != Shadeform::kPassLightModeForwardBase)
-    hooks.applyLightShadows(context, nullptr, false, state);
+  if (lightMode != Shadeform::kPassLightModeForwardBase) ApplyForwardLightShadows(context, nullptr, false, state);
   switch (lightMode) {
     case Shadeform::kPassLightModeForwardBase:
       SetupForwardBaseLights(device, block, state);
-      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
-      if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, block.mainLight, receives, state);
+      ApplyRendererLightmaps(renderer, state);
+      ApplyForwardLightShadows(context, block.mainLight, receives, state);
       break;
     case Shadeform::kPassLightModeVertex:
     case Shadeform::kPassLightModeVertexLM:
     case Shadeform::kPassLightModeVertexLMRGBM:
-      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+      ApplyRendererLightmaps(renderer, state);
       SetupVertexLitLights(device, block.vertexLightCount, block.Lights() + block.pixelLightCount, state);
       break;
     default:
       SetupVertexLightsFromData(device, 0, nullptr, state);
-      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+      ApplyRendererLightmaps(renderer, state);
       break;
   }
   return item.material->SetPassDirect(entry.pass, state, item.shader,
@@ -381,10 +380,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   JobFence sorted = SortForwardPasses(passes, sortInput, opaque);
 
   // Drawing.
-  const RenderLoopHooks& hooks = GetRenderLoopHooks();
   bool scissorWasOn = false;
   RectInt scissor;
-  BeginForwardDraw(device, context, hooks, opaque, clear, state, scissorWasOn, scissor);
+  BeginForwardDraw(device, context, opaque, clear, state, scissorWasOn, scissor);
   if (IsFenceArmed(sorted)) SyncFence(sorted);
 
   DrawCallBatcher batcher(&context);
@@ -455,23 +453,22 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
       apply = true;
     if (probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero()))
       apply = true;
-    if (hooks.applyReflectionProbes != nullptr && hooks.applyReflectionProbes(renderer, state, batcher, probeBinding))
-      apply = true;
+    if (ApplyRendererReflectionProbes(renderer, state, batcher, probeBinding)) apply = true;
     if (lightMode == Shadeform::kPassLightModeForwardAdd) {
-      DrawForwardAddLights(device, context, hooks, entry, item, block, receives, scissorWasOn, scissor, batcher, state);
+      DrawForwardAddLights(device, context, entry, item, block, receives, scissorWasOn, scissor, batcher, state);
       // The next pass sets its own state.
       havePrevious = false;
       applied = nullptr;
       continue;
     }
-    if (apply) applied = ApplyForwardPassLights(device, context, hooks, entry, item, lightMode, block, receives, state);
+    if (apply) applied = ApplyForwardPassLights(device, context, entry, item, lightMode, block, receives, state);
     if (applied != nullptr) {
       const uint32_t passFlags = item.shader->GetRuntimeShader()->disableBatching == 0 ? static_cast<uint32_t>(kPassAllowsBatching) : 0u;
       batcher.Add(renderer, item.node->transform, item.submeshIndex, applied, passFlags);
     }
   }
   batcher.Flush();
-  if (hooks.applyLightShadows != nullptr) hooks.applyLightShadows(context, nullptr, false, state);
+  ApplyForwardLightShadows(context, nullptr, false, state);
   if (scissorWasOn)
     device.SetScissorRect(scissor);
   else
@@ -479,6 +476,5 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   if (drawers != nullptr && !context.skipRenderables)
     for (; cursor != drawers->end() && cursor->first < context.queueRange[1]; ++cursor) cursor->second->RenderQueueEntries();
   device.SetViewMatrix(context.worldToCamera);
-  if (hooks.executeCommandBuffers != nullptr)
-    hooks.executeCommandBuffers(*context.camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+  ExecuteCameraCommandBuffers(*context.camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
 }

@@ -45,9 +45,9 @@ bool NeedsDepthForScreenSpaceShadows(const CameraCullingResult& results);
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, const CulledLight& light, RenderTexture* shadowMap,
                                          int32_t shadowType, ShaderPassContext& state);
 
-// The render-loop hook: the pass's shadowed lights get their maps, kept in the camera's cache.
+// Before a forward pass draws: its shadowed lights get their maps, kept in the camera's cache.
 void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state);
-// The render-loop hook of a lit draw: the light's map's values and keywords (its collected texture's for a
+// Before a lit draw: the light's map's values and keywords (its collected texture's for a
 // directional light with screen-space shadows) when the object receives shadows and the light has a map
 // in the camera's cache; else, and for a null light, the shadow keywords cleared.
 void ApplyForwardLightShadows(CameraDrawContext& context, const CulledLight* light, bool receives,

@@ -31,5 +31,5 @@ uint8_t GetSoftVegetation();
 // on at the current quality level. A pass the material does not have is not allowed.
 bool IsPassAllowedByQuality(int32_t passIndex, const Orvex::Material& material);
 
-// The render loops' per-object hook: the active scene's lightmaps for the renderer.
+// Per drawn object, before its pass is applied: the active scene's lightmaps for the renderer.
 void ApplyRendererLightmaps(const BaseRenderer& renderer, ShaderPassContext& state);

@@ -193,7 +193,7 @@ struct ReflectionProbeBinding {
   ReflectionProbeBlend blend = {};
   bool written = false;
 };
-// The render loops' per-object hook: writes the renderer's blend when it differs from the binding's,
+// Per drawn object, before its pass is applied: writes the renderer's blend when it differs from the binding's,
 // flushing the batcher first; true then.
 bool ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state, DrawCallBatcher& batcher,
                                    ReflectionProbeBinding& binding);

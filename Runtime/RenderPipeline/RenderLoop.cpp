@@ -8,7 +8,6 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
-#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/ReplacementPasses.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -20,8 +19,6 @@ using Orvex::Material;
 using Shadeform::RuntimeShader;
 
 namespace {
-
-RenderLoopHooks gHooks;
 
 Material* ResolveMaterial(int32_t instanceID) {
   if (instanceID != 0) {
@@ -38,9 +35,6 @@ void Append(DrawItemList& list, const DrawItem& item) {
 }
 
 }  // namespace
-
-void SetRenderLoopHooks(const RenderLoopHooks& hooks) { gHooks = hooks; }
-const RenderLoopHooks& GetRenderLoopHooks() { return gHooks; }
 
 void BeginCameraDraw(CameraDrawContext& context, bool skipRenderables, bool hasReplacement) {
   Camera& camera = *context.camera;
@@ -128,7 +122,6 @@ void DrawCameraScene(CameraDrawContext& context, int32_t renderingPath, CameraCu
   // The deferred paths are not built; the camera resolves to them only where the device offers them.
   ForwardPrepareAndDraw(context, context.opaqueItems, renderingPath, true, false, true, 0, state);
   DrawCameraSkybox(*context.camera);
-  if (gHooks.runImageFilters != nullptr) gHooks.runImageFilters(context, true);
   context.queueRange[0] = kTransparentQueueFirst;
   context.queueRange[1] = kQueueRangeEnd;
   ForwardPrepareAndDraw(context, context.transparentItems, renderingPath, false, false, false, 0, state);

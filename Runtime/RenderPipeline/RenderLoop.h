@@ -2,7 +2,7 @@
 // The render-loop entry of a camera: its visible nodes become draw items (one per renderer and material
 // slot) split at queue 2500 into an opaque and a transparent list; the opaque list is drawn by the
 // forward loop (the deferred paths are not built: they draw forward), then the transparent list back to
-// front, with the skybox between them. Image filters and depth textures have no producer yet. Main thread only.
+// front, with the skybox between them. Image filters have no producer yet. Main thread only.
 #include <cstdint>
 
 #include "Runtime/Camera/CameraDrawContext.h"

@@ -10,20 +10,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
-#include "Runtime/RenderPipeline/DepthPasses.h"
-#include "Runtime/RenderPipeline/ForwardShadows.h"
-#include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
-#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 
 namespace {
 
 void CullCamera(Camera& camera, CameraCullingResult& result) { camera.CullDefault(result); }
-
-void ExecuteCameraCommandBuffers(Camera& camera, CameraEvent event) {
-  camera.GetCommandBuffers().Execute(event, GetDefaultPassContext());
-}
 
 void SetDefaultReflection(int32_t textureInstanceID, float intensity) {
   GetReflectionProbeRegistry().SetDefaultReflection(textureInstanceID, intensity);
@@ -57,13 +49,5 @@ const StaticInitRegistrar gCameraRenderingRegistrar(&Install, &Uninstall, 0, nul
 
 void InstallCameraRendering(bool install) {
   SetCameraRenderHooks(install ? CameraRenderHooks{&CullCamera, &RenderCamera, &UpdateReflectionProbes} : CameraRenderHooks{});
-  RenderLoopHooks hooks = GetRenderLoopHooks();
-  hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
-  hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
-  hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
-  hooks.produceShadowMaps = install ? &ProduceForwardShadowMaps : nullptr;
-  hooks.applyLightShadows = install ? &ApplyForwardLightShadows : nullptr;
-  hooks.prepareDepthTextures = install ? &PrepareCameraDepthTextures : nullptr;
-  SetRenderLoopHooks(hooks);
   SetRenderSettingsHooks(install ? RenderSettingsHooks{&SetDefaultReflection} : RenderSettingsHooks{});
 }

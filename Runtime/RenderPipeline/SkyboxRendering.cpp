@@ -14,9 +14,9 @@
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
-#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxGeometry.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -166,10 +166,9 @@ void DrawCameraSkybox(Camera& camera) {
   if (camera.GetClearFlags() != Camera::kClearSkybox) return;
   Material* material = camera.ResolveSkyboxMaterial();
   if (material == nullptr) return;
-  const RenderLoopHooks& hooks = GetRenderLoopHooks();
-  if (hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(camera, kCameraEventBeforeSkybox);
+  ExecuteCameraCommandBuffers(camera, kCameraEventBeforeSkybox);
   RenderSkyboxMaterial(material, camera);
-  if (hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(camera, kCameraEventAfterSkybox);
+  ExecuteCameraCommandBuffers(camera, kCameraEventAfterSkybox);
 }
 
 void RenderSkyboxForCamera(bool clearDepth, Camera* camera) {

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Containers/CommonStringTable.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ using ConverterMap = std::map<TypePair, TypeConverter, TypePairLess,
 // Created by the first registration and freed by ClearTypeConverters, never by an exit-time
 // destructor that could run after the memory manager is gone.
 ConverterMap* gConverters = nullptr;
-TypeConverterStoredBytesHook gStoredBytesHook = nullptr;
 
 // Stored bytes of one value, as the reader hands them over.
 struct StoredBytes {
@@ -37,7 +37,7 @@ struct StoredBytes {
 
 StoredBytes FetchStored(TypeTreeMatchingReader& reader, int width) {
   StoredBytes stored{};
-  if (gStoredBytesHook != nullptr) stored.swapped = gStoredBytesHook(reader, stored.bytes, width);
+  stored.swapped = TypeTreeMatchingReader::ReadStoredBytesForConverter(reader, stored.bytes, width);
   return stored;
 }
 
@@ -117,9 +117,6 @@ void RegisterStoredRow(const char* storedName, const char* const (&wantedNames)[
 }
 
 }  // namespace
-
-void SetTypeConverterStoredBytesHook(TypeConverterStoredBytesHook hook) { gStoredBytesHook = hook; }
-TypeConverterStoredBytesHook GetTypeConverterStoredBytesHook() { return gStoredBytesHook; }
 
 void RegisterTypeConverter(const char* storedType, const char* wantedType, TypeConverter converter) {
   if (gConverters == nullptr) gConverters = NewObjectWithLabel<ConverterMap>(kMemSerialization, __FILE__, __LINE__);

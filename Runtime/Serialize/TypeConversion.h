@@ -12,14 +12,9 @@ class TypeTreeMatchingReader;
 // the wanted type's width, to destination. Every registered function answers true.
 using TypeConverter = bool (*)(void* destination, TypeTreeMatchingReader& reader);
 
-// The reader side of a conversion. The matching reader installs this hook once (before any file is
-// read): it fills bytes with width (1, 2, 4 or 8) bytes taken, unreversed, from the position it
-// recorded for the field it just matched (a positioned read of its block reader), and answers
-// whether the data is byte-swapped relative to the machine (its TransferFlags bit 0x200). The
-// converters reverse the bytes themselves. Without a hook the stored value reads as zero.
-using TypeConverterStoredBytesHook = bool (*)(TypeTreeMatchingReader& reader, void* bytes, int width);
-void SetTypeConverterStoredBytesHook(TypeConverterStoredBytesHook hook);
-TypeConverterStoredBytesHook GetTypeConverterStoredBytesHook();
+// A converter takes the stored value's width (1, 2, 4 or 8) bytes, unreversed, from the position the
+// matching reader recorded for the field it just matched, and the reader's answer whether the data is
+// byte-swapped relative to the machine (its TransferFlags bit 0x200); it reverses the bytes itself.
 
 // The names are not copied: pass common names or string literals. Registering a pair again replaces
 // its function.

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -319,6 +320,7 @@ void* InitializeTextRenderingModule(void* context) {
   // the engine's objects go.
   callbacks.EngineGraphicsInitializedCallbacks.Register(&RebuildAllDynamicFontTextures);
   callbacks.BeforeEngineCleanupCallbacks.Register(&TextGeneratorCacheFlush);
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
   return context;
 }
 
@@ -328,6 +330,7 @@ void* ShutdownTextRenderingModule(void* context) {
     FreeWithLabel(module, kMemFont);
   }
   SetITextRendering(nullptr);
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
   GlobalCallbacks& callbacks = GetGlobalCallbacks();
   callbacks.SceneUnloadedCallbacks.Unregister(&TextGeneratorCacheFlush);
   callbacks.EngineGraphicsInitializedCallbacks.Unregister(&RebuildAllDynamicFontTextures);

@@ -1,19 +1,16 @@
 #include "Runtime/Textures/Sprite.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
+#include "Runtime/Textures/SpriteOutlineMesh.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Sprite)
 
 namespace {
-std::atomic<SpriteTightMeshBuilder> gTightMeshBuilder{nullptr};
 constexpr uint32_t kSettingsTightMesh = 0x40;
 }  // namespace
-
-void SetSpriteTightMeshBuilder(SpriteTightMeshBuilder builder) { gTightMeshBuilder.store(builder); }
 
 namespace sprite_detail {
 
@@ -120,14 +117,13 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
   m_IsPolygon = isPolygon;
   m_RD.texture = PPtr<Texture2D>(texture);
   bool tight = false;
-  const SpriteTightMeshBuilder builder = gTightMeshBuilder.load();
-  if (texture != nullptr && builder != nullptr &&
+  if (texture != nullptr &&
       ((rect.width >= 32 && rect.height >= 32 && meshType == 1 && readable) || isPolygon)) {
     m_RD.Unshare();
     SharedSpriteRenderData& shared = *m_RD.GetSharedRenderData();
     Rectf tightRect(0, 0, rect.width, rect.height);
     const SpriteTightMeshRequest request{texture, rect, m_Offset, extrude, isPolygon, pixelsToUnits};
-    if (builder(request, shared.vertices, shared.indices, tightRect, m_RD.uvTransform)) {
+    if (GenerateSpriteOutlineMesh(request, shared.vertices, shared.indices, tightRect, m_RD.uvTransform)) {
       m_RD.textureRect = Rectf(tightRect.x + rect.x, tightRect.y + rect.y, tightRect.width, tightRect.height);
       m_RD.settingsRaw |= kSettingsTightMesh;
       tight = true;

@@ -38,10 +38,10 @@ class SharedSpriteRenderData : public ThreadSharedObject {
   dynamic_array<uint16_t> indices{kMemSprites};
 };
 
-// The tight mesh of a sprite, traced from its texture's pixels; the texture's pixel reading installs it.
-// It writes the vertices (pivot-relative, in world units), the indices, the covered rectangle in pixels
-// of the cropped rectangle and the uv transform; false (nothing written) when the pixels could not be
-// read. Until one is installed a tight request gets the quad.
+// What a sprite's tight mesh is traced from (GenerateSpriteOutlineMesh of SpriteOutlineMesh.h): it writes
+// the vertices (pivot-relative, in world units), the indices, the covered rectangle in pixels of the
+// cropped rectangle and the uv transform; false (nothing written, and the sprite keeps the quad) when the
+// pixels could not be read.
 struct SpriteTightMeshRequest {
   Texture2D* texture;
   Rectf rect;
@@ -50,9 +50,6 @@ struct SpriteTightMeshRequest {
   bool isPolygon;
   float pixelsToUnits;
 };
-using SpriteTightMeshBuilder = bool (*)(const SpriteTightMeshRequest& request, dynamic_array<SpriteVertex>& vertices,
-                                        dynamic_array<uint16_t>& indices, Rectf& tightRect, Vector4f& uvTransform);
-void SetSpriteTightMeshBuilder(SpriteTightMeshBuilder builder);
 
 class SpriteRenderData {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // The tight mesh of a sprite: the sprite's rectangle of its texture's CPU pixels (mip 0), its opaque
 // region traced into outlines by the foundation's outline generator and triangulated, in sprite space.
-// Installed as the sprites' tight-mesh builder by the sprite class's set-up. Main thread only.
+// A sprite traces its tight mesh with it. Main thread only.
 #include "Runtime/Textures/Sprite.h"
 
 // False, writing nothing, when the rectangle lies outside the texture (by more than a pixel on the far

@@ -8,7 +8,6 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Sprite.h"
-#include "Runtime/Textures/SpriteOutlineMesh.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDevice.h"
 
@@ -23,17 +22,13 @@ void CleanupTextureClass() {
   Texture::CleanupClass();
 }
 
-// Sprites trace their tight meshes from their textures' pixels.
-void InitializeSpriteClass() { SetSpriteTightMeshBuilder(&GenerateSpriteOutlineMesh); }
-void CleanupSpriteClass() { SetSpriteTightMeshBuilder(nullptr); }
-
 constexpr ClassImplementation kTexturesClasses[] = {
     ImplementedClass<Texture>({}, {&InitializeTextureClass, nullptr, &CleanupTextureClass}),
     ImplementedClass<Texture3D>(),
     ImplementedClass<Texture2D>(),
     ImplementedClass<Cubemap>(),
     ImplementedClass<RenderTexture>(),
-    ImplementedClass<Sprite>({}, {&InitializeSpriteClass, nullptr, &CleanupSpriteClass}),
+    ImplementedClass<Sprite>(),
 };
 
 const ClassRegistrationUnit gTexturesClasses(kTexturesClasses);

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -132,6 +133,12 @@ void InitializeCanvasManager() {
   hooks.updateCanvasScales = &PlaceCameraCanvasesHook;
   hooks.willRenderCanvases = &WillRenderCanvasesHook;
   GetGlobalCallbacks().BeforeCameraRenderCallbacks.Register(&PrepareCanvasesForCamera);
+  // The loop fits, prepares and draws the canvases.
+  PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+  loop.updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
+  loop.prepareWorldSpaceCanvases = &PrepareWorldSpaceCanvasesHook;
+  loop.prepareCameraCanvases = &PrepareCameraCanvasesHook;
+  loop.renderOverlayCanvases = &RenderOverlayCanvasesHook;
 }
 
 void DestroyCanvasManager() {
@@ -139,6 +146,11 @@ void DestroyCanvasManager() {
   hooks.updateCanvasScales = nullptr;
   hooks.willRenderCanvases = nullptr;
   GetGlobalCallbacks().BeforeCameraRenderCallbacks.Unregister(&PrepareCanvasesForCamera);
+  PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+  loop.updateCanvasRectTransforms = nullptr;
+  loop.prepareWorldSpaceCanvases = nullptr;
+  loop.prepareCameraCanvases = nullptr;
+  loop.renderOverlayCanvases = nullptr;
   if (gCanvasManager == nullptr) return;
   DeleteObjectWithLabel(gCanvasManager, kMemRenderer);
   gCanvasManager = nullptr;

@@ -48,13 +48,13 @@ void InitializeCanvasManager();
 void DestroyCanvasManager();
 
 // The frame steps: every listed canvas fitted; camera canvases placed in front of their cameras; the
-// managed will-render event. The player loop's canvas slot takes the first (PlayerStartup).
+// managed will-render event. The player loop's canvas slot takes the first (the manager's set-up fills it).
 void UpdateCanvasRectTransformsHook();
 void PlaceCameraCanvasesHook();
 void WillRenderCanvasesHook();
 // The drawing steps: world canvases prepared for every off-screen and on-screen camera, camera canvases
 // for their cameras (both with "orvex_GUIZTestMode" 4); the overlays of one display drawn (with 8).
-// The player's start-up gives them to the loop's slots.
+// The manager's set-up gives them to the loop's slots.
 void PrepareWorldSpaceCanvasesHook();
 void PrepareCameraCanvasesHook();
 void RenderOverlayCanvasesHook(int display);

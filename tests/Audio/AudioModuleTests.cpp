@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -29,6 +30,9 @@ TEST(AudioModule, TheSlotIsFilledBetweenStartUpAndCleanUp) {
   InitializeAudioModule(nullptr);
   IAudio* audio = GetIAudio();
   ASSERT_NE(audio, nullptr);
+  // The player loop reaches the module through the two slots its start-up fills.
+  EXPECT_EQ(GetPlayerLoopCallbacks().audioFixedUpdate, &AudioFixedUpdateHook);
+  EXPECT_EQ(GetPlayerLoopCallbacks().audioUpdate, &AudioUpdateHook);
   // Without the manager the driver slots answer as with no kit; the clip players and filters do nothing.
   EXPECT_FALSE(audio->SelectOutputDriver(nullptr));
   audio->SetPendingOutputDriver(nullptr);
@@ -66,6 +70,8 @@ TEST(AudioModule, TheSlotIsFilledBetweenStartUpAndCleanUp) {
 
   CleanupAudioModule(nullptr);
   EXPECT_EQ(GetIAudio(), nullptr);
+  EXPECT_EQ(GetPlayerLoopCallbacks().audioFixedUpdate, nullptr);
+  EXPECT_EQ(GetPlayerLoopCallbacks().audioUpdate, nullptr);
   CleanupAudioModule(nullptr);
   EXPECT_EQ(GetIAudio(), nullptr);
 }

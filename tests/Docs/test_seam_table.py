@@ -35,7 +35,7 @@ LOOP_SLOT = re.compile(r"^\s+(?:Hook|DisplayHook)\s+(?P<name>\w+)\s*;", re.M)
 
 MODULE_SLOTS_HEADER = "Runtime/Foundation/Modules/ModuleSlots.h"
 GLOBAL_CALLBACKS_LIST = "Runtime/Foundation/Containers/GlobalCallbacks.inc"
-PLAYER_LOOP_HEADER = "Runtime/Player/PlayerLoop.h"
+PLAYER_LOOP_HEADER = "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 
 # Seams whose names follow none of the shapes above: (header, name as the table writes it, the
 # declaration that must still be in the header). A renamed or removed one fails here too.

@@ -466,14 +466,12 @@ TEST_F(CameraFormTest, TheCameraFiresItsScriptCallbacksAroundCullingAndRendering
   EXPECT_TRUE(gCameraEvents.empty());
   // Firing runs every frame for every camera: after the first time it takes no memory.
   statics->onPreCull = statics->onPreRender = statics->onPostRender = nullptr;
-  const CameraScriptingHooks* hooks = GetCameraScriptingHooks();
-  ASSERT_NE(hooks, nullptr);
-  hooks->fireOnPreCull(*m_Camera);
+  FireCameraOnPreCull(*m_Camera);
   const HeapState before = HeapState::Now();
   for (int i = 0; i < 1000; ++i) {
-    hooks->fireOnPreCull(*m_Camera);
-    hooks->fireOnPreRender(*m_Camera);
-    hooks->fireOnPostRender(*m_Camera);
+    FireCameraOnPreCull(*m_Camera);
+    FireCameraOnPreRender(*m_Camera);
+    FireCameraOnPostRender(*m_Camera);
   }
   const HeapState after = HeapState::Now();
   EXPECT_EQ(before.counts, after.counts);

@@ -286,7 +286,6 @@ TEST_F(MeshRendererTest, TheRecordPathDrawsEachSubmeshFromTheRecordsSnapshot) {
 // data (the default material's for an empty slot) and the slot's tag value, released once when the queue
 // is cleaned.
 TEST_F(MeshRendererTest, RecordsHoldTheirMaterialsSharedDataAndTagValues) {
-  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
   Mesh& mesh = MakeMesh();
   GameObject& gameObject = world->Make("with materials");
   MeshRenderer& renderer = world->Add<MeshRenderer>(gameObject);
@@ -317,7 +316,6 @@ TEST_F(MeshRendererTest, RecordsHoldTheirMaterialsSharedDataAndTagValues) {
   // The default material is made on first use and lives as long as the engine's objects; the test ends it.
   DestroySingleObject(Material::GetDefaultMaterial());
   Material::CleanupClass();
-  SetRendererDrawRecordHooks({});
 }
 
 }  // namespace

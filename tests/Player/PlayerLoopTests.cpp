@@ -11,6 +11,7 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Modules/FakeAudio.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -203,6 +204,8 @@ TEST_F(PlayerLoopTest, TheAudioModuleRunsAtTheStartOfEachFixedStepAndBeforeThePa
   FakeAudio audio;
   audio.record = &Record;
   SetIAudio(&audio);
+  GetPlayerLoopCallbacks().audioFixedUpdate = &AudioFixedUpdateHook;
+  GetPlayerLoopCallbacks().audioUpdate = &AudioUpdateHook;
   Frames(3);
   gRecordedCount = 0;
   Frames(1);

@@ -2,11 +2,14 @@
 // listeners and plug-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Player/SystemLanguage.h"
 
@@ -39,6 +42,13 @@ struct Seen {
 };
 Seen gSeen;
 
+// "opened closed": how many plug-in rendering brackets the device was asked to open and to close.
+std::string Brackets(const RecordingGfxDevice& device) {
+  const std::vector<std::string> names = device.GetCallNames();
+  return std::to_string(std::count(names.begin(), names.end(), "BeginPluginRendering")) + " " +
+         std::to_string(std::count(names.begin(), names.end(), "EndPluginRendering"));
+}
+
 TEST(NativePlugins, DeviceEventsReachListenersThenPlugins) {
   gSeen = Seen{};
   ClearNativePlugins();
@@ -51,7 +61,11 @@ TEST(NativePlugins, DeviceEventsReachListenersThenPlugins) {
     gSeen.calls.push_back("plugin " + std::to_string(device == nullptr) + " " + std::to_string(deviceType) + " " +
                           std::to_string(eventType));
   };
-  plugin.renderEvent = [](int eventID) { gSeen.calls.push_back("render " + std::to_string(eventID)); };
+  // The device's plug-in rendering brackets opened and closed by the time the plug-in renders.
+  plugin.renderEvent = [](int eventID) {
+    gSeen.calls.push_back("render " + std::to_string(eventID) + " " +
+                          Brackets(static_cast<RecordingGfxDevice&>(GetGfxDevice())));
+  };
   plugin.audioEffectDefinition = [](int argument) { return argument * 2; };
   RegisterNativePlugin(plugin);
   RegisterNativePlugin(NativePluginEntry{});
@@ -64,13 +78,16 @@ TEST(NativePlugins, DeviceEventsReachListenersThenPlugins) {
   EXPECT_EQ(gSeen.calls, expected);
 
   gSeen.calls.clear();
+  GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+  SetGfxDevice(nullptr);
   IssuePluginRenderEvent(5);  // no device: nothing
   EXPECT_TRUE(gSeen.calls.empty());
-  GetPluginDeviceHooks().hasDevice = [] { return true; };
-  GetPluginDeviceHooks().saveStateForPluginEvent = [] { gSeen.calls.push_back("save"); };
-  GetPluginDeviceHooks().restoreStateAfterPluginEvent = [] { gSeen.calls.push_back("restore"); };
+  RecordingGfxDevice device;
+  SetGfxDevice(&device);
   IssuePluginRenderEvent(5);
-  EXPECT_EQ(gSeen.calls, (std::vector<std::string>{"save", "render 5", "restore"}));
+  EXPECT_EQ(gSeen.calls, (std::vector<std::string>{"render 5 1 0"}));
+  EXPECT_EQ(Brackets(device), "1 1");
+  SetGfxDevice(previous);
 
   EXPECT_EQ(GetPluginCount(), 2u);
   EXPECT_EQ(CallPluginAudioFunction(0, 21), 42);
@@ -78,7 +95,6 @@ TEST(NativePlugins, DeviceEventsReachListenersThenPlugins) {
   EXPECT_EQ(CallPluginAudioFunction(2, 21), 0);
 
   GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Unregister(listener);
-  GetPluginDeviceHooks() = PluginDeviceHooks{};
   ClearNativePlugins();
 }
 

@@ -317,9 +317,6 @@ TEST_F(ForwardRenderTest, AnInvalidCameraIsNeitherCulledNorRendered) {
 }
 
 TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp) {
-  // The mesh renderer's class start-up gives draw records their materials; this suite registers no mesh
-  // renderer, so it installs the same functions.
-  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
   Material* material = NewMaterialFor(2000);
   material->SetTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
   LoggingRenderer& renderer = Add("recorded", Vector3f(0, 0, 5), 2000, material);
@@ -340,7 +337,6 @@ TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp)
   // The default material is made on first use and lives as long as the engine's objects; the test ends it.
   DestroySingleObject(Material::GetDefaultMaterial());
   Material::CleanupClass();
-  SetRendererDrawRecordHooks({});
 }
 
 struct AllocatorCounts {

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
 #include "Runtime/Settings/QualitySettings.h"
@@ -37,7 +38,8 @@ void NoteFace(Camera& camera) {
     if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
   gFaces.push_back(axis * 2 + (d[axis] < 0 ? 1 : 0));
 }
-const CameraScriptingHooks kHooks = {nullptr, &NoteFace, nullptr};
+// Run by a command buffer at the end of each of the capture camera's renders.
+void NoteCaptureFace(int) { NoteFace(*gRegistry->GetProbeCaptureCamera()); }
 
 class ReflectionProbeScheduleTest : public ::testing::Test {
  protected:
@@ -65,10 +67,13 @@ class ReflectionProbeScheduleTest : public ::testing::Test {
     probe.resolution = 8;
     probe.hdr = false;
     registry->AddProbe(probe);
-    SetCameraScriptingHooks(&kHooks);
+    faceNotes = RenderingCommandBuffer::Create(kMemRenderer);
+    faceNotes->IssuePluginEvent(&NoteCaptureFace, 0);
+    ASSERT_TRUE(registry->GetProbeCaptureCamera()->AddCommandBuffer(kCameraEventAfterEverything, faceNotes));
   }
   void TearDown() override {
-    SetCameraScriptingHooks(nullptr);
+    registry->GetProbeCaptureCamera()->RemoveAllCommandBuffers();
+    RenderingCommandBuffer::Release(faceNotes);
     registry->RemoveProbe(probe);
     registry->ReleaseRenderData(true);
     if (probe.realtimeTexture != 0)
@@ -94,6 +99,7 @@ class ReflectionProbeScheduleTest : public ::testing::Test {
   std::unique_ptr<QualitySettings> quality;
   std::unique_ptr<ReflectionProbeRegistry> registry;
   ReflectionProbe probe;
+  RenderingCommandBuffer* faceNotes = nullptr;
   Object* m_SavedQuality = nullptr;
   GraphicsCaps m_SavedCaps;
 };
@@ -282,6 +288,7 @@ TEST_F(ReflectionProbeScheduleTest, TheOffscreenCameraWalkPerformsTheProbesFrame
   walked.hdr = false;
   global.AddProbe(walked);
   global.ScheduleProbeRender(walked, 1, nullptr, false);
+  ASSERT_TRUE(global.GetProbeCaptureCamera()->AddCommandBuffer(kCameraEventAfterEverything, faceNotes));
   gFaces.clear();
   GetCameraManager()->RenderTextureTargetCameras();
   EXPECT_EQ(gFaces, std::vector<int>{0});

@@ -192,8 +192,6 @@ TEST_F(ReplacementTest, TheReplacementPassKeepsOneNodePerRendererAndDrawsInKeyOr
   Add("unmatched", Vector3f(0, 0, 6), {other});
   CameraCullingResult results;
   camera->CullDefault(results);
-  // The draw records reach the materials as the mesh renderers' class set-up joins them.
-  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
 
   ReplacementPass* pass = ReplacementPass::Create(replacement, renderType);
   pass->CollectFromNodes(results.visibleNodes, camera->GetWorldToCameraMatrix());
@@ -205,7 +203,6 @@ TEST_F(ReplacementTest, TheReplacementPassKeepsOneNodePerRendererAndDrawsInKeyOr
   EXPECT_EQ(gDrawn.back(), "three#1");
   EXPECT_EQ(gDrawn[gDrawn.size() - 2], "three#1");
   EXPECT_NE(std::find(gDrawn.begin(), gDrawn.end(), "shadows-only#0"), gDrawn.end());
-  SetRendererDrawRecordHooks({});
 }
 
 TEST(ReplacementSortKey, FieldsSitWhereTheOrderNeedsThem) {

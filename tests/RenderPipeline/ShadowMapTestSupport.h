@@ -67,7 +67,6 @@ class ShadowMapDrawFixture : public ::testing::Test {
       ownsClassState = true;
     }
     InstallCameraRendering(true);
-    SetRendererDrawRecordHooks({&Orvex::Material::AcquireSharedForDrawRecord, &Orvex::Material::ReleaseSharedForDrawRecord});
     gCasterDraws.clear();
     savedCaps = GetGraphicsCaps();
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -110,7 +109,6 @@ class ShadowMapDrawFixture : public ::testing::Test {
       graphics.reset();
     }
     if (ownsClassState) CleanupRenderSettingsClass();
-    SetRendererDrawRecordHooks({});
     SetRenderTextureCameraHooks(nullptr);
     GetTempRenderTexturePool()->Clear();
     DestroyTempRenderTexturePool();

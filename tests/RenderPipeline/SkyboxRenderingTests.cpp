@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/RenderPipeline/RenderLoopHooks.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/SkyboxGeometry.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -193,10 +193,11 @@ TEST_F(SkyboxRenderingTest, AnEnabledSkyboxComponentWithAMaterialReplacesTheRend
   const std::vector<std::string> sphere = {SphereDraw()};
   const std::vector<std::string> none;
 
-  const RenderLoopHooks savedHooks = GetRenderLoopHooks();
-  RenderLoopHooks hooks = savedHooks;
-  hooks.executeCommandBuffers = [](Camera&, CameraEvent event) { gSkyEvents.push_back(static_cast<int>(event)); };
-  SetRenderLoopHooks(hooks);
+  // Each sky event's command buffer notes the event it ran at.
+  RenderingCommandBuffer* beforeSky = RenderingCommandBuffer::Create(kMemRenderer);
+  RenderingCommandBuffer* afterSky = RenderingCommandBuffer::Create(kMemRenderer);
+  beforeSky->IssuePluginEvent([](int event) { gSkyEvents.push_back(event); }, kCameraEventBeforeSkybox);
+  afterSky->IssuePluginEvent([](int event) { gSkyEvents.push_back(event); }, kCameraEventAfterSkybox);
   RenderSettings& settings = GetRenderSettings();
   const int32_t savedSky = settings.m_SkyboxMaterial.GetInstanceID();
 
@@ -235,6 +236,8 @@ TEST_F(SkyboxRenderingTest, AnEnabledSkyboxComponentWithAMaterialReplacesTheRend
       skybox.SetEnabled(c.enabled);
     }
     viewer.SetClearFlags(c.clearFlags);
+    ASSERT_TRUE(viewer.AddCommandBuffer(kCameraEventBeforeSkybox, beforeSky));
+    ASSERT_TRUE(viewer.AddCommandBuffer(kCameraEventAfterSkybox, afterSky));
     settings.m_SkyboxMaterial.SetInstanceID(c.settingsMaterial);
     Draws();
     gSkyEvents.clear();
@@ -244,9 +247,11 @@ TEST_F(SkyboxRenderingTest, AnEnabledSkyboxComponentWithAMaterialReplacesTheRend
     EXPECT_EQ(gSkyEvents, c.drawn.empty() ? std::vector<int>{} : (std::vector<int>{14, 15}));
     RenderSkyboxForCamera(false, &viewer);
     EXPECT_EQ(Draws(), c.cleared);
+    viewer.RemoveAllCommandBuffers();
   }
   settings.m_SkyboxMaterial.SetInstanceID(savedSky);
-  SetRenderLoopHooks(savedHooks);
+  RenderingCommandBuffer::Release(beforeSky);
+  RenderingCommandBuffer::Release(afterSky);
 }
 
 }  // namespace

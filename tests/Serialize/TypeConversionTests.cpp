@@ -1,11 +1,12 @@
-// The converter registry and its 75 conversions, run through the reader hook as the matching reader
-// will run them, against worked examples and against Python's struct module over random values.
+// The converter registry and its 75 conversions, run over a matching reader opened on the stored value as
+// the reader runs them, against worked examples and against Python's struct module over random values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,25 +16,32 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Foundation/Containers/CommonStringTable.h"
 #include "Runtime/Serialize/TypeConversion.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "SerializeTestSupport.h"
 
 namespace {
 
-// Stands in for the matching reader: the stored bytes of the field it matched, as they lie in the file.
-struct FakeReader {
-  std::vector<uint8_t> stored;
-  bool swapped = false;
-  std::vector<int> widthsAsked;
+// A matching reader opened on one stored field of the given type, whose bytes lie at the start of the
+// buffer; what follows them in the buffer is outside the object, so a converter reading more than the
+// stored width fails the reader.
+struct StoredField {
+  StoredField(const char* type, const std::vector<uint8_t>& stored, bool swapped, size_t objectSize)
+      : bytes(stored), tree(kMemTypeTree) {
+    bytes.resize(stored.size() + 8, 0x5A);
+    tree.SetName(tree.Root(), "Base");
+    tree.SetType(tree.Root(), type);
+    tree.GetNode(tree.Root()).m_ByteSize = static_cast<int32_t>(stored.size());
+    blocks = std::make_unique<serialize_test::BufferBlocks>(bytes, 4096);
+    const uint32_t flags = swapped ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(objectSize), flags, kMemTempAlloc)
+        .InitRead(blocks->Cache(), 0, objectSize);
+  }
+  std::vector<uint8_t> bytes;
+  TypeTree tree;
+  std::unique_ptr<serialize_test::BufferBlocks> blocks;
+  TypeTreeMatchingReader reader;
 };
-
-bool FakeStoredBytes(TypeTreeMatchingReader& reader, void* bytes, int width) {
-  FakeReader& fake = reinterpret_cast<FakeReader&>(reader);
-  fake.widthsAsked.push_back(width);
-  std::memset(bytes, 0, static_cast<size_t>(width));
-  std::memcpy(bytes, fake.stored.data(), std::min(fake.stored.size(), static_cast<size_t>(width)));
-  return fake.swapped;
-}
-
-TypeTreeMatchingReader& AsReader(FakeReader& fake) { return reinterpret_cast<TypeTreeMatchingReader&>(fake); }
 
 template <class T>
 std::vector<uint8_t> BytesOf(T value, bool reversed = false) {
@@ -54,18 +62,11 @@ constexpr uint8_t kSentinel = 0xA5;
 
 class TypeConversion : public ::testing::Test {
  protected:
-  TypeConverterStoredBytesHook m_InstalledHook = nullptr;
   void SetUp() override {
     ClearTypeConverters();
     RegisterAllTypeConverters();
-    m_InstalledHook = GetTypeConverterStoredBytesHook();
-    SetTypeConverterStoredBytesHook(&FakeStoredBytes);
   }
-  // The matching reader's hook, installed at start-up, serves the other tests of this process.
-  void TearDown() override {
-    SetTypeConverterStoredBytesHook(m_InstalledHook);
-    ClearTypeConverters();
-  }
+  void TearDown() override { ClearTypeConverters(); }
 
   // Runs the registered conversion; the destination is 16 sentinel bytes, of which the conversion
   // may write only the wanted width.
@@ -74,19 +75,15 @@ class TypeConversion : public ::testing::Test {
     TypeConverter converter = FindTypeConverter(stored, wanted);
     EXPECT_NE(converter, nullptr) << stored << " -> " << wanted;
     if (converter == nullptr) return {};
-    m_Reader = FakeReader();
-    m_Reader.stored = bytes;
-    m_Reader.swapped = swapped;
+    StoredField field(stored, bytes, swapped, bytes.size());
     uint8_t destination[16];
     std::memset(destination, kSentinel, sizeof(destination));
-    EXPECT_TRUE(converter(destination, AsReader(m_Reader)));
-    EXPECT_EQ(m_Reader.widthsAsked, std::vector<int>{static_cast<int>(bytes.size())}) << stored << " -> " << wanted;
+    EXPECT_TRUE(converter(destination, field.reader));
+    EXPECT_FALSE(field.reader.DidFail()) << stored << " -> " << wanted << " read past the stored value";
     for (size_t i = wantedWidth; i < sizeof(destination); ++i)
       EXPECT_EQ(destination[i], kSentinel) << stored << " -> " << wanted << " wrote byte " << i;
     return std::vector<uint8_t>(destination, destination + wantedWidth);
   }
-
-  FakeReader m_Reader;
 };
 
 const char* const kIntegerStored[] = {"UInt64", "int", "unsigned int", "UInt16", "SInt16", "UInt8", "SInt8", "bool"};
@@ -169,12 +166,13 @@ TEST_F(TypeConversion, UnregisteredPairsFindNothing) {
   EXPECT_EQ(FindTypeConverter(nullptr, "int"), nullptr);
 }
 
-TEST_F(TypeConversion, WithoutReaderHookStoredValueReadsAsZero) {
-  SetTypeConverterStoredBytesHook(nullptr);
-  FakeReader fake;
+// A stored value cut off by the end of its object reads as zero and fails the reader.
+TEST_F(TypeConversion, StoredValuePastTheObjectReadsAsZeroAndFails) {
+  StoredField field("UInt16", BytesOf<uint16_t>(0x1234), false, 1);
   int32_t destination = 77;
-  ASSERT_TRUE(FindTypeConverter("UInt8", "int")(&destination, AsReader(fake)));
+  ASSERT_TRUE(FindTypeConverter("UInt16", "int")(&destination, field.reader));
   EXPECT_EQ(destination, 0);
+  EXPECT_TRUE(field.reader.DidFail());
 }
 
 // Python packs a random stored value with struct in the file's byte order and computes the wanted

@@ -142,7 +142,6 @@ TEST_F(SpriteOutlineMeshTest, AnUnreadableTextureIsReportedEachTimeAndChangesNot
 }
 
 TEST_F(SpriteOutlineMeshTest, ASpriteTakesTheTracedMeshAndItsRectangle) {
-  SetSpriteTightMeshBuilder(&GenerateSpriteOutlineMesh);
   auto* sprite = static_cast<Sprite*>(ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register));
   sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 1, 1, Vector4f(0, 0, 0, 0), false, 100);
   const Mesh direct = Build(Rectf(0, 0, 64, 64), 1);
@@ -152,7 +151,6 @@ TEST_F(SpriteOutlineMeshTest, ASpriteTakesTheTracedMeshAndItsRectangle) {
   EXPECT_EQ(sprite->GetRenderData().textureRect, direct.tight);
   EXPECT_EQ(sprite->GetRenderData().settingsRaw & 0x40, 0x40u);
   DestroySingleObject(sprite);
-  SetSpriteTightMeshBuilder(nullptr);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ class SpriteTest : public ::testing::Test {
   void TearDown() override {
     for (Sprite* s : sprites) DestroySingleObject(s);
     DestroySingleObject(texture);
-    SetSpriteTightMeshBuilder(nullptr);
     SetGfxDevice(previous);
     Texture::CleanupClass();
   }
@@ -112,29 +111,19 @@ TEST_F(SpriteTest, UVRectanglesAndAMissingTexture) {
   EXPECT_EQ(none.z, 1);
 }
 
-TEST_F(SpriteTest, TightRequestsUseTheBuilderOrFallBackToTheQuad) {
-  // No builder, or a rectangle too narrow: the quad, with the tight bit still recorded.
+// A tight request traces the texture's pixels (the traced mesh itself: SpriteOutlineMeshTests); a rectangle
+// too narrow, or pixels that trace to nothing (the fixture's texture is clear), keep the quad, with the tight
+// bit still recorded.
+TEST_F(SpriteTest, TightRequestsTooNarrowOrTracingNothingKeepTheQuad) {
   Sprite& narrow = Make();
   narrow.Initialize(texture, Rectf(0, 0, 31, 64), Vector2f(0.5f, 0.5f), 0, 1, Vector4f(0, 0, 0, 0), false, 100);
   EXPECT_EQ(Vertices(narrow).size(), 4u);
   EXPECT_EQ(narrow.GetRenderData().settingsRaw & 0x40, 0x40u);
-
-  SetSpriteTightMeshBuilder([](const SpriteTightMeshRequest& request, dynamic_array<SpriteVertex>& vertices,
-                               dynamic_array<uint16_t>& indices, Rectf& tight, Vector4f& uv) {
-    vertices.clear();
-    indices.clear();
-    for (int i = 0; i < 3; ++i) vertices.push_back(SpriteVertex{Vector3f(static_cast<float>(i), 0, 0), Vector2f(0, 0)});
-    for (uint16_t index : {2, 1, 0}) indices.push_back(index);
-    tight = Rectf(16, 16, 32, 32);
-    uv = Vector4f(request.pixelsToUnits, 1, request.pixelsToUnits, 2);
-    return true;
-  });
-  Sprite& s = Make();
-  s.Initialize(texture, Rectf(32, 32, 64, 64), Vector2f(0.5f, 0.5f), 1, 1, Vector4f(0, 0, 0, 0), false, 100);
-  EXPECT_EQ(Vertices(s).size(), 3u);
-  EXPECT_EQ(s.GetRenderData().textureRect, Rectf(48, 48, 32, 32));
-  EXPECT_EQ(s.GetRenderData().textureRectOffset, Vector2f(16, 16));
-  EXPECT_EQ(s.GetRenderData().settingsRaw & 0x40, 0x40u);
+  Sprite& clear = Make();
+  clear.Initialize(texture, Rectf(32, 32, 64, 64), Vector2f(0.5f, 0.5f), 1, 1, Vector4f(0, 0, 0, 0), false, 100);
+  EXPECT_EQ(Vertices(clear).size(), 4u);
+  EXPECT_EQ(clear.GetRenderData().textureRect, Rectf(32, 32, 64, 64));
+  EXPECT_EQ(clear.GetRenderData().settingsRaw & 0x40, 0x40u);
 }
 
 TEST_F(SpriteTest, UnsharingLeavesARenderJobsViewUnchanged) {

@@ -1,27 +1,15 @@
 // The reader itself: its set-up, reads at stored positions confined to the object's range, stored counts
-// and the skipping of stored nodes, arrays, versions, typeless data and the converters' hook.
+// and the skipping of stored nodes, arrays, versions, typeless data and the converters' stored bytes.
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 #include <cassert>
 #include <new>
 
-#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/StoredNodes.h"
 
 using namespace matching_reader_detail;
 
 namespace {
-
-void InitializeMatchingReader(void*) {
-  SetTypeConverterStoredBytesHook(&TypeTreeMatchingReader::ReadStoredBytesForConverter);
-}
-
-void CleanupMatchingReader(void*) {
-  if (GetTypeConverterStoredBytesHook() == &TypeTreeMatchingReader::ReadStoredBytesForConverter)
-    SetTypeConverterStoredBytesHook(nullptr);
-}
-
-const StaticInitRegistrar gMatchingReaderRegistrar(&InitializeMatchingReader, &CleanupMatchingReader, 0, nullptr);
 
 // The fewest bytes a stored node can occupy: its byte size when fixed (padding only adds), 4 for an
 // array's count, else what its children need.

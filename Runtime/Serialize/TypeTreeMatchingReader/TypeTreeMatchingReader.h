@@ -166,7 +166,7 @@ class TypeTreeMatchingReader : public TransferBase {
     EndArrayTransfer();
   }
 
-  // The converter hook: width bytes, unreversed, at the position of the field matched last; answers
+  // A converter's stored value: width bytes, unreversed, at the position of the field matched last; answers
   // whether the data is byte-swapped.
   static bool ReadStoredBytesForConverter(TypeTreeMatchingReader& reader, void* bytes, int width);
 

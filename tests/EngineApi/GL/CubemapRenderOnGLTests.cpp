@@ -5,6 +5,7 @@
 #include "RenderOnGLSupport.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderPropertySheet.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/Textures/Cubemap.h"
 
 using namespace render_on_gl;
@@ -13,9 +14,11 @@ namespace {
 
 constexpr int kFace = 16;
 
-// The path the rendering camera resolved when each face began to render.
+// The path the rendering camera resolved as each face rendered (noted by a command buffer at the end of
+// each of the camera's renders).
 std::vector<int32_t> gPathsSeen;
 int32_t gDepthTextureInRender = 0;
+Camera* gNotedCamera = nullptr;
 void NoteRender(Camera& camera) {
   gPathsSeen.push_back(camera.ResolveRenderingPath());
   // A render of its own would leave its depth texture in the global state.
@@ -25,7 +28,7 @@ void NoteRender(Camera& camera) {
     GetDefaultPassContext().properties->SetTextureID(depth.index, gDepthTextureInRender, kTexDim2D);
   }
 }
-const CameraScriptingHooks kNoteRenderHooks = {nullptr, &NoteRender, nullptr};
+void NoteRenderEvent(int) { NoteRender(*gNotedCamera); }
 
 class CubemapRenderOnGLTest : public CameraFrameOnGLTest {
  protected:
@@ -56,12 +59,19 @@ class CubemapRenderOnGLTest : public CameraFrameOnGLTest {
     eye.GetTransform()->SetPosition(Vector3f(3, -2, 1));
     gPathsSeen.clear();
     gDepthTextureInRender = 0;
-    SetCameraScriptingHooks(&kNoteRenderHooks);
+    gNotedCamera = camera;
+    renderNotes = RenderingCommandBuffer::Create(kMemRenderer);
+    renderNotes->IssuePluginEvent(&NoteRenderEvent, 0);
+    ASSERT_TRUE(camera->AddCommandBuffer(kCameraEventAfterEverything, renderNotes));
   }
   void TearDown() override {
-    SetCameraScriptingHooks(nullptr);
+    camera->RemoveAllCommandBuffers();
+    RenderingCommandBuffer::Release(renderNotes);
+    gNotedCamera = nullptr;
     CameraFrameOnGLTest::TearDown();
   }
+
+  RenderingCommandBuffer* renderNotes = nullptr;
 
   Cubemap* NewCubemap(int format, bool readable) {
     auto* cube = Made(static_cast<Cubemap*>(ProduceObject(kClassIDCubemap, 0, kMemTexture, CreationMode::Register)));

@@ -5,6 +5,7 @@
 #include "RenderOnGLSupport.h"
 #include "Runtime/Camera/CubemapGPUUtility.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
 #include "Runtime/Settings/QualitySettings.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 constexpr int kProbeSize = 16;
 
-// The faces the probe camera rendered, in order, by the axis it looked along.
+// The faces the probe camera rendered, in order, by the axis it looked along (noted by a command buffer at
+// the end of each of its renders).
 std::vector<int> gFacesSeen;
 int FaceOf(Camera& camera) {
   // The view looks down its -z: the third row of the world-to-camera matrix, negated, is the direction.
@@ -28,7 +30,7 @@ int FaceOf(Camera& camera) {
 void NoteProbeFace(Camera& camera) {
   if (&camera == GetReflectionProbeRegistry().GetProbeCaptureCamera()) gFacesSeen.push_back(FaceOf(camera));
 }
-const CameraScriptingHooks kNoteFaceHooks = {nullptr, &NoteProbeFace, nullptr};
+void NoteProbeFaceEvent(int) { NoteProbeFace(*GetReflectionProbeRegistry().GetProbeCaptureCamera()); }
 
 class ReflectionProbeRenderOnGLTest : public CameraFrameOnGLTest {
  protected:
@@ -76,11 +78,14 @@ class ReflectionProbeRenderOnGLTest : public CameraFrameOnGLTest {
     probe.clearFlags = Camera::kClearSkybox;
     GetReflectionProbeRegistry().AddProbe(probe);
     gFacesSeen.clear();
-    SetCameraScriptingHooks(&kNoteFaceHooks);
+    faceNotes = RenderingCommandBuffer::Create(kMemRenderer);
+    faceNotes->IssuePluginEvent(&NoteProbeFaceEvent, 0);
+    ASSERT_TRUE(eye->AddCommandBuffer(kCameraEventAfterEverything, faceNotes));
   }
   void TearDown() override {
-    SetCameraScriptingHooks(nullptr);
     ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+    registry.GetProbeCaptureCamera()->RemoveAllCommandBuffers();
+    RenderingCommandBuffer::Release(faceNotes);
     registry.RemoveProbe(probe);
     registry.ReleaseRenderData(true);
     if (probe.realtimeTexture != 0)
@@ -90,6 +95,8 @@ class ReflectionProbeRenderOnGLTest : public CameraFrameOnGLTest {
     SetManagerInContext(kManagerSlotQualitySettings, m_SavedQuality);
     CameraFrameOnGLTest::TearDown();
   }
+
+  RenderingCommandBuffer* faceNotes = nullptr;
 
   RenderTexture* OwnCube() const {
     Object* own = probe.realtimeTexture != 0 ? LookupObjectInMemory(probe.realtimeTexture) : nullptr;

@@ -88,9 +88,6 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
     m_SavedQuality = ManagerPtrByIndex(kManagerSlotQualitySettings);
     SetManagerInContext(kManagerSlotQualitySettings, m_Quality.get());
     camera->SetFar(10);
-    // The mesh renderer class set-up installs these in the player; without them the draw queue holds no
-    // materials and no caster pass is found.
-    SetRendererDrawRecordHooks({&Orvex::Material::AcquireSharedForDrawRecord, &Orvex::Material::ReleaseSharedForDrawRecord});
     m_Graphics = std::make_unique<GraphicsSettings>(kMemBaseObject, CreationMode::Register);
     m_Graphics->Reset();
     m_SavedGraphics = ManagerPtrByIndex(kManagerSlotGraphicsSettings);

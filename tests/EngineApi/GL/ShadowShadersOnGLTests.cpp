@@ -129,9 +129,6 @@ TEST_F(ShadowShadersOnGLTest, TheCamerasDepthTexturesHoldNumpysDepths) {
                                 "SubProgram \"glcore \" { \"\" } } } } }");
   ASSERT_TRUE(packShader->IsSupported()) << log.All();
   Material* packing = Made(Material::CreateMaterial(packShader, 0));
-  // The mesh renderer class set-up installs these in the player; without them the passes' draw records
-  // hold no materials.
-  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
   camera->SetNear(0.3f);
   camera->SetFar(10);
   // A narrow view: in perspective the quads still cover much of it.
