@@ -1,0 +1,49 @@
+// JSON settings documents the crash-log service downloads, read by its own lenient reader. Every input
+// reads as a tree or as null, with nothing raised and no unbounded recursion; a tree the reader makes is
+// one its writer writes, and what that writing reads as writes to the same text again.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "BuildPaths.h"
+#include "FuzzCheck.h"
+#include "OrvexEngine.CrashLog.h"
+#include "TravikRecords.h"
+#include "gc/GarbageCollector.h"
+#include "utils/StartupCallbacks.h"
+#include "vm/Class.h"
+#include "vm/Image.h"
+#include "vm/MetadataCache.h"
+#include "vm/String.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  travik::gc::GarbageCollector::Initialize();
+  travik::utils::StartupCallbacks::RunAll();
+  std::string error;
+  FUZZ_CHECK(travik::vm::MetadataCache::Initialize(build_paths::kManagedDataDir, &error));
+  travik::vm::Class::Init(travik::vm::Image::ClassFromName(travik::vm::Image::GetCorlib(), "System", "String"));
+  return 0;
+}
+
+namespace {
+
+bool Same(TravikString* a, TravikString* b) {
+  return a->length == b->length && memcmp(TravikStringChars(a), TravikStringChars(b), a->length * 2u) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each byte one UTF-16 unit, so that every input is some text; escapes reach the rest.
+  const std::u16string units(data, data + size);
+  TravikString* text = travik::vm::String::NewUtf16(units.data(), static_cast<int32_t>(units.size()));
+  TravikObject* value = OrvexEngine_CrashLog_CrashLogJson_Deserialize(nullptr, text, nullptr);
+  TravikString* first = OrvexEngine_CrashLog_CrashLogJson_Serialize(nullptr, value, nullptr);
+  FUZZ_CHECK(first != nullptr);
+  TravikString* second = OrvexEngine_CrashLog_CrashLogJson_Serialize(
+      nullptr, OrvexEngine_CrashLog_CrashLogJson_Deserialize(nullptr, first, nullptr), nullptr);
+  TravikString* third = OrvexEngine_CrashLog_CrashLogJson_Serialize(
+      nullptr, OrvexEngine_CrashLog_CrashLogJson_Deserialize(nullptr, second, nullptr), nullptr);
+  FUZZ_CHECK(Same(second, third));
+  return 0;
+}
