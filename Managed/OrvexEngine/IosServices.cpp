@@ -4,6 +4,7 @@
 #include "TravikApi.h"
 #include "mscorlib.h"
 #include "mscorlib/System/DelegateChain.h"
+#include "vm/Runtime.h"
 
 namespace ios_services {
 
@@ -11,8 +12,8 @@ using Local = OrvexEngine_iOS_LocalNotification_o;
 using Remote = OrvexEngine_iOS_RemoteNotification_o;
 constexpr double kFireDateTicksPerSecond = 10000000.0;
 
-// Use slots resolve their classes initialised, so the static constructor has run.
 OrvexEngine_iOS_LocalNotification_StaticFields* LocalStatics(TravikClass* klass) {
+  travik::vm::Runtime::RunStaticConstructor(klass);
   return static_cast<OrvexEngine_iOS_LocalNotification_StaticFields*>(klass->staticFields);
 }
 

@@ -86,4 +86,5 @@ extern const char kGameDataDir[];         // the game's data folder (Content/Gam
 extern const char kGameTestPlayer[];      // the player with the game's test scripts (tests/Game)
 extern const char kLineupDataDir[];       // the game's line-up frame folder, with the sun's shadows
 extern const char kLineupFlatDataDir[];   // the same without shadows
+extern const char kAnalyticsModel[];       // the analytics tests' model of the session rules (tests/Analytics/analytics_model.py)
 }  // namespace build_paths
