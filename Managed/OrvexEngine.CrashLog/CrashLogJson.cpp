@@ -13,6 +13,7 @@
 #include "TravikInvoke.h"
 #include "mscorlib.h"
 #include "mscorlib/System/NumberParsing.h"
+#include "mscorlib/System/VirtualCall.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
 #include "vm/String.h"
@@ -230,10 +231,11 @@ struct WriteUsages {
   TravikClass* decimal;
 };
 
+// Through the class library's virtual call: it sets the class up on first use and opens boxes for their
+// value types' own methods.
 TravikObject* CallVirtual(TravikObject* target, const MethodInfo* declared) {
-  const MethodInfo* method = travik_object_get_virtual_method(target, declared);
-  if (method == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  return travik::CallMethodBody<TravikObject*>(method, target);
+  if (target == nullptr || travik::vm::Object::GetVirtualMethod(target, declared) == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return classlib::CallVirtual<TravikObject*>(target, declared);
 }
 
 class Writer {
@@ -263,7 +265,7 @@ class Writer {
   }
 
  private:
-  bool Next(TravikObject* walk) { return travik::CallMethodBody<bool>(travik_object_get_virtual_method(walk, usages_.moveNext), walk); }
+  bool Next(TravikObject* walk) { return classlib::CallVirtual<bool>(walk, usages_.moveNext); }
 
   void List(ObjectList* list, int depth) {
     *out_ += u'[';
