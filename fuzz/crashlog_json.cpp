@@ -6,22 +6,17 @@
 #include <string>
 
 #include "BuildPaths.h"
+#include "EngineSetup.h"
 #include "FuzzCheck.h"
 #include "OrvexEngine.CrashLog.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "TravikRecords.h"
-#include "gc/GarbageCollector.h"
-#include "utils/StartupCallbacks.h"
-#include "vm/Class.h"
-#include "vm/Image.h"
-#include "vm/MetadataCache.h"
 #include "vm/String.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  travik::gc::GarbageCollector::Initialize();
-  travik::utils::StartupCallbacks::RunAll();
-  std::string error;
-  FUZZ_CHECK(travik::vm::MetadataCache::Initialize(build_paths::kManagedDataDir, &error));
-  travik::vm::Class::Init(travik::vm::Image::ClassFromName(travik::vm::Image::GetCorlib(), "System", "String"));
+  StartFoundationForFuzzing();
+  static const char* const kArguments[] = {"fuzz_crashlog_json"};
+  FUZZ_CHECK(InitializeTravik(build_paths::kManagedDataDir, build_paths::kManagedDataDir, 1, kArguments));
   return 0;
 }
 

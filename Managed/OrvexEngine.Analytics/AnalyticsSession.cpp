@@ -457,10 +457,48 @@ struct Measure {
   bool valid = true;
 };
 
+int32_t DictionaryCount(TravikObject* parameters) {
+  if (std::strcmp(travik_class_get_name(parameters->klass), "Dictionary`2") == 0)
+    return System_Collections_Generic_Dictionary_2_get_Count_System_Object_System_Object(reinterpret_cast<SharedMap*>(parameters), nullptr);
+  int32_t entries = 0;
+  WalkDictionary(parameters, [](void* raw, TravikObject*, TravikObject*) { return ++*static_cast<int32_t*>(raw), true; }, &entries);
+  return entries;
+}
+
 bool IsAllowedParameterValue(TravikObject* value) {
   for (TravikClass* klass : gClasses.allowed)
     if (value->klass == klass) return true;
   return false;
+}
+
+// The length of the value's text form: counted for texts, flags, characters and integers (whose invariant
+// text is their decimal digits and sign), made for the others.
+int32_t DecimalLength(uint64_t magnitude, bool negative) {
+  int32_t digits = 1;
+  while (magnitude >= 10) {
+    magnitude /= 10;
+    ++digits;
+  }
+  return digits + (negative ? 1 : 0);
+}
+
+int32_t TextFormLength(TravikObject* value) {
+  const void* data = travik::vm::Object::Unbox(value);
+  const auto signedLength = [](int64_t v) { return DecimalLength(v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v), v < 0); };
+  switch (TravikTypeKind(value->klass->byValueType)) {
+    case kTravikTypeString: return Length(reinterpret_cast<TravikString*>(value));
+    case kTravikTypeBoolean: return *static_cast<const bool*>(data) ? 4 : 5;
+    case kTravikTypeChar: return 1;
+    case kTravikTypeI1: return signedLength(*static_cast<const int8_t*>(data));
+    case kTravikTypeU1: return DecimalLength(*static_cast<const uint8_t*>(data), false);
+    case kTravikTypeI2: return signedLength(*static_cast<const int16_t*>(data));
+    case kTravikTypeU2: return DecimalLength(*static_cast<const uint16_t*>(data), false);
+    case kTravikTypeI4: return signedLength(*static_cast<const int32_t*>(data));
+    case kTravikTypeU4: return DecimalLength(*static_cast<const uint32_t*>(data), false);
+    case kTravikTypeI8: return signedLength(*static_cast<const int64_t*>(data));
+    case kTravikTypeU8: return DecimalLength(*static_cast<const uint64_t*>(data), false);
+    default: return Length(TextForm(value));
+  }
 }
 
 bool MeasureEntry(void* raw, TravikObject* key, TravikObject* value) {
@@ -471,7 +509,7 @@ bool MeasureEntry(void* raw, TravikObject* key, TravikObject* value) {
     measure->valid = false;
     return false;
   }
-  measure->total += Length(TextForm(value));
+  measure->total += TextFormLength(value);
   return true;
 }
 
@@ -512,9 +550,7 @@ int32_t OrvexEngine_Analytics_AnalyticsSession_CustomEvent(Session* self, Travik
   if (!Enabled(self)) return 2;
   if (parameters != nullptr) {
     Measure measure;
-    int32_t entries = 0;
-    WalkDictionary(parameters, [](void* raw, TravikObject*, TravikObject*) { return ++*static_cast<int32_t*>(raw), true; }, &entries);
-    if (entries > ConfigOf(self)->m_ParameterCountLimit) return 3;
+    if (DictionaryCount(parameters) > ConfigOf(self)->m_ParameterCountLimit) return 3;
     WalkDictionary(parameters, &MeasureEntry, &measure);
     if (!measure.valid) return 6;
     if (measure.total > ConfigOf(self)->m_ParameterLengthLimit) return 4;

@@ -1,8 +1,11 @@
 #include "AnalyticsSupport.h"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 #include <cstring>
 
+#include "gc/GCHandle.h"
 #include "vm/Image.h"
 
 namespace orvex_analytics {
@@ -17,6 +20,19 @@ TravikClass* Corlib(const char* space, const char* name) {
 }  // namespace
 
 void SetClockForTests(Clock clock) { gTestClock.store(clock); }
+
+TravikString* Text(const char16_t* units) {
+  static std::mutex mutex;
+  static std::unordered_map<const char16_t*, TravikString*> kept;
+  std::lock_guard<std::mutex> lock(mutex);
+  TravikString*& text = kept[units];
+  if (text == nullptr) {
+    text = travik::vm::String::NewUtf16(units, static_cast<int32_t>(std::char_traits<char16_t>::length(units)));
+    // The collector does not scan this table: a handle keeps the text.
+    travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(text), false);
+  }
+  return text;
+}
 
 int64_t Now() {
   if (Clock clock = gTestClock.load()) return clock();

@@ -9,7 +9,6 @@
 #include "TravikApi.h"
 #include "TravikInvoke.h"
 #include "mscorlib.h"
-#include "mscorlib/System/VirtualCall.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
@@ -22,9 +21,8 @@ using Clock = int64_t (*)();
 void SetClockForTests(Clock clock);
 int64_t Now();
 
-inline TravikString* Text(const char16_t* units) {
-  return travik::vm::String::NewUtf16(units, static_cast<int32_t>(std::char_traits<char16_t>::length(units)));
-}
+// The managed text of a fixed literal of the assembly: made once and kept (the literal's address is its key).
+TravikString* Text(const char16_t* units);
 inline TravikObject* TextObject(const char16_t* units) { return reinterpret_cast<TravikObject*>(Text(units)); }
 inline bool IsNullOrEmpty(const TravikString* text) { return text == nullptr || text->length == 0; }
 inline int32_t Length(const TravikString* text) { return text != nullptr ? text->length : 0; }
@@ -62,8 +60,10 @@ const MethodInfo* InterfaceMethod(TravikClass* interfaceClass, const char* name,
 template <typename Result, typename... Args>
 Result CallInterface(TravikObject* target, const MethodInfo* declared, Args... args) {
   if (target == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  if (travik::vm::Object::GetVirtualMethod(target, declared) == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  return classlib::CallVirtual<Result>(target, declared, args...);
+  const MethodInfo* body = travik::vm::Object::GetVirtualMethod(target, declared);
+  if (body == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  void* self = (body->klass->bits & kTravikClassValueType) != 0 ? travik::vm::Object::Unbox(target) : target;
+  return travik::CallMethodBody<Result>(body, self, args...);
 }
 
 // A new, empty JSON object; its members and their count.

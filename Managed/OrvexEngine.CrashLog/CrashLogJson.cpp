@@ -5,6 +5,7 @@
 // objects and arrays nest at most kMaxDepth deep, and a \u escape that is not four hexadecimal digits
 // makes the whole document unreadable (null) instead of raising out of the reader.
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "OrvexEngine.CrashLog.h"
@@ -256,6 +257,11 @@ class Writer {
     }
     if (klass == usages_.list) return List(reinterpret_cast<ObjectList*>(value), depth + 1);
     if (travik::vm::Object::IsInst(value, usages_.listInterface) != nullptr) return Elements(value, depth + 1);
+    // The class library's own dictionaries (what the service and its reader make) are walked directly.
+    if (std::strcmp(travik_class_get_name(klass), "Dictionary`2") == 0 && travik::vm::Object::IsInst(value, usages_.objectMap) != nullptr)
+      return Pairs(reinterpret_cast<Map*>(value), depth + 1);
+    if (std::strcmp(travik_class_get_name(klass), "Dictionary`2") == 0 && travik::vm::Object::IsInst(value, usages_.textMap) != nullptr)
+      return Pairs(reinterpret_cast<Map*>(value), depth + 1);
     if (travik::vm::Object::IsInst(value, usages_.objectMap) != nullptr)
       return Object(CallVirtual(value, usages_.objectKeys), CallVirtual(value, usages_.objectValues), depth + 1);
     if (travik::vm::Object::IsInst(value, usages_.textMap) != nullptr)
@@ -284,6 +290,20 @@ class Writer {
       Value(CallVirtual(walk, usages_.current), depth);
     }
     *out_ += u']';
+  }
+
+  void Pairs(Map* map, int depth) {
+    *out_ += u'{';
+    auto* walk = reinterpret_cast<System_Collections_Generic_DictionaryEnumerator_2_System_Object_System_Object_o*>(
+        System_Collections_Generic_Dictionary_2_GetEnumerator_System_Object_System_Object(map, nullptr));
+    for (bool first = true; System_Collections_Generic_DictionaryEnumerator_2_MoveNext_System_Object_System_Object(walk, nullptr); first = false) {
+      const auto pair = System_Collections_Generic_DictionaryEnumerator_2_get_Current_System_Object_System_Object(walk, nullptr);
+      if (!first) *out_ += u',';
+      String(reinterpret_cast<TravikString*>(pair.key));
+      *out_ += u':';
+      Value(pair.value, depth);
+    }
+    *out_ += u'}';
   }
 
   void Object(TravikObject* keys, TravikObject* values, int depth) {
