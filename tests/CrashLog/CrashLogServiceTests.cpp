@@ -82,7 +82,8 @@ class CrashLogServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     // A fresh process has no service: the next test starts its own.
-    static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(CrashClass("CrashLogService")->staticFields)->s_Instance = nullptr;
+    if (auto* statics = static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(CrashClass("CrashLogService")->staticFields))
+      statics->s_Instance = nullptr;
     orvex_crash_log::SetPingProbeForTests(nullptr);
     orvex_crash_log::SetLevelClockForTests(nullptr);
     m_Server.reset();
