@@ -2,6 +2,7 @@
 // hourly rate), its start's refusals, the change-aware attribute writes, the facade and the unsupported
 // session, and the persisted store's and the configuration's readings of their documents.
 #include "AnalyticsTestSupport.h"
+#include "ScriptObjectsScope.h"
 
 namespace analytics_test {
 namespace {
@@ -144,6 +145,25 @@ TEST_F(AnalyticsChecksTest, TheFacadeAnswersWithoutASessionAndTheUnsupportedSess
   EXPECT_EQ(7, OrvexEngine_Analytics_UnsupportedAnalyticsSession_CustomEvent(unsupported, Str("e"), nullptr, nullptr));
   EXPECT_EQ(7, OrvexEngine_Analytics_UnsupportedAnalyticsSession_SetUserKind(unsupported, 1, nullptr));
   EXPECT_EQ("orvex-analytics", Utf8(OrvexEngine_Analytics_UnsupportedAnalyticsSession_GetServiceFolderName(unsupported, nullptr)));
+}
+
+// On this platform the facade's first session is the real one, with its hidden hook surviving scene loads.
+TEST_F(AnalyticsChecksTest, TheFirstInstanceIsASessionWithItsHiddenHook) {
+  ScriptObjectsScope scripts;
+  TravikObject* session = OrvexEngine_Analytics_Analytics_GetInstance(nullptr, nullptr);
+  ASSERT_NE(nullptr, session);
+  EXPECT_EQ(AnalyticsClass("AnalyticsSession"), session->klass);
+  EXPECT_EQ(session, OrvexEngine_Analytics_Analytics_GetInstance(nullptr, nullptr));
+  // Not started: the forwarders answer from the session, which is stopped.
+  EXPECT_EQ(1, OrvexEngine_Analytics_Analytics_CustomEvent(nullptr, Str("e"), nullptr, nullptr));
+  EXPECT_EQ("orvex-analytics", Utf8(OrvexEngine_Analytics_Analytics_GetServiceFolderName(nullptr, nullptr)));
+  // The hook's game object, by its name.
+  OrvexEngine_GameObject_o* found = OrvexEngine_GameObject_Find(nullptr, Str("OrvexAnalyticsHook"), nullptr);
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(61, OrvexEngine_Object_get_hideFlags(reinterpret_cast<OrvexEngine_Object_o*>(found), nullptr));
+  OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(found), nullptr);
+  // The next test of this process starts without a session, as a fresh process does.
+  static_cast<OrvexEngine_Analytics_Analytics_StaticFields*>(AnalyticsClass("Analytics")->staticFields)->s_Session = nullptr;
 }
 
 Store* StoreFromText(const std::string& json) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AnalyticsSupport.h"
 #include "BuildPaths.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "TravikApi.h"
 #include "Web/WebServer.h"
+#include "gc/GCHandle.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
 #include "vm/String.h"
@@ -70,6 +72,13 @@ class AnalyticsSessionTest : public ::testing::Test {
     gNow = 1700000000000;
   }
   void TearDown() override {
+    // The bridges keep their services for the process; the test's own release them, so that their
+    // handlers go with the manager.
+    for (const auto& [bridge, handle] : m_Bridges) {
+      OrvexEngine_Cloud_Service_CloudService_Dispose(bridge->m_CloudService, nullptr);
+      travik::gc::GCHandle::Free(handle);
+    }
+    m_Bridges.clear();
     orvex_analytics::SetClockForTests(nullptr);
     m_Server.reset();
     SetManagerInContext(kManagerSlotCloudWebServicesManager, nullptr);
@@ -95,6 +104,8 @@ class AnalyticsSessionTest : public ::testing::Test {
   Bridge* NewBridge() {
     auto* bridge = reinterpret_cast<Bridge*>(travik_object_new(AnalyticsClass("CloudServiceBridge")));
     OrvexEngine_Analytics_CloudServiceBridge_ctor(bridge, nullptr);
+    // Held for the release at the end: the collector does not see this fixture's members.
+    m_Bridges.emplace_back(bridge, travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(bridge), false));
     return bridge;
   }
   static CloudServiceHandler* HandlerOf(Bridge* bridge) {
@@ -151,6 +162,7 @@ class AnalyticsSessionTest : public ::testing::Test {
   CloudWebServicesManager m_Manager{kMemBaseObject, CreationMode::Register};
   std::unique_ptr<web_test::WebServer> m_Server;
   std::string m_Log;
+  std::vector<std::pair<Bridge*, uint32_t>> m_Bridges;
 };
 
 }  // namespace analytics_test

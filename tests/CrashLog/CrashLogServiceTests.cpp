@@ -19,6 +19,7 @@
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.CrashLog.h"
 #include "OrvexEngine.h"
+#include "ScriptObjectsScope.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "TravikApi.h"
 #include "Web/WebServer.h"
@@ -81,6 +82,8 @@ class CrashLogServiceTest : public ::testing::Test {
     orvex_crash_log::SetPingProbeForTests(&kProbe);
   }
   void TearDown() override {
+    // Requests still out are let finish, so that each disposes its request.
+    if (m_Runner != nullptr) EXPECT_TRUE(FramesUntil([&] { return !RequestsOut(); }));
     // A fresh process has no service: the next test starts its own.
     if (auto* statics = static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(CrashClass("CrashLogService")->staticFields))
       statics->s_Instance = nullptr;
@@ -133,6 +136,16 @@ class CrashLogServiceTest : public ::testing::Test {
       if (kind == "WaitForSeconds") wait.until = gLevel + reinterpret_cast<OrvexEngine_WaitForSeconds_o*>(current)->m_Seconds;
       if (kind == "WWW") wait.request = reinterpret_cast<OrvexEngine_WWW_o*>(current);
     }
+  }
+  // A settings download or a post that has not finished.
+  bool RequestsOut() {
+    System_Collections_ArrayList_o* started = m_Runner->m_Started;
+    for (int32_t i = 0; i < System_Collections_ArrayList_get_Count(started, nullptr); ++i) {
+      auto* running = reinterpret_cast<Running*>(System_Collections_ArrayList_get_Item(started, i, nullptr));
+      const std::string kind = travik_class_get_name(running->m_Routine->klass);
+      if ((kind == "DownloadRoutine" || kind == "RequestRoutine") && !m_Waits[running].finished) return true;
+    }
+    return false;
   }
   // Frames, the level clock advancing by `step` seconds each, until the condition holds (the requests take
   // their own time on the wall clock, whatever the level clock says; the limit only stops a hung test).
@@ -255,6 +268,29 @@ TEST_F(CrashLogServiceTest, ASettingsDocumentThatIsNoObjectLeavesTheRequestsWait
   OrvexEngine_CrashLog_CrashLogService_InitWith(nullptr, m_Runner, Str("key-2"), Str("3.0"), Str(""), nullptr);
   EXPECT_TRUE(log.Contains("CrashLog: the service is already started."));
   EXPECT_EQ(service, OrvexEngine_CrashLog_CrashLogService_get_instance(nullptr, nullptr));
+}
+
+// The engine's start: the hidden host survives scene loads, and the log callback names each entry's
+// log type, so that only exceptions become reports.
+TEST_F(CrashLogServiceTest, InitMakesTheHiddenHostAndOnlyExceptionsFromTheLogBecomeReports) {
+  ScriptObjectsScope scripts;
+  // The host's behaviour steps its routines itself; no ping answers, so no request goes out.
+  gPingAnswersAfter = -1;
+  OrvexEngine_CrashLog_CrashLogService_Init(nullptr, Str("key-3"), Str("1.0"), Str("user"), nullptr);
+  Service* service = OrvexEngine_CrashLog_CrashLogService_get_instance(nullptr, nullptr);
+  ASSERT_NE(nullptr, service);
+  auto* host = reinterpret_cast<OrvexEngine_CrashLog_CrashLogHost_o*>(service->m_Host);
+  ASSERT_NE(nullptr, host->m_GameObject);
+  EXPECT_EQ(15, OrvexEngine_Object_get_hideFlags(reinterpret_cast<OrvexEngine_Object_o*>(host->m_GameObject), nullptr));
+  for (int32_t type : {0, 1, 2, 3}) OrvexEngine_CrashLog_CrashLogService_OnLogMessage(nullptr, Str("m"), Str("s"), type, nullptr);
+  EXPECT_EQ(0, OrvexEngine_CrashLog_CrashLogService_get_queuedCount(service, nullptr));
+  OrvexEngine_CrashLog_CrashLogService_OnLogMessage(nullptr, Str("m"), Str("s"), 4, nullptr);
+  EXPECT_EQ(1, OrvexEngine_CrashLog_CrashLogService_get_queuedCount(service, nullptr));
+  LogCapture log;
+  OrvexEngine_CrashLog_CrashLogService_Init(nullptr, Str("key-4"), Str("1.0"), Str(""), nullptr);
+  EXPECT_TRUE(log.Contains("CrashLog: the service is already started."));
+  OrvexEngine_Application_RegisterLogCallback(nullptr, nullptr, nullptr);
+  OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(host->m_GameObject), nullptr);
 }
 
 // The hash merges by message and stack trace: (h(stack) + 1) x (42 x h(message) + 42), wrapping.
