@@ -89,4 +89,5 @@ extern const char kLineupFlatDataDir[];   // the same without shadows
 extern const char kParticleDataDir[];     // the particle frame folder (a burst before a perspective camera)
 extern const char kParticleFrameCheck[];  // the particle frame's numpy rasterisation
 extern const char kParticleContentDir[];  // the particle frame's descriptions (Content/ParticleData)
+extern const char kAnalyticsModel[];       // the analytics tests' model of the session rules (tests/Analytics/analytics_model.py)
 }  // namespace build_paths
