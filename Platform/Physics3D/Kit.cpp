@@ -315,9 +315,24 @@ void MaterialWorld::solveConstraints(btContactSolverInfo& info) {
   btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
+// A trigger's overlap is the step's own detection alone. A pair's manifold keeps its points from step to
+// step and drops one only once it drifts past the breaking threshold: a point found where a shape came in
+// keeps a negative distance while the shape goes on along its normal, through the far side and out, until
+// the objects' widened bounds part some 0.15 m later. The narrowphase finds the points of every pair that
+// still overlaps afresh, and no solver reads a trigger's points.
+static void ForgetTriggerPoints(btDynamicsWorld& world) {
+  btDispatcher* dispatcher = world.getDispatcher();
+  for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+    if (manifold->getBody0()->getUserIndex() == kObjectTrigger || manifold->getBody1()->getUserIndex() == kObjectTrigger)
+      manifold->clearManifold();
+  }
+}
+
 // Kit damping is v / (1 + c·dt) per step; Bullet's own (v·(1 − c)^dt) stays at 0. The cap on angular
 // speed is the kit's too.
 static void PreTick(btDynamicsWorld* world, btScalar dt) {
+  ForgetTriggerPoints(*world);
   btAlignedObjectArray<btRigidBody*>& bodies = static_cast<btDiscreteDynamicsWorld*>(world)->getNonStaticRigidBodies();
   for (int i = 0; i < bodies.size(); ++i) {
     btRigidBody* body = bodies[i];

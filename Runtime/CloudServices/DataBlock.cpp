@@ -211,7 +211,13 @@ bool DataBlock::LoadFromDisk(const std::string& name, char* buffer, size_t buffe
 bool DataBlock::DeleteFolder(const std::string& name) {
   deleteDiagnostics = DeleteDiagnostics{};
   const std::string folder = FolderPath(name);
+  // A sent block's folder holds its two files: they go by name and the folder after them, which spares
+  // every sent block the listing and the probes of a recursive delete. A folder holding anything else
+  // takes the general way below.
+  FileEntry(JoinPath(folder, "e").c_str()).Delete(false);
+  FileEntry(JoinPath(folder, "s").c_str()).Delete(false);
   FileEntry entry(folder.c_str());
+  if (entry.Delete(false)) return true;
   if (entry.Exists()) entry.Delete(true);
   if (!entry.IsExistingDirectory()) return true;
   if (entry.Delete(true) || !entry.IsExistingDirectory()) return true;

@@ -51,7 +51,7 @@ bool DataProducer::Start(const std::string& sessionHeader, int32_t maxEventsPerB
 bool DataProducer::Pause(bool flush) {
   if (m_State.load() != kCloudStarted) return false;
   m_State.store(kCloudPaused);
-  if (flush) m_Scheduler->ScheduleJob(&PauseFlushJob, this);
+  if (flush) Enqueue(Work{nullptr, nullptr});
   return true;
 }
 
@@ -71,16 +71,48 @@ bool DataProducer::QueueEvent(CloudEvent* event) {
   m_Pending.fetch_add(1);
   event->owner = this;
   event->Retain();
-  m_Scheduler->ScheduleJob(&EventJob, event);
+  Enqueue(Work{event, nullptr});
   return true;
 }
 
-void DataProducer::EventJob(void* data) {
-  CloudEvent* event = static_cast<CloudEvent*>(data);
-  DataProducer* producer = event->owner;
-  producer->ProcessEvent(event);
-  event->Release();
-  producer->m_Pending.fetch_sub(1);
+void DataProducer::Enqueue(const Work& work) {
+  {
+    std::lock_guard<std::mutex> lock(m_WorkLock);
+    m_Work.push_back(work);
+    if (m_TurnQueued) return;
+    m_TurnQueued = true;
+  }
+  m_Scheduler->ScheduleJob(&TurnJob, this);
+}
+
+void DataProducer::TurnJob(void* producer) { static_cast<DataProducer*>(producer)->RunTurn(); }
+
+void DataProducer::RunTurn() {
+  const uint64_t finishedBefore = m_FinishedBlocks.load(std::memory_order_relaxed);
+  for (;;) {
+    Work work;
+    {
+      std::lock_guard<std::mutex> lock(m_WorkLock);
+      if (m_Work.empty()) {
+        m_TurnQueued = false;
+        return;
+      }
+      // A finished block ends the turn: the rest waits behind what the worker was given meanwhile.
+      if (m_FinishedBlocks.load(std::memory_order_relaxed) != finishedBefore) break;
+      work = m_Work.front();
+      m_Work.pop_front();
+    }
+    if (work.event != nullptr) {
+      ProcessEvent(work.event);
+      work.event->Release();
+      m_Pending.fetch_sub(1);
+    } else if (work.timedBlock != nullptr) {
+      TimedFinish(*work.timedBlock);
+    } else {
+      PauseFlush();
+    }
+  }
+  m_Scheduler->ScheduleJob(&TurnJob, this);
 }
 
 bool DataProducer::AcquireBlock() {
@@ -137,6 +169,7 @@ bool DataProducer::ClaimCurrent(DataBlock& block) {
 }
 
 void DataProducer::FinishBlock(DataBlock& block) {
+  m_FinishedBlocks.fetch_add(1, std::memory_order_relaxed);
   block.timerArmed.store(false);
   block.timerFired.store(false);
   if (block.dirty) block.WriteToDisk();
@@ -149,12 +182,11 @@ void DataProducer::SaveCurrentBlock() {
   if (current != kNoBlock && ClaimCurrent(m_Blocks[current])) FinishBlock(m_Blocks[current]);
 }
 
-void DataProducer::PauseFlushJob(void* data) {
-  DataProducer* producer = static_cast<DataProducer*>(data);
-  const int32_t current = producer->m_Current.load();
+void DataProducer::PauseFlush() {
+  const int32_t current = m_Current.load();
   if (current == kNoBlock) return;
-  producer->m_TimerFlag.store(0);
-  if (producer->ClaimCurrent(producer->m_Blocks[current])) producer->FinishBlock(producer->m_Blocks[current]);
+  m_TimerFlag.store(0);
+  if (ClaimCurrent(m_Blocks[current])) FinishBlock(m_Blocks[current]);
 }
 
 void DataProducer::UpdateFlushTimer() {
@@ -169,14 +201,12 @@ void DataProducer::UpdateFlushTimer() {
   m_TimerFlag.store(0);
   DataBlock& block = m_Blocks[(m_TimedBlockID >> 32) & 3];
   block.timerFired.store(true);
-  m_Scheduler->ScheduleJob(&TimedFinishJob, &block);
+  Enqueue(Work{nullptr, &block});
 }
 
-void DataProducer::TimedFinishJob(void* data) {
-  DataBlock& block = *static_cast<DataBlock*>(data);
-  DataProducer* producer = block.owner;
-  if (!block.timerArmed.load() || !block.timerFired.load() || !producer->IsRunning()) return;
-  if (producer->ClaimCurrent(block)) producer->FinishBlock(block);
+void DataProducer::TimedFinish(DataBlock& block) {
+  if (!block.timerArmed.load() || !block.timerFired.load() || !IsRunning()) return;
+  if (ClaimCurrent(block)) FinishBlock(block);
 }
 
 }  // namespace OrvexEngine::CloudWebService

@@ -3,9 +3,12 @@
 // filled at a time. A block is finished by its event count, by an event's flush flag, by the flush timer
 // (run from the main thread's frame), by a pause with flush or by a stop; finishing writes it to the
 // archive and hands it to the listener (the dispatcher), which may hold it while it sends it. With all
-// four blocks out of the pool a new event is dropped.
+// four blocks out of the pool a new event is dropped. The producer's work (queued events, a pause's flush,
+// the timer's finish) waits in its own queue, in order, and goes to the worker in turns of at most one
+// finished block, so that the dispatcher's jobs between them do not wait behind every event queued so far.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -49,9 +52,18 @@ class DataProducer {
   void ReleaseBlock(DataBlock& block) { block.Reset(); }
 
  private:
-  static void EventJob(void* event);
-  static void PauseFlushJob(void* producer);
-  static void TimedFinishJob(void* block);
+  // One piece of the producer's work: an event, or with none a pause's flush (no block) or the timer's
+  // finish of a block.
+  struct Work {
+    CloudEvent* event;
+    DataBlock* timedBlock;
+  };
+  // Main thread or worker: queues the work, and a turn on the worker unless one is queued already.
+  void Enqueue(const Work& work);
+  static void TurnJob(void* producer);
+  void RunTurn();
+  void PauseFlush();
+  void TimedFinish(DataBlock& block);
   bool ProcessEvent(CloudEvent* event);
   bool AcquireBlock();
   // Claims the block from being current; false when another thread finished it first.
@@ -71,6 +83,11 @@ class DataProducer {
   IDataProducerListener* m_Listener = nullptr;
   DataBlock m_Blocks[kBlockCount];
   std::atomic<int32_t> m_Current{kNoBlock};
+  std::mutex m_WorkLock;
+  std::deque<Work> m_Work;
+  bool m_TurnQueued = false;
+  // Blocks finished so far (by the worker, or by a stop on the main thread): a finish ends a turn.
+  std::atomic<uint64_t> m_FinishedBlocks{0};
   std::atomic<int32_t> m_Pending{0};
   std::atomic<int32_t> m_TimerFlag{0};
   std::atomic<uint64_t> m_ArmedBlockID{0};

@@ -129,7 +129,8 @@ void BM_SameBodiesThroughTheEngineWebRequest(benchmark::State& state) {
       body += "]}";
       WWW* request = WWW::Create(url.c_str(), body.data(), int32_t(body.size()),
                                  WWWHeaders{{"Content-Type", "application/json"}});
-      while (!request->IsDone()) std::this_thread::yield();
+      // Waits on the transfer's own completion rather than spinning beside it.
+      request->BlockUntilDone();
       request->Release();
     }
   }

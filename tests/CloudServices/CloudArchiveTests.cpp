@@ -130,6 +130,23 @@ TEST_F(CloudArchiveTest, AFolderWithNeitherFileDoesNotLoadAndAGoneFolderDeletesA
   EXPECT_TRUE(m_Loaded.IsMarkedDispatched("sent"));
 }
 
+// A sent block's folder goes whatever it holds: its two files, one of them, a "d" marker beside them or a
+// file of another name, and a folder inside it.
+TEST_F(CloudArchiveTest, DeletingAFolderTakesWhatEverItHolds) {
+  const std::vector<std::vector<std::string>> contents = {{"e", "s"},      {"e"},          {"s"},
+                                                          {"e", "s", "d"}, {"s", "other"}, {"e", "sub/x"}};
+  m_Loaded.baseFolder = m_Folder.Path();
+  for (size_t i = 0; i < contents.size(); ++i) {
+    const std::string name = "blk" + std::to_string(i);
+    for (const std::string& file : contents[i]) {
+      std::filesystem::create_directories(std::filesystem::path(m_Folder / (name + "/" + file)).parent_path());
+      std::ofstream(m_Folder / (name + "/" + file)) << "x\n";
+    }
+    EXPECT_TRUE(m_Loaded.DeleteFolder(name)) << name;
+    EXPECT_FALSE(Exists(m_Folder / name)) << name;
+  }
+}
+
 TEST_F(CloudArchiveTest, ABatchPutsTheHeaderFirstAndLeavesEmptyEventsOut) {
   m_Block.header = "{\"h\":0}";
   Add("{\"a\":1}");

@@ -114,6 +114,19 @@ TEST_F(CloudProducerTest, PersistWritesAndStartsTheBlockOnceAndFlushFinishesIt) 
   EXPECT_EQ(ReadFile(folder + "/e"), "(2){\"a\":1}\n(2){\"b\":2}\n(3){\"c\":3}\n");
 }
 
+// The producer's work keeps its order on the worker: a pause with flush queued after five events finishes
+// the block of the fifth, after the two blocks the count finished, however the worker shares its turns.
+TEST_F(CloudProducerTest, APauseFlushesTheBlockOfTheEventsQueuedBeforeIt) {
+  ASSERT_TRUE(m_Producer.Start("h", 2, 1000));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Queue("{\"n\":" + std::to_string(i) + "}"));
+  ASSERT_TRUE(m_Producer.Pause(true));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (m_Listener.ReadyCount() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  Drain();
+  EXPECT_EQ(m_Listener.ready, (std::vector<size_t>{2, 2, 1}));
+  EXPECT_EQ(m_Producer.GetCurrentIndex(), DataProducer::kNoBlock);
+}
+
 TEST_F(CloudProducerTest, WithFourBlocksHeldTheNextEventIsDropped) {
   m_Listener.hold = true;
   ASSERT_TRUE(m_Producer.Start("h", 1, 1000));

@@ -360,7 +360,8 @@ TEST_F(KitContacts, ShapeSettersCheckTheirValues) {
 // apart: the step detects at the poses it starts from, so the body's position then has just passed the
 // analytic separation distance (the trigger's and the body's extents along X), by at most one step's
 // travel, and no step before saw it apart. Either side may carry the trigger: a static trigger with a
-// moving body, or a moving body's trigger past a static solid.
+// moving body, or a moving body's trigger past a static solid. A body that comes in from outside leaves
+// through the far side from where it was first found: nothing of the entry may keep the pair.
 TEST_F(KitContacts, TriggerPairsAreLostWhenTheShapesSeparate) {
   struct Case {
     const char* name;
@@ -380,40 +381,42 @@ TEST_F(KitContacts, TriggerPairsAreLostWhenTheShapesSeparate) {
   constexpr float kStep = 0.02f;
   constexpr float kTolerance = 2e-3f;
   for (const Case& c : shapes)
-    for (float speed : {5.0f, 1.0f, 0.25f}) {
-      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(speed) + " m/s");
-      kit3d::RigidStatic* still = Ground(c.still, {0.0f, 0.0f, 0.0f}, c.triggerMoves ? kSolid : kTrigger);
-      kit3d::RigidDynamic* body = sdk->createRigidDynamic({{}, {0.0f, 0.0f, 0.0f}});
-      actors.push_back(body);
-      body->setActorFlag(kit3d::kActorDisableGravity, true);
-      Give(body, c.moving, c.triggerMoves ? kTrigger : kSolid);
-      kit3d::SetMassAndUpdateInertia(*body, 1.0f, nullptr);
-      scene->addActor(*body);
-      body->setLinearVelocity({speed, 0.0f, 0.0f});
-      recorder.Clear();
-      int found = 0;
-      float lostAt = -1.0f;  // the body's X at the detection of the step that lost the pair
-      float travelled = 0.0f;
-      for (int i = 0; i < 400 && lostAt < 0.0f; ++i) {
-        const float detectedAt = body->getGlobalPose().p.x;
-        travelled = detectedAt;
-        Step();
-        for (const kit3d::TriggerPair& t : recorder.triggers) {
-          EXPECT_EQ(t.triggerActor, c.triggerMoves ? static_cast<kit3d::RigidActor*>(body) : still);
-          if (t.status == kit3d::kPairNotifyTouchFound) ++found;
-          if (t.status == kit3d::kPairNotifyTouchLost) lostAt = detectedAt;
-        }
+    for (float speed : {5.0f, 1.0f, 0.25f})
+      for (bool fromOutside : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(speed) + " m/s" + (fromOutside ? ", coming in" : ""));
+        kit3d::RigidStatic* still = Ground(c.still, {0.0f, 0.0f, 0.0f}, c.triggerMoves ? kSolid : kTrigger);
+        const float startX = fromOutside ? -c.separation - 0.05f : 0.0f;
+        kit3d::RigidDynamic* body = sdk->createRigidDynamic({{}, {startX, 0.0f, 0.0f}});
+        actors.push_back(body);
+        body->setActorFlag(kit3d::kActorDisableGravity, true);
+        Give(body, c.moving, c.triggerMoves ? kTrigger : kSolid);
+        kit3d::SetMassAndUpdateInertia(*body, 1.0f, nullptr);
+        scene->addActor(*body);
+        body->setLinearVelocity({speed, 0.0f, 0.0f});
         recorder.Clear();
+        int found = 0;
+        float lostAt = -1.0f;  // the body's X at the detection of the step that lost the pair
+        float travelled = 0.0f;
+        for (int i = 0; i < 1000 && lostAt < 0.0f; ++i) {
+          const float detectedAt = body->getGlobalPose().p.x;
+          travelled = detectedAt;
+          Step();
+          for (const kit3d::TriggerPair& t : recorder.triggers) {
+            EXPECT_EQ(t.triggerActor, c.triggerMoves ? static_cast<kit3d::RigidActor*>(body) : still);
+            if (t.status == kit3d::kPairNotifyTouchFound) ++found;
+            if (t.status == kit3d::kPairNotifyTouchLost) lostAt = detectedAt;
+          }
+          recorder.Clear();
+        }
+        EXPECT_EQ(found, 1);
+        ASSERT_GE(lostAt, 0.0f) << "still overlapping at x = " << travelled;
+        EXPECT_GT(lostAt, c.separation - kTolerance);
+        EXPECT_LE(lostAt, c.separation + speed * kStep + kTolerance);
+        body->release();
+        still->release();
+        Forget(body);
+        Forget(still);
       }
-      EXPECT_EQ(found, 1);
-      ASSERT_GE(lostAt, 0.0f) << "still overlapping at x = " << travelled;
-      EXPECT_GT(lostAt, c.separation - kTolerance);
-      EXPECT_LE(lostAt, c.separation + speed * kStep + kTolerance);
-      body->release();
-      still->release();
-      Forget(body);
-      Forget(still);
-    }
 }
 
 }  // namespace

@@ -596,3 +596,89 @@ TEST(PhysicsInterpolationTime, IsTakenInDouble) {
 }
 
 }  // namespace
+
+// A body coming in through one face of a trigger and out through the other, at a table of speeds and
+// shapes, on either side of the pair: each step's messages come from the detection at the poses it started
+// from, so the last stay arrives once the body has passed the analytic separation by at most one step's
+// travel and the exit one step later; none arrives while the shapes are apart.
+TEST_F(PhysicsStep, TriggerStaysEndWhenTheShapesPart) {
+  struct Case {
+    const char* name;
+    bool boxBody;
+    bool triggerMoves;
+  };
+  const Case cases[] = {{"a sphere through a box", false, false}, {"a box through a box", true, false},
+                        {"a body's sphere trigger past a box", false, true}};
+  constexpr float kHalf = 0.25f, kStep = 0.02f, kTolerance = 2e-3f;
+  const float separation = 0.5f + kHalf;  // the unit box's half size and the body's
+  for (const Case& c : cases)
+    for (float speed : {5.0f, 1.0f, 0.25f}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(speed) + " m/s");
+      Log().clear();
+      GameObject* zone = Object("zone", {0, 0, 0});
+      auto* box = Add<BoxCollider>(*zone);
+      box->SetSize(Vector3f(1, 1, 1));
+      box->SetIsTrigger(!c.triggerMoves);
+      Listen(*zone, kTriggerStay);
+      GameObject* ball = Object("ball", {-separation - 0.1f, 0, 0});
+      auto* body = Add<Rigidbody>(*ball);
+      body->SetUseGravity(false);
+      Collider* moving = nullptr;
+      if (c.boxBody) {
+        auto* shape = Add<BoxCollider>(*ball);
+        shape->SetSize(Vector3f(2 * kHalf, 2 * kHalf, 2 * kHalf));
+        moving = shape;
+      } else {
+        auto* shape = Add<SphereCollider>(*ball);
+        shape->SetRadius(kHalf);
+        moving = shape;
+      }
+      moving->SetIsTrigger(c.triggerMoves);
+      Listen(*ball, kTriggerStay);
+      body->SetVelocity(Vector3f(speed, 0, 0));
+      float lastStayAt = -10.0f, exitAt = -10.0f;
+      int enters = 0;
+      for (int step = 0; step < 1000 && exitAt < -9.0f; ++step) {
+        const size_t before = Log().size();
+        physics.manager->FixedUpdate();
+        const float x = ball->GetTransform()->GetPosition().x;
+        for (size_t i = before; i < Log().size(); ++i) {
+          if (Log()[i].receiver != "ball") continue;
+          enters += Log()[i].message == "OnTriggerEnter";
+          if (Log()[i].message == "OnTriggerStay") lastStayAt = x;
+          if (Log()[i].message == "OnTriggerExit") exitAt = x;
+        }
+      }
+      EXPECT_EQ(enters, 1);
+      EXPECT_GT(lastStayAt, separation - kTolerance);
+      EXPECT_LE(lastStayAt, separation + speed * kStep + kTolerance) << "a stay while the shapes are apart";
+      EXPECT_GT(exitAt, separation + kTolerance);
+      EXPECT_LE(exitAt, separation + 2.0f * speed * kStep + kTolerance);
+      DestroyObjectImmediate(ball, true);
+      DestroyObjectImmediate(zone, true);
+      m_Objects.clear();
+    }
+}
+
+// A body that comes to rest inside a trigger and falls asleep there stays inside: a stay every step, no
+// exit, though the sleeping pair's detection runs on the trigger's side alone.
+TEST_F(PhysicsStep, ABodyAsleepInATriggerStaysInside) {
+  GameObject* ground = Object("ground", {0, -0.5f, 0});
+  Add<BoxCollider>(*ground)->SetSize(Vector3f(40, 1, 40));
+  GameObject* zone = Object("zone", {0, 1, 0});
+  auto* box = Add<BoxCollider>(*zone);
+  box->SetSize(Vector3f(2, 2, 2));
+  box->SetIsTrigger(true);
+  Listen(*zone, kTriggerStay);
+  GameObject* ball = Object("ball", {0, 0.3f, 0});
+  auto* body = Add<Rigidbody>(*ball);
+  Add<SphereCollider>(*ball)->SetRadius(0.25f);
+  Listen(*ball, kTriggerStay);
+  constexpr int kSteps = 600;
+  for (int step = 0; step < kSteps; ++step) physics.manager->FixedUpdate();
+  ASSERT_TRUE(body->IsSleeping());
+  std::vector<std::string> expected(kSteps, "OnTriggerStay");
+  expected.front() = "OnTriggerEnter";
+  expected.insert(expected.begin() + 1, "OnTriggerStay");
+  EXPECT_EQ(Messages("ball"), expected);
+}

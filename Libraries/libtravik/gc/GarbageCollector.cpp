@@ -22,42 +22,8 @@
 namespace travik {
 namespace gc {
 
-#if defined(__SANITIZE_THREAD__)
-// The collector stops the world with signals. The thread sanitizer holds a signal back while its thread
-// waits for a mutex or a reader-writer lock, so a registered thread waiting for a lock that the collecting
-// thread holds (the collector's own, or one held by a thread already stopped) never acknowledges, and the
-// collection aborts after some seconds with "Signals delivery fails constantly". These builds wait for
-// those locks by trying them between short sleeps instead: the sanitizer delivers held-back signals at
-// each of those calls, and still sees every successful try as the acquisition it is. Defined here, in the
-// program, they come before the sanitizer's own in symbol look-up, for the collector's calls too.
-namespace {
-template <typename Try, typename Lock>
-int WaitByTrying(Try tryLock, Lock* lock) {
-  for (;;) {
-    const int result = tryLock(lock);
-    if (result != EBUSY) return result;
-    timespec pause{0, 20000};
-    nanosleep(&pause, nullptr);
-  }
-}
-}  // namespace
-}  // namespace gc
-}  // namespace travik
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  return travik::gc::WaitByTrying(&pthread_mutex_trylock, mutex);
-}
-extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
-  return travik::gc::WaitByTrying(&pthread_rwlock_tryrdlock, lock);
-}
-extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
-  return travik::gc::WaitByTrying(&pthread_rwlock_trywrlock, lock);
-}
-
-namespace travik {
-namespace gc {
-#endif
-
+// Under the thread sanitizer the collector's lock waits are the program's own: see
+// program/ThreadSanitizerLockWaits.cpp.
 
 namespace {
 
