@@ -3,7 +3,11 @@
 // the tracker, interface audio, the quality table and the advertising manager's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -12,6 +16,10 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "LayoutTestSupport.h"
+#include "fuzz/GameScriptID.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "Game.h"
 #include "GameScripts.h"
 #include "OrvexEngine.h"
@@ -828,3 +836,117 @@ TEST_F(GameAudioTest, ADeferredClickWaitsOneStepThenPlaysThroughTheOneShotSource
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The stored form of every game behaviour, as the independent writer of the declaration stores it
+// (game_field_writer.py, the streamed and matching fuzz targets' seeds): read by the streamed reader in
+// both byte orders and by the matching reader under the writer's tree, each reads all of its bytes and
+// writes them back byte for byte as the writer did.
+
+namespace game_seeds {
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Seed {
+  std::string className;
+  std::vector<uint8_t> tree;
+  std::vector<uint8_t> data;
+};
+
+// Past the selector and the option byte: the name, then (matching) the tree's count and bytes.
+Seed Parse(const std::vector<uint8_t>& bytes, bool withTree) {
+  Seed seed;
+  size_t at = 2;
+  const size_t length = bytes.at(at);
+  seed.className.assign(reinterpret_cast<const char*>(bytes.data() + at + 1), length);
+  at += 1 + length;
+  if (withTree) {
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at, 4);
+    at += 4;
+    seed.tree.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    at += size;
+  }
+  seed.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+  return seed;
+}
+
+}  // namespace game_seeds
+
+TEST_F(ShellTest, EveryGameBehaviourReadsAndWritesBackItsIndependentlyWrittenFields) {
+  TemporaryFolder folder{"orvex_game_fields_"};
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kTestsSourceDir +
+                              "/Game/game_field_writer.py '" + folder.Path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path() + "/streamed"))
+    if (entry.path().filename().string().find("-swapped") == std::string::npos) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 20u);
+  std::vector<MonoScript*> madeScripts;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const game_seeds::Seed little = game_seeds::Parse(game_seeds::Bytes(folder.Path() + "/streamed/" + name), false);
+    const game_seeds::Seed big = game_seeds::Parse(game_seeds::Bytes(folder.Path() + "/streamed/" + name + "-swapped"), false);
+    const game_seeds::Seed stored = game_seeds::Parse(game_seeds::Bytes(folder.Path() + "/matching/" + name), true);
+    const size_t dot = little.className.rfind('.');
+    TravikClass* klass = scripts.Class(little.className.substr(0, dot).c_str(), little.className.substr(dot + 1).c_str());
+    ASSERT_NE(klass, nullptr);
+    auto* script = static_cast<MonoScript*>(
+        ProduceObject(kClassIDMonoScript, GameScriptID(little.className), kMemBaseObject, CreationMode::Register));
+    ASSERT_NE(script, nullptr);
+    madeScripts.push_back(script);
+    script->Reset();
+    script->InitFromClass(klass);
+    script->AfterLoad(4);
+    auto fresh = [&] {
+      auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+      behaviour->SetScript(PPtr<MonoScript>(script));
+      EXPECT_NE(behaviour->GetInstance(), nullptr);
+      return behaviour;
+    };
+    std::vector<MonoBehaviour*> made;
+    for (int form = 0; form < 3; ++form) {
+      MonoBehaviour* behaviour = fresh();
+      made.push_back(behaviour);
+      serialize_test::ReadOutcome outcome;
+      if (form == 0) {
+        outcome = layout_test::ReadObject<StreamedReader>(little.data, *behaviour);
+      } else if (form == 1) {
+        outcome = layout_test::ReadObject<SwappedStreamedReader>(big.data, *behaviour, 8);
+      } else {
+        TypeTree tree(kMemTypeTree);
+        const uint8_t* cursor = stored.tree.data();
+        ASSERT_TRUE(tree.Read(cursor, stored.tree.data() + stored.tree.size(), 15, false));
+        TypeTreeMatchingReader reader;
+        serialize_test::BufferBlocks blocks(stored.data, 4096);
+        reader.Init(tree.Root(), 0, static_cast<int64_t>(stored.data.size()), 0, kMemBaseObject).InitRead(blocks.Cache(), 0, stored.data.size());
+        behaviour->VirtualTransfer(reader);
+        outcome = {reader.DidFail(), reader.GetCachedReader().End()};
+      }
+      SCOPED_TRACE(form);
+      EXPECT_FALSE(outcome.failed);
+      // The matching reader ends at its last field's bytes, before the padding after them.
+      if (form < 2) {
+        EXPECT_EQ(outcome.position, little.data.size());
+      } else {
+        EXPECT_LE(outcome.position, little.data.size());
+        EXPECT_GE(outcome.position + 3, little.data.size());
+      }
+      EXPECT_EQ(layout_test::ObjectBytes(*behaviour), little.data);
+    }
+    if (little.className == "Game.Shell.AppConfigSet") {
+      auto* set = reinterpret_cast<Game_Shell_AppConfigSet_o*>(made[1]->GetInstance());
+      auto* entries = orvex_engine::AsObjectList(set->entries);
+      ASSERT_EQ(orvex_engine::Count(entries), 2);
+      auto* second = reinterpret_cast<Game_Shell_AppConfig_o*>(orvex_engine::At(entries, 1));
+      EXPECT_EQ(Utf8(second->Version), "text32");
+      EXPECT_TRUE(second->flag10);
+    }
+    for (MonoBehaviour* behaviour : made) DestroySingleObject(behaviour);
+  }
+  for (MonoScript* script : madeScripts) DestroySingleObject(script);
+}
