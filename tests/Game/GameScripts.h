@@ -42,6 +42,14 @@ class GameScripts {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
       if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
     for (MonoScript* script : m_Scripts) DestroySingleObject(script);
+    // The scripts the engine made for the game's classes when code added their components by type.
+    if (const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), "Game")) {
+      const TravikImage* image = travik_assembly_get_image(game);
+      std::vector<TravikClass*> classes(travik_image_get_classes(image, nullptr, 0));
+      travik_image_get_classes(image, classes.data(), static_cast<uint32_t>(classes.size()));
+      for (TravikClass* klass : classes)
+        while (MonoScript* made = FindMonoScriptForClass(klass)) DestroySingleObject(made);
+    }
     DestroySingleObject(m_Manager);
     CleanupCoreScriptingClasses();
   }

@@ -39,7 +39,10 @@ BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour'}
 # Engine classes a field may name, stored as references.
 ENGINE_OBJECTS = {'GameObject', 'Transform', 'Component', 'Rigidbody', 'Collider', 'Renderer', 'Avatar', 'Animator',
                   'AudioClip', 'AudioSource', 'ParticleSystem', 'Texture', 'Texture2D', 'Sprite', 'Material', 'Mesh',
-                  'Camera', 'Light', 'Shader', 'Font'}
+                  'Camera', 'Light', 'Shader', 'Font', 'CanvasGroup', 'RectTransform', 'Graphic', 'Image', 'RawImage',
+                  'Text', 'Selectable', 'Button', 'ScrollRect', 'GridLayoutGroup'}
+# A UI event stores its persistent calls (none here) and its class's assembly-qualified name.
+EVENTS = {'OrvexEvent': 'OrvexEngine.Events.OrvexEvent, OrvexEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null'}
 VECTORS = {'Vector2': ('Vector2f', 'xy'), 'Vector3': ('Vector3f', 'xyz'), 'Vector4': ('Vector4f', 'xyzw'),
            'Quaternion': ('Quaternionf', 'xyzw'), 'Color': ('ColorRGBA', 'rgba')}
 PLAIN = {'int': ('int', 'i', 4), 'float': ('float', 'f', 4), 'long': ('SInt64', 'q', 8), 'double': ('double', 'd', 8)}
@@ -175,6 +178,16 @@ class Writer:
             element = (m.group(1) or m.group(2)).strip()
             if not self.stored(element):
                 return
+            if short(element) in ('string', 'bool'):
+                self.nodes += [(depth, 'vector', name, -1, 0, 1, 0x8800), (depth + 1, 'Array', 'Array', -1, 1, 1, 0x8800),
+                               (depth + 2, 'int', 'size', 4, 0, 1, 0x800)]
+                self.s.put('i', 2)
+                keep = len(self.nodes)
+                for i in range(2):
+                    self.field(depth + 2, 'data', element, '%s[%d]' % (path, i))
+                del self.nodes[keep + (4 if short(element) == 'string' else 1):]
+                self.s.align()
+                return
             self.nodes += [(depth, 'vector', name, -1, 0, 1, 0x800), (depth + 1, 'Array', 'Array', -1, 1, 1, 0x800),
                            (depth + 2, 'int', 'size', 4, 0, 1, 0x800)]
             count = 2
@@ -188,6 +201,17 @@ class Writer:
                 self.s.align()
             return
         st = short(t)
+        if st in EVENTS:
+            self.s.put('i', 0)
+            self.s.string(EVENTS[st])
+            self.nodes += [(depth, st, name, -1, 0, 1, 0x8800), (depth + 1, 'PersistentCallGroup', 'm_PersistentCalls', -1, 0, 1, 0x8800),
+                           (depth + 2, 'vector', 'm_Calls', -1, 0, 1, 0x8800), (depth + 3, 'Array', 'Array', -1, 1, 1, 0x8800),
+                           (depth + 4, 'int', 'size', 4, 0, 1, 0x800),
+                           (depth + 4, 'PersistentCall', 'data', -1, 0, 1, 0x8800)]
+            self.nodes += [(depth + 1, 'string', 'm_TypeName', -1, 0, 1, 0x8800), (depth + 2, 'Array', 'Array', -1, 1, 1, 0x4801),
+                           (depth + 3, 'int', 'size', 4, 0, 1, 0x801), (depth + 3, 'char', 'data', 1, 0, 1, 0x801)]
+            self.values.append((path, 'no calls'))
+            return
         if not self.stored(st):
             return
         n = self.next()

@@ -19,3 +19,33 @@ void Game_Shell_ConfettiPiece_ctor(Game_Shell_ConfettiPiece_o* self, const Metho
   self->flutterStep = 1.0f;
   OrvexEngine_MonoBehaviour_ctor(self, nullptr);
 }
+
+void Game_Shell_UiNavigation_ctor(Game_Shell_UiNavigation_o* self, const MethodInfo*) {
+  self->AutoFindGraphics = true;
+  self->NormalColour = {1.0f, 1.0f, 1.0f, 1.0f};
+  self->HighlightColour = {1.0f, 0.0f, 0.0f, 1.0f};
+  self->PulseGraphics = true;
+  self->PulseImages = true;
+  self->PulseObjects = true;
+  self->PulseBase = 0.3f;
+  self->PulseSpeed = 6.0f;
+  self->PulseAmount = 0.3f;
+  OrvexEngine_MonoBehaviour_ctor(self, nullptr);
+}
+
+void Game_Shell_PanelShortcut_ctor(Game_Shell_PanelShortcut_o* self, const MethodInfo*) {
+  self->RequireSelected = true;
+  self->RequireInteractable = true;
+  self->RequireFront = true;
+  OrvexEngine_MonoBehaviour_ctor(self, nullptr);
+}
+
+void Game_Shell_PopupNotification_ctor(Game_Shell_PopupNotification_o* self, const MethodInfo*) {
+  self->DelaySeconds = 2.0f;
+  self->FadeSeconds = 1.0f;
+  OrvexEngine_MonoBehaviour_ctor(self, nullptr);
+}
+
+void Game_Shell_DescendingEntryList_ctor(Game_Shell_DescendingEntryList_o* self, const MethodInfo*) {
+  Game_Shell_Singleton_1_ctor_System_Object(reinterpret_cast<Game_Shell_Singleton_1_System_Object_o*>(self), nullptr);
+}
