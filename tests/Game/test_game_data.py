@@ -442,7 +442,8 @@ class GameData(unittest.TestCase):
         managers = serialized_reader.read_file(os.path.join(DATA, "globalgamemanagers"))
         resources = serialized_reader.read_file(os.path.join(DATA, "resources.assets"))
         table = [o for o in managers.objects if o.class_id == RESOURCE_MANAGER][0].fields["m_Container"]
-        named = [e["second"] for e in table if e["first"] == "Config/AppConfigSet"]
+        # The table keys paths lower-cased, as its look-up lower-cases the path a script gives.
+        named = [e["second"] for e in table if e["first"] == "Config/AppConfigSet".lower()]
         self.assertEqual(len(named), 1)
         self.assertEqual(os.path.basename(managers.externals[named[0]["m_FileID"] - 1]), "resources.assets")
         by_id = {o.path_id: o for o in resources.objects}
@@ -452,7 +453,9 @@ class GameData(unittest.TestCase):
                       if by_id[c["second"]["m_PathID"]].class_id == MONO_BEHAVIOUR]
         self.assertEqual(len(behaviours), 1)
         config_set = behaviours[0]
-        script = by_id[config_set.fields["m_Script"]["m_PathID"]]
+        reference = config_set.fields["m_Script"]
+        self.assertEqual(os.path.basename(resources.externals[reference["m_FileID"] - 1]), "sharedassets0.assets")
+        script = self.f.objects[("sharedassets0.assets", reference["m_PathID"])]
         self.assertEqual((script.fields["m_Namespace"], script.fields["m_ClassName"]), ("Game.Shell", "AppConfigSet"))
         entries = config_set.fields["entries"]
         # The record's stored fields are the declaration's, in its order.
