@@ -167,6 +167,13 @@ class ShellTest : public ::testing::Test {
     auto* found = OrvexEngine_GameObject_Find(nullptr, Managed(name), nullptr);
     return found != nullptr ? static_cast<GameObject*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(found))) : nullptr;
   }
+  // The engine's quit message as its script delivery hands it to a script component.
+  static void QuitMessage(TravikObject* managed) {
+    auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(managed)));
+    MessageData data;
+    ASSERT_TRUE(MonoBehaviour::CanDeliverMessage(behaviour, Messages::kOnApplicationQuit.messageIndex, &data));
+    MonoBehaviour::DeliverMessage(behaviour, Messages::kOnApplicationQuit.messageIndex, &data);
+  }
   static bool SurvivesLoads(GameObject* object) { return gKeptAcrossLoads.count(object->GetInstanceID()) != 0; }
   static int ComponentsOf(GameObject* object, TravikClass* klass) {
     int count = 0;
@@ -250,8 +257,8 @@ TEST_F(ShellTest, SingletonWithTwoInTheSceneLogsAndRaisesOnceThenKeepsTheFirst) 
 TEST_F(ShellTest, SingletonAfterQuittingGivesTheLiveOneThenNoneWithAWarningEachTime) {
   auto* live = InstanceOf("AdManager");
   ASSERT_NE(live, nullptr);
-  const MethodInfo* quit = travik::vm::Class::GetMethodFromName(travik_class_get_parent(Shell("AdManager")), "OnApplicationQuit", 0);
-  travik::CallMethodBody(quit, live);
+  // The engine's quit message reaches the base's handler through the manager's script.
+  QuitMessage(live);
   EXPECT_EQ(InstanceOf("AdManager"), live);
   DestroyObjectImmediate(FindGameObject("AdManager"), true);
   LogCapture log;
@@ -478,6 +485,21 @@ TEST_F(AppManagerTest, ReviewRequestsNowAndDeferredWithTwoLaunchesAndFiveHours) 
   EXPECT_FALSE(Utf8(prompt->LastTitle).empty());
 }
 
+// After the start-up, the screen watch over an unchanged screen and the managers' accessors allocate
+// nothing managed.
+TEST_F(AppManagerTest, TheScreenWatchAndTheAccessorsAllocateNothingAfterStartUp) {
+  Wake();
+  const MethodInfo* get = travik::vm::Class::GetMethodFromName(travik_class_get_parent(Shell("QualityManager")), "get_Instance", 0);
+  Game_Shell_AppManager_CheckScreen(manager, nullptr);
+  const uint64_t before = travik_gc_get_allocated_bytes();
+  for (int frame = 0; frame < 100; ++frame) {
+    Game_Shell_AppManager_CheckScreen(manager, nullptr);
+    EXPECT_NE(Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, get), nullptr);
+    EXPECT_NE(Game_Shell_AppManager_get_Config(nullptr, nullptr), nullptr);
+  }
+  EXPECT_EQ(travik_gc_get_allocated_bytes(), before);
+}
+
 TEST_F(AppManagerTest, AnUnmatchedEntryLogsItsNameAndEveryLaterReadTriesAgain) {
   set->activeEntry = Managed("missing");
   LogCapture log;
@@ -495,7 +517,7 @@ TEST_F(AppManagerTest, AnUnmatchedEntryLogsItsNameAndEveryLaterReadTriesAgain) {
 
 TEST_F(AppManagerTest, QuittingSetsTheFlagAndKeepsAGoneManagerGone) {
   Wake();
-  Game_Shell_AppManager_OnApplicationQuit(manager, nullptr);
+  QuitMessage(reinterpret_cast<TravikObject*>(manager));
   EXPECT_TRUE(Statics()->IsQuitting);
   DestroyObjectImmediate(holder, true);
   EXPECT_EQ(InstanceOf("AppManager"), nullptr);
