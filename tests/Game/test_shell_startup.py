@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The shell's start-up in the player on the baked game data: the line-up folder's start-up probe makes
 sure of the application manager at the first scene's start, which loads the build configuration from the
-resources prefab, makes the managers and sends the start event, headless and without one error line.
+resources prefab, makes the managers and sends the start event, headless and without one error line;
+then it reaches three managers that ask for a resources prefab: at a path, by their class's name, and at
+a path that names nothing (an empty object named like the class carries a fresh one, and nothing raises).
 
     ORVEX_GAME_TEST_PLAYER=... GAME_LINEUP_DATA_DIR=... python3 -m unittest test_shell_startup
 """
@@ -37,6 +39,9 @@ class ShellStartup(unittest.TestCase):
         self.assertGreaterEqual(configuration, 0, out)
         self.assertGreater(starting, configuration, out)
         self.assertEqual(1, out.count("AppManager: configuration store"), "the configuration loads once")
+        probes = dict(re.findall(r"^probe: (\w+) (.+)$", out, re.M))
+        self.assertEqual({"PathPrefabManager": "PathHolder(Clone) 7", "NamedPrefabManager": "NamedHolder(Clone) 9",
+                          "MissingPrefabManager": "MissingPrefabManager 0"}, probes)
         bad = [l for l in lines if re.search(r"rror|xception|arning", l)]
         self.assertEqual([], bad, "\n".join(lines))
 
