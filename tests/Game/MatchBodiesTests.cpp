@@ -1,0 +1,694 @@
+// The match bodies on the program's own managed code: the ball's kicks, per-frame step and contacts, and
+// the replay recorder's ring. Sounds are seen through the audio source's play call, which the tests
+// record in place of the mixer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Game.h"
+#include "GameScripts.h"
+#include "OrvexEngine.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Camera/SpriteRenderer.h"
+#include "TravikApi.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "vm/Runtime.h"
+
+namespace {
+
+using game_test::FrameTime;
+using game_test::GameScripts;
+using V3 = OrvexEngine_Vector3_t;
+using Colour = OrvexEngine_Color_t;
+
+constexpr float kTolerance = 1e-4f;
+
+// ---------------------------------------------------------------------------------------------------
+// Sounds: every play of an audio source, with its clip and volume at the moment.
+
+struct Played {
+  AudioClip* clip;
+  float volume;
+};
+
+std::vector<Played>& Plays() {
+  static std::vector<Played> plays;
+  return plays;
+}
+
+void RecordPlay(OrvexEngine_AudioSource_o* source, uint64_t) {
+  auto* native = static_cast<AudioSource*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(source)));
+  Plays().push_back({native != nullptr ? native->GetClip() : nullptr, native != nullptr ? native->GetVolume() : -1.0f});
+}
+
+class MatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    GameScripts start;
+    ScriptingAddInternalCall("OrvexEngine.AudioSource::Play", reinterpret_cast<const void*>(&RecordPlay));
+  }
+  void SetUp() override { Plays().clear(); }
+  void TearDown() override {
+    for (Object* object : m_Objects) DestroySingleObject(object);
+  }
+
+  template <class T>
+  T* Made(T* object) {
+    m_Objects.push_back(object);
+    return object;
+  }
+
+  AudioClip* Clip() {
+    return Made(static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register)));
+  }
+
+  Material* TintMaterial() {
+    auto* shader = Made(static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register)));
+    shader->Reset();
+    shader->SetScript(EngineString("Shader \"Test/Tint\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) } SubShader { Pass { } } }"));
+    return Made(Material::CreateMaterial(shader, 0));
+  }
+
+  static TravikObject* W(Object* object) { return GetScriptingWrapperForObject(object); }
+
+  static Game_Match_MatchGlobals_StaticFields* Globals(GameScripts& scripts) {
+    TravikClass* klass = scripts.Class("Game.Match", "MatchGlobals");
+    travik::vm::Runtime::RunStaticConstructor(klass);
+    return static_cast<Game_Match_MatchGlobals_StaticFields*>(klass->staticFields);
+  }
+
+  // The physics module's side of the scripts: the collision records the messages pass.
+  struct PhysicsModuleScope {
+    PhysicsModuleScope() { InitializePhysicsModule(nullptr); }
+    ~PhysicsModuleScope() { CleanupPhysicsModule(nullptr); }
+  } module;
+  physics_test::ScopedPhysics physics;
+  physics_test::ScopedPhysicsMessageTable messages{[] { MonoBehaviour::InitializeClass(); }};
+  GameScripts scripts;
+  FrameTime time;
+  std::vector<Object*> m_Objects;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The ball.
+
+struct BallScene {
+  GameObject* object = nullptr;
+  Game_Match_Ball_o* ball = nullptr;
+  Rigidbody* body = nullptr;
+  MeshRenderer* renderer = nullptr;
+  Transform* shadowA = nullptr;
+  Transform* shadowB = nullptr;
+  Transform* marker = nullptr;
+  ParticleSystem* effect = nullptr;
+  Game_Match_MatchController_o* controller = nullptr;
+  Game_Shell_Competition_o* competition = nullptr;
+  Game_Match_ReplaySystem_o* replay = nullptr;
+  AudioClip* kick = nullptr;
+  AudioClip* bounce = nullptr;
+  AudioClip* frame = nullptr;
+  AudioClip* net = nullptr;
+};
+
+class BallTest : public MatchTest {
+ protected:
+  // The ball at `at` with its markers, the match controller, the bounce effect, the game data with a
+  // replay-recording competition and the replay recorder of the match state; the ball has started.
+  void SetUp() override {
+    MatchTest::SetUp();
+    GameObject& controller = scripts.Object("MatchController");
+    m_Controller = scripts.Attach<Game_Match_MatchController_o>(controller, "Game.Match", "MatchController");
+    controller.Activate();
+    GameObject& effect = scripts.Object("BounceEffect");
+    m_Effect = static_cast<ParticleSystem*>(AddComponent(effect, kClassIDParticleSystem, nullptr, nullptr));
+    effect.Activate();
+    GameObject& data = scripts.Object("GameData");
+    auto* gameData = scripts.Attach<Game_Shell_GameData_o>(data, "Game.Shell", "GameData");
+    m_Competition = reinterpret_cast<Game_Shell_Competition_o*>(travik_object_new(scripts.Class("Game.Shell", "Competition")));
+    m_Competition->ReplayEnabled = true;
+    gameData->CurrentCompetition = m_Competition;
+    data.Activate();
+    GameObject& replay = scripts.Object("ReplaySystem");
+    m_Replay = scripts.Attach<Game_Match_ReplaySystem_o>(replay, "Game.Match", "ReplaySystem");
+    replay.Activate();
+    Globals(scripts)->replaySystem = m_Replay;
+    Globals(scripts)->paused = false;
+  }
+
+  // The ball at `at` with its markers; it has started. The match controller, the bounce effect, the game
+  // data with a replay-recording competition and the match state's replay recorder are the test's.
+  BallScene MakeBall(const Vector3f& at) {
+    BallScene s;
+    s.controller = m_Controller;
+    s.effect = m_Effect;
+    s.competition = m_Competition;
+    s.replay = m_Replay;
+    m_Controller->restartKind = 0;
+    m_Controller->restartTimer = 0;
+    s.object = &scripts.Object("Ball", nullptr, at);
+    s.body = static_cast<Rigidbody*>(AddComponent(*s.object, kClassIDRigidbody, nullptr, nullptr));
+    auto* sphere = static_cast<SphereCollider*>(AddComponent(*s.object, kClassIDSphereCollider, nullptr, nullptr));
+    sphere->SetRadius(0.25f);
+    s.renderer = static_cast<MeshRenderer*>(AddComponent(*s.object, kClassIDMeshRenderer, nullptr, nullptr));
+    s.renderer->SetMaterialCount(1);
+    s.renderer->SetMaterial(TintMaterial()->GetInstanceID(), 0);
+    s.ball = scripts.Attach<Game_Match_Ball_o>(*s.object, "Game.Match", "Ball");
+    Transform** markers[] = {&s.shadowA, &s.shadowB, &s.marker};
+    OrvexEngine_Transform_o** slots[] = {&s.ball->shadowA, &s.ball->shadowB, &s.ball->thirdMarker};
+    for (int i = 0; i < 3; ++i) {
+      GameObject& marker = scripts.Object("BallShadow");
+      marker.GetTransform()->SetRotation(Quaternionf(0.7071068f, 0, 0, 0.7071068f));
+      *markers[i] = marker.GetTransform();
+      *slots[i] = GameScripts::Wrapper<OrvexEngine_Transform_o>(marker.GetTransform());
+    }
+    s.kick = Clip();
+    s.bounce = Clip();
+    s.frame = Clip();
+    s.net = Clip();
+    s.ball->kickClip = reinterpret_cast<OrvexEngine_AudioClip_o*>(W(s.kick));
+    s.ball->bounceClip = reinterpret_cast<OrvexEngine_AudioClip_o*>(W(s.bounce));
+    s.ball->frameClip = reinterpret_cast<OrvexEngine_AudioClip_o*>(W(s.frame));
+    s.ball->netClip = reinterpret_cast<OrvexEngine_AudioClip_o*>(W(s.net));
+    s.object->Activate();
+    Game_Match_Ball_Start(s.ball, nullptr);
+    return s;
+  }
+
+  Game_Match_MatchController_o* m_Controller = nullptr;
+  ParticleSystem* m_Effect = nullptr;
+  Game_Shell_Competition_o* m_Competition = nullptr;
+  Game_Match_ReplaySystem_o* m_Replay = nullptr;
+
+  static Vector3f Velocity(const BallScene& s) { return s.body->GetVelocity(); }
+  static const V3* Path(const BallScene& s) { return static_cast<const V3*>(TravikArrayElements(s.ball->predictedPath)); }
+  static Colour MaterialColour(const BallScene& s) {
+    return OrvexEngine_Material_get_color(
+        OrvexEngine_Renderer_get_material(GameScripts::Wrapper<OrvexEngine_Renderer_o>(s.renderer), nullptr), nullptr);
+  }
+  // The collision record of a contact with a collider on an object of that name.
+  OrvexEngine_Collision_o* ContactWith(const char* name, GameObject* parent = nullptr) {
+    GameObject& other = scripts.Object(name, parent);
+    auto* box = static_cast<BoxCollider*>(AddComponent(other, kClassIDBoxCollider, nullptr, nullptr));
+    auto* collision = reinterpret_cast<OrvexEngine_Collision_o*>(travik_object_new(scripts.Class("OrvexEngine", "Collision", "OrvexEngine")));
+    collision->m_Collider = GameScripts::Wrapper<OrvexEngine_Collider_o>(box);
+    return collision;
+  }
+};
+
+TEST_F(BallTest, StartTakesTheBodyTheControllerTheEffectAndTheMarkersRestRotations) {
+  BallScene s = MakeBall(Vector3f(0, 0.25f, 0));
+  EXPECT_EQ(GameScripts::Wrapper<OrvexEngine_Rigidbody_o>(s.body), s.ball->body);
+  EXPECT_EQ(s.controller, s.ball->matchController);
+  EXPECT_EQ(GameScripts::Wrapper<OrvexEngine_ParticleSystem_o>(s.effect), s.ball->bounceEffect);
+  ASSERT_NE(nullptr, s.ball->predictedPath);
+  EXPECT_EQ(60u, s.ball->predictedPath->length);
+  EXPECT_NEAR(0.7071068f, s.ball->restShadowA.x, 1e-6f);
+  EXPECT_NEAR(0.7071068f, s.ball->restThirdMarker.w, 1e-6f);
+}
+
+// The kick forms: the ball at the origin, the velocity each form gives.
+TEST_F(BallTest, EachKickFormGivesTheVelocityOfItsFormula) {
+  struct Case {
+    const char* what;
+    std::function<void(Game_Match_Ball_o*)> kick;
+    float speed, lift;  // along +x
+    float volume;       // of the kick sound; 0 for none
+  };
+  const Case cases[] = {
+      {"power 1 at 20", [](auto* b) { Game_Match_Ball_Kick(b, false, true, 20, 0, 1, nullptr); }, 30.5f, 10, 0.25f},
+      {"power 0 at 10", [](auto* b) { Game_Match_Ball_Kick(b, false, false, 10, 0, 0, nullptr); }, 9, 0, 0},
+      {"chip, power 0 at 10", [](auto* b) { Game_Match_Ball_Kick(b, true, false, 10, 0, 0, nullptr); }, 3, 8, 0},
+      // Distance taken as 25: lift 5 + 10, speed 20 + 22.5 - 11.25.
+      {"power 1 at 40", [](auto* b) { Game_Match_Ball_Kick(b, false, false, 40, 0, 1, nullptr); }, 31.25f, 15, 0},
+      // 17 is clamped to 15 before the distance adds 5: 40 + 18 - 15.
+      {"power 2 at 20", [](auto* b) { Game_Match_Ball_Kick(b, false, false, 20, 0, 2, nullptr); }, 43, 20, 0},
+      {"drive, low and high", [](auto* b) { Game_Match_Ball_DriveKick(b, true, true, 10, 0, 1, nullptr); }, 30, 10, 30},
+      {"drive, neither", [](auto* b) { Game_Match_Ball_DriveKick(b, false, false, 10, 0, 0.5f, nullptr); }, 15, 15, 15},
+      {"loft, power 1", [](auto* b) { Game_Match_Ball_LoftKick(b, 10, 0, 1, nullptr); }, 18, 28, 0.25f},
+      {"cross at 40", [](auto* b) { Game_Match_Ball_CrossKick(b, 40, 0, nullptr); }, 35, 28, 0.25f},
+      {"cross at 1", [](auto* b) { Game_Match_Ball_CrossKick(b, 1, 0, nullptr); }, 5, 24.1f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    BallScene s = MakeBall(Vector3f(0, 0.25f, 0));
+    s.ball->holdPosition = V3{1, 1, 1};
+    s.ball->frameHit = s.ball->bounced = true;
+    s.ball->timeSinceKick = 3;
+    s.body->SetIsKinematic(true);
+    Plays().clear();
+    c.kick(s.ball);
+    EXPECT_NEAR(c.speed, Velocity(s).x, kTolerance) << c.what;
+    EXPECT_NEAR(c.lift, Velocity(s).y, kTolerance) << c.what;
+    EXPECT_NEAR(0, Velocity(s).z, kTolerance) << c.what;
+    EXPECT_FALSE(s.body->GetIsKinematic()) << c.what;
+    EXPECT_EQ(0, s.ball->timeSinceKick) << c.what;
+    EXPECT_FALSE(s.ball->frameHit || s.ball->bounced) << c.what;
+    EXPECT_EQ(0, s.ball->holdPosition.x) << c.what;
+    EXPECT_NEAR(c.speed / 60.0f * 59.0f, Path(s)[59].x, 1e-3f) << c.what;
+    if (c.volume == 0) {
+      EXPECT_TRUE(Plays().empty()) << c.what;
+    } else {
+      ASSERT_EQ(1u, Plays().size()) << c.what;
+      EXPECT_EQ(s.kick, Plays()[0].clip) << c.what;
+      // The volume as the ball passed it (the source itself keeps at most 1).
+      const float* volumes = static_cast<const float*>(TravikArrayElements(s.replay->frameVolumes));
+      EXPECT_FLOAT_EQ(c.volume, volumes[s.replay->writeIndex]) << c.what;
+      EXPECT_FLOAT_EQ(std::min(1.0f, c.volume), Plays()[0].volume) << c.what;
+    }
+  }
+}
+
+TEST_F(BallTest, AKickAtTheBallsOwnSpotHasOnlyItsLift) {
+  BallScene s = MakeBall(Vector3f(3, 0.25f, -4));
+  Game_Match_Ball_Kick(s.ball, false, false, 3, -4, 1, nullptr);
+  EXPECT_EQ(Vector3f(0, 5, 0), Velocity(s));
+  EXPECT_EQ(0, s.ball->direction.x);
+  EXPECT_EQ(0, s.ball->direction.z);
+}
+
+TEST_F(BallTest, KicksAimAlongTheDirectionToTheTarget) {
+  BallScene s = MakeBall(Vector3f(1, 0.25f, 2));
+  // 12 across and 16 along: distance 20, speed 30.5.
+  Game_Match_Ball_Kick(s.ball, false, false, 13, 18, 1, nullptr);
+  EXPECT_NEAR(30.5f * 0.6f, Velocity(s).x, kTolerance);
+  EXPECT_NEAR(30.5f * 0.8f, Velocity(s).z, kTolerance);
+  EXPECT_NEAR(0.6f, s.ball->direction.x, 1e-6f);
+  EXPECT_EQ(0, s.ball->direction.y);
+}
+
+TEST_F(BallTest, ThePredictedPathIsTheStraightGroundTrackOfSixtyFrames) {
+  BallScene s = MakeBall(Vector3f(1, 2, 3));
+  Game_Match_Ball_SetVelocity(s.ball, 6, 5, -12, nullptr);
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_NEAR(1 + 0.1f * i, Path(s)[i].x, 1e-4f) << i;
+    EXPECT_EQ(0, Path(s)[i].y) << i;
+    EXPECT_NEAR(3 - 0.2f * i, Path(s)[i].z, 1e-4f) << i;
+  }
+}
+
+TEST_F(BallTest, SoundsAreRecordedForTheReplayOnlyWithTheCompetitionsFlag) {
+  for (bool flag : {false, true}) {
+    BallScene s = MakeBall(Vector3f(0, 0.25f, 0));
+    Plays().clear();
+    s.competition->ReplayEnabled = flag;
+    Game_Match_Ball_PlayKickSound(nullptr, s.ball->kickClip, 0.5f, nullptr);
+    EXPECT_EQ(flag ? 1 : 0, s.replay->audioCount);
+    ASSERT_EQ(1u, Plays().size());
+    EXPECT_FLOAT_EQ(0.5f, Plays()[0].volume);
+  }
+}
+
+TEST_F(BallTest, AHeldBallClimbsTowardItsHoldHeightAndSpinsWithItsMove) {
+  BallScene s = MakeBall(Vector3f(0, 0.25f, 0));
+  s.ball->lastPosition = V3{0, 0, 0};
+  s.ball->holdPosition = V3{0.1f, 0.5f, 0};
+  s.ball->holdHeight = 1.4f;
+  const float expected[] = {0.7f, 0.9f, 1.1f, 1.3f, 1.3f, 1.3f};
+  for (float y : expected) {
+    time.Step();
+    Game_Match_Ball_Update(s.ball, nullptr);
+    EXPECT_NEAR(y, s.object->GetTransform()->GetPosition().y, 1e-5f);
+    EXPECT_TRUE(s.body->GetIsKinematic());
+    // The first frame's move was 0.1 along x; the later ones none.
+    EXPECT_NEAR(y == 0.7f ? 1.0f : 0.0f, s.ball->direction.x, 1e-6f);
+  }
+  // The markers lie under it, turned back to their start rotation.
+  EXPECT_NEAR(0.05f, s.shadowA->GetPosition().y, 1e-6f);
+  EXPECT_NEAR(0.1f, s.shadowB->GetPosition().x, 1e-6f);
+  EXPECT_NEAR(0.7071068f, s.shadowA->GetRotation().x, 1e-6f);
+  // The first frame's move turned it -15 degrees about z.
+  const Quaternionf r = s.object->GetTransform()->GetRotation();
+  EXPECT_NEAR(0, r.x, 1e-6f);
+  EXPECT_NEAR(-std::sin(7.5f * 3.14159265f / 180.0f), r.z, 1e-5f);
+  // A free ball again: not kinematic.
+  s.ball->holdPosition = V3{0, 0, 0};
+  Game_Match_Ball_Update(s.ball, nullptr);
+  EXPECT_FALSE(s.body->GetIsKinematic());
+}
+
+TEST_F(BallTest, AFreeBallBelowThePitchIsPutBackWithItsVelocityKept) {
+  BallScene s = MakeBall(Vector3f(2, -0.5f, 1));
+  s.body->SetVelocity(Vector3f(1, -2, 0));
+  Game_Match_Ball_Update(s.ball, nullptr);
+  EXPECT_EQ(Vector3f(2, 0, 1), s.object->GetTransform()->GetPosition());
+  EXPECT_EQ(Vector3f(1, -2, 0), s.body->GetVelocity());
+}
+
+// Fade by speed and the tint toward red above 50.
+TEST_F(BallTest, TheMaterialFadesInWithSpeedAndEasesTowardTheTint) {
+  struct Case {
+    float speed;
+    float alpha;
+    bool red;
+  };
+  const Case cases[] = {{0, 0, false}, {2, 0, false}, {10, 0.4f, false}, {22, 1, false}, {50, 1, false}, {60, 1, true}};
+  for (const Case& c : cases) {
+    BallScene s = MakeBall(Vector3f(0, 5, 0));
+    s.body->SetVelocity(Vector3f(c.speed * 0.6f, 0, c.speed * 0.8f));
+    auto* material = OrvexEngine_Renderer_get_material(GameScripts::Wrapper<OrvexEngine_Renderer_o>(s.renderer), nullptr);
+    OrvexEngine_Material_set_color(material, Colour{1, 1, 1, 1}, nullptr);
+    Game_Match_Ball_Update(s.ball, nullptr);
+    EXPECT_NEAR(c.speed, s.ball->horizontalSpeed, 1e-4f);
+    const Colour colour = MaterialColour(s);
+    EXPECT_NEAR(c.alpha, colour.a, 1e-5f) << c.speed;
+    // From white, 8 % of the way toward (0.9, 0.3, 0.3).
+    EXPECT_NEAR(c.red ? 1 - 0.08f * 0.7f : 1.0f, colour.g, 1e-5f) << c.speed;
+    EXPECT_NEAR(c.red ? 1 - 0.08f * 0.1f : 1.0f, colour.r, 1e-5f) << c.speed;
+  }
+}
+
+TEST_F(BallTest, APendingRestartHidesTheBallAfterThreeQuartersOfASecond) {
+  BallScene s = MakeBall(Vector3f(0, 5, 0));
+  s.body->SetVelocity(Vector3f(30, 0, 0));
+  s.controller->restartKind = 2;
+  s.controller->restartTimer = 0.75f;
+  Game_Match_Ball_Update(s.ball, nullptr);
+  EXPECT_EQ(1, MaterialColour(s).a);
+  s.controller->restartTimer = 0.76f;
+  Game_Match_Ball_Update(s.ball, nullptr);
+  EXPECT_EQ(0, MaterialColour(s).a);
+}
+
+TEST_F(BallTest, WhilePausedTheUpdateDoesNothing) {
+  BallScene s = MakeBall(Vector3f(0, -1, 0));
+  Globals(scripts)->paused = true;
+  time.Step();
+  Game_Match_Ball_Update(s.ball, nullptr);
+  EXPECT_EQ(0, s.ball->timeSinceKick);
+  EXPECT_EQ(-1, s.object->GetTransform()->GetPosition().y);
+  Globals(scripts)->paused = false;
+}
+
+TEST_F(BallTest, PausingHidesAndFreezesTheBallAndTheEndRestoresBoth) {
+  BallScene s = MakeBall(Vector3f(0, 1, 0));
+  s.body->SetIsKinematic(false);
+  Game_Match_Ball_SetPaused(s.ball, true, nullptr);
+  EXPECT_FALSE(s.renderer->GetEnabled());
+  EXPECT_TRUE(s.body->GetIsKinematic());
+  Game_Match_Ball_SetPaused(s.ball, false, nullptr);
+  EXPECT_TRUE(s.renderer->GetEnabled());
+  EXPECT_FALSE(s.body->GetIsKinematic());
+}
+
+// The contact handler by the other object's name, time since the kick and speeds.
+TEST_F(BallTest, ContactsPlayTheirSoundsByNameAndTestTheHardBounce) {
+  struct Case {
+    const char* name;
+    float sinceKick, vy, horizontal;
+    int clip;  // 0 none, 1 kick, 2 bounce, 3 frame, 4 net
+    float volume;
+    bool frameHit, bounced, effect;
+  };
+  const Case cases[] = {
+      {"GoalFrameLeft", 0, 0, 12, 3, 1, true, false, false},
+      {"GoalFrameBar", 0, 0, 4, 3, 0.4f, true, false, false},
+      {"PitchGround", 0.5f, -8, 20, 2, 0.8f, false, true, true},
+      // At 10 or below: the sound and the flag, no effect and no slowing.
+      {"PitchGround", 0.5f, -8, 10, 2, 0.8f, false, true, false},
+      {"PitchGround", 0.1f, -8, 20, 0, 0, false, false, false},
+      {"PitchGround", 0.5f, -5, 20, 0, 0, false, false, false},
+      {"Boundary", 0.5f, 0, 5, 4, 0.5f, false, false, false},
+      {"Tree", 0.5f, -8, 20, 0, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    BallScene s = MakeBall(Vector3f(4, 0.25f, 2));
+    s.ball->timeSinceKick = c.sinceKick;
+    s.ball->horizontalSpeed = c.horizontal;
+    s.ball->lastHorizontalVelocity = OrvexEngine_Vector2_t{c.horizontal, 5};
+    s.body->SetVelocity(Vector3f(7, c.vy, 3));
+    Plays().clear();
+    Game_Match_Ball_OnCollisionEnter(s.ball, ContactWith(c.name), nullptr);
+    AudioClip* const clips[] = {nullptr, s.kick, s.bounce, s.frame, s.net};
+    if (c.clip == 0) {
+      EXPECT_TRUE(Plays().empty()) << c.name << " " << c.vy;
+    } else {
+      ASSERT_EQ(1u, Plays().size()) << c.name;
+      EXPECT_EQ(clips[c.clip], Plays()[0].clip) << c.name;
+      EXPECT_NEAR(c.volume, Plays()[0].volume, 1e-6f) << c.name;
+    }
+    EXPECT_EQ(c.frameHit, s.ball->frameHit) << c.name;
+    EXPECT_EQ(c.bounced, s.ball->bounced) << c.name;
+    if (c.effect) {
+      EXPECT_EQ(Vector3f(4, 0, 2), s.effect->GetGameObject().GetTransform()->GetPosition());
+      EXPECT_NEAR(c.horizontal * 0.6f, Velocity(s).x, 1e-5f);
+      EXPECT_NEAR(3.0f, Velocity(s).z, 1e-5f);
+      EXPECT_NEAR(c.vy, Velocity(s).y, 1e-5f);
+    } else {
+      EXPECT_EQ(Vector3f(7, c.vy, 3), Velocity(s)) << c.name;
+    }
+  }
+}
+
+TEST_F(BallTest, ANetContactShakesTheNetOfItsParent) {
+  BallScene s = MakeBall(Vector3f(46, 1, 0));
+  GameObject& goal = scripts.Object("Goal");
+  auto* wobble = scripts.Attach<Game_Match_NetWobble_o>(goal, "Game.Match", "NetWobble");
+  s.ball->horizontalSpeed = 12;
+  Game_Match_Ball_OnCollisionEnter(s.ball, ContactWith("GoalNetBack", &goal), nullptr);
+  ASSERT_EQ(1u, Plays().size());
+  EXPECT_EQ(s.net, Plays()[0].clip);
+  EXPECT_NEAR(0.6f, Plays()[0].volume, 1e-6f);
+  EXPECT_NEAR(0.12f, wobble->target, 1e-6f);
+}
+
+// A kick flies over a pitch box until its first bounce; the frames go to the numpy model of the physics
+// step (ball_flight_model.py), which checks the flight, the bounce's kept speed and the predicted track.
+TEST_F(BallTest, AKickedBallFliesAndBouncesAsTheBallisticModelSays) {
+  time.SetFixedStep(1.0f / 60.0f);
+  GameObject& pitch = scripts.Object("PitchGround");
+  auto* ground = static_cast<BoxCollider*>(AddComponent(pitch, kClassIDBoxCollider, nullptr, nullptr));
+  ground->SetSize(Vector3f(200, 1, 100));
+  ground->SetCenter(Vector3f(0, -0.5f, 0));
+  pitch.Activate();
+  BallScene s = MakeBall(Vector3f(0, 1, 0));
+  s.body->SetMass(0.45f);
+  s.body->SetDrag(0);
+  s.body->SetAngularDrag(0);
+  // A lively ball: it leaves the pitch upward after the contact, as the match ball does.
+  auto* lively = Made(static_cast<PhysicMaterial*>(ProduceObject(kClassIDPhysicMaterial, 0, kMemBaseObject, CreationMode::Register)));
+  lively->Reset();
+  lively->m_Bounciness = 0.8f;
+  lively->m_BounceCombine = 3;
+  lively->AfterLoad(0);
+  s.object->QueryComponent<Collider>()->SetMaterial(PPtr<PhysicMaterialReference>(lively->GetInstanceID()));
+  Game_Match_Ball_Kick(s.ball, false, false, 20, 0, 1, nullptr);
+  TemporaryFolder folder("orvex_ball_flight_");
+  ASSERT_TRUE(folder.IsValid());
+  const std::string tracePath = folder.Path() + "/trace.txt";
+  {
+    std::ofstream trace(tracePath);
+    trace.precision(9);
+    const V3* path = Path(s);
+    for (int i = 0; i < 60; ++i) trace << "path " << path[i].x << " " << path[i].y << " " << path[i].z << "\n";
+    for (int frame = 1; frame <= 240 && !s.ball->bounced; ++frame) {
+      time.Step();
+      physics.manager->FixedUpdate();
+      const Vector3f p = s.object->GetTransform()->GetPosition();
+      const Vector3f v = s.body->GetVelocity();
+      trace << "frame " << frame << " " << p.x << " " << p.y << " " << p.z << " " << v.x << " " << v.y << " " << v.z << " "
+            << (s.ball->bounced ? 1 : 0) << "\n";
+      Game_Match_Ball_Update(s.ball, nullptr);
+    }
+  }
+  ASSERT_TRUE(s.ball->bounced) << "ball at " << s.object->GetTransform()->GetPosition().y;
+  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                              "/Game/ball_flight_model.py " + tracePath + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  EXPECT_EQ(0, pclose(pipe)) << output;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The replay recorder.
+
+class ReplayTest : public MatchTest {
+ protected:
+  void SetUp() override {
+    MatchTest::SetUp();
+    GameObject& object = scripts.Object("ReplaySystem");
+    replay = scripts.Attach<Game_Match_ReplaySystem_o>(object, "Game.Match", "ReplaySystem");
+    object.Activate();
+    GameObject& tracked = scripts.Object("Tracked");
+    target = tracked.GetTransform();
+    Game_Match_ReplaySystem_Track(replay, GameScripts::Wrapper<OrvexEngine_Transform_o>(target), 3, nullptr);
+  }
+  // Frames numbered from 0: frame n has the tracked object at x = n, match time n / 10 and length n / 100.
+  void Record(int from, int count) {
+    for (int n = from; n < from + count; ++n) {
+      target->SetPosition(Vector3f(static_cast<float>(n), 0, 0));
+      Game_Match_ReplaySystem_RecordFrame(replay, n / 10.0f, n / 100.0f, nullptr);
+      Game_Match_ReplaySystem_AdvanceWriteIndex(replay, nullptr);
+    }
+  }
+  float Shown() { return target->GetPosition().x; }
+  OrvexEngine_AudioClip_o* ManagedClip() { return reinterpret_cast<OrvexEngine_AudioClip_o*>(W(Clip())); }
+
+  Game_Match_ReplaySystem_o* replay = nullptr;
+  Transform* target = nullptr;
+};
+
+TEST_F(ReplayTest, TenFramesPlayForwardToTheirLastAndSeekStopsAtTheWriteIndex) {
+  Record(0, 10);
+  EXPECT_EQ(9, Game_Match_ReplaySystem_GetLastFrameIndex(replay, nullptr));
+  EXPECT_EQ(9, Game_Match_ReplaySystem_GetNewestFrameIndex(replay, nullptr));
+  Game_Match_ReplaySystem_PreparePlayback(replay, nullptr);
+  EXPECT_EQ(10, replay->writeIndex);
+  Game_Match_ReplaySystem_Seek(replay, 8, nullptr);
+  EXPECT_EQ(8, Shown());
+  EXPECT_FALSE(Game_Match_ReplaySystem_StepForward(replay, false, nullptr));
+  EXPECT_EQ(9, Game_Match_ReplaySystem_get_PlaybackIndex(replay, nullptr));
+  EXPECT_EQ(9, Shown());
+  float duration = -1;
+  EXPECT_TRUE(Game_Match_ReplaySystem_TryGetNextFrameTime(replay, &duration, nullptr));
+  EXPECT_EQ(0, duration);
+  EXPECT_TRUE(Game_Match_ReplaySystem_StepForward(replay, false, nullptr));
+  EXPECT_EQ(9, Game_Match_ReplaySystem_get_PlaybackIndex(replay, nullptr));
+  Game_Match_ReplaySystem_StepBack(replay, nullptr);
+  EXPECT_EQ(8, Shown());
+  EXPECT_FALSE(Game_Match_ReplaySystem_TryGetNextFrameTime(replay, &duration, nullptr));
+  EXPECT_FLOAT_EQ(0.08f, duration);
+  EXPECT_FLOAT_EQ(0.8f, Game_Match_ReplaySystem_GetCurrentFrameTime(replay, nullptr));
+  Game_Match_ReplaySystem_Seek(replay, 1000, nullptr);
+  EXPECT_EQ(10, Game_Match_ReplaySystem_get_PlaybackIndex(replay, nullptr));
+  Game_Match_ReplaySystem_Rewind(replay, nullptr);
+  EXPECT_EQ(0, Shown());
+}
+
+TEST_F(ReplayTest, SevenHundredFramesPlayBackOldestFirstFromTheHundredAndFirst) {
+  OrvexEngine_AudioClip_o* clip = ManagedClip();
+  for (int n = 0; n < 700; ++n) {
+    if (n == 650) Game_Match_ReplaySystem_RecordSound(replay, clip, 0.7f, nullptr);
+    Record(n, 1);
+  }
+  EXPECT_TRUE(replay->wrapped);
+  EXPECT_EQ(600, Game_Match_ReplaySystem_GetNewestFrameIndex(replay, nullptr));
+  Game_Match_ReplaySystem_PreparePlayback(replay, nullptr);
+  EXPECT_EQ(599, replay->writeIndex);
+  EXPECT_TRUE(replay->wrapped);
+  EXPECT_FLOAT_EQ(10.0f, Game_Match_ReplaySystem_GetFrameTime(replay, 0, nullptr));
+  EXPECT_FLOAT_EQ(69.9f, Game_Match_ReplaySystem_GetFrameTime(replay, 599, nullptr));
+  Game_Match_ReplaySystem_Rewind(replay, nullptr);
+  EXPECT_EQ(100, Shown());
+  Plays().clear();
+  int steps = 0;
+  while (!Game_Match_ReplaySystem_StepForward(replay, true, nullptr)) {
+    ++steps;
+    ASSERT_EQ(100 + steps, Shown());
+  }
+  EXPECT_EQ(599, steps);
+  EXPECT_EQ(699, Shown());
+  // The one sound, on its frame's new place (650 - 100), heard once on the way.
+  const auto* audio = static_cast<OrvexEngine_AudioSource_o* const*>(TravikArrayElements(replay->frameAudio));
+  EXPECT_NE(nullptr, audio[550]);
+  // The last step repeats frame 599 with its (empty) audio slot.
+  EXPECT_EQ(1u, Plays().size());
+  EXPECT_FLOAT_EQ(0.7f, Plays().empty() ? 0 : Plays()[0].volume);
+}
+
+TEST_F(ReplayTest, PreparingABufferThatHasNotWrappedChangesNothing) {
+  Record(0, 5);
+  TravikArray* before = replay->frameTimes;
+  Game_Match_ReplaySystem_PreparePlayback(replay, nullptr);
+  EXPECT_EQ(before, replay->frameTimes);
+  EXPECT_EQ(5, replay->writeIndex);
+  Game_Match_ReplaySystem_Seek(replay, 3, nullptr);
+  EXPECT_EQ(3, Shown());
+}
+
+TEST_F(ReplayTest, OneSourcePerDistinctClipAndOneSoundPerFrame) {
+  OrvexEngine_AudioClip_o* a = ManagedClip();
+  OrvexEngine_AudioClip_o* b = ManagedClip();
+  Game_Match_ReplaySystem_RecordSound(replay, a, 0.5f, nullptr);
+  Record(0, 1);
+  Game_Match_ReplaySystem_RecordSound(replay, a, 0.25f, nullptr);
+  Record(1, 1);
+  EXPECT_EQ(1, replay->audioCount);
+  // A second sound in one frame replaces the first; volume 0 and a missing clip record nothing.
+  Game_Match_ReplaySystem_RecordSound(replay, a, 0.3f, nullptr);
+  Game_Match_ReplaySystem_RecordSound(replay, b, 0.9f, nullptr);
+  Game_Match_ReplaySystem_RecordSound(replay, b, 0.0f, nullptr);
+  Game_Match_ReplaySystem_RecordSound(replay, nullptr, 1.0f, nullptr);
+  Record(2, 1);
+  EXPECT_EQ(2, replay->audioCount);
+  const float expected[] = {0.5f, 0.25f, 0.9f};
+  for (int i = 0; i < 3; ++i) {
+    Plays().clear();
+    Game_Match_ReplaySystem_Seek(replay, i, nullptr);
+    Game_Match_ReplaySystem_PlayFrameAudio(replay, nullptr);
+    ASSERT_EQ(1u, Plays().size()) << i;
+    EXPECT_FLOAT_EQ(expected[i], Plays()[0].volume) << i;
+  }
+  // Frame 3, after the write index moved on, has no sound.
+  Plays().clear();
+  Game_Match_ReplaySystem_Seek(replay, 3, nullptr);
+  Game_Match_ReplaySystem_PlayFrameAudio(replay, nullptr);
+  EXPECT_TRUE(Plays().empty());
+}
+
+TEST_F(ReplayTest, PhysicsStateTouchesTheRigidBodyOnlyWithItsFlag) {
+  GameObject& plain = scripts.Object("Plain");
+  auto* plainBody = static_cast<Rigidbody*>(AddComponent(plain, kClassIDRigidbody, nullptr, nullptr));
+  GameObject& ball = scripts.Object("Ball");
+  auto* ballBody = static_cast<Rigidbody*>(AddComponent(ball, kClassIDRigidbody, nullptr, nullptr));
+  plain.Activate();
+  ball.Activate();
+  Game_Match_ReplaySystem_Track(replay, GameScripts::Wrapper<OrvexEngine_Transform_o>(plain.GetTransform()), 3, nullptr);
+  Game_Match_ReplaySystem_Track(replay, GameScripts::Wrapper<OrvexEngine_Transform_o>(ball.GetTransform()), 7, nullptr);
+  for (Rigidbody* body : {plainBody, ballBody}) {
+    body->GetGameObject().GetTransform()->SetPosition(Vector3f(1, 2, 3));
+    body->SetVelocity(Vector3f(4, 5, 6));
+    body->SetAngularVelocity(Vector3f(0, 1, 0));
+  }
+  Game_Match_ReplaySystem_SavePhysicsState(replay, nullptr);
+  for (Rigidbody* body : {plainBody, ballBody}) {
+    body->GetGameObject().GetTransform()->SetPosition(Vector3f(9, 9, 9));
+    body->SetVelocity(Vector3f(0, 0, 0));
+    body->SetAngularVelocity(Vector3f(0, 0, 0));
+  }
+  Game_Match_ReplaySystem_RestorePhysicsState(replay, nullptr);
+  EXPECT_EQ(Vector3f(1, 2, 3), plain.GetTransform()->GetPosition());
+  EXPECT_EQ(Vector3f(1, 2, 3), ball.GetTransform()->GetPosition());
+  EXPECT_EQ(Vector3f(0, 0, 0), plainBody->GetVelocity());
+  EXPECT_EQ(Vector3f(4, 5, 6), ballBody->GetVelocity());
+  EXPECT_EQ(Vector3f(0, 1, 0), ballBody->GetAngularVelocity());
+}
+
+TEST_F(ReplayTest, ASpriteTrackRecordsItsRendererState) {
+  GameObject& ring = scripts.Object("Ring");
+  auto* sprite = static_cast<SpriteRenderer*>(AddComponent(ring, kClassIDSpriteRenderer, nullptr, nullptr));
+  ring.Activate();
+  Game_Match_ReplaySystem_Track(replay, GameScripts::Wrapper<OrvexEngine_Transform_o>(ring.GetTransform()), 19, nullptr);
+  sprite->SetEnabled(true);
+  Record(0, 1);
+  sprite->SetEnabled(false);
+  Record(1, 1);
+  Game_Match_ReplaySystem_Seek(replay, 0, nullptr);
+  EXPECT_TRUE(sprite->GetEnabled());
+  Game_Match_ReplaySystem_Seek(replay, 1, nullptr);
+  EXPECT_FALSE(sprite->GetEnabled());
+}
+
+}  // namespace
