@@ -20,7 +20,9 @@
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -57,6 +59,12 @@ std::vector<Played>& Plays() {
   return plays;
 }
 
+// The screen's size the scripts read.
+int32_t gScreenWidth = 1600;
+int32_t gScreenHeight = 900;
+int32_t ScreenWidth() { return gScreenWidth; }
+int32_t ScreenHeight() { return gScreenHeight; }
+
 void RecordPlay(OrvexEngine_AudioSource_o* source, uint64_t) {
   auto* native = static_cast<AudioSource*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(source)));
   Plays().push_back({native != nullptr ? native->GetClip() : nullptr, native != nullptr ? native->GetVolume() : -1.0f});
@@ -67,8 +75,14 @@ class MatchTest : public ::testing::Test {
   static void SetUpTestSuite() {
     GameScripts start;
     ScriptingAddInternalCall("OrvexEngine.AudioSource::Play", reinterpret_cast<const void*>(&RecordPlay));
+    ScriptingAddInternalCall("OrvexEngine.Screen::get_width", reinterpret_cast<const void*>(&ScreenWidth));
+    ScriptingAddInternalCall("OrvexEngine.Screen::get_height", reinterpret_cast<const void*>(&ScreenHeight));
   }
-  void SetUp() override { Plays().clear(); }
+  void SetUp() override {
+    Plays().clear();
+    gScreenWidth = 1600;
+    gScreenHeight = 900;
+  }
   void TearDown() override {
     for (Object* object : m_Objects) DestroySingleObject(object);
   }
@@ -689,6 +703,169 @@ TEST_F(ReplayTest, ASpriteTrackRecordsItsRendererState) {
   EXPECT_TRUE(sprite->GetEnabled());
   Game_Match_ReplaySystem_Seek(replay, 1, nullptr);
   EXPECT_FALSE(sprite->GetEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The match camera, looking straight down from (0, 10, 0): it sees about a unit around the origin.
+
+class CameraTest : public MatchTest {
+ protected:
+  void SetUp() override {
+    MatchTest::SetUp();
+    GameObject& object = scripts.Object("MatchCamera", nullptr, Vector3f(0, 10, 0));
+    object.GetTransform()->SetRotation(Quaternionf(std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)));
+    // The shape of the tests' screen, which the projection takes in the player from its window.
+    static_cast<Camera*>(AddComponent(object, kClassIDCamera, nullptr, nullptr))->SetAspect(16.0f / 9.0f);
+    view = scripts.Attach<Game_Match_MatchCamera_o>(object, "Game.Match", "MatchCamera");
+    view->startPosition = OrvexEngine_Vector3_t{0, 10, 0};
+    transform = object.GetTransform();
+    OrvexEngine_GameObject_o** slots[] = {&view->markerMinusX, &view->markerPlusX, &view->markerMinusZ, &view->markerPlusZ};
+    for (int i = 0; i < 4; ++i) {
+      GameObject& marker = scripts.Object("EdgeMarker", nullptr, Vector3f(500.0f + 100.0f * i, 0, 0));
+      AddComponent(marker, kClassIDMeshFilter, nullptr, nullptr)->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(Plate());
+      AddComponent(marker, kClassIDMeshRenderer, nullptr, nullptr);
+      marker.Activate();
+      markers[i] = &marker;
+      *slots[i] = GameScripts::Wrapper<OrvexEngine_GameObject_o>(&marker);
+    }
+    object.Activate();
+    Game_Match_MatchCamera_Start(view, nullptr);
+    ball = &scripts.Object("Ball");
+    ball->Activate();
+  }
+  void Follow(const Vector3f& at, float lateral, float height, float distance) {
+    ball->GetTransform()->SetPosition(at);
+    Game_Match_MatchCamera_Frame(view, GameScripts::Wrapper<OrvexEngine_GameObject_o>(ball), lateral, height, distance, nullptr);
+  }
+  // A small plate on the ground: the marker's bounds.
+  Mesh* Plate() {
+    if (m_Plate != nullptr) return m_Plate;
+    m_Plate = Made(static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register)));
+    const Vector3f positions[4] = {{-0.2f, 0, -0.2f}, {0.2f, 0, -0.2f}, {0.2f, 0, 0.2f}, {-0.2f, 0, 0.2f}};
+    const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
+    m_Plate->SetVertices(positions, 4);
+    EXPECT_TRUE(m_Plate->SetTriangles(triangles, 6, 0));
+    return m_Plate;
+  }
+  float FieldOfView() { return transform->GetGameObject().QueryComponent<Camera>()->GetFov(); }
+
+  Game_Match_MatchCamera_o* view = nullptr;
+  Transform* transform = nullptr;
+  GameObject* markers[4] = {};
+  GameObject* ball = nullptr;
+  Mesh* m_Plate = nullptr;
+};
+
+TEST_F(CameraTest, TheFieldOfViewFollowsTheScreensShape) {
+  struct Case {
+    int32_t width, height;
+    float view;
+  };
+  const Case cases[] = {{1024, 768, 11.5f}, {1079, 800, 11.5f}, {1080, 800, 11}, {1500, 1000, 11}, {1600, 1000, 10}, {1920, 1080, 10}};
+  for (const Case& c : cases) {
+    gScreenWidth = c.width;
+    gScreenHeight = c.height;
+    Game_Match_MatchCamera_Update(view, nullptr);
+    EXPECT_EQ(c.view, FieldOfView()) << c.width << "x" << c.height;
+  }
+}
+
+// One frame of following from (0, 10, 0): the step is 3.5 % of the way to the wanted point, per 60 Hz frame.
+TEST_F(CameraTest, FollowingEasesTowardThePointOverTheTarget) {
+  struct Case {
+    const char* what;
+    Vector3f ball;
+    float lateral, height, distance;
+    double frame;
+    Vector3f wanted;  // with m.x, m.z zeroed where blocked
+  };
+  const Case cases[] = {
+      {"a ball at (20, 2, 5)", {20, 2, 5}, 0, 6, 10, 1.0 / 60, {18, 6.6f, 13}},
+      {"a ball below the ground", {20, -1, 5}, 0, 6, 10, 1.0 / 60, {18, 6, 13}},
+      {"a lateral offset", {20, 2, 5}, 3, 6, 10, 1.0 / 60, {21, 6.6f, 13}},
+      {"at 30 frames a second", {20, 2, 5}, 0, 6, 10, 1.0 / 30, {18, 6.6f, 13}},
+  };
+  for (const Case& c : cases) {
+    Game_Match_MatchCamera_ResetView(view, nullptr);
+    gScreenWidth = 1920;
+    gScreenHeight = 1080;
+    Game_Match_MatchCamera_Update(view, nullptr);  // field of view 10: the height is as given
+    Follow(c.ball, c.lateral, c.height, c.distance);
+    time.Step(c.frame);
+    Game_Match_MatchCamera_Update(view, nullptr);
+    const Vector3f moved = transform->GetPosition();
+    // At 30 frames a second the frame factor is 2: twice the step, the same easing per second.
+    const float factor = static_cast<float>(c.frame * 60.0);
+    const Vector3f expected = Vector3f(0, 10, 0) + (c.wanted - Vector3f(0, 10, 0)) * (0.035f * factor);
+    EXPECT_NEAR(expected.x, moved.x, 1e-4f) << c.what;
+    EXPECT_NEAR(expected.y, moved.y, 1e-4f) << c.what;
+    EXPECT_NEAR(expected.z, moved.z, 1e-4f) << c.what;
+  }
+}
+
+TEST_F(CameraTest, AWiderViewRaisesTheFollowHeight) {
+  gScreenWidth = 1024;
+  gScreenHeight = 768;
+  Game_Match_MatchCamera_Update(view, nullptr);
+  Follow(Vector3f(0, 0, 0), 0, 6, 10);
+  EXPECT_FLOAT_EQ(7.5f, view->height);
+  EXPECT_EQ(nullptr, view->shotTarget);
+}
+
+TEST_F(CameraTest, DifferencesInsideTheDeadZoneDoNotMoveTheCamera) {
+  Game_Match_MatchCamera_Update(view, nullptr);  // field of view 10: the height is as given
+  for (float d : {0.2f, 0.22f, 0.23f}) {
+    Game_Match_MatchCamera_ResetView(view, nullptr);
+    // Wanted x is 0.9 t.x; height 10 keeps y.
+    Follow(Vector3f(d / 0.9f, 0, 0), 0, 10, 0);
+    Game_Match_MatchCamera_Update(view, nullptr);
+    const bool moves = d * d > 0.05f;
+    EXPECT_EQ(moves, transform->GetPosition().x != 0) << d;
+  }
+}
+
+TEST_F(CameraTest, AShotFlightStartsSlowlyAndFollowingEndsIt) {
+  GameObject& anchor = scripts.Object("CameraAnchorA", nullptr, Vector3f(-58, 8, 0));
+  anchor.Activate();
+  Game_Match_MatchCamera_FocusShot(view, GameScripts::Wrapper<OrvexEngine_Transform_o>(anchor.GetTransform()), nullptr);
+  Game_Match_MatchCamera_Update(view, nullptr);
+  EXPECT_EQ(Vector3f(0, 10, 0), transform->GetPosition());
+  EXPECT_NEAR(0.01f, view->shotTime, 1e-6f);
+  Game_Match_MatchCamera_Update(view, nullptr);
+  // 0.01 x 0.05 of the way.
+  EXPECT_NEAR(-58 * 0.0005f, transform->GetPosition().x, 1e-5f);
+  EXPECT_NEAR(10 - 2 * 0.0005f, transform->GetPosition().y, 1e-5f);
+  Follow(Vector3f(0, 0, 0), 0, 6, 10);
+  EXPECT_EQ(nullptr, view->shotTarget);
+  Game_Match_MatchCamera_ResetView(view, nullptr);
+  EXPECT_EQ(Vector3f(0, 10, 0), transform->GetPosition());
+  EXPECT_EQ(nullptr, view->followTarget);
+  EXPECT_NEAR(std::sqrt(0.5f), transform->GetRotation().x, 1e-5f);
+}
+
+TEST_F(CameraTest, AnEdgeMarkerInViewBlocksPanningTowardItOnly) {
+  // Where the camera looks: the +x and the +z edges are in view.
+  markers[1]->GetTransform()->SetPosition(Vector3f(0.5f, 0, 0));
+  markers[3]->GetTransform()->SetPosition(Vector3f(0, 0, 0.5f));
+  gScreenWidth = 1920;
+  gScreenHeight = 1080;
+  Game_Match_MatchCamera_Update(view, nullptr);
+  struct Case {
+    Vector3f ball;
+    bool movesX, movesZ;
+  };
+  // Wanted (0.9 x, 6 + 0.3 y, 10 + 0.6 z) from (0, 10, 0).
+  const Case cases[] = {{{20, 2, 5}, false, false}, {{-20, 2, 5}, true, false}, {{20, 2, -30}, false, true}, {{-20, 2, -30}, true, true}};
+  for (const Case& c : cases) {
+    Game_Match_MatchCamera_ResetView(view, nullptr);
+    Follow(c.ball, 0, 6, 10);
+    Game_Match_MatchCamera_Update(view, nullptr);
+    const Vector3f moved = transform->GetPosition();
+    EXPECT_EQ(c.movesX, moved.x != 0) << c.ball.x << " " << c.ball.z;
+    EXPECT_EQ(c.movesZ, moved.z != 0) << c.ball.x << " " << c.ball.z;
+    // Height is never blocked.
+    EXPECT_LT(moved.y, 10.0f);
+  }
 }
 
 }  // namespace
