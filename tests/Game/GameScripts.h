@@ -121,6 +121,7 @@ class FrameTime {
     EXPECT_NEAR(1.0f / 60.0f, m_Time.GetDeltaTime(), 1e-6f);
   }
   ~FrameTime() { SetManagerInContext(kManagerSlotTimeManager, nullptr); }
+  void SetTimeScale(float scale) { m_Time.SetTimeScale(scale); }
   // Physics steps as long as the frames.
   void SetFixedStep(float seconds) { m_Time.SetFixedDeltaTime(seconds); }
   void Step(double seconds = 1.0 / 60.0) {

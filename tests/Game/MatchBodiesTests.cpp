@@ -868,4 +868,158 @@ TEST_F(CameraTest, AnEdgeMarkerInViewBlocksPanningTowardItOnly) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Kit colours and the small visuals.
+
+class KitTest : public MatchTest {
+ protected:
+  // A rig whose renderer has that many materials, each with its own colour slot.
+  Game_Shell_CharacterRig_o* Body(int materials) {
+    GameObject& object = scripts.Object("Body");
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(object, kClassIDMeshRenderer, nullptr, nullptr));
+    renderer->SetMaterialCount(materials);
+    for (int i = 0; i < materials; ++i) renderer->SetMaterial(TintMaterial()->GetInstanceID(), i);
+    auto* rig = scripts.Attach<Game_Shell_CharacterRig_o>(object, "Game.Shell", "CharacterRig");
+    rig->Renderer = GameScripts::Wrapper<OrvexEngine_Renderer_o>(renderer);
+    return rig;
+  }
+  static std::vector<Colour> Colours(Game_Shell_CharacterRig_o* rig) {
+    TravikArray* materials = OrvexEngine_Renderer_get_materials(rig->Renderer, nullptr);
+    std::vector<Colour> out;
+    for (uint32_t i = 0; i < materials->length; ++i)
+      out.push_back(OrvexEngine_Material_get_color(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[i], nullptr));
+    return out;
+  }
+  Game_Shell_Team_o* TeamOf(Colour mainA, Colour mainB) {
+    GameObject& object = scripts.Object("Team");
+    auto* team = scripts.Attach<Game_Shell_Team_o>(object, "Game.Shell", "Team");
+    team->kitMainA = mainA;
+    team->kitMainB = mainB;
+    return team;
+  }
+};
+
+bool Same(Colour a, Colour b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) + std::fabs(a.a - b.a) < 1e-6f; }
+
+TEST_F(KitTest, TheKitGoesOnThreeMaterialsFromTheSecondOrForABigKeeperBodyTheThird) {
+  struct Case {
+    int materials;
+    bool keeper;
+    int base;
+  };
+  const Case cases[] = {{6, true, 2}, {5, true, 2}, {4, true, 1}, {6, false, 1}, {4, false, 1}};
+  const Colour first{1, 0, 0, 1}, second{0, 1, 0, 1}, third{0, 0, 1, 1}, marked{0.5f, 0.25f, 0.125f, 1};
+  for (const Case& c : cases) {
+    Game_Shell_CharacterRig_o* rig = Body(c.materials);
+    TravikArray* materials = OrvexEngine_Renderer_get_materials(rig->Renderer, nullptr);
+    for (uint32_t i = 0; i < materials->length; ++i)
+      OrvexEngine_Material_set_color(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[i], marked, nullptr);
+    Game_Match_KitColouring_SetMaterialColours(nullptr, rig, c.keeper, first, second, third, nullptr);
+    const std::vector<Colour> colours = Colours(rig);
+    for (int i = 0; i < c.materials; ++i) {
+      const Colour expected = i == c.base ? second : i == c.base + 1 ? first : i == c.base + 2 ? third : marked;
+      EXPECT_TRUE(Same(expected, colours[i])) << c.materials << (c.keeper ? " keeper" : " outfield") << " material " << i;
+    }
+  }
+}
+
+TEST_F(KitTest, BlackColoursArePaintedAsGreys) {
+  Game_Shell_CharacterRig_o* rig = Body(4);
+  const Colour black{0, 0, 0, 1};
+  Game_Match_KitColouring_SetMaterialColours(nullptr, rig, false, black, black, black, nullptr);
+  const std::vector<Colour> colours = Colours(rig);
+  EXPECT_TRUE(Same(Colour{0.3f, 0.3f, 0.3f, 1}, colours[1]));  // second
+  EXPECT_TRUE(Same(Colour{0.2f, 0.2f, 0.2f, 1}, colours[2]));  // first
+  EXPECT_TRUE(Same(Colour{0.3f, 0.3f, 0.3f, 1}, colours[3]));  // third
+}
+
+TEST_F(KitTest, AccentAndShadeColoursAnswerTheTeamsMainColours) {
+  struct Case {
+    Colour mainA, mainB;
+    bool blueAccent, darkShade;
+  };
+  const Colour grey{0.5f, 0.5f, 0.5f, 1};
+  const Case cases[] = {
+      {{0.8f, 0.2f, 0.2f, 1}, grey, true, false},
+      {{0.7f, 0.2f, 0.2f, 1}, grey, false, false},  // not red: the tests are strict
+      {grey, {0.9f, 0.1f, 0.29f, 1}, true, false},
+      {grey, {0.9f, 0.9f, 0.85f, 1}, false, true},
+      {{0.8f, 0.9f, 0.9f, 1}, grey, false, false},  // not white
+      {{1, 1, 1, 1}, {1, 0, 0, 1}, true, true},
+  };
+  for (const Case& c : cases) {
+    Game_Shell_Team_o* team = TeamOf(c.mainA, c.mainB);
+    Colour a, b, d;
+    Game_Match_PlayerCharacter_PickAccentColours(nullptr, team, &a, &b, &d, nullptr);
+    EXPECT_TRUE(Same(c.blueAccent ? Colour{0, 0, 0.75f, 1} : Colour{0.75f, 0, 0, 1}, a)) << c.mainA.r << " " << c.mainB.r;
+    EXPECT_TRUE(Same(c.blueAccent ? Colour{0, 0, 1, 1} : Colour{1, 0, 0, 1}, b));
+    EXPECT_TRUE(Same(b, d));
+    Game_Match_PlayerCharacter_PickShadeColours(nullptr, team, &a, &b, &d, nullptr);
+    EXPECT_TRUE(Same(c.darkShade ? Colour{0.2f, 0.2f, 0.2f, 1} : Colour{0.75f, 0.75f, 0.75f, 1}, a)) << c.mainB.b;
+    EXPECT_TRUE(Same(c.darkShade ? Colour{0.3f, 0.3f, 0.3f, 1} : Colour{1, 1, 1, 1}, b));
+    EXPECT_TRUE(Same(b, d));
+  }
+}
+
+TEST_F(KitTest, TheSignSlidesASecondAfterStartThenEveryThreeSecondsAndStopsWithTheGame) {
+  GameObject& object = scripts.Object("Sign");
+  auto* renderer = static_cast<MeshRenderer*>(AddComponent(object, kClassIDMeshRenderer, nullptr, nullptr));
+  renderer->SetMaterialCount(1);
+  Material* material = TintMaterial();
+  renderer->SetMaterial(material->GetInstanceID(), 0);
+  auto* scroller = scripts.Attach<Game_Match_TextureScroller_o>(object, "Game.Match", "TextureScroller");
+  EXPECT_EQ(1.0f, scroller->speed);
+  Game_Match_TextureScroller_Start(scroller, nullptr);
+  EXPECT_EQ(GameScripts::Wrapper<OrvexEngine_Material_o>(material), scroller->material);
+  // Frames of an eighth of a second, exact in binary.
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      time.Step(0.125);
+      Game_Match_TextureScroller_Update(scroller, nullptr);
+    }
+  };
+  frames(8);  // 1 s: the wait is at 0, not yet below
+  EXPECT_FALSE(scroller->scrolling);
+  frames(1);
+  EXPECT_TRUE(scroller->scrolling);
+  EXPECT_FLOAT_EQ(3.0f, scroller->waitTimer);
+  frames(2);
+  EXPECT_EQ(0.25f, scroller->offset);
+  // Paused: the slide holds.
+  time.SetTimeScale(0);
+  frames(3);
+  EXPECT_EQ(0.25f, scroller->offset);
+  time.SetTimeScale(1);
+  frames(2);
+  EXPECT_EQ(0.5f, scroller->offset);
+  EXPECT_FALSE(scroller->scrolling);
+  EXPECT_FALSE(scroller->towardHalf);
+  // The wait of 3 s runs in real time even while paused.
+  time.SetTimeScale(0);
+  frames(24);
+  EXPECT_FALSE(scroller->scrolling);
+  frames(1);
+  EXPECT_TRUE(scroller->scrolling);
+  time.SetTimeScale(1);
+  frames(4);
+  EXPECT_EQ(0.0f, scroller->offset);
+  EXPECT_TRUE(scroller->towardHalf);
+}
+
+TEST_F(KitTest, TheGroundMarkerLiesFlatUnderItsObject) {
+  GameObject& object = scripts.Object("Player", nullptr, Vector3f(3, 1.5f, -2));
+  object.GetTransform()->SetRotation(Quaternionf(0, 0.5f, 0, std::sqrt(0.75f)));
+  GameObject& marker = scripts.Object("Marker");
+  auto* ground = scripts.Attach<Game_Match_GroundMarker_o>(object, "Game.Match", "GroundMarker");
+  ground->marker = GameScripts::Wrapper<OrvexEngine_Transform_o>(marker.GetTransform());
+  Game_Match_GroundMarker_Update(ground, nullptr);
+  EXPECT_EQ(Vector3f(3, 0.1f, -2), marker.GetTransform()->GetPosition());
+  // Euler (90, 0.5, 0): flat, turned half a degree.
+  const OrvexEngine_Quaternion_t expected = OrvexEngine_Quaternion_Euler(nullptr, 90, 0.5f, 0, nullptr);
+  const Quaternionf r = marker.GetTransform()->GetRotation();
+  EXPECT_NEAR(expected.x, r.x, 1e-6f);
+  EXPECT_NEAR(expected.y, r.y, 1e-6f);
+  EXPECT_NEAR(expected.w, r.w, 1e-6f);
+}
+
 }  // namespace

@@ -6,13 +6,12 @@
 
 namespace {
 
-// The frame time of 60 frames a second, as the float the factor divides by.
-constexpr float kNominalFrameTime = 0.01666667f;
+constexpr float kNominalFrameRate = 60.0f;
 
 }  // namespace
 
 float Game_Match_MatchController_GetFrameFactor(TravikObject*, const MethodInfo*) {
-  return OrvexEngine_Time_get_deltaTime(nullptr, nullptr) / kNominalFrameTime;
+  return OrvexEngine_Time_get_deltaTime(nullptr, nullptr) * kNominalFrameRate;
 }
 
 bool Game_Match_MatchController_IsSetPieceActive(Game_Match_MatchController_o* self, const MethodInfo*) {
