@@ -28,6 +28,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -70,6 +71,42 @@ void RecordPlay(OrvexEngine_AudioSource_o* source, uint64_t) {
   Plays().push_back({native != nullptr ? native->GetClip() : nullptr, native != nullptr ? native->GetVolume() : -1.0f});
 }
 
+// The animator as the player character drives it: every trigger, reset, parameter and play it is given,
+// and the current state the test names.
+struct AnimatorCalls {
+  std::vector<std::string> calls;
+  std::string current;
+  void Clear() { calls.clear(); }
+  bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+};
+AnimatorCalls& Calls() {
+  static AnimatorCalls calls;
+  return calls;
+}
+std::string Text(TravikString* s) {
+  std::string out;
+  for (int32_t i = 0; s != nullptr && i < s->length; ++i) out += static_cast<char>(TravikStringChars(s)[i]);
+  return out;
+}
+int32_t Hash(const std::string& name) { return OrvexEngine_Animator_StringToHash(nullptr, travik_string_new(name.c_str()), nullptr); }
+void HookSetTrigger(OrvexEngine_Animator_o*, TravikString* name) { Calls().calls.push_back("trigger " + Text(name)); }
+void HookResetTrigger(OrvexEngine_Animator_o*, TravikString* name) { Calls().calls.push_back("reset " + Text(name)); }
+void HookSetInteger(OrvexEngine_Animator_o*, TravikString* name, int32_t value) {
+  Calls().calls.push_back("int " + Text(name) + " " + std::to_string(value));
+}
+void HookSetBool(OrvexEngine_Animator_o*, TravikString* name, bool value) {
+  Calls().calls.push_back("bool " + Text(name) + (value ? " 1" : " 0"));
+}
+void HookPlay(OrvexEngine_Animator_o*, int32_t hash, int32_t layer, float) {
+  Calls().calls.push_back("play " + std::to_string(hash) + " " + std::to_string(layer));
+}
+OrvexEngine_AnimatorStateInfo_t HookCurrentState(OrvexEngine_Animator_o*, int32_t) {
+  OrvexEngine_AnimatorStateInfo_t info{};
+  info.m_Name = Hash(Calls().current);
+  return info;
+}
+std::string Played(const std::string& name) { return "play " + std::to_string(Hash(name)) + " 0"; }
+
 class MatchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -77,9 +114,17 @@ class MatchTest : public ::testing::Test {
     ScriptingAddInternalCall("OrvexEngine.AudioSource::Play", reinterpret_cast<const void*>(&RecordPlay));
     ScriptingAddInternalCall("OrvexEngine.Screen::get_width", reinterpret_cast<const void*>(&ScreenWidth));
     ScriptingAddInternalCall("OrvexEngine.Screen::get_height", reinterpret_cast<const void*>(&ScreenHeight));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&HookSetTrigger));
+    ScriptingAddInternalCall("OrvexEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&HookResetTrigger));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetIntegerString", reinterpret_cast<const void*>(&HookSetInteger));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&HookSetBool));
+    ScriptingAddInternalCall("OrvexEngine.Animator::Play", reinterpret_cast<const void*>(&HookPlay));
+    ScriptingAddInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", reinterpret_cast<const void*>(&HookCurrentState));
   }
   void SetUp() override {
     Plays().clear();
+    Calls().Clear();
+    Calls().current.clear();
     gScreenWidth = 1600;
     gScreenHeight = 900;
   }
@@ -1020,6 +1065,442 @@ TEST_F(KitTest, TheGroundMarkerLiesFlatUnderItsObject) {
   EXPECT_NEAR(expected.x, r.x, 1e-6f);
   EXPECT_NEAR(expected.y, r.y, 1e-6f);
   EXPECT_NEAR(expected.w, r.w, 1e-6f);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The player character: one player on his rig, with the ball, the match controller's control records and
+// the game data of one local player who moves him.
+
+constexpr int32_t kIdle = 0, kRun = 1, kWalk = 2, kKick = 3, kPowerShot = 4, kGetUp = 6, kStepBack = 8, kDive = 9, kJump = 11,
+                  kCelebrate = 12;
+
+class PlayerTest : public BallTest {
+ protected:
+  void SetUp() override {
+    BallTest::SetUp();
+    ballScene = MakeBall(Vector3f(10, 0.25f, 0));
+    // The match controller's wiring of the players.
+    GameObject& controls = scripts.Object("PlayerControls");
+    m_Controls = scripts.Attach<Game_Match_PlayerControls_o>(controls, "Game.Match", "PlayerControls");
+    auto** records = static_cast<Game_Match_PlayerControlsEntry_o**>(TravikArrayElements(m_Controls->Records));
+    for (int i = 0; i < 5; ++i) {
+      records[i] = reinterpret_cast<Game_Match_PlayerControlsEntry_o*>(travik_object_new(scripts.Class("Game.Match", "PlayerControlsEntry")));
+      records[i]->PlayerNumber = i < 4 ? i : -1;
+    }
+    m_Data = reinterpret_cast<Game_Shell_GameData_o*>(Game_Shell_GameData_FindCurrent(nullptr, nullptr));
+    Game_Shell_GameData_CreatePlayerSlots(m_Data, nullptr);
+    m_Data->LocalPlayerCount = 1;
+    Slots(m_Data->PlayerSlots)[0] = 1;
+    m_Controller->ball = ballScene.ball;
+    m_Controller->controls = m_Controls;
+    m_Controller->gameData = m_Data;
+    m_Controller->controlledPlayers = travik_array_new(travik_class_from_name(travik_get_corlib(), "System", "Int32"), 5);
+    for (int i = 0; i < 5; ++i) Slots(m_Controller->controlledPlayers)[i] = -1;
+    m_Controller->passPreview = -1;
+    m_Controller->sideSign = -1;
+  }
+  static int32_t* Slots(TravikArray* array) { return static_cast<int32_t*>(TravikArrayElements(array)); }
+  Game_Match_PlayerControlsEntry_o* Record(int i) {
+    return static_cast<Game_Match_PlayerControlsEntry_o**>(TravikArrayElements(m_Controls->Records))[i];
+  }
+
+  struct PlayerScene {
+    Game_Match_PlayerCharacter_o* player = nullptr;
+    Game_Shell_CharacterRig_o* rig = nullptr;
+    GameObject* object = nullptr;
+    Transform* marker = nullptr;
+    Transform* arrow = nullptr;
+    SpriteRenderer* ring = nullptr;
+    SpriteRenderer* arrowSprite = nullptr;
+    std::vector<Rigidbody*> parts;
+  };
+
+  // A player with index `index` on an eleven-part rig of boxes, awake and started.
+  PlayerScene MakePlayer(int index, int role = 3) {
+    PlayerScene p;
+    p.object = &scripts.Object("Player");
+    AddComponent(*p.object, kClassIDRigidbody, nullptr, nullptr);
+    AddComponent(*p.object, kClassIDAnimator, nullptr, nullptr);
+    GameObject& marker = scripts.Object("Marker", p.object);
+    GameObject& shadow = scripts.Object("MarkerShadow", &marker);
+    scripts.Attach<Game_Match_GroundMarker_o>(shadow, "Game.Match", "GroundMarker")->marker =
+        GameScripts::Wrapper<OrvexEngine_Transform_o>(marker.GetTransform());
+    GameObject& ring = scripts.Object("Ring", p.object);
+    p.ring = static_cast<SpriteRenderer*>(AddComponent(ring, kClassIDSpriteRenderer, nullptr, nullptr));
+    GameObject& arrow = scripts.Object("Arrow", p.object);
+    p.arrowSprite = static_cast<SpriteRenderer*>(AddComponent(arrow, kClassIDSpriteRenderer, nullptr, nullptr));
+    arrow.GetTransform()->SetLocalScale(Vector3f(5, 4, 1));
+    GameObject& physicsChild = scripts.Object("PhysicsChild", p.object);
+    auto* capsule = AddComponent(physicsChild, kClassIDCapsuleCollider, nullptr, nullptr);
+    // The body: eleven boxes, the chest (the upper body) at 1.25, two feet at 0.1.
+    GameObject& body = scripts.Object("Body", p.object);
+    OrvexEngine_Rigidbody_o* bodies[11];
+    for (int slot = 0; slot < 11; ++slot) {
+      GameObject& part = scripts.Object("Part", &body, Vector3f(0, slot == 10 ? 1.25f : 0.95f, 0));
+      static_cast<BoxCollider*>(AddComponent(part, kClassIDBoxCollider, nullptr, nullptr))->SetSize(Vector3f(0.2f, 0.2f, 0.2f));
+      auto* rb = static_cast<Rigidbody*>(AddComponent(part, kClassIDRigidbody, nullptr, nullptr));
+      bodies[slot] = GameScripts::Wrapper<OrvexEngine_Rigidbody_o>(rb);
+      p.parts.push_back(rb);
+    }
+    GameObject& footA = scripts.Object("FootA", &body, Vector3f(-0.1f, 0.1f, 0));
+    GameObject& footB = scripts.Object("FootB", &body, Vector3f(0.1f, 0.1f, 0));
+    p.rig = scripts.Attach<Game_Shell_CharacterRig_o>(body, "Game.Shell", "CharacterRig");
+    OrvexEngine_Rigidbody_o** slots[11] = {&p.rig->pelvis,       &p.rig->leftThigh,     &p.rig->leftShin,  &p.rig->rightThigh,
+                                           &p.rig->rightShin,    &p.rig->leftUpperArm,  &p.rig->leftForearm, &p.rig->rightUpperArm,
+                                           &p.rig->rightForearm, &p.rig->head,          &p.rig->chest};
+    for (int slot = 0; slot < 11; ++slot) *slots[slot] = bodies[slot];
+    p.rig->FootA = GameScripts::Wrapper<OrvexEngine_Transform_o>(footA.GetTransform());
+    p.rig->FootB = GameScripts::Wrapper<OrvexEngine_Transform_o>(footB.GetTransform());
+    p.rig->Animator = GameScripts::Wrapper<OrvexEngine_Animator_o>(p.object->QueryComponent<Animator>());
+    p.player = scripts.Attach<Game_Match_PlayerCharacter_o>(*p.object, "Game.Match", "PlayerCharacter");
+    p.player->outfieldModel = p.rig;
+    p.player->marker = GameScripts::Wrapper<OrvexEngine_Transform_o>(marker.GetTransform());
+    p.player->ringObject = GameScripts::Wrapper<OrvexEngine_Transform_o>(ring.GetTransform());
+    p.player->arrow = GameScripts::Wrapper<OrvexEngine_Transform_o>(arrow.GetTransform());
+    p.player->physicsChild = GameScripts::Wrapper<OrvexEngine_Component_o>(capsule);
+    p.player->index = index;
+    p.player->team = index < 11 ? 1 : 2;
+    p.player->role = role;
+    p.player->baseSpeed = 1;
+    p.player->active = true;
+    p.marker = marker.GetTransform();
+    p.arrow = arrow.GetTransform();
+    // Children active themselves: the player's activation wakes them.
+    std::vector<Transform*> open{p.object->GetTransform()};
+    while (!open.empty()) {
+      Transform* t = open.back();
+      open.pop_back();
+      for (int i = 0; i < t->GetChildCount(); ++i) {
+        t->GetChild(i).GetGameObject().SetActive(true);
+        open.push_back(&t->GetChild(i));
+      }
+    }
+    p.object->Activate();
+    Game_Match_PlayerCharacter_Start(p.player, nullptr);
+    p.player->turnRate = 10;
+    return p;
+  }
+  void Frame(PlayerScene& p, double seconds = 1.0 / 60.0) {
+    time.Step(seconds);
+    Game_Match_PlayerCharacter_Update(p.player, nullptr);
+  }
+
+  BallScene ballScene;
+  Game_Match_PlayerControls_o* m_Controls = nullptr;
+  Game_Shell_GameData_o* m_Data = nullptr;
+};
+
+TEST_F(PlayerTest, AwakeTakesTheBallTheControllerTheSpritesAndTurnsThePhysicsChildOff) {
+  PlayerScene p = MakePlayer(3);
+  EXPECT_EQ(ballScene.ball, p.player->ball);
+  EXPECT_EQ(m_Controller, p.player->matchController);
+  EXPECT_EQ(m_Controls, p.player->controls);
+  EXPECT_EQ(GameScripts::Wrapper<OrvexEngine_SpriteRenderer_o>(p.ring), p.player->ring);
+  EXPECT_NE(nullptr, p.player->markerChild);
+  EXPECT_EQ(-1, p.player->animState);
+  EXPECT_EQ(p.rig, p.player->model);
+  EXPECT_TRUE(p.object->QueryComponent<Rigidbody>()->GetIsKinematic());
+  EXPECT_EQ(Vector3f(5, 4, 1), Vector3f(p.player->arrowBaseScale.x, p.player->arrowBaseScale.y, p.player->arrowBaseScale.z));
+}
+
+TEST_F(PlayerTest, ARunnerEasesUpToHisSpeedAndLandsOnTheTarget) {
+  PlayerScene p = MakePlayer(3);
+  p.player->target = V3{1, 0, 0};
+  const float expected[] = {0.036f, 0.0648f, 0.08784f, 0.106272f};
+  float x = 0;
+  for (float speed : expected) {
+    Frame(p);
+    x += speed;
+    EXPECT_NEAR(speed, p.player->speed, 1e-6f);
+    EXPECT_NEAR(x, p.player->position.x, 1e-5f);
+    EXPECT_EQ(1, p.player->moving);
+    EXPECT_EQ(0, p.player->actionTimer);
+    EXPECT_EQ(kRun, p.player->animState);
+  }
+  EXPECT_TRUE(Calls().Has(Played("Run")));
+  // The body follows the position as it stood before this frame's step.
+  EXPECT_NEAR(x - expected[3], p.object->GetTransform()->GetPosition().x, 1e-5f);
+  // 0.4 from the target at speed 0.436: the step would pass it, so he lands on it and then stops there.
+  p.player->position = V3{0.6f, 0, 0};
+  p.player->speed = 0.5f;
+  Frame(p);
+  EXPECT_EQ(1.0f, p.player->position.x);
+  Frame(p);
+  EXPECT_EQ(0, p.player->speed);
+  EXPECT_EQ(0, p.player->moving);
+  EXPECT_EQ(kIdle, p.player->animState);
+}
+
+TEST_F(PlayerTest, TheStepFactorFollowsPressingSprintAndWalk) {
+  struct Case {
+    float pressing;
+    bool sprint, walk;
+    float factor;
+    int32_t state;
+  };
+  const Case cases[] = {{0, false, false, 0.18f, kRun}, {1, false, false, 0.1f, kRun}, {1, true, false, 0.18f, kRun},
+                        {0, false, true, 0.1f, kWalk},  {0, true, true, 0.18f, kRun}};
+  for (const Case& c : cases) {
+    PlayerScene p = MakePlayer(3);
+    p.player->target = V3{0, 0, 5};
+    p.player->pressingTime = c.pressing;
+    p.player->sprintFlag = c.sprint;
+    p.player->walkFlag = c.walk;
+    Frame(p);
+    EXPECT_NEAR(c.factor / 5, p.player->speed, 1e-6f) << c.pressing << c.sprint << c.walk;
+    EXPECT_EQ(c.state, p.player->animState);
+    // A pressing player faces the ball at (10, 0); a plain runner his target at (0, 5).
+    EXPECT_NEAR(c.pressing != 0 ? 0.0f : -90.0f, p.player->targetAngle, 0.5f);
+  }
+}
+
+TEST_F(PlayerTest, APlayerAQuarterFromHisTargetStands) {
+  PlayerScene p = MakePlayer(3);
+  p.player->target = V3{0.25f, 0, 0};
+  p.player->speed = 0.1f;
+  Frame(p);
+  EXPECT_EQ(0, p.player->position.x);
+  EXPECT_EQ(0, p.player->speed);
+  EXPECT_EQ(kIdle, p.player->animState);
+}
+
+TEST_F(PlayerTest, ThePitchClampFreesZUntilPlayHasStartedAndHoldsTheKeeperInHisArea) {
+  PlayerScene p = MakePlayer(3);
+  p.player->holdFlag = true;
+  p.player->position = V3{60, 0, 40};
+  p.player->target = V3{0, 0, 40};
+  Frame(p);
+  EXPECT_EQ(53, p.player->position.x);
+  EXPECT_EQ(40, p.player->position.z);
+  m_Controller->kickOffTaken = 1;
+  Frame(p);
+  EXPECT_EQ(31, p.player->position.z);
+  EXPECT_EQ(31, p.player->target.z);
+  m_Controller->breakCounter = 3;
+  p.player->position.z = 35;
+  Frame(p);
+  EXPECT_EQ(35, p.player->position.z);
+  PlayerScene keeper = MakePlayer(0, 1);
+  keeper.player->holdFlag = true;
+  keeper.player->position = V3{53, 0, 0};
+  keeper.player->target = V3{50, 0, 0};
+  Frame(keeper);
+  EXPECT_NEAR(44.325f, keeper.player->target.x, 1e-5f);
+  EXPECT_EQ(53, keeper.player->position.x);
+}
+
+TEST_F(PlayerTest, TurningTakesTheShortWayThroughOneEighty) {
+  PlayerScene p = MakePlayer(3);
+  p.player->facingAngle = 170;
+  p.player->targetAngle = -170;
+  Game_Match_PlayerCharacter_TurnToFacing(p.player, nullptr);
+  EXPECT_FLOAT_EQ(-180, p.player->facingAngle);
+  Game_Match_PlayerCharacter_TurnToFacing(p.player, nullptr);
+  EXPECT_FLOAT_EQ(-170, p.player->facingAngle);
+  // Within one step: straight onto the target.
+  p.player->targetAngle = -165;
+  Game_Match_PlayerCharacter_TurnToFacing(p.player, nullptr);
+  EXPECT_FLOAT_EQ(-165, p.player->facingAngle);
+  const OrvexEngine_Quaternion_t r =
+      OrvexEngine_Transform_get_rotation(OrvexEngine_Component_get_transform(reinterpret_cast<OrvexEngine_Component_o*>(p.rig), nullptr), nullptr);
+  EXPECT_NEAR(std::cos((-165.0f + 90.0f) / 2 * 3.14159265f / 180), r.w, 1e-5f);
+}
+
+TEST_F(PlayerTest, ActionStartsCancelTheRunningActionButNotThemselves) {
+  PlayerScene p = MakePlayer(3);
+  ballScene.object->GetTransform()->SetPosition(Vector3f(10, 1.5f, 0));
+  Game_Match_PlayerCharacter_StartDive(p.player, 0, nullptr);
+  EXPECT_EQ(1, p.player->dive);
+  EXPECT_NEAR(1.5f, p.player->diveHeight, 1e-6f);
+  Game_Match_PlayerCharacter_StartPass(p.player, nullptr);
+  EXPECT_EQ(0, p.player->dive);
+  EXPECT_EQ(1, p.player->pass);
+  p.player->actionTimer = 0.3f;
+  Game_Match_PlayerCharacter_StartPass(p.player, nullptr);
+  EXPECT_EQ(0.3f, p.player->actionTimer);
+  EXPECT_FALSE(Game_Match_PlayerCharacter_CanAct(p.player, nullptr));
+  // A power shot multiplies the speed after its start.
+  Game_Match_PlayerCharacter_ClearActions(p.player, nullptr);
+  p.player->speed = 0.2f;
+  Game_Match_PlayerCharacter_StartShot(p.player, true, nullptr);
+  EXPECT_EQ(2, p.player->shot);
+  EXPECT_NEAR(0.25f, p.player->speed, 1e-6f);
+  EXPECT_EQ(kPowerShot, p.player->animState);
+  // Without the hop, an evade always steps back, five units against the direction.
+  Game_Match_PlayerCharacter_ClearActions(p.player, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    Game_Match_PlayerCharacter_ClearActions(p.player, nullptr);
+    p.player->position = V3{0, 0, 0};
+    p.player->direction = OrvexEngine_Vector2_t{1, 0};
+    Game_Match_PlayerCharacter_StartEvade(p.player, false, nullptr);
+    ASSERT_EQ(2, p.player->evade);
+    EXPECT_EQ(-5, p.player->target.x);
+    EXPECT_EQ(-1, p.player->direction.x);
+  }
+  EXPECT_EQ(kStepBack, p.player->animState);
+}
+
+TEST_F(PlayerTest, ExactlyOneActionRunsInItsOrderAndEndsWhenTheAnimatorLeavesItsState) {
+  PlayerScene p = MakePlayer(3);
+  p.player->target = V3{20, 0, 0};
+  Game_Match_PlayerCharacter_StartPass(p.player, nullptr);
+  // A wait is set too: the pass, earlier in the order, runs and the wait does not end.
+  p.player->waitTime = 1;
+  p.player->speed = 0.1f;
+  p.player->direction = OrvexEngine_Vector2_t{1, 0};
+  Calls().current = "Kick";
+  Frame(p);
+  EXPECT_NEAR(0.1f, p.player->position.x, 1e-6f);
+  EXPECT_NEAR(0.095f, p.player->speed, 1e-6f);
+  EXPECT_EQ(1, p.player->pass);
+  EXPECT_EQ(1, p.player->waitTime);
+  Calls().current = "Idle";
+  Frame(p);
+  EXPECT_EQ(0, p.player->pass);
+  EXPECT_EQ(0, p.player->waitTime);
+  EXPECT_EQ(kIdle, p.player->animState);
+}
+
+// Flying for at most 5 s (2 for a keeper), lying 0.5 s, then getting up until the animator leaves the get-up.
+TEST_F(PlayerTest, AFallFliesLiesAndGetsUp) {
+  for (int role : {3, 1}) {
+    PlayerScene p = MakePlayer(role == 1 ? 0 : 3, role);
+    p.player->fallClip = reinterpret_cast<OrvexEngine_AudioClip_o*>(W(Clip()));
+    ballScene.body->SetVelocity(Vector3f(0, 0, 1));
+    Game_Match_PlayerCharacter_KnockDown(p.player, nullptr);
+    EXPECT_EQ(1, p.player->fallen);
+    EXPECT_TRUE(p.rig->RagdollActive);
+    ASSERT_FALSE(Plays().empty());
+    EXPECT_EQ(1.0f, Plays().back().volume);
+    // Thrown along the ball's path: the ball at (10, 0) moving +z; toward (10, 10).
+    EXPECT_NEAR(std::sqrt(0.5f), p.player->direction.x, 1e-5f);
+    EXPECT_EQ(Vector3f(std::sqrt(0.5f) * 25, 120, std::sqrt(0.5f) * 25), p.parts[0]->GetVelocity());
+    EXPECT_NEAR(0.33f, p.player->speed, 1e-6f);
+    // A second knock while fallen does nothing.
+    p.player->actionTimer = 0.2f;
+    Game_Match_PlayerCharacter_KnockDown(p.player, nullptr);
+    EXPECT_EQ(0.2f, p.player->actionTimer);
+    p.player->actionTimer = 0;
+    const float flying = role == 1 ? 2.0f : 5.0f;
+    int frames = 0;
+    while (p.player->fallen == 1 && frames < 400) {
+      Frame(p, 0.125);
+      ++frames;
+    }
+    // The chest never drops here (no physics step), so the time ends the flight: the frame past the limit.
+    EXPECT_EQ(static_cast<int>(flying / 0.125f) + 1, frames) << role;
+    EXPECT_EQ(2, p.player->fallen);
+    Frame(p, 0.25);
+    Frame(p, 0.25);
+    EXPECT_EQ(2, p.player->fallen);
+    Calls().current = "GetUpFront";
+    Frame(p, 0.125);
+    EXPECT_EQ(0, p.player->fallen);
+    EXPECT_EQ(1, p.player->gettingUp);
+    EXPECT_FALSE(p.rig->RagdollActive);
+    EXPECT_EQ(kGetUp, p.player->animState);
+    for (int i = 0; i < 5; ++i) Frame(p, 0.125);
+    EXPECT_EQ(1, p.player->gettingUp);
+    Calls().current = "Idle";
+    Frame(p, 0.125);
+    EXPECT_EQ(0, p.player->gettingUp);
+    EXPECT_EQ(kIdle, p.player->animState);
+  }
+}
+
+TEST_F(PlayerTest, AnimationStatesTriggerAndPlayByTheirNames) {
+  PlayerScene p = MakePlayer(3);
+  Calls().Clear();
+  Game_Match_PlayerCharacter_SetAnimState(p.player, kRun, 0, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"reset Idle", "reset Run", "reset Walk", "int CelebrationVariant 0", "trigger Run", Played("Run")}),
+            Calls().calls);
+  Calls().Clear();
+  Game_Match_PlayerCharacter_SetAnimState(p.player, kRun, 0, nullptr);
+  EXPECT_TRUE(Calls().calls.empty());
+  Game_Match_PlayerCharacter_SetAnimState(p.player, kIdle, 0, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"reset Idle", "reset Run", "reset Walk", "int CelebrationVariant 0", "trigger Idle"}), Calls().calls);
+  struct Case {
+    int32_t state, variant;
+    std::vector<std::string> after;  // past the three resets and the variant's reset
+  };
+  const Case cases[] = {
+      {kGetUp, 1, {"trigger GetUpBack", Played("GetUpBack")}},
+      {kGetUp, 0, {"trigger GetUpFront", Played("GetUpFront")}},
+      {kDive, 0, {"bool DiveMirror 0", "trigger Dive", Played("Dive")}},
+      {kDive, 1, {"bool DiveMirror 1", "trigger Dive", Played("Dive")}},
+      {kJump, 0, {"trigger Jump"}},
+      {kCelebrate, 2, {"int CelebrationVariant 2", Played("Celebrate2")}},
+  };
+  for (const Case& c : cases) {
+    Game_Match_PlayerCharacter_SetAnimState(p.player, kIdle, 0, nullptr);
+    Calls().Clear();
+    Game_Match_PlayerCharacter_SetAnimState(p.player, c.state, c.variant, nullptr);
+    ASSERT_EQ(4 + c.after.size(), Calls().calls.size()) << c.state;
+    EXPECT_EQ(c.after, std::vector<std::string>(Calls().calls.begin() + 4, Calls().calls.end())) << c.state;
+  }
+  Calls().current = "Kick";
+  EXPECT_TRUE(Game_Match_PlayerCharacter_IsInAnimState(p.player, kKick, nullptr));
+  EXPECT_FALSE(Game_Match_PlayerCharacter_IsInAnimState(p.player, kPowerShot, nullptr));
+}
+
+// Rings and arrows of the humans' players by control record, and the arrow's stretch.
+TEST_F(PlayerTest, RingsAndArrowsShowTheControllingRecordAndItsAim) {
+  PlayerScene a = MakePlayer(3);
+  PlayerScene b = MakePlayer(5);
+  Slots(m_Controller->controlledPlayers)[0] = 3;
+  Slots(m_Controller->controlledPlayers)[1] = 5;
+  Slots(m_Data->PlayerSlots)[1] = 1;
+  for (int players : {2, 1}) {
+    m_Data->LocalPlayerCount = players;
+    Game_Match_PlayerCharacter_UpdateIndicators(a.player, nullptr);
+    Game_Match_PlayerCharacter_UpdateIndicators(b.player, nullptr);
+    EXPECT_TRUE(a.ring->GetEnabled());
+    EXPECT_TRUE(a.arrowSprite->GetEnabled());
+    const ColorRGBAf ra = a.ring->GetColor(), rb = b.ring->GetColor();
+    if (players == 2) {
+      EXPECT_EQ(ColorRGBAf(1, 0, 0, 0.4f), ra);
+      EXPECT_EQ(ColorRGBAf(0, 0, 1, 0.4f), rb);
+      EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), b.arrowSprite->GetColor());
+    } else {
+      EXPECT_EQ(ColorRGBAf(1, 1, 1, 0.4f), ra);
+      EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), a.arrowSprite->GetColor());
+    }
+  }
+  EXPECT_NEAR(0.01f, a.marker->GetPosition().y, 1e-6f);
+  // A computer-moved player's ring shows only for the pass preview, pulsing.
+  Slots(m_Data->PlayerSlots)[1] = 0;
+  Game_Match_PlayerCharacter_UpdateIndicators(b.player, nullptr);
+  EXPECT_FALSE(b.ring->GetEnabled());
+  EXPECT_FALSE(b.arrowSprite->GetEnabled());
+  m_Controller->passPreview = 5;
+  b.player->blinkTimer = 0.1f;
+  Game_Match_PlayerCharacter_UpdateIndicators(b.player, nullptr);
+  EXPECT_TRUE(b.ring->GetEnabled());
+  EXPECT_NEAR(std::sin(2.0f) * 0.4f + 0.4f, b.ring->GetColor().a, 1e-5f);
+  // The arrow: straight across (stick (1, 0): yaw 0) keeps its length; up the screen (0, 1) is across the
+  // pitch and 2.5 shorter; full charge adds 4 in x and takes 4 in y.
+  struct Case {
+    OrvexEngine_Vector2_t stick;
+    float charge;
+    int pressed;
+    Vector3f scale;
+  };
+  const Case cases[] = {{{0, 0}, 0, 0, {5, 4, 1}},       {{1, 0}, 0, 0, {5, 4, 1}},       {{0, 1}, 0, 0, {2.5f, 4, 1}},
+                        {{1, 0}, 0.67f, 0, {5, 4, 1}},   {{1, 0}, 0.67f, 5, {9, 0, 1}},  {{1, 0}, 0.5f, 3, {8, 1, 1}}};
+  for (const Case& c : cases) {
+    Record(0)->Direction = c.stick;
+    Record(0)->Charge = c.charge;
+    Record(0)->Button1 = c.pressed;
+    Game_Match_PlayerCharacter_UpdateIndicators(a.player, nullptr);
+    const Vector3f scale = a.arrow->GetLocalScale();
+    EXPECT_NEAR(c.scale.x, scale.x, 1e-4f) << c.stick.x << " " << c.stick.y << " " << c.charge;
+    EXPECT_NEAR(c.scale.y, scale.y, 1e-4f) << c.stick.x << " " << c.stick.y << " " << c.charge;
+  }
+  // A kick-off hides every arrow.
+  m_Controller->kickOffTeam = 1;
+  Game_Match_PlayerCharacter_UpdateIndicators(a.player, nullptr);
+  EXPECT_FALSE(a.arrowSprite->GetEnabled());
+  EXPECT_TRUE(a.ring->GetEnabled());
 }
 
 }  // namespace
