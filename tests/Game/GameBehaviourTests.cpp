@@ -42,8 +42,30 @@ namespace {
 
 using V3 = OrvexEngine_Vector3_t;
 
-using game_test::FrameTime;
-using game_test::GameScripts;
+// The time manager on a clock the test moves: each Step is one 60 Hz frame.
+double gClock = 0.0;
+double Clock() { return gClock; }
+
+class FrameTime {
+ public:
+  FrameTime() {
+    gClock = 0.0;
+    m_Time.SetClock(&Clock);
+    m_Time.ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, &m_Time);
+    // The frames after a reset start from a fixed delta; run until the clock's own steps show.
+    for (int i = 0; i < 8 && std::fabs(m_Time.GetDeltaTime() - 1.0f / 60.0f) > 1e-6f; ++i) Step();
+    EXPECT_NEAR(1.0f / 60.0f, m_Time.GetDeltaTime(), 1e-6f);
+  }
+  ~FrameTime() { SetManagerInContext(kManagerSlotTimeManager, nullptr); }
+  void Step() {
+    gClock += 1.0 / 60.0;
+    m_Time.Update();
+  }
+
+ private:
+  TimeManager m_Time{kMemBaseObject, CreationMode::Register};
+};
 
 // ---------------------------------------------------------------------------------------------------
 // The goal net's ripple.

@@ -1,9 +1,10 @@
 #pragma once
-// The game's scripts on the program's own metadata set and class library: a scripting manager over the
-// engine's and the game's assemblies for the length of a test, and a time manager on a clock the test moves.
+// The game's managed code in a test: the runtime on the program's own metadata set (which holds the game's
+// assembly), started once for the process, a scripting manager over the engine's and the game's
+// assemblies, and script components made on test objects.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "BuildPaths.h"
@@ -16,17 +17,14 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
-#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Settings/TimeManager.h"
 #include "TravikApi.h"
 #include "tests/Objects/ObjectTestHelpers.h"
-
-namespace game_test {
 
 // The runtime on the program's metadata set, started once for the process, and a scripting manager over
 // the engine's and the game's assemblies for the length of a test.
@@ -54,6 +52,14 @@ class GameScripts {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
       if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
     for (MonoScript* script : m_Scripts) DestroySingleObject(script);
+    // The scripts the engine made for the game's classes when code added their components by type.
+    if (const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), "Game")) {
+      const TravikImage* image = travik_assembly_get_image(game);
+      std::vector<TravikClass*> classes(travik_image_get_classes(image, nullptr, 0));
+      travik_image_get_classes(image, classes.data(), static_cast<uint32_t>(classes.size()));
+      for (TravikClass* klass : classes)
+        while (MonoScript* made = FindMonoScriptForClass(klass)) DestroySingleObject(made);
+    }
     DestroySingleObject(m_Manager);
     CleanupCoreScriptingClasses();
     DestroySingleObject(m_Calls);
@@ -104,33 +110,3 @@ class GameScripts {
   std::vector<int32_t> m_Objects;
   std::vector<MonoScript*> m_Scripts;
 };
-
-// The time manager on a clock the test moves: each Step is one 60 Hz frame.
-inline double gClock = 0.0;
-inline double Clock() { return gClock; }
-
-class FrameTime {
- public:
-  FrameTime() {
-    gClock = 0.0;
-    m_Time.SetClock(&Clock);
-    m_Time.ResetTime(true);
-    SetManagerInContext(kManagerSlotTimeManager, &m_Time);
-    // The frames after a reset start from a fixed delta; run until the clock's own steps show.
-    for (int i = 0; i < 8 && std::fabs(m_Time.GetDeltaTime() - 1.0f / 60.0f) > 1e-6f; ++i) Step();
-    EXPECT_NEAR(1.0f / 60.0f, m_Time.GetDeltaTime(), 1e-6f);
-  }
-  ~FrameTime() { SetManagerInContext(kManagerSlotTimeManager, nullptr); }
-  void SetTimeScale(float scale) { m_Time.SetTimeScale(scale); }
-  // Physics steps as long as the frames.
-  void SetFixedStep(float seconds) { m_Time.SetFixedDeltaTime(seconds); }
-  void Step(double seconds = 1.0 / 60.0) {
-    gClock += seconds;
-    m_Time.Update();
-  }
-
- private:
-  TimeManager m_Time{kMemBaseObject, CreationMode::Register};
-};
-
-}  // namespace game_test

@@ -15,6 +15,7 @@
 
 #include "BuildPaths.h"
 #include "Game.h"
+#include "FrameClock.h"
 #include "GameScripts.h"
 #include "OrvexEngine.h"
 #include "Physics/PhysicsTestSupport.h"
@@ -41,7 +42,6 @@
 namespace {
 
 using game_test::FrameTime;
-using game_test::GameScripts;
 using V3 = OrvexEngine_Vector3_t;
 using Colour = OrvexEngine_Color_t;
 
