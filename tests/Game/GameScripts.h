@@ -16,9 +16,12 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "TravikApi.h"
 #include "tests/Objects/ObjectTestHelpers.h"
@@ -37,6 +40,13 @@ class GameScripts {
     m_Manager = NewRegisteredObject<MonoManager>();
     for (const char* name : {"OrvexEngine.dll", "Game.dll"}) m_Manager->m_AssemblyNames.push_back(EngineString(name));
     m_Manager->AfterLoad(0);
+    // The per-frame lists the scripts with update callbacks join, and the queue of delayed destroys.
+    if (gBehaviourManager == nullptr) {
+      CreateBehaviourManagers();
+      m_OwnsBehaviourManagers = true;
+    }
+    m_Calls = static_cast<DelayedCallManager*>(ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotDelayedCallManager, m_Calls);
   }
   ~GameScripts() {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
@@ -52,10 +62,13 @@ class GameScripts {
     }
     DestroySingleObject(m_Manager);
     CleanupCoreScriptingClasses();
+    DestroySingleObject(m_Calls);
+    SetManagerInContext(kManagerSlotDelayedCallManager, nullptr);
+    if (m_OwnsBehaviourManagers) DestroyBehaviourManagers();
   }
 
-  ScriptingClassPtr Class(const char* namespaceName, const char* name) {
-    const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), "Game");
+  ScriptingClassPtr Class(const char* namespaceName, const char* name, const char* assembly = "Game") {
+    const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), assembly);
     EXPECT_NE(nullptr, game);
     ScriptingClassPtr klass = game != nullptr ? ScriptingClassFromName(travik_assembly_get_image(game), namespaceName, name) : nullptr;
     EXPECT_NE(nullptr, klass) << name;
@@ -79,6 +92,8 @@ class GameScripts {
     auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
     gameObject.AddComponentInternal(behaviour);
     behaviour->SetScript(PPtr<MonoScript>(script));
+    // As after a load: the object's message mask takes the script's callbacks (collisions among them).
+    gameObject.UpdateSupportedMessages();
     EXPECT_NE(nullptr, behaviour->GetInstance()) << className;
     return reinterpret_cast<Managed*>(behaviour->GetInstance());
   }
@@ -90,6 +105,8 @@ class GameScripts {
 
  private:
   MonoManager* m_Manager = nullptr;
+  DelayedCallManager* m_Calls = nullptr;
+  bool m_OwnsBehaviourManagers = false;
   std::vector<int32_t> m_Objects;
   std::vector<MonoScript*> m_Scripts;
 };
