@@ -128,6 +128,15 @@ def behaviours(classes):
     return [k for k in classes.values() if k.kind == 'class' and not k.generic and is_behaviour(k)]
 
 
+def is_asset(classes, k):
+    """A scripted asset (a ScriptableObject subclass): stored by reference like any engine object."""
+    while k is not None:
+        if k.base == 'ScriptableObject':
+            return True
+        k = classes.get(k.base)
+    return False
+
+
 def all_fields(classes, k):
     chain = []
     while k is not None:
@@ -162,7 +171,7 @@ class Writer:
         if t in ENGINE_OBJECTS:
             return True
         k = self.classes.get(t)
-        return k is not None and k.kind == 'class' and k in behaviours(self.classes)
+        return k is not None and k.kind == 'class' and (k in behaviours(self.classes) or is_asset(self.classes, k))
 
     def stored(self, t):
         t = short(t)
