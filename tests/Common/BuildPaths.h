@@ -88,4 +88,5 @@ extern const char kLineupDataDir[];       // the game's line-up frame folder, wi
 extern const char kLineupFlatDataDir[];   // the same without shadows
 extern const char kShellPeer[];           // the shell saves' Python reader and writer (tests/Game/Shell)
 extern const char kShellServer[];         // the shell's loopback server of documents and remote settings
+extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
 }  // namespace build_paths
