@@ -9,7 +9,10 @@
 
 #include "BuildPaths.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -111,6 +114,17 @@ ShellWorld::ShellWorld() {
 
 ShellWorld::~ShellWorld() {
   for (const char* name : kSingletons) DestroyInstance(name);
+  // The downloads' coroutine records outlive their owners until the collector finalizes the handles
+  // that StartCoroutine returned, and each release reaches the main thread's queue.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (GetLiveCoroutineCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+    travik_gc_collect();
+    if (MainThreadMessageQueue* queue = GetMainThreadMessageQueue()) ProcessMainThreadMessages(*queue);
+    std::this_thread::yield();
+  }
+  // The script assets the engine made for the classes the singletons added as components.
+  for (const char* name : kSingletons)
+    if (MonoScript* script = FindMonoScriptForClass(GameClass("Game.Shell", name))) DestroySingleObject(script);
   StaticsOf<Game_Shell_AppManager_StaticFields>(GameClass("Game.Shell", "AppManager"))->s_Config = nullptr;
   SetDocumentsPath("");
   DestroySingleObject(m_Calls);
