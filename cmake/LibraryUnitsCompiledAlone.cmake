@@ -77,4 +77,5 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/Singleton.cpp
   Managed/Game/Shell/StartupStandIns.cpp
   Managed/Game/Shell/XmlHelper.cpp
+  Managed/Game/Shell/DevGui.cpp
 )

@@ -13,7 +13,9 @@
 #include "ShellTestSupport.h"
 #include "TravikApi.h"
 #include "vm/CoreClassTable.h"
+#include "vm/Class.h"
 #include "vm/Object.h"
+#include "vm/Runtime.h"
 
 namespace shell_save_test {
 namespace {
@@ -592,6 +594,50 @@ TEST(ShellSaveManager, TheServerSwitchDecidesAnUndecidedSaveOnce) {
   server->Document = NewDictionary();
   Game_Shell_SaveManager_ApplyServerSaveSwitch(save, nullptr);
   EXPECT_EQ(2, save->SaveState);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The developer screens' skin.
+
+TEST(ShellDevGui, SizeSkinFixesTheStylesAFingerTouchesAndTheHighlightIsDarkGrey) {
+  ShellWorld world;
+  const TravikImage* engine = travik_assembly_get_image(travik_domain_assembly_open(travik_domain_get(), "OrvexEngine"));
+  TravikClass* styleClass = travik_class_from_name(engine, "OrvexEngine", "GUIStyle");
+  auto* skin = reinterpret_cast<OrvexEngine_GUISkin_o*>(travik::vm::Object::New(travik_class_from_name(engine, "OrvexEngine", "GUISkin")));
+  OrvexEngine_GUISkin_ctor(skin, nullptr);
+  auto style = [&] {
+    auto* made = reinterpret_cast<OrvexEngine_GUIStyle_o*>(travik::vm::Object::New(styleClass));
+    OrvexEngine_GUIStyle_ctor(made, nullptr);
+    return made;
+  };
+  OrvexEngine_GUIStyle_o** slots[] = {&skin->m_box, &skin->m_button, &skin->m_toggle, &skin->m_label, &skin->m_textField,
+                                      &skin->m_horizontalSlider, &skin->m_horizontalSliderThumb, &skin->m_verticalScrollbar,
+                                      &skin->m_verticalScrollbarThumb};
+  for (OrvexEngine_GUIStyle_o** slot : slots) *slot = style();
+  Game_Shell_DevGui_SizeSkin(nullptr, skin, nullptr);
+  struct Expected {
+    OrvexEngine_GUIStyle_o* style;
+    float height;
+    float width;
+  };
+  const Expected expected[] = {{skin->m_button, 48, 0},           {skin->m_label, 48, 0},
+                               {skin->m_textField, 48, 0},        {skin->m_toggle, 48, 0},
+                               {skin->m_horizontalSlider, 48, 0}, {skin->m_horizontalSliderThumb, 48, 48},
+                               {skin->m_verticalScrollbar, 0, 48}, {skin->m_verticalScrollbarThumb, 0, 48},
+                               {skin->m_box, 0, 0}};
+  for (const Expected& e : expected) {
+    EXPECT_EQ(e.height, OrvexEngine_GUIStyle_get_fixedHeight(e.style, nullptr));
+    EXPECT_EQ(e.width, OrvexEngine_GUIStyle_get_fixedWidth(e.style, nullptr));
+  }
+  EXPECT_EQ("NullReferenceException", ExceptionName([] { Game_Shell_DevGui_SizeSkin(nullptr, nullptr, nullptr); }));
+  TravikClass* devGui = GameClass("Game.Shell", "DevGui");
+  travik::vm::Class::Init(devGui);
+  travik::vm::Runtime::RunStaticConstructor(devGui);
+  const OrvexEngine_Color_t highlight = static_cast<Game_Shell_DevGui_StaticFields*>(devGui->staticFields)->HighlightColour;
+  EXPECT_EQ(0.2f, highlight.r);
+  EXPECT_EQ(0.2f, highlight.g);
+  EXPECT_EQ(0.2f, highlight.b);
+  EXPECT_EQ(1.0f, highlight.a);
 }
 
 }  // namespace
