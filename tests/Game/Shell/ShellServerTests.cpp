@@ -240,6 +240,10 @@ TEST_F(RemoteSettingsTest, ADownloadReplacesTheCacheAndRefreshesTheRecordsItsEve
     raised = std::string(failed.exception->klass->name) == "FormatException";
   }
   EXPECT_TRUE(raised);
+  // Once the download is in, the store and its records make nothing frame by frame.
+  const uint64_t allocated = travik::vm::Object::GetAllocationCount();
+  for (int frame = 0; frame < 30; ++frame) m_World.RunFrame();
+  EXPECT_EQ(allocated, travik::vm::Object::GetAllocationCount());
   // The cache now holds exactly what was downloaded.
   int status = 0;
   EXPECT_EQ("{\"group\": {\"level\": 7}, \"odd\": \"maybe\", \"switch\": true, \"word\": \"TRUE\"}",
