@@ -86,4 +86,7 @@ extern const char kGameDataDir[];         // the game's data folder (Content/Gam
 extern const char kGameTestPlayer[];      // the player with the game's test scripts (tests/Game)
 extern const char kLineupDataDir[];       // the game's line-up frame folder, with the sun's shadows
 extern const char kLineupFlatDataDir[];   // the same without shadows
+extern const char kShellPeer[];           // the shell saves' Python reader and writer (tests/Game/Shell)
+extern const char kShellServer[];         // the shell's loopback server of documents and remote settings
+extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
 }  // namespace build_paths
