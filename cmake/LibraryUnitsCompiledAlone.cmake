@@ -75,7 +75,12 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/ServerConfig.cpp
   Managed/Game/Shell/ShellSupport.cpp
   Managed/Game/Shell/Singleton.cpp
-  Managed/Game/Shell/StartupStandIns.cpp
   Managed/Game/Shell/XmlHelper.cpp
   Managed/Game/Shell/DevGui.cpp
+  Managed/Game/Shell/CupRules.cpp
+  Managed/Game/Shell/Tournament.cpp
+  Managed/Game/Shell/TeamRecord.cpp
+  Managed/Game/Shell/EditorAware.cpp
+  Managed/Game/Shell/GameDataChoice.cpp
+  Managed/Game/Shell/Facades.cpp
 )

@@ -89,4 +89,5 @@ extern const char kLineupFlatDataDir[];   // the same without shadows
 extern const char kShellPeer[];           // the shell saves' Python reader and writer (tests/Game/Shell)
 extern const char kShellServer[];         // the shell's loopback server of documents and remote settings
 extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
+extern const char kCupModel[];            // the cups' independent round-robin model (tests/Game/Shell/cup_model.py)
 }  // namespace build_paths
