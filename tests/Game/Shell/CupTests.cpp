@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -782,6 +783,80 @@ TEST_F(CupTest, TwoImageSharesLeaveOneFileHoldingTheSecondAndOffTheIPhoneNothing
   std::filesystem::remove(path);
   EXPECT_THROW(Game_Shell_ScreenshotService_ShareImage(service, Text("s"), Text("t"), nullptr, nullptr), TravikExceptionWrapper);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace cup_test
+
+namespace cup_test {
+namespace {
+
+// The bracket, the tables and the placement as text, read back from the save dictionary.
+std::string CupState(Cup* cup, TeamObject* player) {
+  std::ostringstream out;
+  for (int32_t round = 0; round < 7; ++round)
+    for (int32_t match = 0; match < 4; ++match) {
+      TeamObject *a = nullptr, *b = nullptr;
+      int32_t wa = 0, wb = 0;
+      Game_Shell_TournamentManager_GetPairingKey(nullptr, cup, round, match, &a, &b, &wa, &wb, nullptr);
+      out << (a != nullptr ? a->number : 0) << "v" << (b != nullptr ? b->number : 0) << ":" << wa << "-" << wb << " "
+          << Utf8(Game_Shell_TournamentManager_GetPairingHistory(nullptr, cup, round, match, nullptr)) << ";";
+    }
+  int32_t group = -1;
+  auto* tables = orvex_engine::AsObjectList(Game_Shell_TournamentManager_GetAllGroupTables(nullptr, cup, player, &group, nullptr));
+  for (int32_t i = 0; i < orvex_engine::Count(tables); ++i) {
+    auto* team = reinterpret_cast<TeamObject*>(orvex_engine::At(tables, i));
+    out << team->number << "/" << team->points << "/" << team->played << ",";
+  }
+  out << " group " << group << " stage " << Game_Shell_TournamentManager_GetCupInt(nullptr, cup, 10, nullptr) << " place "
+      << Game_Shell_TournamentManager_GetFinalPosition(nullptr, cup, nullptr);
+  return out.str();
+}
+
+TEST_F(CupTest, AGroupCupPlaysFromItsGroupsToAPlacementAndItsSaveReloadsTheSameBracketAndTables) {
+  Cup* cup = MakeCup("WorldTournament", 24, 3, 16, 1);
+  ASSERT_TRUE(Game_Shell_CupRules_IsTournament(nullptr, cup, nullptr));
+  auto* groups = reinterpret_cast<Game_Shell_CupGroupSetup_o*>(travik_object_new(GameClass("Game.Shell", "CupGroupSetup")));
+  Game_Shell_CupGroupSetup_ctor(groups, nullptr);
+  groups->usesGroups = true;
+  groups->groupCount = 6;
+  groups->groupSize = 4;
+  groups->members = travik_array_new(GameClass("Game.Shell", "Team"), 24);
+  for (int i = 0; i < 24; ++i) {
+    static_cast<TeamObject**>(TravikArrayElements(groups->members))[i] = TeamOf(cup, i);
+    TeamOf(cup, i)->strength = 10 + 7 * i;
+  }
+  cup->groups = groups;
+  Game_Shell_CupRules_BuildSchedule(cup, nullptr);
+  TeamObject* player = TeamOf(cup, 5);
+  int calls = 0;
+  while (!Game_Shell_TournamentManager_IsCupOver(nullptr, cup, nullptr) && calls < 20) {
+    TeamObject* opponent = OpponentOf(cup, player);
+    ASSERT_NE(opponent, nullptr) << calls;
+    Game_Shell_TournamentManager_BuildBracket(nullptr, cup, player, opponent, 1, 2, 1, nullptr);
+    ++calls;
+  }
+  // Three group games and four knockout rounds, every one won.
+  EXPECT_EQ(7, calls);
+  EXPECT_EQ(1, Game_Shell_TournamentManager_GetFinalPosition(nullptr, cup, nullptr));
+  EXPECT_EQ(1, Game_Shell_TournamentManager_GetCupInt(nullptr, cup, kQualified, nullptr));
+  // Sixteen different teams in the first round.
+  std::set<int32_t> seeded;
+  for (int32_t round : {0, 6})
+    for (int32_t match = 0; match < 4; ++match) {
+      const Pair p = PairingOf(cup, round, match);
+      ASSERT_NE(p.a, nullptr);
+      ASSERT_NE(p.b, nullptr);
+      seeded.insert(p.a->number);
+      seeded.insert(p.b->number);
+    }
+  EXPECT_EQ(16u, seeded.size());
+  const std::string before = CupState(cup, player);
+  EXPECT_NE(before.find(" place 1"), std::string::npos) << before;
+  // A new save manager reads the file the last match wrote.
+  m_World.DestroyInstance("SaveManager");
+  m_Save = m_World.Instance<Game_Shell_SaveManager_o>("SaveManager");
+  EXPECT_EQ(before, CupState(cup, player));
 }
 
 }  // namespace
