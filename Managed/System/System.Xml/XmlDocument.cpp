@@ -75,15 +75,50 @@ void Detach(Node* child) {
   child->_parent = nullptr;
 }
 
-void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += attribute ? ">" : "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      default: out.push_back(c);
+enum Escape { kRaw, kTextEscape, kAttributeEscape };
+
+// The UTF-8 form of a text appended straight from its UTF-16 units (a lone surrogate as U+FFFD), with
+// the markup characters of element text or of an attribute value escaped.
+void Append(std::string& out, TravikString* text, Escape escape) {
+  if (text == nullptr) return;
+  const char16_t* units = TravikStringChars(text);
+  const int32_t length = text->length;
+  for (int32_t i = 0; i < length; ++i) {
+    uint32_t c = units[i];
+    if (c < 0x80) {
+      if (escape != kRaw) {
+        if (c == '&') { out += "&amp;"; continue; }
+        if (c == '<') { out += "&lt;"; continue; }
+        if (c == '>' && escape == kTextEscape) { out += "&gt;"; continue; }
+        if (c == '"' && escape == kAttributeEscape) { out += "&quot;"; continue; }
+      }
+      out.push_back(static_cast<char>(c));
+      continue;
     }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    char bytes[4];
+    int count;
+    if (c < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 2;
+    } else if (c < 0x10000) {
+      bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 3;
+    } else {
+      bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+      bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 4;
+    }
+    out.append(bytes, static_cast<size_t>(count));
   }
 }
 
@@ -94,32 +129,55 @@ void Write(Node* node, std::string& out) {
       return;
     case kDeclaration: {
       auto* declaration = reinterpret_cast<System_Xml_XmlDeclaration_o*>(node);
-      out += "<?xml version=\"" + Utf8(declaration->_version) + "\"";
-      if (declaration->_encoding != nullptr && declaration->_encoding->length > 0) out += " encoding=\"" + Utf8(declaration->_encoding) + "\"";
-      if (declaration->_standalone != nullptr && declaration->_standalone->length > 0)
-        out += " standalone=\"" + Utf8(declaration->_standalone) + "\"";
+      out += "<?xml version=\"";
+      Append(out, declaration->_version, kRaw);
+      out += "\"";
+      if (declaration->_encoding != nullptr && declaration->_encoding->length > 0) {
+        out += " encoding=\"";
+        Append(out, declaration->_encoding, kRaw);
+        out += "\"";
+      }
+      if (declaration->_standalone != nullptr && declaration->_standalone->length > 0) {
+        out += " standalone=\"";
+        Append(out, declaration->_standalone, kRaw);
+        out += "\"";
+      }
       out += "?>";
       return;
     }
     case kDocType: {
       auto* doctype = reinterpret_cast<System_Xml_XmlDocumentType_o*>(node);
-      out += "<!DOCTYPE " + Utf8(node->_name);
-      if (doctype->_publicId != nullptr)
-        out += " PUBLIC \"" + Utf8(doctype->_publicId) + "\" \"" + Utf8(doctype->_systemId) + "\"";
-      else if (doctype->_systemId != nullptr)
-        out += " SYSTEM \"" + Utf8(doctype->_systemId) + "\"";
-      if (doctype->_internalSubset != nullptr) out += "[" + Utf8(doctype->_internalSubset) + "]";
+      out += "<!DOCTYPE ";
+      Append(out, node->_name, kRaw);
+      if (doctype->_publicId != nullptr) {
+        out += " PUBLIC \"";
+        Append(out, doctype->_publicId, kRaw);
+        out += "\" \"";
+        Append(out, doctype->_systemId, kRaw);
+        out += "\"";
+      } else if (doctype->_systemId != nullptr) {
+        out += " SYSTEM \"";
+        Append(out, doctype->_systemId, kRaw);
+        out += "\"";
+      }
+      if (doctype->_internalSubset != nullptr) {
+        out += "[";
+        Append(out, doctype->_internalSubset, kRaw);
+        out += "]";
+      }
       out += ">";
       return;
     }
     case kElement: {
-      const std::string name = Utf8(node->_name);
-      out += "<" + name;
+      out += "<";
+      Append(out, node->_name, kRaw);
       if (node->_attributes != nullptr)
         for (int32_t i = 0; i < node->_attributes->_size; ++i) {
           auto* attribute = reinterpret_cast<Node*>(System_Collections_ArrayList_get_Item(node->_attributes, i, nullptr));
-          out += " " + Utf8(attribute->_name) + "=\"";
-          AppendEscaped(out, Utf8(attribute->_value), true);
+          out += " ";
+          Append(out, attribute->_name, kRaw);
+          out += "=\"";
+          Append(out, attribute->_value, kAttributeEscape);
           out += "\"";
         }
       if (ChildCount(node) == 0) {
@@ -128,18 +186,37 @@ void Write(Node* node, std::string& out) {
       }
       out += ">";
       for (int32_t i = 0; i < ChildCount(node); ++i) Write(Child(node, i), out);
-      out += "</" + name + ">";
+      out += "</";
+      Append(out, node->_name, kRaw);
+      out += ">";
       return;
     }
     case kAttribute:
-      out += Utf8(node->_name) + "=\"";
-      AppendEscaped(out, Utf8(node->_value), true);
+      Append(out, node->_name, kRaw);
+      out += "=\"";
+      Append(out, node->_value, kAttributeEscape);
       out += "\"";
       return;
-    case kText: AppendEscaped(out, Utf8(node->_value), false); return;
-    case kCData: out += "<![CDATA[" + Utf8(node->_value) + "]]>"; return;
-    case kComment: out += "<!--" + Utf8(node->_value) + "-->"; return;
-    case kInstruction: out += "<?" + Utf8(node->_name) + (node->_value != nullptr && node->_value->length > 0 ? " " + Utf8(node->_value) : "") + "?>"; return;
+    case kText: Append(out, node->_value, kTextEscape); return;
+    case kCData:
+      out += "<![CDATA[";
+      Append(out, node->_value, kRaw);
+      out += "]]>";
+      return;
+    case kComment:
+      out += "<!--";
+      Append(out, node->_value, kRaw);
+      out += "-->";
+      return;
+    case kInstruction:
+      out += "<?";
+      Append(out, node->_name, kRaw);
+      if (node->_value != nullptr && node->_value->length > 0) {
+        out += " ";
+        Append(out, node->_value, kRaw);
+      }
+      out += "?>";
+      return;
     default: return;
   }
 }
@@ -308,6 +385,7 @@ void System_Xml_XmlNode_set_InnerText(Node* self, TravikString* value, const Met
 
 TravikString* System_Xml_XmlNode_get_OuterXml(Node* self, const MethodInfo*) {
   std::string out;
+  out.reserve(4096);
   Write(self, out);
   return travik::vm::String::NewLen(out.data(), static_cast<uint32_t>(out.size()));
 }

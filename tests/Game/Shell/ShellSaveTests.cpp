@@ -610,10 +610,29 @@ TEST(ShellDevGui, SizeSkinFixesTheStylesAFingerTouchesAndTheHighlightIsDarkGrey)
     OrvexEngine_GUIStyle_ctor(made, nullptr);
     return made;
   };
-  OrvexEngine_GUIStyle_o** slots[] = {&skin->m_box, &skin->m_button, &skin->m_toggle, &skin->m_label, &skin->m_textField,
-                                      &skin->m_horizontalSlider, &skin->m_horizontalSliderThumb, &skin->m_verticalScrollbar,
-                                      &skin->m_verticalScrollbarThumb};
-  for (OrvexEngine_GUIStyle_o** slot : slots) *slot = style();
+  // The skin's own styles (its wake-up builds them), each made here where it has none.
+  OrvexEngine_GUIStyle_o** slots[] = {&skin->m_box,
+                                      &skin->m_button,
+                                      &skin->m_toggle,
+                                      &skin->m_label,
+                                      &skin->m_textField,
+                                      &skin->m_textArea,
+                                      &skin->m_window,
+                                      &skin->m_horizontalSlider,
+                                      &skin->m_horizontalSliderThumb,
+                                      &skin->m_verticalSlider,
+                                      &skin->m_verticalSliderThumb,
+                                      &skin->m_horizontalScrollbar,
+                                      &skin->m_horizontalScrollbarThumb,
+                                      &skin->m_horizontalScrollbarLeftButton,
+                                      &skin->m_horizontalScrollbarRightButton,
+                                      &skin->m_verticalScrollbar,
+                                      &skin->m_verticalScrollbarThumb,
+                                      &skin->m_verticalScrollbarUpButton,
+                                      &skin->m_verticalScrollbarDownButton,
+                                      &skin->m_ScrollView};
+  for (OrvexEngine_GUIStyle_o** slot : slots)
+    if (*slot == nullptr) *slot = style();
   Game_Shell_DevGui_SizeSkin(nullptr, skin, nullptr);
   struct Expected {
     OrvexEngine_GUIStyle_o* style;
@@ -629,6 +648,12 @@ TEST(ShellDevGui, SizeSkinFixesTheStylesAFingerTouchesAndTheHighlightIsDarkGrey)
     EXPECT_EQ(e.height, OrvexEngine_GUIStyle_get_fixedHeight(e.style, nullptr));
     EXPECT_EQ(e.width, OrvexEngine_GUIStyle_get_fixedWidth(e.style, nullptr));
   }
+  // The styles' native halves go with them now, not with a finalizer the process may never run.
+  for (OrvexEngine_GUIStyle_o** slot : slots) OrvexEngine_GUIStyle_Cleanup(*slot, nullptr);
+  auto* skinStatics = static_cast<OrvexEngine_GUISkin_StaticFields*>(skin->klass->staticFields);
+  if (skinStatics->ms_Error != nullptr) OrvexEngine_GUIStyle_Cleanup(skinStatics->ms_Error, nullptr);
+  skinStatics->ms_Error = nullptr;
+  OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(skin), true, nullptr);
   EXPECT_EQ("NullReferenceException", ExceptionName([] { Game_Shell_DevGui_SizeSkin(nullptr, nullptr, nullptr); }));
   TravikClass* devGui = GameClass("Game.Shell", "DevGui");
   travik::vm::Class::Init(devGui);
