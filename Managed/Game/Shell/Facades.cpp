@@ -208,6 +208,7 @@ void Game_Shell_GameCenterFacade_OnScoresLoaded(Facade* self, Game_Shell_Leaderb
     self->Entries = reinterpret_cast<decltype(self->Entries)>(orvex_engine::NewList(Game_Shell_GameCenterFacade_OnScoresLoaded_use_listClass));
   orvex_engine::ObjectList* entries = ListOf(self->Entries);
   Units newIds;
+  int32_t added = 0;
   for (int32_t i = 0; i < orvex_engine::Count(scores); ++i) {
     auto* score = Checked(reinterpret_cast<Game_Shell_LeaderboardScore_o*>(orvex_engine::At(scores, i)));
     Game_Shell_LeaderboardEntry_o* found = nullptr;
@@ -221,10 +222,8 @@ void Game_Shell_GameCenterFacade_OnScoresLoaded(Facade* self, Game_Shell_Leaderb
       auto* entry = orvex_engine::New<Game_Shell_LeaderboardEntry_o>(Game_Shell_GameCenterFacade_OnScoresLoaded_use_entryClass);
       Game_Shell_LeaderboardEntry_ctor_Full(entry, score->rank, score->playerId, score->alias, static_cast<int32_t>(score->value), nullptr);
       orvex_engine::Add(entries, reinterpret_cast<TravikObject*>(entry));
-      if (!newIds.empty()) newIds += U(Game_Shell_GameCenterFacade_OnScoresLoaded_use_comma);
+      if (added++ > 0) newIds += U(Game_Shell_GameCenterFacade_OnScoresLoaded_use_comma);
       newIds += U(score->playerId);
-      newIds.push_back(u'\0');  // marks that an id was added, even an empty one
-      newIds.pop_back();
     }
     game_text::Log(S(U(Game_Shell_GameCenterFacade_OnScoresLoaded_use_rankText) + U(score->rank) + U(Game_Shell_GameCenterFacade_OnScoresLoaded_use_aliasText) +
                      U(score->alias) + U(Game_Shell_GameCenterFacade_OnScoresLoaded_use_valueText) + U(score->value)));
@@ -236,7 +235,7 @@ void Game_Shell_GameCenterFacade_OnScoresLoaded(Facade* self, Game_Shell_Leaderb
   });
   for (size_t j = 0; j < sorted.size(); ++j) static_cast<TravikObject**>(TravikArrayElements(entries->_items))[j] = sorted[j];
   ++entries->_version;
-  if (!newIds.empty() && OnIPhone()) Game_Shell_LeaderboardPlugin_RetrieveScoresForPlayers(nullptr, S(newIds), self->LeaderboardId, nullptr);
+  if (added > 0 && OnIPhone()) Game_Shell_LeaderboardPlugin_RetrieveScoresForPlayers(nullptr, S(newIds), self->LeaderboardId, nullptr);
   Raise(BoardEvents()->s_ScoresUpdated);
 }
 

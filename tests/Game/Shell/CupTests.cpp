@@ -270,6 +270,22 @@ TEST_F(CupTest, ALeagueMatchIsDecidedByThePlayersResultOrByStrength) {
   }
 }
 
+TEST_F(CupTest, ALeagueLongerThanItsRoundCycleRepeatsItAndTheSideFollowsTheStage) {
+  Cup* cup = MakeCup("Cycle", 4, 7, 0, 1);
+  TeamObject* team = TeamOf(cup, 0);
+  std::vector<int32_t> opponents;
+  std::vector<bool> sides;
+  for (int32_t stage = 1; stage <= 7; ++stage) {
+    Game_Shell_TournamentManager_SetCupInt(nullptr, cup, kStage, stage, nullptr);
+    bool sideA = false;
+    TeamObject* opponent = Game_Shell_TournamentManager_FindOpponent(nullptr, cup, team, &sideA, nullptr);
+    opponents.push_back(opponent != nullptr ? opponent->number : 0);
+    sides.push_back(sideA);
+  }
+  EXPECT_EQ(opponents, (std::vector<int32_t>{4, 3, 2, 4, 3, 2, 4}));
+  EXPECT_EQ(sides, (std::vector<bool>{false, true, false, true, false, true, false}));
+}
+
 TEST_F(CupTest, ALeagueRunsItsRoundsToAPlacementAndAnAward) {
   Cup* cup = MakeCup("League", 5, 5, 0, 1);
   TeamObject* player = TeamOf(cup, 1);
