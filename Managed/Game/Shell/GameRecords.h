@@ -51,17 +51,23 @@ inline Game_Shell_SaveManager_o* SaveManagerOf(const MethodInfo* saveInstance) {
 }
 inline Dict* SaveDataOf(const MethodInfo* saveInstance) { return Checked(SaveManagerOf(saveInstance)->Data); }
 
+// Every typed access of the save dictionary made through these helpers, counted so that the cups'
+// benchmark can give its peer as many plain accessor calls.
+inline int64_t gSaveAccesses = 0;
+
 inline int32_t GetInt(Dict* data, const Units& key, int32_t fallback) {
+  ++gSaveAccesses;
   return Game_Shell_PlistStore_GetInt(nullptr, data, S(key), fallback, nullptr);
 }
-inline void SetInt(Dict* data, const Units& key, int32_t value) { Game_Shell_PlistStore_SetInt(nullptr, data, S(key), value, nullptr); }
-inline bool GetBool(Dict* data, const Units& key, bool fallback) { return Game_Shell_PlistStore_GetBool(nullptr, data, S(key), fallback, nullptr); }
-inline void SetBool(Dict* data, const Units& key, bool value) { Game_Shell_PlistStore_SetBool(nullptr, data, S(key), value, nullptr); }
+inline void SetInt(Dict* data, const Units& key, int32_t value) { ++gSaveAccesses; Game_Shell_PlistStore_SetInt(nullptr, data, S(key), value, nullptr); }
+inline bool GetBool(Dict* data, const Units& key, bool fallback) { ++gSaveAccesses; return Game_Shell_PlistStore_GetBool(nullptr, data, S(key), fallback, nullptr); }
+inline void SetBool(Dict* data, const Units& key, bool value) { ++gSaveAccesses; Game_Shell_PlistStore_SetBool(nullptr, data, S(key), value, nullptr); }
 inline TravikString* GetString(Dict* data, const Units& key, TravikString* fallback) {
+  ++gSaveAccesses;
   return Game_Shell_PlistStore_GetString(nullptr, data, S(key), fallback, nullptr);
 }
-inline void SetString(Dict* data, const Units& key, TravikString* value) { Game_Shell_PlistStore_SetString(nullptr, data, S(key), value, nullptr); }
-inline int32_t AddInt(Dict* data, const Units& key, int32_t amount) { return Game_Shell_PlistStore_AddInt(nullptr, data, S(key), amount, nullptr); }
+inline void SetString(Dict* data, const Units& key, TravikString* value) { ++gSaveAccesses; Game_Shell_PlistStore_SetString(nullptr, data, S(key), value, nullptr); }
+inline int32_t AddInt(Dict* data, const Units& key, int32_t amount) { ++gSaveAccesses; return Game_Shell_PlistStore_AddInt(nullptr, data, S(key), amount, nullptr); }
 
 inline orvex_engine::ObjectList* ListOf(void* list) { return orvex_engine::AsObjectList(static_cast<System_Collections_Generic_List_1_System_Object_o*>(list)); }
 
