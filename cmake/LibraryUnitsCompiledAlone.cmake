@@ -67,4 +67,20 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Runtime/Textures/TempRenderTexturePool.cpp
   Runtime/Textures/Texture2D.cpp
   Runtime/Textures/Texture3D.cpp
+  Managed/Game/Shell/PlistAccessors.cpp
+  Managed/Game/Shell/PlistFormat.cpp
+  Managed/Game/Shell/RemoteSettings.cpp
+  Managed/Game/Shell/SaveManager.cpp
+  Managed/Game/Shell/SeededRandom.cpp
+  Managed/Game/Shell/ServerConfig.cpp
+  Managed/Game/Shell/ShellSupport.cpp
+  Managed/Game/Shell/Singleton.cpp
+  Managed/Game/Shell/XmlHelper.cpp
+  Managed/Game/Shell/DevGui.cpp
+  Managed/Game/Shell/CupRules.cpp
+  Managed/Game/Shell/Tournament.cpp
+  Managed/Game/Shell/TeamRecord.cpp
+  Managed/Game/Shell/EditorAware.cpp
+  Managed/Game/Shell/GameDataChoice.cpp
+  Managed/Game/Shell/Facades.cpp
 )

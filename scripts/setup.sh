@@ -17,8 +17,10 @@ packages=(
   clang libclang-rt-dev
   # Archive block codecs (the LZMA SDK's decoder sources), their Python peers and the command-line peers.
   liblz4-dev lzma-dev python3-lz4 lz4 xz-utils
-  # SHA-1 of the asset cache's entry names.
+  # SHA-1 of the asset cache's entry names; the class library's Rijndael cipher.
   nettle-dev
+  # The class library's XML document (its parser); the save file's independent decoder in the tests.
+  libxml2-dev python3-cryptography
   # The file-system tests lock files from another process (flock) and make files immutable (chattr).
   util-linux e2fsprogs
   # The class library's compression streams (zlib) and their command-line peer; the locale database

@@ -12,6 +12,7 @@
 
 #include "BuildPaths.h"
 #include "Game.h"
+#include "GameScripts.h"
 #include "OrvexEngine.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Animation/Animator.h"
@@ -40,69 +41,6 @@
 namespace {
 
 using V3 = OrvexEngine_Vector3_t;
-
-// The runtime on the program's metadata set, started once for the process, and a scripting manager over
-// the engine's and the game's assemblies for the length of a test.
-class GameScripts {
- public:
-  GameScripts() {
-    static const bool started = [] {
-      static const char* const argv[] = {"game_tests"};
-      return InitializeTravik(build_paths::kManagedDataDir, build_paths::kManagedDataDir, 1, argv);
-    }();
-    EXPECT_TRUE(started);
-    if (GetMessageHandlerTable() == nullptr) GameObject::InitializeMessageIdentifiers();
-    m_Manager = NewRegisteredObject<MonoManager>();
-    for (const char* name : {"OrvexEngine.dll", "Game.dll"}) m_Manager->m_AssemblyNames.push_back(EngineString(name));
-    m_Manager->AfterLoad(0);
-  }
-  ~GameScripts() {
-    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-      if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
-    for (MonoScript* script : m_Scripts) DestroySingleObject(script);
-    DestroySingleObject(m_Manager);
-    CleanupCoreScriptingClasses();
-  }
-
-  ScriptingClassPtr Class(const char* namespaceName, const char* name) {
-    const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), "Game");
-    EXPECT_NE(nullptr, game);
-    ScriptingClassPtr klass = game != nullptr ? ScriptingClassFromName(travik_assembly_get_image(game), namespaceName, name) : nullptr;
-    EXPECT_NE(nullptr, klass) << name;
-    return klass;
-  }
-
-  // An inactive game object with a transform, under parent's when given.
-  GameObject& Object(const char* name, GameObject* parent = nullptr, const Vector3f& local = Vector3f(0, 0, 0)) {
-    GameObject* gameObject = CreateGameObjectWithHideFlags(name, false, 0, "Transform", nullptr);
-    if (parent != nullptr) gameObject->GetTransform()->SetParent(parent->GetTransform(), false);
-    gameObject->GetTransform()->SetLocalPosition(local);
-    if (parent == nullptr) m_Objects.push_back(gameObject->GetInstanceID());
-    return *gameObject;
-  }
-
-  // The managed instance of a new script component of the class on the game object.
-  template <class Managed>
-  Managed* Attach(GameObject& gameObject, const char* namespaceName, const char* className) {
-    MonoScript* script = CreateMonoScriptForClass(Class(namespaceName, className));
-    m_Scripts.push_back(script);
-    auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
-    gameObject.AddComponentInternal(behaviour);
-    behaviour->SetScript(PPtr<MonoScript>(script));
-    EXPECT_NE(nullptr, behaviour->GetInstance()) << className;
-    return reinterpret_cast<Managed*>(behaviour->GetInstance());
-  }
-
-  template <class Managed>
-  static Managed* Wrapper(::Object* object) {
-    return reinterpret_cast<Managed*>(GetScriptingWrapperForObject(object));
-  }
-
- private:
-  MonoManager* m_Manager = nullptr;
-  std::vector<int32_t> m_Objects;
-  std::vector<MonoScript*> m_Scripts;
-};
 
 // The time manager on a clock the test moves: each Step is one 60 Hz frame.
 double gClock = 0.0;

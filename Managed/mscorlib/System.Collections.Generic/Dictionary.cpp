@@ -85,6 +85,17 @@ void System_Collections_Generic_Dictionary_2_ctor_Capacity_System_Object_System_
   Create(self, System_Collections_Generic_Dictionary_2_ctor_Capacity_use_tableClass, capacity);
 }
 
+void System_Collections_Generic_Dictionary_2_ctor_Comparer_System_Object_System_Object(Map* self, TravikObject* comparer,
+                                                                                        const MethodInfo*) {
+  System_Collections_Generic_Dictionary_2_ctor_Comparer_ResolveUsages();
+  Create(self, System_Collections_Generic_Dictionary_2_ctor_Comparer_use_tableClass, 0);
+  if (comparer == nullptr) return;
+  // The table calls the non-generic members: a comparer without them could not be used at all.
+  if (travik::vm::Object::IsInst(comparer, System_Collections_Generic_Dictionary_2_ctor_Comparer_use_comparerClass) == nullptr)
+    travik::vm::Exception::RaiseArgumentException("comparer", "The comparer must also implement System.Collections.IEqualityComparer.");
+  self->_table->_comparer = comparer;
+}
+
 TravikObject* System_Collections_Generic_Dictionary_2_get_Item_System_Object_System_Object(Map* self, TravikObject* key,
                                                                                             const MethodInfo*) {
   const int32_t entry = Find(self->_table, key);

@@ -143,6 +143,8 @@ void CopyEntries(Table* table, System_Array_o* array, int32_t index, int32_t kin
 
 void System_Collections_Hashtable_ctor(Table*, const MethodInfo*) {}
 
+void System_Collections_Hashtable_ctor_Comparer(Table* self, TravikObject* comparer, const MethodInfo*) { self->_comparer = comparer; }
+
 void System_Collections_Hashtable_ctor_Capacity(Table* self, int32_t capacity, const MethodInfo*) {
   if (capacity < 0) classlib::RaiseOutOfRange("capacity", "Non-negative number required.");
   if (capacity > 0) System_Collections_Hashtable_Resize(self, capacity, nullptr);
@@ -150,14 +152,19 @@ void System_Collections_Hashtable_ctor_Capacity(Table* self, int32_t capacity, c
 
 int32_t System_Collections_Hashtable_FindEntry(Table* self, TravikObject* key, int32_t* hash, const MethodInfo*) {
   System_Collections_Hashtable_FindEntry_ResolveUsages();
-  *hash = CallVirtual<int32_t>(key, System_Collections_Hashtable_FindEntry_use_hash) & INT32_MAX;
+  TravikObject* comparer = self->_comparer;
+  *hash = (comparer != nullptr ? CallVirtual<int32_t>(comparer, System_Collections_Hashtable_FindEntry_use_comparerHash, key)
+                               : CallVirtual<int32_t>(key, System_Collections_Hashtable_FindEntry_use_hash)) &
+          INT32_MAX;
   if (self->_buckets == nullptr) return -1;
   // A key's Equals may change the table: each step reads the arrays again.
   for (int32_t entry = Int32s(self->_buckets)[BucketOf(self, *hash)] - 1; entry >= 0;
        entry = Int32s(self->_next)[entry] - 1) {
     if (Int32s(self->_hashes)[entry] != *hash) continue;
     TravikObject* stored = Objects(self->_keys)[entry];
-    if (stored == key || CallVirtual<bool>(stored, System_Collections_Hashtable_FindEntry_use_equals, key))
+    if (stored == key) return entry;
+    if (comparer != nullptr ? CallVirtual<bool>(comparer, System_Collections_Hashtable_FindEntry_use_comparerEquals, stored, key)
+                            : CallVirtual<bool>(stored, System_Collections_Hashtable_FindEntry_use_equals, key))
       return entry;
   }
   return -1;

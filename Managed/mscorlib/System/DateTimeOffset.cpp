@@ -363,3 +363,100 @@ TravikString* System_DateTimeOffset_ToString(System_DateTimeOffset_t* self, Trav
                                              const MethodInfo*) {
   return FormatTicks(System_DateTimeOffset_get_Ticks(self, nullptr), format);
 }
+
+namespace {
+
+System_DateTime_t LocalOfUtc(int64_t utc) {
+  const ZoneRules rules = RulesOfYear(YearOfTicks(utc));
+  int64_t local = utc + rules.standardOffset + (IsUtcDaylight(rules, utc) ? rules.daylightDelta : 0);
+  if (local < 0) local = 0;
+  if (local > kMaxTicks) local = kMaxTicks;
+  return Make(local, kKindLocal);
+}
+
+[[noreturn]] void RaiseUnparsable() {
+  travik::vm::Exception::RaiseFormatException("String was not recognized as a valid DateTime.");
+}
+
+// Reads exactly `digits` decimal digits at `at`.
+bool Digits(const std::u16string& text, size_t& at, int digits, int64_t& value) {
+  value = 0;
+  for (int i = 0; i < digits; ++i, ++at) {
+    if (at >= text.size() || text[at] < u'0' || text[at] > u'9') return false;
+    value = value * 10 + (text[at] - u'0');
+  }
+  return true;
+}
+
+bool Accept(const std::u16string& text, size_t& at, char16_t c) {
+  if (at < text.size() && text[at] == c) {
+    ++at;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+System_DateTime_t System_DateTime_ToLocalTime(System_DateTime_t* self, const MethodInfo*) {
+  if (self->kind == kKindLocal) return *self;
+  return LocalOfUtc(self->ticks);
+}
+
+System_DateTime_t System_DateTime_Parse(TravikObject*, TravikString* s, const MethodInfo*) {
+  if (s == nullptr) travik::vm::Exception::RaiseArgumentNullException("s");
+  std::u16string text(TravikStringChars(s), static_cast<size_t>(s->length));
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
+  size_t at = 0;
+  while (at < text.size() && (text[at] == u' ' || text[at] == u'\t')) ++at;
+  int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+  const size_t start = at;
+  if (Digits(text, at, 4, year) && Accept(text, at, u'-')) {
+    if (!Digits(text, at, 2, month) || !Accept(text, at, u'-') || !Digits(text, at, 2, day)) RaiseUnparsable();
+  } else {
+    at = start;
+    if (!Digits(text, at, 2, month) || !Accept(text, at, u'/') || !Digits(text, at, 2, day) || !Accept(text, at, u'/') ||
+        !Digits(text, at, 4, year))
+      RaiseUnparsable();
+  }
+  bool zoned = false;
+  int64_t offsetMinutes = 0;
+  if (at < text.size()) {
+    if (!Accept(text, at, u'T') && !Accept(text, at, u' ')) RaiseUnparsable();
+    if (!Digits(text, at, 2, hour) || !Accept(text, at, u':') || !Digits(text, at, 2, minute)) RaiseUnparsable();
+    if (Accept(text, at, u':')) {
+      if (!Digits(text, at, 2, second)) RaiseUnparsable();
+      if (Accept(text, at, u'.')) {
+        int places = 0;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
+          if (places < 7) fraction = fraction * 10 + (text[at] - u'0');
+          ++places;
+          ++at;
+        }
+        if (places == 0) RaiseUnparsable();
+        for (int i = places; i < 7; ++i) fraction *= 10;
+      }
+    }
+    if (Accept(text, at, u'Z')) {
+      zoned = true;
+    } else if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+      const bool negative = text[at] == u'-';
+      ++at;
+      int64_t hours = 0, minutes = 0;
+      if (!Digits(text, at, 2, hours)) RaiseUnparsable();
+      Accept(text, at, u':');
+      if (!Digits(text, at, 2, minutes) || hours > 14 || minutes > 59) RaiseUnparsable();
+      offsetMinutes = (negative ? -1 : 1) * (hours * 60 + minutes);
+      zoned = true;
+    }
+    if (at != text.size()) RaiseUnparsable();
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(static_cast<int32_t>(year), static_cast<int32_t>(month)) ||
+      hour > 23 || minute > 59 || second > 59)
+    RaiseUnparsable();
+  const int64_t ticks = DaysFromCivil(year, month, day) * kTicksPerDay + ((hour * 60 + minute) * 60 + second) * kTicksPerSecond + fraction;
+  if (!zoned) return Make(ticks, kKindUnspecified);
+  const int64_t utc = ticks - offsetMinutes * kTicksPerMinute;
+  if (utc < 0 || utc > kMaxTicks) RaiseUnparsable();
+  return LocalOfUtc(utc);
+}

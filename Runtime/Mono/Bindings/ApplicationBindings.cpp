@@ -84,9 +84,18 @@ void Application_CUSTOM_Quit() {
 
 bool Application_Get_Custom_PropIsPlaying() { return IsPlaying(); }
 
-bool Application_Get_Custom_PropIsEditor() { return false; }
+namespace {
+// Set by tests that play the game on another platform or in the editor; -1 keeps this player's own.
+int32_t gPlatformOverride = -1;
+int32_t gEditorOverride = -1;
+}  // namespace
 
-int32_t Application_Get_Custom_PropPlatform() { return kPlatformNumber; }
+void SetScriptPlatformOverride(int32_t platform) { gPlatformOverride = platform; }
+void SetScriptEditorOverride(int32_t inEditor) { gEditorOverride = inEditor; }
+
+bool Application_Get_Custom_PropIsEditor() { return gEditorOverride > 0; }
+
+int32_t Application_Get_Custom_PropPlatform() { return gPlatformOverride >= 0 ? gPlatformOverride : kPlatformNumber; }
 
 bool Application_Get_Custom_PropIsWebPlayer() { return kPlatformNumber == 3 || kPlatformNumber == 5; }
 

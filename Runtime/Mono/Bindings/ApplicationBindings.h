@@ -20,6 +20,10 @@ bool Debug_Get_Custom_PropIsDebugBuild();
 
 void Application_CUSTOM_Quit();
 bool Application_Get_Custom_PropIsPlaying();
+// For tests: the platform number and the editor state the scripts read (-1 gives this player's own:
+// the iPhone player, not the editor).
+void SetScriptPlatformOverride(int32_t platform);
+void SetScriptEditorOverride(int32_t inEditor);
 bool Application_Get_Custom_PropIsEditor();
 int32_t Application_Get_Custom_PropPlatform();
 bool Application_Get_Custom_PropIsWebPlayer();
