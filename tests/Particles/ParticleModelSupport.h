@@ -11,6 +11,13 @@
 
 namespace particles_test {
 
+// The lifetime modules' curves of a case: off unless enabled.
+struct AxisCurvesCase {
+  bool enabled = false;
+  MinMaxCurve x, y, z;
+  bool inWorldSpace = false;
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -44,6 +51,7 @@ struct ModelCase {
   float dt = 0.1f;
   int frames = 30;
   uint32_t seed = 4321;
+  AxisCurvesCase velocity = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -89,6 +97,14 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
   shape.boxZ = c.boxZ;
   shape.arc = c.arc;
   shape.randomDirection = c.randomDirection;
+  if (c.velocity.enabled) {
+    VelocityModule& velocity = *system.m_Velocity;
+    velocity.enabled = true;
+    velocity.x = c.velocity.x;
+    velocity.y = c.velocity.y;
+    velocity.z = c.velocity.z;
+    velocity.inWorldSpace = c.velocity.inWorldSpace;
+  }
   EmissionModule& emission = system.m_Emission;
   emission.rate.scalar = c.rate;
   emission.rate.Refresh();
@@ -105,6 +121,45 @@ inline void AppendFloat(std::string& out, float value) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
   out += text;
+}
+
+inline void AppendCurve(std::string& out, const MinMaxCurve& c) {
+  auto keys = [&](const AnimationCurve& curve) {
+    out += "[";
+    for (size_t i = 0; i < curve.GetKeys().size(); ++i) {
+      const auto& k = curve.GetKeys()[i];
+      out += i ? ",[" : "[";
+      AppendFloat(out, k.time);
+      out += ",";
+      AppendFloat(out, k.value);
+      out += ",";
+      AppendFloat(out, k.inSlope);
+      out += ",";
+      AppendFloat(out, k.outSlope);
+      out += "]";
+    }
+    out += "]";
+  };
+  out += "{\"mode\":" + std::to_string(c.minMaxState) + ",\"scalar\":";
+  AppendFloat(out, c.scalar);
+  out += ",\"minKeys\":";
+  keys(c.minCurve);
+  out += ",\"maxKeys\":";
+  keys(c.maxCurve);
+  out += "}";
+}
+
+inline void AppendAxisCurves(std::string& out, const char* key, const AxisCurvesCase& m) {
+  if (!m.enabled) return;
+  out += "\"";
+  out += key;
+  out += "\":{\"x\":";
+  AppendCurve(out, m.x);
+  out += ",\"y\":";
+  AppendCurve(out, m.y);
+  out += ",\"z\":";
+  AppendCurve(out, m.z);
+  out += m.inWorldSpace ? ",\"inWorldSpace\":true}," : ",\"inWorldSpace\":false},";
 }
 
 inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gravity) {
@@ -136,6 +191,7 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
   floats("move", c.move, 3);
   floats("gravity", gravity.GetPtr(), 3);
   floats("dt", &c.dt, 1);
+  AppendAxisCurves(out, "velocity", c.velocity);
   std::snprintf(text, sizeof(text), "\"colors\":[%u,%u],\"bursts\":[", c.colors[0], c.colors[1]);
   out += text;
   for (size_t i = 0; i < c.bursts.size(); ++i) {

@@ -1,11 +1,14 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
-// world space, the three scaling modes, a moving emitter, the particle cap) run frame by frame through the
+// world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
+// spaces and closed form) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +19,106 @@
 namespace {
 
 using namespace particles_test;
+
+// Keys (time, value, in slope, out slope) of a keyframe curve.
+void SetKeys(AnimationCurve& curve, std::initializer_list<std::array<float, 4>> keys) {
+  auto& out = curve.GetKeys();
+  out.resize_initialized(keys.size());
+  size_t i = 0;
+  for (const auto& k : keys) {
+    out[i] = AnimationCurve::Key(k[0], k[1]);
+    out[i].inSlope = k[2];
+    out[i].outSlope = k[3];
+    ++i;
+  }
+  curve.ClearCache();
+}
+
+MinMaxCurve Constant(float value) {
+  MinMaxCurve c;
+  c.scalar = value;
+  c.Refresh();
+  return c;
+}
+
+MinMaxCurve Line(float v0, float v1, float scalar = 1.0f) {
+  MinMaxCurve c;
+  c.minMaxState = kMinMaxCurveCurve;
+  c.scalar = scalar;
+  SetKeys(c.maxCurve, {{0.0f, v0, 0.0f, v1 - v0}, {1.0f, v1, v1 - v0, 0.0f}});
+  c.Refresh();
+  return c;
+}
+
+MinMaxCurve Between(std::initializer_list<std::array<float, 4>> low, std::initializer_list<std::array<float, 4>> high) {
+  MinMaxCurve c;
+  c.minMaxState = kMinMaxCurveRandomBetweenCurves;
+  SetKeys(c.minCurve, low);
+  SetKeys(c.maxCurve, high);
+  c.Refresh();
+  return c;
+}
+
+MinMaxCurve BetweenScalars(float low, float high) {
+  MinMaxCurve c;
+  c.minMaxState = kMinMaxCurveRandomBetweenScalars;
+  SetKeys(c.minCurve, {{0.0f, low, 0.0f, 0.0f}, {1.0f, low, 0.0f, 0.0f}});
+  SetKeys(c.maxCurve, {{0.0f, high, 0.0f, 0.0f}, {1.0f, high, 0.0f, 0.0f}});
+  c.Refresh();
+  return c;
+}
+
+void AddVelocityCases(std::vector<ModelCase>& cases) {
+  // A five-key curve: too many keys for two segments, so the step takes the keyframe path.
+  MinMaxCurve wavy;
+  wavy.minMaxState = kMinMaxCurveCurve;
+  wavy.scalar = 2.0f;
+  SetKeys(wavy.maxCurve, {{0.0f, 0.0f, 0.0f, 4.0f}, {0.25f, 1.0f, 0.0f, 0.0f}, {0.5f, -0.5f, 1.0f, -2.0f},
+                          {0.75f, 0.5f, 0.0f, 0.0f}, {1.0f, 1.5f, 2.0f, 0.0f}});
+  wavy.Refresh();
+  struct VelocityCase {
+    const char* name;
+    MinMaxCurve x, y, z;
+    bool inWorldSpace, moveWithTransform, prewarm;
+  };
+  const VelocityCase table[] = {
+      {"velocity-constant-local-axes-world-simulation", Constant(1.0f), Constant(-2.0f), Constant(0.5f), false, false, false},
+      {"velocity-constant-world-axes-world-simulation", Constant(1.0f), Constant(-2.0f), Constant(0.5f), true, false, false},
+      {"velocity-between-curves-world-axes-local-simulation",
+       Between({{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 2, 0, 0}, {1, 2, 0, 0}}),
+       Between({{0, -1, 0, 2}, {1, 1, 2, 0}}, {{0, 1, 0, 1}, {0.4f, 3, 0, 0}, {1, 0, -1, 0}}), BetweenScalars(-1.0f, 3.0f),
+       true, true, false},
+      {"velocity-mixed-modes-polynomials", Line(0.0f, 3.0f), BetweenScalars(-1.0f, 1.0f), Constant(2.0f), false, true, false},
+      {"velocity-keyframes", wavy, Between({{0, 0, 0, 0}, {1, 1, 1, 0}}, {{0, 2, 0, 0}, {1, -2, 0, 0}}), Line(1.0f, -1.0f, 0.5f),
+       false, false, false},
+      {"velocity-closed-form-prewarm", Constant(3.0f), Line(-1.0f, 2.0f), Between({{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 2, 0, 0}, {1, 4, 0, 0}}),
+       false, true, true},
+      {"velocity-closed-form-keyframes", wavy, BetweenScalars(0.5f, 1.5f), Line(2.0f, 0.0f), true, true, true},
+  };
+  for (const VelocityCase& v : table) {
+    ModelCase c{.name = v.name};
+    c.shape = kShapeSphere;
+    c.speed[0] = 0.5f;
+    c.speed[1] = 2.0f;
+    c.lifetime[0] = 0.8f;
+    c.lifetime[1] = 2.0f;
+    c.gravityModifier = 0.3f;
+    c.moveWithTransform = v.moveWithTransform;
+    c.prewarm = v.prewarm;
+    c.duration = 2.0f;
+    c.position[0] = 1.0f;
+    c.angleZ = 90.0f;
+    c.scale[0] = 2.0f;
+    c.scale[2] = 0.5f;
+    c.velocity.enabled = true;
+    c.velocity.x = v.x;
+    c.velocity.y = v.y;
+    c.velocity.z = v.z;
+    c.velocity.inWorldSpace = v.inWorldSpace;
+    c.frames = 30;
+    cases.push_back(c);
+  }
+}
 
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
@@ -146,6 +249,7 @@ std::vector<ModelCase> Cases() {
     c.frames = 20;
     add(c);
   }
+  AddVelocityCases(cases);
   return cases;
 }
 

@@ -5,8 +5,8 @@
 with its settings and the engine's particles after every frame. The model runs each system from its
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
-cap, and the prewarm in its closed form for local space and its stepped form for world space) in single
-precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
+cap, the velocity-over-lifetime module per step and in closed form, and the prewarm in its closed form for
+local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
 import json
@@ -14,6 +14,8 @@ import math
 import sys
 
 import numpy as np
+
+import curve_model
 
 F = np.float32
 MASK = 0xFFFFFFFF
@@ -131,7 +133,97 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a")
+
+    def __init__(self):
+        self.a = np.zeros(3, dtype=F)
+
+
+SALT_AXES = 0xE0FBD834
+
+
+def axis_fractions(seed):
+    r = Random((seed + SALT_AXES) & MASK)
+    return [r.frac() for _ in range(3)]
+
+
+def random_between(c):
+    return c["mode"] in (2, 3)
+
+
+def uses_polynomials(c):
+    """Both of the curve's polynomials convert: its max keys, and its min keys when it picks between two."""
+    return curve_model.two_segment_ok(c["maxKeys"]) and (not random_between(c) or curve_model.two_segment_ok(c["minKeys"]))
+
+
+def pair_keys(c):
+    return c["maxKeys"], (c["minKeys"] if random_between(c) else c["maxKeys"])
+
+
+class ModuleCurves:
+    """Three per-axis curves over normalised age, in the module's space, as the velocity module reads them."""
+
+    def __init__(self, m):
+        self.curves = [m["x"], m["y"], m["z"]]
+        self.world = bool(m["inWorldSpace"])
+
+    def matrix(self, system):
+        """The 3x3 into the simulation's axes, or None when the module's space is the simulation's."""
+        if self.world == (not system.local):
+            return None
+        return (system.l2w if not system.local else system.w2l)[:3, :3].astype(np.float64)
+
+    def step_value(self, t, seed):
+        cs = self.curves
+        if all(c["mode"] == 0 for c in cs):
+            return np.array([c["scalar"] for c in cs])
+        r = axis_fractions(seed)
+        poly = all(uses_polynomials(c) for c in cs)
+        out = []
+        for c, ri in zip(cs, r):
+            high_keys, low_keys = pair_keys(c)
+            high = curve_model.evaluate_keys(high_keys, t) * c["scalar"]
+            low = curve_model.evaluate_keys(low_keys, t) * c["scalar"]
+            if poly and all(random_between(k) for k in cs):
+                out.append((1 - ri) * low + ri * high)
+            elif poly:
+                out.append(high)
+            elif c["mode"] == 2:
+                out.append(ri * high + (1 - ri) * low)
+            else:
+                out.append(high)
+        return np.array(out)
+
+    def value(self, c, t, r):
+        """The curve's own value at (t, r) for every mode."""
+        if c["mode"] == 0:
+            return c["scalar"]
+        if c["mode"] == 3:
+            return ((1 - r) * c["minKeys"][0][1] + r * c["maxKeys"][0][1]) * c["scalar"]
+        high_keys, low_keys = pair_keys(c)
+        high = curve_model.evaluate_keys(high_keys, t) * c["scalar"]
+        if c["mode"] == 1:
+            return high
+        return (1 - r) * curve_model.evaluate_keys(low_keys, t) * c["scalar"] + r * high
+
+    def closed_form(self, t, lifetime, seed):
+        r = axis_fractions(seed)
+        shift, velocity = [], []
+        for c, ri in zip(self.curves, r):
+            i0, i1 = (integral_to(keys, c["scalar"], t) for keys in pair_keys(c))
+            shift.append(lifetime * ((1 - ri) * i1 + ri * i0))
+            velocity.append(self.value(c, t, ri))
+        return np.array(shift), np.array(velocity)
+
+
+def integral_to(keys, factor, t):
+    """The integral of the keyframe curve × factor from 0 to t, segment by segment."""
+    total = 0.0
+    for start, end, p in curve_model.multi_segments(keys, factor):
+        if t <= start:
+            break
+        total += curve_model.integral(p, min(t, end) - start)
+    return total
 
 
 class System:
@@ -155,6 +247,7 @@ class System:
         self.colors = case["colors"]
         self.bursts = [(F(t), lo, hi) for t, lo, hi in case["bursts"]]
         self.world_gravity = np.array(case["gravity"], dtype=F)
+        self.velocity = ModuleCurves(case["velocity"]) if case.get("velocity") else None
         seed = case["seed"]
         self.initial_random = Random(seed)
         self.shape_random = Random(seed)
@@ -375,23 +468,33 @@ class System:
             dv = (g * o).astype(F)
             if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
                 q.v = (q.v + dv).astype(F)
+            self.step_modules(q)
             q.p = (q.p - v * F((f + F(remaining)) * dt)).astype(F)
             q.life = F(q.life + o * F(100) * q.inv)
             if q.life > F(100):
                 fresh[0] = fresh[-1]
                 fresh.pop()
                 continue
-            q.p = (q.p + q.v * o).astype(F)
+            q.p = (q.p + (q.v + q.a) * o).astype(F)
             kept.append(fresh.pop(0))
             i += 1
         self.particles.extend(kept)
 
     # --- the step ----------------------------------------------------------------------------------
+    def step_modules(self, q):
+        q.a = np.zeros(3, dtype=F)
+        if self.velocity:
+            value = self.velocity.step_value(float(q.life) * 0.01, q.seed)
+            m = self.velocity.matrix(self)
+            q.a = (q.a + (value if m is None else m @ value).astype(F)).astype(F)
+
     def update_particles(self, dt):
         dv = (self.gravity() * F(dt)).astype(F)
         if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
             for q in self.particles:
                 q.v = (q.v + dv).astype(F)
+        for q in self.particles:
+            self.step_modules(q)
         age = F(F(dt) * F(100))
         i = 0
         ps = self.particles
@@ -403,7 +506,7 @@ class System:
                 continue
             i += 1
         for q in ps:
-            q.p = (q.p + q.v * F(dt)).astype(F)
+            q.p = (q.p + (q.v + q.a) * F(dt)).astype(F)
 
     def step_size(self, fixed, c):
         if fixed:
@@ -499,6 +602,14 @@ class System:
                 continue
             self.particles.extend(fresh)
             b += 1
+        if self.velocity:
+            m = self.velocity.matrix(self)
+            for q in self.particles:
+                shift, velocity = self.velocity.closed_form(float(q.life) * 0.01, 1.0 / float(q.inv), q.seed)
+                if m is not None:
+                    shift, velocity = m @ shift, m @ velocity
+                q.p = (q.p + shift.astype(F)).astype(F)
+                q.a = (q.a + velocity.astype(F)).astype(F)
 
     def prepare(self):
         self.previous = self.l2w[:3, 3].copy()

@@ -16,6 +16,7 @@
 #include "Runtime/Particles/ParticleRandom.h"
 
 class Matrix4x4f;
+struct MinMaxAABB;
 class ParticleArrays;
 struct ParticleEmissionBatch;
 struct ShapeMeshState;
@@ -261,10 +262,32 @@ class UVModule : public ParticleSystemModule {
   bool randomRow = true;
 };
 
+// A module's vector in the simulation's axes: none needed when the module's space is the simulation's,
+// else the rotation-and-scale part of localToWorld (local values, world simulation) or of worldToLocal.
+struct ParticleModuleSpace {
+  bool convert = false;
+  Vector3f c0{1, 0, 0}, c1{0, 1, 0}, c2{0, 0, 1};
+  ParticleModuleSpace(bool inWorldSpace, const ParticleMainSettings& settings, const ParticleSystemRunState& state);
+  Vector3f Apply(const Vector3f& v) const { return convert ? c0 * v.x + c1 * v.y + c2 * v.z : v; }
+};
+
+// A particle's three per-axis fractions for the velocity, limit and force modules: the first three outputs
+// of a generator seeded with its seed plus this salt.
+constexpr uint32_t kParticleAxisFractionSalt = 0xE0FBD834u;
+
 class VelocityModule : public ParticleSystemModule {
  public:
   VelocityModule() : ParticleSystemModule(false) {}
   static const char* GetTypeString() { return "VelocityModule"; }
+  // Adds the curves' values over each particle's normalised age to animatedVelocity of first .. end − 1.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end) const;
+  // The closed form for the whole set: the curves' integral since birth added to the positions, their
+  // current value to animatedVelocity.
+  void UpdateClosedForm(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                        ParticleArrays& particles) const;
+  // The box of every displacement the module can cause over a life of at most maxLifetime.
+  void GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     TransferHeader(transfer);

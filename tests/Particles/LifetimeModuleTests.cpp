@@ -1,0 +1,70 @@
+// The lifetime modules' closed forms and bounds at the values their rules fix by hand; the step paths,
+// spaces and seeds run against tests/Particles/particle_model.py in ParticleModelTests.cpp.
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
+namespace {
+
+TEST(VelocityModule, TheClosedFormMovesByTheIntegralSinceBirth) {
+  VelocityModule module;
+  module.enabled = true;
+  module.x.scalar = 3.0f;
+  module.y.scalar = 0.0f;
+  module.z.scalar = -1.0f;
+  for (MinMaxCurve* c : {&module.x, &module.y, &module.z}) c->Refresh();
+  ParticleMainSettings settings;
+  settings.moveWithTransform = true;
+  ParticleSystemRunState state;
+  ParticleArrays particles;
+  particles.Resize(1);
+  particles.position[0] = Vector3f(1, 2, 3);
+  particles.animatedVelocity[0] = Vector3f(0, 0, 0);
+  particles.lifetime[0] = 50.0f;  // half of a life of 2 s
+  particles.invStartLifetime[0] = 0.5f;
+  particles.randomSeed[0] = 77;
+  module.UpdateClosedForm(settings, state, particles);
+  EXPECT_NEAR(particles.position[0].x, 1.0f + 3.0f, 1e-5f) << "3 × 0.5 × 2";
+  EXPECT_NEAR(particles.position[0].y, 2.0f, 1e-6f);
+  EXPECT_NEAR(particles.position[0].z, 3.0f - 1.0f, 1e-5f);
+  EXPECT_EQ(particles.animatedVelocity[0], Vector3f(3.0f, 0.0f, -1.0f));
+}
+
+TEST(VelocityModule, ClosedFormBoundsCoverEveryDisplacement) {
+  struct Case {
+    const char* name;
+    float x, y, z;
+    bool inWorldSpace;
+    Quaternionf worldToLocal;
+    Vector3f min, max;
+  };
+  const Quaternionf none(0, 0, 0, 1), quarterAboutY(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+  const Case cases[] = {
+      {"a constant 2 for 5 s", 2, 2, 2, false, none, {0, 0, 0}, {10, 10, 10}},
+      {"negative and zero axes", -1, 0, 3, false, quarterAboutY, {-5, 0, 0}, {0, 0, 15}},
+      // World axes turned into the local simulation: (0..10, 0, 0) along world x lies along local -z.
+      {"world axes turned", 2, 0, 0, true, quarterAboutY, {0, 0, -10}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelocityModule module;
+    module.x.scalar = c.x;
+    module.y.scalar = c.y;
+    module.z.scalar = c.z;
+    for (MinMaxCurve* curve : {&module.x, &module.y, &module.z}) curve->Refresh();
+    module.inWorldSpace = c.inWorldSpace;
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTR(Vector3f(7, 8, 9), c.worldToLocal);  // the translation must not move the box
+    MinMaxAABB box;
+    module.GetClosedFormBounds(box, worldToLocal, 5.0f);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(box.m_Min[axis], c.min[axis], 1e-4f) << axis;
+      EXPECT_NEAR(box.m_Max[axis], c.max[axis], 1e-4f) << axis;
+    }
+  }
+}
+
+}  // namespace
