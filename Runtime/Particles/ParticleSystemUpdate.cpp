@@ -178,11 +178,11 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
   }
 }
 
-bool ParticleSystem::HasStepModules() const { return m_Velocity->enabled; }
+bool ParticleSystem::HasStepModules() const { return m_Velocity->enabled || m_ClampVelocity->enabled; }
 
 void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
-  (void)dt;
   if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
+  if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
 }
 
 void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt) {

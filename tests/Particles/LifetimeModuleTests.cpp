@@ -68,3 +68,47 @@ TEST(VelocityModule, ClosedFormBoundsCoverEveryDisplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClampVelocityModule, TheExcessShrinksByTheDampingOfTheStep) {
+  struct Case {
+    const char* name;
+    bool separateAxis;
+    float limit, dampen, step;
+    Vector3f velocity, animated, expected;
+  };
+  const Case cases[] = {
+      {"dampen 1 cuts to the limit", false, 5, 1.0f, 1.0f / 30, {10, 0, 0}, {0, 0, 0}, {5, 0, 0}},
+      {"dampen 0.5 over 1/30 s", false, 5, 0.5f, 1.0f / 30, {10, 0, 0}, {0, 0, 0}, {7.5f, 0, 0}},
+      {"dampen 0.5 over 1/15 s", false, 5, 0.5f, 1.0f / 15, {10, 0, 0}, {0, 0, 0}, {6.25f, 0, 0}},
+      {"the animated part counts, only velocity changes", false, 5, 1.0f, 0.02f, {0, 10, 0}, {0, 4, 0}, {0, 1, 0}},
+      {"at rest the total becomes exactly zero", false, 5, 1.0f, 0.02f, {0, 0, 0}, {1e-6f, 0, 0}, {-1e-6f, 0, 0}},
+      {"dampen 0 limits nothing", false, 1, 0.0f, 0.02f, {10, 0, 0}, {0, 0, 0}, {10, 0, 0}},
+      {"separate axes keep their signs", true, 1, 1.0f, 0.02f, {-3, 0.5f, 2}, {0, 0, 0}, {-1, 0.5f, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClampVelocityModule module;
+    module.enabled = true;
+    module.separateAxis = c.separateAxis;
+    module.dampen = c.dampen;
+    for (MinMaxCurve* curve : {&module.x, &module.y, &module.z, &module.magnitude}) {
+      curve->scalar = c.limit;
+      curve->Refresh();
+    }
+    ParticleMainSettings settings;
+    ParticleSystemRunState state;
+    ParticleArrays particles;
+    particles.Resize(1);
+    particles.velocity[0] = c.velocity;
+    particles.animatedVelocity[0] = c.animated;
+    particles.lifetime[0] = 30.0f;
+    particles.randomSeed[0] = 5;
+    module.Update(settings, state, particles, 0, 1, c.step);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(particles.velocity[0][axis], c.expected[axis], 1e-5f) << axis;
+    EXPECT_EQ(particles.animatedVelocity[0], c.animated);
+  }
+}
+
+}  // namespace

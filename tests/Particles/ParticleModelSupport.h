@@ -18,6 +18,13 @@ struct AxisCurvesCase {
   bool inWorldSpace = false;
 };
 
+struct LimitCase {
+  bool enabled = false;
+  MinMaxCurve x, y, z, magnitude;
+  bool separateAxis = false, inWorldSpace = false;
+  float dampen = 1.0f;
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -52,6 +59,7 @@ struct ModelCase {
   int frames = 30;
   uint32_t seed = 4321;
   AxisCurvesCase velocity = {};
+  LimitCase limit = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -104,6 +112,17 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     velocity.y = c.velocity.y;
     velocity.z = c.velocity.z;
     velocity.inWorldSpace = c.velocity.inWorldSpace;
+  }
+  if (c.limit.enabled) {
+    ClampVelocityModule& limit = *system.m_ClampVelocity;
+    limit.enabled = true;
+    limit.x = c.limit.x;
+    limit.y = c.limit.y;
+    limit.z = c.limit.z;
+    limit.magnitude = c.limit.magnitude;
+    limit.separateAxis = c.limit.separateAxis;
+    limit.inWorldSpace = c.limit.inWorldSpace;
+    limit.dampen = c.limit.dampen;
   }
   EmissionModule& emission = system.m_Emission;
   emission.rate.scalar = c.rate;
@@ -192,6 +211,16 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
   floats("gravity", gravity.GetPtr(), 3);
   floats("dt", &c.dt, 1);
   AppendAxisCurves(out, "velocity", c.velocity);
+  if (c.limit.enabled) {
+    AxisCurvesCase axes{true, c.limit.x, c.limit.y, c.limit.z, c.limit.inWorldSpace};
+    out += "\"limit\":{";
+    AppendAxisCurves(out, "axes", axes);
+    out += "\"magnitude\":";
+    AppendCurve(out, c.limit.magnitude);
+    out += c.limit.separateAxis ? ",\"separateAxis\":true,\"dampen\":" : ",\"separateAxis\":false,\"dampen\":";
+    AppendFloat(out, c.limit.dampen);
+    out += "},";
+  }
   std::snprintf(text, sizeof(text), "\"colors\":[%u,%u],\"bursts\":[", c.colors[0], c.colors[1]);
   out += text;
   for (size_t i = 0; i < c.bursts.size(); ++i) {

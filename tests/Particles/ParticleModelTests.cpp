@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -116,6 +116,53 @@ void AddVelocityCases(std::vector<ModelCase>& cases) {
     c.velocity.z = v.z;
     c.velocity.inWorldSpace = v.inWorldSpace;
     c.frames = 30;
+    cases.push_back(c);
+  }
+}
+
+void AddLimitCases(std::vector<ModelCase>& cases) {
+  struct LimitRow {
+    const char* name;
+    bool separateAxis, inWorldSpace, moveWithTransform;
+    float dampen;
+    MinMaxCurve x, y, z, magnitude;
+  };
+  const LimitRow table[] = {
+      {"limit-speed-constant", false, false, true, 0.3f, Constant(1), Constant(1), Constant(1), Constant(1.5f)},
+      {"limit-speed-between-curves", false, false, false, 1.0f, Constant(1), Constant(1), Constant(1),
+       Between({{0, 0.5f, 0, 0}, {1, 0.5f, 0, 0}}, {{0, 3, 0, -2}, {1, 1, -2, 0}})},
+      {"limit-speed-keyframes", false, false, true, 0.6f, Constant(1), Constant(1), Constant(1), Line(4.0f, 0.5f)},
+      {"limit-axes-local-in-world-simulation", true, false, false, 0.5f, Constant(0.5f), BetweenScalars(0.2f, 2.0f),
+       Line(1.0f, 0.0f), Constant(1)},
+      {"limit-axes-world-in-local-simulation", true, true, true, 0.8f, Line(0.0f, 2.0f), Constant(0.7f),
+       Between({{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 1, 0, 0}, {1, 3, 0, 0}}), Constant(1)},
+  };
+  for (const LimitRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeSphere;
+    c.speed[0] = 1.0f;
+    c.speed[1] = 6.0f;
+    c.lifetime[0] = 0.6f;
+    c.lifetime[1] = 1.8f;
+    c.gravityModifier = 0.5f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.angleZ = 60.0f;
+    c.scale[1] = 2.0f;
+    c.dt = 0.07f;  // sub-steps of 0.0233 s: a damping power of its own
+    c.limit.enabled = true;
+    c.limit.separateAxis = row.separateAxis;
+    c.limit.inWorldSpace = row.inWorldSpace;
+    c.limit.dampen = row.dampen;
+    c.limit.x = row.x;
+    c.limit.y = row.y;
+    c.limit.z = row.z;
+    c.limit.magnitude = row.magnitude;
+    // With an extra velocity in the step, so that the limit sees the total and rewrites velocity alone.
+    c.velocity.enabled = true;
+    c.velocity.x = Constant(0.5f);
+    c.velocity.y = Line(0.0f, -1.0f);
+    c.velocity.z = Constant(0.0f);
+    c.frames = 25;
     cases.push_back(c);
   }
 }
@@ -250,6 +297,7 @@ std::vector<ModelCase> Cases() {
     add(c);
   }
   AddVelocityCases(cases);
+  AddLimitCases(cases);
   return cases;
 }
 

@@ -5,7 +5,7 @@
 with its settings and the engine's particles after every frame. The model runs each system from its
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
-cap, the velocity-over-lifetime module per step and in closed form, and the prewarm in its closed form for
+cap, the velocity-over-lifetime module per step and in closed form, the limit-velocity module, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -216,6 +216,41 @@ class ModuleCurves:
         return np.array(shift), np.array(velocity)
 
 
+SALT_LIMIT = 0x13371337
+
+
+class Limit:
+    """The limit-velocity module: the total velocity's speed, or each component in the module's axes,
+    pulled towards the limit by 1 - (1 - dampen)^(30 step) of the excess; only velocity is rewritten."""
+
+    def __init__(self, m):
+        self.axes = ModuleCurves(m["axes"])
+        self.magnitude = m["magnitude"]
+        self.separate = bool(m["separateAxis"])
+        self.dampen = m["dampen"]
+
+    def apply(self, system, q, dt):
+        d = 1.0 - (1.0 - self.dampen) ** (float(dt) * 30.0)
+        v = q.v.astype(np.float64) + q.a
+        t = float(q.life) * 0.01
+        r = Random((q.seed + SALT_LIMIT) & MASK)
+        fr = [r.frac() for _ in range(3)]
+
+        def limit(size, bound):
+            return d * bound + (1 - d) * size if bound < size else size
+        if self.separate:
+            m = self.axes.matrix(system)
+            vm = v if m is None else np.linalg.inv(m) @ v
+            bounds = [self.axes.value(c, t, ri) for c, ri in zip(self.axes.curves, fr)]
+            vm = np.array([(-1 if c < 0 else 1) * limit(abs(c), b) for c, b in zip(vm, bounds)])
+            out = vm if m is None else m @ vm
+        else:
+            s = float(np.linalg.norm(v))
+            u = v / s if s > 1e-5 else np.zeros(3)
+            out = u * limit(s, self.axes.value(self.magnitude, t, fr[0]))
+        q.v = (out - q.a).astype(F)
+
+
 def integral_to(keys, factor, t):
     """The integral of the keyframe curve × factor from 0 to t, segment by segment."""
     total = 0.0
@@ -248,6 +283,7 @@ class System:
         self.bursts = [(F(t), lo, hi) for t, lo, hi in case["bursts"]]
         self.world_gravity = np.array(case["gravity"], dtype=F)
         self.velocity = ModuleCurves(case["velocity"]) if case.get("velocity") else None
+        self.limit = Limit(case["limit"]) if case.get("limit") else None
         seed = case["seed"]
         self.initial_random = Random(seed)
         self.shape_random = Random(seed)
@@ -468,7 +504,7 @@ class System:
             dv = (g * o).astype(F)
             if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
                 q.v = (q.v + dv).astype(F)
-            self.step_modules(q)
+            self.step_modules(q, o)
             q.p = (q.p - v * F((f + F(remaining)) * dt)).astype(F)
             q.life = F(q.life + o * F(100) * q.inv)
             if q.life > F(100):
@@ -481,12 +517,14 @@ class System:
         self.particles.extend(kept)
 
     # --- the step ----------------------------------------------------------------------------------
-    def step_modules(self, q):
+    def step_modules(self, q, dt):
         q.a = np.zeros(3, dtype=F)
         if self.velocity:
             value = self.velocity.step_value(float(q.life) * 0.01, q.seed)
             m = self.velocity.matrix(self)
             q.a = (q.a + (value if m is None else m @ value).astype(F)).astype(F)
+        if self.limit:
+            self.limit.apply(self, q, dt)
 
     def update_particles(self, dt):
         dv = (self.gravity() * F(dt)).astype(F)
@@ -494,7 +532,7 @@ class System:
             for q in self.particles:
                 q.v = (q.v + dv).astype(F)
         for q in self.particles:
-            self.step_modules(q)
+            self.step_modules(q, dt)
         age = F(F(dt) * F(100))
         i = 0
         ps = self.particles

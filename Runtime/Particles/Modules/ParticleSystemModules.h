@@ -364,6 +364,10 @@ class ClampVelocityModule : public ParticleSystemModule {
     transfer.Transfer(dampen, "dampen");
   }
   void CheckConsistency();
+  // Slows particles first .. end − 1 whose total velocity exceeds the limit at their age: the excess
+  // shrinks by 1 − (1 − dampen)^(30·step) of itself; only velocity is rewritten.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end, float step) const;
   MinMaxCurve x, y, z, magnitude;
   bool inWorldSpace = false;
   bool separateAxis = false;

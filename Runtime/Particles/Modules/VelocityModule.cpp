@@ -1,7 +1,8 @@
 // The velocity-over-lifetime module: an extra velocity per axis over the particle's normalised age, added
-// to animatedVelocity each step (never accumulated into velocity), its closed form and its bounds; and the
-// space rule the velocity, limit and force modules share.
+// to animatedVelocity each step (never accumulated into velocity), its closed form and its bounds; the
+// limit-velocity module; and the space rule the velocity, limit and force modules share.
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
@@ -125,4 +126,68 @@ void VelocityModule::GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worl
   MinMaxAABB turned;
   TransformAABBCorners(box, rotation, turned);
   box = turned;
+}
+
+namespace {
+
+constexpr uint32_t kLimitFractionSalt = 0x13371337u;
+
+float Limit(float size, float limit, float d) { return limit < size ? d * limit + (1.0f - d) * size : size; }
+
+}  // namespace
+
+void ClampVelocityModule::Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                                 ParticleArrays& particles, size_t first, size_t end, float step) const {
+  if (first >= end) return;
+  const float d = 1.0f - std::pow(1.0f - dampen, step * 30.0f);
+  Vector3f* velocity = particles.velocity.data();
+  const Vector3f* animated = particles.animatedVelocity.data();
+  if (separateAxis) {
+    const ParticleModuleSpace space(inWorldSpace, settings, state);
+    // Into the module's axes through the other of the two matrices.
+    Vector3f back[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (space.convert) {
+      const Matrix4x4f& m = settings.moveWithTransform ? state.localToWorld : state.worldToLocal;
+      back[0] = m.GetAxis(0);
+      back[1] = m.GetAxis(1);
+      back[2] = m.GetAxis(2);
+    }
+    for (size_t i = first; i < end; ++i) {
+      const Vector3f v = velocity[i] + animated[i];
+      const Vector3f vm = space.convert ? back[0] * v.x + back[1] * v.y + back[2] * v.z : v;
+      ParticleRandom random(particles.randomSeed[i] + kLimitFractionSalt);
+      const float t = particles.lifetime[i] * 0.01f;
+      const float limits[3] = {x.Evaluate(t, random.NextFraction()), y.Evaluate(t, random.NextFraction()),
+                               z.Evaluate(t, random.NextFraction())};
+      float c[3] = {vm.x, vm.y, vm.z};
+      for (int axis = 0; axis < 3; ++axis) {
+        const float sign = c[axis] < 0.0f ? -1.0f : 1.0f;  // a zero component counts as positive
+        c[axis] = sign * Limit(std::fabs(c[axis]), limits[axis], d);
+      }
+      velocity[i] = space.Apply(Vector3f(c[0], c[1], c[2])) - animated[i];
+    }
+    return;
+  }
+  const MinMaxCurve& m = magnitude;
+  const bool pair = m.minMaxState == kMinMaxCurveRandomBetweenCurves || m.minMaxState == kMinMaxCurveRandomBetweenScalars;
+  for (size_t i = first; i < end; ++i) {
+    float limit = m.scalar;
+    if (m.minMaxState != kMinMaxCurveScalar) {
+      const float t = particles.lifetime[i] * 0.01f;
+      const float r = ParticleSaltedFraction(particles.randomSeed[i], kLimitFractionSalt);
+      if (!m.usePolynomials) {
+        limit = m.maxCurve.EvaluateWithoutCache(t) * m.scalar;
+        if (m.minMaxState == kMinMaxCurveRandomBetweenCurves)
+          limit = r * limit + (1.0f - r) * m.minCurve.EvaluateWithoutCache(t) * m.scalar;
+      } else if (pair) {
+        limit = (1.0f - r) * m.polynomials[1].Evaluate(t) + r * m.polynomials[0].Evaluate(t);
+      } else {
+        limit = m.polynomials[0].Evaluate(t);
+      }
+    }
+    const Vector3f v = velocity[i] + animated[i];
+    const float s = Magnitude(v);
+    const Vector3f u = s > 1e-5f ? v / s : Vector3f(0, 0, 0);
+    velocity[i] = u * Limit(s, limit, d) - animated[i];
+  }
 }
