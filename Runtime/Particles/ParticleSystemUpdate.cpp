@@ -178,10 +178,13 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
   }
 }
 
-bool ParticleSystem::HasStepModules() const { return m_Velocity->enabled || m_ClampVelocity->enabled; }
+bool ParticleSystem::HasStepModules() const {
+  return m_Velocity->enabled || m_InheritVelocity->enabled || m_ClampVelocity->enabled;
+}
 
 void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
   if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
+  if (m_InheritVelocity->enabled) m_InheritVelocity->Update(m_Settings, m_State, set, first, end);
   if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
 }
 

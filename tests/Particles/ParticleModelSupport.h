@@ -25,6 +25,12 @@ struct LimitCase {
   float dampen = 1.0f;
 };
 
+struct InheritCase {
+  bool enabled = false;
+  int32_t mode = 0;
+  MinMaxCurve curve;
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -60,6 +66,7 @@ struct ModelCase {
   uint32_t seed = 4321;
   AxisCurvesCase velocity = {};
   LimitCase limit = {};
+  InheritCase inherit = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -123,6 +130,11 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     limit.separateAxis = c.limit.separateAxis;
     limit.inWorldSpace = c.limit.inWorldSpace;
     limit.dampen = c.limit.dampen;
+  }
+  if (c.inherit.enabled) {
+    system.m_InheritVelocity->enabled = true;
+    system.m_InheritVelocity->m_Mode = c.inherit.mode;
+    system.m_InheritVelocity->m_Curve = c.inherit.curve;
   }
   EmissionModule& emission = system.m_Emission;
   emission.rate.scalar = c.rate;
@@ -211,6 +223,11 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
   floats("gravity", gravity.GetPtr(), 3);
   floats("dt", &c.dt, 1);
   AppendAxisCurves(out, "velocity", c.velocity);
+  if (c.inherit.enabled) {
+    out += "\"inherit\":{\"mode\":" + std::to_string(c.inherit.mode) + ",\"curve\":";
+    AppendCurve(out, c.inherit.curve);
+    out += "},";
+  }
   if (c.limit.enabled) {
     AxisCurvesCase axes{true, c.limit.x, c.limit.y, c.limit.z, c.limit.inWorldSpace};
     out += "\"limit\":{";

@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form, the limit module over the speed and per axis) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -167,6 +167,39 @@ void AddLimitCases(std::vector<ModelCase>& cases) {
   }
 }
 
+void AddInheritCases(std::vector<ModelCase>& cases) {
+  struct InheritRow {
+    const char* name;
+    int32_t mode;
+    MinMaxCurve curve;
+    bool moveWithTransform;
+  };
+  const InheritRow table[] = {
+      {"inherit-birth-constant", 0, Constant(0.5f), false},
+      {"inherit-birth-between-scalars", 0, BetweenScalars(0.2f, 1.2f), false},
+      {"inherit-birth-fading-curve", 0, Line(1.0f, 0.0f), false},
+      {"inherit-birth-between-curves", 0, Between({{0, 0, 0, 0}, {1, 1, 1, 0}}, {{0, 2, 0, 0}, {1, 0, -2, 0}}), false},
+      {"inherit-current-constant", 1, Constant(1.0f), false},
+      {"inherit-current-keyframes", 1, Line(0.5f, 2.0f, 0.75f), false},
+      {"inherit-nothing-in-local-space", 1, Constant(1.0f), true},
+  };
+  for (const InheritRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.speed[0] = 0.5f;
+    c.speed[1] = 1.5f;
+    c.lifetime[0] = 0.7f;
+    c.lifetime[1] = 1.6f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.move[0] = 0.25f;  // 2.5 units/s at 0.1 s frames
+    c.move[2] = -0.1f;
+    c.inherit.enabled = true;
+    c.inherit.mode = row.mode;
+    c.inherit.curve = row.curve;
+    c.frames = 25;
+    cases.push_back(c);
+  }
+}
+
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
   auto add = [&](ModelCase c) { cases.push_back(c); };
@@ -298,6 +331,7 @@ std::vector<ModelCase> Cases() {
   }
   AddVelocityCases(cases);
   AddLimitCases(cases);
+  AddInheritCases(cases);
   return cases;
 }
 

@@ -5,7 +5,8 @@
 with its settings and the engine's particles after every frame. The model runs each system from its
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
-cap, the velocity-over-lifetime module per step and in closed form, the limit-velocity module, and the prewarm in its closed form for
+cap, the velocity-over-lifetime module per step and in closed form, the limit-velocity and inherit-velocity
+modules, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -133,10 +134,11 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev")
 
     def __init__(self):
         self.a = np.zeros(3, dtype=F)
+        self.ev = np.zeros(3, dtype=F)
 
 
 SALT_AXES = 0xE0FBD834
@@ -217,6 +219,7 @@ class ModuleCurves:
 
 
 SALT_LIMIT = 0x13371337
+SALT_INHERIT = 0x0033E627
 
 
 class Limit:
@@ -284,6 +287,7 @@ class System:
         self.world_gravity = np.array(case["gravity"], dtype=F)
         self.velocity = ModuleCurves(case["velocity"]) if case.get("velocity") else None
         self.limit = Limit(case["limit"]) if case.get("limit") else None
+        self.inherit = case.get("inherit")
         seed = case["seed"]
         self.initial_random = Random(seed)
         self.shape_random = Random(seed)
@@ -367,6 +371,7 @@ class System:
             q.size = size if size > F(0) else F(0)
             life = self.lifetime(t, r_life)
             q.seed = self.initial_random.next()
+            q.ev = self.emitter_velocity.copy()
             q.rot = self.rotation(t, r_rot) if salted(q.seed, SALT_SIGN) > F(0) else -self.rotation(t, r_rot)
             q.p = origin.copy()
             q.v = direction.copy()
@@ -479,6 +484,21 @@ class System:
     def start_speed(self, q, t_sys):
         u = F(t_sys) / self.duration
         q.v = (q.v * self.speed(u, salted(q.seed, SALT_SPEED))).astype(F)
+        # A constant birth factor is inherited once, here, in world-space simulation.
+        m = self.inherit
+        if m and m["mode"] == 0 and m["curve"]["mode"] in (0, 3) and not self.local:
+            f = ModuleCurves.value(None, m["curve"], float(u), salted(q.seed, SALT_INHERIT))
+            q.v = (q.v + self.emitter_velocity * F(f)).astype(F)
+
+    def inherit_step(self, q):
+        m = self.inherit
+        if not m or self.local:
+            return
+        current = m["mode"] == 1
+        if not current and m["curve"]["mode"] in (0, 3):
+            return
+        f = ModuleCurves.value(None, m["curve"], float(q.life) * 0.01, salted(q.seed, SALT_INHERIT))
+        q.a = (q.a + (self.emitter_velocity if current else q.ev) * F(f)).astype(F)
 
     def emit(self, time_count, count, t_sys, dt, remaining):
         if count <= 0:
@@ -523,6 +543,7 @@ class System:
             value = self.velocity.step_value(float(q.life) * 0.01, q.seed)
             m = self.velocity.matrix(self)
             q.a = (q.a + (value if m is None else m @ value).astype(F)).astype(F)
+        self.inherit_step(q)
         if self.limit:
             self.limit.apply(self, q, dt)
 

@@ -311,6 +311,11 @@ class InheritVelocityModule : public ParticleSystemModule {
     transfer.Transfer(m_Mode, "m_Mode");
     transfer.Transfer(m_Curve, "m_Curve");
   }
+  // World-space simulation only: adds the factor at each particle's age times the emitter's current
+  // velocity, or its velocity at the particle's birth (for a curve; a constant birth factor acted once at
+  // emission), to animatedVelocity of first .. end − 1.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end) const;
   int32_t m_Mode = 0;
   MinMaxCurve m_Curve;
 };

@@ -1,6 +1,6 @@
 // The velocity-over-lifetime module: an extra velocity per axis over the particle's normalised age, added
 // to animatedVelocity each step (never accumulated into velocity), its closed form and its bounds; the
-// limit-velocity module; and the space rule the velocity, limit and force modules share.
+// limit-velocity and inherit-velocity modules; and the space rule the velocity, limit and force modules share.
 #include <algorithm>
 #include <cmath>
 
@@ -134,6 +134,19 @@ constexpr uint32_t kLimitFractionSalt = 0x13371337u;
 
 float Limit(float size, float limit, float d) { return limit < size ? d * limit + (1.0f - d) * size : size; }
 
+// One curve per step, with its path chosen from its mode and form: the constant; the keyframes, blended
+// only between two curves; or the polynomials, blended for either random mode.
+float StepValue(const MinMaxCurve& m, float t, float r) {
+  if (m.minMaxState == kMinMaxCurveScalar) return m.scalar;
+  if (!m.usePolynomials) {
+    const float high = m.maxCurve.EvaluateWithoutCache(t) * m.scalar;
+    if (m.minMaxState != kMinMaxCurveRandomBetweenCurves) return high;
+    return r * high + (1.0f - r) * m.minCurve.EvaluateWithoutCache(t) * m.scalar;
+  }
+  if (RandomBetween(m)) return (1.0f - r) * m.polynomials[1].Evaluate(t) + r * m.polynomials[0].Evaluate(t);
+  return m.polynomials[0].Evaluate(t);
+}
+
 }  // namespace
 
 void ClampVelocityModule::Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
@@ -168,26 +181,29 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
     }
     return;
   }
-  const MinMaxCurve& m = magnitude;
-  const bool pair = m.minMaxState == kMinMaxCurveRandomBetweenCurves || m.minMaxState == kMinMaxCurveRandomBetweenScalars;
+  const bool constant = magnitude.minMaxState == kMinMaxCurveScalar;
   for (size_t i = first; i < end; ++i) {
-    float limit = m.scalar;
-    if (m.minMaxState != kMinMaxCurveScalar) {
-      const float t = particles.lifetime[i] * 0.01f;
-      const float r = ParticleSaltedFraction(particles.randomSeed[i], kLimitFractionSalt);
-      if (!m.usePolynomials) {
-        limit = m.maxCurve.EvaluateWithoutCache(t) * m.scalar;
-        if (m.minMaxState == kMinMaxCurveRandomBetweenCurves)
-          limit = r * limit + (1.0f - r) * m.minCurve.EvaluateWithoutCache(t) * m.scalar;
-      } else if (pair) {
-        limit = (1.0f - r) * m.polynomials[1].Evaluate(t) + r * m.polynomials[0].Evaluate(t);
-      } else {
-        limit = m.polynomials[0].Evaluate(t);
-      }
-    }
+    const float limit = constant ? magnitude.scalar
+                                 : StepValue(magnitude, particles.lifetime[i] * 0.01f,
+                                             ParticleSaltedFraction(particles.randomSeed[i], kLimitFractionSalt));
     const Vector3f v = velocity[i] + animated[i];
     const float s = Magnitude(v);
     const Vector3f u = s > 1e-5f ? v / s : Vector3f(0, 0, 0);
     velocity[i] = u * Limit(s, limit, d) - animated[i];
+  }
+}
+
+void InheritVelocityModule::Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                                   ParticleArrays& particles, size_t first, size_t end) const {
+  if (settings.moveWithTransform || first >= end) return;
+  const bool current = m_Mode == 1;
+  const bool constantCurve = m_Curve.minMaxState == kMinMaxCurveScalar || m_Curve.minMaxState == kMinMaxCurveRandomBetweenScalars;
+  if (!current && constantCurve) return;  // applied once at emission
+  if (!current && !particles.UsesEmitterVelocity()) return;
+  Vector3f* animated = particles.animatedVelocity.data();
+  for (size_t i = first; i < end; ++i) {
+    const float f = StepValue(m_Curve, particles.lifetime[i] * 0.01f,
+                              ParticleSaltedFraction(particles.randomSeed[i], particle_salts::kInheritVelocity));
+    animated[i] = animated[i] + (current ? state.emitterVelocity : particles.emitterVelocity[i]) * f;
   }
 }
