@@ -179,12 +179,13 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
 }
 
 bool ParticleSystem::HasStepModules() const {
-  return m_Velocity->enabled || m_InheritVelocity->enabled || m_ClampVelocity->enabled;
+  return m_Velocity->enabled || m_InheritVelocity->enabled || m_Force->enabled || m_ClampVelocity->enabled;
 }
 
 void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
   if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
   if (m_InheritVelocity->enabled) m_InheritVelocity->Update(m_Settings, m_State, set, first, end);
+  if (m_Force->enabled) m_Force->Update(m_Settings, m_State, set, first, end, dt);
   if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
 }
 
@@ -358,6 +359,7 @@ void ParticleSystem::EvaluateProcedural() {
     ++b;
   }
   if (m_Velocity->enabled) m_Velocity->UpdateClosedForm(m_Settings, m_State, set);
+  if (m_Force->enabled) m_Force->UpdateClosedForm(m_Settings, m_State, set);
 }
 
 void ParticleSystem::ComputeBounds() {
@@ -380,9 +382,14 @@ void ParticleSystem::ComputeBounds() {
       else
         bounds[axis] += fall[axis];
     }
-    if (m_Velocity->enabled) {
+    for (int module = 0; module < 2; ++module) {
       MinMaxAABB moved;
-      m_Velocity->GetClosedFormBounds(moved, m_State.worldToLocal, L);
+      if (module == 0 && m_Velocity->enabled)
+        m_Velocity->GetClosedFormBounds(moved, m_State.worldToLocal, L);
+      else if (module == 1 && m_Force->enabled)
+        m_Force->GetClosedFormBounds(moved, m_State.worldToLocal, L);
+      else
+        continue;
       for (int axis = 0; axis < 3; ++axis) {
         bounds[axis] += moved.m_Min[axis];
         bounds[3 + axis] += moved.m_Max[axis];

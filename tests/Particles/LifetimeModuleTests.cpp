@@ -112,3 +112,78 @@ TEST(ClampVelocityModule, TheExcessShrinksByTheDampingOfTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForceModule, TheClosedFormIntegratesOnceIntoVelocityAndTwiceIntoPosition) {
+  ForceModule module;
+  module.x.scalar = 0.0f;
+  module.y.scalar = 2.0f;
+  module.z.scalar = 0.0f;
+  for (MinMaxCurve* c : {&module.x, &module.y, &module.z}) c->Refresh();
+  ParticleMainSettings settings;
+  settings.moveWithTransform = true;
+  ParticleArrays particles;
+  particles.Resize(1);
+  particles.position[0] = Vector3f(0, 0, 0);
+  particles.velocity[0] = Vector3f(0, 0, 0);
+  particles.lifetime[0] = 25.0f;  // t = 0.25 of a life of 4 s
+  particles.invStartLifetime[0] = 0.25f;
+  particles.randomSeed[0] = 9;
+  module.UpdateClosedForm(settings, ParticleSystemRunState(), particles);
+  EXPECT_NEAR(particles.velocity[0].y, 2.0f, 1e-5f) << "4 × 0.5";
+  EXPECT_NEAR(particles.position[0].y, 1.0f, 1e-5f) << "16 × 0.0625";
+  MinMaxAABB box;
+  ForceModule constant;
+  for (MinMaxCurve* c : {&constant.x, &constant.y, &constant.z}) {
+    c->scalar = 2.0f;
+    c->Refresh();
+  }
+  constant.GetClosedFormBounds(box, Matrix4x4f::identity, 3.0f);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(box.m_Min[axis], 0.0f, 1e-5f);
+    EXPECT_NEAR(box.m_Max[axis], 9.0f, 1e-4f);
+  }
+}
+
+TEST(ForceModule, PerFrameFractionsComeFromTheModulesOwnGeneratorFromSeedZero) {
+  auto makeModule = [] {
+    ForceModule module;
+    for (MinMaxCurve* c : {&module.x, &module.y, &module.z}) {
+      c->minMaxState = kMinMaxCurveRandomBetweenScalars;
+      for (auto& key : c->minCurve.GetKeys()) key.value = -1.0f;
+      for (auto& key : c->maxCurve.GetKeys()) key.value = 1.0f;
+      c->Refresh();
+    }
+    module.randomizePerFrame = true;
+    return module;
+  };
+  ForceModule a = makeModule(), b = makeModule();
+  EXPECT_EQ(a.random.x, 0u);
+  EXPECT_EQ(a.random.y, 1u);
+  EXPECT_EQ(a.random.z, 0x6C078966u);
+  EXPECT_EQ(a.random.w, 0x714ACB3Fu);
+  ParticleMainSettings settings;
+  ParticleArrays pa, pb;
+  for (ParticleArrays* p : {&pa, &pb}) {
+    p->Resize(2);
+    for (size_t i = 0; i < 2; ++i) {
+      p->velocity[i] = Vector3f(0, 0, 0);
+      p->lifetime[i] = 10.0f;
+      p->randomSeed[i] = 3;  // the same seed: only the module's generator tells them apart
+    }
+  }
+  const ParticleSystemRunState state;
+  Vector3f first[2];
+  a.Update(settings, state, pa, 0, 2, 1.0f);
+  b.Update(settings, state, pb, 0, 2, 1.0f);
+  for (size_t i = 0; i < 2; ++i) first[i] = pa.velocity[i];
+  EXPECT_EQ(pa.velocity[0], pb.velocity[0]) << "identical systems draw the same sequence";
+  EXPECT_NE(pa.velocity[0], pa.velocity[1]) << "particles of one seed still differ";
+  a.randomizePerFrame = false;
+  a.randomizePerFrame = true;  // switching it back does not reseed
+  a.Update(settings, state, pa, 0, 2, 1.0f);
+  EXPECT_NE(pa.velocity[0] - first[0], first[0]) << "the next step draws new fractions";
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ struct AxisCurvesCase {
   bool enabled = false;
   MinMaxCurve x, y, z;
   bool inWorldSpace = false;
+  bool randomizePerFrame = false;  // the force module's
 };
 
 struct LimitCase {
@@ -67,6 +68,7 @@ struct ModelCase {
   AxisCurvesCase velocity = {};
   LimitCase limit = {};
   InheritCase inherit = {};
+  AxisCurvesCase force = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -131,6 +133,15 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     limit.inWorldSpace = c.limit.inWorldSpace;
     limit.dampen = c.limit.dampen;
   }
+  if (c.force.enabled) {
+    ForceModule& force = *system.m_Force;
+    force.enabled = true;
+    force.x = c.force.x;
+    force.y = c.force.y;
+    force.z = c.force.z;
+    force.inWorldSpace = c.force.inWorldSpace;
+    force.randomizePerFrame = c.force.randomizePerFrame;
+  }
   if (c.inherit.enabled) {
     system.m_InheritVelocity->enabled = true;
     system.m_InheritVelocity->m_Mode = c.inherit.mode;
@@ -190,7 +201,8 @@ inline void AppendAxisCurves(std::string& out, const char* key, const AxisCurves
   AppendCurve(out, m.y);
   out += ",\"z\":";
   AppendCurve(out, m.z);
-  out += m.inWorldSpace ? ",\"inWorldSpace\":true}," : ",\"inWorldSpace\":false},";
+  out += m.inWorldSpace ? ",\"inWorldSpace\":true" : ",\"inWorldSpace\":false";
+  out += m.randomizePerFrame ? ",\"randomizePerFrame\":true}," : "},";
 }
 
 inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gravity) {
@@ -223,6 +235,7 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
   floats("gravity", gravity.GetPtr(), 3);
   floats("dt", &c.dt, 1);
   AppendAxisCurves(out, "velocity", c.velocity);
+  AppendAxisCurves(out, "force", c.force);
   if (c.inherit.enabled) {
     out += "\"inherit\":{\"mode\":" + std::to_string(c.inherit.mode) + ",\"curve\":";
     AppendCurve(out, c.inherit.curve);

@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form, the limit module over the speed and per axis, both inherit modes) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -200,6 +200,52 @@ void AddInheritCases(std::vector<ModelCase>& cases) {
   }
 }
 
+void AddForceCases(std::vector<ModelCase>& cases) {
+  MinMaxCurve wavy;
+  wavy.minMaxState = kMinMaxCurveCurve;
+  SetKeys(wavy.maxCurve, {{0.0f, 1.0f, 0.0f, 0.0f}, {0.3f, -2.0f, 0.0f, 0.0f}, {0.6f, 0.5f, 1.0f, 1.0f},
+                          {0.8f, 2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, -3.0f, 0.0f}});
+  wavy.Refresh();
+  struct ForceRow {
+    const char* name;
+    MinMaxCurve x, y, z;
+    bool inWorldSpace, randomizePerFrame, moveWithTransform, prewarm;
+  };
+  const ForceRow table[] = {
+      {"force-constant-local-in-world", Constant(1.0f), Constant(-3.0f), Constant(0.5f), false, false, false, false},
+      {"force-between-curves-world-in-local", Between({{0, -1, 0, 0}, {1, 1, 2, 0}}, {{0, 2, 0, 0}, {1, 2, 0, 0}}),
+       BetweenScalars(-2.0f, 2.0f), Between({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}}, {{0, 1, 0, 0}, {1, -1, 0, 0}}),
+       true, false, true, false},
+      {"force-keyframes", wavy, Line(0.0f, 2.0f), Constant(0.0f), false, false, true, false},
+      {"force-randomised-per-frame", BetweenScalars(-1.0f, 1.0f), BetweenScalars(-1.0f, 1.0f), Line(1.0f, -1.0f), false,
+       true, false, false},
+      {"force-closed-form-prewarm", Constant(0.5f), Line(-1.0f, 2.0f), Between({{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 2, 0, 0}, {1, 4, 0, 0}}),
+       false, false, true, true},
+      {"force-closed-form-keyframes-world-axes", wavy, BetweenScalars(0.5f, 1.5f), Constant(-1.0f), true, false, true, true},
+  };
+  for (const ForceRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeHemisphere;
+    c.speed[0] = 0.5f;
+    c.speed[1] = 2.0f;
+    c.lifetime[0] = 0.8f;
+    c.lifetime[1] = 2.0f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.prewarm = row.prewarm;
+    c.duration = 2.0f;
+    c.angleZ = -45.0f;
+    c.scale[0] = 1.5f;
+    c.force.enabled = true;
+    c.force.x = row.x;
+    c.force.y = row.y;
+    c.force.z = row.z;
+    c.force.inWorldSpace = row.inWorldSpace;
+    c.force.randomizePerFrame = row.randomizePerFrame;
+    c.frames = 30;
+    cases.push_back(c);
+  }
+}
+
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
   auto add = [&](ModelCase c) { cases.push_back(c); };
@@ -332,6 +378,7 @@ std::vector<ModelCase> Cases() {
   AddVelocityCases(cases);
   AddLimitCases(cases);
   AddInheritCases(cases);
+  AddForceCases(cases);
   return cases;
 }
 

@@ -5,8 +5,8 @@
 with its settings and the engine's particles after every frame. The model runs each system from its
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
-cap, the velocity-over-lifetime module per step and in closed form, the limit-velocity and inherit-velocity
-modules, and the prewarm in its closed form for
+cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
+inherit-velocity modules, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -144,8 +144,8 @@ class Particle:
 SALT_AXES = 0xE0FBD834
 
 
-def axis_fractions(seed):
-    r = Random((seed + SALT_AXES) & MASK)
+def axis_fractions(seed, salt=SALT_AXES):
+    r = Random((seed + salt) & MASK)
     return [r.frac() for _ in range(3)]
 
 
@@ -175,11 +175,11 @@ class ModuleCurves:
             return None
         return (system.l2w if not system.local else system.w2l)[:3, :3].astype(np.float64)
 
-    def step_value(self, t, seed):
+    def step_value(self, t, seed, salt=SALT_AXES):
         cs = self.curves
         if all(c["mode"] == 0 for c in cs):
             return np.array([c["scalar"] for c in cs])
-        r = axis_fractions(seed)
+        r = axis_fractions(seed, salt)
         poly = all(uses_polynomials(c) for c in cs)
         out = []
         for c, ri in zip(cs, r):
@@ -254,6 +254,55 @@ class Limit:
         q.v = (out - q.a).astype(F)
 
 
+SALT_FORCE = 0x12460F3B
+
+
+def double_integral_to(keys, factor, t):
+    """The twice integrated keyframe curve × factor at t: each segment adds its once-integral's value at its
+    start times the distance, and the integral of its own once-integral."""
+    once = twice = 0.0
+    for start, end, (a, b, c, d) in curve_model.multi_segments(keys, factor):
+        if t <= start:
+            break
+        x = min(t, end) - start
+        twice += once * x + d * x ** 2 / 2 + c * x ** 3 / 6 + b * x ** 4 / 12 + a * x ** 5 / 20
+        once += curve_model.integral((a, b, c, d), x)
+    return twice
+
+
+class Force(ModuleCurves):
+    """The force module: per step velocity += M (force at the age) × step, the fractions fixed per particle
+    or drawn from the module's own generator (seed 0, never reseeded) in particle order; its closed form."""
+
+    def __init__(self, m):
+        super().__init__(m)
+        self.per_frame = bool(m.get("randomizePerFrame"))
+        self.random = Random(0)
+
+    def apply(self, system, q, dt):
+        t = float(q.life) * 0.01
+        if self.per_frame:
+            r = [self.random.frac() for _ in range(3)]
+            value = np.array([self.value(c, t, ri) for c, ri in zip(self.curves, r)])
+        else:
+            value = self.step_value_salted(t, q.seed)
+        m = self.matrix(system)
+        q.v = (q.v + (value if m is None else m @ value).astype(F) * F(dt)).astype(F)
+
+    def step_value_salted(self, t, seed):
+        return self.step_value(t, seed, SALT_FORCE)
+
+    def closed(self, t, lifetime, seed):
+        r = Random((seed + SALT_FORCE) & MASK)
+        fr = [r.frac() for _ in range(3)]
+        dv, dp = [], []
+        for c, ri in zip(self.curves, fr):
+            hi, lo = pair_keys(c)
+            dv.append(lifetime * ((1 - ri) * integral_to(lo, c["scalar"], t) + ri * integral_to(hi, c["scalar"], t)))
+            dp.append(lifetime ** 2 * ((1 - ri) * double_integral_to(lo, c["scalar"], t) + ri * double_integral_to(hi, c["scalar"], t)))
+        return np.array(dv), np.array(dp)
+
+
 def integral_to(keys, factor, t):
     """The integral of the keyframe curve × factor from 0 to t, segment by segment."""
     total = 0.0
@@ -288,6 +337,7 @@ class System:
         self.velocity = ModuleCurves(case["velocity"]) if case.get("velocity") else None
         self.limit = Limit(case["limit"]) if case.get("limit") else None
         self.inherit = case.get("inherit")
+        self.force = Force(case["force"]) if case.get("force") else None
         seed = case["seed"]
         self.initial_random = Random(seed)
         self.shape_random = Random(seed)
@@ -544,6 +594,8 @@ class System:
             m = self.velocity.matrix(self)
             q.a = (q.a + (value if m is None else m @ value).astype(F)).astype(F)
         self.inherit_step(q)
+        if self.force:
+            self.force.apply(self, q, dt)
         if self.limit:
             self.limit.apply(self, q, dt)
 
@@ -669,6 +721,14 @@ class System:
                     shift, velocity = m @ shift, m @ velocity
                 q.p = (q.p + shift.astype(F)).astype(F)
                 q.a = (q.a + velocity.astype(F)).astype(F)
+        if self.force:
+            m = self.force.matrix(self)
+            for q in self.particles:
+                dv, dp = self.force.closed(float(q.life) * 0.01, 1.0 / float(q.inv), q.seed)
+                if m is not None:
+                    dv, dp = m @ dv, m @ dp
+                q.p = (q.p + dp.astype(F)).astype(F)
+                q.v = (q.v + dv.astype(F)).astype(F)
 
     def prepare(self):
         self.previous = self.l2w[:3, 3].copy()

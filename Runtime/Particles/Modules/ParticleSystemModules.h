@@ -334,6 +334,14 @@ class ForceModule : public ParticleSystemModule {
     transfer.Transfer(randomizePerFrame, "randomizePerFrame");
     transfer.Align();
   }
+  // Adds the force at each particle's age times the step to velocity of first .. end − 1; with
+  // randomizePerFrame its fractions come fresh from the module's own generator, which this advances.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end, float step);
+  // The closed form: the force integrated once into velocity and twice into position.
+  void UpdateClosedForm(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                        ParticleArrays& particles) const;
+  void GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
   MinMaxCurve x, y, z;
   bool inWorldSpace = false;
   bool randomizePerFrame = false;

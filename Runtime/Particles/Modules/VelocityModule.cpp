@@ -1,6 +1,6 @@
 // The velocity-over-lifetime module: an extra velocity per axis over the particle's normalised age, added
 // to animatedVelocity each step (never accumulated into velocity), its closed form and its bounds; the
-// limit-velocity and inherit-velocity modules; and the space rule the velocity, limit and force modules share.
+// force, limit-velocity and inherit-velocity modules; and the space rule the velocity, limit and force modules share.
 #include <algorithm>
 #include <cmath>
 
@@ -25,15 +25,13 @@ ParticleModuleSpace::ParticleModuleSpace(bool inWorldSpace, const ParticleMainSe
 namespace {
 
 struct AxisFractions {
-  float x, y, z;
+  float r[3];
 };
 
-AxisFractions FractionsOf(uint32_t seed) {
-  ParticleRandom random(seed + kParticleAxisFractionSalt);
+AxisFractions FractionsOf(uint32_t seed, uint32_t salt) {
+  ParticleRandom random(seed + salt);
   AxisFractions f;
-  f.x = random.NextFraction();
-  f.y = random.NextFraction();
-  f.z = random.NextFraction();
+  for (float& r : f.r) r = random.NextFraction();
   return f;
 }
 
@@ -48,6 +46,93 @@ float KeyframeValue(const MinMaxCurve& c, float t, float r) {
   return r * high + (1.0f - r) * c.minCurve.EvaluateWithoutCache(t) * c.scalar;
 }
 
+// Three per-axis curves read per step, their path chosen once for all particles: the three constants; the
+// polynomial pairs blended when all three pick at random; the first polynomial alone when all have
+// polynomials otherwise; else the keyframes.
+struct AxisCurves {
+  const MinMaxCurve* curves[3];
+  bool constant, polynomials, randomPair;
+
+  AxisCurves(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z) : curves{&x, &y, &z} {
+    constant = x.minMaxState == kMinMaxCurveScalar && y.minMaxState == kMinMaxCurveScalar && z.minMaxState == kMinMaxCurveScalar;
+    polynomials = x.usePolynomials && y.usePolynomials && z.usePolynomials;
+    randomPair = polynomials && RandomBetween(x) && RandomBetween(y) && RandomBetween(z);
+  }
+  Vector3f Constant() const { return Vector3f(curves[0]->scalar, curves[1]->scalar, curves[2]->scalar); }
+  Vector3f Value(float t, const AxisFractions& f) const {
+    float value[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      const MinMaxCurve& c = *curves[axis];
+      const float r = f.r[axis];
+      if (randomPair)
+        value[axis] = (1.0f - r) * c.polynomials[1].Evaluate(t) + r * c.polynomials[0].Evaluate(t);
+      else if (polynomials)
+        value[axis] = c.polynomials[0].Evaluate(t);
+      else
+        value[axis] = KeyframeValue(c, t, r);
+    }
+    return Vector3f(value[0], value[1], value[2]);
+  }
+  // Every curve's own value at (t, r), all four modes.
+  Vector3f Evaluate(float t, const AxisFractions& f) const {
+    return Vector3f(curves[0]->Evaluate(t, f.r[0]), curves[1]->Evaluate(t, f.r[1]), curves[2]->Evaluate(t, f.r[2]));
+  }
+};
+
+// The pairs of three curves integrated once (and twice when asked), in the two-segment form when all three
+// have it, else in the multi-segment form.
+struct IntegratedAxes {
+  bool twoSegments;
+  TwoSegmentPolynomial two[3][2], twoTwice[3][2];
+  MultiSegmentPolynomial multi[3][2], multiTwice[3][2];
+
+  IntegratedAxes(const AxisCurves& axes, bool twice) : twoSegments(axes.polynomials) {
+    for (int axis = 0; axis < 3; ++axis) {
+      const MinMaxCurve& c = *axes.curves[axis];
+      for (int k = 0; k < 2; ++k) {
+        if (twoSegments) {
+          two[axis][k] = twoTwice[axis][k] = c.polynomials[k];
+          two[axis][k].Integrate();
+          if (twice) twoTwice[axis][k].IntegrateTwice();
+        }
+      }
+      if (!twoSegments) {
+        c.BuildMultiSegmentPair(multi[axis]);
+        for (int k = 0; k < 2; ++k) {
+          multiTwice[axis][k] = multi[axis][k];
+          multi[axis][k].Integrate();
+          if (twice) multiTwice[axis][k].IntegrateTwice();
+        }
+      }
+    }
+  }
+  // Per axis (1 − r)·I1(t) + r·I0(t), of the once or twice integrated pair.
+  Vector3f Blend(float t, const AxisFractions& f, bool twice) const {
+    float out[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      float i[2];
+      for (int k = 0; k < 2; ++k) {
+        if (twoSegments)
+          i[k] = twice ? twoTwice[axis][k].EvaluateDoubleIntegrated(t) : two[axis][k].EvaluateIntegrated(t);
+        else
+          i[k] = twice ? multiTwice[axis][k].EvaluateDoubleIntegrated(t) : multi[axis][k].EvaluateIntegrated(t);
+      }
+      out[axis] = (1.0f - f.r[axis]) * i[1] + f.r[axis] * i[0];
+    }
+    return Vector3f(out[0], out[1], out[2]);
+  }
+};
+
+void TurnBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal) {
+  Matrix4x4f rotation = worldToLocal;
+  rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0f;
+  MinMaxAABB turned;
+  TransformAABBCorners(box, rotation, turned);
+  box = turned;
+}
+
+constexpr uint32_t kForceFractionSalt = 0x12460F3Bu;
+
 }  // namespace
 
 void VelocityModule::Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
@@ -55,77 +140,86 @@ void VelocityModule::Update(const ParticleMainSettings& settings, const Particle
   if (first >= end) return;
   const ParticleModuleSpace space(inWorldSpace, settings, state);
   Vector3f* animated = particles.animatedVelocity.data();
-  const MinMaxCurve* curves[3] = {&x, &y, &z};
-  if (x.minMaxState == kMinMaxCurveScalar && y.minMaxState == kMinMaxCurveScalar && z.minMaxState == kMinMaxCurveScalar) {
-    const Vector3f v = space.Apply(Vector3f(x.scalar, y.scalar, z.scalar));
+  const AxisCurves axes(x, y, z);
+  if (axes.constant) {
+    const Vector3f v = space.Apply(axes.Constant());
     for (size_t i = first; i < end; ++i) animated[i] = animated[i] + v;
     return;
   }
-  const bool polynomials = x.usePolynomials && y.usePolynomials && z.usePolynomials;
-  const bool randomPair = polynomials && RandomBetween(x) && RandomBetween(y) && RandomBetween(z);
   for (size_t i = first; i < end; ++i) {
-    const float t = particles.lifetime[i] * 0.01f;
-    const AxisFractions f = FractionsOf(particles.randomSeed[i]);
-    const float r[3] = {f.x, f.y, f.z};
-    float value[3];
-    for (int axis = 0; axis < 3; ++axis) {
-      const MinMaxCurve& c = *curves[axis];
-      if (randomPair)
-        value[axis] = (1.0f - r[axis]) * c.polynomials[1].Evaluate(t) + r[axis] * c.polynomials[0].Evaluate(t);
-      else if (polynomials)
-        value[axis] = c.polynomials[0].Evaluate(t);
-      else
-        value[axis] = KeyframeValue(c, t, r[axis]);
-    }
-    animated[i] = animated[i] + space.Apply(Vector3f(value[0], value[1], value[2]));
+    const Vector3f v = axes.Value(particles.lifetime[i] * 0.01f, FractionsOf(particles.randomSeed[i], kParticleAxisFractionSalt));
+    animated[i] = animated[i] + space.Apply(v);
   }
 }
 
 void VelocityModule::UpdateClosedForm(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
                                       ParticleArrays& particles) const {
   const ParticleModuleSpace space(inWorldSpace, settings, state);
-  const MinMaxCurve* curves[3] = {&x, &y, &z};
-  const bool twoSegments = x.usePolynomials && y.usePolynomials && z.usePolynomials;
-  TwoSegmentPolynomial two[3][2];
-  MultiSegmentPolynomial multi[3][2];
-  for (int axis = 0; axis < 3; ++axis) {
-    if (twoSegments) {
-      for (int k = 0; k < 2; ++k) {
-        two[axis][k] = curves[axis]->polynomials[k];
-        two[axis][k].Integrate();
-      }
-    } else {
-      curves[axis]->BuildMultiSegmentPair(multi[axis]);
-      for (int k = 0; k < 2; ++k) multi[axis][k].Integrate();
-    }
-  }
+  const AxisCurves axes(x, y, z);
+  const IntegratedAxes integrated(axes, false);
   const size_t count = particles.Count();
   for (size_t i = 0; i < count; ++i) {
     const float t = particles.lifetime[i] * 0.01f;
     const float lifetime = 1.0f / particles.invStartLifetime[i];
-    const AxisFractions f = FractionsOf(particles.randomSeed[i]);
-    const float r[3] = {f.x, f.y, f.z};
-    float displacement[3], velocity[3];
-    for (int axis = 0; axis < 3; ++axis) {
-      const float i0 = twoSegments ? two[axis][0].EvaluateIntegrated(t) : multi[axis][0].EvaluateIntegrated(t);
-      const float i1 = twoSegments ? two[axis][1].EvaluateIntegrated(t) : multi[axis][1].EvaluateIntegrated(t);
-      displacement[axis] = lifetime * ((1.0f - r[axis]) * i1 + r[axis] * i0);
-      velocity[axis] = curves[axis]->Evaluate(t, r[axis]);
-    }
-    particles.position[i] = particles.position[i] + space.Apply(Vector3f(displacement[0], displacement[1], displacement[2]));
-    particles.animatedVelocity[i] = particles.animatedVelocity[i] + space.Apply(Vector3f(velocity[0], velocity[1], velocity[2]));
+    const AxisFractions f = FractionsOf(particles.randomSeed[i], kParticleAxisFractionSalt);
+    particles.position[i] = particles.position[i] + space.Apply(integrated.Blend(t, f, false) * lifetime);
+    particles.animatedVelocity[i] = particles.animatedVelocity[i] + space.Apply(axes.Evaluate(t, f));
   }
 }
 
 void VelocityModule::GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const {
   const std::pair<float, float> rx = x.GetIntegratedRange(), ry = y.GetIntegratedRange(), rz = z.GetIntegratedRange();
   box = MinMaxAABB(Vector3f(rx.first, ry.first, rz.first) * maxLifetime, Vector3f(rx.second, ry.second, rz.second) * maxLifetime);
-  if (!inWorldSpace) return;
-  Matrix4x4f rotation = worldToLocal;
-  rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0f;
-  MinMaxAABB turned;
-  TransformAABBCorners(box, rotation, turned);
-  box = turned;
+  if (inWorldSpace) TurnBounds(box, worldToLocal);
+}
+
+void ForceModule::Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                         ParticleArrays& particles, size_t first, size_t end, float step) {
+  if (first >= end) return;
+  const ParticleModuleSpace space(inWorldSpace, settings, state);
+  Vector3f* velocity = particles.velocity.data();
+  const AxisCurves axes(x, y, z);
+  if (randomizePerFrame) {
+    // Fresh fractions per particle and step from the module's own generator, in index order.
+    for (size_t i = first; i < end; ++i) {
+      AxisFractions f;
+      for (float& r : f.r) r = random.NextFraction();
+      velocity[i] = velocity[i] + space.Apply(axes.Evaluate(particles.lifetime[i] * 0.01f, f)) * step;
+    }
+    return;
+  }
+  if (axes.constant) {
+    const Vector3f dv = space.Apply(axes.Constant()) * step;
+    for (size_t i = first; i < end; ++i) velocity[i] = velocity[i] + dv;
+    return;
+  }
+  for (size_t i = first; i < end; ++i) {
+    const Vector3f a = axes.Value(particles.lifetime[i] * 0.01f, FractionsOf(particles.randomSeed[i], kForceFractionSalt));
+    velocity[i] = velocity[i] + space.Apply(a) * step;
+  }
+}
+
+void ForceModule::UpdateClosedForm(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                                   ParticleArrays& particles) const {
+  const ParticleModuleSpace space(inWorldSpace, settings, state);
+  const AxisCurves axes(x, y, z);
+  const IntegratedAxes integrated(axes, true);
+  const size_t count = particles.Count();
+  for (size_t i = 0; i < count; ++i) {
+    const float t = particles.lifetime[i] * 0.01f;
+    const float lifetime = 1.0f / particles.invStartLifetime[i];
+    const AxisFractions f = FractionsOf(particles.randomSeed[i], kForceFractionSalt);
+    particles.position[i] = particles.position[i] + space.Apply(integrated.Blend(t, f, true) * (lifetime * lifetime));
+    particles.velocity[i] = particles.velocity[i] + space.Apply(integrated.Blend(t, f, false) * lifetime);
+  }
+}
+
+void ForceModule::GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const {
+  const std::pair<float, float> rx = x.GetDoubleIntegratedRange(), ry = y.GetDoubleIntegratedRange(),
+                                rz = z.GetDoubleIntegratedRange();
+  const float l2 = maxLifetime * maxLifetime;
+  box = MinMaxAABB(Vector3f(rx.first, ry.first, rz.first) * l2, Vector3f(rx.second, ry.second, rz.second) * l2);
+  if (inWorldSpace) TurnBounds(box, worldToLocal);
 }
 
 namespace {
