@@ -179,14 +179,18 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
 }
 
 bool ParticleSystem::HasStepModules() const {
-  return m_Velocity->enabled || m_InheritVelocity->enabled || m_Force->enabled || m_ClampVelocity->enabled;
+  return m_Rotation->enabled || m_Velocity->enabled || m_InheritVelocity->enabled || m_Force->enabled ||
+         m_ClampVelocity->enabled || m_RotationBySpeed->enabled;
 }
 
 void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
+  const float backwards = m_Initial->randomizeRotationDirection;
+  if (m_Rotation->enabled) m_Rotation->Update(set, first, end, backwards);
   if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
   if (m_InheritVelocity->enabled) m_InheritVelocity->Update(m_Settings, m_State, set, first, end);
   if (m_Force->enabled) m_Force->Update(m_Settings, m_State, set, first, end, dt);
   if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
+  if (m_RotationBySpeed->enabled) m_RotationBySpeed->Update(set, first, end, backwards);
 }
 
 void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt) {
@@ -358,6 +362,7 @@ void ParticleSystem::EvaluateProcedural() {
     }
     ++b;
   }
+  if (m_Rotation->enabled) m_Rotation->UpdateClosedForm(set, m_Initial->randomizeRotationDirection);
   if (m_Velocity->enabled) m_Velocity->UpdateClosedForm(m_Settings, m_State, set);
   if (m_Force->enabled) m_Force->UpdateClosedForm(m_Settings, m_State, set);
 }

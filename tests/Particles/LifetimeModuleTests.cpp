@@ -187,3 +187,60 @@ TEST(ForceModule, PerFrameFractionsComeFromTheModulesOwnGeneratorFromSeedZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RotationModule, ThreeDSpinsEveryAxisWhileTheClosedFormTurnsOnlyZ) {
+  RotationModule module;
+  module.enabled = true;
+  module.curve.scalar = 2.0f;
+  module.curve.Refresh();
+  ParticleArrays particles;
+  particles.EnableRotationalSpeed();
+  particles.Enable3DRotation();
+  particles.Resize(1);
+  particles.randomSeed[0] = 11;
+  particles.lifetime[0] = 50.0f;  // half of a life of 3 s
+  particles.invStartLifetime[0] = 1.0f / 3.0f;
+  particles.rotationalSpeedX[0] = particles.rotationalSpeedY[0] = particles.rotationalSpeedZ[0] = 0.0f;
+  particles.rotationX[0] = particles.rotationY[0] = particles.rotationZ[0] = 0.0f;
+  module.Update(particles, 0, 1, 0.0f);
+  EXPECT_EQ(Vector3f(particles.rotationalSpeedX[0], particles.rotationalSpeedY[0], particles.rotationalSpeedZ[0]),
+            Vector3f(2, 2, 2));
+  module.UpdateClosedForm(particles, 0.0f);
+  EXPECT_NEAR(particles.rotationZ[0], 3.0f, 1e-5f) << "2 × 0.5 × 3";
+  EXPECT_EQ(particles.rotationX[0], 0.0f);
+  EXPECT_EQ(particles.rotationY[0], 0.0f);
+  module.UpdateClosedForm(particles, 1.0f);
+  EXPECT_NEAR(particles.rotationZ[0], 0.0f, 1e-5f) << "every particle turns backwards with a share of 1";
+}
+
+TEST(RotationBySpeedModule, AParticleAtRestDoesNotTurnAndAFastOneTurnsAtTheCurvesEnd) {
+  RotationBySpeedModule module;
+  module.enabled = true;
+  module.range = Vector2f(0.0f, 10.0f);
+  module.curve.minMaxState = kMinMaxCurveCurve;
+  auto& keys = module.curve.maxCurve.GetKeys();
+  keys.resize_initialized(2);
+  keys[0] = AnimationCurve::Key(0.0f, 0.0f);
+  keys[1] = AnimationCurve::Key(1.0f, 4.0f);
+  keys[0].outSlope = keys[1].inSlope = 4.0f;
+  module.curve.maxCurve.ClearCache();
+  module.curve.Refresh();
+  ParticleArrays particles;
+  particles.EnableRotationalSpeed();
+  particles.Resize(3);
+  const Vector3f velocities[3] = {{0, 0, 0}, {0, 6, 8}, {30, 0, 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    particles.velocity[i] = velocities[i];
+    particles.animatedVelocity[i] = Vector3f(0, 0, 0);
+    particles.randomSeed[i] = 21;
+    particles.rotationalSpeedZ[i] = 0.0f;
+  }
+  module.Update(particles, 0, 3, 0.0f);
+  EXPECT_NEAR(particles.rotationalSpeedZ[0], 0.0f, 1e-6f);
+  EXPECT_NEAR(particles.rotationalSpeedZ[1], 4.0f, 1e-5f) << "speed 10 reaches the range's end";
+  EXPECT_NEAR(particles.rotationalSpeedZ[2], 4.0f, 1e-5f) << "faster is clamped";
+}
+
+}  // namespace

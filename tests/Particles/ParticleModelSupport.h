@@ -32,6 +32,15 @@ struct InheritCase {
   MinMaxCurve curve;
 };
 
+// The rotation module's curve over age and the rotation-by-speed module's over speed (each on when
+// enabled), with the share of particles turning backwards.
+struct SpinCase {
+  bool enabled = false, bySpeedEnabled = false;
+  MinMaxCurve curve, bySpeed;
+  Vector2f range{0.0f, 1.0f};
+  float backwards = 0.0f;
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -69,6 +78,7 @@ struct ModelCase {
   LimitCase limit = {};
   InheritCase inherit = {};
   AxisCurvesCase force = {};
+  SpinCase spin = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -132,6 +142,14 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     limit.separateAxis = c.limit.separateAxis;
     limit.inWorldSpace = c.limit.inWorldSpace;
     limit.dampen = c.limit.dampen;
+  }
+  if (c.spin.enabled || c.spin.bySpeedEnabled) {
+    initial.randomizeRotationDirection = c.spin.backwards;
+    system.m_Rotation->enabled = c.spin.enabled;
+    system.m_Rotation->curve = c.spin.curve;
+    system.m_RotationBySpeed->enabled = c.spin.bySpeedEnabled;
+    system.m_RotationBySpeed->curve = c.spin.bySpeed;
+    system.m_RotationBySpeed->range = c.spin.range;
   }
   if (c.force.enabled) {
     ForceModule& force = *system.m_Force;
@@ -236,6 +254,25 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
   floats("dt", &c.dt, 1);
   AppendAxisCurves(out, "velocity", c.velocity);
   AppendAxisCurves(out, "force", c.force);
+  if (c.spin.enabled || c.spin.bySpeedEnabled) {
+    out += "\"rotationModule\":{\"curve\":";
+    if (c.spin.enabled)
+      AppendCurve(out, c.spin.curve);
+    else
+      out += "null";
+    out += ",\"bySpeed\":";
+    if (c.spin.bySpeedEnabled)
+      AppendCurve(out, c.spin.bySpeed);
+    else
+      out += "null";
+    out += ",\"range\":[";
+    AppendFloat(out, c.spin.range.x);
+    out += ",";
+    AppendFloat(out, c.spin.range.y);
+    out += "],\"backwards\":";
+    AppendFloat(out, c.spin.backwards);
+    out += "},";
+  }
   if (c.inherit.enabled) {
     out += "\"inherit\":{\"mode\":" + std::to_string(c.inherit.mode) + ",\"curve\":";
     AppendCurve(out, c.inherit.curve);
@@ -270,9 +307,9 @@ inline void AppendParticles(std::string& out, const ParticleArrays& p) {
     char text[64];
     std::snprintf(text, sizeof(text), "[%u,%u,", p.randomSeed[i], p.color[i].GetPacked());
     out += text;
-    const float values[9] = {p.position[i].x, p.position[i].y, p.position[i].z, p.velocity[i].x, p.velocity[i].y,
-                             p.velocity[i].z, p.lifetime[i], p.invStartLifetime[i], p.size[i]};
-    for (int k = 0; k < 9; ++k) {
+    const float values[10] = {p.position[i].x, p.position[i].y, p.position[i].z, p.velocity[i].x, p.velocity[i].y,
+                              p.velocity[i].z, p.lifetime[i], p.invStartLifetime[i], p.size[i], p.rotationZ[i]};
+    for (int k = 0; k < 10; ++k) {
       if (k) out += ",";
       AppendFloat(out, values[k]);
     }

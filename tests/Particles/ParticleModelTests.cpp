@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -246,6 +246,39 @@ void AddForceCases(std::vector<ModelCase>& cases) {
   }
 }
 
+void AddRotationCases(std::vector<ModelCase>& cases) {
+  struct SpinRow {
+    const char* name;
+    bool overAge, bySpeed;
+    MinMaxCurve curve, speedCurve;
+    float backwards;
+  };
+  const SpinRow table[] = {
+      {"rotation-constant-forwards", true, false, Constant(1.0f), Constant(1.0f), 0.0f},
+      {"rotation-constant-all-backwards", true, false, Constant(1.0f), Constant(1.0f), 1.0f},
+      {"rotation-between-curves-half-backwards", true, false,
+       Between({{0, 0, 0, 0}, {1, 2, 2, 0}}, {{0, 3, 0, 0}, {1, -1, -4, 0}}), Constant(1.0f), 0.5f},
+      {"rotation-by-speed", false, true, Constant(1.0f), Line(0.0f, 4.0f), 0.3f},
+      {"rotation-both-add-within-the-step", true, true, BetweenScalars(0.5f, 1.5f), Line(1.0f, 2.0f), 0.0f},
+  };
+  for (const SpinRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.speed[0] = 0.5f;
+    c.speed[1] = 8.0f;
+    c.lifetime[0] = 0.7f;
+    c.lifetime[1] = 1.7f;
+    c.gravityModifier = 1.0f;
+    c.spin.enabled = row.overAge;
+    c.spin.bySpeedEnabled = row.bySpeed;
+    c.spin.curve = row.curve;
+    c.spin.bySpeed = row.speedCurve;
+    c.spin.range = Vector2f(1.0f, 6.0f);
+    c.spin.backwards = row.backwards;
+    c.frames = 25;
+    cases.push_back(c);
+  }
+}
+
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
   auto add = [&](ModelCase c) { cases.push_back(c); };
@@ -379,6 +412,7 @@ std::vector<ModelCase> Cases() {
   AddLimitCases(cases);
   AddInheritCases(cases);
   AddForceCases(cases);
+  AddRotationCases(cases);
   return cases;
 }
 

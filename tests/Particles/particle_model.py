@@ -6,7 +6,7 @@ with its settings and the engine's particles after every frame. The model runs e
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
 cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
-inherit-velocity modules, and the prewarm in its closed form for
+inherit-velocity modules, the rotation and rotation-by-speed modules in the step, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -134,9 +134,10 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs")
 
     def __init__(self):
+        self.rs = F(0)
         self.a = np.zeros(3, dtype=F)
         self.ev = np.zeros(3, dtype=F)
 
@@ -338,6 +339,8 @@ class System:
         self.limit = Limit(case["limit"]) if case.get("limit") else None
         self.inherit = case.get("inherit")
         self.force = Force(case["force"]) if case.get("force") else None
+        self.spin = case.get("rotationModule")
+        self.backwards = F(self.spin["backwards"]) if self.spin else F(0)
         seed = case["seed"]
         self.initial_random = Random(seed)
         self.shape_random = Random(seed)
@@ -422,7 +425,7 @@ class System:
             life = self.lifetime(t, r_life)
             q.seed = self.initial_random.next()
             q.ev = self.emitter_velocity.copy()
-            q.rot = self.rotation(t, r_rot) if salted(q.seed, SALT_SIGN) > F(0) else -self.rotation(t, r_rot)
+            q.rot = self.rotation(t, r_rot) if salted(q.seed, SALT_SIGN) > self.backwards else -self.rotation(t, r_rot)
             q.p = origin.copy()
             q.v = direction.copy()
             q.life = F(0)
@@ -582,13 +585,35 @@ class System:
                 fresh.pop()
                 continue
             q.p = (q.p + (q.v + q.a) * o).astype(F)
+            if self.spin:
+                q.rot = F(q.rot + o * q.rs)
             kept.append(fresh.pop(0))
             i += 1
         self.particles.extend(kept)
 
     # --- the step ----------------------------------------------------------------------------------
+    def spin_step(self, q, by_speed):
+        """Adds sign x the curve at the age (or at the speed mapped from the range) to the spin about z."""
+        m = self.spin
+        curve = m["bySpeed"] if by_speed else m["curve"]
+        if curve is None:
+            return
+        sign = 1.0 if self.backwards < salted(q.seed, SALT_SIGN) else -1.0
+        if by_speed:
+            lo, hi = m["range"]
+            scale = F(F(1) / F(F(hi) - F(lo)))
+            t = float(min(max(F(F(np.linalg.norm((q.v + q.a).astype(np.float64))) * scale - F(lo) * scale), F(0)), F(1)))
+            r = salted(q.seed, 0xDEC4AEA1)
+        else:
+            t = float(q.life) * 0.01
+            r = salted(q.seed, 0x6AED452E)
+        q.rs = F(q.rs + F(sign * ModuleCurves.value(None, curve, t, float(r))))
+
     def step_modules(self, q, dt):
         q.a = np.zeros(3, dtype=F)
+        if self.spin:
+            q.rs = F(0)
+            self.spin_step(q, False)
         if self.velocity:
             value = self.velocity.step_value(float(q.life) * 0.01, q.seed)
             m = self.velocity.matrix(self)
@@ -598,6 +623,8 @@ class System:
             self.force.apply(self, q, dt)
         if self.limit:
             self.limit.apply(self, q, dt)
+        if self.spin:
+            self.spin_step(q, True)
 
     def update_particles(self, dt):
         dv = (self.gravity() * F(dt)).astype(F)
@@ -618,6 +645,8 @@ class System:
             i += 1
         for q in ps:
             q.p = (q.p + (q.v + q.a) * F(dt)).astype(F)
+            if self.spin:
+                q.rot = F(q.rot + F(dt) * q.rs)
 
     def step_size(self, fixed, c):
         if fixed:
@@ -814,6 +843,8 @@ def compare(case, frame, engine, model):
             continue
         got = np.array(row[2:11], dtype=np.float64)
         want = np.array(list(q.p) + list(q.v) + [q.life, q.inv, q.size], dtype=np.float64)
+        if case.get("rotationModule") and abs(row[11] - float(q.rot)) > 1e-5 * max(1.0, abs(float(q.rot))):
+            problems.append("%s frame %d seed %d: rotation %r, model %r" % (case["name"], frame, row[0], row[11], float(q.rot)))
         if row[1] != q.color:
             problems.append("%s frame %d seed %d: colour %08x, model %08x" % (case["name"], frame, row[0], row[1], q.color))
         # Positions, velocities and sizes absolutely; the age in percent and the reciprocal lifetime relatively.

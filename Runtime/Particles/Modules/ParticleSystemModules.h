@@ -219,6 +219,11 @@ class RotationModule : public ParticleSystemModule {
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
   }
+  // Adds the spin at each particle's age, times its turning sign, to rotationalSpeed of first .. end − 1
+  // (Z alone without 3D rotation; every driven axis reads `curve` without separate axes).
+  void Update(ParticleArrays& particles, size_t first, size_t end, float randomizeRotationDirection) const;
+  // The closed form: the integrated spin added to the angles (Z alone without separate axes).
+  void UpdateClosedForm(ParticleArrays& particles, float randomizeRotationDirection) const;
   MinMaxCurve x, y, curve;
   bool separateAxes = false;
 };
@@ -419,6 +424,8 @@ class RotationBySpeedModule : public ParticleSystemModule {
     transfer.Transfer(range, "range");
   }
   void CheckConsistency();
+  // Adds the spin at each particle's speed mapped from range onto 0..1, times its turning sign.
+  void Update(ParticleArrays& particles, size_t first, size_t end, float randomizeRotationDirection) const;
   MinMaxCurve x, y, curve;
   bool separateAxes = false;
   Vector2f range{0.0f, 1.0f};

@@ -1,6 +1,6 @@
 // The velocity-over-lifetime module: an extra velocity per axis over the particle's normalised age, added
 // to animatedVelocity each step (never accumulated into velocity), its closed form and its bounds; the
-// force, limit-velocity and inherit-velocity modules; and the space rule the velocity, limit and force modules share.
+// force, limit-velocity and inherit-velocity modules, the two rotation modules; and the space rule the velocity, limit and force modules share.
 #include <algorithm>
 #include <cmath>
 
@@ -299,5 +299,82 @@ void InheritVelocityModule::Update(const ParticleMainSettings& settings, const P
     const float f = StepValue(m_Curve, particles.lifetime[i] * 0.01f,
                               ParticleSaltedFraction(particles.randomSeed[i], particle_salts::kInheritVelocity));
     animated[i] = animated[i] + (current ? state.emitterVelocity : particles.emitterVelocity[i]) * f;
+  }
+}
+
+namespace {
+
+constexpr uint32_t kRotationFractionSalt = 0x6AED452Eu;
+constexpr uint32_t kRotationBySpeedFractionSalt = 0xDEC4AEA1u;
+
+float TurningSign(uint32_t seed, float randomizeRotationDirection) {
+  return randomizeRotationDirection < ParticleSaltedFraction(seed, particle_salts::kRotationSign) ? 1.0f : -1.0f;
+}
+
+// The driven axes' curves in the order X, Y, Z, and the speed arrays they add to.
+template <class Time>
+void AddSpin(ParticleArrays& particles, size_t first, size_t end, const MinMaxCurve& x, const MinMaxCurve& y,
+             const MinMaxCurve& curve, bool separateAxes, uint32_t salt, float randomizeRotationDirection, Time time) {
+  if (!particles.UsesRotationalSpeed() || first >= end) return;
+  const bool three = particles.Uses3DRotation();
+  const MinMaxCurve* curves[3] = {separateAxes ? &x : &curve, separateAxes ? &y : &curve, &curve};
+  float* speeds[3] = {three ? particles.rotationalSpeedX.data() : nullptr, three ? particles.rotationalSpeedY.data() : nullptr,
+                      particles.rotationalSpeedZ.data()};
+  for (size_t i = first; i < end; ++i) {
+    const float sign = TurningSign(particles.randomSeed[i], randomizeRotationDirection);
+    const float t = time(i);
+    const float r = ParticleSaltedFraction(particles.randomSeed[i], salt);
+    for (int axis = 0; axis < 3; ++axis)
+      if (speeds[axis] != nullptr) speeds[axis][i] += sign * StepValue(*curves[axis], t, r);
+  }
+}
+
+}  // namespace
+
+void RotationModule::Update(ParticleArrays& particles, size_t first, size_t end, float randomizeRotationDirection) const {
+  AddSpin(particles, first, end, x, y, curve, separateAxes, kRotationFractionSalt, randomizeRotationDirection,
+          [&](size_t i) { return particles.lifetime[i] * 0.01f; });
+}
+
+void RotationBySpeedModule::Update(ParticleArrays& particles, size_t first, size_t end,
+                                   float randomizeRotationDirection) const {
+  const std::pair<float, float> map = RangeToScaleOffset(range.x, range.y);
+  AddSpin(particles, first, end, x, y, curve, separateAxes, kRotationBySpeedFractionSalt, randomizeRotationDirection,
+          [&](size_t i) {
+            const float speed = Magnitude(particles.velocity[i] + particles.animatedVelocity[i]);
+            return std::clamp(speed * map.first + map.second, 0.0f, 1.0f);
+          });
+}
+
+void RotationModule::UpdateClosedForm(ParticleArrays& particles, float randomizeRotationDirection) const {
+  const MinMaxCurve* curves[3] = {&x, &y, &curve};
+  float* angles[3] = {nullptr, nullptr, particles.rotationZ.data()};
+  if (separateAxes && particles.Uses3DRotation()) {
+    angles[0] = particles.rotationX.data();
+    angles[1] = particles.rotationY.data();
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    if (angles[axis] == nullptr) continue;
+    const MinMaxCurve& c = *curves[axis];
+    TwoSegmentPolynomial two[2];
+    MultiSegmentPolynomial multi[2];
+    if (c.usePolynomials) {
+      for (int k = 0; k < 2; ++k) {
+        two[k] = c.polynomials[k];
+        two[k].Integrate();
+      }
+    } else {
+      c.BuildMultiSegmentPair(multi);
+      for (MultiSegmentPolynomial& p : multi) p.Integrate();
+    }
+    const size_t count = particles.Count();
+    for (size_t i = 0; i < count; ++i) {
+      const float t = particles.lifetime[i] * 0.01f;
+      const float r = ParticleSaltedFraction(particles.randomSeed[i], kRotationFractionSalt);
+      const float i0 = c.usePolynomials ? two[0].EvaluateIntegrated(t) : multi[0].EvaluateIntegrated(t);
+      const float i1 = c.usePolynomials ? two[1].EvaluateIntegrated(t) : multi[1].EvaluateIntegrated(t);
+      angles[axis][i] += TurningSign(particles.randomSeed[i], randomizeRotationDirection) * ((1.0f - r) * i1 + r * i0) /
+                         particles.invStartLifetime[i];
+    }
   }
 }
