@@ -57,7 +57,12 @@ struct AxisCurves {
     constant = x.minMaxState == kMinMaxCurveScalar && y.minMaxState == kMinMaxCurveScalar && z.minMaxState == kMinMaxCurveScalar;
     polynomials = x.usePolynomials && y.usePolynomials && z.usePolynomials;
     randomPair = polynomials && RandomBetween(x) && RandomBetween(y) && RandomBetween(z);
+    // Only the blended paths read the particle's fractions.
+    needsFractions = randomPair || (!polynomials && (x.minMaxState == kMinMaxCurveRandomBetweenCurves ||
+                                                     y.minMaxState == kMinMaxCurveRandomBetweenCurves ||
+                                                     z.minMaxState == kMinMaxCurveRandomBetweenCurves));
   }
+  bool needsFractions;
   Vector3f Constant() const { return Vector3f(curves[0]->scalar, curves[1]->scalar, curves[2]->scalar); }
   Vector3f Value(float t, const AxisFractions& f) const {
     float value[3];
@@ -146,9 +151,18 @@ void VelocityModule::Update(const ParticleMainSettings& settings, const Particle
     for (size_t i = first; i < end; ++i) animated[i] = animated[i] + v;
     return;
   }
+  if (axes.polynomials && !axes.randomPair) {
+    const TwoSegmentPolynomial &px = x.polynomials[0], &py = y.polynomials[0], &pz = z.polynomials[0];
+    for (size_t i = first; i < end; ++i) {
+      const float t = particles.lifetime[i] * 0.01f;
+      animated[i] = animated[i] + space.Apply(Vector3f(px.Evaluate(t), py.Evaluate(t), pz.Evaluate(t)));
+    }
+    return;
+  }
+  const AxisFractions none{{0.0f, 0.0f, 0.0f}};
   for (size_t i = first; i < end; ++i) {
-    const Vector3f v = axes.Value(particles.lifetime[i] * 0.01f, FractionsOf(particles.randomSeed[i], kParticleAxisFractionSalt));
-    animated[i] = animated[i] + space.Apply(v);
+    const AxisFractions f = axes.needsFractions ? FractionsOf(particles.randomSeed[i], kParticleAxisFractionSalt) : none;
+    animated[i] = animated[i] + space.Apply(axes.Value(particles.lifetime[i] * 0.01f, f));
   }
 }
 
@@ -193,9 +207,10 @@ void ForceModule::Update(const ParticleMainSettings& settings, const ParticleSys
     for (size_t i = first; i < end; ++i) velocity[i] = velocity[i] + dv;
     return;
   }
+  const AxisFractions none{{0.0f, 0.0f, 0.0f}};
   for (size_t i = first; i < end; ++i) {
-    const Vector3f a = axes.Value(particles.lifetime[i] * 0.01f, FractionsOf(particles.randomSeed[i], kForceFractionSalt));
-    velocity[i] = velocity[i] + space.Apply(a) * step;
+    const AxisFractions f = axes.needsFractions ? FractionsOf(particles.randomSeed[i], kForceFractionSalt) : none;
+    velocity[i] = velocity[i] + space.Apply(axes.Value(particles.lifetime[i] * 0.01f, f)) * step;
   }
 }
 
@@ -320,10 +335,24 @@ void AddSpin(ParticleArrays& particles, size_t first, size_t end, const MinMaxCu
   const MinMaxCurve* curves[3] = {separateAxes ? &x : &curve, separateAxes ? &y : &curve, &curve};
   float* speeds[3] = {three ? particles.rotationalSpeedX.data() : nullptr, three ? particles.rotationalSpeedY.data() : nullptr,
                       particles.rotationalSpeedZ.data()};
+  // The curve fraction only where a driven axis blends two values.
+  bool blends = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    const MinMaxCurve& c = *curves[axis];
+    if (speeds[axis] != nullptr && (c.usePolynomials ? RandomBetween(c) : c.minMaxState == kMinMaxCurveRandomBetweenCurves))
+      blends = true;
+  }
+  if (!three && !blends && curve.usePolynomials && curve.minMaxState != kMinMaxCurveScalar) {
+    const TwoSegmentPolynomial& p = curve.polynomials[0];
+    float* z = particles.rotationalSpeedZ.data();
+    for (size_t i = first; i < end; ++i)
+      z[i] += TurningSign(particles.randomSeed[i], randomizeRotationDirection) * p.Evaluate(time(i));
+    return;
+  }
   for (size_t i = first; i < end; ++i) {
     const float sign = TurningSign(particles.randomSeed[i], randomizeRotationDirection);
     const float t = time(i);
-    const float r = ParticleSaltedFraction(particles.randomSeed[i], salt);
+    const float r = blends ? ParticleSaltedFraction(particles.randomSeed[i], salt) : 0.0f;
     for (int axis = 0; axis < 3; ++axis)
       if (speeds[axis] != nullptr) speeds[axis][i] += sign * StepValue(*curves[axis], t, r);
   }
