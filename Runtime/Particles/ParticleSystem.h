@@ -147,6 +147,9 @@ class ParticleSystem : public Component {
   static void UpdateJob(ParticleSystem& system, bool fixedStep, bool procedural, int64_t rayBudget, float dt);
   void FinishUpdate();
   void UpdateParticles(ParticleArrays& set, size_t first, float dt);
+  // The simulation modules after the initial module's step, in their order, over particles first .. end − 1.
+  bool HasStepModules() const;
+  void RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt);
   void ComputeBounds();
   AABB GetWorldBounds() const;
   void MergeStaging();

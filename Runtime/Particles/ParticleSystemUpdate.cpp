@@ -178,6 +178,21 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
   }
 }
 
+bool ParticleSystem::HasStepModules() const {
+  return m_Rotation->enabled || m_Velocity->enabled || m_InheritVelocity->enabled || m_Force->enabled ||
+         m_ClampVelocity->enabled || m_RotationBySpeed->enabled;
+}
+
+void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
+  const float backwards = m_Initial->randomizeRotationDirection;
+  if (m_Rotation->enabled) m_Rotation->Update(set, first, end, backwards);
+  if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
+  if (m_InheritVelocity->enabled) m_InheritVelocity->Update(m_Settings, m_State, set, first, end);
+  if (m_Force->enabled) m_Force->Update(m_Settings, m_State, set, first, end, dt);
+  if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
+  if (m_RotationBySpeed->enabled) m_RotationBySpeed->Update(set, first, end, backwards);
+}
+
 void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt) {
   const bool clearRotationalSpeed = m_Rotation->enabled || m_RotationBySpeed->enabled;
   const bool initial = m_Initial->enabled;
@@ -189,9 +204,19 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
     if (set.Uses3DRotation())
       for (size_t i = first; i < set.Count(); ++i) set.rotationalSpeedX[i] = set.rotationalSpeedY[i] = 0.0f;
   }
-  // The initial module's step, ageing and integration in one pass: a particle moved into a hole by a
-  // removal has not been visited yet and takes the whole step in its new slot, so every particle sees the
-  // same arithmetic as in three passes.
+  // With modules acting in the step, the initial module's step and theirs come first, over the whole range.
+  const bool modules = HasStepModules();
+  if (modules) {
+    for (size_t i = first; i < set.Count(); ++i) {
+      if (addGravity) set.velocity[i] = set.velocity[i] + dv;
+      if (initial) set.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    RunStepModules(set, first, set.Count(), dt);
+  }
+  const bool fusedGravity = addGravity && !modules, fusedClear = initial && !modules;
+  // Otherwise the initial module's step, ageing and integration in one pass: a particle moved into a hole
+  // by a removal has not been visited yet and takes the whole step in its new slot, so every particle sees
+  // the same arithmetic as in three passes.
   const float ageStep = dt * 100.0f;
   size_t count = set.Count();
   for (size_t i = first; i < count;) {
@@ -201,8 +226,8 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
     float* __restrict lifetime = set.lifetime.data();
     const float* __restrict inverse = set.invStartLifetime.data();
     for (; i < count; ++i) {
-      if (addGravity) velocity[i] = velocity[i] + dv;
-      if (initial) animated[i] = Vector3f(0.0f, 0.0f, 0.0f);
+      if (fusedGravity) velocity[i] = velocity[i] + dv;
+      if (fusedClear) animated[i] = Vector3f(0.0f, 0.0f, 0.0f);
       lifetime[i] += ageStep * inverse[i];
       if (lifetime[i] > 100.0f) break;
       position[i] = position[i] + (velocity[i] + animated[i]) * dt;
@@ -266,6 +291,7 @@ void ParticleSystem::InitializeNewParticles(ParticleArrays& set, size_t first, c
                                   : 0.0f;
     const float o = f * dt;
     if (m_Initial->enabled) m_Initial->BeginStep(m_Settings, m_State, set, k, k + 1, clearRotationalSpeed, o);
+    RunStepModules(set, k, k + 1, o);
     set.position[k] = set.position[k] - v * ((f + remaining) * dt);
     set.lifetime[k] += o * 100.0f * set.invStartLifetime[k];
     if (set.lifetime[k] > 100.0f) {
@@ -336,6 +362,9 @@ void ParticleSystem::EvaluateProcedural() {
     }
     ++b;
   }
+  if (m_Rotation->enabled) m_Rotation->UpdateClosedForm(set, m_Initial->randomizeRotationDirection);
+  if (m_Velocity->enabled) m_Velocity->UpdateClosedForm(m_Settings, m_State, set);
+  if (m_Force->enabled) m_Force->UpdateClosedForm(m_Settings, m_State, set);
 }
 
 void ParticleSystem::ComputeBounds() {
@@ -357,6 +386,19 @@ void ParticleSystem::ComputeBounds() {
         bounds[3 + axis] += fall[axis];
       else
         bounds[axis] += fall[axis];
+    }
+    for (int module = 0; module < 2; ++module) {
+      MinMaxAABB moved;
+      if (module == 0 && m_Velocity->enabled)
+        m_Velocity->GetClosedFormBounds(moved, m_State.worldToLocal, L);
+      else if (module == 1 && m_Force->enabled)
+        m_Force->GetClosedFormBounds(moved, m_State.worldToLocal, L);
+      else
+        continue;
+      for (int axis = 0; axis < 3; ++axis) {
+        bounds[axis] += moved.m_Min[axis];
+        bounds[3 + axis] += moved.m_Max[axis];
+      }
     }
     box = MinMaxAABB(Vector3f(bounds[0], bounds[1], bounds[2]), Vector3f(bounds[3], bounds[4], bounds[5]));
   } else if (set.Count() > 0) {

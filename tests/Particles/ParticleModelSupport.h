@@ -11,6 +11,36 @@
 
 namespace particles_test {
 
+// The lifetime modules' curves of a case: off unless enabled.
+struct AxisCurvesCase {
+  bool enabled = false;
+  MinMaxCurve x, y, z;
+  bool inWorldSpace = false;
+  bool randomizePerFrame = false;  // the force module's
+};
+
+struct LimitCase {
+  bool enabled = false;
+  MinMaxCurve x, y, z, magnitude;
+  bool separateAxis = false, inWorldSpace = false;
+  float dampen = 1.0f;
+};
+
+struct InheritCase {
+  bool enabled = false;
+  int32_t mode = 0;
+  MinMaxCurve curve;
+};
+
+// The rotation module's curve over age and the rotation-by-speed module's over speed (each on when
+// enabled), with the share of particles turning backwards.
+struct SpinCase {
+  bool enabled = false, bySpeedEnabled = false;
+  MinMaxCurve curve, bySpeed;
+  Vector2f range{0.0f, 1.0f};
+  float backwards = 0.0f;
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -44,6 +74,11 @@ struct ModelCase {
   float dt = 0.1f;
   int frames = 30;
   uint32_t seed = 4321;
+  AxisCurvesCase velocity = {};
+  LimitCase limit = {};
+  InheritCase inherit = {};
+  AxisCurvesCase force = {};
+  SpinCase spin = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -89,6 +124,47 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
   shape.boxZ = c.boxZ;
   shape.arc = c.arc;
   shape.randomDirection = c.randomDirection;
+  if (c.velocity.enabled) {
+    VelocityModule& velocity = *system.m_Velocity;
+    velocity.enabled = true;
+    velocity.x = c.velocity.x;
+    velocity.y = c.velocity.y;
+    velocity.z = c.velocity.z;
+    velocity.inWorldSpace = c.velocity.inWorldSpace;
+  }
+  if (c.limit.enabled) {
+    ClampVelocityModule& limit = *system.m_ClampVelocity;
+    limit.enabled = true;
+    limit.x = c.limit.x;
+    limit.y = c.limit.y;
+    limit.z = c.limit.z;
+    limit.magnitude = c.limit.magnitude;
+    limit.separateAxis = c.limit.separateAxis;
+    limit.inWorldSpace = c.limit.inWorldSpace;
+    limit.dampen = c.limit.dampen;
+  }
+  if (c.spin.enabled || c.spin.bySpeedEnabled) {
+    initial.randomizeRotationDirection = c.spin.backwards;
+    system.m_Rotation->enabled = c.spin.enabled;
+    system.m_Rotation->curve = c.spin.curve;
+    system.m_RotationBySpeed->enabled = c.spin.bySpeedEnabled;
+    system.m_RotationBySpeed->curve = c.spin.bySpeed;
+    system.m_RotationBySpeed->range = c.spin.range;
+  }
+  if (c.force.enabled) {
+    ForceModule& force = *system.m_Force;
+    force.enabled = true;
+    force.x = c.force.x;
+    force.y = c.force.y;
+    force.z = c.force.z;
+    force.inWorldSpace = c.force.inWorldSpace;
+    force.randomizePerFrame = c.force.randomizePerFrame;
+  }
+  if (c.inherit.enabled) {
+    system.m_InheritVelocity->enabled = true;
+    system.m_InheritVelocity->m_Mode = c.inherit.mode;
+    system.m_InheritVelocity->m_Curve = c.inherit.curve;
+  }
   EmissionModule& emission = system.m_Emission;
   emission.rate.scalar = c.rate;
   emission.rate.Refresh();
@@ -105,6 +181,46 @@ inline void AppendFloat(std::string& out, float value) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
   out += text;
+}
+
+inline void AppendCurve(std::string& out, const MinMaxCurve& c) {
+  auto keys = [&](const AnimationCurve& curve) {
+    out += "[";
+    for (size_t i = 0; i < curve.GetKeys().size(); ++i) {
+      const auto& k = curve.GetKeys()[i];
+      out += i ? ",[" : "[";
+      AppendFloat(out, k.time);
+      out += ",";
+      AppendFloat(out, k.value);
+      out += ",";
+      AppendFloat(out, k.inSlope);
+      out += ",";
+      AppendFloat(out, k.outSlope);
+      out += "]";
+    }
+    out += "]";
+  };
+  out += "{\"mode\":" + std::to_string(c.minMaxState) + ",\"scalar\":";
+  AppendFloat(out, c.scalar);
+  out += ",\"minKeys\":";
+  keys(c.minCurve);
+  out += ",\"maxKeys\":";
+  keys(c.maxCurve);
+  out += "}";
+}
+
+inline void AppendAxisCurves(std::string& out, const char* key, const AxisCurvesCase& m) {
+  if (!m.enabled) return;
+  out += "\"";
+  out += key;
+  out += "\":{\"x\":";
+  AppendCurve(out, m.x);
+  out += ",\"y\":";
+  AppendCurve(out, m.y);
+  out += ",\"z\":";
+  AppendCurve(out, m.z);
+  out += m.inWorldSpace ? ",\"inWorldSpace\":true" : ",\"inWorldSpace\":false";
+  out += m.randomizePerFrame ? ",\"randomizePerFrame\":true}," : "},";
 }
 
 inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gravity) {
@@ -136,6 +252,42 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
   floats("move", c.move, 3);
   floats("gravity", gravity.GetPtr(), 3);
   floats("dt", &c.dt, 1);
+  AppendAxisCurves(out, "velocity", c.velocity);
+  AppendAxisCurves(out, "force", c.force);
+  if (c.spin.enabled || c.spin.bySpeedEnabled) {
+    out += "\"rotationModule\":{\"curve\":";
+    if (c.spin.enabled)
+      AppendCurve(out, c.spin.curve);
+    else
+      out += "null";
+    out += ",\"bySpeed\":";
+    if (c.spin.bySpeedEnabled)
+      AppendCurve(out, c.spin.bySpeed);
+    else
+      out += "null";
+    out += ",\"range\":[";
+    AppendFloat(out, c.spin.range.x);
+    out += ",";
+    AppendFloat(out, c.spin.range.y);
+    out += "],\"backwards\":";
+    AppendFloat(out, c.spin.backwards);
+    out += "},";
+  }
+  if (c.inherit.enabled) {
+    out += "\"inherit\":{\"mode\":" + std::to_string(c.inherit.mode) + ",\"curve\":";
+    AppendCurve(out, c.inherit.curve);
+    out += "},";
+  }
+  if (c.limit.enabled) {
+    AxisCurvesCase axes{true, c.limit.x, c.limit.y, c.limit.z, c.limit.inWorldSpace};
+    out += "\"limit\":{";
+    AppendAxisCurves(out, "axes", axes);
+    out += "\"magnitude\":";
+    AppendCurve(out, c.limit.magnitude);
+    out += c.limit.separateAxis ? ",\"separateAxis\":true,\"dampen\":" : ",\"separateAxis\":false,\"dampen\":";
+    AppendFloat(out, c.limit.dampen);
+    out += "},";
+  }
   std::snprintf(text, sizeof(text), "\"colors\":[%u,%u],\"bursts\":[", c.colors[0], c.colors[1]);
   out += text;
   for (size_t i = 0; i < c.bursts.size(); ++i) {
@@ -155,9 +307,9 @@ inline void AppendParticles(std::string& out, const ParticleArrays& p) {
     char text[64];
     std::snprintf(text, sizeof(text), "[%u,%u,", p.randomSeed[i], p.color[i].GetPacked());
     out += text;
-    const float values[9] = {p.position[i].x, p.position[i].y, p.position[i].z, p.velocity[i].x, p.velocity[i].y,
-                             p.velocity[i].z, p.lifetime[i], p.invStartLifetime[i], p.size[i]};
-    for (int k = 0; k < 9; ++k) {
+    const float values[10] = {p.position[i].x, p.position[i].y, p.position[i].z, p.velocity[i].x, p.velocity[i].y,
+                              p.velocity[i].z, p.lifetime[i], p.invStartLifetime[i], p.size[i], p.rotationZ[i]};
+    for (int k = 0; k < 10; ++k) {
       if (k) out += ",";
       AppendFloat(out, values[k]);
     }

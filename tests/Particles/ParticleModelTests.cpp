@@ -1,11 +1,14 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
-// world space, the three scaling modes, a moving emitter, the particle cap) run frame by frame through the
+// world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +19,265 @@
 namespace {
 
 using namespace particles_test;
+
+// Keys (time, value, in slope, out slope) of a keyframe curve.
+void SetKeys(AnimationCurve& curve, std::initializer_list<std::array<float, 4>> keys) {
+  auto& out = curve.GetKeys();
+  out.resize_initialized(keys.size());
+  size_t i = 0;
+  for (const auto& k : keys) {
+    out[i] = AnimationCurve::Key(k[0], k[1]);
+    out[i].inSlope = k[2];
+    out[i].outSlope = k[3];
+    ++i;
+  }
+  curve.ClearCache();
+}
+
+MinMaxCurve Constant(float value) {
+  MinMaxCurve c;
+  c.scalar = value;
+  c.Refresh();
+  return c;
+}
+
+MinMaxCurve Line(float v0, float v1, float scalar = 1.0f) {
+  MinMaxCurve c;
+  c.minMaxState = kMinMaxCurveCurve;
+  c.scalar = scalar;
+  SetKeys(c.maxCurve, {{0.0f, v0, 0.0f, v1 - v0}, {1.0f, v1, v1 - v0, 0.0f}});
+  c.Refresh();
+  return c;
+}
+
+MinMaxCurve Between(std::initializer_list<std::array<float, 4>> low, std::initializer_list<std::array<float, 4>> high) {
+  MinMaxCurve c;
+  c.minMaxState = kMinMaxCurveRandomBetweenCurves;
+  SetKeys(c.minCurve, low);
+  SetKeys(c.maxCurve, high);
+  c.Refresh();
+  return c;
+}
+
+MinMaxCurve BetweenScalars(float low, float high) {
+  MinMaxCurve c;
+  c.minMaxState = kMinMaxCurveRandomBetweenScalars;
+  SetKeys(c.minCurve, {{0.0f, low, 0.0f, 0.0f}, {1.0f, low, 0.0f, 0.0f}});
+  SetKeys(c.maxCurve, {{0.0f, high, 0.0f, 0.0f}, {1.0f, high, 0.0f, 0.0f}});
+  c.Refresh();
+  return c;
+}
+
+void AddVelocityCases(std::vector<ModelCase>& cases) {
+  // A five-key curve: too many keys for two segments, so the step takes the keyframe path.
+  MinMaxCurve wavy;
+  wavy.minMaxState = kMinMaxCurveCurve;
+  wavy.scalar = 2.0f;
+  SetKeys(wavy.maxCurve, {{0.0f, 0.0f, 0.0f, 4.0f}, {0.25f, 1.0f, 0.0f, 0.0f}, {0.5f, -0.5f, 1.0f, -2.0f},
+                          {0.75f, 0.5f, 0.0f, 0.0f}, {1.0f, 1.5f, 2.0f, 0.0f}});
+  wavy.Refresh();
+  struct VelocityCase {
+    const char* name;
+    MinMaxCurve x, y, z;
+    bool inWorldSpace, moveWithTransform, prewarm;
+  };
+  const VelocityCase table[] = {
+      {"velocity-constant-local-axes-world-simulation", Constant(1.0f), Constant(-2.0f), Constant(0.5f), false, false, false},
+      {"velocity-constant-world-axes-world-simulation", Constant(1.0f), Constant(-2.0f), Constant(0.5f), true, false, false},
+      {"velocity-between-curves-world-axes-local-simulation",
+       Between({{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 2, 0, 0}, {1, 2, 0, 0}}),
+       Between({{0, -1, 0, 2}, {1, 1, 2, 0}}, {{0, 1, 0, 1}, {0.4f, 3, 0, 0}, {1, 0, -1, 0}}), BetweenScalars(-1.0f, 3.0f),
+       true, true, false},
+      {"velocity-mixed-modes-polynomials", Line(0.0f, 3.0f), BetweenScalars(-1.0f, 1.0f), Constant(2.0f), false, true, false},
+      {"velocity-keyframes", wavy, Between({{0, 0, 0, 0}, {1, 1, 1, 0}}, {{0, 2, 0, 0}, {1, -2, 0, 0}}), Line(1.0f, -1.0f, 0.5f),
+       false, false, false},
+      {"velocity-closed-form-prewarm", Constant(3.0f), Line(-1.0f, 2.0f), Between({{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 2, 0, 0}, {1, 4, 0, 0}}),
+       false, true, true},
+      {"velocity-closed-form-keyframes", wavy, BetweenScalars(0.5f, 1.5f), Line(2.0f, 0.0f), true, true, true},
+  };
+  for (const VelocityCase& v : table) {
+    ModelCase c{.name = v.name};
+    c.shape = kShapeSphere;
+    c.speed[0] = 0.5f;
+    c.speed[1] = 2.0f;
+    c.lifetime[0] = 0.8f;
+    c.lifetime[1] = 2.0f;
+    c.gravityModifier = 0.3f;
+    c.moveWithTransform = v.moveWithTransform;
+    c.prewarm = v.prewarm;
+    c.duration = 2.0f;
+    c.position[0] = 1.0f;
+    c.angleZ = 90.0f;
+    c.scale[0] = 2.0f;
+    c.scale[2] = 0.5f;
+    c.velocity.enabled = true;
+    c.velocity.x = v.x;
+    c.velocity.y = v.y;
+    c.velocity.z = v.z;
+    c.velocity.inWorldSpace = v.inWorldSpace;
+    c.frames = 30;
+    cases.push_back(c);
+  }
+}
+
+void AddLimitCases(std::vector<ModelCase>& cases) {
+  struct LimitRow {
+    const char* name;
+    bool separateAxis, inWorldSpace, moveWithTransform;
+    float dampen;
+    MinMaxCurve x, y, z, magnitude;
+  };
+  const LimitRow table[] = {
+      {"limit-speed-constant", false, false, true, 0.3f, Constant(1), Constant(1), Constant(1), Constant(1.5f)},
+      {"limit-speed-between-curves", false, false, false, 1.0f, Constant(1), Constant(1), Constant(1),
+       Between({{0, 0.5f, 0, 0}, {1, 0.5f, 0, 0}}, {{0, 3, 0, -2}, {1, 1, -2, 0}})},
+      {"limit-speed-keyframes", false, false, true, 0.6f, Constant(1), Constant(1), Constant(1), Line(4.0f, 0.5f)},
+      {"limit-axes-local-in-world-simulation", true, false, false, 0.5f, Constant(0.5f), BetweenScalars(0.2f, 2.0f),
+       Line(1.0f, 0.0f), Constant(1)},
+      {"limit-axes-world-in-local-simulation", true, true, true, 0.8f, Line(0.0f, 2.0f), Constant(0.7f),
+       Between({{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 1, 0, 0}, {1, 3, 0, 0}}), Constant(1)},
+  };
+  for (const LimitRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeSphere;
+    c.speed[0] = 1.0f;
+    c.speed[1] = 6.0f;
+    c.lifetime[0] = 0.6f;
+    c.lifetime[1] = 1.8f;
+    c.gravityModifier = 0.5f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.angleZ = 60.0f;
+    c.scale[1] = 2.0f;
+    c.dt = 0.07f;  // sub-steps of 0.0233 s: a damping power of its own
+    c.limit.enabled = true;
+    c.limit.separateAxis = row.separateAxis;
+    c.limit.inWorldSpace = row.inWorldSpace;
+    c.limit.dampen = row.dampen;
+    c.limit.x = row.x;
+    c.limit.y = row.y;
+    c.limit.z = row.z;
+    c.limit.magnitude = row.magnitude;
+    // With an extra velocity in the step, so that the limit sees the total and rewrites velocity alone.
+    c.velocity.enabled = true;
+    c.velocity.x = Constant(0.5f);
+    c.velocity.y = Line(0.0f, -1.0f);
+    c.velocity.z = Constant(0.0f);
+    c.frames = 25;
+    cases.push_back(c);
+  }
+}
+
+void AddInheritCases(std::vector<ModelCase>& cases) {
+  struct InheritRow {
+    const char* name;
+    int32_t mode;
+    MinMaxCurve curve;
+    bool moveWithTransform;
+  };
+  const InheritRow table[] = {
+      {"inherit-birth-constant", 0, Constant(0.5f), false},
+      {"inherit-birth-between-scalars", 0, BetweenScalars(0.2f, 1.2f), false},
+      {"inherit-birth-fading-curve", 0, Line(1.0f, 0.0f), false},
+      {"inherit-birth-between-curves", 0, Between({{0, 0, 0, 0}, {1, 1, 1, 0}}, {{0, 2, 0, 0}, {1, 0, -2, 0}}), false},
+      {"inherit-current-constant", 1, Constant(1.0f), false},
+      {"inherit-current-keyframes", 1, Line(0.5f, 2.0f, 0.75f), false},
+      {"inherit-nothing-in-local-space", 1, Constant(1.0f), true},
+  };
+  for (const InheritRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.speed[0] = 0.5f;
+    c.speed[1] = 1.5f;
+    c.lifetime[0] = 0.7f;
+    c.lifetime[1] = 1.6f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.move[0] = 0.25f;  // 2.5 units/s at 0.1 s frames
+    c.move[2] = -0.1f;
+    c.inherit.enabled = true;
+    c.inherit.mode = row.mode;
+    c.inherit.curve = row.curve;
+    c.frames = 25;
+    cases.push_back(c);
+  }
+}
+
+void AddForceCases(std::vector<ModelCase>& cases) {
+  MinMaxCurve wavy;
+  wavy.minMaxState = kMinMaxCurveCurve;
+  SetKeys(wavy.maxCurve, {{0.0f, 1.0f, 0.0f, 0.0f}, {0.3f, -2.0f, 0.0f, 0.0f}, {0.6f, 0.5f, 1.0f, 1.0f},
+                          {0.8f, 2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, -3.0f, 0.0f}});
+  wavy.Refresh();
+  struct ForceRow {
+    const char* name;
+    MinMaxCurve x, y, z;
+    bool inWorldSpace, randomizePerFrame, moveWithTransform, prewarm;
+  };
+  const ForceRow table[] = {
+      {"force-constant-local-in-world", Constant(1.0f), Constant(-3.0f), Constant(0.5f), false, false, false, false},
+      {"force-between-curves-world-in-local", Between({{0, -1, 0, 0}, {1, 1, 2, 0}}, {{0, 2, 0, 0}, {1, 2, 0, 0}}),
+       BetweenScalars(-2.0f, 2.0f), Between({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}}, {{0, 1, 0, 0}, {1, -1, 0, 0}}),
+       true, false, true, false},
+      {"force-keyframes", wavy, Line(0.0f, 2.0f), Constant(0.0f), false, false, true, false},
+      {"force-randomised-per-frame", BetweenScalars(-1.0f, 1.0f), BetweenScalars(-1.0f, 1.0f), Line(1.0f, -1.0f), false,
+       true, false, false},
+      {"force-closed-form-prewarm", Constant(0.5f), Line(-1.0f, 2.0f), Between({{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 2, 0, 0}, {1, 4, 0, 0}}),
+       false, false, true, true},
+      {"force-closed-form-keyframes-world-axes", wavy, BetweenScalars(0.5f, 1.5f), Constant(-1.0f), true, false, true, true},
+  };
+  for (const ForceRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeHemisphere;
+    c.speed[0] = 0.5f;
+    c.speed[1] = 2.0f;
+    c.lifetime[0] = 0.8f;
+    c.lifetime[1] = 2.0f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.prewarm = row.prewarm;
+    c.duration = 2.0f;
+    c.angleZ = -45.0f;
+    c.scale[0] = 1.5f;
+    c.force.enabled = true;
+    c.force.x = row.x;
+    c.force.y = row.y;
+    c.force.z = row.z;
+    c.force.inWorldSpace = row.inWorldSpace;
+    c.force.randomizePerFrame = row.randomizePerFrame;
+    c.frames = 30;
+    cases.push_back(c);
+  }
+}
+
+void AddRotationCases(std::vector<ModelCase>& cases) {
+  struct SpinRow {
+    const char* name;
+    bool overAge, bySpeed;
+    MinMaxCurve curve, speedCurve;
+    float backwards;
+  };
+  const SpinRow table[] = {
+      {"rotation-constant-forwards", true, false, Constant(1.0f), Constant(1.0f), 0.0f},
+      {"rotation-constant-all-backwards", true, false, Constant(1.0f), Constant(1.0f), 1.0f},
+      {"rotation-between-curves-half-backwards", true, false,
+       Between({{0, 0, 0, 0}, {1, 2, 2, 0}}, {{0, 3, 0, 0}, {1, -1, -4, 0}}), Constant(1.0f), 0.5f},
+      {"rotation-by-speed", false, true, Constant(1.0f), Line(0.0f, 4.0f), 0.3f},
+      {"rotation-both-add-within-the-step", true, true, BetweenScalars(0.5f, 1.5f), Line(1.0f, 2.0f), 0.0f},
+  };
+  for (const SpinRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.speed[0] = 0.5f;
+    c.speed[1] = 8.0f;
+    c.lifetime[0] = 0.7f;
+    c.lifetime[1] = 1.7f;
+    c.gravityModifier = 1.0f;
+    c.spin.enabled = row.overAge;
+    c.spin.bySpeedEnabled = row.bySpeed;
+    c.spin.curve = row.curve;
+    c.spin.bySpeed = row.speedCurve;
+    c.spin.range = Vector2f(1.0f, 6.0f);
+    c.spin.backwards = row.backwards;
+    c.frames = 25;
+    cases.push_back(c);
+  }
+}
 
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
@@ -146,6 +408,11 @@ std::vector<ModelCase> Cases() {
     c.frames = 20;
     add(c);
   }
+  AddVelocityCases(cases);
+  AddLimitCases(cases);
+  AddInheritCases(cases);
+  AddForceCases(cases);
+  AddRotationCases(cases);
   return cases;
 }
 

@@ -286,6 +286,31 @@ TEST_F(ParticleSystemBuilt, TheDescribedSystemsLoadWithTheirSettings) {
   EXPECT_EQ(spray->GetRootSystem(), fountain);
 }
 
+TEST_F(ParticleSystemBuilt, TheDescribedMeshShapesLoadWithTheirReferences) {
+  const std::string path = std::string(build_paths::kTestDataDir) + "/particlesystem.assets";
+  auto object = [&](int64_t localID) { return GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID); };
+  auto* fromMesh = PPtr<ParticleSystem>(object(11)).Get();
+  auto* fromRenderer = PPtr<ParticleSystem>(object(13)).Get();
+  auto* fromSkin = PPtr<ParticleSystem>(object(15)).Get();
+  ASSERT_NE(fromMesh, nullptr);
+  ASSERT_NE(fromRenderer, nullptr);
+  ASSERT_NE(fromSkin, nullptr);
+  EXPECT_EQ(fromMesh->m_Shape.type, kShapeMesh);
+  EXPECT_EQ(fromMesh->m_Shape.placementMode, 2);
+  EXPECT_EQ(fromMesh->m_Shape.m_Mesh.GetInstanceID(), object(8));
+  EXPECT_FALSE(fromMesh->m_Shape.m_UseMeshColors);
+  EXPECT_EQ(fromMesh->m_Shape.m_MeshNormalOffset, 0.25f);
+  EXPECT_EQ(fromRenderer->m_Shape.type, kShapeMeshRenderer);
+  EXPECT_EQ(fromRenderer->m_Shape.placementMode, 0);
+  EXPECT_EQ(fromRenderer->m_Shape.m_MeshRenderer.GetInstanceID(), object(12));
+  EXPECT_TRUE(fromRenderer->m_Shape.m_UseMeshMaterialIndex);
+  EXPECT_EQ(fromRenderer->m_Shape.m_MeshMaterialIndex, 1);
+  EXPECT_TRUE(fromRenderer->m_Shape.m_UseMeshColors) << "the default stays";
+  EXPECT_EQ(fromSkin->m_Shape.type, kShapeSkinnedMeshRenderer);
+  EXPECT_EQ(fromSkin->m_Shape.placementMode, 1);
+  EXPECT_EQ(fromSkin->m_Shape.m_SkinnedMeshRenderer.GetInstanceID(), object(14));
+}
+
 TEST_F(ParticleSystemBuilt, TheDescribedRendererLoadsWithTheLoadersClamps) {
   const std::string path = std::string(build_paths::kTestDataDir) + "/particlesystem.assets";
   auto* renderer =

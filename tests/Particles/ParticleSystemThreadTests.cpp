@@ -1,7 +1,7 @@
 // A hundred systems updated in the job system's workers while the main thread plays, clears and moves
 // them between the frame's start and its end: every such operation completes the frame's jobs first, so
 // no job and the main thread ever touch one system at once (the thread sanitizer's build watches it), and
-// the jobs' work is the work a frame run on one thread does.
+// the jobs' work is the work a frame run on one thread does, the step's simulation modules included.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,6 +22,35 @@ class ParticleSystemThreads : public particles_test::ParticleSystemTest {
       system.m_Emission.rate.Refresh();
       system.Settings().moveWithTransform = (i % 2) == 0;
       system.Initial().gravityModifier = 0.3f;
+      // The step's simulation modules on four systems in five, one of them writing its own generator.
+      switch (i % 5) {
+        case 1:
+          system.m_Velocity->enabled = true;
+          system.m_Velocity->y.scalar = -2.0f;
+          system.m_Velocity->y.Refresh();
+          break;
+        case 2:
+          system.m_Force->enabled = true;
+          system.m_Force->randomizePerFrame = true;
+          system.m_Force->x.minMaxState = kMinMaxCurveRandomBetweenScalars;
+          for (auto& key : system.m_Force->x.minCurve.GetKeys()) key.value = -3.0f;
+          system.m_Force->x.Refresh();
+          break;
+        case 3:
+          system.m_Rotation->enabled = true;
+          system.m_RotationBySpeed->enabled = true;
+          system.Initial().randomizeRotationDirection = 0.5f;
+          break;
+        case 4:
+          system.m_InheritVelocity->enabled = true;
+          system.m_InheritVelocity->m_Mode = 1;
+          system.m_ClampVelocity->enabled = true;
+          system.m_ClampVelocity->magnitude.scalar = 2.0f;
+          system.m_ClampVelocity->dampen = 0.5f;
+          break;
+        default:
+          break;
+      }
       system.ResetSeeds();
       systems.push_back(&system);
     }
@@ -33,7 +62,8 @@ class ParticleSystemThreads : public particles_test::ParticleSystemTest {
     for (const ParticleSystem* system : systems) {
       const ParticleArrays& p = system->Particles();
       for (size_t i = 0; i < p.Count(); ++i)
-        sum += p.position[i].x + 2.0 * p.position[i].y + 3.0 * p.position[i].z + p.lifetime[i];
+        sum += p.position[i].x + 2.0 * p.position[i].y + 3.0 * p.position[i].z + p.lifetime[i] +
+               (p.UsesRotationalSpeed() ? 5.0 * p.rotationZ[i] : 0.0);
     }
     return sum;
   }

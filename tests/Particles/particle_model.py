@@ -5,8 +5,9 @@
 with its settings and the engine's particles after every frame. The model runs each system from its
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
-cap, and the prewarm in its closed form for local space and its stepped form for world space) in single
-precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
+cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
+inherit-velocity modules, the rotation and rotation-by-speed modules in the step, and the prewarm in its closed form for
+local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
 import json
@@ -14,6 +15,8 @@ import math
 import sys
 
 import numpy as np
+
+import curve_model
 
 F = np.float32
 MASK = 0xFFFFFFFF
@@ -131,7 +134,184 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs")
+
+    def __init__(self):
+        self.rs = F(0)
+        self.a = np.zeros(3, dtype=F)
+        self.ev = np.zeros(3, dtype=F)
+
+
+SALT_AXES = 0xE0FBD834
+
+
+def axis_fractions(seed, salt=SALT_AXES):
+    r = Random((seed + salt) & MASK)
+    return [r.frac() for _ in range(3)]
+
+
+def random_between(c):
+    return c["mode"] in (2, 3)
+
+
+def uses_polynomials(c):
+    """Both of the curve's polynomials convert: its max keys, and its min keys when it picks between two."""
+    return curve_model.two_segment_ok(c["maxKeys"]) and (not random_between(c) or curve_model.two_segment_ok(c["minKeys"]))
+
+
+def pair_keys(c):
+    return c["maxKeys"], (c["minKeys"] if random_between(c) else c["maxKeys"])
+
+
+class ModuleCurves:
+    """Three per-axis curves over normalised age, in the module's space, as the velocity module reads them."""
+
+    def __init__(self, m):
+        self.curves = [m["x"], m["y"], m["z"]]
+        self.world = bool(m["inWorldSpace"])
+
+    def matrix(self, system):
+        """The 3x3 into the simulation's axes, or None when the module's space is the simulation's."""
+        if self.world == (not system.local):
+            return None
+        return (system.l2w if not system.local else system.w2l)[:3, :3].astype(np.float64)
+
+    def step_value(self, t, seed, salt=SALT_AXES):
+        cs = self.curves
+        if all(c["mode"] == 0 for c in cs):
+            return np.array([c["scalar"] for c in cs])
+        r = axis_fractions(seed, salt)
+        poly = all(uses_polynomials(c) for c in cs)
+        out = []
+        for c, ri in zip(cs, r):
+            high_keys, low_keys = pair_keys(c)
+            high = curve_model.evaluate_keys(high_keys, t) * c["scalar"]
+            low = curve_model.evaluate_keys(low_keys, t) * c["scalar"]
+            if poly and all(random_between(k) for k in cs):
+                out.append((1 - ri) * low + ri * high)
+            elif poly:
+                out.append(high)
+            elif c["mode"] == 2:
+                out.append(ri * high + (1 - ri) * low)
+            else:
+                out.append(high)
+        return np.array(out)
+
+    def value(self, c, t, r):
+        """The curve's own value at (t, r) for every mode."""
+        if c["mode"] == 0:
+            return c["scalar"]
+        if c["mode"] == 3:
+            return ((1 - r) * c["minKeys"][0][1] + r * c["maxKeys"][0][1]) * c["scalar"]
+        high_keys, low_keys = pair_keys(c)
+        high = curve_model.evaluate_keys(high_keys, t) * c["scalar"]
+        if c["mode"] == 1:
+            return high
+        return (1 - r) * curve_model.evaluate_keys(low_keys, t) * c["scalar"] + r * high
+
+    def closed_form(self, t, lifetime, seed):
+        r = axis_fractions(seed)
+        shift, velocity = [], []
+        for c, ri in zip(self.curves, r):
+            i0, i1 = (integral_to(keys, c["scalar"], t) for keys in pair_keys(c))
+            shift.append(lifetime * ((1 - ri) * i1 + ri * i0))
+            velocity.append(self.value(c, t, ri))
+        return np.array(shift), np.array(velocity)
+
+
+SALT_LIMIT = 0x13371337
+SALT_INHERIT = 0x0033E627
+
+
+class Limit:
+    """The limit-velocity module: the total velocity's speed, or each component in the module's axes,
+    pulled towards the limit by 1 - (1 - dampen)^(30 step) of the excess; only velocity is rewritten."""
+
+    def __init__(self, m):
+        self.axes = ModuleCurves(m["axes"])
+        self.magnitude = m["magnitude"]
+        self.separate = bool(m["separateAxis"])
+        self.dampen = m["dampen"]
+
+    def apply(self, system, q, dt):
+        d = 1.0 - (1.0 - self.dampen) ** (float(dt) * 30.0)
+        v = q.v.astype(np.float64) + q.a
+        t = float(q.life) * 0.01
+        r = Random((q.seed + SALT_LIMIT) & MASK)
+        fr = [r.frac() for _ in range(3)]
+
+        def limit(size, bound):
+            return d * bound + (1 - d) * size if bound < size else size
+        if self.separate:
+            m = self.axes.matrix(system)
+            vm = v if m is None else np.linalg.inv(m) @ v
+            bounds = [self.axes.value(c, t, ri) for c, ri in zip(self.axes.curves, fr)]
+            vm = np.array([(-1 if c < 0 else 1) * limit(abs(c), b) for c, b in zip(vm, bounds)])
+            out = vm if m is None else m @ vm
+        else:
+            s = float(np.linalg.norm(v))
+            u = v / s if s > 1e-5 else np.zeros(3)
+            out = u * limit(s, self.axes.value(self.magnitude, t, fr[0]))
+        q.v = (out - q.a).astype(F)
+
+
+SALT_FORCE = 0x12460F3B
+
+
+def double_integral_to(keys, factor, t):
+    """The twice integrated keyframe curve × factor at t: each segment adds its once-integral's value at its
+    start times the distance, and the integral of its own once-integral."""
+    once = twice = 0.0
+    for start, end, (a, b, c, d) in curve_model.multi_segments(keys, factor):
+        if t <= start:
+            break
+        x = min(t, end) - start
+        twice += once * x + d * x ** 2 / 2 + c * x ** 3 / 6 + b * x ** 4 / 12 + a * x ** 5 / 20
+        once += curve_model.integral((a, b, c, d), x)
+    return twice
+
+
+class Force(ModuleCurves):
+    """The force module: per step velocity += M (force at the age) × step, the fractions fixed per particle
+    or drawn from the module's own generator (seed 0, never reseeded) in particle order; its closed form."""
+
+    def __init__(self, m):
+        super().__init__(m)
+        self.per_frame = bool(m.get("randomizePerFrame"))
+        self.random = Random(0)
+
+    def apply(self, system, q, dt):
+        t = float(q.life) * 0.01
+        if self.per_frame:
+            r = [self.random.frac() for _ in range(3)]
+            value = np.array([self.value(c, t, ri) for c, ri in zip(self.curves, r)])
+        else:
+            value = self.step_value_salted(t, q.seed)
+        m = self.matrix(system)
+        q.v = (q.v + (value if m is None else m @ value).astype(F) * F(dt)).astype(F)
+
+    def step_value_salted(self, t, seed):
+        return self.step_value(t, seed, SALT_FORCE)
+
+    def closed(self, t, lifetime, seed):
+        r = Random((seed + SALT_FORCE) & MASK)
+        fr = [r.frac() for _ in range(3)]
+        dv, dp = [], []
+        for c, ri in zip(self.curves, fr):
+            hi, lo = pair_keys(c)
+            dv.append(lifetime * ((1 - ri) * integral_to(lo, c["scalar"], t) + ri * integral_to(hi, c["scalar"], t)))
+            dp.append(lifetime ** 2 * ((1 - ri) * double_integral_to(lo, c["scalar"], t) + ri * double_integral_to(hi, c["scalar"], t)))
+        return np.array(dv), np.array(dp)
+
+
+def integral_to(keys, factor, t):
+    """The integral of the keyframe curve × factor from 0 to t, segment by segment."""
+    total = 0.0
+    for start, end, p in curve_model.multi_segments(keys, factor):
+        if t <= start:
+            break
+        total += curve_model.integral(p, min(t, end) - start)
+    return total
 
 
 class System:
@@ -155,6 +335,12 @@ class System:
         self.colors = case["colors"]
         self.bursts = [(F(t), lo, hi) for t, lo, hi in case["bursts"]]
         self.world_gravity = np.array(case["gravity"], dtype=F)
+        self.velocity = ModuleCurves(case["velocity"]) if case.get("velocity") else None
+        self.limit = Limit(case["limit"]) if case.get("limit") else None
+        self.inherit = case.get("inherit")
+        self.force = Force(case["force"]) if case.get("force") else None
+        self.spin = case.get("rotationModule")
+        self.backwards = F(self.spin["backwards"]) if self.spin else F(0)
         seed = case["seed"]
         self.initial_random = Random(seed)
         self.shape_random = Random(seed)
@@ -238,7 +424,8 @@ class System:
             q.size = size if size > F(0) else F(0)
             life = self.lifetime(t, r_life)
             q.seed = self.initial_random.next()
-            q.rot = self.rotation(t, r_rot) if salted(q.seed, SALT_SIGN) > F(0) else -self.rotation(t, r_rot)
+            q.ev = self.emitter_velocity.copy()
+            q.rot = self.rotation(t, r_rot) if salted(q.seed, SALT_SIGN) > self.backwards else -self.rotation(t, r_rot)
             q.p = origin.copy()
             q.v = direction.copy()
             q.life = F(0)
@@ -350,6 +537,21 @@ class System:
     def start_speed(self, q, t_sys):
         u = F(t_sys) / self.duration
         q.v = (q.v * self.speed(u, salted(q.seed, SALT_SPEED))).astype(F)
+        # A constant birth factor is inherited once, here, in world-space simulation.
+        m = self.inherit
+        if m and m["mode"] == 0 and m["curve"]["mode"] in (0, 3) and not self.local:
+            f = ModuleCurves.value(None, m["curve"], float(u), salted(q.seed, SALT_INHERIT))
+            q.v = (q.v + self.emitter_velocity * F(f)).astype(F)
+
+    def inherit_step(self, q):
+        m = self.inherit
+        if not m or self.local:
+            return
+        current = m["mode"] == 1
+        if not current and m["curve"]["mode"] in (0, 3):
+            return
+        f = ModuleCurves.value(None, m["curve"], float(q.life) * 0.01, salted(q.seed, SALT_INHERIT))
+        q.a = (q.a + (self.emitter_velocity if current else q.ev) * F(f)).astype(F)
 
     def emit(self, time_count, count, t_sys, dt, remaining):
         if count <= 0:
@@ -375,23 +577,62 @@ class System:
             dv = (g * o).astype(F)
             if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
                 q.v = (q.v + dv).astype(F)
+            self.step_modules(q, o)
             q.p = (q.p - v * F((f + F(remaining)) * dt)).astype(F)
             q.life = F(q.life + o * F(100) * q.inv)
             if q.life > F(100):
                 fresh[0] = fresh[-1]
                 fresh.pop()
                 continue
-            q.p = (q.p + q.v * o).astype(F)
+            q.p = (q.p + (q.v + q.a) * o).astype(F)
+            if self.spin:
+                q.rot = F(q.rot + o * q.rs)
             kept.append(fresh.pop(0))
             i += 1
         self.particles.extend(kept)
 
     # --- the step ----------------------------------------------------------------------------------
+    def spin_step(self, q, by_speed):
+        """Adds sign x the curve at the age (or at the speed mapped from the range) to the spin about z."""
+        m = self.spin
+        curve = m["bySpeed"] if by_speed else m["curve"]
+        if curve is None:
+            return
+        sign = 1.0 if self.backwards < salted(q.seed, SALT_SIGN) else -1.0
+        if by_speed:
+            lo, hi = m["range"]
+            scale = F(F(1) / F(F(hi) - F(lo)))
+            t = float(min(max(F(F(np.linalg.norm((q.v + q.a).astype(np.float64))) * scale - F(lo) * scale), F(0)), F(1)))
+            r = salted(q.seed, 0xDEC4AEA1)
+        else:
+            t = float(q.life) * 0.01
+            r = salted(q.seed, 0x6AED452E)
+        q.rs = F(q.rs + F(sign * ModuleCurves.value(None, curve, t, float(r))))
+
+    def step_modules(self, q, dt):
+        q.a = np.zeros(3, dtype=F)
+        if self.spin:
+            q.rs = F(0)
+            self.spin_step(q, False)
+        if self.velocity:
+            value = self.velocity.step_value(float(q.life) * 0.01, q.seed)
+            m = self.velocity.matrix(self)
+            q.a = (q.a + (value if m is None else m @ value).astype(F)).astype(F)
+        self.inherit_step(q)
+        if self.force:
+            self.force.apply(self, q, dt)
+        if self.limit:
+            self.limit.apply(self, q, dt)
+        if self.spin:
+            self.spin_step(q, True)
+
     def update_particles(self, dt):
         dv = (self.gravity() * F(dt)).astype(F)
         if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
             for q in self.particles:
                 q.v = (q.v + dv).astype(F)
+        for q in self.particles:
+            self.step_modules(q, dt)
         age = F(F(dt) * F(100))
         i = 0
         ps = self.particles
@@ -403,7 +644,9 @@ class System:
                 continue
             i += 1
         for q in ps:
-            q.p = (q.p + q.v * F(dt)).astype(F)
+            q.p = (q.p + (q.v + q.a) * F(dt)).astype(F)
+            if self.spin:
+                q.rot = F(q.rot + F(dt) * q.rs)
 
     def step_size(self, fixed, c):
         if fixed:
@@ -499,6 +742,22 @@ class System:
                 continue
             self.particles.extend(fresh)
             b += 1
+        if self.velocity:
+            m = self.velocity.matrix(self)
+            for q in self.particles:
+                shift, velocity = self.velocity.closed_form(float(q.life) * 0.01, 1.0 / float(q.inv), q.seed)
+                if m is not None:
+                    shift, velocity = m @ shift, m @ velocity
+                q.p = (q.p + shift.astype(F)).astype(F)
+                q.a = (q.a + velocity.astype(F)).astype(F)
+        if self.force:
+            m = self.force.matrix(self)
+            for q in self.particles:
+                dv, dp = self.force.closed(float(q.life) * 0.01, 1.0 / float(q.inv), q.seed)
+                if m is not None:
+                    dv, dp = m @ dv, m @ dp
+                q.p = (q.p + dp.astype(F)).astype(F)
+                q.v = (q.v + dv.astype(F)).astype(F)
 
     def prepare(self):
         self.previous = self.l2w[:3, 3].copy()
@@ -584,6 +843,8 @@ def compare(case, frame, engine, model):
             continue
         got = np.array(row[2:11], dtype=np.float64)
         want = np.array(list(q.p) + list(q.v) + [q.life, q.inv, q.size], dtype=np.float64)
+        if case.get("rotationModule") and abs(row[11] - float(q.rot)) > 1e-5 * max(1.0, abs(float(q.rot))):
+            problems.append("%s frame %d seed %d: rotation %r, model %r" % (case["name"], frame, row[0], row[11], float(q.rot)))
         if row[1] != q.color:
             problems.append("%s frame %d seed %d: colour %08x, model %08x" % (case["name"], frame, row[0], row[1], q.color))
         # Positions, velocities and sizes absolutely; the age in percent and the reciprocal lifetime relatively.

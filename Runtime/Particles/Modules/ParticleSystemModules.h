@@ -16,6 +16,7 @@
 #include "Runtime/Particles/ParticleRandom.h"
 
 class Matrix4x4f;
+struct MinMaxAABB;
 class ParticleArrays;
 struct ParticleEmissionBatch;
 struct ShapeMeshState;
@@ -218,6 +219,11 @@ class RotationModule : public ParticleSystemModule {
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
   }
+  // Adds the spin at each particle's age, times its turning sign, to rotationalSpeed of first .. end − 1
+  // (Z alone without 3D rotation; every driven axis reads `curve` without separate axes).
+  void Update(ParticleArrays& particles, size_t first, size_t end, float randomizeRotationDirection) const;
+  // The closed form: the integrated spin added to the angles (Z alone without separate axes).
+  void UpdateClosedForm(ParticleArrays& particles, float randomizeRotationDirection) const;
   MinMaxCurve x, y, curve;
   bool separateAxes = false;
 };
@@ -261,10 +267,32 @@ class UVModule : public ParticleSystemModule {
   bool randomRow = true;
 };
 
+// A module's vector in the simulation's axes: none needed when the module's space is the simulation's,
+// else the rotation-and-scale part of localToWorld (local values, world simulation) or of worldToLocal.
+struct ParticleModuleSpace {
+  bool convert = false;
+  Vector3f c0{1, 0, 0}, c1{0, 1, 0}, c2{0, 0, 1};
+  ParticleModuleSpace(bool inWorldSpace, const ParticleMainSettings& settings, const ParticleSystemRunState& state);
+  Vector3f Apply(const Vector3f& v) const { return convert ? c0 * v.x + c1 * v.y + c2 * v.z : v; }
+};
+
+// A particle's three per-axis fractions for the velocity, limit and force modules: the first three outputs
+// of a generator seeded with its seed plus this salt.
+constexpr uint32_t kParticleAxisFractionSalt = 0xE0FBD834u;
+
 class VelocityModule : public ParticleSystemModule {
  public:
   VelocityModule() : ParticleSystemModule(false) {}
   static const char* GetTypeString() { return "VelocityModule"; }
+  // Adds the curves' values over each particle's normalised age to animatedVelocity of first .. end − 1.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end) const;
+  // The closed form for the whole set: the curves' integral since birth added to the positions, their
+  // current value to animatedVelocity.
+  void UpdateClosedForm(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                        ParticleArrays& particles) const;
+  // The box of every displacement the module can cause over a life of at most maxLifetime.
+  void GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     TransferHeader(transfer);
@@ -288,6 +316,11 @@ class InheritVelocityModule : public ParticleSystemModule {
     transfer.Transfer(m_Mode, "m_Mode");
     transfer.Transfer(m_Curve, "m_Curve");
   }
+  // World-space simulation only: adds the factor at each particle's age times the emitter's current
+  // velocity, or its velocity at the particle's birth (for a curve; a constant birth factor acted once at
+  // emission), to animatedVelocity of first .. end − 1.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end) const;
   int32_t m_Mode = 0;
   MinMaxCurve m_Curve;
 };
@@ -306,6 +339,14 @@ class ForceModule : public ParticleSystemModule {
     transfer.Transfer(randomizePerFrame, "randomizePerFrame");
     transfer.Align();
   }
+  // Adds the force at each particle's age times the step to velocity of first .. end − 1; with
+  // randomizePerFrame its fractions come fresh from the module's own generator, which this advances.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end, float step);
+  // The closed form: the force integrated once into velocity and twice into position.
+  void UpdateClosedForm(const ParticleMainSettings& settings, const ParticleSystemRunState& state,
+                        ParticleArrays& particles) const;
+  void GetClosedFormBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
   MinMaxCurve x, y, z;
   bool inWorldSpace = false;
   bool randomizePerFrame = false;
@@ -341,6 +382,10 @@ class ClampVelocityModule : public ParticleSystemModule {
     transfer.Transfer(dampen, "dampen");
   }
   void CheckConsistency();
+  // Slows particles first .. end − 1 whose total velocity exceeds the limit at their age: the excess
+  // shrinks by 1 − (1 − dampen)^(30·step) of itself; only velocity is rewritten.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end, float step) const;
   MinMaxCurve x, y, z, magnitude;
   bool inWorldSpace = false;
   bool separateAxis = false;
@@ -379,6 +424,8 @@ class RotationBySpeedModule : public ParticleSystemModule {
     transfer.Transfer(range, "range");
   }
   void CheckConsistency();
+  // Adds the spin at each particle's speed mapped from range onto 0..1, times its turning sign.
+  void Update(ParticleArrays& particles, size_t first, size_t end, float randomizeRotationDirection) const;
   MinMaxCurve x, y, curve;
   bool separateAxes = false;
   Vector2f range{0.0f, 1.0f};

@@ -39,7 +39,7 @@ uint32_t EvaluateTable(const OptimizedGradient& table, float t) {
   return LerpPackedColors(table.colors[i], table.colors[i + 1], std::min<uint32_t>(f, 256));
 }
 
-ColorRGBA32 Tint(ColorRGBA32 c, uint32_t g) {
+inline ColorRGBA32 Tint(ColorRGBA32 c, uint32_t g) {
   auto channel = [](uint8_t value, uint32_t tint) {
     return static_cast<uint8_t>((static_cast<uint32_t>(value) * ((tint & 0xFFu) + 1)) >> 8);
   };
@@ -49,6 +49,12 @@ ColorRGBA32 Tint(ColorRGBA32 c, uint32_t g) {
 template <class TimeOf>
 void TintColors(const MinMaxGradient& gradient, const ParticleArrays& particles, ColorRGBA32* colors, size_t first,
                 size_t end, uint32_t salt, TimeOf timeOf) {
+  if (gradient.minMaxState == kMinMaxGradientColor) {
+    // One tint for all: nothing to evaluate per particle.
+    const uint32_t g = gradient.maxColor.GetPacked();
+    for (size_t i = first; i < end; ++i) colors[i] = Tint(colors[i], g);
+    return;
+  }
   // Tables on the stack: the module keeps no derived state between calls.
   OptimizedGradient maxTable, minTable;
   BuildOptimizedGradient(gradient.maxGradient, maxTable);

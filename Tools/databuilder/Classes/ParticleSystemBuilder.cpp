@@ -4,13 +4,18 @@
 // startRotation (one number for a constant, two for a random pick between them), startColor (four bytes,
 // or eight for a random pick between two colours), gravityModifier, randomizeRotationDirection,
 // maxNumParticles, rotation3D; the shape's shapeEnabled, shapeType (0-14), radius, angle, length,
-// box <x> <y> <z>, arc, randomDirection; the emission's emissionType (0 or 1), rate, and
+// box <x> <y> <z>, arc, randomDirection, and for the mesh shapes placementMode (0 vertex, 1 edge, 2 triangle),
+// mesh, meshRenderer and skinnedMeshRenderer <file> <local ID>, meshMaterialIndex, useMeshMaterialIndex,
+// useMeshColors, meshNormalOffset; the emission's emissionType (0 or 1), rate, and
 // burst <time> <minimum> <maximum> (repeated, up to four).
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Tools/databuilder/ClassBuilder.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
@@ -151,6 +156,37 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     return true;
   }
   if (key == "randomDirection") return flag(&shape.randomDirection);
+  if (key == "placementMode") {
+    if (!Integer(property, context, 0, 2, &whole)) return false;
+    shape.placementMode = static_cast<int32_t>(whole);
+    return true;
+  }
+  if (key == "mesh") {
+    Mesh* mesh = ReferencedObject<Mesh>(property, context, "Mesh");
+    if (mesh == nullptr) return false;
+    shape.m_Mesh = ::MeshRef(mesh->GetInstanceID());
+    return true;
+  }
+  if (key == "meshRenderer") {
+    MeshRenderer* renderer = ReferencedObject<MeshRenderer>(property, context, "MeshRenderer");
+    if (renderer == nullptr) return false;
+    shape.m_MeshRenderer = ::MeshRendererRef(renderer->GetInstanceID());
+    return true;
+  }
+  if (key == "skinnedMeshRenderer") {
+    SkinnedMeshRenderer* renderer = ReferencedObject<SkinnedMeshRenderer>(property, context, "SkinnedMeshRenderer");
+    if (renderer == nullptr) return false;
+    shape.m_SkinnedMeshRenderer = ::SkinnedMeshRendererRef(renderer->GetInstanceID());
+    return true;
+  }
+  if (key == "meshMaterialIndex") {
+    if (!Integer(property, context, 0, 0x7FFFFFFF, &whole)) return false;
+    shape.m_MeshMaterialIndex = static_cast<int32_t>(whole);
+    return true;
+  }
+  if (key == "useMeshMaterialIndex") return flag(&shape.m_UseMeshMaterialIndex);
+  if (key == "useMeshColors") return flag(&shape.m_UseMeshColors);
+  if (key == "meshNormalOffset") return single(&shape.m_MeshNormalOffset);
   if (key == "emissionType") {
     if (!Integer(property, context, 0, 1, &whole)) return false;
     emission.m_Type = static_cast<int32_t>(whole);
