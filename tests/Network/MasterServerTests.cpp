@@ -213,6 +213,45 @@ TEST_F(MasterServerTest, AServerRegistersOnceThenUpdatesOnlyWhatChangedWithItsId
   EXPECT_EQ(m_Master->GetRowIdentifier(), -1);
 }
 
+double gClock = 0.0;
+double TestClock() { return gClock; }
+
+TEST_F(MasterServerTest, PeriodicUpdatesFollowTheRateButNotForANameOfOneCharacter) {
+  struct Case {
+    const char* name;
+    bool updated;
+  };
+  for (const Case& c : {Case{"ab", true}, Case{"a", false}}) {
+    SCOPED_TRACE(c.name);
+    MasterPeer master;
+    m_Network->Disconnect(0, true);
+    ASSERT_EQ(m_Network->InitializeServer(4, 0), 0);
+    gClock += 100.0;  // well past the last case's registration
+    m_Master->SetClockForTests(&TestClock);
+    m_Master->SetMasterServerAddress(master.Address());
+    m_Master->RegisterHost("soccer", c.name, "");
+    netkit::Packet* packet = Expect(master, netkit::kIDDatabaseUpdateRow);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(ReadRowUpdate(*packet).texts[1], c.name);  // a one-character name registers
+    master.peer->DeallocatePacket(packet);
+    m_Network->SetIncomingPassword("secret");
+    gClock += 5.0;  // within the rate of 10 s: no update yet
+    Frame();
+    gClock += 6.0;
+    Frame();
+    // An update took the new cells; without one they are still to change.
+    EXPECT_EQ(m_Master->RefreshHostCells(), !c.updated);
+    if (c.updated) {
+      packet = Expect(master, netkit::kIDDatabaseUpdateRow);
+      ASSERT_NE(packet, nullptr);
+      EXPECT_EQ(ReadRowUpdate(*packet).numbers[4], 1.0);
+      master.peer->DeallocatePacket(packet);
+    }
+    m_Network->SetIncomingPassword("");
+    m_Master->SetClockForTests(nullptr);
+  }
+}
+
 TEST_F(MasterServerTest, RegistrationsThatCannotBeMadeSayWhyAndSendNothing) {
   struct Case {
     const char* type;
