@@ -198,6 +198,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity) {
   m_PlayerID = -1;
   m_PlayerCounter = 0;
   m_LastSendTime = -1.0f;
+  m_AwaitingInternalConnect = false;
   m_UsedInitIndices.clear();
   m_RPCBuffer.clear();
   for (NetworkView* view : m_AllViews) view->ClearOwnerAndInitialState();
@@ -210,7 +211,7 @@ void NetworkManager::Update() {
     StartPing(next);
   }
   if (m_Peer == nullptr) return;
-  UpdateConnectionTester();
+  UpdateServices();
   m_Packet = nullptr;
   if (m_ProcessIncoming) m_Packet = m_Peer->Receive();
   while (m_Packet != nullptr) {
