@@ -317,7 +317,8 @@ void MasterServerInterface::QueryHostList(const std::string& gameType) {
     m_QueryClient.QueryTable(m_Version, m_GameType, m_MasterServerAddress);
     return;
   }
-  if (!m_QueryPeer->IsActive() && !m_QueryPeer->Startup(1, 0, "127.0.0.1")) {
+  // The peer only connects out: it takes no incoming connection (the kit counts only those).
+  if (!m_QueryPeer->IsActive() && !m_QueryPeer->Startup(0, 0, "127.0.0.1")) {
     MasterBroadcastInt(Messages::kOnFailedToConnectToMasterServer, -2);
     return;
   }
@@ -372,7 +373,8 @@ void MasterServerInterface::Update() {
   while (m_QueryPeer->IsActive()) {
     netkit::Packet* packet = m_QueryPeer->Receive();
     if (packet == nullptr) break;
-    HandleMessage(*packet);
+    // Host lists and redirects are taken from the master server alone.
+    if (packet->systemAddress == m_MasterServerAddress) HandleMessage(*packet);
     m_QueryPeer->DeallocatePacket(packet);
   }
 }

@@ -397,5 +397,30 @@ TEST_F(MasterServerTest, AQueryListsTheWellFormedRowsInRowOrderAndARedirectAsksT
   EXPECT_EQ(m_Network->GetFacilitatorAddress().port, 50005);
 }
 
+// The query peer only connects out: a stranger who would hand it a host list or a redirect is refused.
+TEST_F(MasterServerTest, TheQueryPeerTakesNoConnectionFromAStranger) {
+  MasterPeer master, stranger;
+  m_Master->SetMasterServerAddress(master.Address());
+  m_Master->QueryHostList("soccer");
+  netkit::Packet* packet = Expect(master, netkit::kIDDatabaseQuery);
+  ASSERT_NE(packet, nullptr);
+  master.peer->DeallocatePacket(packet);
+  const netkit::SystemAddress query = m_Master->GetQueryPeer()->GetInternalID();
+  ASSERT_TRUE(stranger.peer->Connect("127.0.0.1", query.port, nullptr, 0, 2, 100));
+  packet = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    Frame();
+    packet = stranger.peer->Receive();
+    if (packet != nullptr && packet->data[0] != netkit::kIDNoFreeIncomingConnections &&
+        packet->data[0] != netkit::kIDConnectionAttemptFailed && packet->data[0] != netkit::kIDConnectionRequestAccepted) {
+      stranger.peer->DeallocatePacket(packet);
+      packet = nullptr;
+    }
+    return packet != nullptr;
+  }));
+  EXPECT_NE(packet->data[0], netkit::kIDConnectionRequestAccepted);
+  stranger.peer->DeallocatePacket(packet);
+}
+
 }  // namespace
 }  // namespace master_server_test
