@@ -133,6 +133,8 @@ void Fill(NetworkManager& manager) {
   manager.SetDebugLevel(2);
   manager.SetSendrate(30.0f);
 }
+// Nothing is stored: the filled seeds are the default ones.
+void Fill(MasterServerInterface&) {}
 void Fill(AudioClip& clip) {
   clip.SetName("Whistle");
   clip.m_LoadType = 2;
@@ -1174,6 +1176,7 @@ int main(int argc, char** argv) {
   WriteSeeds<ProceduralMaterial>(SerializedClass::kProceduralMaterial, "procedural-material");
   WriteSeeds<ProceduralTexture>(SerializedClass::kProceduralTexture, "procedural-texture");
   WriteSeeds<ParticleSystemRenderer>(SerializedClass::kParticleSystemRenderer, "particle-system-renderer");
+  WriteSeeds<MasterServerInterface>(SerializedClass::kMasterServerInterface, "master-server-interface");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -37,6 +37,7 @@
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -167,6 +168,7 @@ enum class SerializedClass : uint8_t {
   kProceduralMaterial,
   kProceduralTexture,
   kParticleSystemRenderer,
+  kMasterServerInterface,
   kGameBehaviour,
   kCount
 };
@@ -214,6 +216,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kParticleSystem: return WithFresh<ParticleSystem>(visit);
     case SerializedClass::kNetworkView: return WithFresh<NetworkView>(visit);
     case SerializedClass::kNetworkManager: return WithFresh<NetworkManager>(visit);
+    case SerializedClass::kMasterServerInterface: return WithFresh<MasterServerInterface>(visit);
     case SerializedClass::kParticleSystemRenderer: return WithFresh<ParticleSystemRenderer>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Clock.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
@@ -176,6 +177,10 @@ int NetworkManager::Connect(const char* ip, int port, const char* password) {
 }
 
 void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity) {
+  if (MasterServerInterface* master = GetMasterServerInterfacePtr()) {
+    master->UnregisterHost();
+    master->DisconnectQueryPeer();
+  }
   if (m_Peer != nullptr) m_Peer->Shutdown(static_cast<uint32_t>(blockMilliseconds < 0 ? 0 : blockMilliseconds), 0,
                                           netkit::kLowPriority);
   if (m_PeerType == kServer || m_PeerType == kClient) Broadcast(Messages::kOnDisconnectedFromServer, 19);
@@ -193,6 +198,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity) {
   m_PlayerID = -1;
   m_PlayerCounter = 0;
   m_LastSendTime = -1.0f;
+  m_AwaitingInternalConnect = false;
   m_UsedInitIndices.clear();
   m_RPCBuffer.clear();
   for (NetworkView* view : m_AllViews) view->ClearOwnerAndInitialState();
@@ -205,13 +211,17 @@ void NetworkManager::Update() {
     StartPing(next);
   }
   if (m_Peer == nullptr) return;
-  UpdateConnectionTester();
+  UpdateServices();
   m_Packet = nullptr;
   if (m_ProcessIncoming) m_Packet = m_Peer->Receive();
   while (m_Packet != nullptr) {
     uint8_t identifier = m_Packet->length > 0 ? m_Packet->data[0] : 0;
     if (identifier == netkit::kIDTimestamp && m_Packet->length >= 10) identifier = m_Packet->data[9];
-    ProcessPacket(identifier);
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && m_Packet->systemAddress == master->GetMasterServerAddress())
+      master->HandleMessage(*m_Packet);
+    else
+      ProcessPacket(identifier);
     m_Peer->DeallocatePacket(m_Packet);
     m_Packet = m_ProcessIncoming ? m_Peer->Receive() : nullptr;
   }

@@ -233,8 +233,14 @@ class NetworkManager : public GlobalGameManager {
   // quit step.
   void AttachNATClient(const netkit::NetGUID& target);
   bool IsNATPluginAttached() const { return m_NATPluginAttached; }
-  // Waits for the first of a server's internal addresses to answer a ping.
-  void SetAwaitingInternalConnect(bool awaiting) { m_AwaitingInternalConnect = awaiting; }
+  // Waits for the first of a server's internal addresses to answer a ping, from startSeconds on the
+  // wall clock; the frame's update gives up after 6 whole seconds without one (UpdateInternalConnect).
+  void SetAwaitingInternalConnect(bool awaiting, double startSeconds) {
+    m_AwaitingInternalConnect = awaiting;
+    m_InternalConnectStart = startSeconds;
+  }
+  bool IsAwaitingInternalConnect() const { return m_AwaitingInternalConnect; }
+  void UpdateInternalConnect(double nowSeconds);
   // A connection test against the tester at the address: mode 1 the NAT type, any other positive mode
   // the reachability from outside; started, as far as the clock goes, at startSeconds.
   bool StartConnectionTest(int32_t mode, const netkit::SystemAddress& tester, double startSeconds);
@@ -304,6 +310,7 @@ class NetworkManager : public GlobalGameManager {
   netkit::NatPunchthroughClient* m_NATClient = nullptr;
   netkit::NetGUID m_NATTargetGUID;
   bool m_AwaitingInternalConnect = false;
+  double m_InternalConnectStart = 0.0;
   std::string m_ProxyPassword;
   uint16_t m_RelayPort = 0;
   ConnectionTester* m_ConnectionTester = nullptr;
@@ -314,6 +321,7 @@ class NetworkManager : public GlobalGameManager {
   void DetachNATClient();
   void ReceiveProxyMessage();
   void UpdateConnectionTester();
+  void UpdateServices();
   void ReleaseServices();
   std::thread m_PingThread;
   std::atomic<bool> m_PingRunning{false};

@@ -3,6 +3,7 @@
 // connection tester's reachability and translation-type tests.
 #include "Runtime/Network/NetworkNAT.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -362,6 +363,18 @@ bool NetworkManager::ProcessServicePacket(uint8_t identifier, const netkit::Syst
     default:
       return false;
   }
+}
+
+void NetworkManager::UpdateInternalConnect(double nowSeconds) {
+  if (!m_AwaitingInternalConnect || std::floor(nowSeconds - m_InternalConnectStart) < 6.0) return;
+  m_AwaitingInternalConnect = false;
+  LogNAT(kLogModeError, "Unable to connect internally to NAT target(s), no response.");
+  BroadcastInt(Messages::kOnFailedToConnect, -5);
+}
+
+void NetworkManager::UpdateServices() {
+  UpdateInternalConnect(WallSeconds());
+  UpdateConnectionTester();
 }
 
 void NetworkManager::UpdateConnectionTester() {

@@ -1,6 +1,7 @@
 // Network managers and views as files: the independent Python writer's (tests/Network/network_writer.py)
 // read in both byte orders and through the matching reader under a stored tree of another order, and
-// the data builder's (Content/TestData/network.desc) holding the writer's bytes.
+// the data builder's (Content/TestData/network.desc) holding the writer's bytes; the master server
+// client beside them stores nothing, and passes over a stored field it does not know.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "BuildPaths.h"
 #include "Files/FilesTestSupport.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/PPtr.h"
@@ -55,6 +57,11 @@ TEST_F(NetworkFixtureFiles, TheWritersManagerAndViewReadInBothOrdersAndThroughAn
     EXPECT_TRUE(view->GetEnabled());
     EXPECT_EQ(view->GetStateSynchronization(), kSyncUnreliable);
     EXPECT_EQ(view->GetViewID(), (NetworkViewID{0, 77, NetworkViewID::kScene}));
+
+    MasterServerInterface* master = Load<MasterServerInterface>(name, 3);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->GetClassID(), 155);
+    EXPECT_EQ(master->GetUpdateRate(), 10);
   }
 }
 
@@ -76,6 +83,8 @@ TEST_F(NetworkFixtureFiles, TheDataBuildersManagerAndViewHoldTheWritersBytes) {
   EXPECT_EQ(actual.at(1), expected[0]);
   ASSERT_TRUE(actual.count(4));
   EXPECT_EQ(actual.at(4), expected[1]);
+  ASSERT_TRUE(actual.count(5));
+  EXPECT_TRUE(actual.at(5).empty());
 }
 
 }  // namespace

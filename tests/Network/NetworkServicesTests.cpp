@@ -241,6 +241,30 @@ TEST_F(NetworkServicesTest, TheTestersTypeAnswerGivesTheStatusOfItsKindAndAReach
   }
 }
 
+TEST_F(NetworkServicesTest, TheFirstInternalAddressToAnswerIsConnectedToAndSixSecondsWithoutOneGiveUp) {
+  ServicePeer server;
+  LogCapture log;
+  m_Manager->SetAwaitingInternalConnect(true, 100.0);
+  m_Manager->UpdateInternalConnect(105.9);  // 5 whole seconds: still waiting
+  EXPECT_TRUE(m_Manager->IsAwaitingInternalConnect());
+  netkit::Packet pong;
+  uint8_t data[1] = {netkit::kIDPong};
+  pong.data = data;
+  pong.length = 1;
+  pong.systemAddress = server.Address();
+  m_Manager->ProcessForeignPacket(pong);
+  EXPECT_FALSE(m_Manager->IsAwaitingInternalConnect());
+  netkit::Packet* connected = Expect(server, netkit::kIDNewIncomingConnection);
+  ASSERT_NE(connected, nullptr);
+  server.peer->DeallocatePacket(connected);
+  EXPECT_FALSE(log.Contains("Unable to connect internally"));
+
+  m_Manager->SetAwaitingInternalConnect(true, 200.0);
+  m_Manager->UpdateInternalConnect(206.0);
+  EXPECT_FALSE(m_Manager->IsAwaitingInternalConnect());
+  EXPECT_TRUE(log.Contains("Unable to connect internally to NAT target(s), no response."));
+}
+
 TEST(ConnectionTesterTest, ATestWithoutAnAnswerFor61SecondsReportsFailureOnceAndThenItsStatus) {
   netkit::Peer* silent = netkit::CreatePeer();
   ASSERT_TRUE(silent->Startup(1, 0, "127.0.0.1"));

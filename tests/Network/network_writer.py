@@ -3,11 +3,13 @@
 `python3 network_writer.py files OUTDIR` writes serialized files of format 15, each holding at local ID 1
 a NetworkManager (m_DebugLevel 2, m_Sendrate 30.5, and m_AssetToPrefab with three entries whose GUIDs
 are (1, 2, 3, 4) -> path 5, (9, 9, 9, 9) -> path 6 and (1, 2, 3, 4) again -> path 7) and at local ID 2 a
-NetworkView (enabled, m_StateSynchronization 2, no observed component, m_ViewID 77 of type 1):
+NetworkView (enabled, m_StateSynchronization 2, no observed component, m_ViewID 77 of type 1), and at
+local ID 3 a MasterServerInterface, which stores nothing:
   network-le, network-be   with type trees, little- and big-endian
   network-matching         little-endian, with a stored tree in another order: the manager's rate before
                            its level with a field the class does not know between them, the view's ID
-                           before its synchronisation mode and no m_Observed
+                           before its synchronisation mode and no m_Observed, and a master server
+                           client's tree with a field the class does not know
 `python3 network_writer.py built` prints, in hexadecimal, the stored bytes of the manager and of the view
 of Content/TestData/network.desc (local IDs 1 and 4 of network.assets), one per line.
 """
@@ -20,6 +22,7 @@ import fixture_writer  # noqa: E402
 
 NETWORK_VIEW = 148
 NETWORK_MANAGER = 149
+MASTER_SERVER = 155
 Stream = fixture_writer.Stream
 ALIGN = 0x4000
 PREFABS = [((1, 2, 3, 4), 5), ((9, 9, 9, 9), 6), ((1, 2, 3, 4), 7)]
@@ -50,6 +53,8 @@ VIEW_ID_NODES = [(1, "NetworkViewID", "m_ViewID", 8, 0, 1, 16), (2, "unsigned in
 VIEW_TREE = (VIEW_HEAD + [(1, "int", "m_StateSynchronization", 4, 0, 1, 0)] +
              pptr_nodes(1, "PPtr<Component>", "m_Observed") + VIEW_ID_NODES)
 VIEW_TREE_MATCHING = VIEW_HEAD + VIEW_ID_NODES + [(1, "int", "m_StateSynchronization", 4, 0, 1, 0)]
+MASTER_TREE = [(0, "MasterServerInterface", "Base", -1, 0, 1, 0x8000)]
+MASTER_TREE_MATCHING = MASTER_TREE + [(1, "int", "m_Unknown", 4, 0, 1, 0)]
 
 
 def put_prefabs(s, prefabs):
@@ -87,13 +92,21 @@ def view(order, game_object, mode, observed, view_id, matching=False):
     return bytes(s.data)
 
 
+def master_unknown(order):
+    s = Stream(order)
+    s.put("i", 12345)
+    return bytes(s.data)
+
+
 def write_files(outdir):
     for name, order, matching in (("network-le", "<", False), ("network-be", ">", False),
                                   ("network-matching", "<", True)):
         objects = [(1, NETWORK_MANAGER, manager(order, 2, 30.5, PREFABS, matching)),
-                   (2, NETWORK_VIEW, view(order, (0, 0), 2, (0, 0), 77, matching))]
+                   (2, NETWORK_VIEW, view(order, (0, 0), 2, (0, 0), 77, matching)),
+                   (3, MASTER_SERVER, master_unknown(order) if matching else b"")]
         trees = {NETWORK_MANAGER: MANAGER_TREE_MATCHING if matching else MANAGER_TREE,
-                 NETWORK_VIEW: VIEW_TREE_MATCHING if matching else VIEW_TREE}
+                 NETWORK_VIEW: VIEW_TREE_MATCHING if matching else VIEW_TREE,
+                 MASTER_SERVER: MASTER_TREE_MATCHING if matching else MASTER_TREE}
         contents = fixture_writer.serialized_file(15, order, True, objects, [], tree_table=trees)
         with open(os.path.join(outdir, name), "wb") as f:
             f.write(contents)

@@ -2,6 +2,8 @@
 // "NetworkView": starts from the Reset values; gameObject <file> <local ID> (first), enabled (0 or 1),
 // m_StateSynchronization (0 off, 1 reliable delta, 2 unreliable), observed <file> <local ID> (a
 // component) and viewID <number> (a scene ID; the level prefix is not stored).
+// "MasterServerInterface" stores nothing, so it has no property.
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Tools/databuilder/ClassBuilder.h"
@@ -59,12 +61,19 @@ bool ApplyView(Object& object, const Property& property, BuildContext& context) 
   return false;
 }
 
+bool ApplyMasterServer(Object&, const Property& property, BuildContext& context) {
+  context.Error(property.line, "MasterServerInterface has no property '" + property.key + "'");
+  return false;
+}
+
 void Prepare(Object& object) { object.Reset(); }
 
 const ClassBuilder kManagerBuilder{"NetworkManager", kClassIDNetworkManager, &ApplyManager, &Prepare};
 const ClassBuilderRegistrar kManagerRegistrar(kManagerBuilder);
 const ClassBuilder kViewBuilder{"NetworkView", kClassIDNetworkView, &ApplyView, &Prepare};
 const ClassBuilderRegistrar kViewRegistrar(kViewBuilder);
+const ClassBuilder kMasterServerBuilder{"MasterServerInterface", kClassIDMasterServerInterface, &ApplyMasterServer};
+const ClassBuilderRegistrar kMasterServerRegistrar(kMasterServerBuilder);
 
 }  // namespace
 }  // namespace network_builders
