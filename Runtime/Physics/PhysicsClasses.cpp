@@ -33,8 +33,7 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<Cloth>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
-    ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields, {.initialization = &PhysicMaterial::InitializeClass,
-                                                                    .cleanup = &PhysicMaterial::CleanupClass}),
+    ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields),
 };
 
 const ClassRegistrationUnit gPhysicsClasses(kPhysicsClasses);

@@ -78,19 +78,6 @@ class PhysicMaterialReference : public Object {
   PhysicMaterialReference() = delete;
 };
 
-// What the components built beside the manager do for it: the physic materials (copy one onto a kit
-// material, release and re-create the kit materials of them all around a scene re-creation) and the
-// character-controller manager over the main scene. An empty entry is skipped.
-struct PhysicsComponentHooks {
-  void (*copyMaterialToKit)(Object& material, kit3d::Material& kitMaterial) = nullptr;
-  void (*releaseKitMaterials)() = nullptr;
-  void (*recreateKitMaterials)() = nullptr;
-  void (*createControllerManager)(kit3d::Scene& scene) = nullptr;
-  void (*releaseControllerManager)() = nullptr;
-};
-// hooks is kept, not copied; null empties every entry.
-void SetPhysicsComponentHooks(const PhysicsComponentHooks* hooks);
-
 // What the joints and the cloth built beside the manager do for its step. A joint: whether an object is
 // one, and the linear force its constraint held (its length goes with "OnJointBreak"). The cloth scene:
 // whether it exists, how many cloth actors it holds, its release, the scheduling and completion of the
