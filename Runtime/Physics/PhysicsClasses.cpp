@@ -28,7 +28,7 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<CapsuleCollider>({}, {}),
     ImplementedClass<MeshCollider>({}, {.initialization = &MeshCollider::InitializeClass}),
     ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
-    ImplementedClass<Joint>({}, {.initialization = &Joint::InitializeClass}),
+    ImplementedClass<Joint>({}, {}),
     ImplementedClass<CharacterJoint>({}, {}),
     ImplementedClass<Cloth>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
