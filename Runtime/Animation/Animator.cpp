@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
@@ -70,28 +69,12 @@ void Animator::RegisterMessageHandlers() {
                                      Messages::kOnDidAddComponent.parameterType);
 }
 
-namespace {
-
-const kinemo::SkeletonMatrixPose* SkinningPoseOf(Animator& animator, kinemo::SkeletonMatrixPose** temporary) {
-  kinemo::SkeletonMatrixPose* made = nullptr;
-  const kinemo::SkeletonMatrixPose* pose = animator.GetSkinningPose(made);
-  *temporary = made;
-  return pose;
-}
-
-void ReleaseSkinningPose(Animator&, kinemo::SkeletonMatrixPose* pose) { Animator::ReleaseTemporaryPose(pose); }
-
-}  // namespace
-
 void Animator::InitializeClass() {
   RegisterMessageHandlers();
   GetGlobalCallbacks().UninvokedCallbacksA.Register(&ClearAllAnimators);
-  // Skin-matrix jobs read an animator's pose through these; they run only behind the animator's fence.
-  SetSkinningPoseHooks({&SkinningPoseOf, &ReleaseSkinningPose});
 }
 
 void Animator::CleanupClass() {
-  SetSkinningPoseHooks({});
   GetGlobalCallbacks().UninvokedCallbacksA.Unregister(&ClearAllAnimators);
 }
 

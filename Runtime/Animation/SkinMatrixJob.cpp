@@ -1,9 +1,9 @@
 #include "Runtime/Animation/SkinMatrixJob.h"
 
-#include <atomic>
 #include <cassert>
 #include <cmath>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -13,11 +13,6 @@ namespace {
 
 using kinemo::AffineX;
 using kinemo::float4;
-
-// Read by every worker's job; written on the main thread while no job runs. Relaxed is enough since
-// scheduling a job already orders the writes before it, but atomics keep the two words from tearing.
-std::atomic<decltype(SkinningPoseHooks::getSkinningPose)> gGetSkinningPose{nullptr};
-std::atomic<decltype(SkinningPoseHooks::releaseTemporaryPose)> gReleaseTemporaryPose{nullptr};
 
 constexpr float kEpsilon = 0.000001f;
 
@@ -52,11 +47,6 @@ void Store(const AffineX& x, Matrix4x4f& out) {
 static_assert(sizeof(BindPoseMatrix) == sizeof(Matrix4x4f), "a mesh's bind poses are read as plain matrices");
 
 }  // namespace
-
-void SetSkinningPoseHooks(const SkinningPoseHooks& hooks) {
-  gGetSkinningPose.store(hooks.getSkinningPose, std::memory_order_relaxed);
-  gReleaseTemporaryPose.store(hooks.releaseTemporaryPose, std::memory_order_relaxed);
-}
 
 AffineX SkinRootInverse(const AffineX& root) {
   // The rows of the inverse 3 x 3 are the cross products of the column pairs over the determinant.
@@ -126,10 +116,9 @@ void ComputeSkinMatrices(const kinemo::SkeletonMatrixPose* pose, const uint16_t*
 void CalculateAnimatorSkinMatrices(void* jobData) {
   auto* data = static_cast<SkinMatrixJobData*>(jobData);
   assert(data != nullptr && data->animator != nullptr);
-  const auto getPose = gGetSkinningPose.load(std::memory_order_relaxed);
-  const auto releasePose = gReleaseTemporaryPose.load(std::memory_order_relaxed);
+  // The job runs behind the animator's fence, so its evaluation is complete and its pose stays put.
   kinemo::SkeletonMatrixPose* temporary = nullptr;
-  const kinemo::SkeletonMatrixPose* pose = getPose != nullptr ? getPose(*data->animator, &temporary) : nullptr;
+  const kinemo::SkeletonMatrixPose* pose = data->animator->GetSkinningPose(temporary);
 
   const Matrix4x4f* bindPoses = nullptr;
   size_t bindPoseCount = 0;
@@ -140,7 +129,7 @@ void CalculateAnimatorSkinMatrices(void* jobData) {
   ComputeSkinMatrices(pose, data->boneNodes, data->rootNode, data->boneCount, bindPoses, bindPoseCount,
                       data->poseMatricesOnly, data->output);
 
-  if (temporary != nullptr && releasePose != nullptr) releasePose(*data->animator, temporary);
+  if (temporary != nullptr) Animator::ReleaseTemporaryPose(temporary);
   if (data->bindPoses != nullptr) ThreadSharedObject::Release(data->bindPoses, kMemVertexData);
   FreeWithLabel(data, kMemTempJobAlloc);
 }

@@ -33,19 +33,9 @@ struct SkinMatrixJobData {
 static_assert(sizeof(SkinMatrixJobData) == 48 && offsetof(SkinMatrixJobData, output) == 40,
               "the renderer's job record is 48 bytes");
 
-// How the job reaches an animator's pose. The animator fills these; until it does, every job finds no
-// pose. Both run on the job's worker thread while the animator's evaluation jobs are complete.
-struct SkinningPoseHooks {
-  // The skeleton's global matrix pose for skinning, or null when the animator keeps a transform
-  // hierarchy. A pose made for this call alone is also stored in *temporary (else null there).
-  const kinemo::SkeletonMatrixPose* (*getSkinningPose)(Animator& animator, kinemo::SkeletonMatrixPose** temporary);
-  // Gives back a pose getSkinningPose made (TempAlloc of the calling thread).
-  void (*releaseTemporaryPose)(Animator& animator, kinemo::SkeletonMatrixPose* pose);
-};
-// Main thread, while no skin-matrix job runs; empty hooks take them back.
-void SetSkinningPoseHooks(const SkinningPoseHooks& hooks);
-
 // The job function, of the skin-matrix hook's shape (SkinMatrixFunction): jobData is a SkinMatrixJobData.
+// It reads the animator's skinning pose (none while the animator keeps its transforms: every output the
+// identity, with an error logged) and gives back a pose made for the call on the worker.
 void CalculateAnimatorSkinMatrices(void* jobData);
 
 // The arithmetic of the job on a pose it already holds (null: every output the identity, with an error

@@ -115,19 +115,12 @@ void WriteVector(uint8_t* at, const Vector3f& v) { std::memcpy(at, &v, sizeof v)
 
 using namespace cloth_component;
 
-const PhysicsStepHooks& Cloth::StepEntries() {
-  static const PhysicsStepHooks hooks = [] {
-    PhysicsStepHooks h;
-    h.clothSceneExists = &ClothSceneExists;
-    h.clothActorCount = &ClothActorCount;
-    h.releaseClothScene = &ReleaseClothScene;
-    h.scheduleClothSkinning = &cloth_component::ScheduleClothSkinning;
-    h.finishClothSkinning = &cloth_component::FinishClothSkinning;
-    h.stepClothScene = &cloth_component::StepClothScene;
-    return h;
-  }();
-  return hooks;
-}
+bool Cloth::ClothSceneExists() { return cloth_component::ClothSceneExists(); }
+uint32_t Cloth::ClothSceneCount() { return cloth_component::ClothActorCount(); }
+void Cloth::ReleaseClothScene() { cloth_component::ReleaseClothScene(); }
+void Cloth::ScheduleClothSkinning() { cloth_component::ScheduleClothSkinning(); }
+void Cloth::FinishClothSkinning() { cloth_component::FinishClothSkinning(); }
+void Cloth::StepClothScene(float frameDelta, bool simulate) { cloth_component::StepClothScene(frameDelta, simulate); }
 
 Cloth::Cloth(MemLabel label, CreationMode mode)
     : Super(label, mode),

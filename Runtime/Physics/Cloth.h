@@ -16,7 +16,6 @@
 
 class Mesh;
 class SkinnedMeshRenderer;
-struct PhysicsStepHooks;
 class Transform;
 namespace kit3d {
 class Cloth;
@@ -75,9 +74,15 @@ class Cloth : public Behaviour {
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
 
-  // The cloth scene's entries of the physics manager's step hooks; the joints' unit adds its own and
-  // installs the table.
-  static const PhysicsStepHooks& StepEntries();
+  // The cloth scene's share of the physics manager's late-frame step: whether the scene exists, how many
+  // kit cloths it holds, its release, the skinning of the renderers with cloth scheduled and completed, and
+  // its step over the frame's delta (simulate false: only the cloths' completion).
+  static bool ClothSceneExists();
+  static uint32_t ClothSceneCount();
+  static void ReleaseClothScene();
+  static void ScheduleClothSkinning();
+  static void FinishClothSkinning();
+  static void StepClothScene(float frameDelta, bool simulate);
 
   // Settings: each setter reports a value out of its range as an error, stores the nearest allowed one
   // and hands it to the kit cloth when there is one.

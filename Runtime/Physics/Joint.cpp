@@ -9,28 +9,11 @@
 #include "Runtime/Foundation/Math/VectorFunctions.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/KitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 // Named apart from the other physics units' helpers, which may share a unit with these.
 namespace joint_component {
-
-bool IsJointObject(const Object& object) { return IsDerivedFrom(object.GetCachedClassID(), kClassIDJoint); }
-
-Vector3f JointConstraintForce(Object& joint) {
-  Vector3f force, torque;
-  static_cast<Joint&>(joint).GetConstraintForce(force, torque);
-  return force;
-}
-
-// The manager holds one table: the cloth scene's entries with the joints'.
-const PhysicsStepHooks kJointStepHooks = [] {
-  PhysicsStepHooks hooks = Cloth::StepEntries();
-  hooks.isJoint = &IsJointObject;
-  hooks.jointConstraintForce = &JointConstraintForce;
-  return hooks;
-}();
 
 // The rotation whose x axis is x and whose y axis is y, z being x × y.
 Quaternionf RotationOfAxes(const Vector3f& x, const Vector3f& y) {
@@ -43,7 +26,6 @@ Quaternionf RotationOfAxes(const Vector3f& x, const Vector3f& y) {
 
 }  // namespace joint_component
 
-using joint_component::kJointStepHooks;
 using joint_component::RotationOfAxes;
 
 Joint::Joint(MemLabel label, CreationMode mode)
@@ -52,8 +34,6 @@ Joint::Joint(MemLabel label, CreationMode mode)
       m_BreakTorque(std::numeric_limits<float>::infinity()) {}
 
 Joint::~Joint() = default;
-
-void Joint::InitializeClass() { SetPhysicsStepHooks(&kJointStepHooks); }
 
 Joint* Joint::FromKitJoint(const kit3d::D6Joint& joint) { return static_cast<Joint*>(joint.userData); }
 

@@ -65,7 +65,6 @@ class Joint : public Component {
 
   // The joint component a kit joint belongs to, or null.
   static Joint* FromKitJoint(const kit3d::D6Joint& joint);
-  static void InitializeClass();
 
  protected:
   void Cleanup();

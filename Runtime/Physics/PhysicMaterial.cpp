@@ -4,7 +4,6 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -13,16 +12,6 @@ namespace {
 kit3d::CombineMode ToKitCombine(int32_t mode) {
   return static_cast<kit3d::CombineMode>(std::clamp(mode, 0, 3));
 }
-
-void CopyMaterialToKit(Object& material, kit3d::Material& kitMaterial) {
-  static_cast<PhysicMaterial&>(material).ApplyToKitMaterial(&kitMaterial);
-}
-
-// The components' share of the manager's work, in one table: the materials' copy and the character
-// controllers' manager over the main scene.
-const PhysicsComponentHooks kComponentHooks{.copyMaterialToKit = &CopyMaterialToKit,
-                                            .createControllerManager = &CharacterController::CreateControllerManager,
-                                            .releaseControllerManager = &CharacterController::ReleaseControllerManager};
 
 PhysicMaterial* NewInstance(const Collider& collider) {
   auto* material = static_cast<PhysicMaterial*>(
@@ -39,10 +28,6 @@ PhysicMaterial::PhysicMaterial(MemLabel label, CreationMode mode) : NamedObject(
 PhysicMaterial::~PhysicMaterial() = default;
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(PhysicMaterial)
-
-void PhysicMaterial::InitializeClass() { SetPhysicsComponentHooks(&kComponentHooks); }
-
-void PhysicMaterial::CleanupClass() { SetPhysicsComponentHooks(nullptr); }
 
 void PhysicMaterial::Reset() {
   Super::Reset();

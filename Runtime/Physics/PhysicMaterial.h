@@ -39,10 +39,6 @@ class PhysicMaterial : public NamedObject {
     transfer.Transfer(m_BounceCombine, "bounceCombine");
   }
 
-  // Hands the manager the copy of a material onto the kit's default material.
-  static void InitializeClass();
-  static void CleanupClass();
-
   // This material's values into the given kit material, or into its own when null; nothing without one.
   void ApplyToKitMaterial(kit3d::Material* kitMaterial);
   void ApplyToDefaultKitMaterial();

@@ -28,13 +28,12 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<CapsuleCollider>({}, {}),
     ImplementedClass<MeshCollider>({}, {.initialization = &MeshCollider::InitializeClass}),
     ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
-    ImplementedClass<Joint>({}, {.initialization = &Joint::InitializeClass}),
+    ImplementedClass<Joint>({}, {}),
     ImplementedClass<CharacterJoint>({}, {}),
     ImplementedClass<Cloth>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
-    ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields, {.initialization = &PhysicMaterial::InitializeClass,
-                                                                    .cleanup = &PhysicMaterial::CleanupClass}),
+    ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields),
 };
 
 const ClassRegistrationUnit gPhysicsClasses(kPhysicsClasses);

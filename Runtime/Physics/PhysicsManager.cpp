@@ -4,7 +4,9 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -20,9 +22,6 @@ struct PhysicsKit {
 };
 PhysicsKit gKit;
 
-const PhysicsComponentHooks kNoComponentHooks;
-const PhysicsComponentHooks* gComponentHooks = &kNoComponentHooks;
-
 const kit3d::TolerancesScale kTolerances{1.0f, 1000.0f, 10.0f};
 
 void CreateScene(bool adaptiveForce) {
@@ -33,8 +32,8 @@ void CreateScene(bool adaptiveForce) {
   desc.flags = kit3d::kSceneEnableCcd | (adaptiveForce ? kit3d::kSceneAdaptiveForce : 0u);
   gKit.scene = gKit.sdk->createScene(desc);
   if (gKit.scene == nullptr) return;
-  if (gComponentHooks->releaseControllerManager != nullptr) gComponentHooks->releaseControllerManager();
-  if (gComponentHooks->createControllerManager != nullptr) gComponentHooks->createControllerManager(*gKit.scene);
+  CharacterController::ReleaseControllerManager();
+  CharacterController::CreateControllerManager(*gKit.scene);
   gKit.scene->setGravity({0.0f, -9.81f, 0.0f});
   if (gKit.defaultMaterial != nullptr) {
     gKit.defaultMaterial->setStaticFriction(1.0f);
@@ -52,10 +51,6 @@ void ReleaseScene() {
 }
 
 }  // namespace
-
-void SetPhysicsComponentHooks(const PhysicsComponentHooks* hooks) {
-  gComponentHooks = hooks != nullptr ? hooks : &kNoComponentHooks;
-}
 
 kit3d::Physics* GetPhysicsSDK() { return gKit.sdk; }
 kit3d::Scene* GetPhysicsScene() { return gKit.scene; }
@@ -96,8 +91,7 @@ void PhysicsManager::CleanupClass() {
   GetGlobalCallbacks().SceneUnloadedCallbacks.Unregister(&PhysicsSceneResetCallback);
   CleanupPhysicsRaycast();
   if (gKit.sdk != nullptr) {
-    if (gComponentHooks->releaseControllerManager != nullptr) gComponentHooks->releaseControllerManager();
-    if (gComponentHooks->releaseKitMaterials != nullptr) gComponentHooks->releaseKitMaterials();
+    CharacterController::ReleaseControllerManager();
     if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(nullptr);
     ReleaseClothScene();
     ReleaseScene();
@@ -196,8 +190,8 @@ void PhysicsManager::SetDefaultContactOffset(float offset) {
 void PhysicsManager::UpdateDefaultMaterial() {
   m_DefaultMaterialCache = m_DefaultMaterial.Get();
   if (gKit.defaultMaterial == nullptr) return;
-  if (m_DefaultMaterialCache != nullptr && gComponentHooks->copyMaterialToKit != nullptr) {
-    gComponentHooks->copyMaterialToKit(*m_DefaultMaterialCache, *gKit.defaultMaterial);
+  if (m_DefaultMaterialCache != nullptr) {
+    static_cast<PhysicMaterial*>(m_DefaultMaterialCache)->ApplyToKitMaterial(gKit.defaultMaterial);
     return;
   }
   gKit.defaultMaterial->setStaticFriction(0.6f);
@@ -211,12 +205,10 @@ void PhysicsManager::RecreateScene() {
   if (gKit.scene != nullptr &&
       (gKit.scene->getNbActors(kit3d::kActorRigidDynamic) != 0 || gKit.scene->getNbActors(kit3d::kActorRigidStatic) != 0))
     return;
-  if (gComponentHooks->releaseKitMaterials != nullptr) gComponentHooks->releaseKitMaterials();
   if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(nullptr);
   ReleaseScene();
   CreateScene(m_EnableAdaptiveForce);
   if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(this);
-  if (gComponentHooks->recreateKitMaterials != nullptr) gComponentHooks->recreateKitMaterials();
   AfterLoad(0);
 }
 

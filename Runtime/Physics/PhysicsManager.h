@@ -78,37 +78,6 @@ class PhysicMaterialReference : public Object {
   PhysicMaterialReference() = delete;
 };
 
-// What the components built beside the manager do for it: the physic materials (copy one onto a kit
-// material, release and re-create the kit materials of them all around a scene re-creation) and the
-// character-controller manager over the main scene. An empty entry is skipped.
-struct PhysicsComponentHooks {
-  void (*copyMaterialToKit)(Object& material, kit3d::Material& kitMaterial) = nullptr;
-  void (*releaseKitMaterials)() = nullptr;
-  void (*recreateKitMaterials)() = nullptr;
-  void (*createControllerManager)(kit3d::Scene& scene) = nullptr;
-  void (*releaseControllerManager)() = nullptr;
-};
-// hooks is kept, not copied; null empties every entry.
-void SetPhysicsComponentHooks(const PhysicsComponentHooks* hooks);
-
-// What the joints and the cloth built beside the manager do for its step. A joint: whether an object is
-// one, and the linear force its constraint held (its length goes with "OnJointBreak"). The cloth scene:
-// whether it exists, how many cloth actors it holds, its release, the scheduling and completion of the
-// skinning of the renderers with cloth, and its step over the frame's delta time (simulate false: only the
-// fetch and the cloths' completion). An empty entry is skipped.
-struct PhysicsStepHooks {
-  bool (*isJoint)(const Object& object) = nullptr;
-  Vector3f (*jointConstraintForce)(Object& joint) = nullptr;
-  bool (*clothSceneExists)() = nullptr;
-  uint32_t (*clothActorCount)() = nullptr;
-  void (*releaseClothScene)() = nullptr;
-  void (*scheduleClothSkinning)() = nullptr;
-  void (*finishClothSkinning)() = nullptr;
-  void (*stepClothScene)(float frameDelta, bool simulate) = nullptr;
-};
-// hooks is kept, not copied; null empties every entry.
-void SetPhysicsStepHooks(const PhysicsStepHooks* hooks);
-
 // The kit's entry points the class start-up calls; tests hand in failing ones.
 struct PhysicsKitEntries {
   kit3d::Foundation* (*createFoundation)(uint32_t version, kit3d::AllocatorCallback& allocator,

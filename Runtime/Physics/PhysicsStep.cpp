@@ -11,7 +11,9 @@
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/KitConversions.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -49,12 +51,7 @@ class ForbidImmediateDestroy {
   bool m_Previous;
 };
 
-const PhysicsStepHooks kNoStepHooks;
-const PhysicsStepHooks* gStepHooks = &kNoStepHooks;
-
 }  // namespace
-
-void SetPhysicsStepHooks(const PhysicsStepHooks* hooks) { gStepHooks = hooks != nullptr ? hooks : &kNoStepHooks; }
 
 // The slots, each with the manager of slot 9.
 
@@ -387,19 +384,19 @@ void PhysicsManager::QueueBrokenJoint(int32_t instanceID) {
 }
 
 void PhysicsManager::ProcessJointBreaks() {
-  const auto jointOf = [](int32_t instanceID) -> Component* {
+  const auto jointOf = [](int32_t instanceID) -> Joint* {
     Object* object = LookupObjectLocked(instanceID, 0);
-    if (object == nullptr || gStepHooks->isJoint == nullptr || !gStepHooks->isJoint(*object)) return nullptr;
-    return static_cast<Component*>(object);
+    if (object == nullptr || !IsDerivedFrom(object->GetCachedClassID(), kClassIDJoint)) return nullptr;
+    return static_cast<Joint*>(object);
   };
   // A message may queue more breaks; the ones queued before it are taken by index.
   for (size_t i = 0; i < m_BrokenJoints.size(); ++i) {
     const int32_t instanceID = m_BrokenJoints[i];
-    Component* joint = jointOf(instanceID);
+    Joint* joint = jointOf(instanceID);
     GameObject* gameObject = joint != nullptr ? joint->GetGameObjectPtr() : nullptr;
     if (gameObject != nullptr && gameObject->IsActive()) {
-      const Vector3f force = gStepHooks->jointConstraintForce != nullptr ? gStepHooks->jointConstraintForce(*joint)
-                                                                         : Vector3f(0.0f, 0.0f, 0.0f);
+      Vector3f force, torque;
+      joint->GetConstraintForce(force, torque);
       MessageData data;
       data.type = kMessageParamFloat;
       data.floatValue = Magnitude(force);
@@ -523,26 +520,25 @@ void PhysicsManager::ResetInterpolation() {
 }
 
 void PhysicsManager::LateFrameUpdate() {
-  if (gStepHooks->clothSceneExists == nullptr || !gStepHooks->clothSceneExists()) return;
-  if (gStepHooks->scheduleClothSkinning != nullptr) gStepHooks->scheduleClothSkinning();
-  if (gStepHooks->clothActorCount != nullptr && gStepHooks->clothActorCount() > 0) {
+  if (!Cloth::ClothSceneExists()) return;
+  Cloth::ScheduleClothSkinning();
+  if (Cloth::ClothSceneCount() > 0) {
     StepClothScene();
-  } else if (gStepHooks->releaseClothScene != nullptr) {
-    gStepHooks->releaseClothScene();
+  } else {
+    Cloth::ReleaseClothScene();
   }
 }
 
 void PhysicsManager::StepClothScene() {
-  if (gStepHooks->stepClothScene == nullptr) return;
   const TimeManager* time = GetTimeManagerPtr();
   const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
-  gStepHooks->stepClothScene(delta, IsPlaying() && delta > 0.0f);
+  Cloth::StepClothScene(delta, IsPlaying() && delta > 0.0f);
 }
 
 void PhysicsManager::ReleaseClothScene() {
-  if (gStepHooks->releaseClothScene != nullptr) gStepHooks->releaseClothScene();
+  Cloth::ReleaseClothScene();
 }
 
 void PhysicsManager::FinishClothSkinning() {
-  if (gStepHooks->finishClothSkinning != nullptr) gStepHooks->finishClothSkinning();
+  Cloth::FinishClothSkinning();
 }

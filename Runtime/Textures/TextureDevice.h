@@ -1,7 +1,8 @@
 #pragma once
 // What textures need of the graphics device: texture identifiers, sampler parameters, native handles and
-// which formats it samples. The device installs its functions here when it starts; until then (and for
-// every null entry) textures get identifiers from the process's one counter (the device's, starting at 1), send their
+// which formats it samples. The device stands below the textures, so it never installs itself here: the
+// textures will call it directly once it gives these, and the slot is for tests' recording devices. Until
+// then (and for every null entry) textures get identifiers from the process's one counter (the device's, starting at 1), send their
 // parameters nowhere, have no native handle, and treat formats 0 to 23 as sampled.
 #include <cstdint>
 

@@ -80,15 +80,9 @@ class CharacterControllerBindingTest : public ::testing::Test {
     return reinterpret_cast<T*>(GetScriptingWrapperForObject(object));
   }
 
-  // The components' hooks, which make the controller manager with the scene.
-  struct ComponentHooks {
-    ComponentHooks() { PhysicMaterial::InitializeClass(); }
-    ~ComponentHooks() { PhysicMaterial::CleanupClass(); }
-  };
   ScopedScriptingManager m_Scripting;
   physics_test::ScopedPhysicsMessageTable m_Messages{&RegisterHitHandler};
   physics_test::ScopedJobSystem m_Jobs{0};
-  ComponentHooks m_Hooks;
   physics_test::ScopedPhysics m_Physics;
   std::vector<GameObject*> m_Made;
 };

@@ -86,14 +86,8 @@ class CharacterControllers : public ::testing::Test {
     return out;
   }
 
-  // The components' hooks, which make the controller manager with the scene, around the physics class.
-  struct ComponentHooks {
-    ComponentHooks() { PhysicMaterial::InitializeClass(); }
-    ~ComponentHooks() { PhysicMaterial::CleanupClass(); }
-  };
   ScopedJobSystem jobs{1};
   ReportRecorder reports;
-  ComponentHooks hooks;
   ScopedPhysics physics;
   std::vector<GameObject*> objects;
 };

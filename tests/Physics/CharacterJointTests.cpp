@@ -42,7 +42,6 @@ void HearBreak(Object* receiver, int32_t, MessageData* data) {
 }
 
 void RegisterBreakHandler() {
-  Joint::InitializeClass();
   GameObject::RegisterMessageHandler(kClassIDCharacterJoint, Messages::kOnJointBreak, &HearBreak,
                                      Messages::kOnJointBreak.parameterType);
 }

@@ -16,7 +16,6 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Cloth.h"
-#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -61,11 +60,7 @@ class ScopedTime {
 
 class ClothComponentTest : public ::testing::Test {
  protected:
-  // The joints' class set-up installs the manager's step hooks, the cloth scene's among them.
-  void SetUp() override {
-    CreateBehaviourManagers();
-    Joint::InitializeClass();
-  }
+  void SetUp() override { CreateBehaviourManagers(); }
   // The kit cloths go with their components, before the kit; the emptied cloth scene goes with the next
   // late-frame step.
   void TearDown() override {
@@ -409,7 +404,6 @@ TEST_F(ClothComponentTest, RecordsAndBuffersReplacedAfterTheBuildAreNotReadPastO
 // The cloth scene goes with the kit it was made of: the next kit's first cloth makes a new one.
 TEST(ClothScene, GoesWithThePhysicsClass) {
   CreateBehaviourManagers();
-  Joint::InitializeClass();
   ScopedJobSystem jobs{1};
   Mesh* mesh = nullptr;
   for (int round = 0; round < 2; ++round) {

@@ -16,7 +16,6 @@ using physics_test::ScopedPhysics;
 
 class PhysicMaterialTest : public ::testing::Test {
  protected:
-  void SetUp() override { PhysicMaterial::InitializeClass(); }
   PhysicMaterial* Material(const char* name, float bounciness = 0.0f) {
     auto* material =
         static_cast<PhysicMaterial*>(ProduceObject(kClassIDPhysicMaterial, 0, kMemBaseObject, CreationMode::Register));

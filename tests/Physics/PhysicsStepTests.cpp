@@ -8,9 +8,9 @@
 
 #include "Objects/GameObjectTestHelpers.h"
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
-#include "Runtime/Settings/TimeManager.h"
 
 namespace {
 
@@ -33,8 +33,9 @@ std::vector<Heard>& Log() {
   return log;
 }
 
-// A component of a class the engine has not built, answering the supported-message bits it is given
-// and recording the physics messages it receives.
+// A component under the character joint's class ID (made through the test's factory), answering the
+// supported-message bits it is given and recording the physics messages it receives. The real joints a
+// test makes apart from the factory share its handlers and record their breaks.
 class Listener : public TestObjectOfClass<kClassIDCharacterJoint, Component> {
  public:
   using TestObjectOfClass::TestObjectOfClass;
@@ -44,8 +45,8 @@ class Listener : public TestObjectOfClass<kClassIDCharacterJoint, Component> {
 };
 
 void Hear(Object* receiver, int32_t messageIndex, MessageData* data) {
-  auto* listener = static_cast<Listener*>(receiver);
-  Heard heard{listener->GetGameObject().GetName(), GetMessageHandlerTable()->MessageIDToName(messageIndex), "", {}, {}};
+  auto* listener = dynamic_cast<Listener*>(receiver);
+  Heard heard{static_cast<Component*>(receiver)->GetGameObject().GetName(), GetMessageHandlerTable()->MessageIDToName(messageIndex), "", {}, {}};
   if (data->type == kClassIDCollider) {
     heard.other = static_cast<Collider*>(data->pointerValue)->GetGameObject().GetName();
   } else if (data->type == kMessageParamCollision) {
@@ -55,7 +56,7 @@ void Hear(Object* receiver, int32_t messageIndex, MessageData* data) {
     heard.number = data->floatValue;
   }
   Log().push_back(heard);
-  if (listener->destroyOnEnter && heard.message == "OnCollisionEnter") DestroyObjectImmediate(&listener->GetGameObject(), false);
+  if (listener != nullptr && listener->destroyOnEnter && heard.message == "OnCollisionEnter") DestroyObjectImmediate(&listener->GetGameObject(), false);
 }
 
 void RegisterListener() {
@@ -412,21 +413,18 @@ TEST_F(PhysicsStep, ImmediateDestructionIsRefusedDuringDispatch) {
   EXPECT_FALSE(IsImmediateDestroyForbidden());
 }
 
-// The joints to come, as the step sees them: the listener class stands for a joint whose constraint held
-// a force of length 5 when it broke.
-PhysicsStepHooks JointHooks() {
-  PhysicsStepHooks hooks;
-  hooks.isJoint = [](const ::Object& object) { return object.GetClassID() == kClassIDCharacterJoint; };
-  hooks.jointConstraintForce = [](::Object&) { return Vector3f(3.0f, 4.0f, 0.0f); };
-  return hooks;
-}
-
-// A broken joint on an active object hears "OnJointBreak" with its force's length after the step's
-// collision messages, on an inactive one nothing; both joints are destroyed, their objects kept; an ID
-// of no object is dropped.
+// A broken joint on an active object hears "OnJointBreak" with its force's length (none without a kit
+// joint: the kit's own break is the character joints' test) after the step's collision messages, on an
+// inactive one nothing; both joints are destroyed, their objects kept; an ID of no object, and an object
+// that is no joint, are dropped.
 TEST_F(PhysicsStep, BrokenJointsHearTheirBreakAfterTheContactsAndAreDestroyed) {
-  const PhysicsStepHooks hooks = JointHooks();
-  SetPhysicsStepHooks(&hooks);
+  // Real joints, made apart from the listeners' factory that stands under their class ID.
+  const auto joinTo = [](GameObject& gameObject) {
+    auto* joint = NewRegisteredObject<CharacterJoint>();
+    joint->Reset();
+    gameObject.AddComponentInternal(joint);
+    return joint;
+  };
   GameObject* ground = Object("ground", {0, 0, 0});
   Add<BoxCollider>(*ground)->SetSize(Vector3f(4, 1, 4));
   GameObject* ball = Object("ball", {0, 0.76f, 0});
@@ -436,92 +434,37 @@ TEST_F(PhysicsStep, BrokenJointsHearTheirBreakAfterTheContactsAndAreDestroyed) {
   GameObject* hinge = Object("hinge", {10, 0, 0});
   GameObject* idle = Object("idle", {20, 0, 0});
   bool enterChecked = false;
+  GameObject* plain = Object("plain", {30, 0, 0});
+  const int32_t notAJointID = Add<Rigidbody>(*plain)->GetInstanceID();
   for (int step = 0; step < 5; ++step) {
-    const Listener* joint = Listen(*hinge, 0);
-    const int32_t jointID = joint->GetInstanceID();
-    Listener* idleJoint = Listen(*idle, 0);
-    const int32_t idleID = idleJoint->GetInstanceID();
+    const int32_t jointID = joinTo(*hinge)->GetInstanceID();
+    const int32_t idleID = joinTo(*idle)->GetInstanceID();
     idle->Deactivate(0);
     const size_t before = Log().size();
     physics.manager->QueueBrokenJoint(jointID);
     physics.manager->QueueBrokenJoint(idleID);
     physics.manager->QueueBrokenJoint(0x7FFFFF00);
+    physics.manager->QueueBrokenJoint(notAJointID);
     physics.manager->FixedUpdate();
     const std::vector<Heard> heard(Log().begin() + static_cast<std::ptrdiff_t>(before), Log().end());
     ASSERT_FALSE(heard.empty()) << step;
     EXPECT_EQ(heard.back().receiver, "hinge") << step;
     EXPECT_EQ(heard.back().message, "OnJointBreak") << step;
-    EXPECT_FLOAT_EQ(heard.back().number, 5.0f) << step;
+    EXPECT_EQ(heard.back().number, 0.0f) << step;
     int breaks = 0;
     for (const Heard& h : heard) {
       breaks += h.message == "OnJointBreak" ? 1 : 0;
       enterChecked = enterChecked || h.message == "OnCollisionEnter";
     }
     EXPECT_EQ(breaks, 1) << step;
-    EXPECT_EQ(PPtr<Listener>(jointID).Get(), nullptr) << step;
-    EXPECT_EQ(PPtr<Listener>(idleID).Get(), nullptr) << step;
+    EXPECT_EQ(PPtr<CharacterJoint>(jointID).Get(), nullptr) << step;
+    EXPECT_EQ(PPtr<CharacterJoint>(idleID).Get(), nullptr) << step;
+    EXPECT_NE(PPtr<Rigidbody>(notAJointID).Get(), nullptr) << step;
     EXPECT_NE(PPtr<GameObject>(hinge->GetInstanceID()).Get(), nullptr);
     EXPECT_FALSE(IsImmediateDestroyForbidden());
     idle->Activate();
   }
   EXPECT_TRUE(enterChecked);
-  SetPhysicsStepHooks(nullptr);
-}
-
-// The cloth scene's share of hook 272: nothing without a scene; with cloth actors, the skinning is
-// scheduled, the scene stepped over the frame's delta and the skinning completed; without any cloth actor
-// left, the scene is released.
-struct ClothCalls {
-  bool exists = false;
-  uint32_t actors = 0;
-  std::vector<std::string> calls;
-  float delta = -1.0f;
-};
-ClothCalls gCloth;
-
-TEST(PhysicsClothStep, TheLateFrameHookStepsTheClothSceneOverTheFrameDelta) {
-  PhysicsStepHooks hooks;
-  hooks.clothSceneExists = [] { return gCloth.exists; };
-  hooks.clothActorCount = [] { return gCloth.actors; };
-  hooks.releaseClothScene = [] { gCloth.calls.push_back("release"), gCloth.exists = false; };
-  hooks.scheduleClothSkinning = [] { gCloth.calls.push_back("schedule"); };
-  hooks.finishClothSkinning = [] { gCloth.calls.push_back("finish"); };
-  hooks.stepClothScene = [](float delta, bool simulate) {
-    gCloth.calls.push_back(simulate ? "simulate" : "fetch");
-    gCloth.delta = delta;
-  };
-  SetPhysicsStepHooks(&hooks);
-  ScopedJobSystem jobs{1};
-  ScopedPhysics physics;
-  TimeManager time(kMemBaseObject, CreationMode::Register);
-  static double now = 500.0;
-  time.SetClock([] { return now; });
-  time.ResetTime(true);
-  SetManagerInContext(kManagerSlotTimeManager, &time);
-  struct Case {
-    bool exists;
-    uint32_t actors;
-    double frame;
-    std::vector<std::string> calls;
-  };
-  const Case cases[] = {
-      {false, 3, 0.02, {"finish"}},
-      {true, 2, 0.025, {"schedule", "simulate", "finish"}},
-      {true, 0, 0.02, {"schedule", "release", "finish"}},
-  };
-  for (const Case& c : cases) {
-    gCloth = ClothCalls{c.exists, c.actors, {}, -1.0f};
-    now += c.frame;
-    time.Update();
-    PhysicsLateFrameHook();
-    EXPECT_EQ(gCloth.calls, c.calls) << c.exists << " " << c.actors;
-    if (c.actors > 0 && c.exists) {
-      EXPECT_GT(gCloth.delta, 0.0f);
-      EXPECT_FLOAT_EQ(gCloth.delta, time.GetDeltaTime());
-    }
-  }
-  SetManagerInContext(kManagerSlotTimeManager, nullptr);
-  SetPhysicsStepHooks(nullptr);
 }
 
 // What 500 bodies falling through triggers onto static colliders hear over 150 steps, in order, with the

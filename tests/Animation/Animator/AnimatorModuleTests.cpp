@@ -1,13 +1,17 @@
 // The animation module's interface object over Animators with the data builder's "crate" avatar
 // (Content/TestData/avatars.desc): bone path hashes map onto its skeleton only for an Animator without
 // transforms, a missing bone stops the mapping with one error; the job fence it hands is the Animator's;
-// and the skinning pose of such an Animator starts from its own transform.
+// and the skinning pose of such an Animator starts from its own transform, which the skin-matrix job reads.
 #include <string>
+#include <vector>
 
 #include "Animation/Animator/AnimatorTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/SkinMatrixJob.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
 
 namespace animator_test {
 namespace {
@@ -86,6 +90,77 @@ TEST_F(AnimatorModule, TheSkinningPoseOfAnAnimatorWithoutTransformsStartsAtItsRo
   EXPECT_FLOAT_EQ(root.c3.y, 2.0f);
   EXPECT_FLOAT_EQ(root.c3.z, 3.0f);
   Animator::ReleaseTemporaryPose(temporary);
+}
+
+bool IsIdentity(const Matrix4x4f& m) {
+  for (int i = 0; i < 16; ++i)
+    if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// The skin-matrix job over a real Animator. With its transforms kept it finds no pose: identities and one
+// error. Without them it skins from the pose the Animator makes for the call (and gives back), with and
+// without the mesh's bind poses; a bone the mapping missed gets the identity; the bind poses' reference
+// the job was handed is let go either way.
+TEST_F(AnimatorModule, TheSkinMatrixJobSkinsFromTheAnimatorsOwnPose) {
+  Avatar* crate = Crate();
+  ASSERT_NE(crate, nullptr);
+  m_Hierarchy->Root().SetPosition(Vector3f{1.0f, 2.0f, 3.0f});
+  Animator& animator = AddAnimator(nullptr);
+  animator.SetAvatar(crate);
+  const kinemo::Skeleton& skeleton = *crate->GetAvatarConstant()->m_AvatarSkeleton.Get();
+  const int32_t lid = NodeOf(skeleton, animation_test::Crc("Lid"));
+  const int32_t handle = NodeOf(skeleton, animation_test::Crc("Lid/Handle"));
+  ASSERT_GE(lid, 0);
+  ASSERT_GE(handle, 0);
+  const uint16_t bones[] = {static_cast<uint16_t>(handle), 0xFFFF, static_cast<uint16_t>(lid)};
+  constexpr int32_t kBones = 3;
+  auto* mesh = NewObjectWithLabel<SharedMeshData>(kMemVertexData, __FILE__, __LINE__, kMemVertexData);
+  for (int i = 0; i < kBones; ++i) {
+    BindPoseMatrix bind;
+    static_cast<Matrix4x4f&>(bind).SetTRS(Vector3f(0.5f * i, -1.0f, 0.25f), Quaternionf::identity(),
+                                          Vector3f(1.0f + i, 1.0f, 2.0f));
+    mesh->m_BindPose.push_back(bind);
+  }
+  const auto runJob = [&](bool withBindPoses) {
+    if (withBindPoses) mesh->Retain();
+    auto* data = static_cast<SkinMatrixJobData*>(
+        AllocateWithLabel(sizeof(SkinMatrixJobData), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    std::vector<Matrix4x4f> out(kBones);
+    *data = {&animator, bones, lid, kBones, withBindPoses ? mesh : nullptr, false, out.data()};
+    CalculateAnimatorSkinMatrices(data);
+    EXPECT_EQ(mesh->GetRefCount(), 1);
+    return out;
+  };
+
+  {
+    LogCapture log;
+    for (const Matrix4x4f& m : runJob(true)) EXPECT_TRUE(IsIdentity(m));
+    EXPECT_EQ(log.Entries().size(), 1u) << log.All();
+    EXPECT_TRUE(log.Contains("no animated pose. thread failure.")) << log.All();
+  }
+
+  animator.m_HasTransformHierarchy = false;
+  animator.Rebind();
+  kinemo::SkeletonMatrixPose* temporary = nullptr;
+  const kinemo::SkeletonMatrixPose* pose = animator.GetSkinningPose(temporary);
+  ASSERT_NE(pose, nullptr);
+  ASSERT_EQ(pose, temporary) << "the job's path through a pose made for the call";
+  for (bool withBindPoses : {false, true}) {
+    SCOPED_TRACE(withBindPoses ? "bind poses" : "pose matrices");
+    std::vector<Matrix4x4f> expected(kBones);
+    ComputeSkinMatrices(pose, bones, lid, kBones, withBindPoses ? mesh->m_BindPose.data() : nullptr,
+                        withBindPoses ? kBones : 0, false, expected.data());
+    LogCapture log;
+    const std::vector<Matrix4x4f> out = runJob(withBindPoses);
+    for (int i = 0; i < kBones; ++i)
+      for (int e = 0; e < 16; ++e) EXPECT_EQ(out[i][e], expected[i][e]) << "bone " << i << " element " << e;
+    EXPECT_TRUE(IsIdentity(out[1]));
+    EXPECT_FALSE(IsIdentity(out[0]));
+    EXPECT_TRUE(log.All().empty()) << log.All();
+  }
+  Animator::ReleaseTemporaryPose(temporary);
+  ThreadSharedObject::Release(mesh, kMemVertexData);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The skin-matrix job: its matrices against a numpy model written apart from it (skin_model.py), the
 // root inverse's orthonormal rotation (a degenerate root gives the identity rotation and -t), bones whose
-// node is not a node of the pose (what the bone mapping leaves behind a missing bone), and the job's
-// handling of the animator's pose, the mesh's bind poses and its own record.
+// node is not a node of the pose (what the bone mapping leaves behind a missing bone). The job over a real
+// Animator is the animator module's test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
-#include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -218,95 +217,6 @@ TEST(SkinMatrixJob, TheRootInverseIsAnOrthonormalRotationAndMinusItsTurnedTransl
   ComputeSkinMatrices(&pose.pose, &bone, 0, 1, nullptr, 0, false, &skin);
   const float diagonal[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1};
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(skin[i], diagonal[i], 1e-5f) << i;
-}
-
-// The job's view of an animator: a pose, and whether each call makes it a temporary one.
-struct FakeAnimator {
-  MatrixPose* pose = nullptr;
-  bool temporary = false;
-  int gets = 0;
-  int releases = 0;
-};
-
-const kinemo::SkeletonMatrixPose* GetFakePose(Animator& animator, kinemo::SkeletonMatrixPose** temporary) {
-  auto& fake = reinterpret_cast<FakeAnimator&>(animator);
-  ++fake.gets;
-  kinemo::SkeletonMatrixPose* pose = fake.pose != nullptr ? &fake.pose->pose : nullptr;
-  *temporary = fake.temporary ? pose : nullptr;
-  return pose;
-}
-void ReleaseFakePose(Animator& animator, kinemo::SkeletonMatrixPose* pose) {
-  auto& fake = reinterpret_cast<FakeAnimator&>(animator);
-  EXPECT_EQ(pose, &fake.pose->pose);
-  ++fake.releases;
-}
-
-SkinMatrixJobData* NewJobData(FakeAnimator& animator, const uint16_t* bones, int32_t count, SharedMeshData* mesh,
-                              Matrix4x4f* output) {
-  auto* data = static_cast<SkinMatrixJobData*>(
-      AllocateWithLabel(sizeof(SkinMatrixJobData), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
-  *data = {reinterpret_cast<Animator*>(&animator), bones, 0, count, mesh, false, output};
-  return data;
-}
-
-TEST(SkinMatrixJob, TheJobSkinsAMeshWithAMissingBoneAndGivesBackWhatItTook) {
-  std::mt19937 random(7);
-  std::vector<AffineX> nodes;
-  for (int i = 0; i < 4; ++i) nodes.push_back(RandomMatrix(random, i));
-  MatrixPose pose(nodes);
-  // Bone 2 is the one the mapping missed (-1); bone 3 an entry it left unset.
-  const uint16_t bones[] = {0, 3, kUnmapped, 500, 1};
-  constexpr int32_t kBones = 5;
-  auto* mesh = NewObjectWithLabel<SharedMeshData>(kMemVertexData, __FILE__, __LINE__, kMemVertexData);
-  for (int i = 0; i < kBones; ++i) {
-    BindPoseMatrix bind;
-    static_cast<Matrix4x4f&>(bind) = ToMatrix(RandomMatrix(random, i));
-    mesh->m_BindPose.push_back(bind);
-  }
-  std::vector<Matrix4x4f> expected(kBones);
-  ComputeSkinMatrices(&pose.pose, bones, 0, kBones, mesh->m_BindPose.data(), kBones, false, expected.data());
-
-  SetSkinningPoseHooks({&GetFakePose, &ReleaseFakePose});
-  for (bool temporary : {false, true}) {
-    for (bool withBindPoses : {false, true}) {
-      SCOPED_TRACE(std::string(temporary ? "temporary" : "kept") + (withBindPoses ? ", bind poses" : ""));
-      FakeAnimator animator;
-      animator.pose = &pose;
-      animator.temporary = temporary;
-      if (withBindPoses) mesh->Retain();
-      std::vector<Matrix4x4f> out(kBones);
-      CalculateAnimatorSkinMatrices(NewJobData(animator, bones, kBones, withBindPoses ? mesh : nullptr, out.data()));
-      EXPECT_EQ(animator.gets, 1);
-      EXPECT_EQ(animator.releases, temporary ? 1 : 0);
-      EXPECT_EQ(mesh->GetRefCount(), 1);
-      std::vector<Matrix4x4f> plain(kBones);
-      ComputeSkinMatrices(&pose.pose, bones, 0, kBones, nullptr, 0, false, plain.data());
-      const std::vector<Matrix4x4f>& want = withBindPoses ? expected : plain;
-      for (int i = 0; i < kBones; ++i)
-        for (int e = 0; e < 16; ++e) EXPECT_EQ(out[i][e], want[i][e]) << "bone " << i << " element " << e;
-      EXPECT_TRUE(IsIdentity(out[2]));
-      EXPECT_TRUE(IsIdentity(out[3]));
-      EXPECT_FALSE(IsIdentity(out[4]));
-    }
-  }
-
-  // No pose (an animator that keeps its transforms, or no animator side at all): identities and one error.
-  for (bool hooks : {true, false}) {
-    SCOPED_TRACE(hooks ? "no pose" : "no hooks");
-    SetSkinningPoseHooks(hooks ? SkinningPoseHooks{&GetFakePose, &ReleaseFakePose} : SkinningPoseHooks{});
-    LogCapture capture;
-    FakeAnimator animator;
-    mesh->Retain();
-    std::vector<Matrix4x4f> out(kBones);
-    CalculateAnimatorSkinMatrices(NewJobData(animator, bones, kBones, mesh, out.data()));
-    for (const Matrix4x4f& m : out) EXPECT_TRUE(IsIdentity(m));
-    EXPECT_EQ(capture.Entries().size(), 1u) << capture.All();
-    EXPECT_TRUE(capture.Contains("no animated pose. thread failure.")) << capture.All();
-    EXPECT_EQ(mesh->GetRefCount(), 1);
-    EXPECT_EQ(animator.releases, 0);
-  }
-  SetSkinningPoseHooks({});
-  ThreadSharedObject::Release(mesh, kMemVertexData);
 }
 
 }  // namespace
