@@ -37,10 +37,11 @@ float TruncateToInt(float v) {
 
 ProceduralMaterial::ProceduralMaterial(MemLabel label, CreationMode mode) : Material(label, mode) {}
 
-ProceduralMaterial::~ProceduralMaterial() = default;
+ProceduralMaterial::~ProceduralMaterial() { ReleaseGeneratedData(); }
 
 void ProceduralMaterial::ReleaseBeforeDestroy() {
   Super::ReleaseBeforeDestroy();
+  ReleaseGeneratedData();
   // Dropping generated data marks every input for the next generation.
   for (SubstanceInput& input : m_Data.m_Inputs) input.flags |= SubstanceInput::kDirty;
   m_Data.m_Flags |= ProceduralMaterialData::kRegenerateAll;

@@ -65,6 +65,11 @@ struct SubstanceInput {
 int SubstanceComponentCount(int internalType);
 bool IsSubstanceIntegerType(int internalType);
 
+class SubstancePackageData;
+struct SubstanceLinkedData;
+struct SubstanceBlock;
+struct SubstanceHandle;
+
 // What a generation request carries of its material.
 struct ProceduralMaterialData {
   enum Flags : uint32_t {
@@ -123,6 +128,20 @@ class ProceduralMaterial : public Material {
   // The value normalised by the input's kind and stored; marks what changed.
   void ApplyInputValue(SubstanceInput& input, const SubstanceValue& value);
 
+  // Generation through the processing system (no effect without one).
+  void SetPackageData(SubstancePackageData* package);
+  SubstancePackageData* GetPackageData() const { return m_PackageData; }
+  SubstanceLinkedData* GetLinkedData() const { return m_LinkedData; }
+  SubstanceHandle* GetEngineHandle() const;
+  // A generation request: counted pending until its outputs are applied.
+  void RebuildTextures();
+  // A finished request's state taken back: what linking and computing changed, unless the material's
+  // own inputs changed meanwhile.
+  void ApplyGeneratedData(SubstanceBlock& block);
+  // "$time" follows the game's time, at most once per m_AnimationUpdateRate milliseconds.
+  void UpdateAnimation(float time);
+  void ReleaseGeneratedData();
+
   ProceduralMaterialData& GetData() { return m_Data; }
   const ProceduralMaterialData& GetData() const { return m_Data; }
   int32_t GetLoadingBehavior() const { return m_Data.m_LoadingBehavior; }
@@ -141,6 +160,8 @@ class ProceduralMaterial : public Material {
  private:
   void ApplyPrototypeNameRule();
   ProceduralMaterialData m_Data;
+  SubstancePackageData* m_PackageData = nullptr;
+  SubstanceLinkedData* m_LinkedData = nullptr;
 };
 
 }  // namespace Orvex

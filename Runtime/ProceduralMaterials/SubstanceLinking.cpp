@@ -7,12 +7,17 @@
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 
 void SubstancePackageData::Release() {
   if (m_Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 bool SubstancePackageData::SaveLinkedData(const std::string& prototype, const void* data, size_t size) {
+  if (m_Store.count(prototype) != 0) {
+    ORVEX_LOG_WARNING("Trying to save linked substance data to a package that already has it");
+    return false;
+  }
   std::vector<uint64_t> words((size + 7) / 8);
   std::memcpy(words.data(), data, size);
   m_Store[prototype] = std::move(words);
@@ -21,7 +26,12 @@ bool SubstancePackageData::SaveLinkedData(const std::string& prototype, const vo
 
 void SubstanceLinkedData::Release() {
   if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (handle != nullptr) substanceHandleRelease(handle);
+  if (SubstanceSystem* system = GetSubstanceSystem()) {
+    system->ForgetLinkedData(*this);
+    if (handle != nullptr) system->ReleaseEngineHandle(handle);
+  } else if (handle != nullptr) {
+    substanceHandleRelease(handle);
+  }
   if (!borrowed && data != nullptr) FreeWithLabel(data, kMemSubstance);
   delete this;
 }
@@ -310,6 +320,10 @@ void PackSubstances(const std::vector<ProceduralMaterialData*>& blocks, std::vec
 namespace {
 
 void Post(const char* message, const ProceduralMaterialData& block, unsigned code) {
+  if (SubstanceSystem* system = GetSubstanceSystem()) {
+    system->PostError(message, block.materialInstanceID, code);
+    return;
+  }
   ORVEX_LOG_ERROR_OBJECT(FormatString("%s Error Code (%u)", message, code).c_str(), block.materialInstanceID);
 }
 
@@ -396,10 +410,14 @@ bool StartSubstanceComputation(ProceduralMaterialData& block, SubstanceRequestRe
   }
   if (refs.linked == nullptr || refs.linked->handle == nullptr) return true;
   SubstanceHandle* handle = refs.linked->handle;
-  SubstanceHardResources budget{};
-  for (uint8_t& slot : budget.processors) slot = 9;
-  budget.memoryBudget = SubstanceMemoryBudgetForLevel(refs.linked->budgetLevel);
-  substanceHandleSetMemoryBudget(handle, 0, &budget, nullptr, 0);
+  if (SubstanceSystem* system = GetSubstanceSystem()) {
+    system->ActivateBudget(*refs.linked);
+  } else {
+    SubstanceHardResources budget{};
+    for (uint8_t& slot : budget.processors) slot = 9;
+    budget.memoryBudget = SubstanceMemoryBudgetForLevel(refs.linked->budgetLevel);
+    substanceHandleSetMemoryBudget(handle, 0, &budget, nullptr, 0);
+  }
   const bool full = (block.m_Flags & ProceduralMaterialData::kRegenerateAll) != 0;
   block.m_Flags &= ~ProceduralMaterialData::kRegenerateAll;
   bool changed = false;

@@ -1,0 +1,312 @@
+// The processing system of procedural materials: requests of three materials of one package carried
+// through its thread and uploaded to their textures equal to the numpy model of the graph format, their
+// regeneration after an input change, requests queued twice, errors posted from the thread, the kit's
+// settings record and budgets, and materials destroyed while their requests are in flight.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
+#include "Files/FilesTestSupport.h"
+
+using Orvex::ProceduralMaterial;
+
+namespace substance_system_tests {
+
+int RunModel(const std::string& arguments) {
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                           "/ProceduralTextureKit/ptk_model.py " + arguments;
+  return std::system(line.c_str());
+}
+
+SubstanceInput Input(const char* name, int internalType, uint32_t uid, std::vector<float> value,
+                     std::set<uint32_t> altered) {
+  SubstanceInput in;
+  in.name = name;
+  in.internalType = internalType;
+  in.internalIdentifier = uid;
+  value.resize(4, 0.0f);
+  std::memcpy(in.value.scalar, value.data(), sizeof(in.value.scalar));
+  in.alteredTexturesUID = std::move(altered);
+  in.flags = SubstanceInput::kDirty;
+  return in;
+}
+
+// The last upload of each device texture, mip chain included.
+class LastUploadDevice : public RecordingGfxDevice {
+ public:
+  bool UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                       GfxTextureFormat format, int mipCount, int uploadFlags, int usageMode, int colorSpace) override {
+    last[texture] = std::vector<uint8_t>(data, data + dataSize);
+    ++count[texture];
+    return RecordingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                               uploadFlags, usageMode, colorSpace);
+  }
+  std::map<TextureID, std::vector<uint8_t>> last;
+  std::map<TextureID, int> count;
+};
+
+struct Made {
+  ProceduralMaterial* material = nullptr;
+  std::vector<ProceduralTexture*> textures;
+  std::vector<const char*> outputNames;
+};
+
+class SubstanceSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Texture::InitializeClass();
+    SetGfxDevice(&m_Device);
+    ASSERT_TRUE(m_Folder.IsValid());
+    m_Package = m_Folder / "package.ptxg";
+    ASSERT_EQ(RunModel("write " + std::string(build_paths::kTestsSourceDir) +
+                       "/ProceduralTextureKit/three_materials.json " + m_Package),
+              0);
+    const std::string bytes = ReadWholeFile(m_Package);
+    m_PackageData = new SubstancePackageData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    m_System = new SubstanceSystem();
+    SetSubstanceSystem(m_System);
+    m_System->SetEngineReady();
+    m_Made.reserve(16);  // Make hands out references into it
+  }
+  void TearDown() override {
+    m_System->WaitForAllQueued(nullptr);
+    for (Made& m : m_Made) Destroy(m);
+    delete m_System;
+    SetSubstanceSystem(nullptr);
+    m_PackageData->Release();
+    SetGfxDevice(nullptr);
+    Texture::CleanupClass();
+  }
+  // Material k of the package: 0 and 1 of the Bricks graph (two outputs), 2 of Panels (one).
+  Made& Make(int k) {
+    Made m;
+    m.material = static_cast<ProceduralMaterial*>(
+        ProduceObject(kClassIDProceduralMaterial, 0, kMemMaterial, CreationMode::Register));
+    m.material->SetName(k < 2 ? "Bricks" : "Panels");
+    ProceduralMaterialData& b = m.material->GetData();
+    b.materialInstanceID = m.material->GetInstanceID();
+    b.m_Flags = ProceduralMaterialData::kRegenerateAll;
+    std::vector<uint32_t> uids;
+    if (k < 2) {
+      b.m_PrototypeName = "Bricks";
+      b.m_Inputs = {Input("$outputsize", 8, 101, {5, 5}, {110, 111}), Input("$randomseed", 4, 102, {7.0f + k}, {110, 111}),
+                    Input("tint", 3, 103, {0.8f, 0.3f, 0.2f, 1.0f}, {110}),
+                    Input("contrast", 3, 104, {0.2f, 0.8f, 0.0f, 1.0f}, {110, 111})};
+      uids = {110, 111};
+      m.outputNames = {"diffuse", "height"};
+    } else {
+      b.m_PrototypeName = "Panels";
+      b.m_Inputs = {Input("$outputsize", 8, 201, {4, 4}, {210}), Input("style", 4, 202, {2}, {210}),
+                    Input("$time", 0, 203, {0}, {210}), Input("$randomseed", 4, 204, {0}, {210})};
+      uids = {210};
+      m.outputNames = {"diffuse"};
+    }
+    for (uint32_t uid : uids) {
+      ProceduralTexture* texture = ProceduralTexture::Produce(4, kMemTexture);
+      ProceduralTextureOutput o;
+      o.textureInstanceID = texture->GetInstanceID();
+      o.m_SubstanceTextureUID = uint64_t{uid} << 32;
+      o.Format = 1;
+      o.textureFormat = ProceduralOutputFormatToTextureFormat(o.Format);
+      o.AlphaSourceIsGrayscale = false;
+      o.m_Mipmaps = 1;
+      texture->SetOutput(o);
+      texture->SetMaterialIfMissing(m.material);
+      b.outputs.push_back(o);
+      m.textures.push_back(texture);
+    }
+    m.material->SetPackageData(m_PackageData);
+    m_Made.push_back(m);
+    return m_Made.back();
+  }
+  static void Destroy(Made& m) {
+    if (m.material == nullptr) return;
+    DestroySingleObject(m.material);
+    for (ProceduralTexture* t : m.textures) DestroySingleObject(t);
+    m.material = nullptr;
+  }
+  std::string Model(const ProceduralMaterialData& b, const char* output) {
+    std::string args = "render " + m_Package + " " + b.m_PrototypeName.c_str() + " " + output + " " +
+                       (m_Folder / "model.rgba");
+    for (const SubstanceInput& in : b.m_Inputs) {
+      char values[128];
+      std::snprintf(values, sizeof(values), "%.9g,%.9g,%.9g,%.9g", in.value.scalar[0], in.value.scalar[1],
+                    in.value.scalar[2], in.value.scalar[3]);
+      args += " --input '" + std::string(in.name.c_str()) + "=" + values + "'";
+    }
+    EXPECT_EQ(RunModel(args), 0);
+    return ReadWholeFile(m_Folder / "model.rgba");
+  }
+  // The texture's last upload starts with the model's top level.
+  void ExpectUploadIsModel(const Made& m, size_t k, const std::string& expected) {
+    SCOPED_TRACE(std::string(m.material->GetName()) + " " + m.outputNames[k]);
+    const auto it = m_Device.last.find(m.textures[k]->GetTextureID());
+    ASSERT_NE(it, m_Device.last.end()) << "never uploaded";
+    ASSERT_GE(it->second.size(), expected.size());
+    EXPECT_EQ(0, std::memcmp(expected.data(), it->second.data(), expected.size()));
+  }
+  void ExpectModel(const Made& m) {
+    for (size_t k = 0; k < m.textures.size(); ++k) ExpectUploadIsModel(m, k, Model(m.material->GetData(), m.outputNames[k]));
+  }
+
+  LastUploadDevice m_Device;
+  TemporaryFolder m_Folder{"orvex_substance_system_"};
+  std::string m_Package;
+  SubstancePackageData* m_PackageData = nullptr;
+  SubstanceSystem* m_System = nullptr;
+  std::vector<Made> m_Made;
+};
+
+TEST_F(SubstanceSystemTest, ThreeMaterialsAreLinkedComputedAndUploadedThroughTheThreadAsTheModelRendersThem) {
+  Made* made[3];
+  for (int k = 0; k < 3; ++k) made[k] = &Make(k);
+  for (Made* m : made) m->material->RebuildTextures();
+  // A second request before the hand-over is the same link: it is dropped and not counted.
+  made[0]->material->RebuildTextures();
+  size_t links = 0;
+  for (const SubstanceCommand& c : m_System->WorkList()) links += c.kind == kSubstanceAddPendingLink;
+  EXPECT_EQ(links, 3u);
+  EXPECT_EQ(made[0]->material->m_PendingRequests, 1);
+
+  float progress = -1;
+  SubstanceProgress record;
+  record.output = &progress;
+  m_System->WaitForAllQueued(&record);
+  EXPECT_FLOAT_EQ(progress, 1.0f);
+  EXPECT_FALSE(m_System->IsProcessing());
+  EXPECT_EQ(m_System->OutputsToApply(), 0);
+  for (Made* m : made) {
+    EXPECT_EQ(m->material->m_PendingRequests, 0) << m->material->GetName();
+    ASSERT_NE(m->material->GetEngineHandle(), nullptr);
+    EXPECT_EQ(m->material->GetFlags() & ProceduralMaterialData::kLinked, 0u) << "its link's user count was given back";
+    ExpectModel(*m);
+  }
+  EXPECT_EQ(made[0]->material->GetEngineHandle(), made[2]->material->GetEngineHandle()) << "linked in one batch";
+  EXPECT_EQ(m_System->MaterialsOfHandle(made[0]->material->GetEngineHandle()).size(), 3u);
+
+  // A changed input regenerates the outputs it alters, of that material alone, once more as the model says.
+  const int otherUploads = m_Device.count[made[1]->textures[0]->GetTextureID()];
+  SubstanceValue tint;
+  tint.scalar[0] = 0.1f, tint.scalar[1] = 0.9f, tint.scalar[2] = 0.4f, tint.scalar[3] = 1.0f;
+  m_System->SetInputValue(*made[0]->material, *made[0]->material->FindInput("tint"), tint);
+  SubstanceValue style;
+  style.scalar[0] = 0.6f;
+  m_System->SetInputValue(*made[2]->material, *made[2]->material->FindInput("style"), style);
+  EXPECT_EQ(made[2]->material->FindInput("style")->value.scalar[0], 1.0f);
+  made[0]->material->RebuildTextures();
+  made[2]->material->RebuildTextures();
+  m_System->WaitForAllQueued(nullptr);
+  ExpectUploadIsModel(*made[0], 0, Model(made[0]->material->GetData(), "diffuse"));
+  ExpectModel(*made[2]);
+  EXPECT_EQ(m_Device.count[made[1]->textures[0]->GetTextureID()], otherUploads);
+}
+
+TEST_F(SubstanceSystemTest, AnimatedTimeRegeneratesAtMostOncePerUpdateRate) {
+  Made& m = Make(2);
+  m.material->GetData().m_Flags |= ProceduralMaterialData::kAnimated;
+  m.material->m_AnimationUpdateRate = 100;
+  m_System->AddAnimatedMaterial(*m.material);
+  m_System->AddAnimatedMaterial(*m.material);
+  EXPECT_TRUE(m_System->IsAnimated(m.material->GetInstanceID()));
+  m.material->RebuildTextures();
+  m_System->WaitForAllQueued(nullptr);
+  const TextureID id = m.textures[0]->GetTextureID();
+  const int first = m_Device.count[id];
+  m.material->UpdateAnimation(0.05f);
+  m_System->WaitForAllQueued(nullptr);
+  EXPECT_EQ(m_Device.count[id], first) << "50 ms is inside the rate";
+  m.material->UpdateAnimation(0.25f);
+  m_System->WaitForAllQueued(nullptr);
+  EXPECT_EQ(m_Device.count[id], first + 1);
+  EXPECT_EQ(m.material->FindInput("$time")->value.scalar[0], 0.25f);
+  ExpectModel(m);
+  const int32_t id2 = m.material->GetInstanceID();
+  Destroy(m);
+  EXPECT_FALSE(m_System->IsAnimated(id2));
+}
+
+TEST_F(SubstanceSystemTest, ErrorsPostedFromTheThreadAreLoggedOnTheMainThreadWithTheMaterialsName) {
+  Made& m = Make(0);
+  struct Case {
+    int32_t material;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {m.material->GetInstanceID(), "Failed to apply substance input Material(Bricks) Error Code (7)"},
+      {0, "Failed to apply substance input Material(INVALID) Error Code (7)"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    std::thread poster([&] { m_System->PostError("Failed to apply substance input", c.material, 7); });
+    poster.join();
+    EXPECT_FALSE(log.Contains("Error Code")) << "nothing is logged off the main thread";
+    m_System->WaitForAllQueued(nullptr);
+    EXPECT_TRUE(log.Contains(c.expected)) << log.All();
+  }
+}
+
+TEST(SubstanceSystemRecords, ProcessorSlotsAndBudgetsFollowTheUsageAndLevel) {
+  struct Slots {
+    int32_t usage, processors, used;
+  };
+  for (const Slots& c : {Slots{2, 1, 1}, Slots{2, 6, 3}, Slots{2, 0, 1}, Slots{1, 8, 1}, Slots{0, 8, 32}, Slots{3, 2, 32}}) {
+    SCOPED_TRACE("usage " + std::to_string(c.usage) + " on " + std::to_string(c.processors));
+    const SubstanceHardResources r = SubstanceSystem::BuildResources(c.usage, c.processors, 77);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(r.processors[i], i < c.used ? 9 : 1) << i;
+    EXPECT_EQ(r.memoryBudget, 77u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+    EXPECT_EQ(std::memcmp(bytes + 72, &r.memoryBudget, 8), 0) << "the budget sits at offset 72";
+  }
+  struct Budget {
+    int level;
+    bool working;
+    uint64_t bytes;
+  };
+  for (const Budget& c : {Budget{4, true, 0x4000000}, Budget{4, false, 1}, Budget{7, true, 0x4000000},
+                          Budget{3, true, 0}, Budget{3, false, 0}, Budget{1, false, 0x8000000}})
+    EXPECT_EQ(SubstanceSystem::BudgetBytes(c.level, c.working), c.bytes) << c.level << " " << c.working;
+}
+
+// Requests queued from the main thread while the thread works, with materials and textures destroyed
+// before their outputs arrive, and read back afterwards.
+TEST_F(SubstanceSystemTest, MaterialsDestroyedWhileTheirRequestsAreInFlightLeaveTheOthersWhole) {
+  std::string expected;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    m_Made.clear();
+    Made* keep = &Make(2);
+    Made* gone = &Make(2);
+    Made* bricks = &Make(0);
+    Made* late = &Make(1);
+    if (expected.empty()) expected = Model(keep->material->GetData(), "diffuse");
+    keep->material->RebuildTextures();
+    gone->material->RebuildTextures();
+    bricks->material->RebuildTextures();
+    for (int u = 0; u < round % 4; ++u) m_System->Update(false);
+    Destroy(*gone);
+    late->material->RebuildTextures();
+    for (int u = 0; u < round % 3; ++u) m_System->Update(false);
+    Destroy(*bricks);
+    m_System->WaitForAllQueued(nullptr);
+    EXPECT_FALSE(m_System->IsProcessing());
+    EXPECT_EQ(m_System->FinishedMaterialCount(), 0u);
+    EXPECT_EQ(keep->material->m_PendingRequests, 0);
+    EXPECT_EQ(late->material->m_PendingRequests, 0);
+    ExpectUploadIsModel(*keep, 0, expected);
+    ASSERT_NE(m_Device.last.find(late->textures[1]->GetTextureID()), m_Device.last.end());
+    Destroy(*keep);
+    Destroy(*late);
+  }
+}
+
+}  // namespace substance_system_tests
