@@ -17,6 +17,14 @@ int SubstanceComponentCount(int internalType) {
 
 bool IsSubstanceIntegerType(int internalType) { return internalType == 4 || (internalType >= 8 && internalType <= 10); }
 
+void ReleaseSubstanceInputImages(ProceduralMaterialData& block) {
+  for (SubstanceInputImage& image : block.inputImages) {
+    image.pixels.clear();
+    image.pixels.shrink_to_fit();
+    image.width = image.height = 0;
+  }
+}
+
 namespace Orvex {
 
 namespace {
@@ -71,6 +79,7 @@ void ProceduralMaterial::SetupOutputs() {
       return;
     }
   }
+  SetupInputImages();
   m_Data.outputs.resize(m_Textures.size());
   for (size_t k = 0; k < m_Textures.size(); ++k) {
     ProceduralTexture* texture = m_Textures[k].Get();
@@ -82,6 +91,21 @@ void ProceduralMaterial::SetupOutputs() {
     }
     m_Data.outputs[k] = texture->FromTexture();
     texture->SetMaterialIfMissing(this);
+  }
+}
+
+void ProceduralMaterial::SetupInputImages() {
+  size_t i = 0;
+  for (SubstanceInput& input : m_Data.m_Inputs) {
+    if (input.internalType != 5) continue;
+    if (input.value.texture.Get() == nullptr) input.value.texture = PPtr<Texture2D>();
+    if (m_Data.inputImages.size() < i + 1) m_Data.inputImages.resize(i + 1);
+    SubstanceInputImage& image = m_Data.inputImages[i++];
+    const int32_t id = input.value.texture.GetInstanceID();
+    if (image.textureInstanceID != id) {
+      image = SubstanceInputImage();
+      image.textureInstanceID = id;
+    }
   }
 }
 
@@ -151,6 +175,7 @@ void ProceduralMaterial::ApplyInputValue(SubstanceInput& input, const SubstanceV
   if (input.type == SubstanceInput::kTypeTexture) {
     if (!(input.value.texture == value.texture)) input.value.texture = value.texture;
     changed = true;
+    SetupInputImages();
   } else {
     for (int c = 0; c < count; ++c) changed = changed || input.value.scalar[c] != value.scalar[c];
     if (changed) std::memcpy(input.value.scalar, value.scalar, sizeof(float) * count);

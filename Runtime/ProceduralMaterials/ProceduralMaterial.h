@@ -70,6 +70,15 @@ struct SubstanceLinkedData;
 struct SubstanceBlock;
 struct SubstanceHandle;
 
+// The pixels an image input hands the kit: RGBA8, rows top-down, read from the input's texture on the
+// main thread when a computation first needs them; empty until then.
+struct SubstanceInputImage {
+  int32_t textureInstanceID = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
 // What a generation request carries of its material.
 struct ProceduralMaterialData {
   enum Flags : uint32_t {
@@ -96,7 +105,12 @@ struct ProceduralMaterialData {
   std::vector<ProceduralTextureOutput> outputs;
   Hash128 m_Hash;
   int32_t m_LoadingBehavior = 1;
+  // One per input of internal type 5, in input order; not stored.
+  std::vector<SubstanceInputImage> inputImages;
 };
+
+// Frees the pixels of the block's input images; their textures stay, to be read again when needed.
+void ReleaseSubstanceInputImages(ProceduralMaterialData& block);
 
 namespace Orvex {
 
@@ -121,6 +135,8 @@ class ProceduralMaterial : public Material {
   // package (but for behaviour 3 without package).
   void SetupOutputs();
   void ResolveAlphaSources();
+  // Image i takes the texture of the i-th image input; a changed texture drops the pixels read before.
+  void SetupInputImages();
   SubstanceInput* FindInput(const char* name);
   // Raises the script exception for a frozen material.
   void CheckFrozen(const char* operation) const;

@@ -329,7 +329,9 @@ void Post(const char* message, const ProceduralMaterialData& block, unsigned cod
 
 void ApplyInputs(ProceduralMaterialData& block, SubstanceHandle* handle, bool& changed, int pass,
                  std::set<uint32_t>& outputs) {
+  size_t images = 0;
   for (SubstanceInput& in : block.m_Inputs) {
+    const size_t imageIndex = in.internalType == 5 ? images++ : 0;
     const bool constant = IsConstant(block, in);
     const bool dirty = (in.flags & SubstanceInput::kDirty) != 0;
     if (dirty) changed = true;
@@ -352,20 +354,29 @@ void ApplyInputs(ProceduralMaterialData& block, SubstanceHandle* handle, bool& c
     }
     if ((dirty || (in.flags & SubstanceInput::kChanged) != 0 || in.internalType == 5) && !constant) {
       SubstanceInputValue value{};
+      SubstanceImageInput imageValue{};
       bool push = true;
       if (in.internalType >= 0 && in.internalType <= 3) {
         for (int c = 0; c < 4; ++c) value.floats[c] = in.value.scalar[c];
       } else if (IsSubstanceIntegerType(in.internalType)) {
         for (int c = 0; c < 4; ++c) value.ints[c] = static_cast<int32_t>(in.value.scalar[c]);
       } else if (in.internalType == 5) {
-        // Image inputs wait for the processing system, which reads their textures' pixels.
-        Post("Failed to apply substance input image", block, 0);
-        push = false;
+        SubstanceInputImage* image = imageIndex < block.inputImages.size() ? &block.inputImages[imageIndex] : nullptr;
+        // The texture's pixels are read on the main thread, once, when a computation first needs them.
+        if (image != nullptr && image->pixels.empty())
+          if (SubstanceSystem* system = GetSubstanceSystem()) system->RequestInputImage(block.materialInstanceID, *image);
+        if (image == nullptr || image->pixels.empty()) {
+          Post("Failed to apply substance input image", block, 0);
+          push = false;
+        } else {
+          imageValue = SubstanceImageInput{image->width, image->height, image->pixels.data()};
+        }
       } else {
         Post("Unsupported substance input type", block, 0);
         push = false;
       }
-      if (push && substanceHandlePushSetInput(handle, 0, in.internalIndex, static_cast<unsigned>(in.internalType), &value, 0) != 0)
+      const void* pushed = in.internalType == 5 ? static_cast<const void*>(&imageValue) : &value;
+      if (push && substanceHandlePushSetInput(handle, 0, in.internalIndex, static_cast<unsigned>(in.internalType), pushed, 0) != 0)
         Post("Failed to apply substance input", block, 0);
     }
     outputs.insert(in.alteredTexturesUID.begin(), in.alteredTexturesUID.end());

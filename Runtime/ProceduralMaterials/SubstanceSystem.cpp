@@ -11,6 +11,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/Settings/TimeManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/GfxDevice/TextureFormats/Image.h"
 
 using Orvex::ProceduralMaterial;
 
@@ -56,6 +58,7 @@ SubstanceSystem::SubstanceSystem(int32_t processorUsage)
 SubstanceSystem::~SubstanceSystem() {
   m_Quit.store(true);
   m_WorkSemaphore.Signal();
+  m_DoneSemaphore.Signal();
   m_Thread.WaitForExit(false);
   // What never reached the thread or the main thread again is dropped here; each block once.
   for (dynamic_array<SubstanceCommand>* list : {&m_WorkList, &m_ThreadList, &m_ResultList})
@@ -108,6 +111,7 @@ void SubstanceSystem::Update(bool skipAnimation) {
     std::swap(m_WorkList, m_ThreadList);
     m_WorkSemaphore.Signal();
   }
+  ServeTextureRequest();
   if (!m_WaitingForAll && !skipAnimation && IsPlaying()) {
     const TimeManager* time = GetTimeManagerPtr();
     const float now = time != nullptr ? static_cast<float>(time->GetCurTime()) : 0.0f;
@@ -195,6 +199,46 @@ void SubstanceSystem::WaitForAllQueued(SubstanceProgress* progress) {
   m_WaitingForAll = false;
 }
 
+void SubstanceSystem::ServeTextureRequest() {
+  int32_t expected = 1;
+  if (!m_RequestPending.compare_exchange_strong(expected, 0)) return;
+  SubstanceInputImage& image = *m_RequestImage;
+  Texture2D* texture = PPtr<Texture2D>(m_RequestTexture).Get();
+  bool copied = false;
+  if (texture != nullptr) {
+    image.width = static_cast<uint32_t>(std::max(texture->GetDataWidth(), 1));
+    image.height = static_cast<uint32_t>(std::max(texture->GetDataHeight(), 1));
+    image.pixels.assign(size_t{image.width} * image.height * 4, 0);
+    ImageReference destination(static_cast<int>(image.width), static_cast<int>(image.height),
+                               static_cast<int>(image.width * 4), kTexFormatRGBA32, image.pixels.data());
+    copied = texture->ExtractImage(destination, 2, true, 0);
+    if (copied) {
+      // Textures keep their rows bottom-up; the kit takes them top-down.
+      destination.FlipImageY();
+    } else {
+      ProceduralMaterial* material = ResolveMaterial(m_RequestMaterial);
+      const char* name = material != nullptr ? material->GetName() : "";
+      const char* format = texture->GetTexData() == nullptr
+                               ? "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport"
+                               : "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you "
+                                 "should switch it to RAW, then reimport the material";
+      ORVEX_LOG_ERROR_OBJECT(FormatString(format, name).c_str(), texture->GetInstanceID());
+    }
+  }
+  if (!copied) {
+    if (image.width == 0 || image.height == 0) image.width = image.height = 1;
+    image.pixels.resize(size_t{image.width} * image.height * 4);
+    for (size_t p = 0; p < image.pixels.size(); p += 4) {
+      image.pixels[p] = 255;
+      image.pixels[p + 1] = 0;
+      image.pixels[p + 2] = 0;
+      image.pixels[p + 3] = 255;
+    }
+  }
+  m_RequestServed.store(1);
+  m_DoneSemaphore.Signal();
+}
+
 SubstanceBlock* SubstanceSystem::CopyOf(ProceduralMaterial& material) {
   auto* block = new SubstanceBlock;
   block->data = material.GetData();
@@ -216,6 +260,8 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, int mode) {
   SubstanceHandle* handle = material.GetEngineHandle();
   if (handle != nullptr) {
     if (mode == kQueuePark) {
+      for (int32_t id : MaterialsOfHandle(handle))
+        if (ProceduralMaterial* other = ResolveMaterial(id)) ReleaseSubstanceInputImages(other->GetData());
       for (const SubstanceCommand& c : m_WorkList)
         if (c.kind == kSubstanceParkBudget && c.block->refs.linked == material.GetLinkedData()) return;
       SubstanceCommand park;
@@ -484,6 +530,16 @@ void SubstanceSystem::Compute(SubstanceBlock* block) {
   m_ComputingData = nullptr;
 }
 
+void SubstanceSystem::RequestInputImage(int32_t materialInstanceID, SubstanceInputImage& image) {
+  m_RequestMaterial = materialInstanceID;
+  m_RequestTexture = image.textureInstanceID;
+  m_RequestImage = &image;
+  m_RequestServed.store(0);
+  m_RequestPending.store(1);
+  // The semaphore also wakes a waiter for the processing lock: wait until this request is the one served.
+  while (m_RequestServed.load() == 0 && !m_Quit.load()) m_DoneSemaphore.WaitForSignal();
+}
+
 void SubstanceSystem::PostError(const char* message, int32_t materialInstanceID, uint32_t code) {
   SubstanceCommand c;
   c.kind = kSubstanceReportError;
@@ -579,6 +635,10 @@ void ProceduralMaterial::ApplyGeneratedData(SubstanceBlock& block) {
   if (!diverged && (from.m_Flags & ProceduralMaterialData::kRegenerateAll) == 0)
     flags &= ~ProceduralMaterialData::kRegenerateAll;
   m_Data.m_Flags = flags;
+  // Pixels read for an image input stay with the material until its texture changes or its budget parks.
+  for (size_t i = 0; i < m_Data.inputImages.size() && i < from.inputImages.size(); ++i)
+    if (m_Data.inputImages[i].textureInstanceID == from.inputImages[i].textureInstanceID && m_Data.inputImages[i].pixels.empty())
+      m_Data.inputImages[i] = from.inputImages[i];
   for (size_t k = 0; k < m_Data.outputs.size() && k < from.outputs.size(); ++k)
     if (m_Data.outputs[k].textureInstanceID == from.outputs[k].textureInstanceID) {
       m_Data.outputs[k].m_SubstanceTextureUID = from.outputs[k].m_SubstanceTextureUID;

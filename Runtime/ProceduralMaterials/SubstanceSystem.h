@@ -88,6 +88,8 @@ class SubstanceSystem {
   // Processing-thread side, called by a computation.
   void ActivateBudget(SubstanceLinkedData& linked);
   void PostError(const char* message, int32_t materialInstanceID, uint32_t code);
+  // Has the main thread read the image's texture into it at its next update, and waits for that.
+  void RequestInputImage(int32_t materialInstanceID, SubstanceInputImage& image);
   static void* OnMalloc(size_t size, size_t alignment);
 
   // The kit's settings record of a processor usage on a device of processorCount processors.
@@ -118,6 +120,7 @@ class SubstanceSystem {
   Orvex::ProceduralMaterial* ApplyData(SubstanceBlock* block);
   void AppendWork(const SubstanceCommand& command);
   void ApplyFinishedOutputs();
+  void ServeTextureRequest();
   static void EmptyList(dynamic_array<SubstanceCommand>& list);
   SubstanceBlock* CopyOf(Orvex::ProceduralMaterial& material);
 
@@ -143,6 +146,11 @@ class SubstanceSystem {
   std::atomic<int32_t> m_OutputsToApply{0};
   std::atomic<int32_t> m_FencesInFlight{0};
   std::atomic<int32_t> m_EngineReady{0};
+  int32_t m_RequestMaterial = 0;
+  int32_t m_RequestTexture = 0;
+  SubstanceInputImage* m_RequestImage = nullptr;
+  std::atomic<int32_t> m_RequestPending{0};
+  std::atomic<int32_t> m_RequestServed{0};
   std::vector<int32_t> m_AnimatedMaterials;
   std::atomic<SubstanceLinkedData*> m_BudgetOwner{nullptr};
   bool m_WaitingForAll = false;

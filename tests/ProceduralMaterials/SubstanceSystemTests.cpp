@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Files/FilesTestSupport.h"
 
 using Orvex::ProceduralMaterial;
@@ -92,7 +93,7 @@ class SubstanceSystemTest : public ::testing::Test {
     Made m;
     m.material = static_cast<ProceduralMaterial*>(
         ProduceObject(kClassIDProceduralMaterial, 0, kMemMaterial, CreationMode::Register));
-    m.material->SetName(k < 2 ? "Bricks" : "Panels");
+    m.material->SetName(k < 2 ? "Bricks" : k == 3 ? "Decal" : "Panels");
     ProceduralMaterialData& b = m.material->GetData();
     b.materialInstanceID = m.material->GetInstanceID();
     b.m_Flags = ProceduralMaterialData::kRegenerateAll;
@@ -104,6 +105,13 @@ class SubstanceSystemTest : public ::testing::Test {
                     Input("contrast", 3, 104, {0.2f, 0.8f, 0.0f, 1.0f}, {110, 111})};
       uids = {110, 111};
       m.outputNames = {"diffuse", "height"};
+    } else if (k == 3) {
+      b.m_PrototypeName = "Decal";
+      SubstanceInput image = Input("image", 5, 302, {}, {310});
+      image.type = SubstanceInput::kTypeTexture;
+      b.m_Inputs = {Input("$outputsize", 8, 301, {4, 3}, {310}), image, Input("opacity", 0, 303, {0.75f}, {310})};
+      uids = {310};
+      m.outputNames = {"diffuse"};
     } else {
       b.m_PrototypeName = "Panels";
       b.m_Inputs = {Input("$outputsize", 8, 201, {4, 4}, {210}), Input("style", 4, 202, {2}, {210}),
@@ -135,10 +143,11 @@ class SubstanceSystemTest : public ::testing::Test {
     for (ProceduralTexture* t : m.textures) DestroySingleObject(t);
     m.material = nullptr;
   }
-  std::string Model(const ProceduralMaterialData& b, const char* output) {
+  std::string Model(const ProceduralMaterialData& b, const char* output, const std::string& image = "") {
     std::string args = "render " + m_Package + " " + b.m_PrototypeName.c_str() + " " + output + " " +
-                       (m_Folder / "model.rgba");
+                       (m_Folder / "model.rgba") + image;
     for (const SubstanceInput& in : b.m_Inputs) {
+      if (in.internalType == 5) continue;
       char values[128];
       std::snprintf(values, sizeof(values), "%.9g,%.9g,%.9g,%.9g", in.value.scalar[0], in.value.scalar[1],
                     in.value.scalar[2], in.value.scalar[3]);
@@ -253,6 +262,57 @@ TEST_F(SubstanceSystemTest, ErrorsPostedFromTheThreadAreLoggedOnTheMainThreadWit
     m_System->WaitForAllQueued(nullptr);
     EXPECT_TRUE(log.Contains(c.expected)) << log.All();
   }
+}
+
+// An image input reads its texture's pixels on the main thread when the thread's computation needs them;
+// without readable pixels the kit gets opaque red.
+TEST_F(SubstanceSystemTest, ImageInputsTakeTheirTexturesPixelsOrOpaqueRed) {
+  auto* readable = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+  ASSERT_TRUE(readable->InitTexture(5, 3, kTexFormatRGBA32, 0, 1, -1, nullptr));
+  uint8_t* texels = readable->GetTexData()->GetData().data();
+  for (int i = 0; i < 5 * 3 * 4; ++i) texels[i] = static_cast<uint8_t>(17 + i * 23);
+  auto* empty = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+  // The model's image: the texture's rows top-down (textures keep theirs bottom-up).
+  std::string topDown;
+  for (int y = 2; y >= 0; --y) topDown.append(reinterpret_cast<const char*>(texels) + y * 20, 20);
+  const std::string red("\xff\x00\x00\xff", 4);
+  struct Case {
+    const char* what;
+    Texture2D* texture;
+    std::string image;
+    int w, h;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"readable texture", readable, topDown, 5, 3, nullptr},
+      {"no texture", nullptr, red, 1, 1, nullptr},
+      {"texture without pixels in memory", empty, red, 1, 1,
+       "ProceduralMaterial(Decal): Unexpected error (Texture input is not in RAM), try a reimport"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Made& m = Make(3);
+    m.material->GetData().m_Inputs[1].value.texture = c.texture;
+    m.material->SetupInputImages();
+    LogCapture log;
+    m.material->RebuildTextures();
+    m_System->WaitForAllQueued(nullptr);
+    if (c.log != nullptr) {
+      EXPECT_TRUE(log.Contains(c.log)) << log.All();
+    }
+    EXPECT_FALSE(log.Contains("Failed to apply substance input image")) << log.All();
+    const std::string path = m_Folder / "image.rgba";
+    WriteWholeFile(path, c.image);
+    ExpectUploadIsModel(m, 0,
+                        Model(m.material->GetData(), "diffuse",
+                              " --image image=" + path + ":" + std::to_string(c.w) + ":" + std::to_string(c.h)));
+    // The pixels stay with the material: another computation reads no texture again.
+    ASSERT_EQ(m.material->GetData().inputImages.size(), 1u);
+    EXPECT_EQ(m.material->GetData().inputImages[0].pixels.size(), static_cast<size_t>(c.w * c.h * 4));
+    Destroy(m);
+  }
+  DestroySingleObject(readable);
+  DestroySingleObject(empty);
 }
 
 TEST(SubstanceSystemRecords, ProcessorSlotsAndBudgetsFollowTheUsageAndLevel) {
