@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 
 int SubstanceComponentCount(int internalType) {
   if (internalType >= 0 && internalType <= 3) return internalType + 1;
@@ -64,7 +65,15 @@ void ProceduralMaterial::AfterLoad(int mode) {
   m_Data.materialInstanceID = GetInstanceID();
   SetupOutputs();
   ResolveAlphaSources();
-  // Generation requests at load go to the processing system, which the player does not create.
+  // Without a processing system (the player creates none) nothing is generated at load.
+  SubstanceSystem* system = GetSubstanceSystem();
+  if (system == nullptr) return;
+  const int32_t behavior = m_Data.m_LoadingBehavior;
+  if (behavior != 0 && behavior != 2 && behavior != 3 && behavior != 5 && !IsBroken()) {
+    m_PendingRequests = 1;
+    system->QueueSubstance(*this, SubstanceSystem::kQueueCompute);
+  }
+  system->AddAnimatedMaterial(*this);
 }
 
 void ProceduralMaterial::SetupOutputs() {
@@ -72,7 +81,8 @@ void ProceduralMaterial::SetupOutputs() {
     m_Data.m_Flags |= ProceduralMaterialData::kBroken;
     return;
   }
-  if (m_SubstancePackage.Get() == nullptr) {
+  // Package data handed over directly stands for the package object.
+  if (m_SubstancePackage.Get() == nullptr && m_PackageData == nullptr) {
     m_SubstancePackage = PPtr<Object>();
     if (m_Data.m_LoadingBehavior != 3) {
       m_Data.m_Flags |= ProceduralMaterialData::kBroken;

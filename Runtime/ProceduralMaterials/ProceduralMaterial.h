@@ -149,8 +149,10 @@ class ProceduralMaterial : public Material {
   SubstancePackageData* GetPackageData() const { return m_PackageData; }
   SubstanceLinkedData* GetLinkedData() const { return m_LinkedData; }
   SubstanceHandle* GetEngineHandle() const;
-  // A generation request: counted pending until its outputs are applied.
+  // A generation request: counted pending until its outputs are applied. A clone first takes textures
+  // of its own (AwakeClone).
   void RebuildTextures();
+  void AwakeClone();
   // A finished request's state taken back: what linking and computing changed, unless the material's
   // own inputs changed meanwhile.
   void ApplyGeneratedData(SubstanceBlock& block);
@@ -179,6 +181,12 @@ class ProceduralMaterial : public Material {
   SubstancePackageData* m_PackageData = nullptr;
   SubstanceLinkedData* m_LinkedData = nullptr;
 };
+
+// A new material of the source's graph and inputs, sharing its textures until its first rebuild.
+ProceduralMaterial* CloneProceduralMaterialData(ProceduralMaterial& source);
+// After textures were unloaded and reloaded: every live material's textures unloaded (unload) and
+// generated or re-uploaded from their baked pixels (reload), queued work waited for before and after.
+void RebuildProceduralMaterials(bool unload, bool reload);
 
 }  // namespace Orvex
 

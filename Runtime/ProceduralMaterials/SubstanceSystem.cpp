@@ -605,10 +605,97 @@ SubstanceHandle* ProceduralMaterial::GetEngineHandle() const {
 }
 
 void ProceduralMaterial::RebuildTextures() {
+  if ((m_Data.m_Flags & ProceduralMaterialData::kClonePending) != 0) {
+    AwakeClone();
+    return;
+  }
+  if (IsPlaying() && m_Data.m_LoadingBehavior == 3) return;
   SubstanceSystem* system = GetSubstanceSystem();
   if (system == nullptr) return;
   m_PendingRequests += 1;
   system->QueueSubstance(*this, SubstanceSystem::kQueueCompute);
+}
+
+void ProceduralMaterial::AwakeClone() {
+  m_Data.m_Flags &= ~ProceduralMaterialData::kClonePending;
+  if (IsPlaying() && m_Data.m_LoadingBehavior == 3) return;
+  for (PPtr<ProceduralTexture>& entry : m_Textures) {
+    ProceduralTexture* clone = ProceduralTexture::Create(entry.Get(), this);
+    entry = clone;
+  }
+  for (SubstanceInput& input : m_Data.m_Inputs) input.flags |= SubstanceInput::kDirty;
+  m_Data.m_Flags |= ProceduralMaterialData::kRegenerateAll;
+  SetupOutputs();
+  if (m_Data.m_LoadingBehavior == 0 || m_Data.m_LoadingBehavior == 5)
+    m_Data.m_Flags |= ProceduralMaterialData::kComputeWhenLinkedWhilePlaying;
+  if (SubstanceSystem* system = GetSubstanceSystem())
+    if (!system->QueueForLinking(*this)) m_PendingRequests += 1;
+}
+
+ProceduralMaterial* CloneProceduralMaterialData(ProceduralMaterial& source) {
+  auto* material =
+      static_cast<ProceduralMaterial*>(ProduceObject(kClassIDProceduralMaterial, 0, kMemBaseObject, CreationMode::Register));
+  if (material == nullptr) return nullptr;
+  material->Reset();
+  material->m_SubstancePackage = source.m_SubstancePackage;
+  material->m_Width = source.m_Width;
+  material->m_Height = source.m_Height;
+  material->m_GenerateMipmaps = source.m_GenerateMipmaps;
+  material->m_Textures = source.m_Textures;
+  material->m_AnimationUpdateRate = source.m_AnimationUpdateRate;
+  ProceduralMaterialData& to = material->GetData();
+  const ProceduralMaterialData& from = source.GetData();
+  to.materialInstanceID = material->GetInstanceID();
+  to.m_PrototypeName = from.m_PrototypeName;
+  to.m_Inputs = from.m_Inputs;
+  to.m_LoadingBehavior = from.m_LoadingBehavior;
+  to.m_Hash = from.m_Hash;
+  to.m_Flags = (from.m_Flags & ~0xA8u) | ProceduralMaterialData::kClonePending | ProceduralMaterialData::kKeepLinkedData;
+  // What an instance of a plain material takes of its source: name, shader and saved properties.
+  material->SetName(source.GetName());
+  material->m_SavedProperties = source.m_SavedProperties;
+  material->m_ShaderKeywords = source.m_ShaderKeywords;
+  material->SetShader(source.m_Shader.Get());
+  material->SetPackageData(source.GetPackageData());
+  if ((from.m_Flags & ProceduralMaterialData::kFrozen) == 0) material->SetupOutputs();
+  return material;
+}
+
+void RebuildProceduralMaterials(bool unload, bool reload) {
+  dynamic_array<Object*> found(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDProceduralMaterial, found, true);
+  if (found.empty()) return;
+  SubstanceSystem* system = GetSubstanceSystem();
+  if (system != nullptr) system->WaitForAllQueued(nullptr);
+  for (Object* object : found) {
+    auto& material = *static_cast<ProceduralMaterial*>(object);
+    bool regenerate = reload;
+    if (unload)
+      for (const PPtr<ProceduralTexture>& entry : material.m_Textures) {
+        ProceduralTexture* texture = entry.Get();
+        if (texture == nullptr) continue;
+        const int32_t state = texture->GetOutput().state;
+        if (state == ProceduralTextureOutput::kStateBaked || state == ProceduralTextureOutput::kStateGenerated) {
+          texture->GetOutput().hasData = false;
+          for (ProceduralTextureOutput& out : material.GetData().outputs)
+            if (out.textureInstanceID == texture->GetInstanceID()) out.hasData = false;
+          texture->UnloadFromDevice();
+        } else {
+          regenerate = false;
+        }
+      }
+    material.GetData().m_Flags |= ProceduralMaterialData::kRebuilt;
+    if (!regenerate) continue;
+    if (material.GetLoadingBehavior() == 3) {
+      for (const PPtr<ProceduralTexture>& entry : material.m_Textures)
+        if (ProceduralTexture* texture = entry.Get()) texture->UploadBakedData();
+      continue;
+    }
+    for (SubstanceInput& input : material.GetData().m_Inputs) input.flags |= SubstanceInput::kDirty;
+    material.GetData().m_Flags |= ProceduralMaterialData::kRegenerateAll;
+    material.RebuildTextures();
+  }
+  if (system != nullptr) system->WaitForAllQueued(nullptr);
 }
 
 void ProceduralMaterial::ApplyGeneratedData(SubstanceBlock& block) {

@@ -17,9 +17,11 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Shaders/Runtime/RuntimeShaderTestSupport.h"
 #include "Files/FilesTestSupport.h"
 
 using Orvex::ProceduralMaterial;
+using Orvex::RebuildProceduralMaterials;
 
 namespace substance_system_tests {
 
@@ -132,6 +134,7 @@ class SubstanceSystemTest : public ::testing::Test {
       texture->SetMaterialIfMissing(m.material);
       b.outputs.push_back(o);
       m.textures.push_back(texture);
+      m.material->m_Textures.push_back(texture);
     }
     m.material->SetPackageData(m_PackageData);
     m_Made.push_back(m);
@@ -313,6 +316,138 @@ TEST_F(SubstanceSystemTest, ImageInputsTakeTheirTexturesPixelsOrOpaqueRed) {
   }
   DestroySingleObject(readable);
   DestroySingleObject(empty);
+}
+
+TEST_F(SubstanceSystemTest, AClonesFirstRebuildGivesItTexturesOfItsOwnGeneratedFromItsInputs) {
+  Made& source = Make(0);
+  source.material->GetData().m_Flags |= ProceduralMaterialData::kConstSizeAndSeed;
+  source.material->RebuildTextures();
+  m_System->WaitForAllQueued(nullptr);
+  ProceduralMaterial* clone = CloneProceduralMaterialData(*source.material);
+  ASSERT_NE(clone, nullptr);
+  const uint32_t flags = clone->GetFlags();
+  EXPECT_EQ(flags & ProceduralMaterialData::kConstSizeAndSeed, 0u);
+  EXPECT_EQ(flags & (ProceduralMaterialData::kClonePending | ProceduralMaterialData::kKeepLinkedData),
+            ProceduralMaterialData::kClonePending | ProceduralMaterialData::kKeepLinkedData);
+  EXPECT_EQ(clone->m_Textures[0].GetInstanceID(), source.textures[0]->GetInstanceID()) << "shared until it rebuilds";
+  EXPECT_EQ(clone->GetData().outputs.size(), 2u);
+
+  SubstanceValue tint;
+  tint.scalar[0] = 0.2f, tint.scalar[1] = 0.4f, tint.scalar[2] = 0.9f, tint.scalar[3] = 1.0f;
+  m_System->SetInputValue(*clone, *clone->FindInput("tint"), tint);
+  const int sourceUploads = m_Device.count[source.textures[0]->GetTextureID()];
+  clone->RebuildTextures();
+  EXPECT_EQ(clone->GetFlags() & ProceduralMaterialData::kClonePending, 0u);
+  EXPECT_EQ(clone->m_PendingRequests, 1);
+  m_System->WaitForAllQueued(nullptr);
+  Made cloned;
+  cloned.material = clone;
+  cloned.outputNames = {"diffuse", "height"};
+  for (const PPtr<ProceduralTexture>& t : clone->m_Textures) {
+    ASSERT_NE(t.Get(), nullptr);
+    cloned.textures.push_back(t.Get());
+  }
+  m_Made.push_back(cloned);
+  EXPECT_NE(cloned.textures[0], source.textures[0]);
+  EXPECT_EQ(cloned.textures[0]->GetMaterial(), clone);
+  EXPECT_EQ(clone->m_PendingRequests, 0);
+  ExpectModel(cloned);
+  EXPECT_EQ(m_Device.count[source.textures[0]->GetTextureID()], sourceUploads) << "the source is left alone";
+
+  // A frozen source gives a clone whose outputs are not set up.
+  source.material->GetData().m_Flags |= ProceduralMaterialData::kFrozen;
+  ProceduralMaterial* frozen = CloneProceduralMaterialData(*source.material);
+  EXPECT_TRUE(frozen->GetData().outputs.empty());
+  DestroySingleObject(frozen);
+  source.material->GetData().m_Flags &= ~ProceduralMaterialData::kFrozen;
+}
+
+TEST_F(SubstanceSystemTest, RebuildingAfterATextureReloadRegeneratesOrReuploadsByWhatTheTexturesHeld) {
+  Made& generated = Make(2);
+  Made& baked = Make(2);
+  baked.material->GetData().m_LoadingBehavior = 3;
+  for (ProceduralTexture* t : baked.textures) {
+    t->GetBakedParameters() = TextureParameters();
+    t->GetBakedParameters().width = 2, t->GetBakedParameters().height = 2;
+    t->GetBakedParameters().mipLevels = 1, t->GetBakedParameters().textureFormat = kTexFormatRGBA32;
+    t->GetBakedData().assign(16, 0x5A);
+    t->UploadBakedData();
+  }
+  generated.material->RebuildTextures();
+  m_System->WaitForAllQueued(nullptr);
+  const TextureID g = generated.textures[0]->GetTextureID();
+  struct Case {
+    bool unload, reload;
+    int generatedUploads;
+    int32_t bakedState;  // a baked texture's re-upload shows in its state: its bytes went with the first
+  };
+  // After an unload alone the textures hold nothing: the next unload-and-reload regenerates none of them,
+  // as a texture that held no pixels holds its material back.
+  constexpr int32_t kBaked = ProceduralTextureOutput::kStateBaked, kNone = ProceduralTextureOutput::kStateNone;
+  const Case cases[] = {{false, true, 1, kBaked}, {true, true, 1, kBaked}, {true, false, 0, kNone},
+                        {true, true, 0, kNone}, {false, true, 1, kBaked}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unload) + std::to_string(c.reload));
+    const int before = m_Device.count[g];
+    if (!c.unload) baked.textures[0]->UnloadFromDevice();
+    RebuildProceduralMaterials(c.unload, c.reload);
+    EXPECT_EQ(m_Device.count[g] - before, c.generatedUploads);
+    EXPECT_EQ(baked.textures[0]->GetOutput().state, c.bakedState);
+    EXPECT_FALSE(m_System->IsProcessing());
+    EXPECT_NE(generated.material->GetFlags() & ProceduralMaterialData::kRebuilt, 0u);
+  }
+  ExpectModel(generated);
+}
+
+// A clone's texture, at its first upload, takes the place of the texture it was made from in the clone's
+// properties; the source material keeps its own.
+TEST(ProceduralCloneBinding, AClonesTextureReplacesItsSourceInTheClonesPropertiesAlone) {
+  Texture::InitializeClass();
+  {
+    runtime_shader_tests::Gles3Scope gles;
+    auto* shader = static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register));
+    shader->Reset();
+    shader->SetScript(EngineString(
+        "Shader \"Test/Procedural\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} _BumpMap (\"Bump\", 2D) = "
+        "\"bump\" {} } SubShader { Pass { Program \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex \"#version "
+        "300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex; void main() { gl_Position = _glesVertex; }\n#endif\n#ifdef "
+        "FRAGMENT\nout lowp vec4 c; void main() { c = vec4(1.0); }\n#endif\n\" } } Program \"fp\" { SubProgram "
+        "\"gles3 \" { \"\" } } } } }"));
+    auto* source = static_cast<ProceduralMaterial*>(
+        ProduceObject(kClassIDProceduralMaterial, 0, kMemMaterial, CreationMode::Register));
+    source->SetShader(shader);
+    auto* package = new SubstancePackageData({});
+    source->SetPackageData(package);
+    package->Release();
+    ProceduralTexture* original = ProceduralTexture::Produce(4, kMemTexture);
+    ProceduralTexture* other = ProceduralTexture::Produce(4, kMemTexture);
+    source->m_Textures = {original};
+    const int32_t mainTex = GetPropertyNameID("_MainTex"), bump = GetPropertyNameID("_BumpMap");
+    source->SetTexture(mainTex, original);
+    source->SetTexture(bump, other);
+    ASSERT_NE(original->GetTextureID(), 0u);
+    ProceduralMaterial* clone = Orvex::CloneProceduralMaterialData(*source);
+    clone->AwakeClone();
+    ProceduralTexture* mine = clone->m_Textures[0].Get();
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(mine, original);
+
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0x33);
+    CachedTextureData block{pixels.data(), 4, 4, 0, 0, 1};
+    mine->UploadSubstanceData(block);
+    const auto entry = [](Material* m, int32_t name) {
+      SharedMaterialData* data = m->AcquireSharedMaterialData();
+      const int32_t id = data->properties.GetTextureEntry(data->properties.FindTexture(name))->textureID;
+      data->Release();
+      return static_cast<uint32_t>(id);
+    };
+    EXPECT_EQ(entry(clone, mainTex), mine->GetTextureID());
+    EXPECT_EQ(entry(clone, bump), other->GetTextureID()) << "a property of another texture is left alone";
+    EXPECT_EQ(entry(source, mainTex), original->GetTextureID());
+    EXPECT_EQ(mine->GetOutput().flags & ProceduralTextureOutput::kBindAtNextUpload, 0u);
+    for (Object* o : std::vector<Object*>{clone, mine, source, original, other, shader}) DestroySingleObject(o);
+  }
+  Texture::CleanupClass();
 }
 
 TEST(SubstanceSystemRecords, ProcessorSlotsAndBudgetsFollowTheUsageAndLevel) {
