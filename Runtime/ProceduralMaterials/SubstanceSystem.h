@@ -104,6 +104,7 @@ class SubstanceSystem {
   size_t FinishedMaterialCount() const { return m_FinishedOutputs.size(); }
   int32_t OutputsToApply() const { return m_OutputsToApply.load(); }
   int32_t QueuedCommands() const { return m_QueuedCommands.load(); }
+  bool IsThreadBusy() const { return m_ThreadBusy.load() != 0; }
   const dynamic_array<SubstanceCommand>& WorkList() const { return m_WorkList; }
   bool IsAnimated(int32_t instanceID) const;
   std::set<int32_t> MaterialsOfHandle(SubstanceHandle* handle);

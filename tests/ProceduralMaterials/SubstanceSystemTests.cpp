@@ -79,7 +79,7 @@ class SubstanceSystemTest : public ::testing::Test {
     m_System = new SubstanceSystem();
     SetSubstanceSystem(m_System);
     m_System->SetEngineReady();
-    m_Made.reserve(16);  // Make hands out references into it
+    m_Made.reserve(64);  // Make hands out references into it
   }
   void TearDown() override {
     m_System->WaitForAllQueued(nullptr);
@@ -221,6 +221,49 @@ TEST_F(SubstanceSystemTest, ThreeMaterialsAreLinkedComputedAndUploadedThroughThe
   ExpectUploadIsModel(*made[0], 0, Model(made[0]->material->GetData(), "diffuse"));
   ExpectModel(*made[2]);
   EXPECT_EQ(m_Device.count[made[1]->textures[0]->GetTextureID()], otherUploads);
+}
+
+TEST_F(SubstanceSystemTest, AnUpdateUploadsTheOutputsOfFortyMaterialsSmallestInstanceIDsFirst) {
+  // Linked in batches (an engine handle holds a bounded number of graphs), then computed again together.
+  for (int batch = 0; batch < 3; ++batch) {
+    for (int k = 0; k < (batch < 2 ? 20 : 1); ++k) Make(2).material->RebuildTextures();
+    m_System->WaitForAllQueued(nullptr);
+  }
+  ASSERT_EQ(m_Made.size(), 41u);
+  for (const Made& m : m_Made) ASSERT_NE(m.material->GetEngineHandle(), nullptr);
+  SubstanceValue style;
+  style.scalar[0] = 1;
+  for (Made& m : m_Made) {
+    m_System->SetInputValue(*m.material, *m.material->FindInput("style"), style);
+    m.material->RebuildTextures();
+  }
+  // The hand-over waits for an idle thread; the thread's results wait for the next update.
+  while (m_System->IsThreadBusy()) std::this_thread::yield();
+  m_System->Update(false);
+  ASSERT_TRUE(m_System->WorkList().empty()) << "handed over";
+  while (m_System->IsThreadBusy()) std::this_thread::yield();
+  m_System->Update(false);
+  EXPECT_EQ(m_System->FinishedMaterialCount(), 1u);
+  EXPECT_EQ(m_System->OutputsToApply(), 1);
+  int32_t largest = m_Made[0].material->GetInstanceID();
+  for (const Made& m : m_Made) largest = std::max(largest, m.material->GetInstanceID());
+  for (const Made& m : m_Made)
+    EXPECT_EQ(m.material->m_PendingRequests, m.material->GetInstanceID() == largest ? 1 : 0) << m.material->GetInstanceID();
+  const auto fences = [&] {
+    size_t n = 0;
+    for (const SubstanceCommand& c : m_System->WorkList()) n += c.kind == kSubstanceWaitFence;
+    return n;
+  };
+  EXPECT_EQ(fences(), 0u) << "no fence while outputs still wait";
+  while (m_System->IsThreadBusy()) std::this_thread::yield();
+  m_System->Update(false);
+  EXPECT_EQ(m_System->FinishedMaterialCount(), 0u);
+  for (const Made& m : m_Made) EXPECT_EQ(m.material->m_PendingRequests, 0);
+  EXPECT_EQ(fences(), 1u) << "the update that applied the last outputs queues a fence";
+  const std::string expected = Model(m_Made[0].material->GetData(), "diffuse");
+  for (const Made& m : m_Made) ExpectUploadIsModel(m, 0, expected);
+  m_System->WaitForAllQueued(nullptr);
+  EXPECT_FALSE(m_System->IsProcessing());
 }
 
 TEST_F(SubstanceSystemTest, AnimatedTimeRegeneratesAtMostOncePerUpdateRate) {
