@@ -64,6 +64,7 @@ SubstanceSystem::~SubstanceSystem() {
   for (dynamic_array<SubstanceCommand>* list : {&m_WorkList, &m_ThreadList, &m_ResultList})
     for (SubstanceCommand& c : *list) {
       if (c.kind == kSubstanceStoreOutput) ProceduralMaterialCache::FreePixels(c.pixels.pixels);
+      if (c.kind == kSubstanceReleaseHandle) substanceHandleRelease(c.handle);
       if (c.kind == kSubstanceParkBudget || c.kind == kSubstanceCompute || c.kind == kSubstanceAddPendingLink ||
           c.kind == kSubstanceApplyAndCompute || c.kind == kSubstanceApplyData)
         delete c.block;
