@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 
 int SubstanceComponentCount(int internalType) {
   if (internalType >= 0 && internalType <= 3) return internalType + 1;
@@ -16,6 +17,14 @@ int SubstanceComponentCount(int internalType) {
 }
 
 bool IsSubstanceIntegerType(int internalType) { return internalType == 4 || (internalType >= 8 && internalType <= 10); }
+
+void ReleaseSubstanceInputImages(ProceduralMaterialData& block) {
+  for (SubstanceInputImage& image : block.inputImages) {
+    image.pixels.clear();
+    image.pixels.shrink_to_fit();
+    image.width = image.height = 0;
+  }
+}
 
 namespace Orvex {
 
@@ -37,10 +46,11 @@ float TruncateToInt(float v) {
 
 ProceduralMaterial::ProceduralMaterial(MemLabel label, CreationMode mode) : Material(label, mode) {}
 
-ProceduralMaterial::~ProceduralMaterial() = default;
+ProceduralMaterial::~ProceduralMaterial() { ReleaseGeneratedData(); }
 
 void ProceduralMaterial::ReleaseBeforeDestroy() {
   Super::ReleaseBeforeDestroy();
+  ReleaseGeneratedData();
   // Dropping generated data marks every input for the next generation.
   for (SubstanceInput& input : m_Data.m_Inputs) input.flags |= SubstanceInput::kDirty;
   m_Data.m_Flags |= ProceduralMaterialData::kRegenerateAll;
@@ -55,7 +65,15 @@ void ProceduralMaterial::AfterLoad(int mode) {
   m_Data.materialInstanceID = GetInstanceID();
   SetupOutputs();
   ResolveAlphaSources();
-  // Generation requests at load go to the processing system, which the player does not create.
+  // Without a processing system (the player creates none) nothing is generated at load.
+  SubstanceSystem* system = GetSubstanceSystem();
+  if (system == nullptr) return;
+  const int32_t behavior = m_Data.m_LoadingBehavior;
+  if (behavior != 0 && behavior != 2 && behavior != 3 && behavior != 5 && !IsBroken()) {
+    m_PendingRequests = 1;
+    system->QueueSubstance(*this, SubstanceSystem::kQueueCompute);
+  }
+  system->AddAnimatedMaterial(*this);
 }
 
 void ProceduralMaterial::SetupOutputs() {
@@ -63,13 +81,15 @@ void ProceduralMaterial::SetupOutputs() {
     m_Data.m_Flags |= ProceduralMaterialData::kBroken;
     return;
   }
-  if (m_SubstancePackage.Get() == nullptr) {
+  // Package data handed over directly stands for the package object.
+  if (m_SubstancePackage.Get() == nullptr && m_PackageData == nullptr) {
     m_SubstancePackage = PPtr<Object>();
     if (m_Data.m_LoadingBehavior != 3) {
       m_Data.m_Flags |= ProceduralMaterialData::kBroken;
       return;
     }
   }
+  SetupInputImages();
   m_Data.outputs.resize(m_Textures.size());
   for (size_t k = 0; k < m_Textures.size(); ++k) {
     ProceduralTexture* texture = m_Textures[k].Get();
@@ -81,6 +101,21 @@ void ProceduralMaterial::SetupOutputs() {
     }
     m_Data.outputs[k] = texture->FromTexture();
     texture->SetMaterialIfMissing(this);
+  }
+}
+
+void ProceduralMaterial::SetupInputImages() {
+  size_t i = 0;
+  for (SubstanceInput& input : m_Data.m_Inputs) {
+    if (input.internalType != 5) continue;
+    if (input.value.texture.Get() == nullptr) input.value.texture = PPtr<Texture2D>();
+    if (m_Data.inputImages.size() < i + 1) m_Data.inputImages.resize(i + 1);
+    SubstanceInputImage& image = m_Data.inputImages[i++];
+    const int32_t id = input.value.texture.GetInstanceID();
+    if (image.textureInstanceID != id) {
+      image = SubstanceInputImage();
+      image.textureInstanceID = id;
+    }
   }
 }
 
@@ -150,6 +185,7 @@ void ProceduralMaterial::ApplyInputValue(SubstanceInput& input, const SubstanceV
   if (input.type == SubstanceInput::kTypeTexture) {
     if (!(input.value.texture == value.texture)) input.value.texture = value.texture;
     changed = true;
+    SetupInputImages();
   } else {
     for (int c = 0; c < count; ++c) changed = changed || input.value.scalar[c] != value.scalar[c];
     if (changed) std::memcpy(input.value.scalar, value.scalar, sizeof(float) * count);

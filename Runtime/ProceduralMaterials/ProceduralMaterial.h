@@ -65,6 +65,20 @@ struct SubstanceInput {
 int SubstanceComponentCount(int internalType);
 bool IsSubstanceIntegerType(int internalType);
 
+class SubstancePackageData;
+struct SubstanceLinkedData;
+struct SubstanceBlock;
+struct SubstanceHandle;
+
+// The pixels an image input hands the kit: RGBA8, rows top-down, read from the input's texture on the
+// main thread when a computation first needs them; empty until then.
+struct SubstanceInputImage {
+  int32_t textureInstanceID = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
 // What a generation request carries of its material.
 struct ProceduralMaterialData {
   enum Flags : uint32_t {
@@ -91,7 +105,12 @@ struct ProceduralMaterialData {
   std::vector<ProceduralTextureOutput> outputs;
   Hash128 m_Hash;
   int32_t m_LoadingBehavior = 1;
+  // One per input of internal type 5, in input order; not stored.
+  std::vector<SubstanceInputImage> inputImages;
 };
+
+// Frees the pixels of the block's input images; their textures stay, to be read again when needed.
+void ReleaseSubstanceInputImages(ProceduralMaterialData& block);
 
 namespace Orvex {
 
@@ -116,12 +135,30 @@ class ProceduralMaterial : public Material {
   // package (but for behaviour 3 without package).
   void SetupOutputs();
   void ResolveAlphaSources();
+  // Image i takes the texture of the i-th image input; a changed texture drops the pixels read before.
+  void SetupInputImages();
   SubstanceInput* FindInput(const char* name);
   // Raises the script exception for a frozen material.
   void CheckFrozen(const char* operation) const;
   bool CheckBakeAndDiscard() const;
   // The value normalised by the input's kind and stored; marks what changed.
   void ApplyInputValue(SubstanceInput& input, const SubstanceValue& value);
+
+  // Generation through the processing system (no effect without one).
+  void SetPackageData(SubstancePackageData* package);
+  SubstancePackageData* GetPackageData() const { return m_PackageData; }
+  SubstanceLinkedData* GetLinkedData() const { return m_LinkedData; }
+  SubstanceHandle* GetEngineHandle() const;
+  // A generation request: counted pending until its outputs are applied. A clone first takes textures
+  // of its own (AwakeClone).
+  void RebuildTextures();
+  void AwakeClone();
+  // A finished request's state taken back: what linking and computing changed, unless the material's
+  // own inputs changed meanwhile.
+  void ApplyGeneratedData(SubstanceBlock& block);
+  // "$time" follows the game's time, at most once per m_AnimationUpdateRate milliseconds.
+  void UpdateAnimation(float time);
+  void ReleaseGeneratedData();
 
   ProceduralMaterialData& GetData() { return m_Data; }
   const ProceduralMaterialData& GetData() const { return m_Data; }
@@ -141,7 +178,15 @@ class ProceduralMaterial : public Material {
  private:
   void ApplyPrototypeNameRule();
   ProceduralMaterialData m_Data;
+  SubstancePackageData* m_PackageData = nullptr;
+  SubstanceLinkedData* m_LinkedData = nullptr;
 };
+
+// A new material of the source's graph and inputs, sharing its textures until its first rebuild.
+ProceduralMaterial* CloneProceduralMaterialData(ProceduralMaterial& source);
+// After textures were unloaded and reloaded: every live material's textures unloaded (unload) and
+// generated or re-uploaded from their baked pixels (reload), queued work waited for before and after.
+void RebuildProceduralMaterials(bool unload, bool reload);
 
 }  // namespace Orvex
 

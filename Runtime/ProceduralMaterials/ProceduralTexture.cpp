@@ -160,9 +160,21 @@ void ProceduralTexture::UploadSubstanceData(CachedTextureData& block) {
 }
 
 void ProceduralTexture::BindToMaterial() {
-  // Taking the replaced texture's place in the material's properties waits for the material's generation
-  // code; until then the flag is only cleared, as after a binding.
   m_Output.flags &= ~ProceduralTextureOutput::kBindAtNextUpload;
+  Material* material = m_Material;
+  if (material == nullptr) return;
+  // The clone takes the place of the texture it was made from in its material's properties alone.
+  SharedMaterialData* built = material->AcquireSharedMaterialData();
+  if (built != nullptr) built->Release();
+  material->UnshareMaterialData();
+  SharedMaterialData& shared = material->GetSharedMaterialData();
+  shared.flags |= SharedMaterialData::kPassCachesDirty;
+  const ShaderPropertySheet& sheet = shared.properties;
+  std::vector<int32_t> names;
+  for (int32_t i = sheet.GetKindStart(kShaderPropTexture); i < sheet.GetKindStart(kShaderPropTexture + 1); ++i)
+    if (sheet.GetTextureEntry(sheet.GetValueOffsetAt(i))->textureID == m_ReplacedTextureID && m_ReplacedTextureID != 0)
+      names.push_back(sheet.GetNameAt(i));
+  for (int32_t name : names) material->SetTexture(name, this);
 }
 
 void ProceduralTexture::ResolveTextureFormat() {

@@ -7,12 +7,17 @@
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 
 void SubstancePackageData::Release() {
   if (m_Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 bool SubstancePackageData::SaveLinkedData(const std::string& prototype, const void* data, size_t size) {
+  if (m_Store.count(prototype) != 0) {
+    ORVEX_LOG_WARNING("Trying to save linked substance data to a package that already has it");
+    return false;
+  }
   std::vector<uint64_t> words((size + 7) / 8);
   std::memcpy(words.data(), data, size);
   m_Store[prototype] = std::move(words);
@@ -21,7 +26,12 @@ bool SubstancePackageData::SaveLinkedData(const std::string& prototype, const vo
 
 void SubstanceLinkedData::Release() {
   if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (handle != nullptr) substanceHandleRelease(handle);
+  if (SubstanceSystem* system = GetSubstanceSystem()) {
+    system->ForgetLinkedData(*this);
+    if (handle != nullptr) system->ReleaseEngineHandle(handle);
+  } else if (handle != nullptr) {
+    substanceHandleRelease(handle);
+  }
   if (!borrowed && data != nullptr) FreeWithLabel(data, kMemSubstance);
   delete this;
 }
@@ -310,12 +320,18 @@ void PackSubstances(const std::vector<ProceduralMaterialData*>& blocks, std::vec
 namespace {
 
 void Post(const char* message, const ProceduralMaterialData& block, unsigned code) {
+  if (SubstanceSystem* system = GetSubstanceSystem()) {
+    system->PostError(message, block.materialInstanceID, code);
+    return;
+  }
   ORVEX_LOG_ERROR_OBJECT(FormatString("%s Error Code (%u)", message, code).c_str(), block.materialInstanceID);
 }
 
 void ApplyInputs(ProceduralMaterialData& block, SubstanceHandle* handle, bool& changed, int pass,
                  std::set<uint32_t>& outputs) {
+  size_t images = 0;
   for (SubstanceInput& in : block.m_Inputs) {
+    const size_t imageIndex = in.internalType == 5 ? images++ : 0;
     const bool constant = IsConstant(block, in);
     const bool dirty = (in.flags & SubstanceInput::kDirty) != 0;
     if (dirty) changed = true;
@@ -338,20 +354,29 @@ void ApplyInputs(ProceduralMaterialData& block, SubstanceHandle* handle, bool& c
     }
     if ((dirty || (in.flags & SubstanceInput::kChanged) != 0 || in.internalType == 5) && !constant) {
       SubstanceInputValue value{};
+      SubstanceImageInput imageValue{};
       bool push = true;
       if (in.internalType >= 0 && in.internalType <= 3) {
         for (int c = 0; c < 4; ++c) value.floats[c] = in.value.scalar[c];
       } else if (IsSubstanceIntegerType(in.internalType)) {
         for (int c = 0; c < 4; ++c) value.ints[c] = static_cast<int32_t>(in.value.scalar[c]);
       } else if (in.internalType == 5) {
-        // Image inputs wait for the processing system, which reads their textures' pixels.
-        Post("Failed to apply substance input image", block, 0);
-        push = false;
+        SubstanceInputImage* image = imageIndex < block.inputImages.size() ? &block.inputImages[imageIndex] : nullptr;
+        // The texture's pixels are read on the main thread, once, when a computation first needs them.
+        if (image != nullptr && image->pixels.empty())
+          if (SubstanceSystem* system = GetSubstanceSystem()) system->RequestInputImage(block.materialInstanceID, *image);
+        if (image == nullptr || image->pixels.empty()) {
+          Post("Failed to apply substance input image", block, 0);
+          push = false;
+        } else {
+          imageValue = SubstanceImageInput{image->width, image->height, image->pixels.data()};
+        }
       } else {
         Post("Unsupported substance input type", block, 0);
         push = false;
       }
-      if (push && substanceHandlePushSetInput(handle, 0, in.internalIndex, static_cast<unsigned>(in.internalType), &value, 0) != 0)
+      const void* pushed = in.internalType == 5 ? static_cast<const void*>(&imageValue) : &value;
+      if (push && substanceHandlePushSetInput(handle, 0, in.internalIndex, static_cast<unsigned>(in.internalType), pushed, 0) != 0)
         Post("Failed to apply substance input", block, 0);
     }
     outputs.insert(in.alteredTexturesUID.begin(), in.alteredTexturesUID.end());
@@ -396,10 +421,14 @@ bool StartSubstanceComputation(ProceduralMaterialData& block, SubstanceRequestRe
   }
   if (refs.linked == nullptr || refs.linked->handle == nullptr) return true;
   SubstanceHandle* handle = refs.linked->handle;
-  SubstanceHardResources budget{};
-  for (uint8_t& slot : budget.processors) slot = 9;
-  budget.memoryBudget = SubstanceMemoryBudgetForLevel(refs.linked->budgetLevel);
-  substanceHandleSetMemoryBudget(handle, 0, &budget, nullptr, 0);
+  if (SubstanceSystem* system = GetSubstanceSystem()) {
+    system->ActivateBudget(*refs.linked);
+  } else {
+    SubstanceHardResources budget{};
+    for (uint8_t& slot : budget.processors) slot = 9;
+    budget.memoryBudget = SubstanceMemoryBudgetForLevel(refs.linked->budgetLevel);
+    substanceHandleSetMemoryBudget(handle, 0, &budget, nullptr, 0);
+  }
   const bool full = (block.m_Flags & ProceduralMaterialData::kRegenerateAll) != 0;
   block.m_Flags &= ~ProceduralMaterialData::kRegenerateAll;
   bool changed = false;

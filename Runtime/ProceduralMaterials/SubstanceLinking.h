@@ -1,8 +1,8 @@
 #pragma once
 // Linking procedural materials with the kit and running one computation of a generation request: the
 // shared linked data and package data the requests hold, PackSubstances over a list of requests, and
-// StartSubstanceComputation with its two halves. These run on the calling thread; the processing
-// system that would carry them to a thread of their own is not built yet.
+// StartSubstanceComputation with its two halves. They run on the calling thread: the processing system's
+// thread when one is set (its errors and budgets then go through it), else the caller's.
 #include <atomic>
 #include <cstdint>
 #include <map>
