@@ -31,6 +31,11 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Platform/Host/GameControllers.h"
+#include "Classes/iPhone_Sensors.h"
+#include <SDL2/SDL.h>
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -1501,6 +1506,357 @@ TEST_F(PlayerTest, RingsAndArrowsShowTheControllingRecordAndItsAim) {
   Game_Match_PlayerCharacter_UpdateIndicators(a.player, nullptr);
   EXPECT_FALSE(a.arrowSprite->GetEnabled());
   EXPECT_TRUE(a.ring->GetEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Input: the windowing library's virtual game controllers through the host's controllers and the engine's
+// joysticks, the kit and the facade over them, and the control records.
+
+float gCanvasScale = 1.0f;
+float CanvasScale(OrvexEngine_Canvas_o*) { return gCanvasScale; }
+std::vector<OrvexEngine_Touch_t>& ScriptedTouches() {
+  static std::vector<OrvexEngine_Touch_t> touches;
+  return touches;
+}
+int32_t TouchCount() { return static_cast<int32_t>(ScriptedTouches().size()); }
+void TouchAt(int32_t index, OrvexEngine_Touch_t* out) { *out = ScriptedTouches()[static_cast<size_t>(index)]; }
+
+int gConnected = 0;
+int gDisconnected = 0;
+int gReady = 0;
+void CountConnected(TravikObject*, const MethodInfo*) { ++gConnected; }
+void CountDisconnected(TravikObject*, const MethodInfo*) { ++gDisconnected; }
+void CountReady(TravikObject*, const MethodInfo*) { ++gReady; }
+
+class InputTest : public MatchTest {
+ protected:
+  static void SetUpTestSuite() {
+    MatchTest::SetUpTestSuite();
+    ScriptingAddInternalCall("OrvexEngine.Canvas::get_scaleFactor", reinterpret_cast<const void*>(&CanvasScale));
+    ScriptingAddInternalCall("OrvexEngine.Input::get_touchCount", reinterpret_cast<const void*>(&TouchCount));
+    ScriptingAddInternalCall("OrvexEngine.Input::INTERNAL_CALL_GetTouch", reinterpret_cast<const void*>(&TouchAt));
+  }
+  void SetUp() override {
+    MatchTest::SetUp();
+    ASSERT_TRUE(HostGameControllers::Instance().Enable()) << SDL_GetError();
+    ResetJoysticksForTesting();
+    ASSERT_TRUE(NoControllers()) << "controllers of an earlier test are still there";
+    m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotInputManager, m_Input);
+    // The kit's axes as the game's data declares them.
+    for (int n = 1; n <= 4; ++n) {
+      for (int a = 0; a < 2; ++a) {
+        InputAxis& axis = m_Input->GetAxes().emplace_back(std::string("KitJoystick") + std::to_string(n) + (a == 0 ? "X" : "Y"));
+        axis.type = InputAxis::kJoystickAxis;
+        axis.axis = a;
+        axis.joyNum = n;
+        axis.dead = 0;
+        axis.sensitivity = 1;
+      }
+    }
+    // The kit is the process's: a fresh one for each test.
+    TravikClass* kit = scripts.Class("Game.Match", "InputKit");
+    travik::vm::Runtime::RunStaticConstructor(kit);
+    auto* statics = static_cast<Game_Match_InputKit_StaticFields*>(kit->staticFields);
+    statics->players = nullptr;
+    statics->listenerCount = 0;
+    TravikClass* facade = scripts.Class("Game.Match", "GameInput");
+    travik::vm::Runtime::RunStaticConstructor(facade);
+    m_Events = static_cast<Game_Match_GameInput_StaticFields*>(facade->staticFields);
+    gConnected = gDisconnected = gReady = 0;
+    m_Events->ControllerConnected = Delegate(&CountConnected);
+    m_Events->ControllerDisconnected = Delegate(&CountDisconnected);
+    m_Events->Ready = Delegate(&CountReady);
+    ScriptedTouches().clear();
+    gCanvasScale = 1.0f;
+  }
+  void TearDown() override {
+    m_Events->ControllerConnected = m_Events->ControllerDisconnected = m_Events->Ready = nullptr;
+    while (!m_Pads.empty()) Unplug();
+    EXPECT_TRUE(NoControllers());
+    SetManagerInContext(kManagerSlotInputManager, nullptr);
+    DestroySingleObject(m_Input);
+    MatchTest::TearDown();
+  }
+  Game_Match_InputEvent_o* Delegate(void (*function)(TravikObject*, const MethodInfo*)) {
+    auto* d = reinterpret_cast<Game_Match_InputEvent_o*>(travik_object_new(scripts.Class("Game.Match", "InputEvent")));
+    reinterpret_cast<System_Delegate_o*>(d)->methodPointer = reinterpret_cast<void*>(function);
+    return d;
+  }
+  // The host's list empty once the library has taken every detach in (a few updates at most).
+  static bool NoControllers() {
+    for (int i = 0; i < 20 && OrvexGetJoystickCount() > 0; ++i) OrvexUpdateJoysticks();
+    return OrvexGetJoystickCount() == 0;
+  }
+  // The newest pad away.
+  void Unplug() {
+    SDL_Joystick* joystick = m_Pads.back().second;
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    // Device indices move as devices go: the pad's own by its instance.
+    for (int device = 0; device < SDL_NumJoysticks(); ++device)
+      if (SDL_JoystickGetDeviceInstanceID(device) == instance) EXPECT_EQ(0, SDL_JoystickDetachVirtual(device)) << SDL_GetError();
+    m_Pads.pop_back();
+  }
+  SDL_Joystick* Pad(const char* name) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = name;
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    EXPECT_NE(nullptr, joystick) << SDL_GetError();
+    m_Pads.emplace_back(device, joystick);
+    return joystick;
+  }
+  // One frame: the host reads the controllers, the engine its axes, the game runs, the frame ends.
+  void Frame(const std::function<void()>& game = [] {}) {
+    OrvexUpdateJoysticks();
+    m_Input->Update();
+    time.Step();
+    game();
+    m_Input->EndFrame();
+  }
+  Game_Match_GameInput_o* Facade(bool disabled = false) {
+    GameObject& object = scripts.Object("GameInput");
+    auto* input = scripts.Attach<Game_Match_GameInput_o>(object, "Game.Match", "GameInput");
+    input->disabled = disabled;
+    object.Activate();
+    return input;
+  }
+  static TravikString* Action(const char* name) { return travik_string_new(name); }
+
+  InputManager* m_Input = nullptr;
+  Game_Match_GameInput_StaticFields* m_Events = nullptr;
+  std::vector<std::pair<int, SDL_Joystick*>> m_Pads;
+};
+
+TEST_F(InputTest, AllPlayersAnswerAButtonTogetherButNoAxis) {
+  SDL_Joystick* first = Pad("First Pad");
+  SDL_Joystick* second = Pad("Second Pad");
+  Frame();
+  Game_Match_GameInput_o* input = Facade();
+  EXPECT_EQ(1, gReady);
+  EXPECT_EQ(4, Game_Match_GameInput_get_PlayerCount(input, nullptr));
+  EXPECT_EQ(2, Game_Match_GameInput_GetJoystickCount(input, nullptr));
+  EXPECT_TRUE(Game_Match_GameInput_HasController(input, 1, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_HasController(input, 2, nullptr));
+  SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, 16384);
+  SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  Frame([&] {
+    EXPECT_TRUE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), -1, nullptr));
+    EXPECT_FALSE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), 0, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), 1, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetButton(input, Action("Join"), 1, nullptr));
+    EXPECT_EQ(0.0f, Game_Match_GameInput_GetAxis(input, Action("MoveHorizontal"), -1, nullptr));
+    EXPECT_NEAR(16384.0f / 32767.0f, Game_Match_GameInput_GetAxis(input, Action("MoveHorizontal"), 1, nullptr), 1e-5f);
+    // The stick up is the vertical action's positive side.
+    EXPECT_EQ(1.0f, Game_Match_GameInput_GetAxis(input, Action("MoveVertical"), 0, nullptr));
+    EXPECT_EQ(0.0f, Game_Match_GameInput_GetAxis(input, Action("MoveVertical"), 4, nullptr));
+  });
+  Frame([&] {
+    EXPECT_FALSE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), -1, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetButton(input, Action("Shoot"), -1, nullptr));
+  });
+  SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  Frame([&] {
+    EXPECT_TRUE(Game_Match_GameInput_GetButtonUp(input, Action("Shoot"), -1, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetNegativeButtonDown(input, Action("MoveHorizontal"), 1, nullptr));
+    EXPECT_FALSE(Game_Match_GameInput_GetNegativeButton(input, Action("MoveHorizontal"), 0, nullptr));
+  });
+  // The joystick switch of the second player's maps: he reads nothing.
+  Game_Match_GameInput_SetJoystickMaps(input, true, false, 1, nullptr);
+  Frame([&] { EXPECT_EQ(0.0f, Game_Match_GameInput_GetAxis(input, Action("MoveHorizontal"), 1, nullptr)); });
+}
+
+TEST_F(InputTest, ADisabledFacadeAnswersNothingAndSubscribesNothing) {
+  Pad("A Pad");
+  Frame();
+  Game_Match_GameInput_o* input = Facade(true);
+  EXPECT_EQ(0, Game_Match_GameInput_GetJoystickCount(input, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_IsControllerConnected(input, nullptr));
+  EXPECT_EQ(nullptr, Game_Match_GameInput_GetFirstControllerName(input, nullptr));
+  EXPECT_EQ(0, gReady);
+  TravikClass* kit = scripts.Class("Game.Match", "InputKit");
+  EXPECT_EQ(0, static_cast<Game_Match_InputKit_StaticFields*>(kit->staticFields)->listenerCount);
+}
+
+TEST_F(InputTest, AControllerConnectedAfterStartIsToldOnceAndItsPlayerFetched) {
+  Frame();
+  Game_Match_GameInput_o* input = Facade();
+  EXPECT_FALSE(Game_Match_GameInput_IsControllerConnected(input, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_HasController(input, 0, nullptr));
+  Pad("Late Pad");
+  Frame([&] { Game_Match_GameInput_IsControllerConnected(input, nullptr); });
+  Frame([&] { Game_Match_GameInput_IsControllerConnected(input, nullptr); });
+  EXPECT_EQ(1, gConnected);
+  EXPECT_TRUE(Game_Match_GameInput_HasController(input, 0, nullptr));
+  TravikString* name = Game_Match_GameInput_GetFirstControllerName(input, nullptr);
+  EXPECT_EQ("[extended,wired] joystick 1 by Late Pad", Text(name));
+  Unplug();
+  for (int i = 0; i < 20 && gDisconnected == 0; ++i) Frame([&] { Game_Match_GameInput_IsControllerConnected(input, nullptr); });
+  EXPECT_EQ(1, gDisconnected);
+  // Shut down and asked again: it starts again.
+  Game_Match_GameInput_Shutdown(input, nullptr);
+  EXPECT_FALSE(input->initialised);
+  EXPECT_TRUE(Game_Match_GameInput_EnsurePlayers(input, nullptr));
+  EXPECT_EQ(2, gReady);
+}
+
+// The control records of two local players over the kit, record 0 with its on-screen controls.
+class ControlsTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    GameObject& data = scripts.Object("GameData");
+    m_Data = scripts.Attach<Game_Shell_GameData_o>(data, "Game.Shell", "GameData");
+    Game_Shell_GameData_CreatePlayerSlots(m_Data, nullptr);
+    m_Data->LocalPlayerCount = 2;
+    data.Activate();
+    gScreenWidth = 1000;
+    gScreenHeight = 500;
+    GameObject& object = scripts.Object("PlayerControls");
+    controls = scripts.Attach<Game_Match_PlayerControls_o>(object, "Game.Match", "PlayerControls");
+    controls->TouchCanvas = reinterpret_cast<OrvexEngine_Canvas_o*>(travik_object_new(scripts.Class("OrvexEngine", "Canvas", "OrvexEngine")));
+    // The stick's base of 100 pixels at (150, 150); button A 100 high with its centre at y = 100.
+    controls->StickBase = Control("StickBase", Vector3f(150, 150, 0), 100, 100);
+    controls->StickKnob = Control("StickKnob", Vector3f(150, 150, 0), 40, 40);
+    controls->ButtonA = Control("ButtonA", Vector3f(900, 100, 0), 100, 100);
+    controls->ButtonB = Control("ButtonB", Vector3f(900, 250, 0), 100, 100);
+    Game_Match_PlayerControls_CreateEntries(controls, nullptr);
+    m_Facade = Facade();
+  }
+  OrvexEngine_GameObject_o* Control(const char* name, const Vector3f& at, float width, float height) {
+    GameObject* object = CreateGameObjectWithHideFlags(name, false, 0, "RectTransform", nullptr);
+    m_Controls.push_back(object);
+    auto* rect = static_cast<RectTransform*>(object->GetTransform());
+    rect->SetSizeDelta(Vector2f(width, height));
+    rect->SetPosition(at);
+    return GameScripts::Wrapper<OrvexEngine_GameObject_o>(object);
+  }
+  void TearDown() override {
+    for (GameObject* object : m_Controls) DestroyObjectImmediate(object, true);
+    InputTest::TearDown();
+  }
+  Game_Match_PlayerControlsEntry_o* Record(int i) {
+    return static_cast<Game_Match_PlayerControlsEntry_o**>(TravikArrayElements(controls->Records))[i];
+  }
+  void Update() {
+    Frame([&] { Game_Match_PlayerControls_Update(controls, nullptr); });
+  }
+
+  Game_Match_PlayerControls_o* controls = nullptr;
+  Game_Shell_GameData_o* m_Data = nullptr;
+  Game_Match_GameInput_o* m_Facade = nullptr;
+  std::vector<GameObject*> m_Controls;
+};
+
+TEST_F(ControlsTest, AButtonHeldThreeFramesCountsUpThenAgesItsRelease) {
+  SDL_Joystick* pad = Pad("Pad");
+  Update();
+  std::vector<int32_t> seen;
+  const bool held[] = {true, true, true, false, false, false, false, false};
+  for (bool h : held) {
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, h ? 1 : 0);
+    Update();
+    seen.push_back(Record(0)->Button1);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3, -1, -2, -3, -4, 0}), seen);
+  EXPECT_EQ(1, Record(0)->ReleasedButton);
+  // The charge restarted on the press frame and grew on the two held frames after it and on the release
+  // frame, whose ageing comes before the kit's release.
+  EXPECT_NEAR(3.0f / 60.0f, Record(0)->ReleasedCharge, 1e-5f);
+}
+
+TEST_F(ControlsTest, TheChargeGrowsPerHeldButtonAndRestartsOnAPress) {
+  SDL_Joystick* pad = Pad("Pad");
+  Update();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+  Update();
+  EXPECT_EQ(0, Record(0)->Charge);
+  Update();
+  Update();
+  EXPECT_NEAR(4.0f / 60.0f, Record(0)->Charge, 1e-5f);
+}
+
+TEST_F(ControlsTest, StickComponentsBelowAFifthAreZero) {
+  SDL_Joystick* pad = Pad("Pad");
+  struct Case {
+    Sint16 x, y;
+    float dx, dy;
+    bool active;
+  };
+  const Case cases[] = {{4915, 16384, 0, -0.5f, true}, {4915, 4915, 0, 0, false}, {32767, 0, 1, 0, true}};
+  for (const Case& c : cases) {
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.x);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, c.y);
+    Update();
+    EXPECT_NEAR(c.dx, Record(0)->Direction.x, 1e-4f) << c.x << " " << c.y;
+    EXPECT_NEAR(c.dy, Record(0)->Direction.y, 1e-4f) << c.x << " " << c.y;
+    EXPECT_EQ(c.active, Record(0)->StickActive);
+  }
+}
+
+TEST_F(ControlsTest, AnOpenPanelFreezesTheFirstRecordOnlyAndASinglePlayerLeavesTheSecondAlone) {
+  Pad("First");
+  Pad("Second");
+  Record(0)->Button1 = 2;
+  Record(1)->Button1 = -1;
+  controls->PanelOpen = true;
+  Update();
+  EXPECT_EQ(2, Record(0)->Button1);
+  EXPECT_EQ(-2, Record(1)->Button1);
+  m_Data->LocalPlayerCount = 1;
+  controls->PanelOpen = false;
+  Update();
+  EXPECT_EQ(3, Record(0)->Button1);
+  EXPECT_EQ(-2, Record(1)->Button1);
+  // The computer's record ages and reads nothing.
+  Record(4)->Button2 = 5;
+  Update();
+  EXPECT_EQ(6, Record(4)->Button2);
+}
+
+TEST_F(ControlsTest, TouchesPressTheButtonZonesAndAimTheStick) {
+  Game_Match_PlayerControlsEntry_o* r = Record(0);
+  // Button A's top edge: 100 + 50 = 150. Zone 1 below it, zone 2 from 150 to 300, both from x = 600.
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 0, 700, 100, nullptr);
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 0, 700, 200, nullptr);
+  EXPECT_EQ(1, r->Button1);
+  EXPECT_EQ(1, r->Button2);
+  EXPECT_FALSE(r->KitPress);
+  // A touch that began in zone 1 and ends in zone 2 releases button 2 only.
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 3, 700, 200, nullptr);
+  EXPECT_EQ(1, r->Button1);
+  EXPECT_EQ(-1, r->Button2);
+  struct Case {
+    float x, y;
+    float dx, dy;
+  };
+  // The base's centre at (150, 150), radius 50.
+  const Case cases[] = {{155, 150, 0, 0}, {175, 150, 0.5f, 0}, {150, 250, 0, 1}, {180, 190, 0.6f, 0.8f}};
+  for (const Case& c : cases) {
+    Game_Match_PlayerControlsEntry_HandleTouch(r, 1, c.x, c.y, nullptr);
+    EXPECT_NEAR(c.dx, r->Direction.x, 1e-5f) << c.x << " " << c.y;
+    EXPECT_NEAR(c.dy, r->Direction.y, 1e-5f) << c.x << " " << c.y;
+  }
+  EXPECT_NEAR(0.6f * 50 * 0.9f, OrvexEngine_Transform_get_localPosition(
+                                    OrvexEngine_GameObject_get_transform(controls->StickKnob, nullptr), nullptr).x, 1e-4f);
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 3, 160, 160, nullptr);
+  EXPECT_EQ(0, r->Direction.x);
+  // Scripted touches reach the record through the facade in its frame.
+  OrvexEngine_Touch_t touch{};
+  touch.m_Position = OrvexEngine_Vector2_t{700, 100};
+  touch.m_Phase = 3;
+  ScriptedTouches().push_back(touch);
+  Update();
+  EXPECT_EQ(-1, r->Button1);
 }
 
 }  // namespace

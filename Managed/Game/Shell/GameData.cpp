@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int32_t kSides = 2;
-constexpr int32_t kLocalSlots = 4;
+constexpr int32_t kPlayerSlotCount = 4;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void Game_Shell_GameData_ctor(Game_Shell_GameData_o* self, const MethodInfo*) {
 void Game_Shell_GameData_CreatePlayerSlots(Game_Shell_GameData_o* self, const MethodInfo*) {
   Game_Shell_GameData_CreatePlayerSlots_ResolveUsages();
   if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  self->PlayerSlots = travik_array_new(Game_Shell_GameData_CreatePlayerSlots_use_intClass, kLocalSlots);
+  self->PlayerSlots = travik_array_new(Game_Shell_GameData_CreatePlayerSlots_use_intClass, kPlayerSlotCount);
 }
 
 // Stands in for the singleton accessor of the game's managers until that base lands: the search half of
