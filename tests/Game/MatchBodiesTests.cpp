@@ -1859,4 +1859,56 @@ TEST_F(ControlsTest, TouchesPressTheButtonZonesAndAimTheStick) {
   EXPECT_EQ(-1, r->Button1);
 }
 
+TEST_F(PlayerTest, TheKitAndBodyFollowTheTeamRoleAndVariant) {
+  struct Case {
+    int32_t role;
+    bool altBodies;
+    int32_t variant;
+    int chosen;  // 0 outfield, 1 keeper, 2 alternative outfield, 3 alternative keeper
+    Colour second;  // painted on the kit's first material: the kit's main colour for variants 0 and 1
+  };
+  const Colour mainA{0.1f, 0.2f, 0.9f, 1}, mainB{0.9f, 0.9f, 0.9f, 1};
+  const Case cases[] = {{3, false, 0, 0, mainA}, {1, false, 1, 1, mainB}, {2, true, 2, 2, {1, 0, 0, 1}}, {1, true, 3, 3, {0.3f, 0.3f, 0.3f, 1}}};
+  for (const Case& c : cases) {
+    PlayerScene p = MakePlayer(3);
+    // Four bodies, each a rig with its own four materials.
+    Game_Shell_CharacterRig_o* bodies[4] = {p.rig};
+    GameObject* objects[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) {
+        GameObject& body = scripts.Object("OtherBody", p.object);
+        body.SetActive(true);
+        bodies[i] = scripts.Attach<Game_Shell_CharacterRig_o>(body, "Game.Shell", "CharacterRig");
+      }
+      auto* rig = bodies[i];
+      auto* behaviour = ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(rig));
+      objects[i] = &behaviour->GetGameObject();
+      auto* renderer = static_cast<MeshRenderer*>(AddComponent(*objects[i], kClassIDMeshRenderer, nullptr, nullptr));
+      renderer->SetMaterialCount(4);
+      for (int m = 0; m < 4; ++m) renderer->SetMaterial(TintMaterial()->GetInstanceID(), m);
+      rig->Renderer = GameScripts::Wrapper<OrvexEngine_Renderer_o>(renderer);
+    }
+    p.player->keeperModel = bodies[1];
+    p.player->altOutfieldModel = bodies[2];
+    p.player->altKeeperModel = bodies[3];
+    GameObject& teamObject = scripts.Object("Team");
+    auto* team = scripts.Attach<Game_Shell_Team_o>(teamObject, "Game.Shell", "Team");
+    team->kitMainA = mainA;
+    team->kitMainB = mainB;
+    team->kitSecondA = team->kitSecondB = team->kitThirdA = team->kitThirdB = Colour{0.5f, 0.5f, 0.5f, 1};
+    team->altBodies = c.altBodies;
+    m_Data->FirstTeam = team;
+    static_cast<int32_t*>(TravikArrayElements(m_Data->KitVariants))[0] = c.variant;
+    Game_Match_PlayerCharacter_ApplyKitAndModel(p.player, c.role, nullptr);
+    EXPECT_EQ(bodies[c.chosen], p.player->model) << c.chosen;
+    EXPECT_EQ(c.role, p.player->role);
+    EXPECT_EQ(c.altBodies, p.player->altModel);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(i == c.chosen, PPtr<GameObject>(objects[i]->GetInstanceID()).Get() != nullptr) << i;
+    TravikArray* materials = OrvexEngine_Renderer_get_materials(p.player->model->Renderer, nullptr);
+    const Colour painted = OrvexEngine_Material_get_color(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[1], nullptr);
+    EXPECT_TRUE(Same(c.second, painted)) << c.chosen << ": " << painted.r << " " << painted.g << " " << painted.b;
+    EXPECT_TRUE(p.object->QueryComponent<Animator>()->GetEnabled());
+  }
+}
+
 }  // namespace
