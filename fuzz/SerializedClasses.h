@@ -167,6 +167,7 @@ enum class SerializedClass : uint8_t {
   kProceduralMaterial,
   kProceduralTexture,
   kParticleSystemRenderer,
+  kGameBehaviour,
   kCount
 };
 

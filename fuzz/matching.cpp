@@ -1,7 +1,8 @@
-// The type-tree matching reader on every class with a serialized layout (and typeless data), under a
-// stored tree taken from the input. Input: class selector, a byte of options (bit 0: big-endian tree
-// and data, bits 1-3: block size, bits 4-7: tree format), the tree's byte count as four bytes
-// (little-endian), the stored tree, then the object's data. A stored tree that reads is valid; a read
+// The type-tree matching reader on every class with a serialized layout (the game's script components and
+// typeless data too), under a stored tree taken from the input. Input: class selector, a byte of options
+// (bit 0: big-endian tree and data, bits 1-3: block size, bits 4-7: tree format), for the game's
+// behaviours the class's name (GameBehaviours.h), the tree's byte count as four bytes (little-endian),
+// the stored tree, then the object's data. A stored tree that reads is valid; a read
 // that reports success stayed inside its range and gives an object whose bytes read back and write
 // again the same, and a second object read under the same tree (by the same reader) comes out as the first.
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "GameBehaviours.h"
 #include "SerializedClasses.h"
 
 namespace {
@@ -43,6 +45,7 @@ void Check(T& object, const TypeTree& stored, const std::vector<uint8_t>& bytes,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartEngineForFuzzing();
+  StartGameScriptsForFuzzing("fuzz_matching");
   return 0;
 }
 
@@ -52,9 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool swapped = (data[1] & 1) != 0;
   const uint64_t blockSize = BlockSizeFromByte(static_cast<uint8_t>((data[1] >> 1) & 7));
   const int format = kFormats[data[1] >> 4];
+  size_t at = 2;
+  MonoScript* script = nullptr;
+  if (which == SerializedClass::kGameBehaviour) {
+    script = TakeGameScript(data, size, at);
+    if (script == nullptr || size - at < 4) return 0;
+  }
   uint32_t treeSize;
-  std::memcpy(&treeSize, data + 2, 4);
-  const uint8_t* const treeBegin = data + 6;
+  std::memcpy(&treeSize, data + at, 4);
+  const uint8_t* const treeBegin = data + at + 4;
   const uint8_t* const end = data + size;
   if (treeSize > static_cast<size_t>(end - treeBegin)) return 0;
   TypeTree stored(kMemTypeTree);
@@ -64,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!stored.Read(treeCursor, treeBytes.data() + treeBytes.size(), format, swapped)) return 0;
   FUZZ_CHECK(stored.Validate());
   const std::vector<uint8_t> bytes(treeBegin + treeSize, end);
+  if (script != nullptr) {
+    WithGameScript(script, [&] {
+      WithFresh<GameBehaviour>([&](GameBehaviour& value) { Check(value, stored, bytes, swapped, blockSize); });
+    });
+    return 0;
+  }
   WithFreshOfClass(which, [&](auto& value) { Check(value, stored, bytes, swapped, blockSize); });
   return 0;
 }

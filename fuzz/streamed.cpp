@@ -1,6 +1,7 @@
-// The streamed and byte-swapped readers over the block cache, on every class with a serialized layout
-// and on typeless data. Input: class selector, a byte of options (bit 0: big-endian data, bits 1-3:
-// block size), then the stream. A read that reports success stayed inside its range and gives an
+// The streamed and byte-swapped readers over the block cache, on every class with a serialized layout,
+// the game's script components and typeless data. Input: class selector, a byte of options (bit 0:
+// big-endian data, bits 1-3: block size), for the game's behaviours the class's name (GameBehaviours.h),
+// then the stream. A read that reports success stayed inside its range and gives an
 // object whose bytes read back and write again the same; the matching reader, under the tree the
 // generator declares, reads the same bytes to the same object.
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "GameBehaviours.h"
 #include "SerializedClasses.h"
 
 namespace {
@@ -46,6 +48,7 @@ void Check(T& object, const std::vector<uint8_t>& bytes, bool swapped, uint64_t 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartEngineForFuzzing();
+  StartGameScriptsForFuzzing("fuzz_streamed");
   return 0;
 }
 
@@ -54,7 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto which = static_cast<SerializedClass>(data[0] % static_cast<uint8_t>(SerializedClass::kCount));
   const bool swapped = (data[1] & 1) != 0;
   const uint64_t blockSize = BlockSizeFromByte(static_cast<uint8_t>(data[1] >> 1));
-  const std::vector<uint8_t> bytes(data + 2, data + size);
+  size_t at = 2;
+  if (which == SerializedClass::kGameBehaviour) {
+    MonoScript* script = TakeGameScript(data, size, at);
+    if (script == nullptr) return 0;
+    const std::vector<uint8_t> bytes(data + at, data + size);
+    WithGameScript(script, [&] { WithFresh<GameBehaviour>([&](GameBehaviour& value) { Check(value, bytes, swapped, blockSize); }); });
+    return 0;
+  }
+  const std::vector<uint8_t> bytes(data + at, data + size);
   WithFreshOfClass(which, [&](auto& value) { Check(value, bytes, swapped, blockSize); });
   return 0;
 }

@@ -2,7 +2,7 @@
 """The game's baked data folder, read apart from the engine (the independent serialized-file reader of
 tests/Files/SerializedFiles and Python's wave module): the match scene's named objects, the pitch, goal
 and rig geometry against the match's numbers, the meshes' winding against their normals, the sounds'
-lengths, and a headless run of the scene without one error line.
+lengths, the build configurations' resources prefab, and a headless run of the scene without one error line.
 
     GAME_DATA_DIR=<build>/Data/Game ORVEX_PLAYER=<build>/Classes/orvex-player python3 -m unittest test_game_data
 """
@@ -37,6 +37,7 @@ BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER = 65, 136, 135
 SPRITE_RENDERER, SKINNED_RENDERER, MESH_FILTER, AUDIO_CLIP, TEXTURE, SPRITE, MESH, MONO_SCRIPT = 212, 137, 33, 83, 28, 213, 43, 115
 COLLIDERS = (BOX_COLLIDER, CAPSULE_COLLIDER, SPHERE_COLLIDER)
 PARTICLE_SYSTEM = 198
+RESOURCE_MANAGER = 147
 
 
 def declared(class_name, pattern):
@@ -436,6 +437,36 @@ class GameData(unittest.TestCase):
                     continue  # a pole's or a seam's empty triangle
                 n = add(add(normals[a], normals[b]), normals[c])
                 self.assertGreater(dot(face, n), 0, (mesh.fields["m_Name"], a, b, c))
+
+    def test_the_build_configurations_are_a_resources_prefab_whose_active_entry_is_one_of_them(self):
+        managers = serialized_reader.read_file(os.path.join(DATA, "globalgamemanagers"))
+        resources = serialized_reader.read_file(os.path.join(DATA, "resources.assets"))
+        table = [o for o in managers.objects if o.class_id == RESOURCE_MANAGER][0].fields["m_Container"]
+        # The table keys paths lower-cased, as its look-up lower-cases the path a script gives.
+        named = [e["second"] for e in table if e["first"] == "Config/AppConfigSet".lower()]
+        self.assertEqual(len(named), 1)
+        self.assertEqual(os.path.basename(managers.externals[named[0]["m_FileID"] - 1]), "resources.assets")
+        by_id = {o.path_id: o for o in resources.objects}
+        prefab = by_id[named[0]["m_PathID"]]
+        self.assertEqual(prefab.class_id, GAME_OBJECT)
+        behaviours = [by_id[c["second"]["m_PathID"]] for c in prefab.fields["m_Component"]
+                      if by_id[c["second"]["m_PathID"]].class_id == MONO_BEHAVIOUR]
+        self.assertEqual(len(behaviours), 1)
+        config_set = behaviours[0]
+        reference = config_set.fields["m_Script"]
+        self.assertEqual(os.path.basename(resources.externals[reference["m_FileID"] - 1]), "sharedassets0.assets")
+        script = self.f.objects[("sharedassets0.assets", reference["m_PathID"])]
+        self.assertEqual((script.fields["m_Namespace"], script.fields["m_ClassName"]), ("Game.Shell", "AppConfigSet"))
+        entries = config_set.fields["entries"]
+        # The record's stored fields are the declaration's, in its order.
+        declared_fields = [m[0] for m in declared("AppConfig", r"\s+public field (\w+) :")]
+        for entry in entries:
+            self.assertEqual(list(entry.keys()), declared_fields)
+        active = [e for e in entries if e["Name"] == config_set.fields["activeEntry"]]
+        self.assertGreaterEqual(len(active), 1)
+        # The start-up reads these: a crash key (an empty one is reported as an error) and a version.
+        self.assertNotEqual(active[0]["CrashReportKey"], "")
+        self.assertNotEqual(active[0]["Version"], "")
 
     def test_the_sounds_open_as_waves_of_their_clips_lengths(self):
         clips = self.f.of_class(AUDIO_CLIP, self.f.assets)

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list,
-switches the match camera's behaviour off and, with "no-shadows", turns the sun's shadows off.
+"""Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list
+and the start-up probe's prefabs to the resource table, switches the match camera's behaviour off and,
+with "no-shadows", turns the sun's shadows off.
 
     stage_lineup.py <content folder> shadows|no-shadows"""
 import os
@@ -18,6 +19,9 @@ def main():
     folder, mode = sys.argv[1], sys.argv[2]
     edit(os.path.join(folder, "globalgamemanagers.desc"), "  assembly Game.dll\n",
          "  assembly Game.dll\n  assembly GameTestScripts.dll\n")
+    edit(os.path.join(folder, "globalgamemanagers.desc"), "object 13 ResourceManager\n",
+         "object 13 ResourceManager\n  entry probe/managers resources.assets 900\n"
+         "  entry namedprefabmanager resources.assets 910\n")
     # The line-up frames its own view: the match camera's follow and field of view stay out of it.
     edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 13\n",
          "  script sharedassets0.assets 13\n  enabled 0\n")
