@@ -24,6 +24,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -1569,8 +1571,15 @@ class InputTest : public MatchTest {
     m_Events->Ready = Delegate(&CountReady);
     ScriptedTouches().clear();
     gCanvasScale = 1.0f;
+    // The build configuration the facade reads its mouse and keyboard switches from.
+    m_AppStatics = static_cast<Game_Shell_AppManager_StaticFields*>(scripts.Class("Game.Shell", "AppManager")->staticFields);
+    config = reinterpret_cast<Game_Shell_AppConfig_o*>(travik_object_new(scripts.Class("Game.Shell", "AppConfig")));
+    Game_Shell_AppConfig_ctor(config, nullptr);
+    config->flag4 = config->flag5 = true;
+    m_AppStatics->s_Config = config;
   }
   void TearDown() override {
+    m_AppStatics->s_Config = nullptr;
     m_Events->ControllerConnected = m_Events->ControllerDisconnected = m_Events->Ready = nullptr;
     while (!m_Pads.empty()) Unplug();
     EXPECT_TRUE(NoControllers());
@@ -1595,7 +1604,9 @@ class InputTest : public MatchTest {
     SDL_JoystickClose(joystick);
     // Device indices move as devices go: the pad's own by its instance.
     for (int device = 0; device < SDL_NumJoysticks(); ++device)
-      if (SDL_JoystickGetDeviceInstanceID(device) == instance) EXPECT_EQ(0, SDL_JoystickDetachVirtual(device)) << SDL_GetError();
+      if (SDL_JoystickGetDeviceInstanceID(device) == instance) {
+        EXPECT_EQ(0, SDL_JoystickDetachVirtual(device)) << SDL_GetError();
+      }
     m_Pads.pop_back();
   }
   SDL_Joystick* Pad(const char* name) {
@@ -1631,6 +1642,8 @@ class InputTest : public MatchTest {
 
   InputManager* m_Input = nullptr;
   Game_Match_GameInput_StaticFields* m_Events = nullptr;
+  Game_Shell_AppManager_StaticFields* m_AppStatics = nullptr;
+  Game_Shell_AppConfig_o* config = nullptr;
   std::vector<std::pair<int, SDL_Joystick*>> m_Pads;
 };
 
@@ -1909,6 +1922,316 @@ TEST_F(PlayerTest, TheKitAndBodyFollowTheTeamRoleAndVariant) {
     EXPECT_TRUE(Same(c.second, painted)) << c.chosen << ": " << painted.r << " " << painted.g << " " << painted.b;
     EXPECT_TRUE(p.object->QueryComponent<Animator>()->GetEnabled());
   }
+}
+
+// The facade and the game data are singletons: the scene's own component is the instance; without one
+// the accessor makes an object named like the class, and keeps answering it.
+TEST_F(InputTest, TheFacadeAndTheGameDataAreTheScenesOrMadeOnce) {
+  struct Case {
+    const char* space;
+    const char* name;
+    TravikObject* (*find)();
+  };
+  const Case cases[] = {
+      {"Game.Match", "GameInput", [] { return reinterpret_cast<TravikObject*>(Game_Match_GameInput_FindCurrent(nullptr, nullptr)); }},
+      {"Game.Shell", "GameData", [] { return reinterpret_cast<TravikObject*>(Game_Shell_GameData_FindCurrent(nullptr, nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TravikObject* made = c.find();
+    ASSERT_NE(nullptr, made);
+    auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(made)));
+    ASSERT_NE(nullptr, behaviour);
+    GameObject& holder = behaviour->GetGameObject();
+    EXPECT_EQ(std::string(c.name), holder.GetName());
+    EXPECT_EQ(made, c.find());
+    DestroyObjectImmediate(&holder, true);
+    GameObject& object = scripts.Object(c.name);
+    TravikObject* own = scripts.Attach<TravikObject>(object, c.space, c.name);
+    object.Activate();
+    EXPECT_EQ(own, c.find());
+  }
+}
+
+TEST_F(InputTest, TheBuildsMouseAndKeyboardSwitchesTurnThoseMapsOffAndLeaveTheJoysticks) {
+  struct Case {
+    bool mouse, keyboard;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.mouse << c.keyboard);
+    config->flag4 = c.mouse;
+    config->flag5 = c.keyboard;
+    config->flag3 = !c.mouse;
+    Game_Match_GameInput_o* input = Facade();
+    ASSERT_TRUE(Game_Match_GameInput_EnsurePlayers(input, nullptr));
+    EXPECT_EQ(c.mouse, Game_Match_GameInput_IsMouseInputEnabled(nullptr, nullptr));
+    EXPECT_EQ(c.keyboard, Game_Match_GameInput_IsKeyboardInputEnabled(nullptr, nullptr));
+    EXPECT_EQ(!c.mouse, Game_Match_GameInput_GetControlSchemeDefault(nullptr, nullptr));
+    for (int i = 0; i < 4; ++i) {
+      Game_Match_InputKitPlayer_o* player = static_cast<Game_Match_InputKitPlayer_o**>(TravikArrayElements(input->players))[i];
+      ASSERT_NE(nullptr, player);
+      EXPECT_EQ(c.mouse, player->mouseMaps) << i;
+      EXPECT_EQ(c.keyboard, player->keyboardMaps) << i;
+      EXPECT_TRUE(player->joystickMaps) << i;
+    }
+    DestroyObjectImmediate(&static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(input)))->GetGameObject(), true);
+    // The kit is the process's: its players start over as a new build would make them.
+    static_cast<Game_Match_InputKit_StaticFields*>(scripts.Class("Game.Match", "InputKit")->staticFields)->players = nullptr;
+  }
+}
+
+// The UI side: an event system, a panel with two buttons, and the facade.
+class SelectionTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    GameObject& systemObject = scripts.Object("EventSystem");
+    m_System = AttachUi<OrvexEngine_EventSystems_EventSystem_o>(systemObject, "OrvexEngine.EventSystems", "EventSystem");
+    systemObject.Activate();
+    ASSERT_EQ(m_System, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr));
+    panel = &scripts.Object("Panel");
+    for (int i = 0; i < 2; ++i) {
+      buttons[i] = &scripts.Object(i == 0 ? "First" : "Second", panel);
+      selectables[i] = AttachUi<OrvexEngine_UI_Selectable_o>(*buttons[i], "OrvexEngine.UI", "Selectable");
+      buttons[i]->Activate();
+    }
+    other = &scripts.Object("Other");
+    panel->Activate();
+    other->Activate();
+    m_Facade = Facade();
+  }
+  template <class Managed>
+  Managed* AttachUi(GameObject& object, const char* space, const char* name) {
+    MonoScript* script = CreateMonoScriptForClass(scripts.Class(space, name, "OrvexEngine.UI"));
+    m_UiScripts.push_back(script);
+    auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+    object.AddComponentInternal(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    EXPECT_NE(nullptr, behaviour->GetInstance()) << name;
+    return reinterpret_cast<Managed*>(behaviour->GetInstance());
+  }
+  void TearDown() override {
+    for (GameObject* object : {other, panel}) DestroyObjectImmediate(object, true);
+    DestroyObjectImmediate(&static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(m_System)))->GetGameObject(), true);
+    for (MonoScript* script : m_UiScripts) DestroySingleObject(script);
+    InputTest::TearDown();
+  }
+  static OrvexEngine_GameObject_o* Managed(GameObject* object) { return GameScripts::Wrapper<OrvexEngine_GameObject_o>(object); }
+  OrvexEngine_GameObject_o* Selected() { return Game_Match_GameInput_GetSelectedObject(nullptr, nullptr); }
+
+  OrvexEngine_EventSystems_EventSystem_o* m_System = nullptr;
+  Game_Match_GameInput_o* m_Facade = nullptr;
+  GameObject* panel = nullptr;
+  GameObject* other = nullptr;
+  GameObject* buttons[2] = {};
+  OrvexEngine_UI_Selectable_o* selectables[2] = {};
+  std::vector<MonoScript*> m_UiScripts;
+};
+
+TEST_F(SelectionTest, TheSelectionIsReadSetAndTestedWithOrWithoutTheChildren) {
+  EXPECT_EQ(nullptr, Selected());
+  EXPECT_FALSE(Game_Match_GameInput_IsSelected(nullptr, Managed(panel), true, nullptr));
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[1]), nullptr);
+  EXPECT_EQ(Managed(buttons[1]), Selected());
+  EXPECT_TRUE(Game_Match_GameInput_IsSelected(nullptr, Managed(panel), true, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_IsSelected(nullptr, Managed(panel), false, nullptr));
+  EXPECT_TRUE(Game_Match_GameInput_IsSelected(nullptr, Managed(buttons[1]), false, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_IsSelected(nullptr, Managed(other), true, nullptr));
+  Game_Match_GameInput_SetUiNavigationEnabled(nullptr, false, nullptr);
+  EXPECT_FALSE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(m_System, nullptr));
+  Game_Match_GameInput_SetUiNavigationEnabled(nullptr, true, nullptr);
+  EXPECT_TRUE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(m_System, nullptr));
+  // Without an event system nothing is selected, and the operations that set it raise.
+  OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+  EXPECT_EQ(nullptr, Selected());
+  EXPECT_THROW(Game_Match_GameInput_SelectUiObject(nullptr, Managed(other), nullptr), TravikExceptionWrapper);
+  OrvexEngine_EventSystems_EventSystem_set_current(nullptr, m_System, nullptr);
+}
+
+TEST_F(SelectionTest, TheFirstActiveInteractableObjectIsSelected) {
+  struct Case {
+    bool firstActive, firstInteractable, secondInteractable, withNone;
+    int chosen;  // -1: nothing
+  };
+  const Case cases[] = {
+      {true, true, true, false, 0},   {true, false, true, false, 1}, {false, true, true, false, 1},
+      {false, true, false, false, -1}, {true, false, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.firstActive << c.firstInteractable << c.secondInteractable << c.withNone);
+    Game_Match_GameInput_SelectUiObject(nullptr, Managed(other), nullptr);
+    buttons[0]->SetActive(c.firstActive);
+    OrvexEngine_UI_Selectable_set_interactable(selectables[0], c.firstInteractable, nullptr);
+    OrvexEngine_UI_Selectable_set_interactable(selectables[1], c.secondInteractable, nullptr);
+    TravikArray* objects = travik_array_new(scripts.Class("OrvexEngine", "GameObject", "OrvexEngine"), c.withNone ? 3 : 2);
+    auto** each = static_cast<OrvexEngine_GameObject_o**>(TravikArrayElements(objects));
+    int at = 0;
+    if (c.withNone) each[at++] = nullptr;
+    each[at++] = Managed(buttons[0]);
+    each[at++] = Managed(buttons[1]);
+    Game_Match_GameInput_SelectFirstActive(nullptr, objects, nullptr);
+    EXPECT_EQ(c.chosen < 0 ? nullptr : Managed(buttons[c.chosen]), Selected());
+    buttons[0]->SetActive(true);
+  }
+}
+
+TEST_F(SelectionTest, ANewSelectionShowsInTheOneTrackInWhichItChanged) {
+  const auto track = [&] {
+    Game_Match_GameInput_TrackSelection(m_Facade, nullptr);
+    return m_Facade->newSelection;
+  };
+  EXPECT_EQ(nullptr, track());
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[0]), nullptr);
+  EXPECT_EQ(Managed(buttons[0]), track());
+  EXPECT_EQ(nullptr, track());
+  EXPECT_EQ(nullptr, track());
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[1]), nullptr);
+  EXPECT_EQ(Managed(buttons[1]), track());
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[0]), nullptr);
+  EXPECT_EQ(Managed(buttons[0]), track());
+  EXPECT_EQ(Managed(buttons[0]), m_Facade->lastSelection);
+  // The answer is whether a controller is there.
+  EXPECT_FALSE(Game_Match_GameInput_TrackSelection(m_Facade, nullptr));
+  Pad("Pad");
+  Frame();
+  EXPECT_TRUE(Game_Match_GameInput_TrackSelection(m_Facade, nullptr));
+}
+
+TEST_F(SelectionTest, ADeferredSelectionWaitsAFrameAndReselectsTheSelectedObject) {
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[0]), nullptr);
+  TravikObject* routine = Game_Match_GameInput_SelectLaterRoutine(m_Facade, Managed(buttons[1]), nullptr);
+  auto* steps = reinterpret_cast<Game_Match_GameInput_SelectLaterSteps_o*>(routine);
+  EXPECT_TRUE(Game_Match_GameInput_SelectLaterSteps_MoveNext(steps, nullptr));
+  EXPECT_EQ(Managed(buttons[0]), Selected());
+  EXPECT_TRUE(Game_Match_GameInput_SelectLaterSteps_MoveNext(steps, nullptr));
+  EXPECT_EQ(Managed(buttons[1]), Selected());
+  EXPECT_FALSE(Game_Match_GameInput_SelectLaterSteps_MoveNext(steps, nullptr));
+  EXPECT_THROW(Game_Match_GameInput_SelectLaterSteps_Reset(steps, nullptr), TravikExceptionWrapper);
+  // Without the wait the selection is at once; with it the facade runs the routine.
+  Game_Match_GameInput_SelectUiObjectLater(m_Facade, Managed(other), false, nullptr);
+  EXPECT_EQ(Managed(other), Selected());
+  Game_Match_GameInput_SelectUiObjectLater(m_Facade, Managed(buttons[0]), true, nullptr);
+  EXPECT_EQ(Managed(other), Selected());
+  auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(m_Facade)));
+  int running = 0;
+  for (Coroutine* coroutine : behaviour->GetCoroutines()) running += coroutine != nullptr ? 1 : 0;
+  EXPECT_EQ(1, running);
+}
+
+// A join slot on the first player's pad, its three indicators and the interface sounds.
+class JoinSlotTest : public SelectionTest {
+ protected:
+  void SetUp() override {
+    SelectionTest::SetUp();
+    GameObject& audioObject = scripts.Object("GameAudio");
+    m_Audio = scripts.Attach<Game_Shell_GameAudio_o>(audioObject, "Game.Shell", "GameAudio");
+    audioObject.Activate();
+    GameObject& slotObject = scripts.Object("JoinSlot");
+    slot = scripts.Attach<Game_Match_PlayerJoinSlot_o>(slotObject, "Game.Match", "PlayerJoinSlot");
+    for (int i = 0; i < 3; ++i) {
+      GameObject* g = CreateGameObjectWithHideFlags(i == 0 ? "Left" : i == 1 ? "Middle" : "Right", true, 0, "RectTransform", "CanvasRenderer", nullptr);
+      m_Indicators.push_back(g);
+      indicators[i] = AttachUi<OrvexEngine_UI_Graphic_o>(*g, "OrvexEngine.UI", "Image");
+    }
+    slot->LeftIndicator = indicators[0];
+    slot->MiddleIndicator = indicators[1];
+    slot->RightIndicator = indicators[2];
+    slotObject.Activate();
+  }
+  void TearDown() override {
+    for (GameObject* g : m_Indicators) DestroyObjectImmediate(g, true);
+    SelectionTest::TearDown();
+  }
+  void Update() {
+    Frame([&] { Game_Match_PlayerJoinSlot_Update(slot, nullptr); });
+  }
+  int Clicks() {
+    auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(m_Audio)));
+    int running = 0;
+    for (Coroutine* coroutine : behaviour->GetCoroutines()) running += coroutine != nullptr ? 1 : 0;
+    return running;
+  }
+  // Which indicator shows: 0 left, 1 middle, 2 right, -1 none.
+  int Shown() {
+    int shown = -1;
+    for (int i = 0; i < 3; ++i)
+      if (m_Indicators[i]->IsActive()) shown = shown == -1 ? i : 9;
+    return shown;
+  }
+
+  Game_Shell_GameAudio_o* m_Audio = nullptr;
+  Game_Match_PlayerJoinSlot_o* slot = nullptr;
+  OrvexEngine_UI_Graphic_o* indicators[3] = {};
+  std::vector<GameObject*> m_Indicators;
+};
+
+TEST_F(JoinSlotTest, TheStickStepsTheMarkerOncePerPushAndRepeatsWhileHeld) {
+  SDL_Joystick* pad = Pad("Pad");
+  Frame();
+  struct Step {
+    Sint16 stick;
+    int frames;
+    int side;
+  };
+  // From the middle: left at once and held there a second; a small push does nothing; right from the
+  // left reaches the middle, held a third of a second more reaches the right.
+  const Step steps[] = {{-32768, 60, 1}, {0, 1, 1}, {3000, 30, 1}, {-3000, 30, 1}, {32767, 1, 0}, {32767, 17, 0}, {32767, 2, 2},
+                        {32767, 40, 2},  {0, 1, 2}, {-32768, 1, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.stick << " x " << s.frames);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, s.stick);
+    for (int i = 0; i < s.frames; ++i) Update();
+    EXPECT_EQ(s.side, slot->Side);
+    EXPECT_EQ(s.side == 1 ? 0 : s.side == 0 ? 1 : 2, Shown());
+    EXPECT_EQ(s.side != 0, Game_Match_PlayerJoinSlot_get_IsReady(slot, nullptr));
+  }
+  EXPECT_EQ(0, Clicks());
+  EXPECT_FALSE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+  EXPECT_NEAR(0.5f, OrvexEngine_UI_Graphic_get_color(indicators[1], nullptr).a, 1e-6f);
+}
+
+TEST_F(JoinSlotTest, JoiningLocksTheSideClicksAndBrightensTheIndicators) {
+  SDL_Joystick* pad = Pad("Pad");
+  Frame();
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  Update();
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  Update();
+  EXPECT_TRUE(slot->Joined);
+  EXPECT_EQ(1, Clicks());
+  EXPECT_TRUE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+  EXPECT_TRUE(Game_Match_PlayerJoinSlot_IsTakingPart(slot, nullptr));
+  for (OrvexEngine_UI_Graphic_o* indicator : indicators) EXPECT_EQ(1.0f, OrvexEngine_UI_Graphic_get_color(indicator, nullptr).a);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  for (int i = 0; i < 30; ++i) Update();
+  EXPECT_EQ(2, slot->Side);
+  EXPECT_EQ(2, Shown());
+  // Join and leave in one frame: not joined, two clicks.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  Update();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+  const int before = Clicks();
+  Update();
+  EXPECT_FALSE(slot->Joined);
+  EXPECT_EQ(before + 2, Clicks());
+  for (OrvexEngine_UI_Graphic_o* indicator : indicators) EXPECT_NEAR(0.5f, OrvexEngine_UI_Graphic_get_color(indicator, nullptr).a, 1e-6f);
+}
+
+TEST_F(JoinSlotTest, ASlotWithoutAControllerShowsNothingAndPlaysByTouch) {
+  Pad("Pad");
+  Frame();
+  slot->PlayerIndex = 1;
+  for (int i = 0; i < 3; ++i) Update();
+  EXPECT_EQ(-1, Shown());
+  EXPECT_TRUE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+  EXPECT_FALSE(slot->Joined);
+  slot->PlayerIndex = 0;
+  Update();
+  EXPECT_EQ(1, Shown());
+  EXPECT_FALSE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ using Facade = Game_Match_GameInput_o;
 using KitPlayer = Game_Match_InputKitPlayer_o;
 
 constexpr int32_t kFacadeJoystickKind = 0;
+constexpr int32_t kFacadeKeyboardKind = 1;
+constexpr int32_t kFacadeMouseKind = 2;
 
 KitPlayer* PlayerAt(Facade* self, int32_t index) {
   TravikArray* players = Checked(self->players);
@@ -54,8 +56,7 @@ void Game_Match_InputEvent_Invoke(Game_Match_InputEvent_o* self, const MethodInf
 
 Game_Match_GameInput_o* Game_Match_GameInput_FindCurrent(TravikObject*, const MethodInfo*) {
   Game_Match_GameInput_FindCurrent_ResolveUsages();
-  return reinterpret_cast<Facade*>(
-      OrvexEngine_Object_FindObjectOfType(nullptr, orvex_engine::TypeOf(Game_Match_GameInput_FindCurrent_use_inputClass), nullptr));
+  return reinterpret_cast<Facade*>(Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Match_GameInput_FindCurrent_use_instance));
 }
 
 void Game_Match_GameInput_Awake(Facade* self, const MethodInfo*) { Game_Match_GameInput_EnsurePlayers(self, nullptr); }
@@ -91,11 +92,15 @@ void Game_Match_GameInput_RefreshPlayers(Facade* self, const MethodInfo*) {
   for (int32_t i = 0; i < Game_Match_InputKit_GetPlayerCount(nullptr, nullptr); ++i) Game_Match_GameInput_RefreshPlayer(self, i, nullptr);
 }
 
-// The configuration's mouse and keyboard switches (feature flags 4 and 5) come with the application
-// manager; until then every map stays as the kit set it.
+// A build without mouse or keyboard play switches those maps off; the joystick maps stay as the kit set
+// them.
 void Game_Match_GameInput_RefreshPlayer(Facade* self, int32_t index, const MethodInfo*) {
   KitPlayer*& entry = static_cast<KitPlayer**>(TravikArrayElements(Checked(Checked(self)->players)))[index];
   if (entry == nullptr) entry = Game_Match_InputKit_GetPlayer(nullptr, index, nullptr);
+  if (entry == nullptr) return;
+  if (!Game_Match_GameInput_IsMouseInputEnabled(nullptr, nullptr)) Game_Match_InputKitPlayer_SetMapsEnabled(entry, false, kFacadeMouseKind, nullptr);
+  if (!Game_Match_GameInput_IsKeyboardInputEnabled(nullptr, nullptr))
+    Game_Match_InputKitPlayer_SetMapsEnabled(entry, false, kFacadeKeyboardKind, nullptr);
 }
 
 void Game_Match_GameInput_OnControllerConnected(Facade* self, const MethodInfo*) {

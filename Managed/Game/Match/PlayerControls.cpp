@@ -149,7 +149,6 @@ void Game_Match_PlayerControlsEntry_UpdateInput(Entry* self, const MethodInfo*) 
     for (uint32_t i = 0; i < touches->length; ++i)
       Game_Match_PlayerControlsEntry_HandleTouch(self, each[i].m_Phase, each[i].m_Position.x, each[i].m_Position.y, nullptr);
   }
-  // Without the facade (its singleton base is still to come) nothing reads the kit.
   Game_Match_GameInput_o* input = Game_Match_GameInput_FindCurrent(nullptr, nullptr);
   if (Present(input)) {
     TravikClass* actions = Game_Match_PlayerControlsEntry_UpdateInput_use_actionsClass;
