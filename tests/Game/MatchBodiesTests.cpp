@@ -2234,4 +2234,168 @@ TEST_F(JoinSlotTest, ASlotWithoutAControllerShowsNothingAndPlaysByTouch) {
   EXPECT_FALSE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
 }
 
+// A UI script component of the engine's UI assembly on the object; its script goes in scripts.
+template <class Managed>
+Managed* AttachUiScript(GameScripts& world, std::vector<MonoScript*>& scripts, GameObject& object, const char* space, const char* name) {
+  MonoScript* script = CreateMonoScriptForClass(world.Class(space, name, "OrvexEngine.UI"));
+  scripts.push_back(script);
+  auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+  object.AddComponentInternal(behaviour);
+  behaviour->SetScript(PPtr<MonoScript>(script));
+  EXPECT_NE(nullptr, behaviour->GetInstance()) << name;
+  return reinterpret_cast<Managed*>(behaviour->GetInstance());
+}
+
+// A row of dots: a pool with one image child, and the kit preview's body, team and interface sounds.
+class KitPreviewTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    GameObject& poolObject = scripts.Object("Dots");
+    pool = scripts.Attach<Game_Shell_ChildPool_o>(poolObject, "Game.Shell", "ChildPool");
+    pool->SelectedColour = Colour{1, 0.5f, 0, 1};
+    pool->NormalColour = Colour{0.2f, 0.2f, 0.2f, 0.5f};
+    GameObject& dot = scripts.Object("Dot", &poolObject);
+    dot.GetTransform()->SetLocalScale(Vector3f(2, 3, 1));
+    AttachUiScript<OrvexEngine_UI_Graphic_o>(scripts, m_UiScripts, dot, "OrvexEngine.UI", "Image");
+    dot.Activate();
+    poolObject.Activate();
+    m_Pool = &poolObject;
+    clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+    clip->m_Length = 0.1f;
+    GameObject& audioObject = scripts.Object("GameAudio");
+    auto* audio = scripts.Attach<Game_Shell_GameAudio_o>(audioObject, "Game.Shell", "GameAudio");
+    audio->ClickClip = GameScripts::Wrapper<OrvexEngine_AudioClip_o>(clip);
+    audioObject.Activate();
+    GameObject& previewObject = scripts.Object("KitPreview");
+    preview = scripts.Attach<Game_Match_KitColouring_o>(previewObject, "Game.Match", "KitColouring");
+    preview->pageDots = pool;
+    preview->model = Body(4);
+    previewObject.Activate();
+  }
+  void TearDown() override {
+    for (GameObject* one = nullptr; (one = OneShot()) != nullptr;) DestroyObjectImmediate(one, true);
+    for (MonoScript* script : m_UiScripts) DestroySingleObject(script);
+    KitTest::TearDown();
+    DestroySingleObject(clip);
+  }
+  static GameObject* OneShot() {
+    auto* found = OrvexEngine_GameObject_Find(nullptr, travik_string_new("One shot audio"), nullptr);
+    return found != nullptr ? static_cast<GameObject*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(found))) : nullptr;
+  }
+  // The clicks played so far (each sounds from an object of its own), taken away.
+  int TakeClicks() {
+    int clicks = 0;
+    for (GameObject* one = nullptr; (one = OneShot()) != nullptr; ++clicks) DestroyObjectImmediate(one, true);
+    return clicks;
+  }
+  // Per child: -1 hidden, 1 highlighted, 0 shown plain.
+  std::vector<int> Dots() {
+    std::vector<int> out;
+    Transform* t = m_Pool->GetTransform();
+    for (int i = 0; i < t->GetChildCount(); ++i) {
+      GameObject& child = t->GetChild(i).GetGameObject();
+      if (!child.IsActive()) {
+        out.push_back(-1);
+        continue;
+      }
+      auto* graphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(OrvexEngine_Component_GetComponent_Type(
+          GameScripts::Wrapper<OrvexEngine_Component_o>(t->GetChild(i).GetGameObject().GetTransform()),
+          reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(scripts.Class("OrvexEngine.UI", "Graphic", "OrvexEngine.UI")))),
+          nullptr));
+      out.push_back(Same(OrvexEngine_UI_Graphic_get_color(graphic, nullptr), pool->SelectedColour) ? 1 : 0);
+    }
+    return out;
+  }
+  OrvexEngine_EventSystems_PointerEventData_o* Pointer(float x) {
+    auto* data = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(
+        travik_object_new(scripts.Class("OrvexEngine.EventSystems", "PointerEventData", "OrvexEngine.UI")));
+    OrvexEngine_EventSystems_PointerEventData_set_position(data, OrvexEngine_Vector2_t{x, 40}, nullptr);
+    return data;
+  }
+  void Swipe(float from, float to) {
+    Game_Match_KitColouring_OnBeginDrag(preview, Pointer(from), nullptr);
+    Game_Match_KitColouring_OnDrag(preview, Pointer(from), nullptr);
+    Game_Match_KitColouring_OnDrag(preview, Pointer((from + to) / 2), nullptr);
+    Game_Match_KitColouring_OnEndDrag(preview, Pointer(to), nullptr);
+  }
+
+  Game_Shell_ChildPool_o* pool = nullptr;
+  Game_Match_KitColouring_o* preview = nullptr;
+  GameObject* m_Pool = nullptr;
+  AudioClip* clip = nullptr;
+  std::vector<MonoScript*> m_UiScripts;
+};
+
+TEST_F(KitPreviewTest, ThePoolClonesItsFirstChildHighlightsTheSelectedAndHidesTheRest) {
+  Game_Shell_ChildPool_EnsureChildren(pool, 2, 5, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 0, 1, 0, 0}), Dots());
+  Transform* t = m_Pool->GetTransform();
+  for (int i = 1; i < t->GetChildCount(); ++i) {
+    EXPECT_EQ(Vector3f(2, 3, 1), t->GetChild(i).GetLocalScale()) << i;
+    EXPECT_EQ(t, t->GetChild(i).GetParent()) << i;
+  }
+  Game_Shell_ChildPool_EnsureChildren(pool, 0, 3, nullptr);
+  EXPECT_EQ((std::vector<int>{1, 0, 0, -1, -1}), Dots());
+  Game_Shell_ChildPool_EnsureChildren(pool, 0, 1, nullptr);
+  EXPECT_EQ((std::vector<int>{-1, -1, -1, -1, -1}), Dots());
+  Game_Shell_ChildPool_EnsureChildren(pool, 4, 5, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 1}), Dots());
+}
+
+TEST_F(KitPreviewTest, AKitGoesOnTheBodyAndItsDotLights) {
+  Game_Match_KitColouring_Start(preview, nullptr);
+  EXPECT_EQ((std::vector<int>{1, 0, 0, 0}), Dots());
+  // Without a team only the dots follow.
+  const std::vector<Colour> before = Colours(preview->model);
+  Game_Match_KitColouring_ApplyKit(preview, 2, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 0, 1, 0}), Dots());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Same(before[i], Colours(preview->model)[i])) << i;
+  preview->team = TeamOf(Colour{0, 0, 1, 1}, Colour{1, 1, 0, 1});
+  preview->team->kitSecondB = Colour{0, 0, 0, 1};
+  preview->team->kitThirdB = Colour{0, 1, 0, 1};
+  Game_Match_KitColouring_ApplyKit(preview, 1, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 1, 0, 0}), Dots());
+  const std::vector<Colour> painted = Colours(preview->model);
+  EXPECT_TRUE(Same(before[0], painted[0]));
+  EXPECT_TRUE(Same(Colour{1, 1, 0, 1}, painted[1]));
+  EXPECT_TRUE(Same(Colour{0.2f, 0.2f, 0.2f, 1}, painted[2]));
+  EXPECT_TRUE(Same(Colour{0, 1, 0, 1}, painted[3]));
+  EXPECT_EQ(0, TakeClicks());
+}
+
+TEST_F(KitPreviewTest, SwipesStepTheKitRoundWithAClickBeyondTheThreshold) {
+  preview->team = TeamOf(Colour{0, 0, 1, 1}, Colour{1, 1, 0, 1});
+  Game_Match_KitColouring_Start(preview, nullptr);
+  struct Case {
+    int from;
+    float start, end;
+    int to;
+    int clicks;
+  };
+  const Case cases[] = {
+      {3, 200, 150, 0, 1}, {0, 150, 200, 3, 1}, {1, 100, 90, 1, 0}, {1, 100, 110, 1, 0}, {1, 100, 89.5f, 2, 1}, {2, 100, 110.5f, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << ": " << c.start << " -> " << c.end);
+    Game_Match_KitColouring_ApplyKit(preview, c.from, nullptr);
+    Swipe(c.start, c.end);
+    EXPECT_EQ(c.to, preview->kitType);
+    EXPECT_EQ(c.clicks != 0, preview->swiped);
+    EXPECT_FALSE(preview->dragging);
+    EXPECT_EQ(c.clicks, TakeClicks());
+    std::vector<int> dots(4, 0);
+    dots[c.to] = 1;
+    EXPECT_EQ(dots, Dots());
+  }
+  // A drag's start is its first move after a release, not the press.
+  Game_Match_KitColouring_ApplyKit(preview, 0, nullptr);
+  Game_Match_KitColouring_OnBeginDrag(preview, Pointer(300), nullptr);
+  Game_Match_KitColouring_OnDrag(preview, Pointer(100), nullptr);
+  Game_Match_KitColouring_OnDrag(preview, Pointer(300), nullptr);
+  Game_Match_KitColouring_OnEndDrag(preview, Pointer(105), nullptr);
+  EXPECT_EQ(0, preview->kitType);
+  EXPECT_EQ(0, TakeClicks());
+}
+
 }  // namespace
