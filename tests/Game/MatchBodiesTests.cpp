@@ -134,9 +134,21 @@ class MatchTest : public ::testing::Test {
     Calls().current.clear();
     gScreenWidth = 1600;
     gScreenHeight = 900;
+    m_MaterialsBefore = MaterialIDs();
   }
   void TearDown() override {
     for (Object* object : m_Objects) DestroySingleObject(object);
+    // A renderer's own material copies outlive it as assets do (until an unload): the test's go with it.
+    for (int32_t id : MaterialIDs())
+      if (std::find(m_MaterialsBefore.begin(), m_MaterialsBefore.end(), id) == m_MaterialsBefore.end())
+        DestroySingleObject(PPtr<Object>(id).Get());
+  }
+  static std::vector<int32_t> MaterialIDs() {
+    dynamic_array<Object*> found;
+    Object::FindObjectsOfType(kClassIDMaterial, found, false);
+    std::vector<int32_t> ids;
+    for (Object* object : found) ids.push_back(object->GetInstanceID());
+    return ids;
   }
 
   template <class T>
@@ -174,6 +186,7 @@ class MatchTest : public ::testing::Test {
   GameScripts scripts;
   FrameTime time;
   std::vector<Object*> m_Objects;
+  std::vector<int32_t> m_MaterialsBefore;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -1912,11 +1925,14 @@ TEST_F(PlayerTest, TheKitAndBodyFollowTheTeamRoleAndVariant) {
     team->altBodies = c.altBodies;
     m_Data->FirstTeam = team;
     static_cast<int32_t*>(TravikArrayElements(m_Data->KitVariants))[0] = c.variant;
+    // The bodies not chosen are destroyed: their objects are asked for by ID afterwards.
+    int32_t ids[4];
+    for (int i = 0; i < 4; ++i) ids[i] = objects[i]->GetInstanceID();
     Game_Match_PlayerCharacter_ApplyKitAndModel(p.player, c.role, nullptr);
     EXPECT_EQ(bodies[c.chosen], p.player->model) << c.chosen;
     EXPECT_EQ(c.role, p.player->role);
     EXPECT_EQ(c.altBodies, p.player->altModel);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(i == c.chosen, PPtr<GameObject>(objects[i]->GetInstanceID()).Get() != nullptr) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(i == c.chosen, PPtr<GameObject>(ids[i]).Get() != nullptr) << i;
     TravikArray* materials = OrvexEngine_Renderer_get_materials(p.player->model->Renderer, nullptr);
     const Colour painted = OrvexEngine_Material_get_color(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[1], nullptr);
     EXPECT_TRUE(Same(c.second, painted)) << c.chosen << ": " << painted.r << " " << painted.g << " " << painted.b;
