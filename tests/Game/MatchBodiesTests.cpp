@@ -24,6 +24,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -31,6 +33,11 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Settings/InputManager.h"
+#include "Platform/Host/GameControllers.h"
+#include "Classes/iPhone_Sensors.h"
+#include <SDL2/SDL.h>
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -127,9 +134,21 @@ class MatchTest : public ::testing::Test {
     Calls().current.clear();
     gScreenWidth = 1600;
     gScreenHeight = 900;
+    m_MaterialsBefore = MaterialIDs();
   }
   void TearDown() override {
     for (Object* object : m_Objects) DestroySingleObject(object);
+    // A renderer's own material copies outlive it as assets do (until an unload): the test's go with it.
+    for (int32_t id : MaterialIDs())
+      if (std::find(m_MaterialsBefore.begin(), m_MaterialsBefore.end(), id) == m_MaterialsBefore.end())
+        DestroySingleObject(PPtr<Object>(id).Get());
+  }
+  static std::vector<int32_t> MaterialIDs() {
+    dynamic_array<Object*> found;
+    Object::FindObjectsOfType(kClassIDMaterial, found, false);
+    std::vector<int32_t> ids;
+    for (Object* object : found) ids.push_back(object->GetInstanceID());
+    return ids;
   }
 
   template <class T>
@@ -167,6 +186,7 @@ class MatchTest : public ::testing::Test {
   GameScripts scripts;
   FrameTime time;
   std::vector<Object*> m_Objects;
+  std::vector<int32_t> m_MaterialsBefore;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -1501,6 +1521,897 @@ TEST_F(PlayerTest, RingsAndArrowsShowTheControllingRecordAndItsAim) {
   Game_Match_PlayerCharacter_UpdateIndicators(a.player, nullptr);
   EXPECT_FALSE(a.arrowSprite->GetEnabled());
   EXPECT_TRUE(a.ring->GetEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Input: the windowing library's virtual game controllers through the host's controllers and the engine's
+// joysticks, the kit and the facade over them, and the control records.
+
+float gCanvasScale = 1.0f;
+float CanvasScale(OrvexEngine_Canvas_o*) { return gCanvasScale; }
+std::vector<OrvexEngine_Touch_t>& ScriptedTouches() {
+  static std::vector<OrvexEngine_Touch_t> touches;
+  return touches;
+}
+int32_t TouchCount() { return static_cast<int32_t>(ScriptedTouches().size()); }
+void TouchAt(int32_t index, OrvexEngine_Touch_t* out) { *out = ScriptedTouches()[static_cast<size_t>(index)]; }
+
+int gConnected = 0;
+int gDisconnected = 0;
+int gReady = 0;
+void CountConnected(TravikObject*, const MethodInfo*) { ++gConnected; }
+void CountDisconnected(TravikObject*, const MethodInfo*) { ++gDisconnected; }
+void CountReady(TravikObject*, const MethodInfo*) { ++gReady; }
+
+class InputTest : public MatchTest {
+ protected:
+  static void SetUpTestSuite() {
+    MatchTest::SetUpTestSuite();
+    ScriptingAddInternalCall("OrvexEngine.Canvas::get_scaleFactor", reinterpret_cast<const void*>(&CanvasScale));
+    ScriptingAddInternalCall("OrvexEngine.Input::get_touchCount", reinterpret_cast<const void*>(&TouchCount));
+    ScriptingAddInternalCall("OrvexEngine.Input::INTERNAL_CALL_GetTouch", reinterpret_cast<const void*>(&TouchAt));
+  }
+  void SetUp() override {
+    MatchTest::SetUp();
+    ASSERT_TRUE(HostGameControllers::Instance().Enable()) << SDL_GetError();
+    ResetJoysticksForTesting();
+    ASSERT_TRUE(NoControllers()) << "controllers of an earlier test are still there";
+    m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotInputManager, m_Input);
+    // The kit's axes as the game's data declares them.
+    for (int n = 1; n <= 4; ++n) {
+      for (int a = 0; a < 2; ++a) {
+        InputAxis& axis = m_Input->GetAxes().emplace_back(std::string("KitJoystick") + std::to_string(n) + (a == 0 ? "X" : "Y"));
+        axis.type = InputAxis::kJoystickAxis;
+        axis.axis = a;
+        axis.joyNum = n;
+        axis.dead = 0;
+        axis.sensitivity = 1;
+      }
+    }
+    // The kit is the process's: a fresh one for each test.
+    TravikClass* kit = scripts.Class("Game.Match", "InputKit");
+    travik::vm::Runtime::RunStaticConstructor(kit);
+    auto* statics = static_cast<Game_Match_InputKit_StaticFields*>(kit->staticFields);
+    statics->players = nullptr;
+    statics->listenerCount = 0;
+    TravikClass* facade = scripts.Class("Game.Match", "GameInput");
+    travik::vm::Runtime::RunStaticConstructor(facade);
+    m_Events = static_cast<Game_Match_GameInput_StaticFields*>(facade->staticFields);
+    gConnected = gDisconnected = gReady = 0;
+    m_Events->ControllerConnected = Delegate(&CountConnected);
+    m_Events->ControllerDisconnected = Delegate(&CountDisconnected);
+    m_Events->Ready = Delegate(&CountReady);
+    ScriptedTouches().clear();
+    gCanvasScale = 1.0f;
+    // The build configuration the facade reads its mouse and keyboard switches from.
+    m_AppStatics = static_cast<Game_Shell_AppManager_StaticFields*>(scripts.Class("Game.Shell", "AppManager")->staticFields);
+    config = reinterpret_cast<Game_Shell_AppConfig_o*>(travik_object_new(scripts.Class("Game.Shell", "AppConfig")));
+    Game_Shell_AppConfig_ctor(config, nullptr);
+    config->flag4 = config->flag5 = true;
+    m_AppStatics->s_Config = config;
+  }
+  void TearDown() override {
+    m_AppStatics->s_Config = nullptr;
+    m_Events->ControllerConnected = m_Events->ControllerDisconnected = m_Events->Ready = nullptr;
+    while (!m_Pads.empty()) Unplug();
+    EXPECT_TRUE(NoControllers());
+    SetManagerInContext(kManagerSlotInputManager, nullptr);
+    DestroySingleObject(m_Input);
+    MatchTest::TearDown();
+  }
+  Game_Match_InputEvent_o* Delegate(void (*function)(TravikObject*, const MethodInfo*)) {
+    auto* d = reinterpret_cast<Game_Match_InputEvent_o*>(travik_object_new(scripts.Class("Game.Match", "InputEvent")));
+    reinterpret_cast<System_Delegate_o*>(d)->methodPointer = reinterpret_cast<void*>(function);
+    return d;
+  }
+  // The host's list empty once the library has taken every detach in (a few updates at most).
+  static bool NoControllers() {
+    for (int i = 0; i < 20 && OrvexGetJoystickCount() > 0; ++i) OrvexUpdateJoysticks();
+    return OrvexGetJoystickCount() == 0;
+  }
+  // The newest pad away.
+  void Unplug() {
+    SDL_Joystick* joystick = m_Pads.back().second;
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    // Device indices move as devices go: the pad's own by its instance.
+    for (int device = 0; device < SDL_NumJoysticks(); ++device)
+      if (SDL_JoystickGetDeviceInstanceID(device) == instance) {
+        EXPECT_EQ(0, SDL_JoystickDetachVirtual(device)) << SDL_GetError();
+      }
+    m_Pads.pop_back();
+  }
+  SDL_Joystick* Pad(const char* name) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = name;
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    EXPECT_NE(nullptr, joystick) << SDL_GetError();
+    m_Pads.emplace_back(device, joystick);
+    return joystick;
+  }
+  // One frame: the host reads the controllers, the engine its axes, the game runs, the frame ends.
+  void Frame(const std::function<void()>& game = [] {}) {
+    OrvexUpdateJoysticks();
+    m_Input->Update();
+    time.Step();
+    game();
+    m_Input->EndFrame();
+  }
+  Game_Match_GameInput_o* Facade(bool disabled = false) {
+    GameObject& object = scripts.Object("GameInput");
+    auto* input = scripts.Attach<Game_Match_GameInput_o>(object, "Game.Match", "GameInput");
+    input->disabled = disabled;
+    object.Activate();
+    return input;
+  }
+  static TravikString* Action(const char* name) { return travik_string_new(name); }
+
+  InputManager* m_Input = nullptr;
+  Game_Match_GameInput_StaticFields* m_Events = nullptr;
+  Game_Shell_AppManager_StaticFields* m_AppStatics = nullptr;
+  Game_Shell_AppConfig_o* config = nullptr;
+  std::vector<std::pair<int, SDL_Joystick*>> m_Pads;
+};
+
+TEST_F(InputTest, AllPlayersAnswerAButtonTogetherButNoAxis) {
+  SDL_Joystick* first = Pad("First Pad");
+  SDL_Joystick* second = Pad("Second Pad");
+  Frame();
+  Game_Match_GameInput_o* input = Facade();
+  EXPECT_EQ(1, gReady);
+  EXPECT_EQ(4, Game_Match_GameInput_get_PlayerCount(input, nullptr));
+  EXPECT_EQ(2, Game_Match_GameInput_GetJoystickCount(input, nullptr));
+  EXPECT_TRUE(Game_Match_GameInput_HasController(input, 1, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_HasController(input, 2, nullptr));
+  SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, 16384);
+  SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  Frame([&] {
+    EXPECT_TRUE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), -1, nullptr));
+    EXPECT_FALSE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), 0, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), 1, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetButton(input, Action("Join"), 1, nullptr));
+    EXPECT_EQ(0.0f, Game_Match_GameInput_GetAxis(input, Action("MoveHorizontal"), -1, nullptr));
+    EXPECT_NEAR(16384.0f / 32767.0f, Game_Match_GameInput_GetAxis(input, Action("MoveHorizontal"), 1, nullptr), 1e-5f);
+    // The stick up is the vertical action's positive side.
+    EXPECT_EQ(1.0f, Game_Match_GameInput_GetAxis(input, Action("MoveVertical"), 0, nullptr));
+    EXPECT_EQ(0.0f, Game_Match_GameInput_GetAxis(input, Action("MoveVertical"), 4, nullptr));
+  });
+  Frame([&] {
+    EXPECT_FALSE(Game_Match_GameInput_GetButtonDown(input, Action("Shoot"), -1, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetButton(input, Action("Shoot"), -1, nullptr));
+  });
+  SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  Frame([&] {
+    EXPECT_TRUE(Game_Match_GameInput_GetButtonUp(input, Action("Shoot"), -1, nullptr));
+    EXPECT_TRUE(Game_Match_GameInput_GetNegativeButtonDown(input, Action("MoveHorizontal"), 1, nullptr));
+    EXPECT_FALSE(Game_Match_GameInput_GetNegativeButton(input, Action("MoveHorizontal"), 0, nullptr));
+  });
+  // The joystick switch of the second player's maps: he reads nothing.
+  Game_Match_GameInput_SetJoystickMaps(input, true, false, 1, nullptr);
+  Frame([&] { EXPECT_EQ(0.0f, Game_Match_GameInput_GetAxis(input, Action("MoveHorizontal"), 1, nullptr)); });
+}
+
+TEST_F(InputTest, ADisabledFacadeAnswersNothingAndSubscribesNothing) {
+  Pad("A Pad");
+  Frame();
+  Game_Match_GameInput_o* input = Facade(true);
+  EXPECT_EQ(0, Game_Match_GameInput_GetJoystickCount(input, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_IsControllerConnected(input, nullptr));
+  EXPECT_EQ(nullptr, Game_Match_GameInput_GetFirstControllerName(input, nullptr));
+  EXPECT_EQ(0, gReady);
+  TravikClass* kit = scripts.Class("Game.Match", "InputKit");
+  EXPECT_EQ(0, static_cast<Game_Match_InputKit_StaticFields*>(kit->staticFields)->listenerCount);
+}
+
+TEST_F(InputTest, AControllerConnectedAfterStartIsToldOnceAndItsPlayerFetched) {
+  Frame();
+  Game_Match_GameInput_o* input = Facade();
+  EXPECT_FALSE(Game_Match_GameInput_IsControllerConnected(input, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_HasController(input, 0, nullptr));
+  Pad("Late Pad");
+  Frame([&] { Game_Match_GameInput_IsControllerConnected(input, nullptr); });
+  Frame([&] { Game_Match_GameInput_IsControllerConnected(input, nullptr); });
+  EXPECT_EQ(1, gConnected);
+  EXPECT_TRUE(Game_Match_GameInput_HasController(input, 0, nullptr));
+  TravikString* name = Game_Match_GameInput_GetFirstControllerName(input, nullptr);
+  EXPECT_EQ("[extended,wired] joystick 1 by Late Pad", Text(name));
+  Unplug();
+  for (int i = 0; i < 20 && gDisconnected == 0; ++i) Frame([&] { Game_Match_GameInput_IsControllerConnected(input, nullptr); });
+  EXPECT_EQ(1, gDisconnected);
+  // Shut down and asked again: it starts again.
+  Game_Match_GameInput_Shutdown(input, nullptr);
+  EXPECT_FALSE(input->initialised);
+  EXPECT_TRUE(Game_Match_GameInput_EnsurePlayers(input, nullptr));
+  EXPECT_EQ(2, gReady);
+}
+
+// The control records of two local players over the kit, record 0 with its on-screen controls.
+class ControlsTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    GameObject& data = scripts.Object("GameData");
+    m_Data = scripts.Attach<Game_Shell_GameData_o>(data, "Game.Shell", "GameData");
+    Game_Shell_GameData_CreatePlayerSlots(m_Data, nullptr);
+    m_Data->LocalPlayerCount = 2;
+    data.Activate();
+    gScreenWidth = 1000;
+    gScreenHeight = 500;
+    GameObject& object = scripts.Object("PlayerControls");
+    controls = scripts.Attach<Game_Match_PlayerControls_o>(object, "Game.Match", "PlayerControls");
+    controls->TouchCanvas = reinterpret_cast<OrvexEngine_Canvas_o*>(travik_object_new(scripts.Class("OrvexEngine", "Canvas", "OrvexEngine")));
+    // The stick's base of 100 pixels at (150, 150); button A 100 high with its centre at y = 100.
+    controls->StickBase = Control("StickBase", Vector3f(150, 150, 0), 100, 100);
+    controls->StickKnob = Control("StickKnob", Vector3f(150, 150, 0), 40, 40);
+    controls->ButtonA = Control("ButtonA", Vector3f(900, 100, 0), 100, 100);
+    controls->ButtonB = Control("ButtonB", Vector3f(900, 250, 0), 100, 100);
+    Game_Match_PlayerControls_CreateEntries(controls, nullptr);
+    m_Facade = Facade();
+  }
+  OrvexEngine_GameObject_o* Control(const char* name, const Vector3f& at, float width, float height) {
+    GameObject* object = CreateGameObjectWithHideFlags(name, false, 0, "RectTransform", nullptr);
+    m_Controls.push_back(object);
+    auto* rect = static_cast<RectTransform*>(object->GetTransform());
+    rect->SetSizeDelta(Vector2f(width, height));
+    rect->SetPosition(at);
+    return GameScripts::Wrapper<OrvexEngine_GameObject_o>(object);
+  }
+  void TearDown() override {
+    for (GameObject* object : m_Controls) DestroyObjectImmediate(object, true);
+    InputTest::TearDown();
+  }
+  Game_Match_PlayerControlsEntry_o* Record(int i) {
+    return static_cast<Game_Match_PlayerControlsEntry_o**>(TravikArrayElements(controls->Records))[i];
+  }
+  void Update() {
+    Frame([&] { Game_Match_PlayerControls_Update(controls, nullptr); });
+  }
+
+  Game_Match_PlayerControls_o* controls = nullptr;
+  Game_Shell_GameData_o* m_Data = nullptr;
+  Game_Match_GameInput_o* m_Facade = nullptr;
+  std::vector<GameObject*> m_Controls;
+};
+
+TEST_F(ControlsTest, AButtonHeldThreeFramesCountsUpThenAgesItsRelease) {
+  SDL_Joystick* pad = Pad("Pad");
+  Update();
+  std::vector<int32_t> seen;
+  const bool held[] = {true, true, true, false, false, false, false, false};
+  for (bool h : held) {
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, h ? 1 : 0);
+    Update();
+    seen.push_back(Record(0)->Button1);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3, -1, -2, -3, -4, 0}), seen);
+  EXPECT_EQ(1, Record(0)->ReleasedButton);
+  // The charge restarted on the press frame and grew on the two held frames after it and on the release
+  // frame, whose ageing comes before the kit's release.
+  EXPECT_NEAR(3.0f / 60.0f, Record(0)->ReleasedCharge, 1e-5f);
+}
+
+TEST_F(ControlsTest, TheChargeGrowsPerHeldButtonAndRestartsOnAPress) {
+  SDL_Joystick* pad = Pad("Pad");
+  Update();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+  Update();
+  EXPECT_EQ(0, Record(0)->Charge);
+  Update();
+  Update();
+  EXPECT_NEAR(4.0f / 60.0f, Record(0)->Charge, 1e-5f);
+}
+
+TEST_F(ControlsTest, StickComponentsBelowAFifthAreZero) {
+  SDL_Joystick* pad = Pad("Pad");
+  struct Case {
+    Sint16 x, y;
+    float dx, dy;
+    bool active;
+  };
+  const Case cases[] = {{4915, 16384, 0, -0.5f, true}, {4915, 4915, 0, 0, false}, {32767, 0, 1, 0, true}};
+  for (const Case& c : cases) {
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.x);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, c.y);
+    Update();
+    EXPECT_NEAR(c.dx, Record(0)->Direction.x, 1e-4f) << c.x << " " << c.y;
+    EXPECT_NEAR(c.dy, Record(0)->Direction.y, 1e-4f) << c.x << " " << c.y;
+    EXPECT_EQ(c.active, Record(0)->StickActive);
+  }
+}
+
+TEST_F(ControlsTest, AnOpenPanelFreezesTheFirstRecordOnlyAndASinglePlayerLeavesTheSecondAlone) {
+  Pad("First");
+  Pad("Second");
+  Record(0)->Button1 = 2;
+  Record(1)->Button1 = -1;
+  controls->PanelOpen = true;
+  Update();
+  EXPECT_EQ(2, Record(0)->Button1);
+  EXPECT_EQ(-2, Record(1)->Button1);
+  m_Data->LocalPlayerCount = 1;
+  controls->PanelOpen = false;
+  Update();
+  EXPECT_EQ(3, Record(0)->Button1);
+  EXPECT_EQ(-2, Record(1)->Button1);
+  // The computer's record ages and reads nothing.
+  Record(4)->Button2 = 5;
+  Update();
+  EXPECT_EQ(6, Record(4)->Button2);
+}
+
+TEST_F(ControlsTest, TouchesPressTheButtonZonesAndAimTheStick) {
+  Game_Match_PlayerControlsEntry_o* r = Record(0);
+  // Button A's top edge: 100 + 50 = 150. Zone 1 below it, zone 2 from 150 to 300, both from x = 600.
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 0, 700, 100, nullptr);
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 0, 700, 200, nullptr);
+  EXPECT_EQ(1, r->Button1);
+  EXPECT_EQ(1, r->Button2);
+  EXPECT_FALSE(r->KitPress);
+  // A touch that began in zone 1 and ends in zone 2 releases button 2 only.
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 3, 700, 200, nullptr);
+  EXPECT_EQ(1, r->Button1);
+  EXPECT_EQ(-1, r->Button2);
+  struct Case {
+    float x, y;
+    float dx, dy;
+  };
+  // The base's centre at (150, 150), radius 50.
+  const Case cases[] = {{155, 150, 0, 0}, {175, 150, 0.5f, 0}, {150, 250, 0, 1}, {180, 190, 0.6f, 0.8f}};
+  for (const Case& c : cases) {
+    Game_Match_PlayerControlsEntry_HandleTouch(r, 1, c.x, c.y, nullptr);
+    EXPECT_NEAR(c.dx, r->Direction.x, 1e-5f) << c.x << " " << c.y;
+    EXPECT_NEAR(c.dy, r->Direction.y, 1e-5f) << c.x << " " << c.y;
+  }
+  EXPECT_NEAR(0.6f * 50 * 0.9f, OrvexEngine_Transform_get_localPosition(
+                                    OrvexEngine_GameObject_get_transform(controls->StickKnob, nullptr), nullptr).x, 1e-4f);
+  Game_Match_PlayerControlsEntry_HandleTouch(r, 3, 160, 160, nullptr);
+  EXPECT_EQ(0, r->Direction.x);
+  // Scripted touches reach the record through the facade in its frame.
+  OrvexEngine_Touch_t touch{};
+  touch.m_Position = OrvexEngine_Vector2_t{700, 100};
+  touch.m_Phase = 3;
+  ScriptedTouches().push_back(touch);
+  Update();
+  EXPECT_EQ(-1, r->Button1);
+}
+
+TEST_F(PlayerTest, TheKitAndBodyFollowTheTeamRoleAndVariant) {
+  struct Case {
+    int32_t role;
+    bool altBodies;
+    int32_t variant;
+    int chosen;  // 0 outfield, 1 keeper, 2 alternative outfield, 3 alternative keeper
+    Colour second;  // painted on the kit's first material: the kit's main colour for variants 0 and 1
+  };
+  const Colour mainA{0.1f, 0.2f, 0.9f, 1}, mainB{0.9f, 0.9f, 0.9f, 1};
+  const Case cases[] = {{3, false, 0, 0, mainA}, {1, false, 1, 1, mainB}, {2, true, 2, 2, {1, 0, 0, 1}}, {1, true, 3, 3, {0.3f, 0.3f, 0.3f, 1}}};
+  for (const Case& c : cases) {
+    PlayerScene p = MakePlayer(3);
+    // Four bodies, each a rig with its own four materials.
+    Game_Shell_CharacterRig_o* bodies[4] = {p.rig};
+    GameObject* objects[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) {
+        GameObject& body = scripts.Object("OtherBody", p.object);
+        body.SetActive(true);
+        bodies[i] = scripts.Attach<Game_Shell_CharacterRig_o>(body, "Game.Shell", "CharacterRig");
+      }
+      auto* rig = bodies[i];
+      auto* behaviour = ScriptingObjectToNative<MonoBehaviour>(reinterpret_cast<ScriptingObjectPtr>(rig));
+      objects[i] = &behaviour->GetGameObject();
+      auto* renderer = static_cast<MeshRenderer*>(AddComponent(*objects[i], kClassIDMeshRenderer, nullptr, nullptr));
+      renderer->SetMaterialCount(4);
+      for (int m = 0; m < 4; ++m) renderer->SetMaterial(TintMaterial()->GetInstanceID(), m);
+      rig->Renderer = GameScripts::Wrapper<OrvexEngine_Renderer_o>(renderer);
+    }
+    p.player->keeperModel = bodies[1];
+    p.player->altOutfieldModel = bodies[2];
+    p.player->altKeeperModel = bodies[3];
+    GameObject& teamObject = scripts.Object("Team");
+    auto* team = scripts.Attach<Game_Shell_Team_o>(teamObject, "Game.Shell", "Team");
+    team->kitMainA = mainA;
+    team->kitMainB = mainB;
+    team->kitSecondA = team->kitSecondB = team->kitThirdA = team->kitThirdB = Colour{0.5f, 0.5f, 0.5f, 1};
+    team->altBodies = c.altBodies;
+    m_Data->FirstTeam = team;
+    static_cast<int32_t*>(TravikArrayElements(m_Data->KitVariants))[0] = c.variant;
+    // The bodies not chosen are destroyed: their objects are asked for by ID afterwards.
+    int32_t ids[4];
+    for (int i = 0; i < 4; ++i) ids[i] = objects[i]->GetInstanceID();
+    Game_Match_PlayerCharacter_ApplyKitAndModel(p.player, c.role, nullptr);
+    EXPECT_EQ(bodies[c.chosen], p.player->model) << c.chosen;
+    EXPECT_EQ(c.role, p.player->role);
+    EXPECT_EQ(c.altBodies, p.player->altModel);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(i == c.chosen, PPtr<GameObject>(ids[i]).Get() != nullptr) << i;
+    TravikArray* materials = OrvexEngine_Renderer_get_materials(p.player->model->Renderer, nullptr);
+    const Colour painted = OrvexEngine_Material_get_color(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[1], nullptr);
+    EXPECT_TRUE(Same(c.second, painted)) << c.chosen << ": " << painted.r << " " << painted.g << " " << painted.b;
+    EXPECT_TRUE(p.object->QueryComponent<Animator>()->GetEnabled());
+  }
+}
+
+// The facade and the game data are singletons: the scene's own component is the instance; without one
+// the accessor makes an object named like the class, and keeps answering it.
+TEST_F(InputTest, TheFacadeAndTheGameDataAreTheScenesOrMadeOnce) {
+  struct Case {
+    const char* space;
+    const char* name;
+    TravikObject* (*find)();
+  };
+  const Case cases[] = {
+      {"Game.Match", "GameInput", [] { return reinterpret_cast<TravikObject*>(Game_Match_GameInput_FindCurrent(nullptr, nullptr)); }},
+      {"Game.Shell", "GameData", [] { return reinterpret_cast<TravikObject*>(Game_Shell_GameData_FindCurrent(nullptr, nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TravikObject* made = c.find();
+    ASSERT_NE(nullptr, made);
+    auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(made)));
+    ASSERT_NE(nullptr, behaviour);
+    GameObject& holder = behaviour->GetGameObject();
+    EXPECT_EQ(std::string(c.name), holder.GetName());
+    EXPECT_EQ(made, c.find());
+    DestroyObjectImmediate(&holder, true);
+    GameObject& object = scripts.Object(c.name);
+    TravikObject* own = scripts.Attach<TravikObject>(object, c.space, c.name);
+    object.Activate();
+    EXPECT_EQ(own, c.find());
+  }
+}
+
+TEST_F(InputTest, TheBuildsMouseAndKeyboardSwitchesTurnThoseMapsOffAndLeaveTheJoysticks) {
+  struct Case {
+    bool mouse, keyboard;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.mouse << c.keyboard);
+    config->flag4 = c.mouse;
+    config->flag5 = c.keyboard;
+    config->flag3 = !c.mouse;
+    Game_Match_GameInput_o* input = Facade();
+    ASSERT_TRUE(Game_Match_GameInput_EnsurePlayers(input, nullptr));
+    EXPECT_EQ(c.mouse, Game_Match_GameInput_IsMouseInputEnabled(nullptr, nullptr));
+    EXPECT_EQ(c.keyboard, Game_Match_GameInput_IsKeyboardInputEnabled(nullptr, nullptr));
+    EXPECT_EQ(!c.mouse, Game_Match_GameInput_GetControlSchemeDefault(nullptr, nullptr));
+    for (int i = 0; i < 4; ++i) {
+      Game_Match_InputKitPlayer_o* player = static_cast<Game_Match_InputKitPlayer_o**>(TravikArrayElements(input->players))[i];
+      ASSERT_NE(nullptr, player);
+      EXPECT_EQ(c.mouse, player->mouseMaps) << i;
+      EXPECT_EQ(c.keyboard, player->keyboardMaps) << i;
+      EXPECT_TRUE(player->joystickMaps) << i;
+    }
+    DestroyObjectImmediate(&static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(input)))->GetGameObject(), true);
+    // The kit is the process's: its players start over as a new build would make them.
+    static_cast<Game_Match_InputKit_StaticFields*>(scripts.Class("Game.Match", "InputKit")->staticFields)->players = nullptr;
+  }
+}
+
+// The UI side: an event system, a panel with two buttons, and the facade.
+class SelectionTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    GameObject& systemObject = scripts.Object("EventSystem");
+    m_System = AttachUi<OrvexEngine_EventSystems_EventSystem_o>(systemObject, "OrvexEngine.EventSystems", "EventSystem");
+    systemObject.Activate();
+    ASSERT_EQ(m_System, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr));
+    panel = &scripts.Object("Panel");
+    for (int i = 0; i < 2; ++i) {
+      buttons[i] = &scripts.Object(i == 0 ? "First" : "Second", panel);
+      selectables[i] = AttachUi<OrvexEngine_UI_Selectable_o>(*buttons[i], "OrvexEngine.UI", "Selectable");
+      buttons[i]->Activate();
+    }
+    other = &scripts.Object("Other");
+    panel->Activate();
+    other->Activate();
+    m_Facade = Facade();
+  }
+  template <class Managed>
+  Managed* AttachUi(GameObject& object, const char* space, const char* name) {
+    MonoScript* script = CreateMonoScriptForClass(scripts.Class(space, name, "OrvexEngine.UI"));
+    m_UiScripts.push_back(script);
+    auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+    object.AddComponentInternal(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    EXPECT_NE(nullptr, behaviour->GetInstance()) << name;
+    return reinterpret_cast<Managed*>(behaviour->GetInstance());
+  }
+  void TearDown() override {
+    for (GameObject* object : {other, panel}) DestroyObjectImmediate(object, true);
+    DestroyObjectImmediate(&static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(m_System)))->GetGameObject(), true);
+    for (MonoScript* script : m_UiScripts) DestroySingleObject(script);
+    InputTest::TearDown();
+  }
+  static OrvexEngine_GameObject_o* Managed(GameObject* object) { return GameScripts::Wrapper<OrvexEngine_GameObject_o>(object); }
+  OrvexEngine_GameObject_o* Selected() { return Game_Match_GameInput_GetSelectedObject(nullptr, nullptr); }
+
+  OrvexEngine_EventSystems_EventSystem_o* m_System = nullptr;
+  Game_Match_GameInput_o* m_Facade = nullptr;
+  GameObject* panel = nullptr;
+  GameObject* other = nullptr;
+  GameObject* buttons[2] = {};
+  OrvexEngine_UI_Selectable_o* selectables[2] = {};
+  std::vector<MonoScript*> m_UiScripts;
+};
+
+TEST_F(SelectionTest, TheSelectionIsReadSetAndTestedWithOrWithoutTheChildren) {
+  EXPECT_EQ(nullptr, Selected());
+  EXPECT_FALSE(Game_Match_GameInput_IsSelected(nullptr, Managed(panel), true, nullptr));
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[1]), nullptr);
+  EXPECT_EQ(Managed(buttons[1]), Selected());
+  EXPECT_TRUE(Game_Match_GameInput_IsSelected(nullptr, Managed(panel), true, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_IsSelected(nullptr, Managed(panel), false, nullptr));
+  EXPECT_TRUE(Game_Match_GameInput_IsSelected(nullptr, Managed(buttons[1]), false, nullptr));
+  EXPECT_FALSE(Game_Match_GameInput_IsSelected(nullptr, Managed(other), true, nullptr));
+  Game_Match_GameInput_SetUiNavigationEnabled(nullptr, false, nullptr);
+  EXPECT_FALSE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(m_System, nullptr));
+  Game_Match_GameInput_SetUiNavigationEnabled(nullptr, true, nullptr);
+  EXPECT_TRUE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(m_System, nullptr));
+  // Without an event system nothing is selected, and the operations that set it raise.
+  OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+  EXPECT_EQ(nullptr, Selected());
+  EXPECT_THROW(Game_Match_GameInput_SelectUiObject(nullptr, Managed(other), nullptr), TravikExceptionWrapper);
+  OrvexEngine_EventSystems_EventSystem_set_current(nullptr, m_System, nullptr);
+}
+
+TEST_F(SelectionTest, TheFirstActiveInteractableObjectIsSelected) {
+  struct Case {
+    bool firstActive, firstInteractable, secondInteractable, withNone;
+    int chosen;  // -1: nothing
+  };
+  const Case cases[] = {
+      {true, true, true, false, 0},   {true, false, true, false, 1}, {false, true, true, false, 1},
+      {false, true, false, false, -1}, {true, false, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.firstActive << c.firstInteractable << c.secondInteractable << c.withNone);
+    Game_Match_GameInput_SelectUiObject(nullptr, Managed(other), nullptr);
+    buttons[0]->SetActive(c.firstActive);
+    OrvexEngine_UI_Selectable_set_interactable(selectables[0], c.firstInteractable, nullptr);
+    OrvexEngine_UI_Selectable_set_interactable(selectables[1], c.secondInteractable, nullptr);
+    TravikArray* objects = travik_array_new(scripts.Class("OrvexEngine", "GameObject", "OrvexEngine"), c.withNone ? 3 : 2);
+    auto** each = static_cast<OrvexEngine_GameObject_o**>(TravikArrayElements(objects));
+    int at = 0;
+    if (c.withNone) each[at++] = nullptr;
+    each[at++] = Managed(buttons[0]);
+    each[at++] = Managed(buttons[1]);
+    Game_Match_GameInput_SelectFirstActive(nullptr, objects, nullptr);
+    EXPECT_EQ(c.chosen < 0 ? nullptr : Managed(buttons[c.chosen]), Selected());
+    buttons[0]->SetActive(true);
+  }
+}
+
+TEST_F(SelectionTest, ANewSelectionShowsInTheOneTrackInWhichItChanged) {
+  const auto track = [&] {
+    Game_Match_GameInput_TrackSelection(m_Facade, nullptr);
+    return m_Facade->newSelection;
+  };
+  EXPECT_EQ(nullptr, track());
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[0]), nullptr);
+  EXPECT_EQ(Managed(buttons[0]), track());
+  EXPECT_EQ(nullptr, track());
+  EXPECT_EQ(nullptr, track());
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[1]), nullptr);
+  EXPECT_EQ(Managed(buttons[1]), track());
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[0]), nullptr);
+  EXPECT_EQ(Managed(buttons[0]), track());
+  EXPECT_EQ(Managed(buttons[0]), m_Facade->lastSelection);
+  // The answer is whether a controller is there.
+  EXPECT_FALSE(Game_Match_GameInput_TrackSelection(m_Facade, nullptr));
+  Pad("Pad");
+  Frame();
+  EXPECT_TRUE(Game_Match_GameInput_TrackSelection(m_Facade, nullptr));
+}
+
+TEST_F(SelectionTest, ADeferredSelectionWaitsAFrameAndReselectsTheSelectedObject) {
+  Game_Match_GameInput_SelectUiObject(nullptr, Managed(buttons[0]), nullptr);
+  TravikObject* routine = Game_Match_GameInput_SelectLaterRoutine(m_Facade, Managed(buttons[1]), nullptr);
+  auto* steps = reinterpret_cast<Game_Match_GameInput_SelectLaterSteps_o*>(routine);
+  EXPECT_TRUE(Game_Match_GameInput_SelectLaterSteps_MoveNext(steps, nullptr));
+  EXPECT_EQ(Managed(buttons[0]), Selected());
+  EXPECT_TRUE(Game_Match_GameInput_SelectLaterSteps_MoveNext(steps, nullptr));
+  EXPECT_EQ(Managed(buttons[1]), Selected());
+  EXPECT_FALSE(Game_Match_GameInput_SelectLaterSteps_MoveNext(steps, nullptr));
+  EXPECT_THROW(Game_Match_GameInput_SelectLaterSteps_Reset(steps, nullptr), TravikExceptionWrapper);
+  // Without the wait the selection is at once; with it the facade runs the routine.
+  Game_Match_GameInput_SelectUiObjectLater(m_Facade, Managed(other), false, nullptr);
+  EXPECT_EQ(Managed(other), Selected());
+  Game_Match_GameInput_SelectUiObjectLater(m_Facade, Managed(buttons[0]), true, nullptr);
+  EXPECT_EQ(Managed(other), Selected());
+  auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(m_Facade)));
+  int running = 0;
+  for (Coroutine* coroutine : behaviour->GetCoroutines()) running += coroutine != nullptr ? 1 : 0;
+  EXPECT_EQ(1, running);
+}
+
+// A join slot on the first player's pad, its three indicators and the interface sounds.
+class JoinSlotTest : public SelectionTest {
+ protected:
+  void SetUp() override {
+    SelectionTest::SetUp();
+    GameObject& audioObject = scripts.Object("GameAudio");
+    m_Audio = scripts.Attach<Game_Shell_GameAudio_o>(audioObject, "Game.Shell", "GameAudio");
+    audioObject.Activate();
+    GameObject& slotObject = scripts.Object("JoinSlot");
+    slot = scripts.Attach<Game_Match_PlayerJoinSlot_o>(slotObject, "Game.Match", "PlayerJoinSlot");
+    for (int i = 0; i < 3; ++i) {
+      GameObject* g = CreateGameObjectWithHideFlags(i == 0 ? "Left" : i == 1 ? "Middle" : "Right", true, 0, "RectTransform", "CanvasRenderer", nullptr);
+      m_Indicators.push_back(g);
+      indicators[i] = AttachUi<OrvexEngine_UI_Graphic_o>(*g, "OrvexEngine.UI", "Image");
+    }
+    slot->LeftIndicator = indicators[0];
+    slot->MiddleIndicator = indicators[1];
+    slot->RightIndicator = indicators[2];
+    slotObject.Activate();
+  }
+  void TearDown() override {
+    for (GameObject* g : m_Indicators) DestroyObjectImmediate(g, true);
+    SelectionTest::TearDown();
+  }
+  void Update() {
+    Frame([&] { Game_Match_PlayerJoinSlot_Update(slot, nullptr); });
+  }
+  int Clicks() {
+    auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(m_Audio)));
+    int running = 0;
+    for (Coroutine* coroutine : behaviour->GetCoroutines()) running += coroutine != nullptr ? 1 : 0;
+    return running;
+  }
+  // Which indicator shows: 0 left, 1 middle, 2 right, -1 none.
+  int Shown() {
+    int shown = -1;
+    for (int i = 0; i < 3; ++i)
+      if (m_Indicators[i]->IsActive()) shown = shown == -1 ? i : 9;
+    return shown;
+  }
+
+  Game_Shell_GameAudio_o* m_Audio = nullptr;
+  Game_Match_PlayerJoinSlot_o* slot = nullptr;
+  OrvexEngine_UI_Graphic_o* indicators[3] = {};
+  std::vector<GameObject*> m_Indicators;
+};
+
+TEST_F(JoinSlotTest, TheStickStepsTheMarkerOncePerPushAndRepeatsWhileHeld) {
+  SDL_Joystick* pad = Pad("Pad");
+  Frame();
+  struct Step {
+    Sint16 stick;
+    int frames;
+    int side;
+  };
+  // From the middle: left at once and held there a second; a small push does nothing; right from the
+  // left reaches the middle, held a third of a second more reaches the right.
+  const Step steps[] = {{-32768, 60, 1}, {0, 1, 1}, {3000, 30, 1}, {-3000, 30, 1}, {32767, 1, 0}, {32767, 17, 0}, {32767, 2, 2},
+                        {32767, 40, 2},  {0, 1, 2}, {-32768, 1, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.stick << " x " << s.frames);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, s.stick);
+    for (int i = 0; i < s.frames; ++i) Update();
+    EXPECT_EQ(s.side, slot->Side);
+    EXPECT_EQ(s.side == 1 ? 0 : s.side == 0 ? 1 : 2, Shown());
+    EXPECT_EQ(s.side != 0, Game_Match_PlayerJoinSlot_get_IsReady(slot, nullptr));
+  }
+  EXPECT_EQ(0, Clicks());
+  EXPECT_FALSE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+  EXPECT_NEAR(0.5f, OrvexEngine_UI_Graphic_get_color(indicators[1], nullptr).a, 1e-6f);
+}
+
+TEST_F(JoinSlotTest, JoiningLocksTheSideClicksAndBrightensTheIndicators) {
+  SDL_Joystick* pad = Pad("Pad");
+  Frame();
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  Update();
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  Update();
+  EXPECT_TRUE(slot->Joined);
+  EXPECT_EQ(1, Clicks());
+  EXPECT_TRUE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+  EXPECT_TRUE(Game_Match_PlayerJoinSlot_IsTakingPart(slot, nullptr));
+  for (OrvexEngine_UI_Graphic_o* indicator : indicators) EXPECT_EQ(1.0f, OrvexEngine_UI_Graphic_get_color(indicator, nullptr).a);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  for (int i = 0; i < 30; ++i) Update();
+  EXPECT_EQ(2, slot->Side);
+  EXPECT_EQ(2, Shown());
+  // Join and leave in one frame: not joined, two clicks.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  Update();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+  const int before = Clicks();
+  Update();
+  EXPECT_FALSE(slot->Joined);
+  EXPECT_EQ(before + 2, Clicks());
+  for (OrvexEngine_UI_Graphic_o* indicator : indicators) EXPECT_NEAR(0.5f, OrvexEngine_UI_Graphic_get_color(indicator, nullptr).a, 1e-6f);
+}
+
+TEST_F(JoinSlotTest, ASlotWithoutAControllerShowsNothingAndPlaysByTouch) {
+  Pad("Pad");
+  Frame();
+  slot->PlayerIndex = 1;
+  for (int i = 0; i < 3; ++i) Update();
+  EXPECT_EQ(-1, Shown());
+  EXPECT_TRUE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+  EXPECT_FALSE(slot->Joined);
+  slot->PlayerIndex = 0;
+  Update();
+  EXPECT_EQ(1, Shown());
+  EXPECT_FALSE(Game_Match_PlayerJoinSlot_IsPlaying(slot, nullptr));
+}
+
+// A UI script component of the engine's UI assembly on the object; its script goes in scripts.
+template <class Managed>
+Managed* AttachUiScript(GameScripts& world, std::vector<MonoScript*>& scripts, GameObject& object, const char* space, const char* name) {
+  MonoScript* script = CreateMonoScriptForClass(world.Class(space, name, "OrvexEngine.UI"));
+  scripts.push_back(script);
+  auto* behaviour = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+  object.AddComponentInternal(behaviour);
+  behaviour->SetScript(PPtr<MonoScript>(script));
+  EXPECT_NE(nullptr, behaviour->GetInstance()) << name;
+  return reinterpret_cast<Managed*>(behaviour->GetInstance());
+}
+
+// A row of dots: a pool with one image child, and the kit preview's body, team and interface sounds.
+class KitPreviewTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    GameObject& poolObject = scripts.Object("Dots");
+    pool = scripts.Attach<Game_Shell_ChildPool_o>(poolObject, "Game.Shell", "ChildPool");
+    pool->SelectedColour = Colour{1, 0.5f, 0, 1};
+    pool->NormalColour = Colour{0.2f, 0.2f, 0.2f, 0.5f};
+    GameObject& dot = scripts.Object("Dot", &poolObject);
+    dot.GetTransform()->SetLocalScale(Vector3f(2, 3, 1));
+    AttachUiScript<OrvexEngine_UI_Graphic_o>(scripts, m_UiScripts, dot, "OrvexEngine.UI", "Image");
+    dot.Activate();
+    poolObject.Activate();
+    m_Pool = &poolObject;
+    clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+    clip->m_Length = 0.1f;
+    GameObject& audioObject = scripts.Object("GameAudio");
+    auto* audio = scripts.Attach<Game_Shell_GameAudio_o>(audioObject, "Game.Shell", "GameAudio");
+    audio->ClickClip = GameScripts::Wrapper<OrvexEngine_AudioClip_o>(clip);
+    audioObject.Activate();
+    GameObject& previewObject = scripts.Object("KitPreview");
+    preview = scripts.Attach<Game_Match_KitColouring_o>(previewObject, "Game.Match", "KitColouring");
+    preview->pageDots = pool;
+    preview->model = Body(4);
+    previewObject.Activate();
+  }
+  void TearDown() override {
+    for (GameObject* one = nullptr; (one = OneShot()) != nullptr;) DestroyObjectImmediate(one, true);
+    for (MonoScript* script : m_UiScripts) DestroySingleObject(script);
+    KitTest::TearDown();
+    DestroySingleObject(clip);
+  }
+  static GameObject* OneShot() {
+    auto* found = OrvexEngine_GameObject_Find(nullptr, travik_string_new("One shot audio"), nullptr);
+    return found != nullptr ? static_cast<GameObject*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(found))) : nullptr;
+  }
+  // The clicks played so far (each sounds from an object of its own), taken away.
+  int TakeClicks() {
+    int clicks = 0;
+    for (GameObject* one = nullptr; (one = OneShot()) != nullptr; ++clicks) DestroyObjectImmediate(one, true);
+    return clicks;
+  }
+  // Per child: -1 hidden, 1 highlighted, 0 shown plain.
+  std::vector<int> Dots() {
+    std::vector<int> out;
+    Transform* t = m_Pool->GetTransform();
+    for (int i = 0; i < t->GetChildCount(); ++i) {
+      GameObject& child = t->GetChild(i).GetGameObject();
+      if (!child.IsActive()) {
+        out.push_back(-1);
+        continue;
+      }
+      auto* graphic = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(OrvexEngine_Component_GetComponent_Type(
+          GameScripts::Wrapper<OrvexEngine_Component_o>(t->GetChild(i).GetGameObject().GetTransform()),
+          reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(scripts.Class("OrvexEngine.UI", "Graphic", "OrvexEngine.UI")))),
+          nullptr));
+      out.push_back(Same(OrvexEngine_UI_Graphic_get_color(graphic, nullptr), pool->SelectedColour) ? 1 : 0);
+    }
+    return out;
+  }
+  OrvexEngine_EventSystems_PointerEventData_o* Pointer(float x) {
+    auto* data = reinterpret_cast<OrvexEngine_EventSystems_PointerEventData_o*>(
+        travik_object_new(scripts.Class("OrvexEngine.EventSystems", "PointerEventData", "OrvexEngine.UI")));
+    OrvexEngine_EventSystems_PointerEventData_set_position(data, OrvexEngine_Vector2_t{x, 40}, nullptr);
+    return data;
+  }
+  void Swipe(float from, float to) {
+    Game_Match_KitColouring_OnBeginDrag(preview, Pointer(from), nullptr);
+    Game_Match_KitColouring_OnDrag(preview, Pointer(from), nullptr);
+    Game_Match_KitColouring_OnDrag(preview, Pointer((from + to) / 2), nullptr);
+    Game_Match_KitColouring_OnEndDrag(preview, Pointer(to), nullptr);
+  }
+
+  Game_Shell_ChildPool_o* pool = nullptr;
+  Game_Match_KitColouring_o* preview = nullptr;
+  GameObject* m_Pool = nullptr;
+  AudioClip* clip = nullptr;
+  std::vector<MonoScript*> m_UiScripts;
+};
+
+TEST_F(KitPreviewTest, ThePoolClonesItsFirstChildHighlightsTheSelectedAndHidesTheRest) {
+  Game_Shell_ChildPool_EnsureChildren(pool, 2, 5, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 0, 1, 0, 0}), Dots());
+  Transform* t = m_Pool->GetTransform();
+  for (int i = 1; i < t->GetChildCount(); ++i) {
+    EXPECT_EQ(Vector3f(2, 3, 1), t->GetChild(i).GetLocalScale()) << i;
+    EXPECT_EQ(t, t->GetChild(i).GetParent()) << i;
+  }
+  Game_Shell_ChildPool_EnsureChildren(pool, 0, 3, nullptr);
+  EXPECT_EQ((std::vector<int>{1, 0, 0, -1, -1}), Dots());
+  Game_Shell_ChildPool_EnsureChildren(pool, 0, 1, nullptr);
+  EXPECT_EQ((std::vector<int>{-1, -1, -1, -1, -1}), Dots());
+  Game_Shell_ChildPool_EnsureChildren(pool, 4, 5, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 1}), Dots());
+}
+
+TEST_F(KitPreviewTest, AKitGoesOnTheBodyAndItsDotLights) {
+  Game_Match_KitColouring_Start(preview, nullptr);
+  EXPECT_EQ((std::vector<int>{1, 0, 0, 0}), Dots());
+  // Without a team only the dots follow.
+  const std::vector<Colour> before = Colours(preview->model);
+  Game_Match_KitColouring_ApplyKit(preview, 2, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 0, 1, 0}), Dots());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Same(before[i], Colours(preview->model)[i])) << i;
+  preview->team = TeamOf(Colour{0, 0, 1, 1}, Colour{1, 1, 0, 1});
+  preview->team->kitSecondB = Colour{0, 0, 0, 1};
+  preview->team->kitThirdB = Colour{0, 1, 0, 1};
+  Game_Match_KitColouring_ApplyKit(preview, 1, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 1, 0, 0}), Dots());
+  const std::vector<Colour> painted = Colours(preview->model);
+  EXPECT_TRUE(Same(before[0], painted[0]));
+  EXPECT_TRUE(Same(Colour{1, 1, 0, 1}, painted[1]));
+  EXPECT_TRUE(Same(Colour{0.2f, 0.2f, 0.2f, 1}, painted[2]));
+  EXPECT_TRUE(Same(Colour{0, 1, 0, 1}, painted[3]));
+  EXPECT_EQ(0, TakeClicks());
+}
+
+TEST_F(KitPreviewTest, SwipesStepTheKitRoundWithAClickBeyondTheThreshold) {
+  preview->team = TeamOf(Colour{0, 0, 1, 1}, Colour{1, 1, 0, 1});
+  Game_Match_KitColouring_Start(preview, nullptr);
+  struct Case {
+    int from;
+    float start, end;
+    int to;
+    int clicks;
+  };
+  const Case cases[] = {
+      {3, 200, 150, 0, 1}, {0, 150, 200, 3, 1}, {1, 100, 90, 1, 0}, {1, 100, 110, 1, 0}, {1, 100, 89.5f, 2, 1}, {2, 100, 110.5f, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << ": " << c.start << " -> " << c.end);
+    Game_Match_KitColouring_ApplyKit(preview, c.from, nullptr);
+    Swipe(c.start, c.end);
+    EXPECT_EQ(c.to, preview->kitType);
+    EXPECT_EQ(c.clicks != 0, preview->swiped);
+    EXPECT_FALSE(preview->dragging);
+    EXPECT_EQ(c.clicks, TakeClicks());
+    std::vector<int> dots(4, 0);
+    dots[c.to] = 1;
+    EXPECT_EQ(dots, Dots());
+  }
+  // A drag's start is its first move after a release, not the press.
+  Game_Match_KitColouring_ApplyKit(preview, 0, nullptr);
+  Game_Match_KitColouring_OnBeginDrag(preview, Pointer(300), nullptr);
+  Game_Match_KitColouring_OnDrag(preview, Pointer(100), nullptr);
+  Game_Match_KitColouring_OnDrag(preview, Pointer(300), nullptr);
+  Game_Match_KitColouring_OnEndDrag(preview, Pointer(105), nullptr);
+  EXPECT_EQ(0, preview->kitType);
+  EXPECT_EQ(0, TakeClicks());
 }
 
 }  // namespace

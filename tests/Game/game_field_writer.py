@@ -40,7 +40,7 @@ BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour'}
 ENGINE_OBJECTS = {'GameObject', 'Transform', 'Component', 'Rigidbody', 'Collider', 'Renderer', 'Avatar', 'Animator',
                   'AudioClip', 'AudioSource', 'ParticleSystem', 'Texture', 'Texture2D', 'Sprite', 'Material', 'Mesh',
                   'Camera', 'Light', 'Shader', 'Font', 'CanvasGroup', 'RectTransform', 'Graphic', 'Image', 'RawImage',
-                  'Text', 'Selectable', 'Button', 'ScrollRect', 'GridLayoutGroup'}
+                  'Text', 'Selectable', 'Button', 'ScrollRect', 'GridLayoutGroup', 'Canvas'}
 # A UI event stores its persistent calls (none here) and its class's assembly-qualified name.
 EVENTS = {'OrvexEvent': 'OrvexEngine.Events.OrvexEvent, OrvexEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null'}
 VECTORS = {'Vector2': ('Vector2f', 'xy'), 'Vector3': ('Vector3f', 'xyz'), 'Vector4': ('Vector4f', 'xyzw'),
@@ -128,10 +128,11 @@ def behaviours(classes):
     return [k for k in classes.values() if k.kind == 'class' and not k.generic and is_behaviour(k)]
 
 
-def is_asset(classes, k):
-    """A scripted asset (a ScriptableObject subclass): stored by reference like any engine object."""
+def derives_from(classes, k, base):
+    """Whether the class reaches the engine base through the game's own classes (a game asset such as a
+    ScriptableObject subclass is stored as a reference, like a behaviour)."""
     while k is not None:
-        if k.base == 'ScriptableObject':
+        if k.base == base:
             return True
         k = classes.get(k.base)
     return False
@@ -171,7 +172,7 @@ class Writer:
         if t in ENGINE_OBJECTS:
             return True
         k = self.classes.get(t)
-        return k is not None and k.kind == 'class' and (k in behaviours(self.classes) or is_asset(self.classes, k))
+        return k is not None and k.kind == 'class' and (k in behaviours(self.classes) or derives_from(self.classes, k, 'ScriptableObject'))
 
     def stored(self, t):
         t = short(t)

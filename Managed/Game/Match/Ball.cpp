@@ -32,11 +32,11 @@ constexpr float kBounceKeep = 0.6f;
 constexpr int32_t kSpaceWorld = 0;
 constexpr int32_t kVelocityChange = 2;
 
-OrvexEngine_Rigidbody_o* Body(BallO* self) { return Checked(Checked(self)->body); }
+OrvexEngine_Rigidbody_o* BallBody(BallO* self) { return Checked(Checked(self)->body); }
 V3 Position(BallO* self) { return PositionOf(TransformOf(self)); }
 void SetPosition(BallO* self, V3 p) { OrvexEngine_Transform_set_position(TransformOf(self), p, nullptr); }
-V3 Velocity(BallO* self) { return OrvexEngine_Rigidbody_get_velocity(Body(self), nullptr); }
-void SetBodyVelocity(BallO* self, V3 v) { OrvexEngine_Rigidbody_set_velocity(Body(self), v, nullptr); }
+V3 Velocity(BallO* self) { return OrvexEngine_Rigidbody_get_velocity(BallBody(self), nullptr); }
+void SetBodyVelocity(BallO* self, V3 v) { OrvexEngine_Rigidbody_set_velocity(BallBody(self), v, nullptr); }
 
 // The horizontal direction from the ball to the target, stored normalised; the distance unnormalised.
 float AimAt(BallO* self, float targetX, float targetZ) {
@@ -103,7 +103,7 @@ void Game_Match_Ball_ResetAt(BallO* self, float x, float y, float z, const Metho
   self->bounced = false;
   SetPosition(self, V3{x, y, z});
   SetBodyVelocity(self, V3{0, 0, 0});
-  OrvexEngine_Rigidbody_set_angularVelocity(Body(self), V3{0, 0, 0}, nullptr);
+  OrvexEngine_Rigidbody_set_angularVelocity(BallBody(self), V3{0, 0, 0}, nullptr);
   self->tint = White();
   self->holdPosition = V3{0, 0, 0};
   self->horizontalSpeed = 0.0f;
@@ -115,7 +115,7 @@ void Game_Match_Ball_SetVelocity(BallO* self, float x, float y, float z, const M
   self->frameHit = false;
   self->bounced = false;
   self->holdPosition = V3{0, 0, 0};
-  OrvexEngine_Rigidbody_set_isKinematic(Body(self), false, nullptr);
+  OrvexEngine_Rigidbody_set_isKinematic(BallBody(self), false, nullptr);
   SetBodyVelocity(self, V3{x, y, z});
   Game_Match_Ball_UpdatePredictedPath(self, nullptr);
 }
@@ -167,12 +167,12 @@ void Game_Match_Ball_SetPaused(BallO* self, bool paused, const MethodInfo*) {
   auto* renderer = ComponentOf<OrvexEngine_Renderer_o>(Checked(self), Game_Match_Ball_SetPaused_use_rendererClass);
   if (paused) {
     self->savedRendererEnabled = OrvexEngine_Renderer_get_enabled(Checked(renderer), nullptr);
-    self->savedKinematic = OrvexEngine_Rigidbody_get_isKinematic(Body(self), nullptr);
+    self->savedKinematic = OrvexEngine_Rigidbody_get_isKinematic(BallBody(self), nullptr);
     OrvexEngine_Renderer_set_enabled(renderer, false, nullptr);
-    OrvexEngine_Rigidbody_set_isKinematic(Body(self), true, nullptr);
+    OrvexEngine_Rigidbody_set_isKinematic(BallBody(self), true, nullptr);
   } else {
     OrvexEngine_Renderer_set_enabled(Checked(renderer), self->savedRendererEnabled, nullptr);
-    OrvexEngine_Rigidbody_set_isKinematic(Body(self), self->savedKinematic, nullptr);
+    OrvexEngine_Rigidbody_set_isKinematic(BallBody(self), self->savedKinematic, nullptr);
   }
 }
 
@@ -197,7 +197,7 @@ void Game_Match_Ball_Start(BallO* self, const MethodInfo*) {
       Checked(controller), orvex_engine::TypeOf(Game_Match_Ball_Start_use_controllerClass), nullptr));
   self->gameData = Game_Shell_GameData_FindCurrent(nullptr, nullptr);
   self->body = ComponentOf<OrvexEngine_Rigidbody_o>(self, Game_Match_Ball_Start_use_bodyClass);
-  OrvexEngine_Rigidbody_set_maxAngularVelocity(Body(self), kMaxAngularVelocity, nullptr);
+  OrvexEngine_Rigidbody_set_maxAngularVelocity(BallBody(self), kMaxAngularVelocity, nullptr);
   self->restShadowA = OrvexEngine_Transform_get_rotation(Checked(self->shadowA), nullptr);
   self->restShadowB = OrvexEngine_Transform_get_rotation(Checked(self->shadowB), nullptr);
   self->restThirdMarker = OrvexEngine_Transform_get_rotation(Checked(self->thirdMarker), nullptr);
@@ -213,7 +213,7 @@ void Game_Match_Ball_Update(BallO* self, const MethodInfo*) {
   if (Globals(Game_Match_Ball_Update_use_globalsClass)->paused) return;
   self->timeSinceKick += OrvexEngine_Time_get_deltaTime(nullptr, nullptr);
   OrvexEngine_Transform_o* transform = TransformOf(self);
-  OrvexEngine_Rigidbody_o* body = Body(self);
+  OrvexEngine_Rigidbody_o* body = BallBody(self);
   if (OrvexEngine_Vector3_op_Inequality(nullptr, self->holdPosition, V3{0, 0, 0}, nullptr)) {
     OrvexEngine_Rigidbody_set_isKinematic(body, true, nullptr);
     V3& hold = self->holdPosition;

@@ -81,6 +81,9 @@ inline V2 Normalised(V2 a) {
 inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 
+// The players' animation states by value, as the enumeration of the game's assembly numbers them.
+enum AnimState : int32_t { kIdle = 0, kRun, kWalk, kKick, kPowerShot, kThrow, kGetUp, kHop, kStepBack, kDive, kSlide, kJump, kCelebrate };
+
 inline Colour White() { return Colour{1, 1, 1, 1}; }
 inline Colour Black() { return Colour{0, 0, 0, 1}; }
 // The engine's colour equality: the squared distance of the four channels below 1e-10.

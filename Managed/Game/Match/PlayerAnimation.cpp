@@ -16,8 +16,7 @@ namespace {
 
 using Player = Game_Match_PlayerCharacter_o;
 
-enum AnimState : int32_t { kIdle = 0, kRun, kWalk, kKick, kPowerShot, kThrow, kGetUp, kHop, kStepBack, kDive, kSlide, kJump, kCelebrate };
-constexpr int32_t kKeeperRole = 1;
+constexpr int32_t kKitKeeperRole = 1;
 constexpr float kMarkerLift = 0.01f;
 constexpr float kRingAlpha = 0.4f;
 constexpr float kPulseRate = 20.0f;
@@ -118,7 +117,7 @@ void Game_Match_PlayerCharacter_ApplyKitAndModel(Player* self, int32_t role, con
   const uint32_t side = first ? 0 : 1;
   if (side >= variants->length) travik::vm::Exception::RaiseIndexOutOfRangeException();
   const int32_t variant = static_cast<const int32_t*>(TravikArrayElements(variants))[side];
-  const bool keeper = role == kKeeperRole;
+  const bool keeper = role == kKitKeeperRole;
   Game_Shell_CharacterRig_o* const bodies[] = {self->outfieldModel, self->keeperModel, self->altOutfieldModel, self->altKeeperModel};
   const int chosen = (team->altBodies ? 2 : 0) + (keeper ? 1 : 0);
   self->model = bodies[chosen];

@@ -32,7 +32,6 @@ constexpr float kWalkFactor = 0.1f;
 constexpr float kDefaultTurnRate = 10.0f;
 constexpr float kContactPush = 10.0f;
 
-enum AnimState : int32_t { kIdle = 0, kRun, kWalk, kKick, kPowerShot, kThrow, kGetUp, kHop, kStepBack, kDive, kSlide, kJump, kCelebrate };
 
 Game_Shell_CharacterRig_o* Model(Player* self) { return Checked(Checked(self)->model); }
 Body* RootBody(Player* self) { return Checked(Game_Shell_CharacterRig_get_RootBody(Model(self), nullptr)); }

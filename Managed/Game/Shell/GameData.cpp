@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int32_t kSides = 2;
-constexpr int32_t kLocalSlots = 4;
+constexpr int32_t kPlayerSlotCount = 4;
 
 }  // namespace
 
@@ -17,19 +17,17 @@ void Game_Shell_GameData_ctor(Game_Shell_GameData_o* self, const MethodInfo*) {
   Game_Shell_GameData_ctor_ResolveUsages();
   if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   self->KitVariants = travik_array_new(Game_Shell_GameData_ctor_use_intClass, kSides);
-  OrvexEngine_MonoBehaviour_ctor(self, nullptr);
+  Game_Shell_Singleton_1_ctor_System_Object(reinterpret_cast<Game_Shell_Singleton_1_System_Object_o*>(self), nullptr);
 }
 
 void Game_Shell_GameData_CreatePlayerSlots(Game_Shell_GameData_o* self, const MethodInfo*) {
   Game_Shell_GameData_CreatePlayerSlots_ResolveUsages();
   if (self == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  self->PlayerSlots = travik_array_new(Game_Shell_GameData_CreatePlayerSlots_use_intClass, kLocalSlots);
+  self->PlayerSlots = travik_array_new(Game_Shell_GameData_CreatePlayerSlots_use_intClass, kPlayerSlotCount);
 }
 
-// Stands in for the singleton accessor of the game's managers until that base lands: the search half of
-// it, without the creation.
 Game_Shell_GameData_o* Game_Shell_GameData_FindCurrent(TravikObject*, const MethodInfo*) {
   Game_Shell_GameData_FindCurrent_ResolveUsages();
   return reinterpret_cast<Game_Shell_GameData_o*>(
-      OrvexEngine_Object_FindObjectOfType(nullptr, orvex_engine::TypeOf(Game_Shell_GameData_FindCurrent_use_gameDataClass), nullptr));
+      Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_GameData_FindCurrent_use_instance));
 }
