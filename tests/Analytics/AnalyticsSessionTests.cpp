@@ -27,6 +27,11 @@ TEST_F(AnalyticsSessionTest, TwoRunsEventsMatchTheModelAndTheSecondAsksWithTheEn
   ASSERT_EQ(0, OrvexEngine_Analytics_AnalyticsSession_CustomEvent(
                    session, Str("goal"), Parameters({{"minute", Box("System", "Int32", int32_t{12})}, {"team", reinterpret_cast<TravikObject*>(Str("home"))}}),
                    nullptr));
+  // A second event with other parameters, one of them beyond ASCII: nothing of the first event's stays.
+  gNow = t0 + 6;
+  ASSERT_EQ(0, OrvexEngine_Analytics_AnalyticsSession_CustomEvent(
+                   session, Str("card"), Parameters({{"player", reinterpret_cast<TravikObject*>(Str("M\xc3\xbcller \xe2\x9a\xbd \xf0\x9f\x9f\xa8"))}}),
+                   nullptr));
   gNow = t0 + 999;
   OrvexEngine_Analytics_AnalyticsSession_OnAppPause(session, nullptr);
   gNow = t0 + 2000;
@@ -50,7 +55,7 @@ TEST_F(AnalyticsSessionTest, TwoRunsEventsMatchTheModelAndTheSecondAsksWithTheEn
   ASSERT_EQ(0, OrvexEngine_Analytics_AnalyticsSession_CustomEvent(again, Str("again"), nullptr, nullptr));
   gNow = t1 + 100;
   OrvexEngine_Analytics_AnalyticsSession_OnAppPause(again, nullptr);
-  const size_t expectedEvents = 9;
+  const size_t expectedEvents = 10;
   ASSERT_TRUE(PumpUntil(secondBridge, [&] { return Count(Log(), "\\\"type\\\"") >= expectedEvents; })) << Log();
 
   // What the device told the session, for the model.
@@ -70,6 +75,7 @@ TEST_F(AnalyticsSessionTest, TwoRunsEventsMatchTheModelAndTheSecondAsksWithTheEn
       "{\"timeout\":1800000,\"runs\":2,\"device\":" + device + ",\"scene\":" + sceneText + ",\"steps\":[" +
       "{\"at\":" + at(t0) + ",\"do\":\"start\"}," +
       "{\"at\":" + at(t0 + 5) + ",\"do\":\"custom\",\"name\":\"goal\",\"params\":{\"minute\":12,\"team\":\"home\"}}," +
+      "{\"at\":" + at(t0 + 6) + ",\"do\":\"custom\",\"name\":\"card\",\"params\":{\"player\":\"M\\u00fcller \\u26bd \\ud83d\\udfe8\"}}," +
       "{\"at\":" + at(t0 + 999) + ",\"do\":\"pause\"},{\"at\":" + at(t0 + 2000) + ",\"do\":\"resume\"}," +
       "{\"at\":" + at(t0 + 3000) + ",\"do\":\"pause\"},{\"at\":" + at(t0 + 4000) + ",\"do\":\"resume\"}," +
       "{\"at\":" + at(t0 + 4500) + ",\"do\":\"quit\"}," +
