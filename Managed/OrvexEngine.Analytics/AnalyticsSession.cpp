@@ -198,6 +198,21 @@ bool FlagValueChanged(Session* self, const char16_t* key, bool* value) {
 using DeviceEvent = OrvexEngine_Analytics_DeviceInfoEvent_o;
 void SetText(DeviceEvent* event, const char16_t* key, TravikString* value) { OrvexEngine_Analytics_DeviceInfoEvent_SetText(event, Text(key), value, nullptr); }
 
+}  // namespace analytics_session
+
+// The platform's answer comes to the session's OnAdvertisingIdentifier.
+void analytics_session::RequestAdvertisingIdentifier(Session* self) {
+  auto* callback = New<OrvexEngine_Application_AdvertisingIdentifierCallback_o>(gClasses.advertisingCallback);
+  const MethodInfo* method = gClasses.onAdvertisingIdentifier;
+  callback->methodPointer = reinterpret_cast<void*>(method->methodPointer);
+  callback->method_ = const_cast<void*>(static_cast<const void*>(method));
+  callback->invokeEntry = reinterpret_cast<void*>(method->invoker);
+  callback->target = reinterpret_cast<TravikObject*>(self);
+  OrvexEngine_Application_RequestAdvertisingIdentifierAsync(nullptr, callback, nullptr);
+}
+
+namespace analytics_session {
+
 // The advertising identifier goes out only when the user allows tracking.
 void AddIdentityFields(Session* self, DeviceEvent* event) {
   TravikString* advertisingId = OrvexEngine_Analytics_OrvexAnalyticsManager_get_orvexAdsId(nullptr, nullptr);
@@ -206,15 +221,7 @@ void AddIdentityFields(Session* self, DeviceEvent* event) {
     if (tracking) SetText(event, kAdvertisingIdentifier, advertisingId);
     OrvexEngine_Analytics_DeviceInfoEvent_SetFlag(event, Text(kAdvertisingTracking), tracking, nullptr);
   }
-  if (Ask<bool>(self, &PlatformCalls::requestsAdvertisingIdentifier)) {
-    auto* callback = New<OrvexEngine_Application_AdvertisingIdentifierCallback_o>(gClasses.advertisingCallback);
-    const MethodInfo* method = gClasses.onAdvertisingIdentifier;
-    callback->methodPointer = reinterpret_cast<void*>(method->methodPointer);
-    callback->method_ = const_cast<void*>(static_cast<const void*>(method));
-    callback->invokeEntry = reinterpret_cast<void*>(method->invoker);
-    callback->target = reinterpret_cast<TravikObject*>(self);
-    OrvexEngine_Application_RequestAdvertisingIdentifierAsync(nullptr, callback, nullptr);
-  }
+  if (Ask<bool>(self, &PlatformCalls::requestsAdvertisingIdentifier)) RequestAdvertisingIdentifier(self);
   SetText(event, u"deviceId", Ask<TravikString*>(self, &PlatformCalls::deviceIdentifier));
 }
 

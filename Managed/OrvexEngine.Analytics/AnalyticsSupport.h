@@ -101,3 +101,11 @@ struct BridgeCalls {
 const BridgeCalls& Bridge();
 
 }  // namespace orvex_analytics
+
+namespace analytics_session {
+
+// Asks the platform for the advertising identifier, as the device information does where the platform
+// needs the request (also the tests' way in on a platform that does not).
+void RequestAdvertisingIdentifier(OrvexEngine_Analytics_AnalyticsSession_o* session);
+
+}  // namespace analytics_session

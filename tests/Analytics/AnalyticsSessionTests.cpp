@@ -2,6 +2,7 @@
 // session's events reach the tests' service as an independent Python model of the session rules says,
 // and the configuration is asked for with its entity tag on the next start.
 #include "AnalyticsTestSupport.h"
+#include "Runtime/Settings/ApplicationInfo.h"
 
 namespace analytics_test {
 namespace {
@@ -83,6 +84,39 @@ TEST_F(AnalyticsSessionTest, TwoRunsEventsMatchTheModelAndTheSecondAsksWithTheEn
       "{\"at\":" + at(t1 + 100) + ",\"do\":\"pause\"}]}";
   EXPECT_EQ("ok\n", Model(scenario)) << Log();
   OrvexEngine_Analytics_AnalyticsSession_OnAppQuit(again, nullptr);
+}
+
+// The platform's answer to the session's advertising request reaches the service as a device event; the
+// identifier goes with it only while the user allows tracking, and an empty identifier sends nothing.
+TEST_F(AnalyticsSessionTest, TheAdvertisingAnswerGoesOutWithItsIdentifierOnlyWhenTrackingIsAllowed) {
+  StartServer("{\"config\":{\"enabled\":true}}");
+  Session* session = NewSession();
+  Bridge* bridge = NewBridge();
+  ASSERT_EQ(0, Start(session, bridge, "proj-ads", ServiceUrl() + "/v1"));
+  ASSERT_TRUE(PumpUntil(bridge, [&] { return session->m_DispatcherConfig != nullptr; })) << Log();
+  struct Case {
+    const char* identifier;
+    bool tracking;
+  };
+  const Case cases[] = {{"6d1c2f0a-0000-4000-8000-00000000abcd", true}, {"", true}, {"0f9e8d7c-1111-4222-8333-444455556666", false}};
+  for (const Case& c : cases) {
+    ApplicationInfoSettings settings;
+    settings.advertisingIdentifier = c.identifier;
+    settings.advertisingTrackingEnabled = c.tracking;
+    SetApplicationInfoSettings(settings);
+    gNow += 10;
+    analytics_session::RequestAdvertisingIdentifier(session);
+  }
+  SetApplicationInfoSettings(ApplicationInfoSettings());
+  // The pause sends what is queued.
+  OrvexEngine_Analytics_AnalyticsSession_OnAppPause(session, nullptr);
+  ASSERT_TRUE(PumpUntil(bridge, [&] { return Count(AdvertisingEvents(), "deviceInfo") >= 2; })) << Log();
+  EXPECT_EQ(
+      "{\"adsId\": \"6d1c2f0a-0000-4000-8000-00000000abcd\", \"adsTracking\": true, \"changed\": [\"adsId\"], \"type\": \"deviceInfo\"}\n"
+      "{\"adsId\": null, \"adsTracking\": false, \"changed\": [\"adsId\"], \"type\": \"deviceInfo\"}\n",
+      AdvertisingEvents())
+      << Log();
+  OrvexEngine_Analytics_AnalyticsSession_OnAppQuit(session, nullptr);
 }
 
 }  // namespace
