@@ -2,6 +2,16 @@
 // session's events reach the tests' service as an independent Python model of the session rules says,
 // and the configuration is asked for with its entity tag on the next start.
 #include "AnalyticsTestSupport.h"
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Settings/TimeManager.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "ScriptObjectsScope.h"
 #include "Runtime/Settings/ApplicationInfo.h"
 
 namespace analytics_test {
@@ -117,6 +127,70 @@ TEST_F(AnalyticsSessionTest, TheAdvertisingAnswerGoesOutWithItsIdentifierOnlyWhe
       AdvertisingEvents())
       << Log();
   OrvexEngine_Analytics_AnalyticsSession_OnAppQuit(session, nullptr);
+}
+
+// The hook hears the application's pause and resume as the platform announces them and the player loop
+// delivers them among its deferred platform events, and tells its session; its end counts for the session.
+TEST_F(AnalyticsSessionTest, TheHookPausesAndResumesItsSessionAsThePlayerLoopDeliversThePlatformsEvents) {
+  ScriptObjectsScope scripts;
+  HostConfig config;
+  config.clock = HostClockMode::kVirtual;
+  config.pacing = HostPacing::kUnpaced;
+  HeadlessHost host(config);
+  TimeManager time(kMemBaseObject, CreationMode::Register);
+  time.SetClock(&HeadlessHost::CurrentHostTime);
+  time.ResetTime(true);
+  SetManagerInContext(kManagerSlotTimeManager, &time);
+  const bool ownsBehaviourManagers = gBehaviourManager == nullptr;
+  if (ownsBehaviourManagers) CreateBehaviourManagers();
+  // Messages reach script components as the engine's start-up wires them; the player pauses only once
+  // build settings are loaded.
+  MonoBehaviour::InitializeClass();
+  GameObject::InitializeMessageHandlers();
+  auto* build = static_cast<BuildSettings*>(ProduceObject(kClassIDBuildSettings, 0, kMemBaseObject, CreationMode::Register));
+  SetManagerInContext(kManagerSlotBuildSettings, build);
+  const PlayerLoopCallbacks installed = GetPlayerLoopCallbacks();
+  // As the platform's start-up installs it.
+  GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
+  auto frame = [&] {
+    PlayerLoop();
+    host.EndFrame();
+  };
+
+  StartServer("{\"config\":{\"enabled\":true}}");
+  Session* session = NewSession();
+  Bridge* bridge = NewBridge();
+  ASSERT_EQ(0, Start(session, bridge, "proj-hook", ServiceUrl() + "/v1"));
+  ASSERT_TRUE(PumpUntil(bridge, [&] { return session->m_DispatcherConfig != nullptr; })) << Log();
+  auto* hook = OrvexEngine_Analytics_AnalyticsLifecycleHook_Create(nullptr, reinterpret_cast<TravikObject*>(session), nullptr);
+  ASSERT_NE(nullptr, hook);
+  frame();
+  EXPECT_EQ(1, session->m_State);
+  // The platform announces the pause, then pauses: the message waits for the next frame.
+  OrvexWillPause();
+  OrvexPause(1);
+  EXPECT_EQ(1, session->m_State);
+  frame();
+  EXPECT_EQ(2, session->m_State);
+  gNow += 2000;
+  OrvexWillResume();
+  OrvexPause(0);
+  EXPECT_EQ(2, session->m_State);
+  frame();
+  EXPECT_EQ(1, session->m_State);
+  const int64_t counterB = session->m_CounterB;
+  OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(hook->m_Owner), nullptr);
+  EXPECT_EQ(counterB + 1, session->m_CounterB);
+  OrvexEngine_Analytics_AnalyticsSession_OnAppQuit(session, nullptr);
+
+  GetPlayerLoopCallbacks() = installed;
+  SetPlayerPause(kPlayerRunning, false);
+  SetManagerInContext(kManagerSlotBuildSettings, nullptr);
+  DestroySingleObject(build);
+  // Back to the indexed messages without handlers the other tests run with.
+  GameObject::InitializeMessageIdentifiers();
+  if (ownsBehaviourManagers) DestroyBehaviourManagers();
+  SetManagerInContext(kManagerSlotTimeManager, nullptr);
 }
 
 }  // namespace
