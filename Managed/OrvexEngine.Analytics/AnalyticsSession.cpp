@@ -198,6 +198,21 @@ bool FlagValueChanged(Session* self, const char16_t* key, bool* value) {
 using DeviceEvent = OrvexEngine_Analytics_DeviceInfoEvent_o;
 void SetText(DeviceEvent* event, const char16_t* key, TravikString* value) { OrvexEngine_Analytics_DeviceInfoEvent_SetText(event, Text(key), value, nullptr); }
 
+}  // namespace analytics_session
+
+// The platform's answer comes to the session's OnAdvertisingIdentifier.
+void analytics_session::RequestAdvertisingIdentifier(Session* self) {
+  auto* callback = New<OrvexEngine_Application_AdvertisingIdentifierCallback_o>(gClasses.advertisingCallback);
+  const MethodInfo* method = gClasses.onAdvertisingIdentifier;
+  callback->methodPointer = reinterpret_cast<void*>(method->methodPointer);
+  callback->method_ = const_cast<void*>(static_cast<const void*>(method));
+  callback->invokeEntry = reinterpret_cast<void*>(method->invoker);
+  callback->target = reinterpret_cast<TravikObject*>(self);
+  OrvexEngine_Application_RequestAdvertisingIdentifierAsync(nullptr, callback, nullptr);
+}
+
+namespace analytics_session {
+
 // The advertising identifier goes out only when the user allows tracking.
 void AddIdentityFields(Session* self, DeviceEvent* event) {
   TravikString* advertisingId = OrvexEngine_Analytics_OrvexAnalyticsManager_get_orvexAdsId(nullptr, nullptr);
@@ -206,15 +221,7 @@ void AddIdentityFields(Session* self, DeviceEvent* event) {
     if (tracking) SetText(event, kAdvertisingIdentifier, advertisingId);
     OrvexEngine_Analytics_DeviceInfoEvent_SetFlag(event, Text(kAdvertisingTracking), tracking, nullptr);
   }
-  if (Ask<bool>(self, &PlatformCalls::requestsAdvertisingIdentifier)) {
-    auto* callback = New<OrvexEngine_Application_AdvertisingIdentifierCallback_o>(gClasses.advertisingCallback);
-    const MethodInfo* method = gClasses.onAdvertisingIdentifier;
-    callback->methodPointer = reinterpret_cast<void*>(method->methodPointer);
-    callback->method_ = const_cast<void*>(static_cast<const void*>(method));
-    callback->invokeEntry = reinterpret_cast<void*>(method->invoker);
-    callback->target = reinterpret_cast<TravikObject*>(self);
-    OrvexEngine_Application_RequestAdvertisingIdentifierAsync(nullptr, callback, nullptr);
-  }
+  if (Ask<bool>(self, &PlatformCalls::requestsAdvertisingIdentifier)) RequestAdvertisingIdentifier(self);
   SetText(event, u"deviceId", Ask<TravikString*>(self, &PlatformCalls::deviceIdentifier));
 }
 
@@ -541,6 +548,23 @@ OrvexEngine_Analytics_UserInfoEvent_o* NewUserInfo() {
   return event;
 }
 
+// A custom event with parameters refills the session's own record: its keys stay in the order a new
+// record has them, so the text is the same, and no event makes a record, its dictionary, the table and
+// the table's five arrays again.
+OrvexEngine_Analytics_CustomAnalyticsEvent_o* RefilledCustomRecord(Session* self, TravikString* name, TravikObject* parameters) {
+  if (self->m_CustomRecord == nullptr) {
+    auto* record = New<OrvexEngine_Analytics_CustomAnalyticsEvent_o>(gClasses.custom);
+    OrvexEngine_Analytics_CustomAnalyticsEvent_ctor(record, name, parameters, nullptr);
+    self->m_CustomRecord = record;
+    return record;
+  }
+  auto* record = reinterpret_cast<OrvexEngine_Analytics_AnalyticsEvent_o*>(self->m_CustomRecord);
+  OrvexEngine_Analytics_AnalyticsEvent_Add(record, Text(u"t"), BoxLong(Now()), nullptr);
+  OrvexEngine_Analytics_AnalyticsEvent_Add(record, Text(u"name"), reinterpret_cast<TravikObject*>(name), nullptr);
+  OrvexEngine_Analytics_AnalyticsEvent_Add(record, Text(u"params"), parameters, nullptr);
+  return self->m_CustomRecord;
+}
+
 }  // namespace analytics_session
 
 int32_t OrvexEngine_Analytics_AnalyticsSession_CustomEvent(Session* self, TravikString* name, TravikObject* parameters, const MethodInfo*) {
@@ -556,9 +580,16 @@ int32_t OrvexEngine_Analytics_AnalyticsSession_CustomEvent(Session* self, Travik
     if (measure.total > ConfigOf(self)->m_ParameterLengthLimit) return 4;
   }
   if (!TryCountEvent(self, ConfigOf(self)->m_EventsPerHour)) return 5;
-  auto* event = New<OrvexEngine_Analytics_CustomAnalyticsEvent_o>(gClasses.custom);
-  OrvexEngine_Analytics_CustomAnalyticsEvent_ctor(event, name, parameters, nullptr);
-  SendEvent(self, event);
+  if (parameters == nullptr) {
+    auto* event = New<OrvexEngine_Analytics_CustomAnalyticsEvent_o>(gClasses.custom);
+    OrvexEngine_Analytics_CustomAnalyticsEvent_ctor(event, name, nullptr, nullptr);
+    SendEvent(self, event);
+    return 0;
+  }
+  SendEvent(self, RefilledCustomRecord(self, name, parameters));
+  // The record does not keep the game's dictionary alive until the next event.
+  OrvexEngine_Analytics_AnalyticsEvent_Add(reinterpret_cast<OrvexEngine_Analytics_AnalyticsEvent_o*>(self->m_CustomRecord), Text(u"params"),
+                                           nullptr, nullptr);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gc/GCHandle.h"
+#include "mscorlib/System.Collections/CollectionChecks.h"
 #include "vm/Image.h"
 
 namespace orvex_analytics {
@@ -89,18 +90,16 @@ void WalkDictionary(TravikObject* dictionary, bool (*visit)(void*, TravikObject*
   if (std::strcmp(travik_class_get_name(dictionary->klass), "Dictionary`2") != 0)
     travik::vm::Exception::RaiseNotSupportedException("Only dictionaries of the class library can be read here.");
   auto* map = reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(dictionary);
-  auto* walk = reinterpret_cast<System_Collections_Generic_DictionaryEnumerator_2_System_Object_System_Object_o*>(
-      System_Collections_Generic_Dictionary_2_GetEnumerator_System_Object_System_Object(map, nullptr));
-  try {
-    while (System_Collections_Generic_DictionaryEnumerator_2_MoveNext_System_Object_System_Object(walk, nullptr)) {
-      const auto pair = System_Collections_Generic_DictionaryEnumerator_2_get_Current_System_Object_System_Object(walk, nullptr);
-      if (!visit(state, pair.key, pair.value)) break;
-    }
-  } catch (...) {
-    System_Collections_Generic_DictionaryEnumerator_2_Dispose_System_Object_System_Object(walk, nullptr);
-    throw;
+  // The pairs straight from the dictionary's table, in the order its enumerator gives them and with its
+  // check against a change under the walk: every event walks its parameters, and an enumerator object
+  // each time was garbage for the collector.
+  const System_Collections_Hashtable_o* table = map->_table;
+  const int32_t version = table->_version;
+  for (int32_t entry = 0; entry < table->_used; ++entry) {
+    if (classlib::Int32s(table->_hashes)[entry] == classlib::kFreeEntry) continue;
+    if (!visit(state, classlib::Objects(table->_keys)[entry], classlib::Objects(table->_values)[entry])) return;
+    if (table->_version != version) classlib::RaiseChangedUnderEnumerator();
   }
-  System_Collections_Generic_DictionaryEnumerator_2_Dispose_System_Object_System_Object(walk, nullptr);
 }
 
 }  // namespace orvex_analytics

@@ -72,8 +72,8 @@ TravikObject* Get(TravikObject* document, TravikString* key, bool* found);
 void SetMember(TravikObject* document, TravikString* key, TravikObject* value);
 int32_t MemberCount(TravikObject* document);
 
-// An IDictionary<string, object> of any class, walked through its generic enumerator (disposed at the
-// end, also when the visit raises). Visit returns false to stop.
+// A dictionary of the class library (or a JSON object over one), its pairs in the order its enumerator
+// gives them; a change under the walk raises as the enumerator would. Visit returns false to stop.
 void WalkDictionary(TravikObject* dictionary, bool (*visit)(void* state, TravikObject* key, TravikObject* value), void* state);
 
 }  // namespace orvex_analytics
@@ -101,3 +101,11 @@ struct BridgeCalls {
 const BridgeCalls& Bridge();
 
 }  // namespace orvex_analytics
+
+namespace analytics_session {
+
+// Asks the platform for the advertising identifier, as the device information does where the platform
+// needs the request (also the tests' way in on a platform that does not).
+void RequestAdvertisingIdentifier(OrvexEngine_Analytics_AnalyticsSession_o* session);
+
+}  // namespace analytics_session

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Files/Web/WWW.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -115,6 +116,13 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
       awaited->waiter = &coroutine;
       coroutine.waitingFor = awaited;
     }
+  } else if (IsOfClass(klass, core.wWW)) {
+    // Resumed in the first frame in which the request is done; a request object whose request was
+    // disposed leaves the coroutine where it is, never resumed.
+    auto* request = static_cast<WWW*>(reinterpret_cast<ScriptingHandleObject*>(value)->nativeHandle);
+    if (request == nullptr) return;
+    ++coroutine.refCount;
+    WWW::CallWhenDone(request, &ContinueCoroutine, coroutine.owner, &coroutine, &ReleaseCoroutine);
   } else {
     Queue(coroutine, kNextFrameModes, 0.0f);
   }
@@ -435,7 +443,7 @@ void StopCoroutineRecord(MonoBehaviour& owner, Coroutine* coroutine) {
 void StopAllCoroutines(MonoBehaviour& owner) {
   if (owner.GetCoroutines().empty()) return;
   if (DelayedCallManager* calls = GetDelayedCallManager())
-    calls->CancelCallDelayed(owner.GetInstanceID(), &ContinueCoroutine, nullptr, nullptr);
+    calls->CancelCallDelayed2(owner.GetInstanceID(), &ContinueCoroutine, WWW::WhenDoneCall());
   while (!owner.GetCoroutines().empty()) RemoveCoroutine(**owner.GetCoroutines().begin());
 }
 

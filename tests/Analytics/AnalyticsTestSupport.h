@@ -130,8 +130,12 @@ class AnalyticsSessionTest : public ::testing::Test {
   std::string Model(const std::string& scenario) {
     const std::string path = m_Folder / "scenario.json";
     std::ofstream(path) << scenario;
-    const std::string command =
-        std::string(build_paths::kPython) + " -B " + build_paths::kAnalyticsModel + " check '" + m_Log + "' '" + path + "' 2>&1";
+    return RunModel("check '" + m_Log + "' '" + path + "'");
+  }
+  // The received answers to advertising requests, as the model reads them.
+  std::string AdvertisingEvents() { return RunModel("advertising '" + m_Log + "'"); }
+  std::string RunModel(const std::string& arguments) {
+    const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kAnalyticsModel + " " + arguments + " 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[512];

@@ -1,6 +1,7 @@
 """An independent model of the analytics session's rules, checked against what the service received.
 
 Usage: analytics_model.py check LOG SCENARIO
+       analytics_model.py advertising LOG
 
 SCENARIO is JSON: {"timeout": ms, "device": {"os", "appVersion", "sdkVersion", "debugBuild"}, "scene":
 {"index", "count", "name"}, "steps": [{"at": ms, "do": "start" | "custom" | "pause" | "resume" | "quit",
@@ -8,6 +9,7 @@ SCENARIO is JSON: {"timeout": ms, "device": {"os", "appVersion", "sdkVersion", "
 the steps over a persisted state of its own and prints "ok" when the events the service received (every
 POST's "events" array, ordered by time) are exactly the modelled ones, and the configuration requests
 carry the identification headers, the first without an entity tag and the later ones with the served one.
+"advertising" prints the received device events that answer an advertising request, one a line, sorted.
 """
 import json
 import sys
@@ -151,10 +153,20 @@ def check(log_path, scenario_path):
     print("\n".join(errors) if errors else "ok")
 
 
+def advertising(log_path):
+    posted, _ = received(log_path)
+    lines = [json.dumps({key: event.get(key) for key in ("type", "adsId", "adsTracking", "changed")}, sort_keys=True)
+             for _, event in posted if "adsTracking" in event]
+    print("\n".join(sorted(lines)))
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] != "check":
+    if len(sys.argv) == 3 and sys.argv[1] == "advertising":
+        advertising(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "check":
+        check(sys.argv[2], sys.argv[3])
+    else:
         sys.exit(__doc__)
-    check(sys.argv[2], sys.argv[3])
 
 
 if __name__ == "__main__":

@@ -19,6 +19,12 @@
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.CrashLog.h"
 #include "OrvexEngine.h"
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "ScriptObjectsScope.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "TravikApi.h"
@@ -83,7 +89,9 @@ class CrashLogServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     // Requests still out are let finish, so that each disposes its request.
-    if (m_Runner != nullptr) EXPECT_TRUE(FramesUntil([&] { return !RequestsOut(); }));
+    if (m_Runner != nullptr) {
+      EXPECT_TRUE(FramesUntil([&] { return !RequestsOut(); }));
+    }
     // A fresh process has no service: the next test starts its own.
     if (auto* statics = static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(CrashClass("CrashLogService")->staticFields))
       statics->s_Instance = nullptr;
@@ -303,6 +311,105 @@ TEST_F(CrashLogServiceTest, AReportsHashIsTheMergingFormulaOverItsTexts) {
   auto* same = reinterpret_cast<OrvexEngine_CrashLog_CrashLogReport_o*>(travik_object_new(CrashClass("CrashLogReport")));
   OrvexEngine_CrashLog_CrashLogReport_ctor(same, Str("m"), Str("s"), Str("Error"), nullptr);
   EXPECT_TRUE(OrvexEngine_CrashLog_CrashLogReport_Equals(report, reinterpret_cast<TravikObject*>(same), nullptr));
+}
+
+HostConfig VirtualUnpaced() {
+  HostConfig config;
+  config.clock = HostClockMode::kVirtual;
+  config.pacing = HostPacing::kUnpaced;
+  return config;
+}
+
+// The service as the engine starts it, on its hidden host: its routines run as the engine's coroutines
+// in the player loop's frames, on the headless host's virtual clock and the engine's level time.
+class CrashLogPlayerLoopTest : public CrashLogServiceTest {
+ protected:
+  CrashLogPlayerLoopTest() : m_Host(VirtualUnpaced()), m_Time(kMemBaseObject, CreationMode::Register) {}
+  void SetUp() override {
+    CrashLogServiceTest::SetUp();
+    orvex_crash_log::SetLevelClockForTests(nullptr);
+    if (gBehaviourManager == nullptr) {
+      CreateBehaviourManagers();
+      m_OwnsBehaviourManagers = true;
+    }
+    m_Host.SetTargetFrameRate(30);
+    m_Time.SetClock(&HeadlessHost::CurrentHostTime);
+    m_Time.ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, &m_Time);
+    m_Calls = static_cast<DelayedCallManager*>(ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotDelayedCallManager, m_Calls);
+  }
+  void TearDown() override {
+    if (m_HostObject != nullptr) {
+      // The posts still out finish first, so that each routine disposes its request.
+      EXPECT_TRUE(LoopUntil([&] { return !HostRequestsOut(); }));
+      OrvexEngine_Application_RegisterLogCallback(nullptr, nullptr, nullptr);
+      OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(m_HostObject), nullptr);
+    }
+    DestroySingleObject(m_Calls);
+    SetManagerInContext(kManagerSlotDelayedCallManager, nullptr);
+    SetManagerInContext(kManagerSlotTimeManager, nullptr);
+    if (m_OwnsBehaviourManagers) DestroyBehaviourManagers();
+    CrashLogServiceTest::TearDown();
+  }
+  Service* Init(const char* key, const char* version) {
+    OrvexEngine_CrashLog_CrashLogService_Init(nullptr, Str(key), Str(version), Str(""), nullptr);
+    Service* service = OrvexEngine_CrashLog_CrashLogService_get_instance(nullptr, nullptr);
+    if (service != nullptr) m_HostObject = reinterpret_cast<OrvexEngine_CrashLog_CrashLogHost_o*>(service->m_Host)->m_GameObject;
+    return service;
+  }
+  float LevelSeconds() { return OrvexEngine_Time_get_timeSinceLevelLoad(nullptr, nullptr); }
+  // Frames as the platform runs them until the condition holds; the requests take their own time on the
+  // wall clock (the limit only stops a hung test).
+  bool LoopUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      PlayerLoop();
+      m_Host.EndFrame();
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  // A settings download or a post of the host's that has not disposed its request.
+  bool HostRequestsOut() {
+    Service* service = OrvexEngine_CrashLog_CrashLogService_get_instance(nullptr, nullptr);
+    System_Collections_ArrayList_o* started = reinterpret_cast<Runner*>(service->m_Host)->m_Started;
+    for (int32_t i = 0; i < System_Collections_ArrayList_get_Count(started, nullptr); ++i) {
+      TravikObject* routine = reinterpret_cast<Running*>(System_Collections_ArrayList_get_Item(started, i, nullptr))->m_Routine;
+      const std::string kind = travik_class_get_name(routine->klass);
+      if (kind == "DownloadRoutine" && reinterpret_cast<OrvexEngine_CrashLog_DownloadRoutine_o*>(routine)->m_State != -1) return true;
+      if (kind == "RequestRoutine" && reinterpret_cast<OrvexEngine_CrashLog_RequestRoutine_o*>(routine)->m_State != -1) return true;
+    }
+    return false;
+  }
+
+  HeadlessHost m_Host;
+  TimeManager m_Time;
+  DelayedCallManager* m_Calls = nullptr;
+  bool m_OwnsBehaviourManagers = false;
+  OrvexEngine_GameObject_o* m_HostObject = nullptr;
+};
+
+// The settings download and the post wait for their requests through the engine's coroutines, and the
+// ticker's seconds are the level's: nothing goes out before the first tick, then one merged report.
+TEST_F(CrashLogPlayerLoopTest, TheHostsRoutinesPostOneMergedReportFromTheFirstTickOn) {
+  ScriptObjectsScope scripts;
+  StartServer();
+  ServeSettings(Settings());
+  Service* service = Init("key-5", "3.1");
+  ASSERT_NE(nullptr, service);
+  OrvexEngine_CrashLog_CrashLogService_OnLogMessage(nullptr, Str("boom"), Str("at Game.Play()"), 4, nullptr);
+  OrvexEngine_CrashLog_CrashLogService_OnLogMessage(nullptr, Str("boom"), Str("at Game.Play()"), 4, nullptr);
+  ASSERT_TRUE(LoopUntil([&] { return LevelSeconds() >= 4.9f; }));
+  EXPECT_EQ(0, OrvexEngine_CrashLog_CrashLogService_get_sentCount(service, nullptr));
+  ASSERT_TRUE(LoopUntil([&] { return Posts() >= 1; })) << ReadFile(m_Log);
+  EXPECT_GE(LevelSeconds(), 5.0f);
+  EXPECT_EQ(ServiceUrl() + "/r/key-5/reports", Utf8(OrvexEngine_CrashLog_CrashLogService_get_reportUrl(service, nullptr)));
+  ASSERT_TRUE(LoopUntil([&] { return !HostRequestsOut(); }));
+  EXPECT_EQ("ok\n", CheckReports("[{\"message\":\"boom\",\"count\":\"2\",\"version\":\"3.1\",\"path\":\"/r/key-5/reports\"}]"))
+      << ReadFile(m_Log);
+  EXPECT_EQ(0, OrvexEngine_CrashLog_CrashLogService_get_queuedCount(service, nullptr));
 }
 
 }  // namespace

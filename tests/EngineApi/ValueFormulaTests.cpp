@@ -325,6 +325,21 @@ TEST_F(ValueFormulaTest, HashTextsAndRandomLongsAgreeWithTheModel) {
   EXPECT_EQ(0u, Raised([&] { System_Random_NextBytes(random, nullptr, nullptr); }).rfind("System.ArgumentNullException", 0));
 }
 
+// Seeds of large magnitude start the generator's table with a negative entry, whose differences with the
+// others wrap at 32 bits: the draws of every seed's magnitude are still the model's.
+TEST_F(ValueFormulaTest, RandomDrawsOfSeedsOfEveryMagnitudeAgreeWithTheModel) {
+  CaseLog log;
+  for (int32_t seed : {INT32_MAX, INT32_MIN, -INT32_MAX, 2147483000, 1985680250, 161803399, 161803398, 0, 99}) {
+    auto* random = reinterpret_cast<System_Random_o*>(travik::vm::Object::New(Class("System", "Random")));
+    System_Random_ctor(random, seed, nullptr);
+    constexpr int kDraws = 200;
+    log.Op("random.next").I(seed).I(kDraws).Arrow();
+    for (int i = 0; i < kDraws; ++i) log.I(System_Random_Next(random, nullptr));
+    log.End();
+  }
+  EXPECT_EQ("", RunModel(log.Text()));
+}
+
 // Rect geometry over a live rect transform: every result goes through the engine's stores and reads.
 TEST_F(ValueFormulaTest, RectGeometryAgreesWithTheModel) {
   ScopedScriptingManager scripting;

@@ -319,6 +319,11 @@ def random_to_long(seed, index):
     return int.from_bytes(data, "little") & 0x7FFFFFFFFFFFFFFF
 
 
+def random_next(seed, count):
+    generator = Subtractive(seed)
+    return [int(generator.sample() * (1.0 / Subtractive.MBIG) * Subtractive.MBIG) for _ in range(count)]
+
+
 def rect_corners(r):
     x, y, w, h = r
     return [x, y, f32(0), x, y + h, f32(0), x + w, y + h, f32(0), x + w, y, f32(0)]
@@ -484,6 +489,7 @@ OPS = {
     "plane.raycast": lambda a: plane_raycast(a[0:3], a[3:6], a[6:9], a[9:12]),
     "hash128.text": lambda a: [hash128_text(a[0:4])],
     "mathf.randomtolong": lambda a: [random_to_long(a[0], a[1])],
+    "random.next": lambda a: random_next(a[0], a[1]),
     "rt.corners": lambda a: rect_corners(a[0:4]),
     "rt.offsetmin.get": lambda a: v2_sub(a[0:2], v2_scale(a[2:4], a[4:6])),
     "rt.offsetmax.get": lambda a: v2_add(a[0:2], v2_scale(a[2:4], one_minus(a[4:6]))),

@@ -11,13 +11,17 @@ namespace {
 const int32_t kModulus = INT32_MAX;
 const int32_t kSeed = 161803398;
 
+// The generator's differences wrap at 32 bits, as its definition has them: a seed's table starts with
+// a negative entry for large seeds, whose difference with a positive one leaves the 32-bit range.
+int32_t WrappingDifference(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 int32_t* Seeds(System_Random_o* self) { return static_cast<int32_t*>(TravikArrayElements(self->SeedArray)); }
 
 int32_t InternalSample(System_Random_o* self) {
   int32_t* seeds = Seeds(self);
   if (++self->inext >= 56) self->inext = 1;
   if (++self->inextp >= 56) self->inextp = 1;
-  int32_t value = seeds[self->inext] - seeds[self->inextp];
+  int32_t value = WrappingDifference(seeds[self->inext], seeds[self->inextp]);
   if (value < 0) value += kModulus;
   seeds[self->inext] = value;
   return value;
@@ -30,19 +34,19 @@ void System_Random_ctor(System_Random_o* self, int32_t Seed, const MethodInfo*) 
   self->SeedArray = travik::vm::Array::New(System_Random_ctor_use_int32Class, 56);
   int32_t* seeds = Seeds(self);
   const int32_t subtraction = Seed == INT32_MIN ? INT32_MAX : std::abs(Seed);
-  int32_t mj = kSeed - subtraction;
+  int32_t mj = WrappingDifference(kSeed, subtraction);
   seeds[55] = mj;
   int32_t mk = 1;
   for (int i = 1; i < 55; ++i) {
     const int ii = (21 * i) % 55;
     seeds[ii] = mk;
-    mk = mj - mk;
+    mk = WrappingDifference(mj, mk);
     if (mk < 0) mk += kModulus;
     mj = seeds[ii];
   }
   for (int k = 1; k < 5; ++k) {
     for (int i = 1; i < 56; ++i) {
-      seeds[i] -= seeds[1 + (i + 30) % 55];
+      seeds[i] = WrappingDifference(seeds[i], seeds[1 + (i + 30) % 55]);
       if (seeds[i] < 0) seeds[i] += kModulus;
     }
   }

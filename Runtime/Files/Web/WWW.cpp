@@ -138,6 +138,8 @@ void WWW::FeedAssetBundleStream(bool final) {
   }
 }
 
+WWW::DoneCallback WWW::WhenDoneCall() { return &RunWhenDone; }
+
 void WWW::CallWhenDone(WWW* request, DoneCallback callback, Object* context, void* userData, DoneCleanup cleanup) {
   DelayedCallManager* calls = GetDelayedCallManager();
   request->Retain();

@@ -39,6 +39,8 @@ class WWW : public NonCopyable {
   // Calls back once, on the main thread, in the first frame in which the request is done; the request
   // stays alive until the clean-up has run. Needs the delayed-call manager.
   static void CallWhenDone(WWW* request, DoneCallback callback, Object* context, void* userData, DoneCleanup cleanup);
+  // The delayed call CallWhenDone queues on the context, for those who cancel its waits.
+  static DoneCallback WhenDoneCall();
 
   virtual const uint8_t* GetData() = 0;
   virtual const uint8_t* GetPartialData() = 0;
