@@ -312,8 +312,10 @@ bool GC_METHOD(GetLoading)(Platform*, TravikObject* board, const MethodInfo*) {
   TravikClass* platformClass = GC_USE(GetLoading, platformClass);
   if (!VerifyAuthentication(platformClass, GC_USE(GetLoading, notSignedIn))) return false;
   System_Collections_ArrayList_o* loads = StaticsOf(platformClass)->s_Leaderboards;
+  // A board loaded again is in the list once per load; the latest load is the one still running, so the
+  // search goes from the newest entry back.
   const int32_t count = System_Collections_ArrayList_get_Count(loads, nullptr);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = count - 1; i >= 0; --i) {
     auto* load = reinterpret_cast<GcBoard*>(System_Collections_ArrayList_get_Item(loads, i, nullptr));
     Board* leaderboard = AsLeaderboard(board, GC_USE(GetLoading, leaderboardClass));
     if (load == nullptr) travik::vm::Exception::RaiseNullReferenceException();

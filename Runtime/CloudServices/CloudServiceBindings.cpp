@@ -1,5 +1,6 @@
 #include "Runtime/CloudServices/CloudServiceBindings.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,11 @@
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/CloudServices/ConnectSettings.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "TravikApi.h"
 
 using OrvexEngine::CloudWebService::CloudEvent;
 using OrvexEngine::CloudWebService::CloudServiceConfig;
@@ -43,6 +46,25 @@ void CheckNotNull(const void* argument, const char* message) {
 }
 
 std::string Text(ScriptingStringPtr string) { return std::string(ScriptingStringToStdString(string).c_str()); }
+
+// An event's UTF-8 text, converted in a buffer the thread keeps and copied once at its size: every event
+// is handed over, and the general conversion copied each one three times. As before, the text ends at its
+// first NUL.
+std::string EventText(ScriptingStringPtr string) {
+  thread_local std::vector<char> buffer;
+  const size_t units = static_cast<size_t>(travik_string_length(string));
+  if (buffer.size() < units * 4) buffer.resize(units * 4);
+  // The JSON the events are is ASCII but for the game's own texts: those units are their own bytes.
+  const char16_t* chars = travik_string_chars(string);
+  size_t ascii = 0;
+  while (ascii < units && chars[ascii] < 0x80) {
+    buffer[ascii] = static_cast<char>(chars[ascii]);
+    ++ascii;
+  }
+  size_t written = 0;
+  if (ascii < units) ConvertUTF16ToUTF8(reinterpret_cast<const UTF16*>(chars + ascii), units - ascii, buffer.data() + ascii, written);
+  return std::string(buffer.data(), strnlen(buffer.data(), ascii + written));
+}
 
 std::vector<std::string> HeaderPairs(ScriptingArrayPtr array) {
   std::vector<std::string> pairs;
@@ -146,7 +168,7 @@ void CloudService_CUSTOM_ResetNetworkRetryIndex(ScriptingObjectPtr self) { Handl
 bool CloudService_CUSTOM_QueueEvent(ScriptingObjectPtr self, ScriptingStringPtr eventData, int32_t flags) {
   CheckNotNull(eventData, "eventData is null");
   CloudServiceHandler* handler = HandlerOf(self);
-  CloudEvent* event = CloudEvent::Create(Text(eventData), uint32_t(flags));
+  CloudEvent* event = CloudEvent::Create(EventText(eventData), uint32_t(flags));
   const bool queued = handler->QueueEvent(event);
   event->Release();
   return queued;

@@ -90,4 +90,5 @@ extern const char kShellPeer[];           // the shell saves' Python reader and 
 extern const char kShellServer[];         // the shell's loopback server of documents and remote settings
 extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
 extern const char kCupModel[];            // the cups' independent round-robin model (tests/Game/Shell/cup_model.py)
+extern const char kAnalyticsModel[];       // the analytics tests' model of the session rules (tests/Analytics/analytics_model.py)
 }  // namespace build_paths

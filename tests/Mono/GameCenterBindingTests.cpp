@@ -461,5 +461,32 @@ TEST_F(GameCenterBindingTest, ASessionsRecordsListsAndPhotosReachTheScriptsInThe
   EXPECT_EQ(expected, Take());
 }
 
+// A board loaded a second time answers from its latest load: the finished first one must not hide the
+// running second one.
+TEST_F(GameCenterBindingTest, ABoardLoadedAgainIsLoadingWhileItsLatestLoadRuns) {
+  gamecenter_test::FakeGameKit service;
+  gFrame = 0;
+  gPlatform = m_Platform;
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_Authenticate(m_Platform, User(), Bool(&OnAuthenticate), nullptr);
+  service.FinishSignIn(true);
+  ASSERT_TRUE(service.Complete("sign-in"));
+  service.CompleteAll();
+  Frame();
+  gBoard = reinterpret_cast<OrvexEngine_SocialPlatforms_Leaderboard_o*>(
+      OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_CreateLeaderboard(m_Platform, nullptr));
+  gBoard->m_Id = ScriptingStringNew("b");
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadScores_Leaderboard(m_Platform, gBoard, Bool(&OnBoard), nullptr);
+  service.CompleteAll();
+  Frame();
+  EXPECT_FALSE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, gBoard, nullptr));
+  OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_LoadScores_Leaderboard(m_Platform, gBoard, Bool(&OnBoard), nullptr);
+  EXPECT_TRUE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, gBoard, nullptr));
+  service.CompleteAll();
+  EXPECT_FALSE(OrvexEngine_SocialPlatforms_GameCenter_GameCenterPlatform_GetLoading(m_Platform, gBoard, nullptr));
+  Frame();
+  gBoard = nullptr;
+  gPlatform = nullptr;
+}
+
 }  // namespace
 }  // namespace game_center_binding_test

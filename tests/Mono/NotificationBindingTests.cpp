@@ -114,7 +114,7 @@ class NotificationBindingTest : public ::testing::Test {
   void SetUp() override { EnsureRuntimeStarted(); }
   // The notification classes are the test engine assembly's.
   ScriptingObjectPtr NewHandle(const char* className) {
-    const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), "BridgeEngine");
+    const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine");
     ScriptingClassPtr klass =
         opened != nullptr ? ScriptingClassFromName(travik_assembly_get_image(opened), "OrvexEngine.iOS", className) : nullptr;
     EXPECT_NE(nullptr, klass) << className;

@@ -20,13 +20,6 @@ namespace {
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find method FireBannerWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find method FireInterstitialWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
 };
 
 std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {

@@ -89,15 +89,6 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 // required entries of the engine assembly that it does not declare yet.
 const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find method FireBannerWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find method FireInterstitialWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
 };
 
 // The entries of the output, without those look-ups.

@@ -1,11 +1,15 @@
-// The cloud service handle's natives: handles of one type share one handler, null arguments raise their
-// own messages before the handler is looked at, and a handle without a handler raises one message.
+// The cloud service handle: its natives (handles of one type share one handler, null arguments raise
+// their own messages before the handler is looked at, a handle without a handler raises one message)
+// and its managed side (header dictionaries flattened in their order, the release in Dispose).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
 #include <string>
 
-#include "BridgeTestSupport.h"
+#include "EngineApiTestSupport.h"
+#include "OrvexEngine.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/CloudServices/CloudServiceBindings.h"
@@ -13,14 +17,22 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "TravikApi.h"
+#include "vm/Class.h"
 
 namespace cloud_binding_test {
 namespace {
 
-using namespace bridge_test;
 using OrvexEngine::CloudWebService::CloudServiceHandler;
 
-std::string Raised(const std::function<void()>& call) {
+ScriptingStringPtr Str(const char* text) { return ScriptingStringNew(text); }
+std::string Text(ScriptingStringPtr string) { return std::string(ScriptingStringToStdString(string).c_str()); }
+
+std::string MessageOf(ScriptingExceptionPtr exception) {
+  auto* message = reinterpret_cast<System_Exception_o*>(exception)->message;
+  return message != nullptr ? Text(reinterpret_cast<ScriptingStringPtr>(message)) : std::string();
+}
+
+std::string RaisedBy(const std::function<void()>& call) {
   try {
     call();
   } catch (const TravikExceptionWrapper& wrapper) {
@@ -32,8 +44,6 @@ std::string Raised(const std::function<void()>& call) {
   return "";
 }
 
-ScriptingStringPtr Str(const char* text) { return ScriptingStringNew(text); }
-std::string Text(ScriptingStringPtr string) { return std::string(ScriptingStringToStdString(string).c_str()); }
 
 class CloudServiceBindingTest : public ::testing::Test {
  protected:
@@ -46,19 +56,15 @@ class CloudServiceBindingTest : public ::testing::Test {
     SetManagerInContext(kManagerSlotCloudWebServicesManager, nullptr);
     SetDocumentsPath("");
   }
+  // A handle made without its constructor, as the natives alone see it.
   ScriptingObjectPtr NewHandle() {
-    const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), "BridgeEngine");
-    ScriptingClassPtr klass = opened != nullptr ? ScriptingClassFromName(travik_assembly_get_image(opened),
-                                                                          "OrvexEngine.Cloud.Service", "CloudService")
-                                                : nullptr;
-    EXPECT_NE(nullptr, klass);
-    return klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+    return reinterpret_cast<ScriptingObjectPtr>(travik_object_new(engine_api_test::Class("OrvexEngine.Cloud.Service", "CloudService")));
   }
   static CloudServiceHandler* HandlerOf(ScriptingObjectPtr handle) {
     return static_cast<CloudServiceHandler*>(reinterpret_cast<ScriptingHandleObject*>(handle)->nativeHandle);
   }
 
-  ScopedMonoManager m_Scripting;
+  engine_api_test::ScopedScriptingManager m_Scripting;
   TemporaryFolder m_Folder{"orvex_cloud_binding_"};
   CloudWebServicesManager m_Manager{kMemBaseObject, CreationMode::Register};
 };
@@ -97,7 +103,7 @@ TEST_F(CloudServiceBindingTest, AnUnsupportedTypeGetsNoHandlerAndLaterCallsRaise
     CloudService_CUSTOM_InternalCreate(handle, type);
     EXPECT_TRUE(log.Contains("Unable to initialize CloudServiceHandler")) << type;
     EXPECT_EQ(HandlerOf(handle), nullptr);
-    EXPECT_EQ(Raised([&] { CloudService_CUSTOM_StopEventHandler(handle); }),
+    EXPECT_EQ(RaisedBy([&] { CloudService_CUSTOM_StopEventHandler(handle); }),
               "System.NullReferenceException: CloudServiceHandler has already been destroyed");
   }
 }
@@ -122,7 +128,7 @@ TEST_F(CloudServiceBindingTest, NullArgumentsRaiseTheirMessagesFirst) {
       {[&] { CloudService_CUSTOM_InternalStartEventDispatcher(none, nullptr, nullptr); }, "serviceConfig is null"},
       {[&] { CloudService_CUSTOM_RestoreFile(none, Str("f")); }, "CloudServiceHandler has already been destroyed"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Raised(c.call), prefix + c.message);
+  for (const Case& c : cases) EXPECT_EQ(RaisedBy(c.call), prefix + c.message);
 }
 
 TEST_F(CloudServiceBindingTest, TheAnalyticsGettersAnswerWithoutSettingsAndNeverGiveNull) {
@@ -135,6 +141,67 @@ TEST_F(CloudServiceBindingTest, TheAnalyticsGettersAnswerWithoutSettingsAndNever
   EXPECT_EQ(Text(ads), "");
   EXPECT_FALSE(OrvexAnalyticsManager_Get_Custom_PropOrvexAdsTrackingEnabled());
   ASSERT_NE(OrvexAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier(), nullptr);
+}
+
+using Service = OrvexEngine_Cloud_Service_CloudService_o;
+using TextMap = System_Collections_Generic_Dictionary_2_System_String_System_String_o;
+using SharedMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
+
+TextMap* NewTextMap(std::initializer_list<std::pair<const char*, const char*>> entries) {
+  TravikClass* stringClass = engine_api_test::Class("System", "String");
+  const TravikType* arguments[] = {stringClass->byValueType, stringClass->byValueType};
+  TravikClass* mapClass = travik::vm::Class::GetGenericInstance(
+      engine_api_test::ClassIn("mscorlib", "System.Collections.Generic", "Dictionary`2"), arguments, 2);
+  auto* map = reinterpret_cast<SharedMap*>(travik_object_new(mapClass));
+  System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(map, nullptr);
+  for (const auto& [key, value] : entries)
+    System_Collections_Generic_Dictionary_2_set_Item_System_Object_System_Object(
+        map, reinterpret_cast<TravikObject*>(Str(key)), value != nullptr ? reinterpret_cast<TravikObject*>(Str(value)) : nullptr, nullptr);
+  return reinterpret_cast<TextMap*>(map);
+}
+
+std::vector<std::string> Texts(TravikArray* array) {
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < array->length; ++i)
+    texts.push_back(Text(reinterpret_cast<ScriptingStringPtr>(static_cast<TravikObject**>(TravikArrayElements(array))[i])));
+  return texts;
+}
+
+Service* NewService(int32_t type) {
+  auto* service = reinterpret_cast<Service*>(travik_object_new(engine_api_test::Class("OrvexEngine.Cloud.Service", "CloudService")));
+  OrvexEngine_Cloud_Service_CloudService_ctor(service, type, nullptr);
+  return service;
+}
+
+TEST_F(CloudServiceBindingTest, HeaderDictionariesBecomeKeyValueArraysInTheirOrder) {
+  EXPECT_EQ(nullptr, OrvexEngine_Cloud_Service_CloudService_HeadersToArray(nullptr, nullptr, nullptr));
+  TravikArray* none = OrvexEngine_Cloud_Service_CloudService_HeadersToArray(nullptr, NewTextMap({}), nullptr);
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(0u, none->length);
+  TravikArray* pairs = OrvexEngine_Cloud_Service_CloudService_HeadersToArray(nullptr, NewTextMap({{"c", "d"}, {"a", "b"}}), nullptr);
+  EXPECT_EQ((std::vector<std::string>{"c", "d", "a", "b"}), Texts(pairs));
+  EXPECT_EQ(engine_api_test::Raised([&] {
+              OrvexEngine_Cloud_Service_CloudService_HeadersToArray(nullptr, NewTextMap({{"a", nullptr}}), nullptr);
+            }),
+            "System.NullReferenceException");
+}
+
+// The download is asked of an uninitialised handler, which refuses it: what matters is that a null
+// method name reaches the native as the empty text rather than as a null it would refuse.
+TEST_F(CloudServiceBindingTest, TheManagedHandleCreatesItsHandlerAndReleasesItOnceOnDispose) {
+  Service* service = NewService(1);
+  CloudServiceHandler* handler = HandlerOf(reinterpret_cast<ScriptingObjectPtr>(service));
+  ASSERT_NE(nullptr, handler);
+  const int references = handler->GetRefCount();
+  EXPECT_FALSE(OrvexEngine_Cloud_Service_CloudService_SaveFileFromServer(service, Str("f"), Str("http://127.0.0.1:1/x"), nullptr,
+                                                                         nullptr, nullptr, nullptr));
+  OrvexEngine_Cloud_Service_CloudService_Dispose(service, nullptr);
+  EXPECT_EQ(nullptr, HandlerOf(reinterpret_cast<ScriptingObjectPtr>(service)));
+  EXPECT_EQ(references - 1, handler->GetRefCount());
+  OrvexEngine_Cloud_Service_CloudService_Dispose(service, nullptr);
+  EXPECT_EQ(references - 1, handler->GetRefCount());
+  EXPECT_EQ(engine_api_test::Raised([&] { OrvexEngine_Cloud_Service_CloudService_StopEventHandler(service, nullptr); }),
+            "System.NullReferenceException: CloudServiceHandler has already been destroyed");
 }
 
 }  // namespace
