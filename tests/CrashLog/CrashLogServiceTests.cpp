@@ -83,7 +83,9 @@ class CrashLogServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     // Requests still out are let finish, so that each disposes its request.
-    if (m_Runner != nullptr) EXPECT_TRUE(FramesUntil([&] { return !RequestsOut(); }));
+    if (m_Runner != nullptr) {
+      EXPECT_TRUE(FramesUntil([&] { return !RequestsOut(); }));
+    }
     // A fresh process has no service: the next test starts its own.
     if (auto* statics = static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(CrashClass("CrashLogService")->staticFields))
       statics->s_Instance = nullptr;
