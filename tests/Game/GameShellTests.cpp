@@ -410,8 +410,15 @@ struct CrashLogStop {
   ~CrashLogStop() {
     OrvexEngine_Application_RegisterLogCallback(nullptr, nullptr, nullptr);
     OrvexEngine_CrashLog_CrashLogService_Init_ResolveUsages();
-    static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(OrvexEngine_CrashLog_CrashLogService_Init_use_serviceClass->staticFields)
-        ->s_Instance = nullptr;
+    auto* statics =
+        static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(OrvexEngine_CrashLog_CrashLogService_Init_use_serviceClass->staticFields);
+    // Its hidden host object goes with it, and with the object the routines it runs.
+    if (statics->s_Instance != nullptr && statics->s_Instance->m_Host != nullptr) {
+      auto* host = reinterpret_cast<OrvexEngine_CrashLog_CrashLogHost_o*>(statics->s_Instance->m_Host);
+      if (host->m_GameObject != nullptr)
+        OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(host->m_GameObject), nullptr);
+    }
+    statics->s_Instance = nullptr;
   }
 };
 
