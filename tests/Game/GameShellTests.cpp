@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Foundation/LogCapture.h"
 #include "LayoutTestSupport.h"
 #include "fuzz/GameScriptID.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "Game.h"
 #include "GameScripts.h"
+#include "OrvexEngine.CrashLog.h"
 #include "OrvexEngine.h"
 #include "Platform/Audio/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -102,6 +104,8 @@ class ShellTest : public ::testing::Test {
     SetPlayerScriptingCalls(calls);
     gKeptAcrossLoads.clear();
     gConfigPrefab = nullptr;
+    // The save dictionary the managers keep their settings in is a file of this test's own.
+    SetDocumentsPath(documents.Path().c_str());
     screenOwned = new TestScreen;
     SetScreenManager(screenOwned);
     quality.Reset();
@@ -126,6 +130,7 @@ class ShellTest : public ::testing::Test {
     SetScreenManager(nullptr);
     SetPlayerScriptingCalls(previousCalls);
     gConfigPrefab = nullptr;
+    SetDocumentsPath("");
   }
 
   TravikClass* Shell(const char* name) { return scripts.Class("Game.Shell", name); }
@@ -186,8 +191,9 @@ class ShellTest : public ::testing::Test {
 
   static constexpr const char* kManagers[] = {"AppManager",    "AnalyticsManager", "AnalyticsEnabler", "DebugSettings",
                                               "GameAudio",     "QualityManager",   "AdManager",        "GameCenterFacade",
-                                              "PromoManager",  "VideoRecording"};
+                                              "PromoManager",  "VideoRecording",   "ServerConfig",     "SaveManager"};
   GameScripts scripts;
+  TemporaryFolder documents{"orvex_shell_documents_"};
   // The screen manager owns its screen once set.
   TestScreen* screenOwned = nullptr;
   QualitySettings quality{kMemBaseObject, CreationMode::Register};
@@ -385,8 +391,8 @@ TEST_F(AppManagerTest, AwakeFixesTheFrameAndSleepThenMakesTheManagersInOrderAndS
   EXPECT_TRUE(log.Contains("Analytics event: app_start"));
   // The managers exist, each made after the one before it.
   int32_t previous = 0;
-  for (const char* name : {"AnalyticsManager", "AnalyticsEnabler", "QualityManager", "AdManager", "GameCenterFacade",
-                           "PromoManager", "VideoRecording"}) {
+  for (const char* name : {"AnalyticsManager", "AnalyticsEnabler", "ServerConfig", "SaveManager", "QualityManager", "AdManager",
+                           "GameCenterFacade", "PromoManager", "VideoRecording"}) {
     GameObject* made = FindGameObject(name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_TRUE(SurvivesLoads(made)) << name;
@@ -397,6 +403,61 @@ TEST_F(AppManagerTest, AwakeFixesTheFrameAndSleepThenMakesTheManagersInOrderAndS
   }
   EXPECT_EQ(manager->screenWidth, 640);
   EXPECT_EQ(manager->screenHeight, 480);
+}
+
+// The crash log's service is one per process: a test that starts it stops it again.
+struct CrashLogStop {
+  ~CrashLogStop() {
+    OrvexEngine_Application_RegisterLogCallback(nullptr, nullptr, nullptr);
+    OrvexEngine_CrashLog_CrashLogService_Init_ResolveUsages();
+    auto* statics =
+        static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(OrvexEngine_CrashLog_CrashLogService_Init_use_serviceClass->staticFields);
+    // Its hidden host object goes with it, and with the object the routines it runs.
+    if (statics->s_Instance != nullptr && statics->s_Instance->m_Host != nullptr) {
+      auto* host = reinterpret_cast<OrvexEngine_CrashLog_CrashLogHost_o*>(statics->s_Instance->m_Host);
+      if (host->m_GameObject != nullptr)
+        OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(host->m_GameObject), nullptr);
+    }
+    statics->s_Instance = nullptr;
+  }
+};
+
+TEST_F(AppManagerTest, AKeyStartsTheCrashLogWithTheKeyTheVersionAndNoUserAndLogsNoError) {
+  CrashLogStop stop;
+  config->CrashReportKey = Managed("key-77");
+  LogCapture log;
+  Wake();
+  EXPECT_EQ(log.LevelOf("no crash report key"), -1) << log.All();
+  OrvexEngine_CrashLog_CrashLogService_Init_ResolveUsages();
+  auto* service = static_cast<OrvexEngine_CrashLog_CrashLogService_StaticFields*>(
+                      OrvexEngine_CrashLog_CrashLogService_Init_use_serviceClass->staticFields)->s_Instance;
+  ASSERT_NE(service, nullptr) << log.All();
+  EXPECT_EQ(Utf8(service->m_AddressIdentifier), "key-77");
+  EXPECT_EQ(Utf8(service->m_Version), "3.1");
+  EXPECT_EQ(Utf8(service->m_ThirdIdentity), "");
+}
+
+TEST_F(AppManagerTest, ComingBackAsksTheServerDocumentAgainAndGoingAwayAsksNothing) {
+  Wake();
+  auto* server = reinterpret_cast<Game_Shell_ServerConfig_o*>(InstanceOf("ServerConfig"));
+  auto* save = reinterpret_cast<Game_Shell_SaveManager_o*>(InstanceOf("SaveManager"));
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(save, nullptr);
+  // A document loaded a moment ago: a refresh answers that it is too soon, and asks no download.
+  server->Address = Managed("http://server.invalid/document");
+  server->IsLoaded = true;
+  Game_Shell_ServerConfig_Refresh_ResolveUsages();
+  Game_Shell_PlistStore_SetDateTime(nullptr, save->Data, Game_Shell_ServerConfig_Refresh_use_lastKey,
+                                    System_DateTime_get_Now(nullptr, nullptr), nullptr);
+  {
+    LogCapture log;
+    Game_Shell_AppManager_OnApplicationPause(manager, true, nullptr);
+    EXPECT_FALSE(log.Contains("ServerConfig")) << log.All();
+  }
+  LogCapture log;
+  Game_Shell_AppManager_OnApplicationPause(manager, false, nullptr);
+  EXPECT_TRUE(log.Contains("ServerConfig: the document is less than an hour old")) << log.All();
+  EXPECT_FALSE(server->IsLoading);
 }
 
 TEST_F(AppManagerTest, ScreenWatchRaisesResizedOncePerChangeAndNothingWhileUnchanged) {
@@ -621,7 +682,7 @@ TEST_F(AnalyticsTest, TheTrackerIsACopyOfThePrefabConfiguredFromTheActiveConfigu
 // ---------------------------------------------------------------------------------------------------
 // Quality.
 
-TEST_F(ShellTest, DeviceGenerationsTakeTheirTableRows) {
+TEST_F(AppManagerTest, DeviceGenerationsTakeTheirTableRows) {
   GameObject* holder = nullptr;
   auto* manager = Make<Game_Shell_QualityManager_o>("QualityManager", holder);
   manager->levelUnknownPad = 1;
@@ -642,7 +703,52 @@ TEST_F(ShellTest, DeviceGenerationsTakeTheirTableRows) {
   }
 }
 
-TEST_F(ShellTest, SettingAQualityLevelAppliesItAndItsShaderLimitsAndNextLevelCycles) {
+Game_Shell_PlistDictionary_o* NewPlistDictionary(TravikClass* klass) {
+  auto* dictionary = reinterpret_cast<Game_Shell_PlistDictionary_o*>(travik_object_new(klass));
+  Game_Shell_PlistDictionary_ctor(dictionary, nullptr);
+  return dictionary;
+}
+
+// The save dictionary the managers keep their settings in, made as the game makes it.
+Game_Shell_PlistDictionary_o* SaveData(TravikObject* save) {
+  EXPECT_NE(save, nullptr);
+  return save != nullptr ? reinterpret_cast<Game_Shell_SaveManager_o*>(save)->Data : nullptr;
+}
+
+TEST_F(AppManagerTest, QualityWakesOnTheStoredLevelOrTheDeviceDefaultAndStoresEveryLevelItSets) {
+  Game_Shell_QualityManager_SetQuality_ResolveUsages();
+  TravikString* key = Game_Shell_QualityManager_SetQuality_use_qualityKey;
+  const int32_t generation = OrvexEngine_iOS_Device_get_generation(nullptr, nullptr);
+  struct Case {
+    int32_t stored;  // -1: nothing stored
+    bool deviceDefault;
+  };
+  for (const Case& c : {Case{-1, true}, Case{1, false}, Case{0, false}, Case{4, false}}) {
+    SCOPED_TRACE(c.stored);
+    Game_Shell_PlistDictionary_o* data = SaveData(InstanceOf("SaveManager"));
+    ASSERT_NE(data, nullptr);
+    if (c.stored != -1) Game_Shell_PlistStore_SetInt(nullptr, data, key, c.stored, nullptr);
+    quality.SetCurrentIndex(3, false);
+    LogCapture log;
+    GameObject* holder = nullptr;
+    auto* manager = Make<Game_Shell_QualityManager_o>("QualityManager", holder);
+    const int32_t expected = c.deviceDefault ? Game_Shell_QualityManager_LevelForGeneration(manager, generation, nullptr) : c.stored;
+    EXPECT_EQ(quality.GetCurrentIndex(), expected);
+    EXPECT_EQ(log.Contains("Quality: device default level " + std::to_string(expected)), c.deviceDefault) << log.All();
+    EXPECT_EQ(Game_Shell_PlistStore_GetInt(nullptr, data, key, -1, nullptr), expected);
+    Game_Shell_QualityManager_SetQuality(manager, 2, nullptr);
+    EXPECT_EQ(Game_Shell_PlistStore_GetInt(nullptr, data, key, -1, nullptr), 2);
+    // The next case starts from a fresh save and a fresh selection.
+    DestroyObjectImmediate(holder, true);
+    ResetSingleton(Shell("QualityManager"));
+    if (GameObject* made = FindGameObject("SaveManager")) DestroyObjectImmediate(made, true);
+    ResetSingleton(Shell("SaveManager"));
+    std::filesystem::remove_all(documents.Path());
+    std::filesystem::create_directories(documents.Path());
+  }
+}
+
+TEST_F(AppManagerTest, SettingAQualityLevelAppliesItAndItsShaderLimitsAndNextLevelCycles) {
   GameObject* holder = nullptr;
   auto* manager = Make<Game_Shell_QualityManager_o>("QualityManager", holder);
   manager->globalShaderLod = 150;
@@ -670,7 +776,7 @@ TEST_F(ShellTest, SettingAQualityLevelAppliesItAndItsShaderLimitsAndNextLevelCyc
 // ---------------------------------------------------------------------------------------------------
 // The advertising manager's events.
 
-TEST_F(ShellTest, AdvertisingEventsCombineRaiseAndRefuseAnotherDelegateClass) {
+TEST_F(AppManagerTest, AdvertisingEventsCombineRaiseAndRefuseAnotherDelegateClass) {
   GameObject* holder = nullptr;
   auto* counter = Make<Game_Shell_QualityManager_o>("QualityManager", holder);
   Game_Shell_QualityManager_SetQuality(counter, 0, nullptr);
@@ -746,6 +852,13 @@ class GameAudioTest : public ShellTest {
     music->SetClip(clip);
     game->MusicSource = reinterpret_cast<OrvexEngine_AudioSource_o*>(GetScriptingWrapperForObject(music));
     game->ClickClip = reinterpret_cast<OrvexEngine_AudioClip_o*>(GetScriptingWrapperForObject(clip));
+    // A save manager that does not wake: the switches' dictionary is the test's, and no file is read.
+    GameObject* saveHolder = nullptr;
+    save = Make<Game_Shell_SaveManager_o>("SaveManager", saveHolder, false);
+    save->Data = reinterpret_cast<Game_Shell_PlistDictionary_o*>(travik_object_new(Shell("PlistDictionary")));
+    Game_Shell_PlistDictionary_ctor(save->Data, nullptr);
+    TravikClass* base = travik_class_get_parent(Shell("SaveManager"));
+    static_cast<Game_Shell_Singleton_1_System_Object_StaticFields*>(base->staticFields)->s_Instance = reinterpret_cast<TravikObject*>(save);
   }
   void TearDown() override {
     if (GameObject* one = FindGameObject("One shot audio")) DestroyObjectImmediate(one, true);
@@ -787,6 +900,7 @@ class GameAudioTest : public ShellTest {
   Object* previousDelayed = nullptr;
   AudioSource* music = nullptr;
   Game_Shell_GameAudio_o* game = nullptr;
+  Game_Shell_SaveManager_o* save = nullptr;
 };
 
 TEST_F(GameAudioTest, MusicStartsOnlyWithNeitherSwitchSetAndSoundSwitchSetsTheVolume) {
@@ -807,6 +921,41 @@ TEST_F(GameAudioTest, MusicStartsOnlyWithNeitherSwitchSetAndSoundSwitchSetsTheVo
   EXPECT_TRUE(Game_Shell_GameAudio_get_IsMusicPlaying(game, nullptr));
   Game_Shell_GameAudio_StopMusic(game, nullptr);
   EXPECT_FALSE(music->IsPlaying());
+}
+
+TEST_F(GameAudioTest, TheSwitchesGoToTheSaveDictionaryAndStartReadsThemBackWithFalseForAnAbsentOne) {
+  Game_Shell_GameAudio_SetSoundMuted_ResolveUsages();
+  Game_Shell_GameAudio_SetMusicMuted_ResolveUsages();
+  TravikString* soundKey = Game_Shell_GameAudio_SetSoundMuted_use_soundKey;
+  TravikString* musicKey = Game_Shell_GameAudio_SetMusicMuted_use_musicKey;
+  Game_Shell_PlistDictionary_o* data = save->Data;
+  Game_Shell_GameAudio_SetSoundMuted(game, true, nullptr);
+  Game_Shell_GameAudio_SetMusicMuted(game, true, nullptr);
+  EXPECT_TRUE(Game_Shell_PlistStore_GetBool(nullptr, data, soundKey, false, nullptr));
+  EXPECT_TRUE(Game_Shell_PlistStore_GetBool(nullptr, data, musicKey, false, nullptr));
+  Game_Shell_GameAudio_SetMusicMuted(game, false, nullptr);
+  EXPECT_FALSE(Game_Shell_PlistStore_GetBool(nullptr, data, musicKey, true, nullptr));
+  EXPECT_TRUE(Game_Shell_GameAudio_get_SoundMuted(game, nullptr)) << "each setter stores only its own switch";
+
+  // Stored values, -1 for none: what start makes of them.
+  struct Case {
+    int sound, music;
+    bool soundMuted, musicMuted;
+  };
+  for (const Case& c : {Case{1, 0, true, false}, Case{0, 1, false, true}, Case{-1, -1, false, false}, Case{1, -1, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.sound << " " << c.music);
+    Game_Shell_PlistDictionary_o* fresh = NewPlistDictionary(Shell("PlistDictionary"));
+    if (c.sound >= 0) Game_Shell_PlistStore_SetBool(nullptr, fresh, soundKey, c.sound == 1, nullptr);
+    if (c.music >= 0) Game_Shell_PlistStore_SetBool(nullptr, fresh, musicKey, c.music == 1, nullptr);
+    save->Data = fresh;
+    game->soundMuted = !c.soundMuted;
+    game->musicMuted = !c.musicMuted;
+    audio.SetVolume(0.5f);
+    Game_Shell_GameAudio_Start(game, nullptr);
+    EXPECT_EQ(Game_Shell_GameAudio_get_SoundMuted(game, nullptr), c.soundMuted);
+    EXPECT_EQ(Game_Shell_GameAudio_get_MusicMuted(game, nullptr), c.musicMuted);
+    EXPECT_FLOAT_EQ(audio.GetCurrentVolume(), c.soundMuted ? 0.0f : 1.0f);
+  }
 }
 
 TEST_F(GameAudioTest, AClickWhilePausedPlaysAtTheAnchorAndLeavesTheTimeScale) {

@@ -91,9 +91,12 @@ class MatchFrame(unittest.TestCase):
             raise AssertionError("ORVEX_GAME_TEST_PLAYER and GAME_LINEUP_DATA_DIR name the test player and its data")
         with tempfile.TemporaryDirectory() as folder:
             shot = os.path.join(folder, "frame.png")
-            run = subprocess.run([sys.executable, X_SERVER, "-screen 0 %dx%dx24" % (WIDTH, HEIGHT), PLAYER, "-data", DATA,
-                                  "-frames", "6", "-window", "-screen", "%dx%d" % (WIDTH, HEIGHT), "-screenshot", shot],
-                                 capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=folder))
+            # The folder is the working one too: the start-up's save lands there while the player names no
+            # documents folder.
+            run = subprocess.run([sys.executable, X_SERVER, "-screen 0 %dx%dx24" % (WIDTH, HEIGHT), PLAYER, "-data",
+                                  os.path.abspath(DATA), "-frames", "6", "-window", "-screen", "%dx%d" % (WIDTH, HEIGHT),
+                                  "-screenshot", shot],
+                                 capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=folder), cwd=folder)
             self.assertEqual(0, run.returncode, run.stdout + run.stderr)
             image = numpy.asarray(Image.open(shot).convert("RGB")).astype(int)
         self.assertEqual((HEIGHT, WIDTH, 3), image.shape)

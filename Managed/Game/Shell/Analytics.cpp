@@ -4,6 +4,7 @@
 #include "Game.h"
 #include "GameText.h"
 #include "ManagedLists.h"
+#include "OrvexEngine.Analytics.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
@@ -180,7 +181,9 @@ void Game_Shell_AnalyticsManager_TrackCategoryValue(Facade* self, TravikString* 
 int32_t Game_Shell_AnalyticsManager_CustomEvent_Name(TravikObject*, TravikString* name, const MethodInfo*) {
   return Game_Shell_AnalyticsManager_CustomEvent(nullptr, name, nullptr, nullptr);
 }
-int32_t Game_Shell_AnalyticsManager_CustomEvent(TravikObject*, TravikString*, EventParameters*, const MethodInfo*) { return 1; }
+int32_t Game_Shell_AnalyticsManager_CustomEvent(TravikObject*, TravikString* name, EventParameters* parameters, const MethodInfo*) {
+  return OrvexEngine_Analytics_Analytics_CustomEvent(nullptr, name, reinterpret_cast<TravikObject*>(parameters), nullptr);
+}
 
 void Game_Shell_AnalyticsManager_Start(Facade* self, const MethodInfo*) { Game_Shell_AnalyticsManager_CreateTracker(self, nullptr); }
 

@@ -6,6 +6,7 @@
 #include "Game.h"
 #include "GameText.h"
 #include "ManagedLists.h"
+#include "OrvexEngine.CrashLog.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
@@ -258,6 +259,10 @@ void Game_Shell_AppManager_Awake(AppHost* self, const MethodInfo*) {
   BuildConfig* config = ActiveConfig();
   if (EmptyText(config->CrashReportKey))
     game_text::LogError(Game_Shell_AppManager_Awake_use_noCrashKey);
+  else
+    OrvexEngine_CrashLog_CrashLogService_Init(nullptr, config->CrashReportKey, config->Version, Game_Shell_AppManager_Awake_use_noUser,
+                                              nullptr);
+  OrvexEngine_Caching_CleanCache(nullptr, nullptr);
   Log(Join({Game_Shell_AppManager_Awake_use_starting, config->ProductName, Game_Shell_AppManager_Awake_use_startingEnd}));
   Game_Shell_Singleton_1_EnsureInstance_System_Object(nullptr, Game_Shell_AppManager_Awake_use_ensureAnalytics);
   Game_Shell_Singleton_1_EnsureInstance_System_Object(nullptr, Game_Shell_AppManager_Awake_use_ensureEnabler);
@@ -273,7 +278,8 @@ void Game_Shell_AppManager_Awake(AppHost* self, const MethodInfo*) {
   Game_Shell_AnalyticsManager_TrackEvent(analytics, Game_Shell_AppManager_Awake_use_startEvent,
                                          reinterpret_cast<System_Collections_Generic_Dictionary_2_System_String_System_Object_o*>(parameters),
                                          nullptr);
-  for (const MethodInfo* ensure : {Game_Shell_AppManager_Awake_use_ensureQuality, Game_Shell_AppManager_Awake_use_ensureAds,
+  for (const MethodInfo* ensure : {Game_Shell_AppManager_Awake_use_ensureServer, Game_Shell_AppManager_Awake_use_ensureSave,
+                                   Game_Shell_AppManager_Awake_use_ensureQuality, Game_Shell_AppManager_Awake_use_ensureAds,
                                    Game_Shell_AppManager_Awake_use_ensureGameCenter, Game_Shell_AppManager_Awake_use_ensurePromo,
                                    Game_Shell_AppManager_Awake_use_ensureVideo})
     Game_Shell_Singleton_1_EnsureInstance_System_Object(nullptr, ensure);
@@ -284,7 +290,15 @@ void Game_Shell_AppManager_Awake(AppHost* self, const MethodInfo*) {
                                             0.1f, 0.1f, nullptr);
 }
 
-void Game_Shell_AppManager_OnApplicationPause(AppHost*, bool, const MethodInfo*) {}
+// Back in the foreground the server document may be due again; going away asks nothing.
+void Game_Shell_AppManager_OnApplicationPause(AppHost*, bool paused, const MethodInfo*) {
+  Game_Shell_AppManager_OnApplicationPause_ResolveUsages();
+  if (paused) return;
+  auto* server = reinterpret_cast<Game_Shell_ServerConfig_o*>(
+      Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_AppManager_OnApplicationPause_use_serverInstance));
+  if (server == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  Game_Shell_ServerConfig_Refresh(server, Game_Shell_AppManager_OnApplicationPause_use_resumeReason, nullptr);
+}
 
 void Game_Shell_AppManager_OnApplicationQuit(AppHost* self, const MethodInfo*) {
   // The base's quitting flag too: after quitting, a gone manager is not made again.

@@ -24,6 +24,13 @@ OrvexEngine_AudioSource_o* MusicSourceOf(ShellAudio* self) {
   return self->MusicSource;
 }
 
+// The save dictionary the switches live in; a missing one is a null-reference error.
+Game_Shell_PlistDictionary_o* SaveDictionary(const MethodInfo* saveInstance) {
+  auto* save = reinterpret_cast<Game_Shell_SaveManager_o*>(Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, saveInstance));
+  if (save == nullptr || save->Data == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return save->Data;
+}
+
 // ClickStepsObject of the deferred click: 0 started (yields once), 1 waited, 2 finished.
 constexpr int32_t kStarted = 0;
 constexpr int32_t kWaited = 1;
@@ -41,12 +48,40 @@ bool Game_Shell_GameAudio_get_MusicEnabled(ShellAudio* self, const MethodInfo*) 
   return !CheckedAudio(self)->soundMuted && !self->musicMuted;
 }
 
+// The file takes the switches with the next save.
 void Game_Shell_GameAudio_SetSoundMuted(ShellAudio* self, bool value, const MethodInfo*) {
+  Game_Shell_GameAudio_SetSoundMuted_ResolveUsages();
   CheckedAudio(self)->soundMuted = value;
   OrvexEngine_AudioListener_set_volume(nullptr, value ? 0.0f : 1.0f, nullptr);
+  Game_Shell_PlistStore_SetBool(nullptr, SaveDictionary(Game_Shell_GameAudio_SetSoundMuted_use_saveInstance),
+                                Game_Shell_GameAudio_SetSoundMuted_use_soundKey, value, nullptr);
 }
 
-void Game_Shell_GameAudio_SetMusicMuted(ShellAudio* self, bool value, const MethodInfo*) { CheckedAudio(self)->musicMuted = value; }
+void Game_Shell_GameAudio_SetMusicMuted(ShellAudio* self, bool value, const MethodInfo*) {
+  Game_Shell_GameAudio_SetMusicMuted_ResolveUsages();
+  CheckedAudio(self)->musicMuted = value;
+  Game_Shell_PlistStore_SetBool(nullptr, SaveDictionary(Game_Shell_GameAudio_SetMusicMuted_use_saveInstance),
+                                Game_Shell_GameAudio_SetMusicMuted_use_musicKey, value, nullptr);
+}
+
+void Game_Shell_GameAudio_LoadSettings(ShellAudio* self, const MethodInfo*) {
+  Game_Shell_GameAudio_LoadSettings_ResolveUsages();
+  Game_Shell_GameAudio_SetSoundMuted_ResolveUsages();
+  Game_Shell_GameAudio_SetMusicMuted_ResolveUsages();
+  CheckedAudio(self);
+  Game_Shell_GameAudio_SetSoundMuted(
+      self,
+      Game_Shell_PlistStore_GetBool(nullptr, SaveDictionary(Game_Shell_GameAudio_LoadSettings_use_saveInstance),
+                                    Game_Shell_GameAudio_SetSoundMuted_use_soundKey, false, nullptr),
+      nullptr);
+  Game_Shell_GameAudio_SetMusicMuted(
+      self,
+      Game_Shell_PlistStore_GetBool(nullptr, SaveDictionary(Game_Shell_GameAudio_LoadSettings_use_saveInstance),
+                                    Game_Shell_GameAudio_SetMusicMuted_use_musicKey, false, nullptr),
+      nullptr);
+}
+
+void Game_Shell_GameAudio_Start(ShellAudio* self, const MethodInfo*) { Game_Shell_GameAudio_LoadSettings(self, nullptr); }
 
 void Game_Shell_GameAudio_PlayMusic(ShellAudio* self, const MethodInfo*) {
   if (CheckedAudio(self)->soundMuted || self->musicMuted) return;

@@ -43,6 +43,15 @@ int32_t LevelOfGenerationRow(const QualitySelection* self, GenerationRow row) {
   return self->levelUnlisted;
 }
 
+// The save dictionary the level lives in; a missing one is a null-reference error.
+Game_Shell_PlistDictionary_o* SaveDictionary() {
+  Game_Shell_QualityManager_SetQuality_ResolveUsages();
+  auto* save = reinterpret_cast<Game_Shell_SaveManager_o*>(
+      Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_QualityManager_SetQuality_use_saveInstance));
+  if (save == nullptr || save->Data == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return save->Data;
+}
+
 constexpr int32_t kUnknownPhone = 10001;
 constexpr int32_t kUnknownPad = 10002;
 constexpr int32_t kUnknownPod = 10003;
@@ -94,7 +103,29 @@ void Game_Shell_QualityManager_SetQuality(QualitySelection* self, int32_t level,
   const int32_t limits[3] = {self->shaderLod0, self->shaderLod1, self->shaderLod2};
   if (level >= 0 && level <= 2 && OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(shader), nullptr))
     OrvexEngine_Shader_set_maximumLOD(shader, limits[level], nullptr);
+  // The file takes the level with the next save.
+  Game_Shell_PlistStore_SetInt(nullptr, SaveDictionary(), Game_Shell_QualityManager_SetQuality_use_qualityKey, level, nullptr);
   if (QualityAction* handler = QualitySelectionStatics()->s_QualityChanged) OrvexEngine_Events_OrvexAction_Invoke(handler, nullptr);
+}
+
+// The first launch has no stored level and takes the device's; later ones apply the stored one as it is.
+void Game_Shell_QualityManager_Awake(QualitySelection* self, const MethodInfo*) {
+  Game_Shell_QualityManager_SetQuality_ResolveUsages();
+  CheckedQuality(self);
+  const int32_t stored =
+      Game_Shell_PlistStore_GetInt(nullptr, SaveDictionary(), Game_Shell_QualityManager_SetQuality_use_qualityKey, -1, nullptr);
+  if (stored == -1)
+    Game_Shell_QualityManager_ApplyDeviceDefault(self, nullptr);
+  else
+    Game_Shell_QualityManager_SetQuality(self, stored, nullptr);
+}
+
+void Game_Shell_QualityManager_ApplyDeviceDefault(QualitySelection* self, const MethodInfo*) {
+  Game_Shell_QualityManager_ApplyDeviceDefault_ResolveUsages();
+  const int32_t generation = OrvexEngine_iOS_Device_get_generation(nullptr, nullptr);
+  Game_Shell_QualityManager_SetQuality(self, Game_Shell_QualityManager_LevelForGeneration(self, generation, nullptr), nullptr);
+  game_text::Log(game_text::Join({Game_Shell_QualityManager_ApplyDeviceDefault_use_applied,
+                                  game_text::Number(Game_Shell_QualityManager_GetQualityLevel(nullptr, nullptr))}));
 }
 
 void Game_Shell_QualityManager_NextLevel(QualitySelection* self, const MethodInfo*) {

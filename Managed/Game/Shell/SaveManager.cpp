@@ -133,7 +133,10 @@ void Game_Shell_SaveManager_OnApplicationPause(Manager* self, bool paused, const
 }
 
 void Game_Shell_SaveManager_OnApplicationQuit(Manager* self, const MethodInfo*) {
-  Game_Shell_Singleton_1_OnApplicationQuit_System_Object(reinterpret_cast<Game_Shell_Singleton_1_System_Object_o*>(self), nullptr);
+  // The closed base's own method record: its quitting flag is the save manager's.
+  Game_Shell_SaveManager_OnApplicationQuit_ResolveUsages();
+  Game_Shell_Singleton_1_OnApplicationQuit_System_Object(reinterpret_cast<Game_Shell_Singleton_1_System_Object_o*>(self),
+                                                         Game_Shell_SaveManager_OnApplicationQuit_use_baseQuit);
   // A manager that never woke has no dictionary; writing one now would replace the file with nothing.
   if (self->Data != nullptr) Game_Shell_SaveManager_SaveWithPlayTime(self, true, nullptr);
 }

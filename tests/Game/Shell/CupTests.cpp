@@ -75,6 +75,12 @@ class CupTest : public ::testing::Test {
     for (const char* name : {"TournamentManager", "GameCenterFacade", "VideoRecording", "ScreenshotService"}) m_World.DestroyInstance(name);
   }
 
+  // An engine object the test made, destroyed with the test's objects.
+  template <class T>
+  T* Kept(T* object) {
+    m_Made.push_back(object);
+    return object;
+  }
   // A game object carrying one component of the game's class.
   template <class T>
   T* Component(const char* className, const std::string& objectName) {
@@ -782,9 +788,9 @@ TEST_F(CupTest, TwoImageSharesLeaveOneFileHoldingTheSecondAndOffTheIPhoneNothing
   const std::string folder = Utf8(OrvexEngine_Application_get_persistentDataPath(nullptr, nullptr));
   const std::string path = folder + "/share.png";
   auto* plugin = StaticsOf<Game_Shell_ShareSheetPlugin_StaticFields>("ShareSheetPlugin");
-  Game_Shell_ScreenshotService_ShareImage(service, Text("subject"), Text("first"), NewTexture(4, 2), nullptr);
+  Game_Shell_ScreenshotService_ShareImage(service, Text("subject"), Text("first"), Kept(NewTexture(4, 2)), nullptr);
   EXPECT_EQ(PngSize(path), std::make_pair(4u, 2u));
-  Game_Shell_ScreenshotService_ShareImage(service, Text("subject"), Text("second"), NewTexture(3, 5), nullptr);
+  Game_Shell_ScreenshotService_ShareImage(service, Text("subject"), Text("second"), Kept(NewTexture(3, 5)), nullptr);
   EXPECT_EQ(PngSize(path), std::make_pair(3u, 5u));
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.path().extension() == ".png";
@@ -792,7 +798,7 @@ TEST_F(CupTest, TwoImageSharesLeaveOneFileHoldingTheSecondAndOffTheIPhoneNothing
   EXPECT_EQ(Lines(plugin->Calls), (std::vector<std::string>{"[\"first\",\"" + path + "\"] excluding []", "[\"second\",\"" + path + "\"] excluding []"}));
   SetScriptPlatformOverride(1);
   std::filesystem::remove(path);
-  Game_Shell_ScreenshotService_ShareImage(service, Text("subject"), Text("third"), NewTexture(2, 2), nullptr);
+  Game_Shell_ScreenshotService_ShareImage(service, Text("subject"), Text("third"), Kept(NewTexture(2, 2)), nullptr);
   EXPECT_EQ(PngSize(path), std::make_pair(2u, 2u));
   EXPECT_EQ(2u, Lines(plugin->Calls).size());
   // A missing texture raises before anything is written.
