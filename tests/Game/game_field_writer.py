@@ -40,7 +40,8 @@ BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour'}
 ENGINE_OBJECTS = {'GameObject', 'Transform', 'Component', 'Rigidbody', 'Collider', 'Renderer', 'Avatar', 'Animator',
                   'AudioClip', 'AudioSource', 'ParticleSystem', 'Texture', 'Texture2D', 'Sprite', 'Material', 'Mesh',
                   'Camera', 'Light', 'Shader', 'Font', 'CanvasGroup', 'RectTransform', 'Graphic', 'Image', 'RawImage',
-                  'Text', 'Selectable', 'Button', 'ScrollRect', 'GridLayoutGroup', 'Canvas'}
+                  'Text', 'Selectable', 'Button', 'ScrollRect', 'GridLayoutGroup', 'Canvas', 'Behaviour', 'InputField',
+                  'Slider'}
 # A UI event stores its persistent calls (none here) and its class's assembly-qualified name.
 EVENTS = {'OrvexEvent': 'OrvexEngine.Events.OrvexEvent, OrvexEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null'}
 VECTORS = {'Vector2': ('Vector2f', 'xy'), 'Vector3': ('Vector3f', 'xyz'), 'Vector4': ('Vector4f', 'xyzw'),
