@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 #include <cstdio>
 
 #include "BuildPaths.h"
@@ -125,9 +126,15 @@ ShellWorld::~ShellWorld() {
     if (MainThreadMessageQueue* queue = GetMainThreadMessageQueue()) ProcessMainThreadMessages(*queue);
     std::this_thread::yield();
   }
-  // The script assets the engine made for the classes the singletons added as components.
-  for (const char* name : kSingletons)
-    if (MonoScript* script = FindMonoScriptForClass(GameClass("Game.Shell", name))) DestroySingleObject(script);
+  // The script assets the engine made for every game class a test added as a component (the singletons
+  // and the facades and plug-in stand-ins they bring).
+  if (const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), "Game")) {
+    const TravikImage* image = travik_assembly_get_image(game);
+    std::vector<TravikClass*> classes(travik_image_get_classes(image, nullptr, 0));
+    travik_image_get_classes(image, classes.data(), static_cast<uint32_t>(classes.size()));
+    for (TravikClass* klass : classes)
+      while (MonoScript* made = FindMonoScriptForClass(klass)) DestroySingleObject(made);
+  }
   StaticsOf<Game_Shell_AppManager_StaticFields>(GameClass("Game.Shell", "AppManager"))->s_Config = nullptr;
   SetDocumentsPath("");
   DestroySingleObject(m_Calls);
