@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingPlayables.h"
 #include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/InputManager.h"
 
 namespace {
 
@@ -24,10 +25,12 @@ void AttachLoadingThread() {
 }
 
 // The scripts' mouse messages in the player loop, when the build says its scripts use them. The argument 1
-// leaves out the cameras that render into textures: the pointer is on the screen, not on them.
+// leaves out the cameras that render into textures: the pointer is on the screen, not on them. A loop run
+// without an input manager (a test's, or a data folder lacking one) has no pointer to report.
 void SendScriptMouseEvents() {
   const BuildSettings* build = GetBuildSettingsPtr();
-  if (build == nullptr || !build->usesOnMouseEvents || GetMonoManagerPtr() == nullptr) return;
+  if (build == nullptr || !build->usesOnMouseEvents || GetMonoManagerPtr() == nullptr || GetInputManagerPtr() == nullptr)
+    return;
   ScriptingMethodPtr method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
   if (method == nullptr) return;
   ScriptingInvocation invocation(method);
