@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,20 +38,29 @@ int FirstAllowedCpu() {
 double RunPlayer(const char* player, const char* data, int frames) {
   const std::string count = std::to_string(frames);
   const std::string cpu = std::to_string(FirstAllowedCpu());
-  std::vector<const char*> argv = {"taskset", "-c",      cpu.c_str(),     player,           "-headless", "-data", data,
+  // The game saves its dictionary in its working folder and the engine its preferences (the quality level
+  // among them) under the home folder: both go to a folder of this run's own, never the user's, where they
+  // would change what later players start with.
+  char folder[] = "/tmp/orvex_match_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr) return -1.0;
+  const std::string home = std::string("HOME=") + folder;
+  std::vector<const char*> argv = {"env", home.c_str(), "taskset", "-c", cpu.c_str(), player, "-headless", "-data", data,
                                    "-frames", count.c_str(), "-unpaced", "-virtual-clock", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "taskset", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+  const int spawned = posix_spawnp(&pid, "env", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1.0;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool ran = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return ran ? seconds : -1.0;
 }
 
 void TimeFirstFrame(benchmark::State& state, const char* player, const char* data) {

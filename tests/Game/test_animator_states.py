@@ -28,7 +28,7 @@ class AnimatorStates(unittest.TestCase):
             raise AssertionError("ORVEX_GAME_TEST_PLAYER and GAME_LINEUP_DATA_DIR name the test player and its data")
         with tempfile.TemporaryDirectory() as home:
             run = subprocess.run([PLAYER, "-headless", "-data", DATA, "-frames", "340", "-unpaced", "-virtual-clock"],
-                                 capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=home))
+                                 capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=home), cwd=home)
         out = run.stdout + run.stderr
         self.assertEqual(0, run.returncode, out)
         frames = {}

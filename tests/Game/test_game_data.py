@@ -492,7 +492,7 @@ class HeadlessRun(unittest.TestCase):
             raise AssertionError("ORVEX_PLAYER names no player")
         with tempfile.TemporaryDirectory() as home:
             run = subprocess.run([PLAYER, "-headless", "-data", DATA, "-frames", "30", "-unpaced", "-virtual-clock"],
-                                 capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=home))
+                                 capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=home), cwd=home)
         self.assertEqual(0, run.returncode, run.stdout + run.stderr)
         out = run.stdout + run.stderr
         self.assertIn("Initialize engine version", out)
