@@ -53,12 +53,15 @@ class GameScripts {
       if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
     for (MonoScript* script : m_Scripts) DestroySingleObject(script);
     // The scripts the engine made for the game's classes when code added their components by type.
-    if (const TravikAssemblyDefinition* game = travik_domain_assembly_open(ScriptingDomainGet(), "Game")) {
-      const TravikImage* image = travik_assembly_get_image(game);
+    // (The crash log's hidden host is a behaviour of its own assembly, added by the game's start-up.)
+    for (const char* assembly : {"Game", "OrvexEngine.CrashLog"}) {
+      const TravikAssemblyDefinition* made = travik_domain_assembly_open(ScriptingDomainGet(), assembly);
+      if (made == nullptr) continue;
+      const TravikImage* image = travik_assembly_get_image(made);
       std::vector<TravikClass*> classes(travik_image_get_classes(image, nullptr, 0));
       travik_image_get_classes(image, classes.data(), static_cast<uint32_t>(classes.size()));
       for (TravikClass* klass : classes)
-        while (MonoScript* made = FindMonoScriptForClass(klass)) DestroySingleObject(made);
+        while (MonoScript* script = FindMonoScriptForClass(klass)) DestroySingleObject(script);
     }
     DestroySingleObject(m_Manager);
     CleanupCoreScriptingClasses();
