@@ -124,12 +124,7 @@ bool Game_Shell_PlistStore_DownloadRoutine_MoveNext(Routine* self, const MethodI
     return true;
   }
   if (self->m_State == kWaiting) {
-    // The scheduler resumes a step that yielded the request in the next frame, done or not: until it
-    // is, the step yields nothing and waits a frame more.
-    if (!OrvexEngine_WWW_get_isDone(self->m_Request, nullptr)) {
-      self->m_Current = nullptr;
-      return true;
-    }
+    // The scheduler resumes a step that yielded a web request in the first frame the request is done.
     self->m_State = kFinished;
     self->m_Current = nullptr;
     TravikString* error = OrvexEngine_WWW_get_error(self->m_Request, nullptr);
