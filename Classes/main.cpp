@@ -380,6 +380,8 @@ int main(int argc, char** argv) {
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
+    // Scripts' saves go to the application's documents folder, as on the device.
+    SetDocumentsPath(HostDocumentsFolder(GetApplicationInfoSettings().applicationIdentifier).c_str());
     SetScreenManagerFactory(shown ? &MakePhoneScreenManager : &MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
     SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());

@@ -285,3 +285,12 @@ EngineString HostPreferencesFile(const char* applicationIdentifier) {
   if (folder.empty()) return folder;
   return folder + "/" + EngineString(identifier) + ".prefs";
 }
+
+EngineString HostDocumentsFolder(const char* applicationIdentifier) {
+  const std::string_view identifier = applicationIdentifier != nullptr ? applicationIdentifier : "";
+  if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string_view::npos)
+    return EngineString();
+  const EngineString data = GetHostLibraryPath();
+  if (data.empty()) return data;
+  return data + "/" + EngineString(identifier) + "/Documents";
+}

@@ -122,6 +122,12 @@ HeadlessHost* GetHeadlessHost();
 // home folder, or for an identifier that is empty or holds a path separator.
 EngineString HostPreferencesFile(const char* applicationIdentifier);
 
+// The application's documents folder, as the device gives each application one of its own: the folder
+// "<identifier>/Documents" in the user's data folder (GetHostLibraryPath); empty without one, or for an
+// identifier that is empty, "." or "..", or holds a path separator. The folder is not created: the
+// persistent data folder's query creates it when it is first asked for.
+EngineString HostDocumentsFolder(const char* applicationIdentifier);
+
 // What the player's command line asks of the host.
 struct HostArguments {
   HostConfig config;

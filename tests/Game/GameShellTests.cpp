@@ -112,7 +112,7 @@ class ShellTest : public ::testing::Test {
     SetManagerInContext(kManagerSlotQualitySettings, &quality);
     time.ResetTime(true);
     SetManagerInContext(kManagerSlotTimeManager, &time);
-    for (const char* name : kManagers) ResetSingleton(Shell(name));
+    for (const char* name : kManagers) ResetSingleton(Manager(name));
     ResetStatics("AppManager");
     ResetStatics("AdManager");
     ResetStatics("QualityManager");
@@ -121,7 +121,7 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     for (const char* name : kManagers) {
       if (GameObject* made = FindGameObject(name)) DestroyObjectImmediate(made, true);
-      ResetSingleton(Shell(name));
+      ResetSingleton(Manager(name));
     }
     for (int32_t id : extra)
       if (GameObject* object = PPtr<GameObject>(id).Get()) DestroyObjectImmediate(object, true);
@@ -134,6 +134,10 @@ class ShellTest : public ::testing::Test {
   }
 
   TravikClass* Shell(const char* name) { return scripts.Class("Game.Shell", name); }
+  // The input facade is the one manager the start-up makes that is the match's.
+  TravikClass* Manager(const char* name) {
+    return scripts.Class(std::strcmp(name, "GameInput") == 0 ? "Game.Match" : "Game.Shell", name);
+  }
   TravikClass* Engine(const char* space, const char* name) {
     const TravikAssemblyDefinition* engine = travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine");
     return travik_class_from_name(travik_assembly_get_image(engine), space, name);
@@ -191,7 +195,8 @@ class ShellTest : public ::testing::Test {
 
   static constexpr const char* kManagers[] = {"AppManager",    "AnalyticsManager", "AnalyticsEnabler", "DebugSettings",
                                               "GameAudio",     "QualityManager",   "AdManager",        "GameCenterFacade",
-                                              "PromoManager",  "VideoRecording",   "ServerConfig",     "SaveManager"};
+                                              "PromoManager",  "VideoRecording",   "ServerConfig",     "SaveManager",
+                                              "GameInput"};
   GameScripts scripts;
   TemporaryFolder documents{"orvex_shell_documents_"};
   // The screen manager owns its screen once set.
@@ -392,7 +397,7 @@ TEST_F(AppManagerTest, AwakeFixesTheFrameAndSleepThenMakesTheManagersInOrderAndS
   // The managers exist, each made after the one before it.
   int32_t previous = 0;
   for (const char* name : {"AnalyticsManager", "AnalyticsEnabler", "ServerConfig", "SaveManager", "QualityManager", "AdManager",
-                           "GameCenterFacade", "PromoManager", "VideoRecording"}) {
+                           "GameCenterFacade", "PromoManager", "GameInput", "VideoRecording"}) {
     GameObject* made = FindGameObject(name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_TRUE(SurvivesLoads(made)) << name;

@@ -26,13 +26,23 @@ PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Shell", "shell_
 SAVE_KEY = "save-dictionary-cipher-key-00001"
 
 
+# The player's identifier names its documents folder in the user's data folder.
+DOCUMENTS = os.path.join(".local", "share", "orvex", "com.orvex.player", "Documents")
+
+
+def player_environment(home):
+    """The environment of a player whose home is `home`: the user's data folder is the home's own."""
+    environment = dict(os.environ, HOME=home)
+    environment.pop("XDG_DATA_HOME", None)
+    return environment
+
+
 def run_player(home):
-    """One headless run with its home and working folder in `home` (the save lands in the working folder
-    while the player names no documents folder); its exit status and output."""
+    """One headless run with its home and working folder in `home`; its exit status and output."""
     if not PLAYER or not DATA:
         raise AssertionError("ORVEX_GAME_TEST_PLAYER and GAME_LINEUP_DATA_DIR name the test player and its data")
     run = subprocess.run([PLAYER, "-headless", "-data", os.path.abspath(DATA), "-frames", "30", "-unpaced", "-virtual-clock"],
-                         capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=home), cwd=home)
+                         capture_output=True, text=True, timeout=240, env=player_environment(home), cwd=home)
     return run.returncode, run.stdout + run.stderr
 
 
@@ -67,10 +77,11 @@ class ShellStartup(unittest.TestCase):
 
     def test_the_save_the_player_writes_reads_in_the_peer_and_one_the_peer_wrote_is_its_next_launch(self):
         with tempfile.TemporaryDirectory() as home:
-            save = os.path.join(home, "save.plist")
+            save = os.path.join(home, DOCUMENTS, "save.plist")
             status, out = run_player(home)
             self.assertEqual(0, status, out)
             self.assertTrue(os.path.isfile(save), out)
+            self.assertFalse(os.path.exists(os.path.join(home, "save.plist")), "the working folder is no save's")
             first = json.loads(peer("decode", save, SAVE_KEY))
             self.assertEqual(1, first["LaunchCount"])
             self.assertEqual("1.0", first["AppVersion"], "the baked configuration's version")

@@ -4,9 +4,11 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/Settings/ScreenManager.h"
 
@@ -355,3 +357,19 @@ TEST(HeadlessHost, HelpAsksForTheUsageText) {
 }
 
 }  // namespace
+
+// Each application's documents folder is its own in the user's data folder; an identifier that would
+// reach out of it (or name the data folder itself) gets none.
+TEST(HeadlessHost, TheDocumentsFolderIsTheApplicationsOwnInTheUsersDataFolder) {
+  SetHostLibraryPath("/data/of/user");
+  for (const auto& [identifier, expected] : std::vector<std::pair<const char*, std::string>>{
+           {"com.example.game", "/data/of/user/com.example.game/Documents"},
+           {"", ""},
+           {nullptr, ""},
+           {".", ""},
+           {"..", ""},
+           {"../elsewhere", ""},
+           {"com/example", ""}})
+    EXPECT_EQ(std::string(HostDocumentsFolder(identifier).c_str()), expected) << (identifier != nullptr ? identifier : "(none)");
+  SetHostLibraryPath("");
+}

@@ -281,7 +281,7 @@ void Game_Shell_AppManager_Awake(AppHost* self, const MethodInfo*) {
   for (const MethodInfo* ensure : {Game_Shell_AppManager_Awake_use_ensureServer, Game_Shell_AppManager_Awake_use_ensureSave,
                                    Game_Shell_AppManager_Awake_use_ensureQuality, Game_Shell_AppManager_Awake_use_ensureAds,
                                    Game_Shell_AppManager_Awake_use_ensureGameCenter, Game_Shell_AppManager_Awake_use_ensurePromo,
-                                   Game_Shell_AppManager_Awake_use_ensureVideo})
+                                   Game_Shell_AppManager_Awake_use_ensureInput, Game_Shell_AppManager_Awake_use_ensureVideo})
     Game_Shell_Singleton_1_EnsureInstance_System_Object(nullptr, ensure);
   self->screenWidth = OrvexEngine_Screen_get_width(nullptr, nullptr);
   self->screenHeight = OrvexEngine_Screen_get_height(nullptr, nullptr);
