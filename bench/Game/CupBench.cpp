@@ -91,10 +91,12 @@ void Prepare(Fixture& f) {
   const int64_t before = game_records::gSaveAccesses;
   Knockout(f);
   f.accesses = game_records::gSaveAccesses - before;
-  // As many distinct keys as the bracket's values (7 keys x 4 matches x 5 values).
+  // As many distinct keys as the bracket's values (7 keys x 4 matches x 5 values), in the texts the
+  // bracket's keys have, under a name as long as the cup's (a key's hash reads every character).
   // Held by handles: the collector sees no other reference to them.
+  static const char* const kValues[] = {".a", ".b", ".wa", ".wb", ".h"};
   for (int i = 0; i < 140; ++i) {
-    TravikString* key = Text("peer.pair" + std::to_string(i / 5) + "." + std::to_string(i % 5));
+    TravikString* key = Text("PeerKeys.pair" + std::to_string(i / 20) + "." + std::to_string(i / 5 % 4) + kValues[i % 5]);
     travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(key), false);
     f.peerKeys.push_back(key);
   }

@@ -1,6 +1,10 @@
 // The records of the player's side: every property in the save dictionary under the record's number,
 // and the two tables' rank values.
+#include <map>
+#include <utility>
+
 #include "GameRecords.h"
+#include "gc/GCHandle.h"
 
 using namespace game_records;
 
@@ -10,11 +14,32 @@ using Record = Game_Shell_TeamRecord_o;
 
 #define RECORD_TEXT(name) (Game_Shell_TeamRecord_Texts_ResolveUsages(), Game_Shell_TeamRecord_Texts_use_##name)
 
-Units KeyOf(Record* self, TravikString* suffix) { return U(RECORD_TEXT(prefix)) + U(static_cast<int64_t>(Checked(self)->recordId)) + U(suffix); }
+// The rank queries read every record's keys and the menus ask for ranks each frame: a record's key
+// (its number and one of the fixed suffixes, no name) is made into a string once and kept by a handle.
+// The records are few; a table grown past its bound starts again.
+TravikString* KeyOf(Record* self, TravikString* suffix) {
+  static auto* keys = new std::map<std::pair<int32_t, TravikString*>, uint32_t>;
+  const std::pair<int32_t, TravikString*> id(Checked(self)->recordId, suffix);
+  auto found = keys->find(id);
+  if (found != keys->end()) return reinterpret_cast<TravikString*>(travik::gc::GCHandle::GetTarget(found->second));
+  if (keys->size() >= 4096) {
+    for (const auto& entry : *keys) travik::gc::GCHandle::Free(entry.second);
+    keys->clear();
+  }
+  TravikString* made = S(U(RECORD_TEXT(prefix)) + U(static_cast<int64_t>(id.first)) + U(suffix));
+  keys->emplace(id, travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(made), false));
+  return made;
+}
 Dict* Data() { return SaveDataOf(RECORD_TEXT(saveInstance)); }
 
-int32_t ReadInt(Record* self, TravikString* suffix) { return GetInt(Data(), KeyOf(self, suffix), 0); }
-void WriteInt(Record* self, TravikString* suffix, int32_t value) { SetInt(Data(), KeyOf(self, suffix), value); }
+int32_t ReadInt(Record* self, TravikString* suffix) {
+  ++gSaveAccesses;
+  return Game_Shell_PlistStore_GetInt(nullptr, Data(), KeyOf(self, suffix), 0, nullptr);
+}
+void WriteInt(Record* self, TravikString* suffix, int32_t value) {
+  ++gSaveAccesses;
+  Game_Shell_PlistStore_SetInt(nullptr, Data(), KeyOf(self, suffix), value, nullptr);
+}
 
 int32_t RankValue(int32_t scored, int32_t conceded) {
   return static_cast<int32_t>((static_cast<uint32_t>(scored) - static_cast<uint32_t>(conceded)) * 100u + static_cast<uint32_t>(scored) * 10u);
@@ -32,11 +57,21 @@ void Game_Shell_TeamRecord_Texts(TravikObject*, const MethodInfo*) { Game_Shell_
 TravikString* Game_Shell_TeamRecord_GetName(Record* self, const MethodInfo*) {
   Game_Shell_TeamRecord_GetName_ResolveUsages();
   const Units fallback = U(Game_Shell_TeamRecord_GetName_use_defaultName) + U(static_cast<int64_t>(Checked(self)->recordId) + 1);
-  return GetString(Data(), KeyOf(self, RECORD_TEXT(name)), S(fallback));
+  ++gSaveAccesses;
+  return Game_Shell_PlistStore_GetString(nullptr, Data(), KeyOf(self, RECORD_TEXT(name)), S(fallback), nullptr);
 }
-void Game_Shell_TeamRecord_SetName(Record* self, TravikString* name, const MethodInfo*) { SetString(Data(), KeyOf(self, RECORD_TEXT(name)), name); }
-bool Game_Shell_TeamRecord_GetFlag(Record* self, const MethodInfo*) { return GetBool(Data(), KeyOf(self, RECORD_TEXT(flag)), false); }
-void Game_Shell_TeamRecord_SetFlag(Record* self, bool value, const MethodInfo*) { SetBool(Data(), KeyOf(self, RECORD_TEXT(flag)), value); }
+void Game_Shell_TeamRecord_SetName(Record* self, TravikString* name, const MethodInfo*) {
+  ++gSaveAccesses;
+  Game_Shell_PlistStore_SetString(nullptr, Data(), KeyOf(self, RECORD_TEXT(name)), name, nullptr);
+}
+bool Game_Shell_TeamRecord_GetFlag(Record* self, const MethodInfo*) {
+  ++gSaveAccesses;
+  return Game_Shell_PlistStore_GetBool(nullptr, Data(), KeyOf(self, RECORD_TEXT(flag)), false, nullptr);
+}
+void Game_Shell_TeamRecord_SetFlag(Record* self, bool value, const MethodInfo*) {
+  ++gSaveAccesses;
+  Game_Shell_PlistStore_SetBool(nullptr, Data(), KeyOf(self, RECORD_TEXT(flag)), value, nullptr);
+}
 
 int32_t Game_Shell_TeamRecord_GetCount1(Record* self, const MethodInfo*) { return ReadInt(self, RECORD_TEXT(count1)); }
 void Game_Shell_TeamRecord_SetCount1(Record* self, int32_t value, const MethodInfo*) { WriteInt(self, RECORD_TEXT(count1), value); }

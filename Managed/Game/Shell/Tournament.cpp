@@ -1,9 +1,11 @@
 // The tournament's progress in the save dictionary: keys of every cup, team and entry, the league
 // phase and its tables, awards and the total score, the knockout bracket and the cup's result.
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "GameRecords.h"
+#include "gc/GCHandle.h"
 
 using namespace game_records;
 
@@ -50,13 +52,172 @@ void Save() { Game_Shell_SaveManager_Save(SaveManagerOf(CUP_TEXT(saveInstance)),
 // The manager only has to exist.
 void EnsureManager() { Checked(Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, CUP_TEXT(managerInstance))); }
 
-Units CupKey(Cup* cup, int32_t field) { return NameOf(cup) + Sep() + FieldName(field); }
-Units CupTeamKey(Cup* cup, TeamObject* team, int32_t field) { return NameOf(cup) + Sep() + NameOf(team) + Sep() + FieldName(field); }
-Units EntryKey(Entry* entry, int32_t field) { return U(Checked(entry)->Key) + Sep() + FieldName(field); }
-Units EntryTeamKey(Entry* entry, TeamObject* team, int32_t field) {
-  return U(Checked(entry)->Key) + Sep() + NameOf(team) + Sep() + FieldName(field);
+// One knockout reads and writes its keys a few thousand times. While one of the tournament's operations
+// runs, the names of its cup and teams are read from the engine once (no script renames them meanwhile)
+// and every key is made once; outside one, every key is made afresh from the names.
+struct KeyOf {
+  void* a;
+  void* b;
+  int32_t kind, x, y, z;
+  bool operator==(const KeyOf&) const = default;
+};
+size_t HashOf(const KeyOf& k) {
+  uint64_t h = reinterpret_cast<uintptr_t>(k.a) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(k.b) * 0xC2B2AE3D27D4EB4Full;
+  for (int32_t part : {k.kind, k.x, k.y, k.z}) h = (h ^ static_cast<uint32_t>(part)) * 0x100000001B3ull;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
-Units PairingBase(Cup* cup, int32_t round, int32_t match) { return NameOf(cup) + U(CUP_TEXT(pairingTag)) + U(round) + Sep() + U(match); }
+
+// The operation's keys in one open-addressed table, kept for the thread and emptied after each
+// operation: its slots are not given back and taken again thousands of times a cup.
+class KeyMemo {
+ public:
+  TravikString* Find(const KeyOf& key) const {
+    if (m_Slots.empty()) return nullptr;
+    for (size_t i = HashOf(key) & (m_Slots.size() - 1);; i = (i + 1) & (m_Slots.size() - 1)) {
+      const Slot& slot = m_Slots[i];
+      if (slot.value == nullptr) return nullptr;
+      if (slot.key == key) return slot.value;
+    }
+  }
+  void Add(const KeyOf& key, TravikString* value) {
+    if ((m_Count + 1) * 2 > m_Slots.size()) Grow();
+    Place(key, value);
+    ++m_Count;
+  }
+  void Clear() {
+    if (m_Count == 0) return;
+    std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+    m_Count = 0;
+  }
+
+ private:
+  struct Slot {
+    KeyOf key{};
+    TravikString* value = nullptr;
+  };
+  void Place(const KeyOf& key, TravikString* value) {
+    size_t i = HashOf(key) & (m_Slots.size() - 1);
+    while (m_Slots[i].value != nullptr) i = (i + 1) & (m_Slots.size() - 1);
+    m_Slots[i] = Slot{key, value};
+  }
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(2048, m_Slots.size() * 2));
+    old.swap(m_Slots);
+    for (const Slot& slot : old)
+      if (slot.value != nullptr) Place(slot.key, slot.value);
+  }
+  std::vector<Slot> m_Slots;
+  size_t m_Count = 0;
+};
+
+class CallNames {
+ public:
+  CallNames() : m_Outer(s_Current) {
+    if (m_Outer == nullptr) s_Current = this;
+  }
+  ~CallNames() {
+    if (m_Outer != nullptr) return;
+    s_Current = nullptr;
+    Keys().Clear();
+  }
+  CallNames(const CallNames&) = delete;
+  CallNames& operator=(const CallNames&) = delete;
+
+  static bool Active() { return s_Current != nullptr; }
+  static Units Of(void* object) {
+    if (s_Current == nullptr || object == nullptr) return NameOf(object);
+    auto found = s_Current->m_Names.find(object);
+    if (found == s_Current->m_Names.end()) found = s_Current->m_Names.emplace(object, NameOf(object)).first;
+    return found->second;
+  }
+  // The key string of `key`, its text made by `text` the first time in the operation.
+  template <class Text>
+  static TravikString* Memo(const KeyOf& key, Text text);
+
+ private:
+  static thread_local CallNames* s_Current;
+  CallNames* m_Outer;
+  std::unordered_map<void*, Units> m_Names;
+  static KeyMemo& Keys() {
+    static thread_local KeyMemo keys;
+    return keys;
+  }
+};
+thread_local CallNames* CallNames::s_Current = nullptr;
+
+// The key texts made into managed strings once: a string is immutable, so one instance serves every
+// access of its key. The strings are held by handles (the collector sees no other reference to them);
+// a table grown past its bound starts again between operations rather than keep every key of every cup
+// ever played.
+class KeyStrings {
+ public:
+  TravikString* Of(const Units& text) {
+    auto found = m_Handles.find(text);
+    if (found != m_Handles.end()) return reinterpret_cast<TravikString*>(travik::gc::GCHandle::GetTarget(found->second));
+    if (m_Handles.size() >= kBound && !CallNames::Active()) Clear();
+    TravikString* made = S(text);
+    m_Handles.emplace(text, travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(made), false));
+    return made;
+  }
+
+ private:
+  static constexpr size_t kBound = 16384;
+  void Clear() {
+    for (const auto& entry : m_Handles) travik::gc::GCHandle::Free(entry.second);
+    m_Handles.clear();
+  }
+  std::unordered_map<Units, uint32_t> m_Handles;
+};
+
+TravikString* Key(const Units& text) {
+  // Kept for the process (the game's code runs on the main thread): its handles must not be freed by
+  // an exit that has already shut the runtime down.
+  static KeyStrings* strings = new KeyStrings;
+  return strings->Of(text);
+}
+
+template <class Text>
+TravikString* CallNames::Memo(const KeyOf& key, Text text) {
+  if (s_Current == nullptr) return Key(text());
+  if (TravikString* found = Keys().Find(key)) return found;
+  // Made before it is entered: a text that raises (a missing cup) leaves no entry behind.
+  TravikString* made = Key(text());
+  Keys().Add(key, made);
+  return made;
+}
+
+// The save dictionary's typed accessors on the kept key strings.
+int32_t KeyGetInt(Dict* data, TravikString* key, int32_t fallback) {
+  ++gSaveAccesses;
+  return Game_Shell_PlistStore_GetInt(nullptr, data, key, fallback, nullptr);
+}
+void KeySetInt(Dict* data, TravikString* key, int32_t value) {
+  ++gSaveAccesses;
+  Game_Shell_PlistStore_SetInt(nullptr, data, key, value, nullptr);
+}
+
+TravikString* CupKey(Cup* cup, int32_t field) {
+  return CallNames::Memo({cup, nullptr, 0, field, 0, 0}, [&] { return CallNames::Of(cup) + Sep() + FieldName(field); });
+}
+TravikString* CupTeamKey(Cup* cup, TeamObject* team, int32_t field) {
+  return CallNames::Memo({cup, team, 1, field, 0, 0},
+                         [&] { return CallNames::Of(cup) + Sep() + CallNames::Of(team) + Sep() + FieldName(field); });
+}
+TravikString* EntryKey(Entry* entry, int32_t field) { return Key(U(Checked(entry)->Key) + Sep() + FieldName(field)); }
+TravikString* EntryTeamKey(Entry* entry, TeamObject* team, int32_t field) {
+  return Key(U(Checked(entry)->Key) + Sep() + CallNames::Of(team) + Sep() + FieldName(field));
+}
+Units PairingBase(Cup* cup, int32_t round, int32_t match) {
+  return CallNames::Of(cup) + U(CUP_TEXT(pairingTag)) + U(round) + Sep() + U(match);
+}
+// The four values of a pairing by number: side A's and side B's ids, then their wins.
+enum PairingValue : int32_t { kSideA = 0, kSideB = 1, kWinsA = 2, kWinsB = 3 };
+TravikString* PairingKey(Cup* cup, int32_t round, int32_t match, PairingValue value) {
+  return CallNames::Memo({cup, nullptr, 2, round, match, value}, [&] {
+    TravikString* suffix = value == kSideA ? CUP_TEXT(sideA) : value == kSideB ? CUP_TEXT(sideB) : value == kWinsA ? CUP_TEXT(winsA) : CUP_TEXT(winsB);
+    return PairingBase(cup, round, match) + U(suffix);
+  });
+}
 
 int32_t CupInt(Cup* cup, int32_t field) { return Game_Shell_TournamentManager_GetCupInt(nullptr, cup, field, nullptr); }
 void SetCup(Cup* cup, int32_t field, int32_t value) { Game_Shell_TournamentManager_SetCupInt(nullptr, cup, field, value, nullptr); }
@@ -143,42 +304,41 @@ void Game_Shell_TournamentManager_PrepareCups(TravikObject*, const MethodInfo*) 
 // ---------------------------------------------------------------------------------------------------
 // Keys.
 
-int32_t Game_Shell_TournamentManager_GetGlobalInt(TravikObject*, int32_t field, const MethodInfo*) { return GetInt(Data(), FieldName(field), 0); }
-void Game_Shell_TournamentManager_SetGlobalInt(TravikObject*, int32_t field, int32_t value, const MethodInfo*) { SetInt(Data(), FieldName(field), value); }
+int32_t Game_Shell_TournamentManager_GetGlobalInt(TravikObject*, int32_t field, const MethodInfo*) { return KeyGetInt(Data(), Key(FieldName(field)), 0); }
+void Game_Shell_TournamentManager_SetGlobalInt(TravikObject*, int32_t field, int32_t value, const MethodInfo*) { KeySetInt(Data(), Key(FieldName(field)), value); }
 int32_t Game_Shell_TournamentManager_GetCupInt(TravikObject*, Cup* cup, int32_t field, const MethodInfo*) {
-  return GetInt(Data(), CupKey(cup, field), field == kStage ? 1 : 0);
+  return KeyGetInt(Data(), CupKey(cup, field), field == kStage ? 1 : 0);
 }
 void Game_Shell_TournamentManager_SetCupInt(TravikObject*, Cup* cup, int32_t field, int32_t value, const MethodInfo*) {
-  SetInt(Data(), CupKey(cup, field), value);
+  KeySetInt(Data(), CupKey(cup, field), value);
 }
 int32_t Game_Shell_TournamentManager_GetCupTeamInt(TravikObject*, Cup* cup, TeamObject* team, int32_t field, const MethodInfo*) {
-  return GetInt(Data(), CupTeamKey(cup, team, field), 0);
+  return KeyGetInt(Data(), CupTeamKey(cup, team, field), 0);
 }
 void Game_Shell_TournamentManager_SetCupTeamInt(TravikObject*, Cup* cup, TeamObject* team, int32_t field, int32_t value, const MethodInfo*) {
-  SetInt(Data(), CupTeamKey(cup, team, field), value);
+  KeySetInt(Data(), CupTeamKey(cup, team, field), value);
 }
 int32_t Game_Shell_TournamentManager_GetEntryInt(TravikObject*, Entry* entry, int32_t field, const MethodInfo*) {
-  return GetInt(Data(), EntryKey(entry, field), 0);
+  return KeyGetInt(Data(), EntryKey(entry, field), 0);
 }
 void Game_Shell_TournamentManager_SetEntryInt(TravikObject*, Entry* entry, int32_t field, int32_t value, const MethodInfo*) {
-  SetInt(Data(), EntryKey(entry, field), value);
+  KeySetInt(Data(), EntryKey(entry, field), value);
 }
 int32_t Game_Shell_TournamentManager_GetEntryTeamInt(TravikObject*, Entry* entry, TeamObject* team, int32_t field, const MethodInfo*) {
-  return GetInt(Data(), EntryTeamKey(entry, team, field), 0);
+  return KeyGetInt(Data(), EntryTeamKey(entry, team, field), 0);
 }
 void Game_Shell_TournamentManager_SetEntryTeamInt(TravikObject*, Entry* entry, TeamObject* team, int32_t field, int32_t value, const MethodInfo*) {
-  SetInt(Data(), EntryTeamKey(entry, team, field), value);
+  KeySetInt(Data(), EntryTeamKey(entry, team, field), value);
 }
 
 // A saved id names the first team of the cup with it; 0, or an id no team has, is an empty side.
 void Game_Shell_TournamentManager_GetPairingKey(TravikObject*, Cup* cup, int32_t round, int32_t match, TeamObject** sideA, TeamObject** sideB,
                                                 int32_t* winsA, int32_t* winsB, const MethodInfo*) {
-  const Units base = PairingBase(cup, round, match);
   Dict* data = Data();
-  const int32_t idA = GetInt(data, base + U(CUP_TEXT(sideA)), 0);
-  const int32_t idB = GetInt(data, base + U(CUP_TEXT(sideB)), 0);
-  *winsA = GetInt(data, base + U(CUP_TEXT(winsA)), 0);
-  *winsB = GetInt(data, base + U(CUP_TEXT(winsB)), 0);
+  const int32_t idA = KeyGetInt(data, PairingKey(cup, round, match, kSideA), 0);
+  const int32_t idB = KeyGetInt(data, PairingKey(cup, round, match, kSideB), 0);
+  *winsA = KeyGetInt(data, PairingKey(cup, round, match, kWinsA), 0);
+  *winsB = KeyGetInt(data, PairingKey(cup, round, match, kWinsB), 0);
   auto find = [&](int32_t id) -> TeamObject* {
     if (id == 0) return nullptr;
     orvex_engine::ObjectList* teams = TeamsOf(cup);
@@ -194,12 +354,11 @@ void Game_Shell_TournamentManager_GetPairingKey(TravikObject*, Cup* cup, int32_t
 
 void Game_Shell_TournamentManager_SetPairing(TravikObject*, Cup* cup, int32_t round, int32_t match, TeamObject* sideA, TeamObject* sideB,
                                              int32_t winsA, int32_t winsB, const MethodInfo*) {
-  const Units base = PairingBase(cup, round, match);
   Dict* data = Data();
-  SetInt(data, base + U(CUP_TEXT(sideA)), sideA != nullptr ? sideA->number : 0);
-  SetInt(data, base + U(CUP_TEXT(sideB)), sideB != nullptr ? sideB->number : 0);
-  SetInt(data, base + U(CUP_TEXT(winsA)), winsA);
-  SetInt(data, base + U(CUP_TEXT(winsB)), winsB);
+  KeySetInt(data, PairingKey(cup, round, match, kSideA), sideA != nullptr ? sideA->number : 0);
+  KeySetInt(data, PairingKey(cup, round, match, kSideB), sideB != nullptr ? sideB->number : 0);
+  KeySetInt(data, PairingKey(cup, round, match, kWinsA), winsA);
+  KeySetInt(data, PairingKey(cup, round, match, kWinsB), winsB);
 }
 
 TravikString* Game_Shell_TournamentManager_GetPairingHistory(TravikObject*, Cup* cup, int32_t round, int32_t match, const MethodInfo*) {
@@ -219,6 +378,7 @@ bool Game_Shell_TournamentManager_IsGroupPhaseOver(TravikObject*, Cup* cup, cons
 }
 
 TeamObject* Game_Shell_TournamentManager_FindOpponent(TravikObject*, Cup* cup, TeamObject* team, bool* teamIsSideA, const MethodInfo*) {
+  CallNames names;
   EnsureManager();
   if (Game_Shell_TournamentManager_IsCupAvailable(nullptr, cup, team, nullptr))
     return Game_Shell_TournamentManager_FindKnockoutOpponent(nullptr, cup, team, teamIsSideA, nullptr);
@@ -228,6 +388,7 @@ TeamObject* Game_Shell_TournamentManager_FindOpponent(TravikObject*, Cup* cup, T
 }
 
 TeamObject* Game_Shell_TournamentManager_FindLeagueOpponent(TravikObject*, Cup* cup, TeamObject* team, bool* teamIsSideA, const MethodInfo*) {
+  CallNames names;
   const int32_t stage = CupInt(cup, kStage);
   orvex_engine::ObjectList* teams = TeamsOf(cup);
   const int32_t n = orvex_engine::Count(teams);
@@ -246,6 +407,7 @@ TeamObject* Game_Shell_TournamentManager_FindLeagueOpponent(TravikObject*, Cup* 
 }
 
 TeamObject* Game_Shell_TournamentManager_FindGroupOpponent(TravikObject*, Cup* cup, TeamObject* team, bool* teamIsSideA, const MethodInfo*) {
+  CallNames names;
   const int32_t stage = CupInt(cup, kStage);
   int32_t group = 0;
   int32_t position = 0;
@@ -262,6 +424,7 @@ TeamObject* Game_Shell_TournamentManager_FindGroupOpponent(TravikObject*, Cup* c
 
 // The last hit in step order: the latest pairing the team took part in.
 TeamObject* Game_Shell_TournamentManager_FindKnockoutOpponent(TravikObject*, Cup* cup, TeamObject* team, bool* teamIsSideA, const MethodInfo*) {
+  CallNames names;
   TeamObject* found = nullptr;
   *teamIsSideA = false;
   for (int32_t step = FirstStep(cup); step < kRoundKeys; ++step)
@@ -279,6 +442,7 @@ TeamObject* Game_Shell_TournamentManager_FindKnockoutOpponent(TravikObject*, Cup
 }
 
 void Game_Shell_TournamentManager_PlayLeagueRound(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t result, const MethodInfo*) {
+  CallNames names;
   const int32_t stage = CupInt(cup, kStage);
   std::vector<bool> played(kTeamIdLimit, false);
   orvex_engine::ObjectList* teams = TeamsOf(cup);
@@ -299,6 +463,7 @@ void Game_Shell_TournamentManager_PlayLeagueRound(TravikObject*, Cup* cup, TeamO
 
 // An empty position of a group is a null-reference error.
 void Game_Shell_TournamentManager_PlayGroupRound(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t result, const MethodInfo*) {
+  CallNames names;
   const int32_t stage = CupInt(cup, kStage);
   std::vector<bool> played(kTeamIdLimit, false);
   for (int32_t g = 0; g < Checked(Checked(cup)->groups)->groupCount; ++g)
@@ -319,6 +484,7 @@ void Game_Shell_TournamentManager_PlayGroupRound(TravikObject*, Cup* cup, TeamOb
 
 void Game_Shell_TournamentManager_RecordLeagueMatch(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t result, TeamObject* a, TeamObject* b,
                                                     const MethodInfo*) {
+  CallNames names;
   Checked(a);
   Checked(b);
   int32_t points[2] = {TeamInt(cup, a, kPoints), TeamInt(cup, b, kPoints)};
@@ -370,6 +536,7 @@ void Game_Shell_TournamentManager_RecordLeagueMatch(TravikObject*, Cup* cup, Tea
 // Tables.
 
 TeamList* Game_Shell_TournamentManager_GetLeagueTable(TravikObject*, Cup* cup, TeamObject* playerTeam, const MethodInfo*) {
+  CallNames names;
   orvex_engine::ObjectList* teams = TeamsOf(cup);
   std::vector<TeamObject*> rows;
   for (int32_t i = 0; i < orvex_engine::Count(teams); ++i) rows.push_back(reinterpret_cast<TeamObject*>(orvex_engine::At(teams, i)));
@@ -377,12 +544,14 @@ TeamList* Game_Shell_TournamentManager_GetLeagueTable(TravikObject*, Cup* cup, T
 }
 
 TeamList* Game_Shell_TournamentManager_GetGroupTable(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t group, const MethodInfo*) {
+  CallNames names;
   std::vector<TeamObject*> rows;
   for (int32_t k = 0; k < 4; ++k) rows.push_back(Game_Shell_CupRules_GetGroupMember(cup, group, k, nullptr));
   return RankRows(cup, rows, playerTeam);
 }
 
 TeamList* Game_Shell_TournamentManager_GetAllGroupTables(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t* playerGroup, const MethodInfo*) {
+  CallNames names;
   *playerGroup = -1;
   TeamList* all = NewTeamList();
   for (int32_t g = 0; g < Checked(Checked(cup)->groups)->groupCount; ++g) {
@@ -440,6 +609,7 @@ void RecordAward(int32_t award, Get get, Set set, Count count) {
 }  // namespace
 
 void Game_Shell_TournamentManager_RecordCupResult(TravikObject*, Cup* cup, TeamObject* team, int32_t award, const MethodInfo*) {
+  CallNames names;
   RecordAward(
       award, [&](int32_t f) { return TeamInt(cup, team, f); }, [&](int32_t f, int32_t v) { SetTeam(cup, team, f, v); },
       [&](int32_t f) { SetCup(cup, f, CupInt(cup, f) + 1); });
@@ -496,6 +666,7 @@ void Game_Shell_TournamentManager_GetEntryAwardCounts(TravikObject*, Entry* entr
 
 // The final loses its teams and wins (its history stays); every other pairing waits for the next seeding.
 void Game_Shell_TournamentManager_ResetCup(TravikObject*, Cup* cup, const MethodInfo*) {
+  CallNames names;
   SetCup(cup, kStage, 1);
   SetCup(cup, kFinal, 0);
   SetCup(cup, kKnockoutRounds, 0);
@@ -513,6 +684,7 @@ void Game_Shell_TournamentManager_ResetCup(TravikObject*, Cup* cup, const Method
 
 void Game_Shell_TournamentManager_BuildBracket(TravikObject*, Cup* cup, TeamObject* playerTeam, TeamObject* opponent, int32_t result, int32_t playerGoals,
                                                int32_t opponentGoals, const MethodInfo*) {
+  CallNames names;
   EnsureManager();
   Checked(cup);
   int32_t stage = CupInt(cup, kStage);
@@ -578,6 +750,7 @@ void Game_Shell_TournamentManager_BuildBracket(TravikObject*, Cup* cup, TeamObje
 }
 
 bool Game_Shell_TournamentManager_IsCupAvailable(TravikObject*, Cup* cup, TeamObject* playerTeam, const MethodInfo*) {
+  CallNames names;
   Checked(cup);
   int32_t stage = CupInt(cup, kStage);
   if (stage <= 1 && cup->groupRounds == 0 && cup->knockoutSize >= 1) {
@@ -590,6 +763,7 @@ bool Game_Shell_TournamentManager_IsCupAvailable(TravikObject*, Cup* cup, TeamOb
 
 int32_t Game_Shell_TournamentManager_AdvanceRound(TravikObject*, Cup* cup, TeamObject* playerTeam, TeamObject* opponent, int32_t result, bool playerOut,
                                                   int32_t playerGoals, int32_t opponentGoals, const MethodInfo*) {
+  CallNames names;
   const int32_t target = Target(cup);
   int32_t games = 0;
   bool playerWon = false;
@@ -645,6 +819,7 @@ int32_t Game_Shell_TournamentManager_AdvanceRound(TravikObject*, Cup* cup, TeamO
 }
 
 int32_t Game_Shell_TournamentManager_AdvanceWinners(TravikObject*, Cup* cup, const MethodInfo*) {
+  CallNames names;
   static constexpr int32_t kMoves[7][6] = {{0, 0, 0, 1, 1, 0}, {0, 2, 0, 3, 1, 1}, {6, 0, 6, 1, 5, 0}, {6, 2, 6, 3, 5, 1},
                                            {1, 0, 1, 1, 2, 0}, {5, 0, 5, 1, 4, 0}, {2, 0, 4, 0, 3, 0}};
   int32_t last = 0;
@@ -655,6 +830,7 @@ int32_t Game_Shell_TournamentManager_AdvanceWinners(TravikObject*, Cup* cup, con
 
 int32_t Game_Shell_TournamentManager_FillPairingFromWinners(TravikObject*, Cup* cup, int32_t roundA, int32_t matchA, int32_t roundB, int32_t matchB,
                                                             int32_t roundTo, int32_t matchTo, const MethodInfo*) {
+  CallNames names;
   const Pairing to = ReadPairing(cup, roundTo, matchTo);
   if (to.a != nullptr || to.b != nullptr) return 0;
   const int32_t target = Target(cup);
@@ -673,10 +849,12 @@ int32_t Game_Shell_TournamentManager_FillPairingFromWinners(TravikObject*, Cup* 
 }
 
 bool Game_Shell_TournamentManager_IsPlayerInKnockout(TravikObject*, Cup* cup, const MethodInfo*) {
+  CallNames names;
   return Checked(cup)->groupRounds < 1 || CupInt(cup, kQualified) != 0;
 }
 
 bool Game_Shell_TournamentManager_IsKnockoutOver(TravikObject*, Cup* cup, const MethodInfo*) {
+  CallNames names;
   if (Checked(cup)->knockoutSize == 0 || !Game_Shell_TournamentManager_IsPlayerInKnockout(nullptr, cup, nullptr)) return true;
   const Pairing final = ReadPairing(cup, kFinalKey, 0);
   const int32_t target = Target(cup);
@@ -684,10 +862,12 @@ bool Game_Shell_TournamentManager_IsKnockoutOver(TravikObject*, Cup* cup, const 
 }
 
 bool Game_Shell_TournamentManager_IsCupOver(TravikObject*, Cup* cup, const MethodInfo*) {
+  CallNames names;
   return Game_Shell_TournamentManager_IsGroupPhaseOver(nullptr, cup, nullptr) && Game_Shell_TournamentManager_IsKnockoutOver(nullptr, cup, nullptr);
 }
 
 int32_t Game_Shell_TournamentManager_GetKnockoutPlacement(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t* placement, const MethodInfo*) {
+  CallNames names;
   *placement = 999;
   int32_t pairings = 0;
   const int32_t target = Target(cup);
@@ -716,6 +896,7 @@ int32_t Game_Shell_TournamentManager_GetFinalPosition(TravikObject*, Cup* cup, c
 int32_t Game_Shell_TournamentManager_GetKnockoutRounds(TravikObject*, Cup* cup, const MethodInfo*) { return CupInt(cup, kKnockoutRounds); }
 
 int32_t Game_Shell_TournamentManager_GetCupResultText(TravikObject*, Cup* cup, TravikString** text, const MethodInfo*) {
+  CallNames names;
   Checked(cup);
   const int32_t p = CupInt(cup, kFinal);
   const bool tournament = Game_Shell_CupRules_IsTournament(nullptr, cup, nullptr);
@@ -740,6 +921,7 @@ int32_t Game_Shell_TournamentManager_GetCupResultText(TravikObject*, Cup* cup, T
 }
 
 void Game_Shell_TournamentManager_SeedKnockoutFromTable(TravikObject*, Cup* cup, TeamObject* playerTeam, const MethodInfo*) {
+  CallNames names;
   ClearBracket(cup);
   orvex_engine::ObjectList* table = ListOf(Game_Shell_TournamentManager_GetLeagueTable(nullptr, cup, playerTeam, nullptr));
   auto seed = [&](const int32_t* row, int32_t leftKey, int32_t rightKey, int32_t i) {
@@ -754,6 +936,7 @@ void Game_Shell_TournamentManager_SeedKnockoutFromTable(TravikObject*, Cup* cup,
 }
 
 void Game_Shell_TournamentManager_SeedKnockoutFromGroups(TravikObject*, Cup* cup, TeamObject* playerTeam, const MethodInfo*) {
+  CallNames names;
   ClearBracket(cup);
   int32_t group = -1;
   TeamList* tables = Game_Shell_TournamentManager_GetAllGroupTables(nullptr, cup, playerTeam, &group, nullptr);

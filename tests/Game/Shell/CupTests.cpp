@@ -220,6 +220,24 @@ TEST_F(CupTest, KeysOfCupsTeamsAndEntriesAreDistinctAndTheStageDefaultsToOne) {
   EXPECT_EQ(p.winsB, 2);
 }
 
+// The tournament reads each name once per operation: a team renamed between two of them has its keys
+// under the new name from the next one on, and what was saved under the old one stays there.
+TEST_F(CupTest, KeysFollowATeamRenamedBetweenOperations) {
+  Cup* cup = MakeCup("LeagueR", 4, 3, 0, 1);
+  TeamObject* team = TeamOf(cup, 0);
+  Game_Shell_TournamentManager_SetCupTeamInt(nullptr, cup, team, kPoints, 7, nullptr);
+  Game_Shell_TournamentManager_GetLeagueTable(nullptr, cup, team, nullptr);
+  EXPECT_EQ(team->points, 7);
+  OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(team), Text("Renamed"), nullptr);
+  Game_Shell_TournamentManager_GetLeagueTable(nullptr, cup, team, nullptr);
+  EXPECT_EQ(team->points, 0);
+  Game_Shell_TournamentManager_SetCupTeamInt(nullptr, cup, team, kPoints, 3, nullptr);
+  EXPECT_EQ(Game_Shell_PlistStore_GetInt(nullptr, m_Save->Data, Text("LeagueR.Renamed.Points"), -1, nullptr), 3);
+  EXPECT_EQ(Game_Shell_PlistStore_GetInt(nullptr, m_Save->Data, Text("LeagueR.T1.Points"), -1, nullptr), 7);
+  // Positions are numbered under the names the table read.
+  EXPECT_GT(Game_Shell_PlistStore_GetInt(nullptr, m_Save->Data, Text("LeagueR.Renamed.Position"), -1, nullptr), 0);
+}
+
 TEST_F(CupTest, BestAwardsKeepDescendingOrderAndAnEqualValueGoesBehind) {
   struct Case {
     int32_t b1, b2, b3, v, e1, e2, e3;
@@ -550,6 +568,25 @@ TEST_F(CupTest, GameDataKitColoursRanksAndSavedChoices) {
   EXPECT_EQ(1, Game_Shell_GameData_GetTeamRankA(data, slots[0], nullptr));
   EXPECT_EQ(2, Game_Shell_GameData_GetTeamRankB(data, slots[0], nullptr));
   EXPECT_EQ(1, Game_Shell_GameData_GetTeamRankB(data, slots[1], nullptr));
+  // The menus ask for ranks and kit colours every frame: once warm, neither takes heap bytes.
+  {
+    auto ask = [&] {
+      for (int i = 0; i < 4; ++i) {
+        (void)Game_Shell_GameData_GetTeamRankA(data, slots[i], nullptr);
+        (void)Game_Shell_GameData_GetTeamRankB(data, slots[i], nullptr);
+      }
+      for (int32_t variant : {0, 1, 2, 3, 4}) {
+        variants[0] = variant;
+        (void)colour(0);
+        (void)colour(2);
+      }
+    };
+    ask();
+    const uint64_t before = travik_gc_get_allocated_bytes();
+    for (int repeat = 0; repeat < 50; ++repeat) ask();
+    EXPECT_EQ(travik_gc_get_allocated_bytes(), before);
+    variants[0] = 0;
+  }
 
   // The saved choices: each under a key of its own.
   auto* entry = reinterpret_cast<Game_Shell_Competition_o*>(
