@@ -1122,6 +1122,24 @@ TEST_F(ShellTest, EveryGameBehaviourReadsAndWritesBackItsIndependentlyWrittenFie
       EXPECT_EQ(Utf8(second->Version), "text32");
       EXPECT_TRUE(second->flag10);
     }
+    // A scripted asset and a record inside one, and a team's remote switches, land in their fields.
+    if (little.className == "Game.Shell.CupRules") {
+      auto* cup = reinterpret_cast<Game_Shell_CupRules_o*>(made[2]->GetInstance());
+      EXPECT_EQ(cup->seriesLength, 20);
+      ASSERT_NE(cup->unlockRequired, nullptr);
+      EXPECT_EQ(Utf8(cup->unlockRequired->key), "text21");
+      ASSERT_NE(cup->groups, nullptr);
+      EXPECT_EQ(cup->groups->groupCount, 32);
+      EXPECT_EQ(orvex_engine::Count(orvex_engine::AsObjectList(cup->teams)), 2);
+    }
+    if (little.className == "Game.Shell.Team") {
+      auto* team = reinterpret_cast<Game_Shell_Team_o*>(made[0]->GetInstance());
+      ASSERT_NE(team->CupLockSwitch, nullptr);
+      ASSERT_NE(team->ChoiceLockSwitch, nullptr);
+      EXPECT_EQ(Utf8(team->CupLockSwitch->key), "text24");
+      EXPECT_EQ(Utf8(team->ChoiceLockSwitch->key), "text27");
+      EXPECT_TRUE(team->ChoiceLockSwitch->defaultValue);
+    }
     for (MonoBehaviour* behaviour : made) DestroySingleObject(behaviour);
   }
   for (MonoScript* script : madeScripts) DestroySingleObject(script);

@@ -5,9 +5,9 @@ seeds of the streamed and matching targets' game behaviours, and the fixtures th
 
 usage: game_field_writer.py OUTDIR
 
-For each class that derives (through the game's own classes) from MonoBehaviour or StateMachineBehaviour,
-the behaviour stores no game object, enabled, its script (file ID: the script's instance ID in the fuzz
-targets, GameScriptID of the full name, fuzz/GameScriptID.h; path ID 0), an empty name, then its
+For each class that derives (through the game's own classes) from MonoBehaviour, StateMachineBehaviour or
+ScriptableObject (a scripted asset is stored as a behaviour without game object), the behaviour stores no
+game object, enabled, its script (file ID: the script's instance ID in the fuzz targets, GameScriptID of the full name, fuzz/GameScriptID.h; path ID 0), an empty name, then its
 serialized fields in declaration order, the base class's first: the public instance fields not marked
 [NonSerialized] of the types the script fields store (integers, floats, bools as a padded byte, strings,
 vectors, colours, references to engine objects as a file ID and path ID pair, arrays and lists of those,
@@ -35,7 +35,7 @@ import fixture_writer  # noqa: E402
 DECL = os.path.join(HERE, '..', '..', 'Managed', 'Game', 'Game.decl')
 SELECTORS = os.path.join(HERE, '..', '..', 'fuzz', 'SerializedClasses.h')
 
-BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour'}
+BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour', 'ScriptableObject'}
 # Engine classes a field may name, stored as references.
 ENGINE_OBJECTS = {'GameObject', 'Transform', 'Component', 'Rigidbody', 'Collider', 'Renderer', 'Avatar', 'Animator',
                   'AudioClip', 'AudioSource', 'ParticleSystem', 'Texture', 'Texture2D', 'Sprite', 'Material', 'Mesh',

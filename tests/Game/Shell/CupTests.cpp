@@ -519,6 +519,79 @@ TEST_F(CupTest, ATeamsRemainingUnlocksFollowItsRequiredCountAndSavedProgress) {
   EXPECT_EQ(97, Game_Shell_Team_GetUnlockRemaining(team, nullptr));
 }
 
+// Locks wait for rewarded videos: only with the build's flag, never with the server's switch, a team
+// only in the screens its switches allow, and each below the required number of its save's cohort.
+TEST_F(CupTest, CupsAndTeamsLockWithTheFlagOutsideTheServersSwitchInTheirScreensBelowTheRequiredCount) {
+  auto* statics = StaticsOf<Game_Shell_AppManager_StaticFields>("AppManager");
+  auto* config = reinterpret_cast<Game_Shell_AppConfig_o*>(travik_object_new(GameClass("Game.Shell", "AppConfig")));
+  Game_Shell_AppConfig_o* keptConfig = statics->s_Config;
+  statics->s_Config = config;
+  auto* server = m_World.Instance<Game_Shell_ServerConfig_o>("ServerConfig");
+  ASSERT_NE(server, nullptr);
+  Game_Shell_PlistDictionary_o* keptDocument = server->Document;
+  server->Document = reinterpret_cast<Game_Shell_PlistDictionary_o*>(travik_object_new(GameClass("Game.Shell", "PlistDictionary")));
+  Game_Shell_PlistDictionary_ctor(server->Document, nullptr);
+  // The switch's key is a path: "off" in the document's "unlocks" dictionary.
+  auto* unlocks = reinterpret_cast<Game_Shell_PlistDictionary_o*>(travik_object_new(GameClass("Game.Shell", "PlistDictionary")));
+  Game_Shell_PlistDictionary_ctor(unlocks, nullptr);
+  System_Collections_Generic_Dictionary_2_set_Item_System_Object_System_Object(
+      reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(server->Document), reinterpret_cast<TravikObject*>(Text("unlocks")),
+      reinterpret_cast<TravikObject*>(unlocks), nullptr);
+  auto remoteInt = [&](int32_t value) {
+    auto* record = reinterpret_cast<Game_Shell_RemoteInt_o*>(travik_object_new(GameClass("Game.Shell", "RemoteInt")));
+    Game_Shell_RemoteInt_ctor_KeyDefault(record, Text("absent/key"), value, nullptr);
+    return record;
+  };
+  auto remoteBool = [&](bool value) {
+    auto* record = reinterpret_cast<Game_Shell_RemoteBool_o*>(travik_object_new(GameClass("Game.Shell", "RemoteBool")));
+    Game_Shell_RemoteBool_ctor_KeyDefault(record, Text("absent/key"), value, nullptr);
+    return record;
+  };
+  TeamObject* team = MakeTeam(8, "Gated");
+  team->unlockId = Text("team8");
+  team->unlockRequired = remoteInt(3);
+  team->unlockRequiredAlt = remoteInt(1);
+  Cup* cup = MakeCup("GatedCup", 2, 1, 0, 1);
+  cup->id = Text("cup8");
+  cup->unlockRequired = remoteInt(3);
+  cup->unlockRequiredAlt = remoteInt(1);
+  struct Case {
+    bool flag, cupGate, choiceGate, cupSwitch, choiceSwitch, serverOff;
+    int32_t state, watched;
+    bool teamLocked, cupLocked;
+  } cases[] = {
+      {true, false, false, false, false, false, 0, 2, true, true},  // no gate asked: the switches do not matter
+      {false, false, false, true, true, false, 0, 0, false, false},  // the feature is off in this build
+      {true, true, false, false, true, false, 0, 0, false, true},  // not lockable in the cup screen
+      {true, true, false, true, false, false, 0, 0, true, true},
+      {true, false, true, true, false, false, 0, 0, false, true},  // not lockable where teams are chosen
+      {true, true, true, true, true, false, 0, 2, true, true},
+      {true, false, false, true, true, true, 0, 0, false, false},  // the server switches every lock off
+      {true, false, false, true, true, false, 0, 3, false, false},  // enough videos watched
+      {true, false, false, true, true, false, 1, 1, false, false},  // the cohort's own number
+      {true, false, false, true, true, false, 1, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    config->flag7 = c.flag;
+    team->CupLockSwitch = remoteBool(c.cupSwitch);
+    team->ChoiceLockSwitch = remoteBool(c.choiceSwitch);
+    Game_Shell_PlistStore_SetBool(nullptr, unlocks, Text("off"), c.serverOff, nullptr);
+    m_Save->SaveState = c.state;
+    Game_Shell_PlistStore_SetInt(nullptr, m_Save->Data, Text("unlock.team8"), c.watched, nullptr);
+    Game_Shell_PlistStore_SetInt(nullptr, m_Save->Data, Text("unlock.cup8"), c.watched, nullptr);
+    EXPECT_EQ(c.teamLocked, Game_Shell_Team_IsLocked(team, c.cupGate, c.choiceGate, nullptr));
+    EXPECT_EQ(c.cupLocked, Game_Shell_CupRules_IsLocked(cup, nullptr));
+  }
+  // A gate asked of a team without its switch is a fault of the team's data, not an open team.
+  team->CupLockSwitch = nullptr;
+  config->flag7 = true;
+  EXPECT_ANY_THROW(Game_Shell_Team_IsLocked(team, true, false, nullptr));
+  server->Document = keptDocument;
+  statics->s_Config = keptConfig;
+  m_Save->SaveState = 0;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The game data.
 
