@@ -52,6 +52,8 @@ class CupReload(unittest.TestCase):
             self.assertEqual(0, status, second)
         played, reloaded = cup_lines(first), cup_lines(second)
         self.assertEqual("teams 8 rounds 7 knockout 8 series 1", played[0], first)
+        # The team's two lock switches, baked as records of its fields.
+        self.assertEqual("switches locks/cup/kestrels=1 locks/choice/kestrels=0", played[1], first)
         self.assertIn("played", played, first)
         self.assertIn("reloaded", reloaded, second)
         self.assertNotIn("played", reloaded, "the second run plays nothing")

@@ -87,6 +87,11 @@ void Game_Tests_CupProbe_Update(Game_Tests_CupProbe_o* self, const MethodInfo*) 
   Game_Shell_CupRules_BuildSchedule(cup, nullptr);
   Log("teams " + std::to_string(orvex_engine::Count(orvex_engine::AsObjectList(cup->teams))) + " rounds " + std::to_string(cup->groupRounds) +
       " knockout " + std::to_string(cup->knockoutSize) + " series " + std::to_string(cup->seriesLength));
+  // The player's team's lock switches as baked: a record that is absent reads as none.
+  auto switchText = [](Game_Shell_RemoteBool_o* record) {
+    return record == nullptr ? std::string("none") : Utf8(record->key) + "=" + (record->defaultValue ? "1" : "0");
+  };
+  Log("switches " + switchText(player->CupLockSwitch) + " " + switchText(player->ChoiceLockSwitch));
   if (Game_Shell_GameData_IsCupStarted(nullptr, cup, nullptr)) {
     Log("reloaded");
   } else {
