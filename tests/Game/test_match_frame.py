@@ -91,8 +91,7 @@ class MatchFrame(unittest.TestCase):
             raise AssertionError("ORVEX_GAME_TEST_PLAYER and GAME_LINEUP_DATA_DIR name the test player and its data")
         with tempfile.TemporaryDirectory() as folder:
             shot = os.path.join(folder, "frame.png")
-            # The folder is the working one too: the start-up's save lands there while the player names no
-            # documents folder.
+            # The folder is the home and the working one too: the start-up's save lands in the home's data folder.
             run = subprocess.run([sys.executable, X_SERVER, "-screen 0 %dx%dx24" % (WIDTH, HEIGHT), PLAYER, "-data",
                                   os.path.abspath(DATA), "-frames", "6", "-window", "-screen", "%dx%d" % (WIDTH, HEIGHT),
                                   "-screenshot", shot],
