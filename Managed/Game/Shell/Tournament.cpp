@@ -53,8 +53,11 @@ void Save() { Game_Shell_SaveManager_Save(SaveManagerOf(CUP_TEXT(saveInstance)),
 void EnsureManager() { Checked(Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, CUP_TEXT(managerInstance))); }
 
 // One knockout reads and writes its keys a few thousand times. While one of the tournament's operations
-// runs, the names of its cup and teams are read from the engine once (no script renames them meanwhile)
-// and every key is made once; outside one, every key is made afresh from the names.
+// runs, the names of its cup and teams are read from the engine once (no script renames them meanwhile);
+// a key's string, a function of those names and fixed texts alone, is made once and kept across
+// operations for as long as the names it was made from stay: every operation compares the names it reads
+// with the last ones seen, and a changed one drops every kept key. Outside an operation every key is made
+// afresh from the names.
 struct KeyOf {
   void* a;
   void* b;
@@ -67,8 +70,8 @@ size_t HashOf(const KeyOf& k) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
-// The operation's keys in one open-addressed table, kept for the thread and emptied after each
-// operation: its slots are not given back and taken again thousands of times a cup.
+// The kept keys in one open-addressed table: its slots are not given back and taken again thousands of
+// times a cup.
 class KeyMemo {
  public:
   TravikString* Find(const KeyOf& key) const {
@@ -116,9 +119,7 @@ class CallNames {
     if (m_Outer == nullptr) s_Current = this;
   }
   ~CallNames() {
-    if (m_Outer != nullptr) return;
-    s_Current = nullptr;
-    Keys().Clear();
+    if (m_Outer == nullptr) s_Current = nullptr;
   }
   CallNames(const CallNames&) = delete;
   CallNames& operator=(const CallNames&) = delete;
@@ -126,21 +127,43 @@ class CallNames {
   static bool Active() { return s_Current != nullptr; }
   static Units Of(void* object) {
     if (s_Current == nullptr || object == nullptr) return NameOf(object);
+    return Seen(object);
+  }
+  // The object's name in this operation, read once; a name other than the last one seen for the object
+  // (or for another object at its address) drops the kept keys, which may hold the old one.
+  static const Units& Seen(void* object) {
     auto found = s_Current->m_Names.find(object);
-    if (found == s_Current->m_Names.end()) found = s_Current->m_Names.emplace(object, NameOf(object)).first;
-    return found->second;
+    if (found != s_Current->m_Names.end()) return found->second;
+    Units name = NameOf(object);
+    auto& last = LastNames();
+    auto seen = last.find(object);
+    if (seen == last.end() || seen->second != name) {
+      if (seen != last.end() || last.size() >= kNamesBound) Forget();
+      last[object] = name;
+    }
+    return s_Current->m_Names.emplace(object, std::move(name)).first->second;
+  }
+  // Drops every kept key (their strings may go).
+  static void Forget() {
+    Keys().Clear();
+    if (LastNames().size() >= kNamesBound) LastNames().clear();
   }
   // The key string of `key`, its text made by `text` the first time in the operation.
   template <class Text>
   static TravikString* Memo(const KeyOf& key, Text text);
 
  private:
+  static constexpr size_t kNamesBound = 4096;
   static thread_local CallNames* s_Current;
   CallNames* m_Outer;
   std::unordered_map<void*, Units> m_Names;
   static KeyMemo& Keys() {
     static thread_local KeyMemo keys;
     return keys;
+  }
+  static std::unordered_map<void*, Units>& LastNames() {
+    static thread_local std::unordered_map<void*, Units> names;
+    return names;
   }
 };
 thread_local CallNames* CallNames::s_Current = nullptr;
@@ -154,7 +177,10 @@ class KeyStrings {
   TravikString* Of(const Units& text) {
     auto found = m_Handles.find(text);
     if (found != m_Handles.end()) return reinterpret_cast<TravikString*>(travik::gc::GCHandle::GetTarget(found->second));
-    if (m_Handles.size() >= kBound && !CallNames::Active()) Clear();
+    if (m_Handles.size() >= kBound && !CallNames::Active()) {
+      CallNames::Forget();
+      Clear();
+    }
     TravikString* made = S(text);
     m_Handles.emplace(text, travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(made), false));
     return made;
@@ -179,6 +205,10 @@ TravikString* Key(const Units& text) {
 template <class Text>
 TravikString* CallNames::Memo(const KeyOf& key, Text text) {
   if (s_Current == nullptr) return Key(text());
+  // The names the key is made from, checked against the last ones seen before a kept key is used.
+  if (key.a == nullptr) NullReference();
+  Seen(key.a);
+  if (key.b != nullptr) Seen(key.b);
   if (TravikString* found = Keys().Find(key)) return found;
   // Made before it is entered: a text that raises (a missing cup) leaves no entry behind.
   TravikString* made = Key(text());
