@@ -12,10 +12,11 @@ import re
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "Shell"))
 import cup_model  # noqa: E402
-from test_shell_startup import run_player  # noqa: E402
+import test_shell_startup  # noqa: E402
 
 # The probe's cup: its teams in cup order by number, the player's team third.
 TEAMS = 8
@@ -45,10 +46,10 @@ def pairings_of(state):
 
 class CupReload(unittest.TestCase):
     def test_a_cup_played_to_its_placement_reloads_in_a_second_process_and_agrees_with_the_model(self):
-        with tempfile.TemporaryDirectory() as home:
-            status, first = run_player(home)
+        with mock.patch.dict(os.environ, GAME_CUP_PROBE="1"), tempfile.TemporaryDirectory() as home:
+            status, first = test_shell_startup.run_player(home)
             self.assertEqual(0, status, first)
-            status, second = run_player(home)
+            status, second = test_shell_startup.run_player(home)
             self.assertEqual(0, status, second)
         played, reloaded = cup_lines(first), cup_lines(second)
         self.assertEqual("teams 8 rounds 7 knockout 8 series 1", played[0], first)

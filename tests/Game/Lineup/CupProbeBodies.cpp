@@ -1,5 +1,6 @@
 // The cup probe: a cup of the baked data played to its placement in one run and read back from the save
 // in the next, each fact logged as "cup: <what> <values>".
+#include <cstdlib>
 #include <string>
 
 #include "Game.h"
@@ -66,6 +67,9 @@ std::string State(Cup* cup, TeamObject* player) {
 
 void Game_Tests_CupProbe_Update(Game_Tests_CupProbe_o* self, const MethodInfo*) {
   Game_Tests_CupProbe_Update_ResolveUsages();
+  // Only a run that asks for it: other runs of the line-up play no cup into their saves.
+  static const bool asked = std::getenv("GAME_CUP_PROBE") != nullptr;
+  if (!asked) return;
   // After the start-up's first frames: the save manager has read the save by then.
   if (++self->frame != 3) return;
   Cup* cup = self->cup;
