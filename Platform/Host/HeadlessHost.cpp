@@ -271,6 +271,17 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
 EngineString HostUsageText() {
   return EngineString(
       "usage: orvex-player [options]\n"
+      "the game (its data folder is baked by `make run`, at build/release/Data/Game):\n"
+      "  orvex-player -data build/release/Data/Game\n"
+      "      plays it in a window until the window is closed (without a display, add -headless -frames <n>\n"
+      "      as `make run` does); the first scene of its scene list comes first: the match while the game\n"
+      "      has no menus, which then start a match from their play buttons; the mouse is a finger, game\n"
+      "      pads join from their A button\n"
+      "  orvex-player -data build/release/Data/Game -headless -frames 5400 -virtual-clock \\\n"
+      "      -screenshot match.png -audio-capture match.wav\n"
+      "      a headless match of 5400 frames, as fast as they run (the clock moves one frame interval a\n"
+      "      frame), its last frame and its sound written to files\n"
+      "options:\n"
       "  -data <folder>           the data folder (default: the bundle's Data folder)\n"
       "  -frames <n>              run n frames, then quit (default: until a quit event)\n"
       "  -screen <w>x<h>          the screen size in pixels (default: 1136x640)\n"
