@@ -101,8 +101,8 @@ class WindowedPlayer:
         self.window.send_event(event, event_mask=X.NoEventMask)
         d.flush()
 
-    def quit_signal(self):
-        self.process.send_signal(signal.SIGTERM)
+    def quit_signal(self, number=signal.SIGTERM):
+        self.process.send_signal(number)
 
     def resize(self, width, height):
         self.window.configure(width=width, height=height)

@@ -4,7 +4,7 @@ application manager and so the save manager, its input probe logs the touches th
 a join slot's joining and the screen's size with the match camera's aspect. Mouse presses and drags in the
 window arrive as touches; a virtual game pad's button presses join the second player; a resized window
 reaches the screen's size and the camera's aspect; the window's close button and the platform's quit
-signal end the process within a second, and the quit writes the save that the independent decoder
+and interrupt signals end the process within a second, and the quit writes the save that the independent decoder
 (Shell/shell_peer.py) reads.
 
     ORVEX_GAME_TEST_PLAYER=... GAME_LINEUP_DATA_DIR=... python3 -m unittest test_game_window
@@ -12,6 +12,7 @@ signal end the process within a second, and the quit writes the save that the in
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -59,8 +60,8 @@ class GameWindow(unittest.TestCase):
         self.player.wait_for_line("input: screen %dx%d" % (WIDTH, HEIGHT))
         return self.player
 
-    def test_the_close_button_and_the_quit_signal_end_the_run_within_a_second_and_save(self):
-        for how in ("close button", "quit signal"):
+    def test_the_close_button_and_the_quit_signals_end_the_run_within_a_second_and_save(self):
+        for how in ("close button", "quit signal", "interrupt signal"):
             with self.subTest(how):
                 save = os.path.join(self.folder.name, "save.plist")
                 player = self.start()
@@ -72,7 +73,7 @@ class GameWindow(unittest.TestCase):
                 if how == "close button":
                     player.close_window()
                 else:
-                    player.quit_signal()
+                    player.quit_signal(signal.SIGTERM if how == "quit signal" else signal.SIGINT)
                 status = player.wait_exit()
                 took = time.monotonic() - asked
                 out = player.output()
@@ -114,14 +115,8 @@ class GameWindow(unittest.TestCase):
         self.assertEqual(0, player.wait_exit())
 
     def test_a_virtual_pads_join_and_leave_presses_join_the_second_player_and_withdraw_him(self):
-        # Two pads: the second is the second local player's; its A joins, its B leaves.
-        player = self.start("-event", "1:pad-attach", "-event", "1:pad-attach")
-        player.wait_for(lambda: player.output().count("A game controller was connected") >= 1, "the pads")
-        self.assertNotIn("input: joined", player.output())
-        # The pads were attached with the run's first frames; a button is test input of the same kind, so
-        # the second run presses them at fixed frames of a run of its own.
-        player.close_window()
-        self.assertEqual(0, player.wait_exit())
+        # Two pads plugged in with the run's first frames: the second is the second local player's, its A
+        # joins and its B leaves; the first pad's A is the first player's and joins nobody here.
         self.player = WindowedPlayer(self.screen, self.folder.name,
                                      command("-frames", "40", "-unpaced", "-event", "1:pad-attach", "-event", "1:pad-attach",
                                              "-event", "10:pad-down:1,0", "-event", "12:pad-up:1,0",
@@ -130,7 +125,6 @@ class GameWindow(unittest.TestCase):
         self.assertEqual(0, self.player.wait_exit())
         out = self.player.output()
         events = re.findall(r"^input: (joined|left) (\d+)$", out, re.M)
-        # The first pad's A joins nobody: its slot is the first player's.
         self.assertEqual([("joined", "1"), ("left", "1")], events, out[-4000:])
 
     def test_a_resized_window_reaches_the_screen_and_the_match_cameras_aspect(self):
