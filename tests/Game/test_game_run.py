@@ -2,8 +2,9 @@
 """What `make run` does after its build (scripts/run-game.sh on the build tree): without a display the
 game's data folder plays headless for FRAMES frames and ends by itself with a screenshot whose path it
 prints; with one (a virtual X server of the test's own) it plays in a window of the window's size. Both
-frames show the match scene's pitch (numpy: mostly grass green), and both runs print the start-up lines
-and no error, warning, exception or failed look-up.
+frames show a drawn scene, and the pitch (numpy: mostly grass green) while the match is the first scene of
+the game's scene list; both runs print the start-up lines and no error, warning, exception or failed
+look-up.
 
     ORVEX_BUILD_DIR=... python3 -m unittest test_game_run
 """
@@ -25,6 +26,14 @@ RUN_GAME = os.path.join(HERE, "..", "..", "scripts", "run-game.sh")
 STARTUP = ["-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()", "Renderer: ", "Vendor: ", "Version: ",
            "OPENGL LOG: Creating OpenGL ES 3.", "Initialize engine version: "]
 TROUBLE = re.compile(r"rror|arning|xception|Unable to find|failed|missing", re.I)
+
+
+def first_scene():
+    """The first scene of the game's scene list, as its description names it."""
+    with open(os.path.join(HERE, "..", "..", "Content", "Game", "globalgamemanagers.desc")) as f:
+        text = f.read()
+    listing = text[text.index("BuildSettings"):]
+    return re.search(r"^  scene (\S+)$", listing, re.M).group(1)
 
 
 def without_driver_report(output):
@@ -63,9 +72,11 @@ class GameRun(unittest.TestCase):
         self.assertIn("Screenshot written to %s" % shot, lines)
         image = numpy.asarray(Image.open(shot).convert("RGB")).astype(int)
         self.assertEqual(size, image.shape[1::-1])
-        r, g, b = image[..., 0], image[..., 1], image[..., 2]
-        grass = (g > r + 30) & (g > b + 30)
-        self.assertGreater(grass.mean(), 0.6, "mostly pitch")
+        self.assertGreater(len(numpy.unique(image.reshape(-1, 3), axis=0)), 100, "a drawn scene, not a cleared screen")
+        if first_scene().endswith("/Match.scene"):
+            r, g, b = image[..., 0], image[..., 1], image[..., 2]
+            grass = (g > r + 30) & (g > b + 30)
+            self.assertGreater(grass.mean(), 0.6, "mostly pitch")
         return out
 
     def test_without_a_display_the_game_plays_its_frames_headless_and_ends_with_a_screenshot(self):
