@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What `make run` does after its build (scripts/run-game.sh on the build tree): without a display the
 game's data folder plays headless for FRAMES frames and ends by itself with a screenshot whose path it
-prints; with one (a virtual X server of the test's own) it plays in a window of the window's size. Both
+prints; with one (a virtual X server of the test's own) it plays in a window of the window's size, its
+sound going to the audio device. Both
 frames show a drawn scene, and the pitch (numpy: mostly grass green) while the match is the first scene of
 the game's scene list; both runs print the start-up lines and no error, warning, exception or failed
 look-up.
@@ -42,7 +43,7 @@ def without_driver_report(output):
     return output[:begin] + output[end:] if 0 <= begin < end else output
 
 
-def run_game(folder, frames, display=None):
+def run_game(folder, frames, display=None, extra_env=None):
     if not BUILD:
         raise AssertionError("ORVEX_BUILD_DIR names the build folder")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -52,6 +53,7 @@ def run_game(folder, frames, display=None):
         env["FRAMES"] = str(frames)
     if display is not None:
         env["DISPLAY"] = display
+    env.update(extra_env or {})
     # stdin closed: a run that waited for input would fail to read it rather than hang.
     return subprocess.run(["bash", RUN_GAME, BUILD], capture_output=True, text=True, timeout=240, env=env,
                           stdin=subprocess.DEVNULL)
@@ -92,9 +94,13 @@ class GameRun(unittest.TestCase):
 
     def test_with_a_display_the_game_plays_in_a_window_of_the_windows_size(self):
         with tempfile.TemporaryDirectory() as folder, VirtualDisplay(1280, 720) as screen:
-            run = run_game(folder, 30, screen.name)
+            # The windowing library's audio device writing to a file stands for the machine's sound card:
+            # the game's mix goes to the device.
+            device = os.path.join(folder, "device.raw")
+            run = run_game(folder, 30, screen.name, {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": device})
             out = self.check_run(run, folder, (1136, 640))
             self.assertNotIn("(headless)", out)
+            self.assertGreater(os.path.getsize(device), 0, "nothing went to the audio device")
 
 
 if __name__ == "__main__":
