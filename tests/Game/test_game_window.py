@@ -98,7 +98,8 @@ class GameWindow(unittest.TestCase):
             player.mouse([("move", x, 80 + (x - 100) // 4)])
             player.wait_for(lambda: (0, MOVED, x, HEIGHT - 80 - (x - 100) // 4) in [(0,) + t[1:] for t in touches(player.output())],
                             "the drag at %d" % x)
-        player.mouse([("move", 320, 135), ("release",)])
+        # The release where the drag stopped: a move with it could be read in a frame of its own.
+        player.mouse([("release",)])
         player.wait_for(lambda: any(t[1] == ENDED for t in touches(player.output())), "a touch ending")
         seen = touches(player.output())
         fingers = {t[0] for t in seen}
@@ -107,7 +108,7 @@ class GameWindow(unittest.TestCase):
         ended = [t for t in seen if t[1] == ENDED]
         # Pixels from the bottom-left of the screen.
         self.assertEqual([(100, HEIGHT - 80)], [t[2:] for t in began])
-        self.assertEqual([(320, HEIGHT - 135)], [t[2:] for t in ended])
+        self.assertEqual([(300, HEIGHT - 130)], [t[2:] for t in ended])
         moved = [t for t in seen if t[1] == MOVED]
         self.assertTrue(moved, seen)
         self.assertEqual([140, 220, 300], sorted({t[2] for t in moved}), "the drag's steps")
