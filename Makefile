@@ -12,14 +12,15 @@ configure: setup
 build: configure
 	cmake --build --preset release -j $(JOBS)
 
-# `make run FRAMES=N`: builds the player alone (not the tests and benchmarks), bakes the data folder, then
-# runs the player headless on it for N frames, writes the last one to SCREENSHOT and prints where it is.
-FRAMES ?= 60
+# `make run`: builds the player alone (not the tests and benchmarks), bakes the game's data folder, then
+# plays it (scripts/run-game.sh): in a window when a display is present, until it is closed; headless
+# otherwise, for FRAMES frames (300 by default), the last one written to SCREENSHOT, its path printed.
+# FRAMES with a display runs that many frames in the window and writes the last one too.
+FRAMES ?=
 SCREENSHOT ?= build/release/frame.png
 run: configure
-	cmake --build --preset release -j $(JOBS) --target orvex-player orvex_scene_data
-	./build/release/Classes/orvex-player -data build/release/Data/SceneData -frames $(FRAMES) -screenshot $(SCREENSHOT)
-	@echo "The last frame: $(abspath $(SCREENSHOT))"
+	cmake --build --preset release -j $(JOBS) --target orvex-player orvex_game_data
+	FRAMES=$(FRAMES) SCREENSHOT=$(abspath $(SCREENSHOT)) bash scripts/run-game.sh build/release
 
 # What `make test` runs, one test preset after the other:
 #   release    builds everything but the fuzz replays (assertions on) and runs every test, each benchmark

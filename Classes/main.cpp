@@ -316,6 +316,15 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
       OrvexViewPointer(event.finger, phase, event.x, event.y, gHost->Now(), HostScreenPoints());
       break;
     }
+    case HostEvent::kPadAttach:
+      if (!HostGameControllers::Instance().AttachVirtualPad()) ConsolePrintf("orvex-player: no virtual game pad: pads need a window\n");
+      break;
+    case HostEvent::kPadButtonDown:
+    case HostEvent::kPadButtonUp:
+      if (!HostGameControllers::Instance().SetVirtualPadButton(static_cast<size_t>(event.pad), event.button,
+                                                               event.event == HostEvent::kPadButtonDown))
+        ConsolePrintf("orvex-player: no virtual game pad %d\n", event.pad);
+      break;
     case HostEvent::kQuit:
       break;
   }

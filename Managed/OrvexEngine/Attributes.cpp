@@ -41,6 +41,9 @@ void OrvexEngine_SerializeField_ctor(OrvexEngine_SerializeField_o* self, const M
 void OrvexEngine_SerializePrivateVariables_ctor(OrvexEngine_SerializePrivateVariables_o* self, const MethodInfo*) {
   System_Attribute_ctor(self, nullptr);
 }
+void OrvexEngine_AssemblyIsEditorAssembly_ctor(OrvexEngine_AssemblyIsEditorAssembly_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+}
 void OrvexEngine_RPC_ctor(OrvexEngine_RPC_o* self, const MethodInfo*) { System_Attribute_ctor(self, nullptr); }
 void OrvexEngine_StructAlignmentAttribute_ctor(OrvexEngine_StructAlignmentAttribute_o* self, const MethodInfo*) {
   System_Attribute_ctor(self, nullptr);

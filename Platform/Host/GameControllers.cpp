@@ -41,8 +41,41 @@ void HostGameControllers::Disable() {
   if (!m_Enabled) return;
   for (Controller& controller : m_Controllers) SDL_GameControllerClose(AsController(controller.handle));
   m_Controllers.clear();
+  for (void* pad : m_VirtualPads) {
+    SDL_Joystick* joystick = static_cast<SDL_Joystick*>(pad);
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    // Device indices move as devices go: the pad's own by its instance.
+    for (int device = 0; device < SDL_NumJoysticks(); ++device)
+      if (SDL_JoystickGetDeviceInstanceID(device) == instance) SDL_JoystickDetachVirtual(device);
+  }
+  m_VirtualPads.clear();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   m_Enabled = false;
+}
+
+bool HostGameControllers::AttachVirtualPad() {
+  if (!m_Enabled) return false;
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "Virtual Pad";
+  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  if (device < 0) return false;
+  SDL_Joystick* joystick = SDL_JoystickOpen(device);
+  if (joystick == nullptr) {
+    SDL_JoystickDetachVirtual(device);
+    return false;
+  }
+  m_VirtualPads.push_back(joystick);
+  return true;
+}
+
+bool HostGameControllers::SetVirtualPadButton(size_t pad, int button, bool down) {
+  if (pad >= m_VirtualPads.size() || button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return false;
+  return SDL_JoystickSetVirtualButton(static_cast<SDL_Joystick*>(m_VirtualPads[pad]), button, down ? 1 : 0) == 0;
 }
 
 void HostGameControllers::Update() {

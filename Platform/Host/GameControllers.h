@@ -33,8 +33,16 @@ class HostGameControllers {
   // Starts the library's controller part; false (and no controllers) when it cannot start.
   bool Enable();
   bool IsEnabled() const { return m_Enabled; }
-  // Closes every controller and ends the library's controller part.
+  // Closes every controller, unplugs the virtual pads and ends the library's controller part.
   void Disable();
+
+  // Test input: plugs in a virtual game pad of the library (a full set of axes and buttons, all at
+  // rest); the next Update finds it as any pad. False, with nothing plugged, when not enabled or the
+  // library refuses. Pads are numbered from 0 in the order they were plugged.
+  bool AttachVirtualPad();
+  // Presses or releases a button (the library's game-pad button number) of a virtual pad; false for a
+  // pad or a button that does not exist.
+  bool SetVirtualPadButton(size_t pad, int button, bool down);
 
   // Takes the library's news: controllers that came and went, their current state, and the pause
   // presses since the last call, each handed to the pause handler of its controller.
@@ -61,4 +69,6 @@ class HostGameControllers {
 
   bool m_Enabled = false;
   std::vector<Controller> m_Controllers;
+  // The virtual pads' joysticks, open so that their state can be set.
+  std::vector<void*> m_VirtualPads;
 };

@@ -119,11 +119,16 @@ bool ParseCounts(const char* text, const int64_t* limits, int64_t* values, size_
 }
 
 // "key-down:<code>" and "key-up:<code>" with a code of 1..569; "touch:<x>,<y>" inside the largest screen,
-// and the finger events "touch-<phase>:<finger>,<x>,<y>" with a finger of 0..1023.
+// the finger events "touch-<phase>:<finger>,<x>,<y>" with a finger of 0..1023, "pad-attach", and
+// "pad-down:<pad>,<button>" and "pad-up:<pad>,<button>" with a pad of 0..7 and a button of 0..20.
 bool ParseInputEvent(const char* text, HostScriptedEvent& event) {
   constexpr int64_t kMaxKeyCode = 569;
   constexpr int64_t kMaxSide = 16384;
   constexpr int64_t kMaxFinger = 1023;
+  // The library's game pads' buttons: A, B, X, Y, back, guide, start, the sticks, the shoulders, the
+  // d-pad's four, and six more (20 in all, 0..20).
+  constexpr int64_t kMaxPad = 7;
+  constexpr int64_t kMaxPadButton = 20;
   int64_t value = 0;
   for (const auto& [prefix, kind] : {std::pair{"key-down:", HostEvent::kKeyDown}, std::pair{"key-up:", HostEvent::kKeyUp}}) {
     const size_t length = std::strlen(prefix);
@@ -145,6 +150,21 @@ bool ParseInputEvent(const char* text, HostScriptedEvent& event) {
     event.finger = static_cast<int32_t>(values[0]);
     event.x = static_cast<int32_t>(values[1]);
     event.y = static_cast<int32_t>(values[2]);
+    return true;
+  }
+  for (const auto& [prefix, kind] : {std::pair{"pad-down:", HostEvent::kPadButtonDown}, std::pair{"pad-up:", HostEvent::kPadButtonUp}}) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(text, prefix, length) != 0) continue;
+    const int64_t limits[] = {kMaxPad, kMaxPadButton};
+    int64_t values[2] = {};
+    if (!ParseCounts(text + length, limits, values, 2)) return false;
+    event.event = kind;
+    event.pad = static_cast<int32_t>(values[0]);
+    event.button = static_cast<int32_t>(values[1]);
+    return true;
+  }
+  if (std::strcmp(text, "pad-attach") == 0) {
+    event.event = HostEvent::kPadAttach;
     return true;
   }
   constexpr const char* kTouch = "touch:";
@@ -251,6 +271,17 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
 EngineString HostUsageText() {
   return EngineString(
       "usage: orvex-player [options]\n"
+      "the game (its data folder is baked by `make run`, at build/release/Data/Game):\n"
+      "  orvex-player -data build/release/Data/Game\n"
+      "      plays it in a window until the window is closed (without a display, add -headless -frames <n>\n"
+      "      as `make run` does); the first scene of its scene list comes first: the match while the game\n"
+      "      has no menus, which then start a match from their play buttons; the mouse is a finger, game\n"
+      "      pads join from their A button\n"
+      "  orvex-player -data build/release/Data/Game -headless -frames 5400 -virtual-clock \\\n"
+      "      -screenshot match.png -audio-capture match.wav\n"
+      "      a headless match of 5400 frames, as fast as they run (the clock moves one frame interval a\n"
+      "      frame), its last frame and its sound written to files\n"
+      "options:\n"
       "  -data <folder>           the data folder (default: the bundle's Data folder)\n"
       "  -frames <n>              run n frames, then quit (default: until a quit event)\n"
       "  -screen <w>x<h>          the screen size in pixels (default: 1136x640)\n"
@@ -268,7 +299,10 @@ EngineString HostUsageText() {
       "                           that frame; test input:\n"
       "                           key-down:<code>, key-up:<code> (1..569), touch:<x>,<y> (a tap, in\n"
       "                           points from the top-left) or touch-began, touch-moved, touch-ended,\n"
-      "                           touch-cancelled:<finger>,<x>,<y> (finger 0..1023)\n"
+      "                           touch-cancelled:<finger>,<x>,<y> (finger 0..1023); in a window, a\n"
+      "                           virtual game pad: pad-attach, pad-down:<pad>,<button> or\n"
+      "                           pad-up:<pad>,<button> (pad 0..7 in attach order, button 0..20: A, B, X,\n"
+      "                           Y, back, guide, start, ...)\n"
       "  -help, --help            print this text\n"
       "engine flags (any letter case):\n"
       "  -batchmode               not an interactive session\n"

@@ -43,6 +43,12 @@ enum class HostEvent : uint8_t {
   kTouchMoved,
   kTouchEnded,
   kTouchCancelled,
+  // A virtual game pad of the windowing library plugged in (the next pad number, from 0), and a button
+  // of one pressed or released (the library's game-pad button numbers); the window's controllers read
+  // them as a real pad's.
+  kPadAttach,
+  kPadButtonDown,
+  kPadButtonUp,
 };
 
 struct HostScriptedEvent {
@@ -54,6 +60,9 @@ struct HostScriptedEvent {
   int32_t x = 0;
   int32_t y = 0;
   int32_t finger = 0;
+  // Pad buttons: the pad's number in the order they were attached, and the button.
+  int32_t pad = 0;
+  int32_t button = 0;
   EngineString url{};  // opened addresses: the address, never empty
 };
 

@@ -30,6 +30,9 @@ bool StartVideo(std::string* error) {
   // GPU the machine has, unless the caller chose already.
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The mouse stands for a finger on a screen that has no focus: the press that focuses the window is
+  // a touch like any other, not swallowed by the focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error != nullptr) *error = SDL_GetError();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/Kit/Application.h"
+#include "Runtime/Camera/CameraManager.h"
 
 void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, int32_t fullScreen, int32_t refreshRate) {
   ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
@@ -53,4 +54,6 @@ int32_t ScreenManagerIPhone::UpdateIOSScreenSize(int32_t width, int32_t height, 
 void ScreenManagerIPhone::SetIOSScreenSize(int32_t width, int32_t height) {
   m_CurrentWidth = width;
   m_CurrentHeight = height;
+  // The cameras whose aspect follows the screen take the new shape.
+  if (CameraManager* cameras = GetCameraManager()) cameras->ResetAspectOfOnScreenCameras();
 }

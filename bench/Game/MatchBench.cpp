@@ -3,7 +3,9 @@
 // frame of the line-up's 22 idle skinned players with the sun's soft shadows against the same frame
 // without shadows (aim: at most 1.6 times), a frame's time being the difference of a run of 61 frames and
 // a run of one, over the virtual clock. The players run headless on llvmpipe, pinned to the first CPU this
-// process may use. At the end the program prints the times and the ratio, median and spread.
+// process may use. At the end the program prints the times and the ratio, median and spread. The game's
+// start-up as `make run` starts it without a display, to the report of its first frame's screenshot (aim:
+// at most 1 s), stands beside the one-quad scene's on the same path, and is a row of `make bench`'s table.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -63,6 +65,61 @@ double RunPlayer(const char* player, const char* data, int frames) {
   return ran ? seconds : -1.0;
 }
 
+// Seconds from the player's start, as `make run` starts it without a display, to its report that the first
+// frame's screenshot is written (the frame drawn, read back and encoded; the shut-down after it is not
+// counted); negative when it failed.
+double RunToFirstFrame(const char* player, const char* data) {
+  const std::string cpu = std::to_string(FirstAllowedCpu());
+  char folder[] = "/tmp/orvex_startup_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr) return -1.0;
+  const std::string home = std::string("HOME=") + folder;
+  const std::string shot = std::string(folder) + "/first.png";
+  std::vector<const char*> argv = {"env", home.c_str(), "taskset", "-c", cpu.c_str(), player, "-headless", "-data", data,
+                                   "-frames", "1", "-screenshot", shot.c_str(), nullptr};
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1.0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, folder);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "env", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  double seconds = -1.0;
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) {
+    output.append(buffer, static_cast<size_t>(n));
+    if (seconds < 0 && output.find("Screenshot written to ") != std::string::npos)
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  const bool ran = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return ran ? seconds : -1.0;
+}
+
+void TimeToFirstFrame(benchmark::State& state, const char* data) {
+  for (auto _ : state) {
+    const double seconds = RunToFirstFrame(build_paths::kPlayerExecutable, data);
+    if (seconds < 0) {
+      state.SkipWithError("the player failed or wrote no first frame");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GameStartupToFirstFrame(benchmark::State& state) { TimeToFirstFrame(state, build_paths::kGameDataDir); }
+void BM_QuadStartupToFirstFrame(benchmark::State& state) { TimeToFirstFrame(state, build_paths::kLitDataDir); }
+
 void TimeFirstFrame(benchmark::State& state, const char* player, const char* data) {
   for (auto _ : state) {
     const double seconds = RunPlayer(player, data, 1);
@@ -103,6 +160,8 @@ BENCHMARK(BM_QuadSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_MatchSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LineupFrameWithoutShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LineupFrameWithShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QuadStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GameStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 double Median(std::vector<double> values) {
   if (values.empty()) return -1.0;
@@ -134,6 +193,19 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < std::min(shadows.size(), flat.size()); ++i)
     if (flat[i] > 0) ratios.push_back(shadows[i] / flat[i]);
   PrintSpread("22 players' frame with shadows / without (aim: at most 1.6)", ratios, 1.0);
+  // The game's start-up as `make run` starts it, to its first frame; the aim is in seconds, the one-quad
+  // scene's start-up on the same path beside it.
+  const auto& startup = reporter.Repetitions("BM_GameStartupToFirstFrame", "", 1);
+  const auto& quadStartup = reporter.Repetitions("BM_QuadStartupToFirstFrame", "", 1);
+  PrintSpread("game start-up to the first frame, s (aim: at most 1)", startup, 1e-9);
+  PrintSpread("one-quad scene start-up to the first frame, s", quadStartup, 1e-9);
+  if (!startup.empty() && !quadStartup.empty()) {
+    const auto [low, high] = std::minmax_element(startup.begin(), startup.end());
+    char peer[96];
+    std::snprintf(peer, sizeof(peer), "seconds, not a ratio; one-quad scene %.3f s", Median(quadStartup) * 1e-9);
+    WriteAimRow("game start-up to the first frame, s", "at most 1", AimKind::kTime, Median(startup) * 1e-9, *low * 1e-9,
+                *high * 1e-9, startup.size(), peer);
+  }
   benchmark::Shutdown();
   return 0;
 }

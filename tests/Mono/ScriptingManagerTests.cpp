@@ -16,12 +16,6 @@ using namespace bridge_test;
 
 namespace {
 
-// Every required entry of the core class table that neither the engine assembly nor the tests' additions
-// to it declare, in the order the table is filled.
-const char* const kMissingCoreEntries[] = {
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-};
-
 std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {
   std::vector<std::string> found;
   for (const LogCapture::Entry& entry : capture.Entries()) {
@@ -113,7 +107,8 @@ TEST(ScriptingManagerTest, TheCoreTableLogsExactlyTheEntriesNotDeclared) {
   LogCapture capture;
   ScopedMonoManager manager;
   GetCoreScriptingClasses();
-  std::vector<std::string> expected(std::begin(kMissingCoreEntries), std::end(kMissingCoreEntries));
+  // The engine assembly declares every required entry of the table.
+  const std::vector<std::string> expected;
   std::vector<std::string> logged;
   for (const std::string& line : MessagesStartingWith(capture, "Unable to find "))
     if (line.find("[OrvexEngine.dll]") != std::string::npos) logged.push_back(line);

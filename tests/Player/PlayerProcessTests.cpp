@@ -85,12 +85,6 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
   EXPECT_EQ(batch.output.find("OPENGL LOG"), std::string::npos) << batch.output;
 }
 
-// The scripting manager's look-ups that fail on the program's managed code, in the order they run: the
-// required entries of the engine assembly that it does not declare yet.
-const char* const kMissingScriptingEntries[] = {
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-};
-
 // The entries of the output, without those look-ups.
 std::string WithoutMissingScriptingEntries(const std::string& output, std::vector<std::string>* missing) {
   std::string rest;
@@ -164,7 +158,8 @@ TEST(PlayerProcess, StartsTheRuntimeAndOpensTheListedAssemblies) {
   EXPECT_EQ(run.output.find("scripts will not run"), std::string::npos) << run.output;
   std::vector<std::string> missing;
   WithoutMissingScriptingEntries(run.output, &missing);
-  EXPECT_EQ(std::vector<std::string>(std::begin(kMissingScriptingEntries), std::end(kMissingScriptingEntries)), missing);
+  // The engine assembly declares every entry the manager requires: no look-up fails.
+  EXPECT_EQ(std::vector<std::string>{}, missing);
   // The test data folder has no managed metadata: the player runs without scripts.
   const RunResult unscripted = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 1 -unpaced");
   EXPECT_EQ(unscripted.exitCode, 0) << unscripted.output;

@@ -240,14 +240,14 @@ TEST(HeadlessHost, ApplicationEvents) {
   }
 }
 
-// Key and touch test events: codes of 1..569, positions inside the largest screen and finger numbers
-// of 0..1023, polled whole on their frame.
+// Key, touch and pad test events: codes of 1..569, positions inside the largest screen, finger numbers
+// of 0..1023, pads of 0..7 and their buttons of 0..20, polled whole on their frame.
 TEST(HeadlessHost, InputTestEvents) {
   struct Case {
     const char* text;
     bool ok;
     HostEvent event = HostEvent::kKeyDown;
-    int32_t key = 0, x = 0, y = 0, finger = 0;
+    int32_t key = 0, x = 0, y = 0, finger = 0, pad = 0, button = 0;
   };
   const Case cases[] = {
       {"2:key-down:97", true, HostEvent::kKeyDown, 97, 0, 0},
@@ -271,6 +271,14 @@ TEST(HeadlessHost, InputTestEvents) {
       {"4:touch-began:1,1,2,3", false},
       {"4:touch-began:,1,2", false},
       {"4:touch-lifted:1,1,2", false},
+      {"5:pad-attach", true, HostEvent::kPadAttach},
+      {"5:pad-down:1,0", true, HostEvent::kPadButtonDown, 0, 0, 0, 0, 1, 0},
+      {"5:pad-up:7,20", true, HostEvent::kPadButtonUp, 0, 0, 0, 0, 7, 20},
+      {"5:pad-down:8,0", false},
+      {"5:pad-down:0,21", false},
+      {"5:pad-down:0", false},
+      {"5:pad-up:0,1,2", false},
+      {"5:pad-attach:1", false},
   };
   for (const Case& c : cases) {
     const char* line[] = {"p", "-event", c.text};
@@ -284,6 +292,8 @@ TEST(HeadlessHost, InputTestEvents) {
     EXPECT_EQ(c.x, event.x) << c.text;
     EXPECT_EQ(c.y, event.y) << c.text;
     EXPECT_EQ(c.finger, event.finger) << c.text;
+    EXPECT_EQ(c.pad, event.pad) << c.text;
+    EXPECT_EQ(c.button, event.button) << c.text;
   }
   HostConfig config;
   config.clock = HostClockMode::kVirtual;
