@@ -724,7 +724,9 @@ class ENetPeerImpl final : public Peer {
     ENetEvent event;
     bool handled = false;
     tOwnerServicing = true;
-    while (!handled && enet_host_service(m_Host, &event, 0) > 0) {
+    // A look ends after as many datagrams as one service of the host reads at most, even while more
+    // keep coming.
+    for (int datagrams = 0; !handled && datagrams < 256 && enet_host_service(m_Host, &event, 0) > 0; ++datagrams) {
       if (event.type == kDatagramTaken && enet_host_check_events(m_Host, &event) <= 0) continue;
       tOwnerServicing = false;
       HandleEventLocked(event);
