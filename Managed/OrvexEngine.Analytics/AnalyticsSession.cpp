@@ -4,8 +4,10 @@
 // The facade, the unsupported-platform session, the lifecycle hook and the cloud service bridge follow.
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "AnalyticsSupport.h"
+#include "OrvexEngine/Json/JsonCodec.h"
 #include "OrvexEngine/ManagedLists.h"
 
 using namespace orvex_analytics;
@@ -520,8 +522,7 @@ bool MeasureEntry(void* raw, TravikObject* key, TravikObject* value) {
   return true;
 }
 
-bool TryCountEvent(Session* self, int32_t limit) {
-  const int64_t now = Now();
+bool TryCountEvent(Session* self, int32_t limit, int64_t now) {
   const int64_t start = StoredLong(self, kRateStart, now - kRateWindow);
   if (now - start >= kRateWindow) {
     Write(self, kRateStart, BoxLong(now), false);
@@ -548,21 +549,31 @@ OrvexEngine_Analytics_UserInfoEvent_o* NewUserInfo() {
   return event;
 }
 
-// A custom event with parameters refills the session's own record: its keys stay in the order a new
-// record has them, so the text is the same, and no event makes a record, its dictionary, the table and
-// the table's five arrays again.
-OrvexEngine_Analytics_CustomAnalyticsEvent_o* RefilledCustomRecord(Session* self, TravikString* name, TravikObject* parameters) {
-  if (self->m_CustomRecord == nullptr) {
-    auto* record = New<OrvexEngine_Analytics_CustomAnalyticsEvent_o>(gClasses.custom);
-    OrvexEngine_Analytics_CustomAnalyticsEvent_ctor(record, name, parameters, nullptr);
-    self->m_CustomRecord = record;
-    return record;
-  }
-  auto* record = reinterpret_cast<OrvexEngine_Analytics_AnalyticsEvent_o*>(self->m_CustomRecord);
-  OrvexEngine_Analytics_AnalyticsEvent_Add(record, Text(u"t"), BoxLong(Now()), nullptr);
-  OrvexEngine_Analytics_AnalyticsEvent_Add(record, Text(u"name"), reinterpret_cast<TravikObject*>(name), nullptr);
-  OrvexEngine_Analytics_AnalyticsEvent_Add(record, Text(u"params"), parameters, nullptr);
-  return self->m_CustomRecord;
+// A custom event's text as its record (CustomAnalyticsEvent) would be written: {"type":"custom","t":T,
+// "name":N,"params":P}, its entries in the order a new record has them, the name and the parameters
+// by the JSON writer itself. Written straight into one buffer the thread keeps, without filling a
+// record, walking its entries and copying the parameters' text once more; null where the record's
+// text would be (a parameter the writer cannot write).
+TravikString* CustomEventText(TravikString* name, TravikObject* parameters, int64_t now) {
+  // The buffer is taken from the thread while in use: an event sent by a parameter's getter meanwhile
+  // writes in one of its own.
+  thread_local std::u16string spare;
+  struct Taken {
+    std::u16string text;
+    Taken() { text.swap(spare); }
+    ~Taken() { spare.swap(text); }
+  } taken;
+  std::u16string& text = taken.text;
+  text.assign(u"{\"type\":\"custom\",\"t\":");
+  const std::string digits = std::to_string(now);
+  text.append(digits.begin(), digits.end());
+  text.append(u",\"name\":");
+  orvex_engine::json::AppendString(&text, name);
+  text.append(u",\"params\":");
+  // The parameters sit one level inside the record, as they would in its walk.
+  if (!orvex_engine::json::AppendValue(&text, parameters, 1)) return nullptr;
+  text += u'}';
+  return travik::vm::String::NewUtf16(text.data(), static_cast<int32_t>(text.size()));
 }
 
 }  // namespace analytics_session
@@ -579,17 +590,16 @@ int32_t OrvexEngine_Analytics_AnalyticsSession_CustomEvent(Session* self, Travik
     if (!measure.valid) return 6;
     if (measure.total > ConfigOf(self)->m_ParameterLengthLimit) return 4;
   }
-  if (!TryCountEvent(self, ConfigOf(self)->m_EventsPerHour)) return 5;
+  const int64_t now = Now();
+  if (!TryCountEvent(self, ConfigOf(self)->m_EventsPerHour, now)) return 5;
   if (parameters == nullptr) {
     auto* event = New<OrvexEngine_Analytics_CustomAnalyticsEvent_o>(gClasses.custom);
     OrvexEngine_Analytics_CustomAnalyticsEvent_ctor(event, name, nullptr, nullptr);
     SendEvent(self, event);
     return 0;
   }
-  SendEvent(self, RefilledCustomRecord(self, name, parameters));
-  // The record does not keep the game's dictionary alive until the next event.
-  OrvexEngine_Analytics_AnalyticsEvent_Add(reinterpret_cast<OrvexEngine_Analytics_AnalyticsEvent_o*>(self->m_CustomRecord), Text(u"params"),
-                                           nullptr, nullptr);
+  // A custom event's flags are 0, as its record's.
+  CallInterface<bool>(Cloud(self), Bridge().queueEvent, CustomEventText(name, parameters, now), 0);
   return 0;
 }
 

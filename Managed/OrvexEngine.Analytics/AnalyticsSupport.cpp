@@ -23,6 +23,15 @@ TravikClass* Corlib(const char* space, const char* name) {
 void SetClockForTests(Clock clock) { gTestClock.store(clock); }
 
 TravikString* Text(const char16_t* units) {
+  // Every event asks for several: a thread finds the ones it asked for lately without the shared
+  // table's lock. A kept text is never collected, so a slot never holds a stale one.
+  struct Recent {
+    const char16_t* units;
+    TravikString* text;
+  };
+  thread_local Recent recent[64];
+  Recent& slot = recent[(reinterpret_cast<uintptr_t>(units) >> 1) % 64];
+  if (slot.units == units) return slot.text;
   static std::mutex mutex;
   static std::unordered_map<const char16_t*, TravikString*> kept;
   std::lock_guard<std::mutex> lock(mutex);
@@ -32,6 +41,7 @@ TravikString* Text(const char16_t* units) {
     // The collector does not scan this table: a handle keeps the text.
     travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(text), false);
   }
+  slot = {units, text};
   return text;
 }
 

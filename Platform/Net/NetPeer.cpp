@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
+#include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -118,6 +120,20 @@ struct Link {
 
 std::once_flag gENetInit;
 
+// Set while an owner thread services its host. ENet hands every datagram it reads to the host's
+// intercept before handling it, and a service that reads one whose handling left an event in place
+// returns at once, before it sends what the handling queued (the acknowledgements). The mark is such an
+// event: the datagram is handled as ever, and the owner's service returns with the acknowledgement still
+// queued (ServiceOneForOwnerLocked). Other services (the service thread's, the shut-down's) are left
+// alone and acknowledge at once.
+thread_local bool tOwnerServicing = false;
+constexpr ENetEventType kDatagramTaken = static_cast<ENetEventType>(0x7f);
+
+int ENET_CALLBACK TakeDatagramFirst(ENetHost*, ENetEvent* event) {
+  if (tOwnerServicing && event != nullptr && event->type == ENET_EVENT_TYPE_NONE) event->type = kDatagramTaken;
+  return 0;  // ENet handles the datagram itself
+}
+
 SystemAddress AddressOf(const ENetAddress& address) {
   SystemAddress result;
   result.binaryAddress = address.host;
@@ -176,6 +192,7 @@ class ENetPeerImpl final : public Peer {
       return false;
     m_Host = enet_host_create(&address, maxConnections + kOutgoingSlots, kChannelCount, 0, 0);
     if (m_Host == nullptr) return false;
+    m_Host->intercept = &TakeDatagramFirst;
     ENetAddress bound{};
     enet_socket_get_address(m_Host->socket, &bound);
     m_Bound = AddressOf(bound);
@@ -358,6 +375,50 @@ class ENetPeerImpl final : public Peer {
   }
 
   void DeallocatePacket(Packet* packet) override { FreePacket(packet); }
+
+  // The owner watches the socket itself while the service thread keeps off it: a datagram wakes the
+  // owner straight from the kernel, and no second thread wakes for it or takes the host from it.
+  bool WaitForArrival(uint32_t milliseconds) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    m_OwnerWaiting.fetch_add(1);
+    bool arrived = false;
+    // The first look takes only what the host holds already: the socket is asked by the wait below,
+    // which returns at once when something is there.
+    bool readSocket = false;
+    for (;;) {
+      int socket = -1;
+      {
+        // Taken outright, not tried: a service the thread began before it saw the owner waiting ends
+        // first, and what it queued is seen below.
+        std::lock_guard<std::mutex> hostLock(m_HostMutex);
+        if (m_Host == nullptr) break;
+        ENetEvent event;
+        if (readSocket) {
+          while (QueueEmpty() && ServiceOneForOwnerLocked()) {
+          }
+        } else {
+          while (QueueEmpty() && enet_host_check_events(m_Host, &event) > 0) HandleEventLocked(event);
+        }
+        if (!QueueEmpty()) {
+          arrived = true;
+          break;
+        }
+        // What this side owes (acknowledgements it held back for a reply) goes before it sleeps.
+        enet_host_flush(m_Host);
+        socket = m_Host->socket;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) break;
+      // The host's timers (resends, pings, time-outs) are looked at again at least this often.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      pollfd watch{socket, POLLIN, 0};
+      poll(&watch, 1, static_cast<int>(std::min<long long>(left, kServiceWaitMS)));
+      readSocket = true;
+    }
+    m_LastOwnerPoll.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    m_OwnerWaiting.fetch_sub(1);
+    return arrived;
+  }
 
   void RegisterRPC(const char* name, RPCHandler handler) override {
     if (name == nullptr) return;
@@ -651,15 +712,38 @@ class ENetPeerImpl final : public Peer {
     m_LastOwnerPoll.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     std::unique_lock<std::mutex> hostLock(m_HostMutex, std::try_to_lock);
     if (!hostLock.owns_lock() || m_Host == nullptr) return;
-    // One event at a time: the acknowledgement of what arrived then rides on the owner's answer
-    // instead of a datagram of its own.
+    ServiceOneForOwnerLocked();
+  }
+
+  // The owner's look at the host: the datagrams that have arrived, one at a time, until one brings an
+  // event, which is handled. Each datagram ends the host's service before the host answers it (see
+  // TakeDatagramFirst), so the acknowledgement of what arrived rides on the owner's reply, sent with
+  // its next Send, instead of travelling as a datagram of its own and waking the other side twice. An
+  // owner that does not reply sends it at its next look, which the host's service begins with.
+  bool ServiceOneForOwnerLocked() {
     ENetEvent event;
-    if (enet_host_service(m_Host, &event, 0) > 0) HandleEventLocked(event);
+    bool handled = false;
+    tOwnerServicing = true;
+    // A look ends after as many datagrams as one service of the host reads at most, even while more
+    // keep coming.
+    for (int datagrams = 0; !handled && datagrams < 256 && enet_host_service(m_Host, &event, 0) > 0; ++datagrams) {
+      if (event.type == kDatagramTaken && enet_host_check_events(m_Host, &event) <= 0) continue;
+      tOwnerServicing = false;
+      HandleEventLocked(event);
+      handled = true;
+    }
+    tOwnerServicing = false;
+    return handled;
   }
 
   void ServiceLoop() {
     bool resumed = false;
     while (m_Running.load()) {
+      if (m_OwnerWaiting.load() > 0) {
+        std::this_thread::sleep_for(kOwnerPollingWindow);
+        resumed = true;
+        continue;
+      }
       const auto sinceOwner = std::chrono::steady_clock::now().time_since_epoch() -
                               std::chrono::steady_clock::duration(m_LastOwnerPoll.load(std::memory_order_relaxed));
       if (sinceOwner < kOwnerPollingWindow) {
@@ -676,6 +760,8 @@ class ENetPeerImpl final : public Peer {
       }
       resumed = false;
       std::lock_guard<std::mutex> hostLock(m_HostMutex);
+      // An owner that began waiting since the look above takes what comes itself.
+      if (m_OwnerWaiting.load() > 0) continue;
       ENetEvent event;
       while (enet_host_service(m_Host, &event, 0) > 0) HandleEventLocked(event);
     }
@@ -693,6 +779,8 @@ class ENetPeerImpl final : public Peer {
   std::thread m_Service;
   // When the owner last polled, in steady-clock ticks.
   std::atomic<std::chrono::steady_clock::rep> m_LastOwnerPoll{0};
+  // Owner threads in WaitForArrival, watching the socket themselves.
+  std::atomic<int> m_OwnerWaiting{0};
 
   std::mutex m_QueueMutex;
   std::deque<Packet*> m_Queue;

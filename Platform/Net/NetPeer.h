@@ -79,6 +79,11 @@ class Peer {
   // the owner hands them to DispatchRPC.
   virtual Packet* Receive() = 0;
   virtual void DeallocatePacket(Packet* packet) = 0;
+  // Sleeps the calling owner until something arrives for Receive (a packet, a connection event) or
+  // milliseconds have passed; true when something did (a plug-in may still keep it). For an owner with
+  // nothing to do until the next packet: the kernel wakes it on arrival, where a polling owner that
+  // lost its core to another program would learn of the packet only when it got one back.
+  virtual bool WaitForArrival(uint32_t milliseconds) = 0;
 
   // Remote procedures by name. A call goes as 11, the name and the argument bits, with the send time 27
   // in front when given.

@@ -1,5 +1,6 @@
 #include "Runtime/CloudServices/CloudServiceBindings.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,23 +48,36 @@ void CheckNotNull(const void* argument, const char* message) {
 
 std::string Text(ScriptingStringPtr string) { return std::string(ScriptingStringToStdString(string).c_str()); }
 
-// An event's UTF-8 text, converted in a buffer the thread keeps and copied once at its size: every event
-// is handed over, and the general conversion copied each one three times. As before, the text ends at its
-// first NUL.
+// An event's UTF-8 text, written straight into the string handed over: every event is handed over, and
+// the general conversion copied each one three times. The JSON the events are is ASCII but for the
+// game's own texts, narrowed four units at a time; the rest goes through the general conversion. As
+// before, the text ends at its first NUL.
 std::string EventText(ScriptingStringPtr string) {
-  thread_local std::vector<char> buffer;
   const size_t units = static_cast<size_t>(travik_string_length(string));
-  if (buffer.size() < units * 4) buffer.resize(units * 4);
-  // The JSON the events are is ASCII but for the game's own texts: those units are their own bytes.
   const char16_t* chars = travik_string_chars(string);
+  static_assert(std::endian::native == std::endian::little, "four units are read as one word, the first lowest");
+  std::string text(units, '\0');
+  char* out = text.data();
   size_t ascii = 0;
+  for (uint64_t four; ascii + 4 <= units; ascii += 4) {
+    std::memcpy(&four, chars + ascii, sizeof(four));
+    if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
+    out[ascii] = static_cast<char>(four);
+    out[ascii + 1] = static_cast<char>(four >> 16);
+    out[ascii + 2] = static_cast<char>(four >> 32);
+    out[ascii + 3] = static_cast<char>(four >> 48);
+  }
   while (ascii < units && chars[ascii] < 0x80) {
-    buffer[ascii] = static_cast<char>(chars[ascii]);
+    out[ascii] = static_cast<char>(chars[ascii]);
     ++ascii;
   }
   size_t written = 0;
-  if (ascii < units) ConvertUTF16ToUTF8(reinterpret_cast<const UTF16*>(chars + ascii), units - ascii, buffer.data() + ascii, written);
-  return std::string(buffer.data(), strnlen(buffer.data(), ascii + written));
+  if (ascii < units) {
+    text.resize(ascii + (units - ascii) * 4);
+    ConvertUTF16ToUTF8(reinterpret_cast<const UTF16*>(chars + ascii), units - ascii, text.data() + ascii, written);
+  }
+  text.resize(strnlen(text.data(), ascii + written));
+  return text;
 }
 
 std::vector<std::string> HeaderPairs(ScriptingArrayPtr array) {

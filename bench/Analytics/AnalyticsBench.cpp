@@ -1,5 +1,5 @@
 // The game's custom event with 10 parameters through the analytics session (its checks, the parameters'
-// measure, the hourly count, the event record and its JSON text handed to the cloud service) against the
+// measure, the hourly count and its JSON text handed to the cloud service) against the
 // JSON writer alone on the same parameters (aim: at most 2x); and a repeated exception's HandleLog in the
 // crash-log service (the report, its hash and the merge into the waiting one) against a C++ hash-map
 // increment keyed by a hash of the same two texts (aim: at most 5x).

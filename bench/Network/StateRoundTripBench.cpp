@@ -1,9 +1,9 @@
 // One state update's round trip on 127.0.0.1: a transform's ten values packed with the delta rule into a
 // state message (head, view ID, changed bits), sent reliable and ordered through the network kit to a
 // second peer whose thread echoes it back, received and unpacked; against a plain UDP echo of the same
-// bytes between two sockets. The aim is at most 2 times the plain echo. Each side's echo thread waits
-// in its own way (the kit's queue is polled, the plain socket blocks in recv); the timed thread polls
-// its own side as it would in a frame loop.
+// bytes between two sockets. The aim is at most 2 times the plain echo. Both sides of each run sleep
+// until their answer arrives (the kit's owners in WaitForArrival, the plain sockets in recv), so a
+// thread that lost its core to another program is woken by the datagram in both runs alike.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -54,15 +54,17 @@ void UnpackUpdate(const uint8_t* data, uint32_t length, std::vector<uint8_t>& la
   lastReceived.swap(newState);
 }
 
+// The owner's wait for its next data packet as a thread with nothing else to do writes it: asleep until
+// something arrives, then what arrived.
 netkit::Packet* WaitForData(netkit::Peer& peer, const std::atomic<bool>* stop) {
   for (;;) {
-    if (netkit::Packet* packet = peer.Receive()) {
-      if (packet->length > 0 && packet->data[0] == netkit::kIDTimestamp) return packet;
-      peer.DeallocatePacket(packet);
-      continue;
+    if (peer.WaitForArrival(5)) {
+      while (netkit::Packet* packet = peer.Receive()) {
+        if (packet->length > 0 && packet->data[0] == netkit::kIDTimestamp) return packet;
+        peer.DeallocatePacket(packet);
+      }
     }
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return nullptr;
-    std::this_thread::yield();
   }
 }
 

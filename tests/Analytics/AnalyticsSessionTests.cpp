@@ -26,6 +26,63 @@ std::string JsonText(const std::string& text) {
   return out + "\"";
 }
 
+// A custom event's text is written by the session itself, not by walking an event record: it must be
+// the very text its record (CustomAnalyticsEvent) gives through the JSON writer, byte for byte, for
+// names and values that need escaping, beyond ASCII, and of every kind a parameter may be.
+TEST_F(AnalyticsSessionTest, ACustomEventPostsTheTextOfItsRecord) {
+  StartServer("{\"config\":{\"enabled\":true}}");
+  Session* session = NewSession();
+  Bridge* bridge = NewBridge();
+  ASSERT_EQ(0, Start(session, bridge, "proj-text", ServiceUrl() + "/v1"));
+  ASSERT_TRUE(PumpUntil(bridge, [&] { return session->m_DispatcherConfig != nullptr; })) << Log();
+  const System_Decimal_t decimal{};
+  struct Case {
+    const char* name;
+    TravikObject* parameters;
+  };
+  const Case cases[] = {
+      {"goal", Parameters({{"minute", Box("System", "Int32", int32_t{-12})}, {"team", reinterpret_cast<TravikObject*>(Str("home"))}})},
+      {"quote \" back\\slash\nline\ttab\b\f\r /",
+       Parameters({{"say \"hi\"", reinterpret_cast<TravikObject*>(Str("M\xc3\xbcller \xe2\x9a\xbd \\ \"\x01"))}})},
+      {"kinds", Parameters({{"byte", Box("System", "Byte", uint8_t{200})},
+                            {"sbyte", Box("System", "SByte", int8_t{-100})},
+                            {"short", Box("System", "Int16", int16_t{-30000})},
+                            {"ushort", Box("System", "UInt16", uint16_t{60000})},
+                            {"uint", Box("System", "UInt32", uint32_t{4000000000u})},
+                            {"long", Box("System", "Int64", int64_t{-9000000000000000000})},
+                            {"ulong", Box("System", "UInt64", uint64_t{18000000000000000000u})}})},
+      // At most ten parameters an event.
+      {"more kinds", Parameters({{"float", Box("System", "Single", 0.1f)},
+                            {"double", Box("System", "Double", 1e-300)},
+                            {"decimal", Box("System", "Decimal", decimal)},
+                            {"bool", Box("System", "Boolean", true)},
+                            {"char", Box("System", "Char", char16_t{u'x'})},
+                                 {"none", nullptr}})},
+      {"empty", Parameters({})},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    gNow += 7;
+    ASSERT_EQ(0, OrvexEngine_Analytics_AnalyticsSession_CustomEvent(session, Str(c.name), c.parameters, nullptr)) << c.name;
+    auto* record = reinterpret_cast<OrvexEngine_Analytics_CustomAnalyticsEvent_o*>(travik_object_new(AnalyticsClass("CustomAnalyticsEvent")));
+    OrvexEngine_Analytics_CustomAnalyticsEvent_ctor(record, Str(c.name), c.parameters, nullptr);
+    TravikString* text = OrvexEngine_Json_JsonCodec_Serialize(
+        nullptr, reinterpret_cast<TravikObject*>(reinterpret_cast<OrvexEngine_Analytics_AnalyticsEvent_o*>(record)->m_Entries), nullptr);
+    ASSERT_NE(text, nullptr) << c.name;
+    expected.push_back(Utf8(text));
+  }
+  OrvexEngine_Analytics_AnalyticsSession_OnAppPause(session, nullptr);
+  std::string bodies;
+  const bool posted = PumpUntil(bridge, [&] {
+    bodies = RunModel("bodies '" + m_Log + "'");
+    for (const std::string& text : expected)
+      if (bodies.find(text) == std::string::npos) return false;
+    return true;
+  });
+  EXPECT_TRUE(posted) << bodies;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(bodies.find(expected[i]), std::string::npos) << expected[i];
+}
+
 TEST_F(AnalyticsSessionTest, TwoRunsEventsMatchTheModelAndTheSecondAsksWithTheEntityTag) {
   StartServer("{\"config\":{\"enabled\":true}}");
   const int64_t t0 = gNow;

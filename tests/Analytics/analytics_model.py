@@ -2,6 +2,7 @@
 
 Usage: analytics_model.py check LOG SCENARIO
        analytics_model.py advertising LOG
+       analytics_model.py bodies LOG
 
 SCENARIO is JSON: {"timeout": ms, "device": {"os", "appVersion", "sdkVersion", "debugBuild"}, "scene":
 {"index", "count", "name"}, "steps": [{"at": ms, "do": "start" | "custom" | "pause" | "resume" | "quit",
@@ -10,6 +11,7 @@ the steps over a persisted state of its own and prints "ok" when the events the 
 POST's "events" array, ordered by time) are exactly the modelled ones, and the configuration requests
 carry the identification headers, the first without an entity tag and the later ones with the served one.
 "advertising" prints the received device events that answer an advertising request, one a line, sorted.
+"bodies" prints the text of every POST's body as it came, one a line.
 """
 import json
 import sys
@@ -160,9 +162,19 @@ def advertising(log_path):
     print("\n".join(sorted(lines)))
 
 
+def bodies(log_path):
+    with open(log_path) as f:
+        for line in f:
+            request = json.loads(line)
+            if request["method"] == "POST":
+                print(request["body"])
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "advertising":
         advertising(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "bodies":
+        bodies(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "check":
         check(sys.argv[2], sys.argv[3])
     else:

@@ -1,11 +1,20 @@
 // The network kit's peers over 127.0.0.1 (ports taken free and read back): connection events, the
 // greeting's identities and addresses, delivery order, the refusals (password, no free slot, nobody
-// listening, already connected), disconnection notices and remote procedures by name.
+// listening, already connected), disconnection notices and remote procedures by name; an owner's wait
+// for arrivals, and the acknowledgements that ride on its replies (counted by a relay in between).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Network/NetTestSupport.h"
 #include "Platform/Net/NetPeer.h"
@@ -218,6 +227,156 @@ TEST(NetKitPeerTest, ARemoteProcedureRunsByNameWithItsBitsAndSendTime) {
   // Cut short: an error, no call.
   EXPECT_NE(server->DispatchRPC(unknown->data, 3, unknown->systemAddress), nullptr);
   server->DeallocatePacket(unknown);
+}
+
+TEST(NetKitPeerTest, AnOwnersWaitEndsWithWhatArrivesOrWhenItsTimeIsUp) {
+  PeerPtr server = StartPeer(4);
+  PeerPtr client = StartPeer(0);
+  Connect(*client, *server);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(server->WaitForArrival(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+  EXPECT_EQ(server->Receive(), nullptr);
+
+  // A message sent while the owner sleeps, from another thread; then the client's going.
+  const uint8_t message[] = {202, 1};
+  std::thread sender([&] {
+    client->Send(message, 2, netkit::kHighPriority, netkit::kReliableOrdered, 0, server->GetInternalID(), false);
+  });
+  const bool arrived = server->WaitForArrival(net_test::kDeadlineMS);
+  sender.join();
+  ASSERT_TRUE(arrived);
+  netkit::Packet* got = server->Receive();
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->data[0], 202);
+  server->DeallocatePacket(got);
+
+  client->Shutdown(500);
+  netkit::Packet* notice = nullptr;
+  for (const uint64_t end = netkit::GetTimeMS() + net_test::kDeadlineMS; notice == nullptr && netkit::GetTimeMS() < end;)
+    if (server->WaitForArrival(net_test::kDeadlineMS)) notice = server->Receive();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->data[0], netkit::kIDDisconnectionNotification);
+  server->DeallocatePacket(notice);
+}
+
+// Forwards datagrams between a client (which connects to the relay's front port) and a server, counting
+// each direction.
+class CountingRelay {
+ public:
+  explicit CountingRelay(uint16_t serverPort) {
+    m_Front = Bound(&m_FrontAddress);
+    m_Back = Bound(&m_BackAddress);
+    m_Server.sin_family = AF_INET;
+    m_Server.sin_port = htons(serverPort);
+    inet_pton(AF_INET, "127.0.0.1", &m_Server.sin_addr);
+    m_Thread = std::thread([this] { Run(); });
+  }
+  ~CountingRelay() {
+    m_Stop.store(true);
+    m_Thread.join();
+    close(m_Front);
+    close(m_Back);
+  }
+  uint16_t Port() const { return ntohs(m_FrontAddress.sin_port); }
+  int ToServer() const { return m_ToServer.load(); }
+  int ToClient() const { return m_ToClient.load(); }
+
+ private:
+  static int Bound(sockaddr_in* address) {
+    const int handle = socket(AF_INET, SOCK_DGRAM, 0);
+    address->sin_family = AF_INET;
+    address->sin_port = 0;
+    inet_pton(AF_INET, "127.0.0.1", &address->sin_addr);
+    bind(handle, reinterpret_cast<sockaddr*>(address), sizeof(*address));
+    socklen_t length = sizeof(*address);
+    getsockname(handle, reinterpret_cast<sockaddr*>(address), &length);
+    return handle;
+  }
+  void Run() {
+    uint8_t buffer[4096];
+    sockaddr_in client{};
+    while (!m_Stop.load()) {
+      pollfd watch[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
+      if (poll(watch, 2, 5) <= 0) continue;  // the time-out only lets the thread see m_Stop
+      if (watch[0].revents & POLLIN) {
+        socklen_t length = sizeof(client);
+        const ssize_t got = recvfrom(m_Front, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&client), &length);
+        if (got > 0) {
+          ++m_ToServer;
+          sendto(m_Back, buffer, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&m_Server), sizeof(m_Server));
+        }
+      }
+      if (watch[1].revents & POLLIN) {
+        const ssize_t got = recv(m_Back, buffer, sizeof(buffer), 0);
+        if (got > 0 && client.sin_port != 0) {
+          ++m_ToClient;
+          sendto(m_Front, buffer, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&client), sizeof(client));
+        }
+      }
+    }
+  }
+
+  int m_Front = -1, m_Back = -1;
+  sockaddr_in m_FrontAddress{}, m_BackAddress{}, m_Server{};
+  std::atomic<bool> m_Stop{false};
+  std::atomic<int> m_ToServer{0}, m_ToClient{0};
+  std::thread m_Thread;
+};
+
+netkit::Packet* WaitForData(netkit::Peer& peer) {
+  for (const uint64_t end = netkit::GetTimeMS() + net_test::kDeadlineMS; netkit::GetTimeMS() < end;) {
+    if (!peer.WaitForArrival(100)) continue;
+    while (netkit::Packet* packet = peer.Receive()) {
+      if (packet->data[0] == 203) return packet;
+      peer.DeallocatePacket(packet);
+    }
+  }
+  return nullptr;
+}
+
+TEST(NetKitPeerTest, AReplyCarriesTheAcknowledgementOfWhatItAnswersAndAnUnansweredMessageIsStillAcknowledged) {
+  PeerPtr server = StartPeer(4);
+  PeerPtr client = StartPeer(0);
+  CountingRelay relay(PortOf(*server));
+  ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0));
+  netkit::Packet* accepted = WaitForPacket(*client, {netkit::kIDConnectionRequestAccepted});
+  ASSERT_NE(accepted, nullptr);
+  const netkit::SystemAddress serverSeen = accepted->systemAddress;  // the relay's front
+  client->DeallocatePacket(accepted);
+  netkit::Packet* incoming = WaitForPacket(*server, {netkit::kIDNewIncomingConnection});
+  ASSERT_NE(incoming, nullptr);
+  const netkit::SystemAddress clientSeen = incoming->systemAddress;
+  server->DeallocatePacket(incoming);
+
+  // Exchanges of a message and its answer, each reliable: a message, with the acknowledgement of the
+  // answer before it, and an answer with the acknowledgement of the message; an acknowledgement of its
+  // own for each would make four datagrams an exchange.
+  constexpr int kExchanges = 100;
+  const int toServerBefore = relay.ToServer(), toClientBefore = relay.ToClient();
+  const uint8_t message[] = {203, 0};
+  for (int i = 0; i < kExchanges; ++i) {
+    ASSERT_TRUE(client->Send(message, 2, netkit::kHighPriority, netkit::kReliableOrdered, 0, serverSeen, false));
+    netkit::Packet* asked = WaitForData(*server);
+    ASSERT_NE(asked, nullptr) << i;
+    server->DeallocatePacket(asked);
+    ASSERT_TRUE(server->Send(message, 2, netkit::kHighPriority, netkit::kReliableOrdered, 0, clientSeen, false));
+    netkit::Packet* answer = WaitForData(*client);
+    ASSERT_NE(answer, nullptr) << i;
+    client->DeallocatePacket(answer);
+  }
+  const int datagrams = relay.ToServer() - toServerBefore + relay.ToClient() - toClientBefore;
+  // Room for resends and pings on a loaded machine; acknowledgements of their own reach four an exchange.
+  EXPECT_GE(datagrams, 2 * kExchanges);
+  EXPECT_LT(datagrams, 3 * kExchanges);
+
+  // A message the server takes and never answers: its acknowledgement still goes, by itself.
+  const int toClient = relay.ToClient();
+  ASSERT_TRUE(client->Send(message, 2, netkit::kHighPriority, netkit::kReliableOrdered, 0, serverSeen, false));
+  netkit::Packet* unanswered = WaitForData(*server);
+  ASSERT_NE(unanswered, nullptr);
+  server->DeallocatePacket(unanswered);
+  EXPECT_TRUE(net_test::WaitUntil([&] { return relay.ToClient() > toClient; }));
 }
 
 TEST(NetKitTypesTest, TextsOfAddressesAndIdentities) {

@@ -5,10 +5,14 @@
 // the network script messages, "connected PLAYER SERVER BATCH..." (client), "recv HEX" for every state
 // message it receives, "moved VALUES" after a command changed the subject and "applied VALUES" whenever
 // the received state changed them (client), "call HEX" for every remote procedure call it receives and
-// "buffered N" when the server's count of kept calls changes. It takes commands on its standard input:
-// the subject's own, "rpc MODE VALUE [TARGET]" (a client's call "Kick" to the view with the mode bits,
-// a target player when given and an int), "remove" (every kept call) and "quit". The engine is brought
-// up by the caller.
+// "buffered N" when the server's count of kept calls changes, and "views ID@X..." whenever the views of
+// the network instances it holds change (allocated IDs in order, each with its position on the x axis).
+// It takes commands on its standard input: the subject's own, "rpc MODE VALUE [TARGET]" (a client's
+// call "Kick" to the view with the mode bits, a target player when given and an int), "instantiate X ID
+// ID" (a client's instance of the prefab every player knows, a root and a child half a unit along x, at
+// x with the two view IDs: made here, then the call to the server), "destroy ID" (the instance of the
+// view destroyed here, then the call to the server), "remove" (every kept call) and "quit". The engine
+// is brought up by the caller.
 #include <functional>
 #include <string>
 

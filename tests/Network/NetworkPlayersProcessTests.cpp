@@ -1,7 +1,8 @@
 // Players in separate processes of this program. Two, then a third, run by two_players.py: the
 // handshake, the client's player index and batches, "OnConnectedToServer", and moved transforms that
 // reach the other side frame by frame, each state message checked against the script's own reading of
-// the delta bit format; the late player's first state is the initial one.
+// the delta bit format; the late player's first state is the initial one. Calls and network instances
+// among a server and more clients, each against a script's model of the rules.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,6 +44,16 @@ TEST(NetworkPlayersProcessTest, TwoPlayersConnectAndATransformReachesTheClientFr
 // removed on a client's request.
 TEST(NetworkPlayersProcessTest, CallsAmongThreeAndMorePlayersFollowTheRelayRules) {
   const auto [output, status] = RunScript("rpc_players.py");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "ok\n");
+}
+
+// A server and two clients, then three later joiners (instantiate_players.py): a client's instance of
+// a prefab made on every player with the client's view IDs in pre-order, kept for joiners, destroyed on
+// every player by its view ID, and no longer made for a joiner once the kept calls are removed; each
+// player's instances as the script's model of the rules says.
+TEST(NetworkPlayersProcessTest, AnInstanceIsMadeAndDestroyedOnEveryPlayerAndKeptForJoinersUntilRemoved) {
+  const auto [output, status] = RunScript("instantiate_players.py");
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output, "ok\n");
 }

@@ -46,6 +46,27 @@ void Append(std::u16string* out, TravikString* text) {
 
 void Append(std::u16string* out, const std::string& text) { out->append(text.begin(), text.end()); }
 
+void Quoted(std::u16string* out, TravikString* text) {
+  *out += u'"';
+  if (text != nullptr) {
+    const char16_t* units = TravikStringChars(text);
+    for (int32_t i = 0; i < text->length; ++i) {
+      const char16_t unit = units[i];
+      switch (unit) {
+        case '\b': *out += u"\\b"; break;
+        case '\t': *out += u"\\t"; break;
+        case '\n': *out += u"\\n"; break;
+        case '\f': *out += u"\\f"; break;
+        case '\r': *out += u"\\r"; break;
+        case '"': *out += u"\\\""; break;
+        case '\\': *out += u"\\\\"; break;
+        default: *out += unit; break;
+      }
+    }
+  }
+  *out += u'"';
+}
+
 class Writer {
  public:
   Writer(TravikObject* strategy, const Usages& usages, std::u16string* out) : strategy_(strategy), usages_(usages), out_(out) {}
@@ -137,26 +158,7 @@ class Writer {
     return true;
   }
 
-  void String(TravikString* text) {
-    *out_ += u'"';
-    if (text != nullptr) {
-      const char16_t* units = TravikStringChars(text);
-      for (int32_t i = 0; i < text->length; ++i) {
-        const char16_t unit = units[i];
-        switch (unit) {
-          case '\b': *out_ += u"\\b"; break;
-          case '\t': *out_ += u"\\t"; break;
-          case '\n': *out_ += u"\\n"; break;
-          case '\f': *out_ += u"\\f"; break;
-          case '\r': *out_ += u"\\r"; break;
-          case '"': *out_ += u"\\\""; break;
-          case '\\': *out_ += u"\\\\"; break;
-          default: *out_ += unit; break;
-        }
-      }
-    }
-    *out_ += u'"';
-  }
+  void String(TravikString* text) { Quoted(out_, text); }
 
   bool Number(TravikObject* value) {
     void* data = travik::vm::Object::Unbox(value);
@@ -186,14 +188,9 @@ class Writer {
   std::u16string* out_;
 };
 
-}  // namespace
-
-}  // namespace orvex_engine::json
-
-TravikString* OrvexEngine_Json_JsonCodec_Serialize_Strategy(TravikObject*, TravikObject* value, TravikObject* strategy,
-                                                            const MethodInfo*) {
+Usages ResolvedUsages() {
   OrvexEngine_Json_JsonCodec_Serialize_Strategy_ResolveUsages();
-  const orvex_engine::json::Usages usages{
+  return Usages{
       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_objectMapClass, OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_textMapClass,
       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_objectKeys,     OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_objectValues,
       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_textKeys,       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_textValues,
@@ -201,6 +198,23 @@ TravikString* OrvexEngine_Json_JsonCodec_Serialize_Strategy(TravikObject*, Travi
       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_moveNext,       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_current,
       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_tryConvert,     OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_decimalClass,
       OrvexEngine_Json_JsonCodec_Serialize_Strategy_use_roundTrip};
+}
+
+}  // namespace
+
+bool AppendValue(std::u16string* out, TravikObject* value, int depth) {
+  const Usages usages = ResolvedUsages();
+  Writer writer(OrvexEngine_Json_JsonCodec_get_CurrentStrategy(nullptr, nullptr), usages, out);
+  return writer.Value(value, depth);
+}
+
+void AppendString(std::u16string* out, TravikString* text) { Quoted(out, text); }
+
+}  // namespace orvex_engine::json
+
+TravikString* OrvexEngine_Json_JsonCodec_Serialize_Strategy(TravikObject*, TravikObject* value, TravikObject* strategy,
+                                                            const MethodInfo*) {
+  const orvex_engine::json::Usages usages = orvex_engine::json::ResolvedUsages();
   std::u16string out;
   out.reserve(2000);
   orvex_engine::json::Writer writer(strategy, usages, &out);
