@@ -17,7 +17,9 @@ namespace {
 // A 3x3 basis as three columns.
 struct Basis {
   Vector3f x, y, z;
-  inline __attribute__((always_inline)) Vector3f operator*(const Vector3f& v) const { return x * v.x + y * v.y + z * v.z; }
+  inline __attribute__((always_inline)) Vector3f operator*(const Vector3f& v) const {
+    return x * v.x + y * v.y + z * v.z;
+  }
 };
 
 Basis RotationPart(const Matrix4x4f& m) { return Basis{m.GetAxis(0), m.GetAxis(1), m.GetAxis(2)}; }

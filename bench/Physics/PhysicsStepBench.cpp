@@ -262,7 +262,8 @@ void BM_BulletRestingStepWithWriteBack(benchmark::State& state) {
       btQuaternion q;
       pose.getBasis().getRotation(q);
       const btVector3& p = pose.getOrigin();
-      transforms[size_t(i)]->SetPositionAndRotation(Vector3f(p.x(), p.y(), p.z()), Quaternionf(q.x(), q.y(), q.z(), q.w()));
+      transforms[size_t(i)]->SetPositionAndRotation(Vector3f(p.x(), p.y(), p.z()),
+                                                    Quaternionf(q.x(), q.y(), q.z(), q.w()));
     }
   }
   state.SetItemsProcessed(state.iterations());
