@@ -1119,6 +1119,25 @@ bool RigidActor::isDynamic() const { return !m_Data->isStatic; }
 
 Pose RigidActor::getGlobalPose() const { return FromBt(m_Data->ActorPose()); }
 
+void RigidActor::prefetchRecord() const { __builtin_prefetch(m_Data); }
+
+namespace {
+// Where Bullet keeps a body's activation state, which it only hands out by value.
+struct BodyFields : btCollisionObject {
+  static constexpr int btCollisionObject::*kActivation = &BodyFields::m_activationState1;
+};
+}  // namespace
+
+void RigidActor::prefetchBody() const {
+  if (m_Data == nullptr || m_Data->body == nullptr) return;
+  // The world transform (it may straddle two lines) and the activation state, some way after it.
+  const btRigidBody& body = *m_Data->body;
+  const char* pose = reinterpret_cast<const char*>(&body.getWorldTransform());
+  __builtin_prefetch(pose);
+  __builtin_prefetch(pose + sizeof(btTransform) - 1);
+  __builtin_prefetch(&(body.*BodyFields::kActivation));
+}
+
 void RigidActor::setGlobalPose(const Pose& pose, bool autowake) {
   if (!IsFinite(pose)) {
     ReportError(kInvalidParameter, "setGlobalPose: the pose is not valid");

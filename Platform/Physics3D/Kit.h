@@ -315,6 +315,11 @@ class RigidActor {
 
   Pose getGlobalPose() const;
   void setGlobalPose(const Pose& pose, bool autowake = true);
+  // Ask ahead for what getGlobalPose (and a dynamic actor's isSleeping) will read, so that a loop over
+  // many actors has it arrive while it works on earlier ones: first the actor's record (the actor itself
+  // in the cache), then, once the record is, the simulated body's state. Only hints: nothing changes.
+  void prefetchRecord() const;
+  void prefetchBody() const;
 
   // A shape made for this actor, at localPose in the actor's frame; null (reported) for a geometry or a
   // pose that is not valid.

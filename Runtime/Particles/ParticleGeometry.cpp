@@ -17,7 +17,9 @@ namespace {
 // A 3x3 basis as three columns.
 struct Basis {
   Vector3f x, y, z;
-  Vector3f operator*(const Vector3f& v) const { return x * v.x + y * v.y + z * v.z; }
+  inline __attribute__((always_inline)) Vector3f operator*(const Vector3f& v) const {
+    return x * v.x + y * v.y + z * v.z;
+  }
 };
 
 Basis RotationPart(const Matrix4x4f& m) { return Basis{m.GetAxis(0), m.GetAxis(1), m.GetAxis(2)}; }
@@ -30,21 +32,33 @@ Basis ScaleRows(const Vector3f& scale, const Basis& b) {
   return Basis{row(b.x), row(b.y), row(b.z)};
 }
 
+// The sine and cosine of one angle in one call: the argument reduction is shared, and per particle
+// it is most of the rotation's cost.
+struct SinCos {
+  float s, c;
+};
+inline __attribute__((always_inline)) SinCos SineCosine(float a) {
+  SinCos r;
+  sincosf(a, &r.s, &r.c);
+  return r;
+}
+
 Basis RotationX(float a) {
-  const float c = std::cos(a), s = std::sin(a);
+  const auto [s, c] = SineCosine(a);
   return Basis{Vector3f(1, 0, 0), Vector3f(0, c, s), Vector3f(0, -s, c)};
 }
 Basis RotationY(float a) {
-  const float c = std::cos(a), s = std::sin(a);
+  const auto [s, c] = SineCosine(a);
   return Basis{Vector3f(c, 0, -s), Vector3f(0, 1, 0), Vector3f(s, 0, c)};
 }
 Basis RotationZ(float a) {
-  const float c = std::cos(a), s = std::sin(a);
+  const auto [s, c] = SineCosine(a);
   return Basis{Vector3f(c, s, 0), Vector3f(-s, c, 0), Vector3f(0, 0, 1)};
 }
 
-// One division for the three components.
-Vector3f Direction(const Vector3f& v) {
+// One division for the three components. Kept inline: called out of line twice per quad it cost a
+// third of the quads' time.
+inline __attribute__((always_inline)) Vector3f Direction(const Vector3f& v) {
   const float length = Magnitude(v);
   return length > 0.0f ? v * (1.0f / length) : Vector3f(0, 0, 0);
 }
@@ -171,21 +185,24 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
     uniformBasis = Basis{aligned * e.x, aligned * e.y, aligned * e.z};
   }
 
-  for (size_t i = 0; i < count; ++i) {
-    const Vector3f& position = particles.position[i];
-    const Vector3f pw = settings.localToWorld.MultiplyPoint3(position);
-    const float z = settings.localToCamera.Get(2, 0) * position.x + settings.localToCamera.Get(2, 1) * position.y +
-                    settings.localToCamera.Get(2, 2) * position.z + settings.localToCamera.Get(2, 3);
-    const float s = renderData.sizes[i];
-    const float minLimit = settings.minSizeFactor * z + settings.minSizeConstant;
-    const float maxLimit = settings.maxSizeFactor * z + settings.maxSizeConstant;
-    float h = minLimit >= 0.0f ? std::max(s, minLimit) * 0.5f : 0.0f;
-    if (maxLimit >= 0.0f && maxLimit * 0.5f < h) h = maxLimit * 0.5f;
+  // One loop per kind of quad, with or without sheet frames: each gets only its own corner rule and
+  // keeps its values in registers, where one loop for all spilled them around the mode switch.
+  enum Kind { kBillboardQuad, kStretchedQuad, kFlatQuad };
+  auto generate = [&]<Kind kKind, bool kSheet>() {
+    for (size_t i = 0; i < count; ++i) {
+      const Vector3f& position = particles.position[i];
+      const Vector3f pw = settings.localToWorld.MultiplyPoint3(position);
+      const float z = settings.localToCamera.Get(2, 0) * position.x + settings.localToCamera.Get(2, 1) * position.y +
+                      settings.localToCamera.Get(2, 2) * position.z + settings.localToCamera.Get(2, 3);
+      const float s = renderData.sizes[i];
+      const float minLimit = settings.minSizeFactor * z + settings.minSizeConstant;
+      const float maxLimit = settings.maxSizeFactor * z + settings.maxSizeConstant;
+      float h = minLimit >= 0.0f ? std::max(s, minLimit) * 0.5f : 0.0f;
+      if (maxLimit >= 0.0f && maxLimit * 0.5f < h) h = maxLimit * 0.5f;
 
-    Vector3f corners[4];
-    Vector3f c0, c1;
-    switch (renderer.renderMode) {
-      case kParticleRenderStretched: {
+      Vector3f corners[4];
+      Vector3f c0, c1;
+      if constexpr (kKind == kStretchedQuad) {
         const Vector3f velocity = particles.velocity[i] + particles.animatedVelocity[i];
         const Vector3f vc = localToCamera * velocity - settings.cameraVelocity * renderer.cameraVelocityScale;
         Vector3f pc = settings.viewMatrix.MultiplyPoint3(pw);
@@ -216,12 +233,10 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
         corners[2] = tw - sw;
         corners[3] = ph - sw;
         c0 = c1 = sw;
-        break;
-      }
-      case kParticleRenderHorizontal:
-      case kParticleRenderVertical: {
+      } else if constexpr (kKind == kFlatQuad) {
         const float phi = particles.rotationZ[i] + 0.7853981f;
-        const float cs = std::cos(phi) * h, sn = std::sin(phi) * h;
+        const SinCos turn = SineCosine(phi);
+        const float cs = turn.c * h, sn = turn.s * h;
         c0 = cameraScaled * (settings.axisA * cs + settings.axisB * sn);
         c1 = cameraScaled * (settings.axisB * cs - settings.axisA * sn);
         Vector3f offset(0, 0, 0);
@@ -233,9 +248,7 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
         corners[3] = pw + offset - c1;
         c0 = c0 + offset;
         c1 = c1 + offset;
-        break;
-      }
-      default: {
+      } else {
         Vector3f right, up, forward;
         if (uniform) {
           right = uniformBasis.x;
@@ -254,39 +267,56 @@ void GenerateParticleQuads(const ParticleGeometrySettings& settings, const Parti
         for (int k = 0; k < 4; ++k) corners[k] = centre + hr * kCornerX[k] + hu * kCornerY[k];
         c0 = corners[0] - pw;
         c1 = corners[1] - pw;
-        break;
+      }
+
+      const Vector3f d0 = Direction(c0) * settings.normalBend, d1 = Direction(c1) * settings.normalBend;
+      const Vector3f normals[4] = {settings.normalOffset + d0, settings.normalOffset + d1, settings.normalOffset - d0,
+                                   settings.normalOffset - d1};
+      SheetFrame current{0.0f, 1.0f, 0.0f, 1.0f}, next = current;
+      float blend = 0.0f;
+      if constexpr (kSheet) {
+        const float t = renderData.sheetFrames[i] * settings.frameCount;
+        const float f = std::floor(t);
+        blend = t - f;
+        current = FrameOf(settings, f);
+        next = FrameOf(settings, f + 1.0f);
+      }
+      const float us[4] = {current.u0, current.u1, current.u1, current.u0};
+      const float vs[4] = {current.vTop, current.vTop, current.vBottom, current.vBottom};
+      const float nextUs[4] = {next.u0, next.u1, next.u1, next.u0};
+      const float nextVs[4] = {next.vTop, next.vTop, next.vBottom, next.vBottom};
+      const ColorRGBA32 color = renderData.colors[i];
+      ParticleQuadVertex* out = vertices + i * 4;
+      for (int k = 0; k < 4; ++k) {
+        out[k].position = corners[k];
+        out[k].normal = normals[k];
+        out[k].color = color;
+        out[k].u = us[k];
+        out[k].v = vs[k];
+        out[k].nextU = nextUs[k];
+        out[k].nextV = nextVs[k];
+        out[k].blend = blend;
+        out[k].zero = 0.0f;
       }
     }
-
-    const Vector3f d0 = Direction(c0) * settings.normalBend, d1 = Direction(c1) * settings.normalBend;
-    const Vector3f normals[4] = {settings.normalOffset + d0, settings.normalOffset + d1, settings.normalOffset - d0,
-                                 settings.normalOffset - d1};
-    SheetFrame current{0.0f, 1.0f, 0.0f, 1.0f}, next = current;
-    float blend = 0.0f;
-    if (sheet) {
-      const float t = renderData.sheetFrames[i] * settings.frameCount;
-      const float f = std::floor(t);
-      blend = t - f;
-      current = FrameOf(settings, f);
-      next = FrameOf(settings, f + 1.0f);
-    }
-    const float us[4] = {current.u0, current.u1, current.u1, current.u0};
-    const float vs[4] = {current.vTop, current.vTop, current.vBottom, current.vBottom};
-    const float nextUs[4] = {next.u0, next.u1, next.u1, next.u0};
-    const float nextVs[4] = {next.vTop, next.vTop, next.vBottom, next.vBottom};
-    const ColorRGBA32 color = renderData.colors[i];
-    ParticleQuadVertex* out = vertices + i * 4;
-    for (int k = 0; k < 4; ++k) {
-      out[k].position = corners[k];
-      out[k].normal = normals[k];
-      out[k].color = color;
-      out[k].u = us[k];
-      out[k].v = vs[k];
-      out[k].nextU = nextUs[k];
-      out[k].nextV = nextVs[k];
-      out[k].blend = blend;
-      out[k].zero = 0.0f;
-    }
+  };
+  auto withSheet = [&]<Kind kKind>() {
+    if (sheet)
+      generate.template operator()<kKind, true>();
+    else
+      generate.template operator()<kKind, false>();
+  };
+  switch (renderer.renderMode) {
+    case kParticleRenderStretched:
+      withSheet.template operator()<kStretchedQuad>();
+      break;
+    case kParticleRenderHorizontal:
+    case kParticleRenderVertical:
+      withSheet.template operator()<kFlatQuad>();
+      break;
+    default:
+      withSheet.template operator()<kBillboardQuad>();
+      break;
   }
 }
 

@@ -119,16 +119,34 @@ void PhysicsManager::ProcessDeferredReports() {
 }
 
 void PhysicsManager::WriteBack() {
-  // A body, its game object, its Transform and its kit actor lie apart in memory, and the loop touches each
-  // of them once per step: while one body is written back, the next one's objects are asked for and the
-  // body after it is fetched, so that their loads overlap the work instead of following it.
+  // A body, its game object, its Transform, its kit actor and the actor's records lie apart in memory, and
+  // the loop touches each of them once per step, each found through the one before. So while one body is
+  // written back, the links of the next four are asked for, the game object and the actor three bodies
+  // ahead, the component list and the actor's record they point to two ahead, and the Transform and the
+  // simulated body one ahead: every load of the chain overlaps the work on earlier bodies instead of
+  // following the last. The bodies ahead are found again from the list after each write-back, which may
+  // change the lists.
   const auto prefetchAhead = [](const RigidbodyDepthLink* link) {
-    const RigidbodyDepthLink* next = link->next;
-    if (next == nullptr) return;
-    const Rigidbody* body = next->body;
-    __builtin_prefetch(body->GetGameObjectPtr());
-    __builtin_prefetch(body->GetActor());
-    __builtin_prefetch(next->next);
+    const RigidbodyDepthLink* ahead[4] = {};
+    for (int k = 0; k < 4 && link != nullptr; ++k) ahead[k] = link = link->next;
+    if (ahead[3] != nullptr) __builtin_prefetch(ahead[3]->next);
+    if (ahead[2] != nullptr) {
+      const Rigidbody* body = ahead[2]->body;
+      __builtin_prefetch(body->GetGameObjectPtr());
+      __builtin_prefetch(body->GetActor());
+    }
+    if (ahead[1] != nullptr) {
+      const Rigidbody* body = ahead[1]->body;
+      if (const GameObject* gameObject = body->GetGameObjectPtr())
+        __builtin_prefetch(gameObject->GetComponentContainer().data());
+      if (const kit3d::RigidDynamic* actor = body->GetActor()) actor->prefetchRecord();
+    }
+    if (ahead[0] != nullptr) {
+      const Rigidbody* body = ahead[0]->body;
+      if (const GameObject* gameObject = body->GetGameObjectPtr())
+        if (gameObject->GetComponentCount() > 0) __builtin_prefetch(&gameObject->GetComponentAtIndex(0));
+      if (const kit3d::RigidDynamic* actor = body->GetActor()) actor->prefetchBody();
+    }
   };
   for (int depth = 0; depth < kDepthLists; ++depth) {
     for (RigidbodyDepthLink* link = m_DepthHeads[depth]; link != nullptr; link = link->next) {

@@ -6,6 +6,11 @@
 // process may use. At the end the program prints the times and the ratio, median and spread. The game's
 // start-up as `make run` starts it without a display, to the report of its first frame's screenshot (aim:
 // at most 1 s), stands beside the one-quad scene's on the same path, and is a row of `make bench`'s table.
+//
+// The shadowed side's sun reaches every player: at the game's own highest level its shadows end 20 m
+// from the camera, short of the whole line-up, and that frame is the unshadowed one pixel for pixel.
+// Before the frame runs the program checks that the two sides' last frames differ, and fails when they
+// do not: a ratio of two equal frames says nothing of shadows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -17,6 +22,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,7 +44,8 @@ int FirstAllowedCpu() {
 }
 
 // Seconds the player took to run `frames` frames of the data folder and exit; negative when it failed.
-double RunPlayer(const char* player, const char* data, int frames) {
+// With a screenshot path, the last frame is written there as well.
+double RunPlayer(const char* player, const char* data, int frames, const std::string& screenshot = "") {
   const std::string count = std::to_string(frames);
   const std::string cpu = std::to_string(FirstAllowedCpu());
   // The game saves its dictionary in its working folder and the engine its preferences (the quality level
@@ -47,7 +55,12 @@ double RunPlayer(const char* player, const char* data, int frames) {
   if (mkdtemp(folder) == nullptr) return -1.0;
   const std::string home = std::string("HOME=") + folder;
   std::vector<const char*> argv = {"env", home.c_str(), "taskset", "-c", cpu.c_str(), player, "-headless", "-data", data,
-                                   "-frames", count.c_str(), "-unpaced", "-virtual-clock", nullptr};
+                                   "-frames", count.c_str(), "-unpaced", "-virtual-clock"};
+  if (!screenshot.empty()) {
+    argv.push_back("-screenshot");
+    argv.push_back(screenshot.c_str());
+  }
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -153,13 +166,34 @@ void TimeFrame(benchmark::State& state, const char* data) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LineupFrameWithShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupDataDir); }
+void BM_LineupFrameWithShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupShadowedDataDir); }
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Whether the shadowed line-up's frame differs from the unshadowed one (the same encoder writes both
+// screenshots, so equal pictures are equal bytes); false as well when either player failed.
+bool ShadowsAreDrawn() {
+  char folder[] = "/tmp/orvex_match_shadows_XXXXXX";
+  if (mkdtemp(folder) == nullptr) return false;
+  const std::string shadowed = std::string(folder) + "/shadowed.png", flat = std::string(folder) + "/flat.png";
+  const bool ran = RunPlayer(build_paths::kGameTestPlayer, build_paths::kLineupShadowedDataDir, 2, shadowed) >= 0 &&
+                   RunPlayer(build_paths::kGameTestPlayer, build_paths::kLineupFlatDataDir, 2, flat) >= 0;
+  const std::string a = ran ? FileBytes(shadowed) : "", b = ran ? FileBytes(flat) : "";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return !a.empty() && !b.empty() && a != b;
+}
 void BM_LineupFrameWithoutShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupFlatDataDir); }
 
 BENCHMARK(BM_QuadSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MatchSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LineupFrameWithoutShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LineupFrameWithShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+// Five frames of each, one a repetition: the ratio pairs the n-th of one side with the n-th of the other,
+// so that a slow spell of the machine shows in the spread instead of deciding the one figure.
+BENCHMARK(BM_LineupFrameWithoutShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_LineupFrameWithShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_QuadStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GameStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -179,6 +213,10 @@ void PrintSpread(const char* what, const std::vector<double>& values, double sca
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!ShadowsAreDrawn()) {
+    std::fprintf(stderr, "the shadowed line-up's frame is the unshadowed one (or a player failed)\n");
+    return 1;
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& match = reporter.Repetitions("BM_MatchSceneToFirstFrame", "", 1);

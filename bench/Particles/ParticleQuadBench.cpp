@@ -91,11 +91,16 @@ void BM_PlainQuadLoop(benchmark::State& state) {
     for (int i = 0; i < kParticles; ++i) {
       const Vector3f p = scene.particles.position[i];
       const float h = scene.sizes[i] * 0.5f;
-      const float c = std::cos(scene.particles.rotationZ[i]) * h, s = std::sin(scene.particles.rotationZ[i]) * h;
+      float c = 0.0f, s = 0.0f;
+      sincosf(scene.particles.rotationZ[i], &s, &c);
+      c *= h;
+      s *= h;
       // Turned clockwise: the right and up half-axes of the quad.
       const Vector3f r = right * c - up * s, u = right * s + up * c;
       const Vector3f corners[4] = {p - r + u, p + r + u, p + r - u, p - r - u};
-      const Vector3f d0 = Normalize(u - r) * bend, d1 = Normalize(u + r) * bend;
+      // One reciprocal per direction, as the generator does: three divisions would slow the peer only.
+      const Vector3f e0 = u - r, e1 = u + r;
+      const Vector3f d0 = e0 * (bend / Magnitude(e0)), d1 = e1 * (bend / Magnitude(e1));
       const Vector3f normals[4] = {back + d0, back + d1, back - d0, back - d1};
       static constexpr float kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
       ParticleQuadVertex* v = out.data() + 4 * i;

@@ -5,11 +5,13 @@
 //
 // And the engine's fixed step over 2,000 spheres resting on a static box (2,000 resting contacts), with
 // the kit's pair comparison and the write-back to the Transforms, against Bullet's world stepping the same
-// scene directly.
+// scene directly; beside them the same Bullet step followed by the plainest write-back of every pose to a
+// Transform, the least the engine's rules let the fixed step be.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -166,41 +168,108 @@ void BM_EngineRestingStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineRestingStep)->Unit(benchmark::kMicrosecond);
 
-void BM_BulletRestingStep(benchmark::State& state) {
+// The peer's resting world, stepped by Bullet alone.
+struct RestingWorld {
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher(&configuration);
+  btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-  world.setGravity(btVector3(0, -9.81f, 0));
-  world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-  btBoxShape box(btVector3(40.0f, 0.5f, 40.0f));
-  box.setMargin(0.0f);
-  btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &box));
-  ground.getWorldTransform().setOrigin(btVector3(0, -0.5f, 0));
-  world.addRigidBody(&ground);
-  btSphereShape sphere(0.5f);
-  btVector3 inertia;
-  sphere.calculateLocalInertia(1.0f, inertia);
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  btBoxShape box{btVector3(40.0f, 0.5f, 40.0f)};
+  btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &box)};
+  btSphereShape sphere{0.5f};
   std::vector<btRigidBody*> bodies;
-  for (int i = 0; i < kResting; ++i) {
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &sphere, inertia);
-    info.m_startWorldTransform.setOrigin(RestingPosition(i));
-    auto* body = new btRigidBody(info);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    world.addRigidBody(body);
-    bodies.push_back(body);
+
+  RestingWorld() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    box.setMargin(0.0f);
+    ground.getWorldTransform().setOrigin(btVector3(0, -0.5f, 0));
+    world.addRigidBody(&ground);
+    btVector3 inertia;
+    sphere.calculateLocalInertia(1.0f, inertia);
+    for (int i = 0; i < kResting; ++i) {
+      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &sphere, inertia);
+      info.m_startWorldTransform.setOrigin(RestingPosition(i));
+      auto* body = new btRigidBody(info);
+      body->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(body);
+      bodies.push_back(body);
+    }
+    for (int i = 0; i < kWarmUpSteps; ++i) world.stepSimulation(kStep, 0);
   }
-  for (int i = 0; i < kWarmUpSteps; ++i) world.stepSimulation(kStep, 0);
-  for (auto _ : state) world.stepSimulation(kStep, 0);
+  ~RestingWorld() {
+    for (btRigidBody* body : bodies) {
+      world.removeRigidBody(body);
+      delete body;
+    }
+    world.removeRigidBody(&ground);
+  }
+};
+
+void BM_BulletRestingStep(benchmark::State& state) {
+  RestingWorld resting;
+  for (auto _ : state) resting.world.stepSimulation(kStep, 0);
   state.SetItemsProcessed(state.iterations());
-  for (btRigidBody* body : bodies) {
-    world.removeRigidBody(body);
-    delete body;
-  }
-  world.removeRigidBody(&ground);
 }
 BENCHMARK(BM_BulletRestingStep)->Unit(benchmark::kMicrosecond);
+
+// The least the fixed step can be: Bullet's step of the same world with what the engine's rules add to
+// it for bodies nobody listens to, in its plainest form: before each step the engine's damping of the
+// angular velocity (v / (1 + 0.05 dt), the default angular drag) and its cap on angular speed, and after
+// it each body's pose written to its own Transform with the change notice every Transform write sends
+// (the bodies and Transforms in two arrays, the rotation read from the basis once). The engine's
+// colliders without a material combine to friction 1 and restitution 0.01, which Bullet's own products
+// give here (friction 1, restitution 0.1 on every body); no pair is reported and no body sleeps, so
+// neither the pair comparison nor a sleep check is needed. The fixed step's ratio over this
+// row is what the engine's step costs beyond its rules.
+void DampLikeTheEngine(btDynamicsWorld* world, btScalar dt) {
+  btAlignedObjectArray<btRigidBody*>& bodies = static_cast<btDiscreteDynamicsWorld*>(world)->getNonStaticRigidBodies();
+  const btScalar damping = 1.0f / (1.0f + 0.05f * dt);
+  for (int i = 0; i < bodies.size(); ++i) {
+    btVector3 w = bodies[i]->getAngularVelocity() * damping;
+    const btScalar speed2 = w.length2();
+    if (speed2 > 49.0f) w *= 7.0f / std::sqrt(speed2);
+    bodies[i]->setAngularVelocity(w);
+  }
+}
+
+void BM_BulletRestingStepWithWriteBack(benchmark::State& state) {
+  GameObject::InitializeMessageIdentifiers();
+  GameObject::InitializeMessageHandlers();
+  RestingWorld resting;
+  resting.world.setInternalTickCallback(&DampLikeTheEngine, nullptr, true);
+  for (btRigidBody* body : resting.bodies) {
+    body->setFriction(1.0f);
+    body->setRestitution(0.1f);
+  }
+  resting.ground.setFriction(1.0f);
+  resting.ground.setRestitution(0.1f);
+  std::vector<GameObject*> objects;
+  std::vector<Transform*> transforms;
+  for (int i = 0; i < kResting; ++i) {
+    GameObject* ball = CreateGameObject("ball");
+    const btVector3 p = RestingPosition(i);
+    ball->GetTransform()->SetPosition(Vector3f(p.x(), p.y(), p.z()));
+    ball->Activate();
+    objects.push_back(ball);
+    transforms.push_back(ball->GetTransform());
+  }
+  for (auto _ : state) {
+    resting.world.stepSimulation(kStep, 0);
+    for (int i = 0; i < kResting; ++i) {
+      const btTransform& pose = resting.bodies[size_t(i)]->getWorldTransform();
+      btQuaternion q;
+      pose.getBasis().getRotation(q);
+      const btVector3& p = pose.getOrigin();
+      transforms[size_t(i)]->SetPositionAndRotation(Vector3f(p.x(), p.y(), p.z()),
+                                                    Quaternionf(q.x(), q.y(), q.z(), q.w()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+}
+BENCHMARK(BM_BulletRestingStepWithWriteBack)->Unit(benchmark::kMicrosecond);
 
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nOne step of %d awake bodies, ours over Bullet's world stepped directly (aim: at most 1.2):\n", kBodies);
@@ -212,6 +281,10 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "fixed step vs btDiscreteDynamicsWorld", "BM_EngineRestingStep", "BM_BulletRestingStep");
   RecordAim(reporter, "3D fixed step of 2,000 resting contacts with write-back", "<= 1.3", "BM_EngineRestingStep",
             "BM_BulletRestingStep", "btDiscreteDynamicsWorld::stepSimulation");
+  PrintRatioLine(reporter, "Bullet's step and the write-back vs btDiscreteDynamicsWorld (the rules' floor)",
+                 "BM_BulletRestingStepWithWriteBack", "BM_BulletRestingStep");
+  PrintRatioLine(reporter, "fixed step vs Bullet's step and the write-back", "BM_EngineRestingStep",
+                 "BM_BulletRestingStepWithWriteBack");
 }
 
 }  // namespace

@@ -94,4 +94,5 @@ extern const char kShellPeer[];           // the shell saves' Python reader and 
 extern const char kShellServer[];         // the shell's loopback server of documents and remote settings
 extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
 extern const char kCupModel[];            // the cups' independent round-robin model (tests/Game/Shell/cup_model.py)
+extern const char kLineupShadowedDataDir[];  // the line-up frame folder with the sun's shadows reaching every player
 }  // namespace build_paths
