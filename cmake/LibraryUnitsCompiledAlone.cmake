@@ -83,4 +83,6 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/EditorAware.cpp
   Managed/Game/Shell/GameDataChoice.cpp
   Managed/Game/Shell/Facades.cpp
+  Managed/Game/Shell/TextureScaler.cpp
+  Managed/Game/Shell/PresentationComponents.cpp
 )

@@ -94,4 +94,5 @@ extern const char kShellPeer[];           // the shell saves' Python reader and 
 extern const char kShellServer[];         // the shell's loopback server of documents and remote settings
 extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
 extern const char kCupModel[];            // the cups' independent round-robin model (tests/Game/Shell/cup_model.py)
+extern const char kScalerModel[];         // the texture scaler's numpy model (tests/Game/Shell/scaler_model.py)
 }  // namespace build_paths
