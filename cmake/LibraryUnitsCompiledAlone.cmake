@@ -85,4 +85,7 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/Facades.cpp
   Managed/Game/Shell/TextureScaler.cpp
   Managed/Game/Shell/PresentationComponents.cpp
+  Managed/Game/Shell/AdFlow.cpp
+  Managed/Game/Shell/AdProviders.cpp
+  Managed/Game/Shell/Promotions.cpp
 )

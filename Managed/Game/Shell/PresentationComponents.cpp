@@ -391,3 +391,51 @@ void Game_Shell_ConfettiPiece_Update(Game_Shell_ConfettiPiece_o* self, const Met
 }
 
 void Game_Shell_ConfettiPiece_Hide(Game_Shell_ConfettiPiece_o* self, const MethodInfo*) { OrvexEngine_GameObject_SetActive(ObjectOf(self), false, nullptr); }
+
+// ---------------------------------------------------------------------------------------------------
+// The panel kept clear of the advertising banner.
+
+void Game_Shell_BannerSafeArea_OnEnable(Game_Shell_BannerSafeArea_o* self, const MethodInfo*) {
+  Game_Shell_BannerSafeArea_OnEnable_ResolveUsages();
+  TravikClass* actionClass = Game_Shell_BannerSafeArea_OnEnable_use_actionClass;
+  const MethodInfo* adjust = Game_Shell_BannerSafeArea_OnEnable_use_adjust;
+  Game_Shell_AdManager_add_BannerChanged(nullptr, game_shell::NewAction(actionClass, adjust, game_shell::AsObject(self)), nullptr);
+  Game_Shell_AppManager_add_ScreenResized(nullptr, game_shell::NewAction(actionClass, adjust, game_shell::AsObject(self)), nullptr);
+  Game_Shell_BannerSafeArea_Adjust(self, nullptr);
+}
+
+void Game_Shell_BannerSafeArea_OnDisable(Game_Shell_BannerSafeArea_o* self, const MethodInfo*) {
+  Game_Shell_BannerSafeArea_OnDisable_ResolveUsages();
+  TravikClass* actionClass = Game_Shell_BannerSafeArea_OnDisable_use_actionClass;
+  const MethodInfo* adjust = Game_Shell_BannerSafeArea_OnDisable_use_adjust;
+  Game_Shell_AdManager_remove_BannerChanged(nullptr, game_shell::NewAction(actionClass, adjust, game_shell::AsObject(self)), nullptr);
+  Game_Shell_AppManager_remove_ScreenResized(nullptr, game_shell::NewAction(actionClass, adjust, game_shell::AsObject(self)), nullptr);
+}
+
+void Game_Shell_BannerSafeArea_Adjust(Game_Shell_BannerSafeArea_o* self, const MethodInfo*) {
+  Game_Shell_BannerSafeArea_Adjust_ResolveUsages();
+  auto* area = reinterpret_cast<OrvexEngine_RectTransform_o*>(
+      orvex_engine::TypedCast(reinterpret_cast<TravikObject*>(TransformOf(self)), Game_Shell_BannerSafeArea_Adjust_use_rectClass));
+  auto* ads = Checked(reinterpret_cast<Game_Shell_AdManager_o*>(
+      Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_BannerSafeArea_Adjust_use_adsInstance)));
+  OrvexEngine_Rect_t banner{};
+  V2 lower = OrvexEngine_RectTransform_get_offsetMin(Checked(area), nullptr);
+  V2 upper = OrvexEngine_RectTransform_get_offsetMax(area, nullptr);
+  if (Game_Shell_AdManager_GetBannerRect(ads, &banner, nullptr)) {
+    OrvexEngine_Rect_t own = OrvexEngine_RectTransform_get_rect(area, nullptr);
+    // The banner's height in the panel's units, against the panel's height without the room it made
+    // for the banner before: measured on the shortened panel, every later banner notice moved the edge
+    // again (100, then 92.2 units for a 50-pixel banner).
+    const float fullHeight = OrvexEngine_Rect_get_height(&own, nullptr) + lower.y - upper.y;
+    const float h = banner.m_Height * (fullHeight / static_cast<float>(OrvexEngine_Screen_get_height(nullptr, nullptr)));
+    if (h != 0.0f) {
+      if (ads->BannerAtTop)
+        OrvexEngine_RectTransform_set_offsetMax(area, {upper.x, -h}, nullptr);
+      else
+        OrvexEngine_RectTransform_set_offsetMin(area, {lower.x, h}, nullptr);
+      return;
+    }
+  }
+  OrvexEngine_RectTransform_set_offsetMin(area, {lower.x, 0.0f}, nullptr);
+  OrvexEngine_RectTransform_set_offsetMax(area, {upper.x, 0.0f}, nullptr);
+}

@@ -1,0 +1,296 @@
+// The advertising flow on the program's own class library, over the plug-ins' stand-in whose log shows
+// every call: the screen lists and the time limits, the rewarded videos' ad-free period, the save
+// state that rules ads out, the banner and the panel kept clear of it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Foundation/LogCapture.h"
+#include "Managed/OrvexEngine/EventCalls.h"
+#include "Managed/OrvexEngine/ManagedLists.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Settings/ScreenManager.h"
+#include "ShellTestSupport.h"
+#include "TravikApi.h"
+#include "vm/Class.h"
+#include "vm/CoreClassTable.h"
+#include "vm/Runtime.h"
+
+namespace ad_flow_test {
+namespace {
+
+using namespace shell_test;
+using Ads = Game_Shell_AdManager_o;
+
+constexpr int64_t kTicksPerSecond = 10000000LL;
+
+template <class Statics>
+Statics* StaticsOfClass(TravikClass* klass) {
+  travik::vm::Class::Init(klass);
+  travik::vm::Runtime::RunStaticConstructor(klass);
+  return static_cast<Statics*>(klass->staticFields);
+}
+template <class Statics>
+Statics* ShellStatics(const char* name) {
+  return StaticsOfClass<Statics>(GameClass("Game.Shell", name));
+}
+auto* SingletonStatics(const char* name) {
+  return StaticsOfClass<Game_Shell_Singleton_1_System_Object_StaticFields>(GameClass("Game.Shell", name)->parent);
+}
+
+class TallScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 360; }
+  int32_t GetHeight() const override { return 640; }
+};
+
+std::vector<std::string> Lines(System_Collections_Generic_List_1_System_String_o* list) {
+  std::vector<std::string> out;
+  if (list == nullptr) return out;
+  auto* items = orvex_engine::AsObjectList(list);
+  for (int32_t i = 0; i < orvex_engine::Count(items); ++i) out.push_back(Utf8(reinterpret_cast<TravikString*>(orvex_engine::At(items, i))));
+  return out;
+}
+
+class AdFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScreenManager(new TallScreen);
+    for (const char* name : {"AdManager", "PromoManager", "AppManager"}) SingletonStatics(name)->s_Instance = nullptr;
+    std::memset(ShellStatics<Game_Shell_AdPlugin_StaticFields>("AdPlugin"), 0, sizeof(Game_Shell_AdPlugin_StaticFields));
+    std::memset(ShellStatics<Game_Shell_AdManager_StaticFields>("AdManager"), 0, sizeof(Game_Shell_AdManager_StaticFields));
+    auto* app = ShellStatics<Game_Shell_AppManager_StaticFields>("AppManager");
+    app->s_ScreenChanged = nullptr;
+    app->s_ScreenResized = nullptr;
+    m_Save = m_World.Instance<Game_Shell_SaveManager_o>("SaveManager");
+    m_Save->SaveState = 1;
+    // The application manager without its start-up: an inactive object never wakes.
+    auto* holder = reinterpret_cast<OrvexEngine_GameObject_o*>(travik_object_new(EngineClass("GameObject")));
+    OrvexEngine_GameObject_ctor(holder, Text("AppManager"), nullptr);
+    OrvexEngine_GameObject_SetActive(holder, false, nullptr);
+    m_Made.push_back(holder);
+    m_App = reinterpret_cast<Game_Shell_AppManager_o*>(
+        OrvexEngine_GameObject_AddComponent(holder, orvex_engine::TypeOf(GameClass("Game.Shell", "AppManager")), nullptr));
+    SingletonStatics("AppManager")->s_Instance = reinterpret_cast<TravikObject*>(m_App);
+    m_Ads = m_World.Instance<Ads>("AdManager");
+    ASSERT_NE(m_Ads, nullptr);
+  }
+  void TearDown() override {
+    SingletonStatics("AppManager")->s_Instance = nullptr;
+    for (const char* name : {"AdManager", "PromoManager"}) m_World.DestroyInstance(name);
+    for (void* object : m_Made) OrvexEngine_Object_DestroyImmediate(nullptr, static_cast<OrvexEngine_Object_o*>(object), true, nullptr);
+    SetScreenManager(nullptr);
+  }
+  static TravikClass* EngineClass(const char* name) {
+    return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine")), "OrvexEngine", name);
+  }
+  Game_Shell_AdPlugin_StaticFields* Plugin() { return ShellStatics<Game_Shell_AdPlugin_StaticFields>("AdPlugin"); }
+  std::vector<std::string> Calls() { return Lines(Plugin()->Calls); }
+  void ClearCalls() {
+    if (Plugin()->Calls != nullptr) orvex_engine::Clear(orvex_engine::AsObjectList(Plugin()->Calls));
+  }
+  // A server document of the given text values and switches, handed to the manager.
+  void Document(const std::vector<std::pair<std::string, TravikObject*>>& top, const std::vector<std::pair<std::string, TravikObject*>>& settings,
+                const std::vector<std::pair<std::string, TravikObject*>>& limits) {
+    auto* server = m_World.Instance<Game_Shell_ServerConfig_o>("ServerConfig");
+    server->Document = NewDictionary();
+    auto fill = [](Dict* dictionary, const std::vector<std::pair<std::string, TravikObject*>>& values) {
+      for (const auto& [key, value] : values)
+        System_Collections_Generic_Dictionary_2_set_Item_System_Object_System_Object(
+            reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(dictionary), reinterpret_cast<TravikObject*>(Text(key)),
+            value, nullptr);
+    };
+    fill(server->Document, top);
+    if (!settings.empty()) {
+      Dict* inner = NewDictionary();
+      fill(inner, settings);
+      fill(server->Document, {{"adSettings", reinterpret_cast<TravikObject*>(inner)}});
+    }
+    if (!limits.empty()) {
+      Dict* inner = NewDictionary();
+      fill(inner, limits);
+      fill(server->Document, {{"adLimits", reinterpret_cast<TravikObject*>(inner)}});
+    }
+    Game_Shell_AdManager_OnServerDocument(m_Ads, nullptr);
+  }
+  static TravikObject* Value(const std::string& text) { return reinterpret_cast<TravikObject*>(Text(text)); }
+  static TravikObject* Value(bool value) { return travik_value_box(travik::vm::g_CoreClasses.booleanClass, &value); }
+  static TravikObject* Value(int32_t value) { return travik_value_box(travik::vm::g_CoreClasses.int32Class, &value); }
+  void Screen(const std::string& name) { Game_Shell_AppManager_SetCurrentScreen(m_App, Text(name), nullptr); }
+  int64_t AdFreeSecondsLeft() {
+    const System_DateTime_t until = Game_Shell_PlistStore_GetDateTime(nullptr, m_Save->Data, Text("AdFreeUntil"), System_DateTime_t{}, nullptr);
+    return (until.ticks - System_DateTime_get_Now(nullptr, nullptr).ticks) / kTicksPerSecond;
+  }
+
+  ShellWorld m_World;
+  Game_Shell_SaveManager_o* m_Save = nullptr;
+  Game_Shell_AppManager_o* m_App = nullptr;
+  Ads* m_Ads = nullptr;
+  std::vector<void*> m_Made;
+};
+
+TEST_F(AdFlowTest, DurationsRoundHalvesToEvenHoursOrMinutes) {
+  const std::pair<int32_t, const char*> cases[] = {{5400, "2 hours"}, {9000, "2 hours"}, {10800, "3 hours"}, {3600, "1 hour"}, {5399, "1 hour"},
+                                                   {90, "2 minutes"},  {150, "2 minutes"}, {60, "1 minute"},  {30, "1 minute"}, {0, "1 minute"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(text, Utf8(Game_Shell_AdManager_FormatDuration(nullptr, seconds, nullptr))) << seconds;
+}
+
+TEST_F(AdFlowTest, ListsMatchByNameIgnoringCaseOrByTheWildcard) {
+  struct Case {
+    const char* list;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {{"Menu, Cup", "cup", true}, {"Menu,Cup", "Cu", false}, {"*", "Anything", true}, {"", "Menu", false},
+                        {"Menu", "", false},        {"a,,b", "", true},        {"League ,Menu", "league", true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.matches, Game_Shell_AdManager_ListMatches(nullptr, Text(c.list), Text(c.name), nullptr)) << c.list << " / " << c.name;
+}
+
+TEST_F(AdFlowTest, InterstitialsFollowTheListsTheExclusionAndTheInterval) {
+  Plugin()->InterstitialReady = true;
+  Game_Shell_AdManager_Start(m_Ads, nullptr);
+  Document({{"adMobile", Value(true)}, {"adMobileInterstitialUnit", Value(std::string("unit-i"))}},
+           {{"interstitialScreens", Value(std::string("Results, Cup,MainMenu"))}, {"interstitialExcluded", Value(std::string("cup"))}},
+           {{"interstitialInterval", Value(int32_t{0})}});
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"mobile create interstitial unit-i", "mobile load interstitial"}));
+  ClearCalls();
+  // Listed and loaded: every change shows one with no interval; the excluded one and the unlisted none.
+  for (const char* name : {"Results", "Cup", "Settings", "MainMenu"}) Screen(name);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"mobile show interstitial", "mobile show interstitial"}));
+  ClearCalls();
+  // With an interval, the close starts it and the next listed screen waits.
+  m_Ads->InterstitialIntervalMinutes = 2;
+  Game_Shell_AdPlugin_Open(nullptr, Text("interstitial"), nullptr);
+  Game_Shell_AdPlugin_Close(nullptr, Text("interstitial"), nullptr);
+  Screen("Results");
+  m_Ads->LastInterstitialTime.ticks -= 121 * kTicksPerSecond;
+  Screen("Results");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"mobile destroy interstitial", "mobile create interstitial unit-i", "mobile load interstitial",
+                                               "mobile show interstitial"}));
+  // A first-start delay holds them back too.
+  ClearCalls();
+  m_Ads->InterstitialIntervalMinutes = 0;
+  m_Ads->InterstitialDelayMinutes = 10;
+  m_Save->installTime = System_DateTime_get_Now(nullptr, nullptr);
+  Screen("Results");
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
+}
+
+TEST_F(AdFlowTest, SaveStateTwoNeverAsksForAnAd) {
+  m_Save->SaveState = 2;
+  Plugin()->InterstitialReady = Plugin()->RewardedReady = true;
+  Game_Shell_AdManager_Start(m_Ads, nullptr);
+  Screen("Results");
+  Document({{"adMobile", Value(true)}, {"adMobileInterstitialUnit", Value(std::string("unit-i"))}, {"adMobileBannerUnit", Value(std::string("unit-b"))}},
+           {{"interstitialScreens", Value(std::string("*"))}, {"bannerScreens", Value(std::string("*"))}, {"bannersEnabled", Value(true)}}, {});
+  ClearCalls();
+  for (const char* name : {"Results", "MainMenu", "Cup"}) Screen(name);
+  Game_Shell_AdManager_ApplyCurrentScreen(m_Ads, nullptr);
+  for (const std::string& call : Calls()) EXPECT_EQ(std::string::npos, call.find("show")) << call;
+  EXPECT_FALSE(m_Ads->BannerActive);
+}
+
+TEST_F(AdFlowTest, ThreeRewardedVideosGrantThreeHoursDuringWhichNoneCounts) {
+  Plugin()->RewardedReady = true;
+  Document({{"adMobile", Value(true)}, {"adMobileRewardedUnit", Value(std::string("unit-r"))}}, {}, {});
+  auto* count = reinterpret_cast<OrvexEngine_Events_OrvexAction_o*>(travik_object_new(
+      travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine")), "OrvexEngine.Events", "OrvexAction")));
+  const MethodInfo* method = travik::vm::Class::GetMethodFromName(GameClass("Game.Shell", "AdManager"), "CountRewardedVideo", 0);
+  count->methodPointer = reinterpret_cast<void*>(method->methodPointer);
+  count->invokeEntry = reinterpret_cast<void*>(method->invoker);
+  count->method_ = const_cast<void*>(static_cast<const void*>(method));
+  count->target = reinterpret_cast<TravikObject*>(m_Ads);
+  EXPECT_EQ("Watch 3 more videos for 3 hours", Utf8(Game_Shell_AdManager_get_AdFreeStatusText(m_Ads, nullptr)));
+  for (int video = 1; video <= 3; ++video) {
+    ASSERT_TRUE(Game_Shell_AdManager_ShowRewarded(m_Ads, count, nullptr));
+    Game_Shell_AdPlugin_Open(nullptr, Text("rewarded"), nullptr);
+    Game_Shell_AdPlugin_PayOut(nullptr, nullptr);
+    Game_Shell_AdPlugin_Close(nullptr, Text("rewarded"), nullptr);
+    if (video == 2) {
+      EXPECT_EQ("Watch 1 more video for 3 hours", Utf8(Game_Shell_AdManager_get_AdFreeStatusText(m_Ads, nullptr)));
+    }
+  }
+  EXPECT_TRUE(Game_Shell_AdManager_IsAdFree(nullptr, nullptr));
+  EXPECT_NEAR(10800, AdFreeSecondsLeft(), 2);
+  EXPECT_EQ(0, m_Ads->VideosWatched);
+  EXPECT_EQ("Ad-free for 3 hours", Utf8(Game_Shell_AdManager_get_AdFreeStatusText(m_Ads, nullptr)));
+  // A fourth during the ad-free time is not counted.
+  Game_Shell_AdManager_CountRewardedVideo(m_Ads, nullptr);
+  EXPECT_EQ(0, m_Ads->VideosWatched);
+  // Once it is over, counting starts from zero.
+  Game_Shell_PlistStore_SetDateTime(nullptr, m_Save->Data, Text("AdFreeUntil"), System_DateTime_t{}, nullptr);
+  Game_Shell_AdManager_CountRewardedVideo(m_Ads, nullptr);
+  EXPECT_EQ(1, m_Ads->VideosWatched);
+  // No rewarded video ready: no callback is kept.
+  Plugin()->RewardedReady = false;
+  Game_Shell_AdPlugin_Close(nullptr, Text("rewarded"), nullptr);
+  EXPECT_FALSE(Game_Shell_AdManager_ShowRewarded(m_Ads, count, nullptr));
+  EXPECT_EQ(nullptr, ShellStatics<Game_Shell_AdManager_StaticFields>("AdManager")->s_RewardCallback);
+}
+
+TEST_F(AdFlowTest, ABannerIsNeverShownWhileSuppressedAndTheSafeAreaMakesRoomForIt) {
+  Plugin()->BannerWidth = 320;
+  Plugin()->BannerHeight = 50;
+  Game_Shell_AdManager_Start(m_Ads, nullptr);
+  Screen("MainMenu");
+  Document({{"adMediation", Value(true)}}, {{"bannerScreens", Value(std::string("MainMenu"))}, {"bannersEnabled", Value(true)}, {"bannerAtTop", Value(false)}},
+           {});
+  EXPECT_TRUE(m_Ads->BannerActive);
+  Game_Shell_AdManager_UpdateBannerRect(m_Ads, nullptr);
+  EXPECT_EQ(50.0f, m_Ads->BannerRect.m_Height);
+
+  // The panel fills a canvas 1280 units high on a 640-pixel screen, so the 50-pixel banner takes 100
+  // units, however often the banner's notice comes.
+  GameObject* canvas = CreateGameObjectWithHideFlags("canvas", true, 0, "RectTransform", nullptr);
+  auto* holder = reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(canvas));
+  m_Made.push_back(holder);
+  OrvexEngine_RectTransform_set_sizeDelta(reinterpret_cast<OrvexEngine_RectTransform_o*>(OrvexEngine_GameObject_get_transform(holder, nullptr)), {720, 1280},
+                                          nullptr);
+  GameObject* native = CreateGameObjectWithHideFlags("panel", false, 0, "RectTransform", nullptr);
+  auto* panel = reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(native));
+  auto* area = reinterpret_cast<OrvexEngine_RectTransform_o*>(OrvexEngine_GameObject_get_transform(panel, nullptr));
+  OrvexEngine_Transform_SetParent(reinterpret_cast<OrvexEngine_Transform_o*>(area), OrvexEngine_GameObject_get_transform(holder, nullptr), false, nullptr);
+  OrvexEngine_RectTransform_set_anchorMin(area, {0, 0}, nullptr);
+  OrvexEngine_RectTransform_set_anchorMax(area, {1, 1}, nullptr);
+  OrvexEngine_RectTransform_set_offsetMin(area, {8, 0}, nullptr);
+  OrvexEngine_RectTransform_set_offsetMax(area, {-8, 0}, nullptr);
+  auto* safe = reinterpret_cast<Game_Shell_BannerSafeArea_o*>(
+      OrvexEngine_GameObject_AddComponent(panel, orvex_engine::TypeOf(GameClass("Game.Shell", "BannerSafeArea")), nullptr));
+  OrvexEngine_GameObject_SetActive(panel, true, nullptr);
+  for (int notice = 0; notice < 3; ++notice) {
+    EXPECT_FLOAT_EQ(100.0f, OrvexEngine_RectTransform_get_offsetMin(area, nullptr).y) << notice;
+    EXPECT_FLOAT_EQ(8.0f, OrvexEngine_RectTransform_get_offsetMin(area, nullptr).x);
+    EXPECT_FLOAT_EQ(0.0f, OrvexEngine_RectTransform_get_offsetMax(area, nullptr).y);
+    Game_Shell_BannerSafeArea_Adjust(safe, nullptr);
+  }
+
+  ClearCalls();
+  Game_Shell_AdManager_SetBannerSuppressed(m_Ads, true, nullptr);
+  Game_Shell_AdManager_ShowBanner(m_Ads, nullptr);
+  Game_Shell_AdManager_RefreshBanner(m_Ads, nullptr);
+  Game_Shell_AdPlugin_BannerLoaded(nullptr, nullptr);
+  Game_Shell_AdManager_UpdateBannerRect(m_Ads, nullptr);
+  for (const std::string& call : Calls()) EXPECT_EQ(std::string::npos, call.find("show")) << call;
+  // Suppressed, the banner's rectangle is empty: the panel's edges go back to 0 (through its event).
+  EXPECT_FLOAT_EQ(0.0f, OrvexEngine_RectTransform_get_offsetMin(area, nullptr).y);
+  EXPECT_FLOAT_EQ(0.0f, OrvexEngine_RectTransform_get_offsetMax(area, nullptr).y);
+  // Lifted: shown again, since it was active.
+  Game_Shell_AdManager_SetBannerSuppressed(m_Ads, false, nullptr);
+  EXPECT_EQ("mediation show banner bottom", Calls().back());
+  EXPECT_FLOAT_EQ(100.0f, OrvexEngine_RectTransform_get_offsetMin(area, nullptr).y);
+  // Hidden and no longer active: lifting a later suppression shows nothing.
+  Game_Shell_AdManager_HideBanner(m_Ads, false, nullptr);
+  Game_Shell_AdManager_SetBannerSuppressed(m_Ads, true, nullptr);
+  ClearCalls();
+  Game_Shell_AdManager_SetBannerSuppressed(m_Ads, false, nullptr);
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace ad_flow_test
