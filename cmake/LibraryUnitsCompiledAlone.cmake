@@ -88,4 +88,5 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/AdFlow.cpp
   Managed/Game/Shell/AdProviders.cpp
   Managed/Game/Shell/Promotions.cpp
+  Managed/Game/Shell/Popups.cpp
 )

@@ -3,10 +3,14 @@
 // state that rules ads out, the banner and the panel kept clear of it.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Foundation/LogCapture.h"
 #include "Managed/OrvexEngine/EventCalls.h"
 #include "Managed/OrvexEngine/ManagedLists.h"
@@ -290,6 +294,100 @@ TEST_F(AdFlowTest, ABannerIsNeverShownWhileSuppressedAndTheSafeAreaMakesRoomForI
   ClearCalls();
   Game_Shell_AdManager_SetBannerSuppressed(m_Ads, false, nullptr);
   EXPECT_EQ(Calls(), std::vector<std::string>{});
+}
+
+
+// The server document from the tests' loopback server drives a walk through the screens: the stand-in's
+// log is the interstitial schedule the lists and the interval give, and the promotion's images, one of
+// them a single pixel, are cached at 1024 x 1024; names that leave the cache folder are refused.
+TEST_F(AdFlowTest, ALoopbackServersDocumentSchedulesTheWalksInterstitialsAndCachesThePromotion) {
+  ShellServer server;
+  m_World.Config()->ServerHost = Text(server.Host("ads"));
+  Plugin()->InterstitialReady = Plugin()->RewardedReady = true;
+  m_Save->SaveState = 0;
+  auto* promo = m_World.Instance<Game_Shell_PromoManager_o>("PromoManager");
+  ASSERT_NE(promo, nullptr);
+  // The manager's start callback comes with the first frame, as in the player.
+  m_World.RunFrame();
+  LogCapture log;
+  auto* config = m_World.Instance<Game_Shell_ServerConfig_o>("ServerConfig");
+  Game_Shell_ServerConfig_Start(config, nullptr);
+  ASSERT_TRUE(m_World.RunUntil([&] { return !config->IsLoading; }));
+  ASSERT_TRUE(config->IsLoaded) << log.All();
+  EXPECT_EQ(1, m_Save->SaveState);
+  ASSERT_TRUE(m_World.RunUntil([&] { return !promo->LandscapeLoading && !promo->PortraitLoading; })) << log.All();
+
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"mobile subscribe rewarded", "mobile create interstitial walk-i", "mobile load interstitial",
+                                               "mobile load rewarded walk-r"}));
+  ClearCalls();
+  struct Step {
+    const char* screen;
+    bool closeShown;     // the shown interstitial is opened and closed by the player
+    int minutesLater;    // the clock moves on before the screen changes
+    std::vector<std::string> calls;
+  };
+  const std::vector<std::string> shown = {"mobile show interstitial"};
+  const std::vector<std::string> closed = {"mobile show interstitial", "mobile destroy interstitial", "mobile create interstitial walk-i",
+                                           "mobile load interstitial"};
+  const Step walk[] = {
+      {"MainMenu", true, 0, closed},  // listed, no interval yet
+      {"TeamSelect", false, 0, {}},   // not listed
+      {"Results", false, 1, {}},      // listed, 1 minute into the 3-minute interval
+      {"Cup", false, 3, {}},          // listed and excluded: the exclusion wins
+      {"Results", true, 0, closed},   // the interval is over
+      {"MainMenu", false, 2, {}},     // 2 minutes after the last close
+      {"MainMenu", false, 2, shown},  // 4 minutes after it
+  };
+  for (const Step& step : walk) {
+    SCOPED_TRACE(step.screen);
+    m_Ads->LastInterstitialTime.ticks -= step.minutesLater * 60 * kTicksPerSecond;
+    Screen(step.screen);
+    if (step.closeShown) {
+      Game_Shell_AdPlugin_Open(nullptr, Text("interstitial"), nullptr);
+      Game_Shell_AdPlugin_Close(nullptr, Text("interstitial"), nullptr);
+    }
+    EXPECT_EQ(step.calls, Calls());
+    ClearCalls();
+  }
+  EXPECT_TRUE(log.Contains("Ads: interstitials held back by the interval")) << log.All();
+  EXPECT_TRUE(log.Contains("Ads: screen Cup is excluded")) << log.All();
+
+  // The first promotion's two images, the single pixel one included, at 1024 x 1024 as PIL reads them.
+  const std::string folder = Utf8(OrvexEngine_Application_get_persistentDataPath(nullptr, nullptr)) + "/promotions";
+  for (const auto& [file, colours] : {std::pair{std::string("walk_land.png"), -1}, std::pair{std::string("walk_port.png"), 1}}) {
+    int status = -1;
+    std::istringstream read(RunPython(build_paths::kScalerModel, {"image", folder + "/" + file}, &status));
+    int width = 0, height = 0, distinct = 0;
+    read >> width >> height >> distinct;
+    EXPECT_EQ(0, status) << file;
+    EXPECT_EQ(1024, width) << file;
+    EXPECT_EQ(1024, height) << file;
+    if (colours > 0) {
+      EXPECT_EQ(colours, distinct) << file;
+    } else {
+      EXPECT_GT(distinct, 1000) << file;
+    }
+  }
+  auto* entries = orvex_engine::AsObjectList(promo->Entries);
+  ASSERT_EQ(2, orvex_engine::Count(entries));
+  auto* first = reinterpret_cast<Game_Shell_PromoEntry_o*>(orvex_engine::At(entries, 0));
+  ASSERT_NE(nullptr, first->portraitTexture);
+  TravikArray* pixels = OrvexEngine_Texture2D_GetPixels_All(first->portraitTexture, nullptr);
+  ASSERT_EQ(1024u * 1024u, pixels->length);
+  const OrvexEngine_Color_t pixel = static_cast<const OrvexEngine_Color_t*>(TravikArrayElements(pixels))[20 * 1024 + 700];
+  EXPECT_NEAR(200.0 / 255, pixel.r, 1.0 / 255);
+  EXPECT_NEAR(30.0 / 255, pixel.g, 1.0 / 255);
+  // The second's names reach outside the cache folder: refused, nothing written or asked for.
+  auto* second = reinterpret_cast<Game_Shell_PromoEntry_o*>(orvex_engine::At(entries, 1));
+  EXPECT_EQ(nullptr, second->landscapePath);
+  EXPECT_EQ(nullptr, second->portraitPath);
+  EXPECT_EQ(0, server.Requests("img-bad"));
+  EXPECT_FALSE(std::ifstream(folder + "/../escape.png").good());
+  EXPECT_TRUE(log.Contains("Promotions: an image file name must be a plain name; ignored: ../escape.png")) << log.All();
+  EXPECT_TRUE(log.Contains("Promotions: an image file name must be a plain name; ignored: sub/escape.png")) << log.All();
+  // Each image once per document.
+  EXPECT_EQ(1, server.Requests("img-land"));
+  EXPECT_EQ(1, server.Requests("img-port"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
                          bottom row first; stdout gets the W2 x H2 destination as little-endian 32-bit
                          floats, r g b a per pixel, bottom row first
   bench N REPEATS        the median seconds of a bilinear scale of an N/2 x N/2 source to N x N
+  image PATH             the image file read with PIL: width, height and the number of distinct colours
 
 Bilinear sampling: ratio = 1 / (W2 / (W - 1)); destination column x samples at s = x * ratio, between
 columns floor(s) and floor(s) + 1 (the second clamped to the last column) with fraction s - floor(s);
@@ -70,6 +71,11 @@ def main():
             bilinear(src, n // 2, n // 2, n, n)
             times.append(time.perf_counter() - start)
         print(sorted(times)[len(times) // 2])
+    elif command == "image":
+        from PIL import Image
+        with Image.open(sys.argv[2]) as image:
+            rgba = image.convert("RGBA")
+            print(rgba.width, rgba.height, len(set(rgba.getdata())))
     else:
         sys.exit("unknown command " + command)
 
