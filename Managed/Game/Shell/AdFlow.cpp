@@ -2,7 +2,6 @@
 // start delay and the interval), the banner's rectangle, the rewarded videos that earn an ad-free time,
 // and the providers over the advertising plug-ins' stand-in, which logs every call it gets.
 #include <cmath>
-#include <cwctype>
 #include <string>
 
 #include "EventCalls.h"
@@ -93,26 +92,8 @@ bool Game_Shell_AdProvider_GetBannerRect(Provider*, Rect* rect, const MethodInfo
 
 bool Game_Shell_AdManager_ListMatches(TravikObject*, TravikString* list, TravikString* name, const MethodInfo*) {
   Game_Shell_AdManager_ListMatches_ResolveUsages();
-  if (list == nullptr || list->length == 0 || name == nullptr) return false;
-  auto fold = [](const std::u16string& text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = static_cast<char16_t>(std::towupper(c));
-    return out;
-  };
-  auto view = [](TravikString* text) { return std::u16string(TravikStringChars(text), static_cast<size_t>(text->length)); };
-  const std::u16string removed = view(Game_Shell_AdManager_ListMatches_use_removed);
-  std::u16string text = view(list);
-  for (size_t at; !removed.empty() && (at = text.find(removed)) != std::u16string::npos;) text.erase(at, removed.size());
-  const std::u16string wanted = fold(view(name));
-  const std::u16string wildcard = view(Game_Shell_AdManager_ListMatches_use_wildcard);
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(u',', start);
-    const std::u16string item = text.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start);
-    if (fold(item) == wanted || item == wildcard) return true;
-    if (comma == std::u16string::npos) return false;
-    start = comma + 1;
-  }
+  return Game_Shell_UiUtil_ListContains(nullptr, list, name, nullptr) ||
+         Game_Shell_UiUtil_ListContains(nullptr, list, Game_Shell_AdManager_ListMatches_use_wildcard, nullptr);
 }
 
 bool Game_Shell_AdManager_IsTimedAdFree(TravikObject*, const MethodInfo*) {

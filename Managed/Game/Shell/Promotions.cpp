@@ -224,14 +224,16 @@ void NotShown(TravikString* reason) {
 
 void Game_Shell_PromoManager_ShowForScreen(Promo* self, TravikString* screen, const MethodInfo*) {
   Game_Shell_PromoManager_ShowForScreen_ResolveUsages();
+  if (self->IsShowing || self->Entries == nullptr) return;
+  auto* entries = orvex_engine::AsObjectList(self->Entries);
+  if (orvex_engine::Count(entries) == 0) return;
+  // The application manager's current screen; asking for it makes no manager where none runs.
   if (screen == nullptr) {
+    if (!Game_Shell_Singleton_1_get_Exists_System_Object(nullptr, PROMO_SHOW(appExists))) return;
     auto* app = reinterpret_cast<Game_Shell_AppManager_o*>(Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, PROMO_SHOW(appInstance)));
     screen = app != nullptr ? Game_Shell_AppManager_get_CurrentScreen(app, nullptr) : nullptr;
     if (screen == nullptr) return;
   }
-  if (self->IsShowing || self->Entries == nullptr) return;
-  auto* entries = orvex_engine::AsObjectList(self->Entries);
-  if (orvex_engine::Count(entries) == 0) return;
   auto* entry = reinterpret_cast<Entry*>(orvex_engine::At(entries, 0));
   if (!entry->enabled) return;
   const int32_t orientation = OrvexEngine_Screen_get_orientation(nullptr, nullptr);
