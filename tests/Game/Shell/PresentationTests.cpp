@@ -3,6 +3,7 @@
 // kit previews, whose handlers leave marks), the burst emitter's pieces, the mesh tint and the confetti.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -458,6 +459,39 @@ TEST_F(PresentationTest, TheEmitterLaunchesFromItsPoolUntilEveryPieceIsFalling) 
   Game_Shell_ConfettiEmitter_Restart(emitter, nullptr);
   EXPECT_EQ(0, active());
   EXPECT_TRUE(emitter->emitting);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The graphics options panel's layout and frame-time smoothing.
+
+TEST_F(PresentationTest, TheOptionsPanelSizesItsRowsByIntegerDivisionAndSmoothsTheFrameTime) {
+  m_Screen->width = 1920;
+  m_Screen->height = 1079;
+  auto* options = AddShell<Game_Shell_GraphicsOptionsGui_o>(Object("options"), "GraphicsOptionsGui");
+  ASSERT_EQ(3u, options->QualityNames->length);
+  ASSERT_EQ(4u, options->AntiAliasingNames->length);
+  ASSERT_EQ(3u, options->ShadowNames->length);
+  // The first anti-aliasing and shadow entries are one text.
+  EXPECT_EQ(Utf8(static_cast<TravikString**>(TravikArrayElements(options->AntiAliasingNames))[0]),
+            Utf8(static_cast<TravikString**>(TravikArrayElements(options->ShadowNames))[0]));
+  Game_Shell_GraphicsOptionsGui_Start(options, nullptr);
+  EXPECT_EQ(26.0f, options->RowHeight);
+  EXPECT_EQ(20.0f, options->AreaRect.m_XMin);
+  EXPECT_EQ(104.0f, options->AreaRect.m_YMin);
+  EXPECT_EQ(640.0f, options->AreaRect.m_Width);
+  EXPECT_EQ(359.0f, options->AreaRect.m_Height);
+  EXPECT_EQ(52.0f, options->ToggleRect.m_YMin);
+  EXPECT_EQ(26.0f, options->ToggleRect.m_Height);
+  EXPECT_FALSE(options->Expanded);
+  // At 30 frames a second the smoothed time creeps up to 1/30 from below: the figure shows 30.
+  EXPECT_EQ(0.0f, options->SmoothedDeltaTime);
+  game_test::FrameTime time;
+  for (int frame = 0; frame < 300; ++frame) {
+    time.Step(1.0 / 30.0);
+    Game_Shell_GraphicsOptionsGui_Update(options, nullptr);
+  }
+  EXPECT_NEAR(1.0f / 30.0f, options->SmoothedDeltaTime, 1e-5f);
+  EXPECT_EQ(30, static_cast<int>(std::min(1.0f / options->SmoothedDeltaTime, 99.0f)));
 }
 
 }  // namespace
