@@ -143,6 +143,10 @@ TravikObject* Game_Shell_PopupNotification_CloseAfterDelay(Popup* self, const Me
 
 void Game_Shell_PopupNotification_Close(Popup* self, const MethodInfo*) {
   Game_Shell_PopupNotification_Close_ResolveUsages();
+  // Two presses of close in one frame wake their waits in one frame too, before the destroy at the end
+  // of it: the close steps (the shown time saved, the closed notice) must run once.
+  if (self->closed) return;
+  self->closed = true;
   Game_Shell_AdManager_RaiseAdClosed(nullptr, nullptr);
   if (auto* promo = InstanceOf<Game_Shell_PromoManager_o>(POPUP(Close, promoInstance))) Game_Shell_PromoManager_OnPopupClosed(promo, nullptr);
   if (auto* ads = InstanceOf<Game_Shell_AdManager_o>(POPUP(Close, adsInstance))) Game_Shell_AdManager_SetBannerSuppressed(ads, false, nullptr);

@@ -12,6 +12,8 @@
 
 #include "BuildPaths.h"
 #include "Foundation/LogCapture.h"
+#include "Game/FrameClock.h"
+#include "OrvexEngine.UI.h"
 #include "Managed/OrvexEngine/EventCalls.h"
 #include "Managed/OrvexEngine/ManagedLists.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -388,6 +390,127 @@ TEST_F(AdFlowTest, ALoopbackServersDocumentSchedulesTheWalksInterstitialsAndCach
   // Each image once per document.
   EXPECT_EQ(1, server.Requests("img-land"));
   EXPECT_EQ(1, server.Requests("img-port"));
+}
+
+// The promotion pop-up made from its prefab by the promotions: hidden until its delay, then fading in
+// over its fade time; every press of the promotion pings the tracking address; two presses of close end
+// it once, half a second of real time later.
+TEST_F(AdFlowTest, ThePopupFadesInAfterItsDelayPingsPerPressAndClosesOnce) {
+  ShellServer server;
+  game_test::FrameTime time;
+  auto* config = m_World.Instance<Game_Shell_ServerConfig_o>("ServerConfig");
+  Document({{"promotionDelayMs", Value(int32_t{500})}, {"promotionFadeMs", Value(int32_t{1000})}, {"promotionLayout", Value(std::string("a"))}}, {}, {});
+  ASSERT_NE(config->Document, nullptr);
+  TravikClass* uiImage = travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine.UI")), "OrvexEngine.UI", "Image");
+  TravikClass* uiButton = travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine.UI")), "OrvexEngine.UI", "Button");
+  auto add = [](OrvexEngine_GameObject_o* object, TravikClass* klass) {
+    return OrvexEngine_GameObject_AddComponent(object, orvex_engine::TypeOf(klass), nullptr);
+  };
+  auto child = [&](const char* name, OrvexEngine_GameObject_o* parent) {
+    GameObject* native = CreateGameObjectWithHideFlags(name, true, 0, "RectTransform", nullptr);
+    auto* object = reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(native));
+    OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(object, nullptr), OrvexEngine_GameObject_get_transform(parent, nullptr), false, nullptr);
+    return object;
+  };
+  GameObject* prefabNative = CreateGameObjectWithHideFlags("popupPrefab", false, 0, "RectTransform", nullptr);
+  auto* prefab = reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(prefabNative));
+  m_Made.push_back(prefab);
+  add(prefab, EngineClass("AudioSource"));
+  auto* popupPart = reinterpret_cast<Game_Shell_PopupNotification_o*>(add(prefab, GameClass("Game.Shell", "PopupNotification")));
+  popupPart->image = reinterpret_cast<OrvexEngine_UI_Image_o*>(add(child("image", prefab), uiImage));
+  OrvexEngine_GameObject_o* layoutA = child("layoutA", prefab);
+  OrvexEngine_GameObject_o* layoutB = child("layoutB", prefab);
+  popupPart->groupA = reinterpret_cast<OrvexEngine_CanvasGroup_o*>(add(layoutA, EngineClass("CanvasGroup")));
+  popupPart->groupB = reinterpret_cast<OrvexEngine_CanvasGroup_o*>(add(layoutB, EngineClass("CanvasGroup")));
+  popupPart->buttonA = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(add(child("buttonA", layoutA), uiButton));
+  popupPart->buttonB = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(add(child("buttonB", layoutB), uiButton));
+  popupPart->activeGroup = popupPart->groupB;
+  popupPart->activeButton = popupPart->buttonB;
+
+  auto* promo = m_World.Instance<Game_Shell_PromoManager_o>("PromoManager");
+  promo->PopupPrefab = prefab;
+  auto* entry = reinterpret_cast<Game_Shell_PromoEntry_o*>(travik_object_new(GameClass("Game.Shell", "PromoEntry")));
+  Game_Shell_PromoEntry_ctor(entry, nullptr);
+  entry->name = Text("Walk");
+  entry->linkUrl = Text("https://example.invalid/app");
+  entry->trackingUrl = Text("http://" + server.Host("track") + "/click");
+  auto* texture = reinterpret_cast<OrvexEngine_Texture2D_o*>(travik_object_new(EngineClass("Texture2D")));
+  OrvexEngine_Texture2D_ctor(texture, 8, 4, nullptr);
+  m_Made.push_back(texture);
+  entry->landscapeTexture = texture;
+  // AdClosed counted through the rewarded-video counter.
+  auto* counter = reinterpret_cast<OrvexEngine_Events_OrvexAction_o*>(travik_object_new(
+      travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine")), "OrvexEngine.Events", "OrvexAction")));
+  const MethodInfo* countMethod = travik::vm::Class::GetMethodFromName(GameClass("Game.Shell", "AdManager"), "CountRewardedVideo", 0);
+  counter->methodPointer = reinterpret_cast<void*>(countMethod->methodPointer);
+  counter->invokeEntry = reinterpret_cast<void*>(countMethod->invoker);
+  counter->method_ = const_cast<void*>(static_cast<const void*>(countMethod));
+  counter->target = reinterpret_cast<TravikObject*>(m_Ads);
+  m_Ads->VideosForReward = 1000;
+  Game_Shell_AdManager_add_AdClosed(nullptr, counter, nullptr);
+
+  // The event system whose navigation the pop-up pauses.
+  GameObject* systemNative = CreateGameObjectWithHideFlags("events", true, 0, "Transform", nullptr);
+  auto* systemObject = reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(systemNative));
+  m_Made.push_back(systemObject);
+  auto* events = reinterpret_cast<OrvexEngine_EventSystems_EventSystem_o*>(add(
+      systemObject, travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine.UI")),
+                                           "OrvexEngine.EventSystems", "EventSystem")));
+  ASSERT_TRUE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(events, nullptr));
+
+  Game_Shell_PromoManager_ShowEntry(promo, entry, nullptr);
+  EXPECT_TRUE(promo->IsShowing);
+  Game_Shell_PopupNotification_o* popup = promo->CurrentPopup;
+  ASSERT_NE(nullptr, popup);
+  EXPECT_EQ(entry, popup->Entry);
+  OrvexEngine_GameObject_o* shown = OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(popup), nullptr);
+  m_Made.push_back(shown);
+  OrvexEngine_GameObject_SetActive(shown, true, nullptr);
+  // The layout marker "a" picks layout A whatever the coin says; the delay and fade come from the document.
+  EXPECT_EQ(popup->groupA, popup->activeGroup);
+  EXPECT_FLOAT_EQ(0.5f, popup->DelaySeconds);
+  EXPECT_FLOAT_EQ(1.0f, popup->FadeSeconds);
+  Game_Shell_PopupNotification_Start(popup, nullptr);
+  EXPECT_TRUE(m_Ads->BannerSuppressed);
+  EXPECT_FALSE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(events, nullptr));
+  ASSERT_NE(nullptr, OrvexEngine_UI_Image_get_sprite(popup->image, nullptr));
+
+  struct Moment {
+    double at;
+    bool interactable;
+    float alpha;
+  };
+  const Moment moments[] = {{0.25, false, 0.0f}, {0.5, false, 0.0f}, {0.75, true, 0.25f}, {1.25, true, 0.75f}, {2.0, true, 1.0f}};
+  double clock = 0;
+  for (const Moment& moment : moments) {
+    time.Step(moment.at - clock);
+    clock = moment.at;
+    Game_Shell_PopupNotification_Update(popup, nullptr);
+    EXPECT_EQ(moment.interactable, OrvexEngine_UI_Selectable_get_interactable(popup->buttonA, nullptr)) << moment.at;
+    EXPECT_NEAR(moment.alpha, OrvexEngine_CanvasGroup_get_alpha(popup->groupA, nullptr), 1e-4) << moment.at;
+  }
+  EXPECT_FALSE(OrvexEngine_UI_Selectable_get_interactable(popup->buttonB, nullptr));
+
+  for (int press = 0; press < 3; ++press) Game_Shell_PopupNotification_OnPromoButton(popup, nullptr);
+  ASSERT_TRUE(m_World.RunUntil([&] { return server.Requests("track") == 3; }));
+  EXPECT_TRUE(promo->IsShowing);
+
+  Game_Shell_PopupNotification_OnCloseButton(popup, nullptr);
+  Game_Shell_PopupNotification_OnCloseButton(popup, nullptr);
+  m_World.RunFrame();
+  EXPECT_TRUE(promo->IsShowing);
+  time.Step(0.6);
+  ASSERT_TRUE(m_World.RunUntil([&] { return !promo->IsShowing; }));
+  for (int frame = 0; frame < 5; ++frame) {
+    time.Step();
+    m_World.RunFrame();
+  }
+  EXPECT_EQ(1, m_Ads->VideosWatched);
+  EXPECT_FALSE(m_Ads->BannerSuppressed);
+  EXPECT_TRUE(OrvexEngine_EventSystems_EventSystem_get_sendNavigationEvents(events, nullptr));
+  EXPECT_FALSE(OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(shown), nullptr));
+  const System_DateTime_t next = Game_Shell_PlistStore_GetDateTime(nullptr, m_Save->Data, Text("PromoNextTime"), System_DateTime_t{}, nullptr);
+  EXPECT_NEAR(3600, (next.ticks - System_DateTime_get_Now(nullptr, nullptr).ticks) / kTicksPerSecond, 2);
 }
 
 }  // namespace
