@@ -83,4 +83,11 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/EditorAware.cpp
   Managed/Game/Shell/GameDataChoice.cpp
   Managed/Game/Shell/Facades.cpp
+  Managed/Game/Shell/TextureScaler.cpp
+  Managed/Game/Shell/PresentationComponents.cpp
+  Managed/Game/Shell/AdFlow.cpp
+  Managed/Game/Shell/AdProviders.cpp
+  Managed/Game/Shell/Promotions.cpp
+  Managed/Game/Shell/Popups.cpp
+  Managed/Game/Shell/GraphicsOptions.cpp
 )

@@ -95,4 +95,5 @@ extern const char kShellServer[];         // the shell's loopback server of docu
 extern const char kShellSavePeer[];       // the save benchmark's Python peer (bench/Game)
 extern const char kCupModel[];            // the cups' independent round-robin model (tests/Game/Shell/cup_model.py)
 extern const char kLineupShadowedDataDir[];  // the line-up frame folder with the sun's shadows reaching every player
+extern const char kScalerModel[];         // the texture scaler's numpy model (tests/Game/Shell/scaler_model.py)
 }  // namespace build_paths

@@ -46,6 +46,9 @@ void RaiseAdEvent(AdAction* handler) {
 void Game_Shell_AdManager_ctor(Game_Shell_AdManager_o* self, const MethodInfo*) {
   // The zero date-time is the earliest: no interstitial was shown yet.
   self->LastInterstitialTime = System_DateTime_t{};
+  self->VideosForReward = 3;
+  self->RewardSeconds = 10800;
+  self->BannerAtTop = true;
   Game_Shell_Singleton_1_ctor_System_Object(reinterpret_cast<Game_Shell_Singleton_1_System_Object_o*>(self), nullptr);
 }
 

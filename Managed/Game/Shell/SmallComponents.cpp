@@ -17,6 +17,7 @@ void Game_Shell_ConfettiEmitter_ctor(Game_Shell_ConfettiEmitter_o* self, const M
 void Game_Shell_ConfettiPiece_ctor(Game_Shell_ConfettiPiece_o* self, const MethodInfo*) {
   self->maximumHeightScale = 1.0f;
   self->flutterStep = 1.0f;
+  self->flutterDirection = 1;
   OrvexEngine_MonoBehaviour_ctor(self, nullptr);
 }
 

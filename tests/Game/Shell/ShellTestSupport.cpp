@@ -181,9 +181,13 @@ bool ShellWorld::RunUntil(const std::function<bool()>& condition) {
 }
 
 std::string RunPeer(const std::vector<std::string>& arguments, int* status, const std::string& input) {
+  return RunPython(build_paths::kShellPeer, arguments, status, input);
+}
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& arguments, int* status, const std::string& input) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) std::abort();
-  std::vector<std::string> args = {build_paths::kPython, "-B", build_paths::kShellPeer};
+  std::vector<std::string> args = {build_paths::kPython, "-B", script};
   for (const std::string& a : arguments) args.push_back(a);
   const pid_t pid = fork();
   if (pid == 0) {

@@ -60,6 +60,8 @@ Dict* NewDictionary();
 
 // Runs the peer (shell_peer.py) with the arguments; its standard output, and its exit status in `status`.
 std::string RunPeer(const std::vector<std::string>& arguments, int* status, const std::string& input = "");
+// The same for another Python script of the tests.
+std::string RunPython(const std::string& script, const std::vector<std::string>& arguments, int* status, const std::string& input = "");
 
 // The shell server (shell_server.py) in a process of its own on 127.0.0.1 with a port the system picks.
 class ShellServer {

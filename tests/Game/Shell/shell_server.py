@@ -9,8 +9,13 @@ names how a request is answered, whatever follows it:
   /html/...    200, an HTML page
   /empty/...   200, no body
   /count/NAME  200, the number of requests answered under /NAME so far, in decimal
+  /ads/...     200, a server document with advertising lists and limits and two promotions whose images
+               this server serves (the second with cache names that leave the cache folder)
+  /img/NAME/WxH.png  200, a W x H PNG made with PIL: a 1 x 1 one is the colour (200, 30, 90), larger
+               ones a gradient; counted under img-NAME as well
 """
 import http.server
+import io
 import plistlib
 import sys
 import threading
@@ -24,6 +29,45 @@ SETTINGS = {
     "on": {"switch": True, "group": {"level": 7}, "word": "TRUE", "odd": "maybe"},
     "off": {"switch": False, "added": 12},
 }
+
+
+
+def ads_document(port):
+    base = "http://127.0.0.1:%d/img/" % port
+    return {
+        "save": {"newFormat": True},
+        "adMobile": True,
+        "adMobileInterstitialUnit": "walk-i",
+        "adMobileRewardedUnit": "walk-r",
+        "adSettings": {"interstitialScreens": "Results, MainMenu,Cup", "interstitialExcluded": "cup",
+                       "bannerScreens": "MainMenu", "bannersEnabled": False},
+        "adLimits": {"interstitialInterval": 3, "videoInterval": 9, "interstitialDelay": 0, "bannerDelay": 0},
+        "promotions": {
+            "enabled": True, "screens": "*", "interval": 600,
+            "items": [
+                {"enabled": True, "name": "Walk", "link": "https://example.invalid/app",
+                 "landscapeFile": "walk_land.png", "portraitFile": "walk_port.png",
+                 "landscapeUrl": base + "land/300x200.png", "portraitUrl": base + "port/1x1.png"},
+                {"enabled": True, "name": "Escape", "link": "https://example.invalid/other",
+                 "landscapeFile": "../escape.png", "portraitFile": "sub/escape.png",
+                 "landscapeUrl": base + "bad/2x2.png", "portraitUrl": base + "bad/2x2.png"},
+            ],
+        },
+    }
+
+
+def png(width, height):
+    from PIL import Image
+    if width == 1 and height == 1:
+        image = Image.new("RGBA", (1, 1), (200, 30, 90, 255))
+    else:
+        image = Image.new("RGBA", (width, height))
+        image.putdata([(x * 255 // max(1, width - 1), y * 255 // max(1, height - 1), 128, 255)
+                       for y in range(height) for x in range(width)])
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
+
 
 counts = {}
 lock = threading.Lock()
@@ -59,6 +103,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if name == "slow":
             time.sleep(0.25)
+        if name == "img":
+            with lock:
+                counts["img-" + parts[1]] = counts.get("img-" + parts[1], 0) + 1
+            width, height = (int(v) for v in parts[2].split(".")[0].split("x"))
+            self.reply(png(width, height), "image/png")
+            return
+        if name == "ads":
+            self.reply(plistlib.dumps(ads_document(self.server.server_address[1]), fmt=plistlib.FMT_XML))
+            return
         if name == "html":
             self.reply(b"<!DOCTYPE html><html><body><p>Service unavailable</p></body></html>", "text/html")
         elif name == "empty":
