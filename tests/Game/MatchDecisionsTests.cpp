@@ -1,0 +1,482 @@
+// The players' decisions on the program's own managed code: 22 players on their rigs, the ball, the
+// control records and the game data, placed on fixed positions; the engine's draws are scripted where a
+// case needs them, and recorded for the independent model of the holder's steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "FrameClock.h"
+#include "Game.h"
+#include "GameScripts.h"
+#include "Managed/Game/Match/MatchDecisions.h"
+#include "OrvexEngine.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Foundation/Utilities/GlobalRandomState.h"
+#include "Runtime/Mono/Bindings/TimeBindings.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "TravikApi.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "vm/Array.h"
+
+namespace {
+
+using game_test::FrameTime;
+using V2 = OrvexEngine_Vector2_t;
+using V3 = OrvexEngine_Vector3_t;
+using Controller = Game_Match_MatchController_o;
+using Player = Game_Match_PlayerCharacter_o;
+using Record = Game_Match_PlayerControlsEntry_o;
+
+// ---------------------------------------------------------------------------------------------------
+// The engine's draws: scripted fractions first (a fraction u of Range(a, b) gives a + u x (b - a)), the
+// generator's own draws after; every draw made is recorded as the fraction it was.
+
+struct Draws {
+  std::deque<float> scripted;
+  std::vector<float> made;
+  int32_t count = 0;
+};
+Draws& TheDraws() {
+  static Draws draws;
+  return draws;
+}
+
+float Fraction() {
+  Draws& d = TheDraws();
+  float u;
+  if (!d.scripted.empty()) {
+    u = d.scripted.front();
+    d.scripted.pop_front();
+  } else {
+    u = RandomFloatDraw(GetGlobalRandomState());
+  }
+  d.made.push_back(u);
+  ++d.count;
+  return u;
+}
+// The engine's form of a range: f x min + (1 - f) x max for one draw f; a scripted fraction u is f = 1 - u.
+float HookRange(float lo, float hi) {
+  const float u = Fraction();
+  const float f = 1.0f - u;
+  return f * lo + (1.0f - f) * hi;
+}
+float HookValue() { return Fraction(); }
+
+struct Played {
+  AudioClip* clip;
+  float volume;
+};
+std::vector<Played>& Plays() {
+  static std::vector<Played> plays;
+  return plays;
+}
+void RecordPlay(OrvexEngine_AudioSource_o* source, uint64_t) {
+  auto* native = static_cast<AudioSource*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(source)));
+  Plays().push_back({native != nullptr ? native->GetClip() : nullptr, native != nullptr ? native->GetVolume() : -1.0f});
+}
+void Ignore2(OrvexEngine_Animator_o*, TravikString*) {}
+void Ignore3i(OrvexEngine_Animator_o*, TravikString*, int32_t) {}
+void Ignore3b(OrvexEngine_Animator_o*, TravikString*, bool) {}
+void IgnorePlay(OrvexEngine_Animator_o*, int32_t, int32_t, float) {}
+OrvexEngine_AnimatorStateInfo_t NoState(OrvexEngine_Animator_o*, int32_t) { return OrvexEngine_AnimatorStateInfo_t{}; }
+
+// Every kick the decisions make.
+struct Kick {
+  int32_t form, kicker;
+  float x, z, power;
+};
+std::vector<Kick>& Kicks() {
+  static std::vector<Kick> kicks;
+  return kicks;
+}
+void RecordKick(int32_t form, int32_t kicker, float x, float z, float power) { Kicks().push_back({form, kicker, x, z, power}); }
+
+TravikClass* Corlib(const char* name) { return travik_class_from_name(travik_get_corlib(), "System", name); }
+
+class DecisionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    GameScripts start;
+    ScriptingAddInternalCall("OrvexEngine.AudioSource::Play", reinterpret_cast<const void*>(&RecordPlay));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&Ignore2));
+    ScriptingAddInternalCall("OrvexEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&Ignore2));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetIntegerString", reinterpret_cast<const void*>(&Ignore3i));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&Ignore3b));
+    ScriptingAddInternalCall("OrvexEngine.Animator::Play", reinterpret_cast<const void*>(&IgnorePlay));
+    ScriptingAddInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", reinterpret_cast<const void*>(&NoState));
+    ScriptingAddInternalCall("OrvexEngine.Random::Range", reinterpret_cast<const void*>(&HookRange));
+    ScriptingAddInternalCall("OrvexEngine.Random::get_value", reinterpret_cast<const void*>(&HookValue));
+  }
+
+  void SetUp() override {
+    TheDraws() = Draws{};
+    Plays().clear();
+    Kicks().clear();
+    game_match::gKickObserver = &RecordKick;
+    SeedGlobalRandomState(GetGlobalRandomState(), 20270101u);
+    MakeWorld();
+  }
+  void TearDown() override {
+    game_match::gKickObserver = nullptr;
+    for (Object* object : m_Objects) DestroySingleObject(object);
+  }
+
+  template <class T>
+  T* Made(T* object) {
+    m_Objects.push_back(object);
+    return object;
+  }
+  static TravikObject* W(Object* object) { return GetScriptingWrapperForObject(object); }
+  OrvexEngine_AudioClip_o* Clip() {
+    auto* clip = Made(static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register)));
+    return reinterpret_cast<OrvexEngine_AudioClip_o*>(W(clip));
+  }
+
+  void MakeWorld() {
+    GameObject& controller = scripts.Object("MatchController");
+    c = scripts.Attach<Controller>(controller, "Game.Match", "MatchController");
+    controller.Activate();
+    GameObject& data = scripts.Object("GameData");
+    gameData = scripts.Attach<Game_Shell_GameData_o>(data, "Game.Shell", "GameData");
+    data.Activate();
+    Game_Shell_GameData_CreatePlayerSlots(gameData, nullptr);
+    gameData->ComputerOnly = true;
+    gameData->MatchLevel = 3;
+    GameObject& controls = scripts.Object("PlayerControls");
+    c->controls = scripts.Attach<Game_Match_PlayerControls_o>(controls, "Game.Match", "PlayerControls");
+    auto** records = static_cast<Record**>(TravikArrayElements(c->controls->Records));
+    for (int i = 0; i < 5; ++i) {
+      records[i] = reinterpret_cast<Record*>(travik_object_new(scripts.Class("Game.Match", "PlayerControlsEntry")));
+      records[i]->PlayerNumber = i < 4 ? i : -1;
+    }
+    c->controls->CurrentIndex = 4;
+    MakeBall();
+    c->gameData = gameData;
+    c->controlledPlayers = Ints(5, -1);
+    c->slotVectors = travik_array_new(scripts.Class("OrvexEngine", "Vector2", "OrvexEngine"), 5);
+    c->teamSkill = Floats(3, 0.5f);
+    c->teamSkillB = Floats(3, 0.5f);
+    c->teamSkillC = Floats(3, 0.5f);
+    for (TravikArray** counts : {&c->shotCounts, &c->passCounts, &c->receptionCounts, &c->cornerCounts, &c->penaltyCounts}) *counts = Ints(3, 0);
+    c->ballHolder = c->receiver = c->lastKicker = c->lastToucher = c->lastPasser = c->tappedPlayer = -1;
+    c->sideSign = -1;
+    c->shotClip = Clip();
+    BuildDistanceTable();
+    c->players = travik_array_new(scripts.Class("Game.Match", "PlayerCharacter"), 22);
+    for (int i = 0; i < 22; ++i) {
+      const int role = i % 11 == 0 ? 1 : (i % 11 <= 4 ? 2 : (i % 11 <= 8 ? 3 : 4));
+      players[i] = MakePlayer(i, role);
+      static_cast<Player**>(TravikArrayElements(c->players))[i] = players[i];
+    }
+  }
+
+  TravikArray* Ints(int n, int32_t value) {
+    TravikArray* a = travik_array_new(Corlib("Int32"), n);
+    for (int i = 0; i < n; ++i) static_cast<int32_t*>(TravikArrayElements(a))[i] = value;
+    return a;
+  }
+  TravikArray* Floats(int n, float value) {
+    TravikArray* a = travik_array_new(Corlib("Single"), n);
+    for (int i = 0; i < n; ++i) static_cast<float*>(TravikArrayElements(a))[i] = value;
+    return a;
+  }
+  // Cell [i, j] = the length of (i x 0.1, j x 0.1).
+  void BuildDistanceTable() {
+    const int32_t lengths[] = {450, 450};
+    c->distanceTable = travik::vm::Array::NewMultiDimensional(travik_array_class_get(Corlib("Single"), 2), lengths, nullptr);
+    float* cells = static_cast<float*>(TravikArrayElements(c->distanceTable));
+    for (int i = 0; i < 450; ++i)
+      for (int j = 0; j < 450; ++j) {
+        const float x = static_cast<float>(i) * 0.1f, z = static_cast<float>(j) * 0.1f;
+        cells[i * 450 + j] = std::sqrt(x * x + z * z);
+      }
+  }
+
+  void MakeBall() {
+    GameObject& effect = scripts.Object("BounceEffect");
+    AddComponent(effect, kClassIDParticleSystem, nullptr, nullptr);
+    effect.Activate();
+    GameObject& object = scripts.Object("Ball", nullptr, Vector3f(0, 0.25f, 0));
+    ballBody = static_cast<Rigidbody*>(AddComponent(object, kClassIDRigidbody, nullptr, nullptr));
+    static_cast<SphereCollider*>(AddComponent(object, kClassIDSphereCollider, nullptr, nullptr))->SetRadius(0.25f);
+    auto* shader = Made(static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register)));
+    shader->Reset();
+    shader->SetScript(EngineString("Shader \"Test/Tint\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) } SubShader { Pass { } } }"));
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(object, kClassIDMeshRenderer, nullptr, nullptr));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(Made(Material::CreateMaterial(shader, 0))->GetInstanceID(), 0);
+    ball = scripts.Attach<Game_Match_Ball_o>(object, "Game.Match", "Ball");
+    OrvexEngine_Transform_o** slots[] = {&ball->shadowA, &ball->shadowB, &ball->thirdMarker};
+    for (auto** slot : slots) *slot = GameScripts::Wrapper<OrvexEngine_Transform_o>(scripts.Object("BallShadow").GetTransform());
+    ball->kickClip = Clip();
+    ball->bodyClip = Clip();
+    object.Activate();
+    Game_Match_Ball_Start(ball, nullptr);
+    c->ball = ball;
+  }
+
+  // A player on an eleven-part rig of boxes, awake and started, standing at rest at the origin.
+  Player* MakePlayer(int index, int role) {
+    GameObject* object = &scripts.Object("Player");
+    AddComponent(*object, kClassIDRigidbody, nullptr, nullptr);
+    AddComponent(*object, kClassIDAnimator, nullptr, nullptr);
+    GameObject& marker = scripts.Object("Marker", object);
+    GameObject& shadow = scripts.Object("MarkerShadow", &marker);
+    scripts.Attach<Game_Match_GroundMarker_o>(shadow, "Game.Match", "GroundMarker")->marker =
+        GameScripts::Wrapper<OrvexEngine_Transform_o>(marker.GetTransform());
+    GameObject& ring = scripts.Object("Ring", object);
+    AddComponent(ring, kClassIDSpriteRenderer, nullptr, nullptr);
+    GameObject& arrow = scripts.Object("Arrow", object);
+    AddComponent(arrow, kClassIDSpriteRenderer, nullptr, nullptr);
+    GameObject& physicsChild = scripts.Object("PhysicsChild", object);
+    auto* capsule = AddComponent(physicsChild, kClassIDCapsuleCollider, nullptr, nullptr);
+    GameObject& body = scripts.Object("Body", object);
+    OrvexEngine_Rigidbody_o* bodies[11];
+    for (int slot = 0; slot < 11; ++slot) {
+      // The forearms (slots 6 and 8) hold the hands: at 1.0 high, 0.3 to each side.
+      const Vector3f at = slot == 6 ? Vector3f(0.2f, 1.0f, -0.3f) : (slot == 8 ? Vector3f(0.2f, 1.0f, 0.3f) : Vector3f(0, 0.95f, 0));
+      GameObject& part = scripts.Object("Part", &body, at);
+      static_cast<BoxCollider*>(AddComponent(part, kClassIDBoxCollider, nullptr, nullptr))->SetSize(Vector3f(0.2f, 0.2f, 0.2f));
+      bodies[slot] = GameScripts::Wrapper<OrvexEngine_Rigidbody_o>(AddComponent(part, kClassIDRigidbody, nullptr, nullptr));
+    }
+    GameObject& footA = scripts.Object("FootA", &body, Vector3f(-0.1f, 0.1f, 0));
+    GameObject& footB = scripts.Object("FootB", &body, Vector3f(0.1f, 0.1f, 0));
+    auto* rig = scripts.Attach<Game_Shell_CharacterRig_o>(body, "Game.Shell", "CharacterRig");
+    OrvexEngine_Rigidbody_o** slots[11] = {&rig->pelvis,       &rig->leftThigh,    &rig->leftShin,    &rig->rightThigh,
+                                           &rig->rightShin,    &rig->leftUpperArm, &rig->leftForearm, &rig->rightUpperArm,
+                                           &rig->rightForearm, &rig->head,         &rig->chest};
+    for (int slot = 0; slot < 11; ++slot) *slots[slot] = bodies[slot];
+    rig->FootA = GameScripts::Wrapper<OrvexEngine_Transform_o>(footA.GetTransform());
+    rig->FootB = GameScripts::Wrapper<OrvexEngine_Transform_o>(footB.GetTransform());
+    rig->Animator = GameScripts::Wrapper<OrvexEngine_Animator_o>(object->QueryComponent<Animator>());
+    Player* p = scripts.Attach<Player>(*object, "Game.Match", "PlayerCharacter");
+    p->outfieldModel = rig;
+    p->marker = GameScripts::Wrapper<OrvexEngine_Transform_o>(marker.GetTransform());
+    p->ringObject = GameScripts::Wrapper<OrvexEngine_Transform_o>(ring.GetTransform());
+    p->arrow = GameScripts::Wrapper<OrvexEngine_Transform_o>(arrow.GetTransform());
+    p->physicsChild = GameScripts::Wrapper<OrvexEngine_Component_o>(capsule);
+    p->index = index;
+    p->team = index < 11 ? 1 : 2;
+    p->role = role;
+    p->baseSpeed = 1;
+    p->active = true;
+    std::vector<Transform*> open{object->GetTransform()};
+    while (!open.empty()) {
+      Transform* t = open.back();
+      open.pop_back();
+      for (int i = 0; i < t->GetChildCount(); ++i) {
+        t->GetChild(i).GetGameObject().SetActive(true);
+        open.push_back(&t->GetChild(i));
+      }
+    }
+    object->Activate();
+    Game_Match_PlayerCharacter_Start(p, nullptr);
+    objects[index] = object;
+    return p;
+  }
+
+  // Everybody off the pitch's centre, in lines far from the ball (50 apart from anything asked of a case).
+  void Clear() {
+    for (int i = 0; i < 22; ++i) {
+      Place(i, -40.0f + static_cast<float>(i % 11) * 8.0f, i < 11 ? -24.0f : 24.0f);
+      Player* p = players[i];
+      Game_Match_PlayerCharacter_ResetState(p, nullptr);
+      p->positioningTimer = 0;
+      p->pressingTime = 0;
+      p->nearBallTime = 0;
+      p->speed = 0;
+      p->direction = V2{0, 0};
+    }
+  }
+  void Place(int i, float x, float z) {
+    players[i]->position = V3{x, 0, z};
+    players[i]->target = V3{x, 0, z};
+    players[i]->homePosition = V3{x, 0, z};
+  }
+  void BallAt(float x, float y, float z) { Game_Match_Ball_ResetAt(ball, x, y, z, nullptr); }
+  void Script(std::initializer_list<float> fractions) {
+    for (float f : fractions) TheDraws().scripted.push_back(f);
+  }
+  Record* RecordAt(int i) { return static_cast<Record**>(TravikArrayElements(c->controls->Records))[i]; }
+  int32_t& Slot(int i) { return static_cast<int32_t*>(TravikArrayElements(gameData->PlayerSlots))[i]; }
+  int32_t& Controlled(int i) { return static_cast<int32_t*>(TravikArrayElements(c->controlledPlayers))[i]; }
+  V2& StopPoint(int i) { return static_cast<V2*>(TravikArrayElements(c->slotVectors))[i]; }
+  static int32_t Count(TravikArray* counts, int team) { return static_cast<int32_t*>(TravikArrayElements(counts))[team]; }
+  // One local player on side 1, moving player `index`.
+  void HumanOn(int index) {
+    gameData->ComputerOnly = false;
+    Slot(0) = 1;
+    Controlled(0) = index;
+  }
+  float Distance(float x1, float z1, float x2, float z2) { return Game_Match_MatchController_LookupDistance(c, x1, z1, x2, z2, nullptr); }
+
+  struct PhysicsModuleScope {
+    PhysicsModuleScope() { InitializePhysicsModule(nullptr); }
+    ~PhysicsModuleScope() { CleanupPhysicsModule(nullptr); }
+  } module;
+  physics_test::ScopedPhysics physics;
+  physics_test::ScopedPhysicsMessageTable messages{[] { MonoBehaviour::InitializeClass(); }};
+  GameScripts scripts;
+  FrameTime time;
+  std::vector<Object*> m_Objects;
+  Controller* c = nullptr;
+  Game_Shell_GameData_o* gameData = nullptr;
+  Game_Match_Ball_o* ball = nullptr;
+  Rigidbody* ballBody = nullptr;
+  Player* players[22] = {};
+  GameObject* objects[22] = {};
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Shared operations: the table distance, the control slots.
+
+TEST_F(DecisionTest, TableDistancesTruncateEachAxisAndSaturateWithoutLeavingTheTable) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x1, z1, x2, z2;
+    int i, j;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0},
+      {0.19f, 0, 0, 0.25f, 1, 2},            // rounded down per axis
+      {-3.0f, 4.0f, 0, 0, 30, 40},
+      {50, 1, 0, 0, 449, 449},               // 449 along x takes j to 449 too
+      {1, 50, 0, 0, 10, 449},
+      {nan, 2, 0, 0, 0, 20},                  // NaN converts to 0
+      {0, nan, 0, 0, 0, 0},
+      {1e30f, 0, 0, 0, 449, 449},             // saturating conversion, then the table's limit
+      {0, inf, 0, 0, 0, 449},
+      {-inf, 0, 0, 0, 449, 449},
+      {3e9f, 0, -3e9f, 0, 449, 449},
+  };
+  for (const Case& k : cases) {
+    const float x = static_cast<float>(k.i) * 0.1f, z = static_cast<float>(k.j) * 0.1f;
+    EXPECT_EQ(std::sqrt(x * x + z * z), Distance(k.x1, k.z1, k.x2, k.z2)) << k.x1 << " " << k.z1;
+  }
+  EXPECT_NEAR(63.5f, Distance(50, 1, 0, 0), 0.01f);
+  EXPECT_EQ(0, game_match::TruncateSaturating(nan));
+  EXPECT_EQ(std::numeric_limits<int32_t>::max(), game_match::TruncateSaturating(1e30f));
+  EXPECT_EQ(std::numeric_limits<int32_t>::min(), game_match::TruncateSaturating(-1e30f));
+  EXPECT_EQ(-2, game_match::TruncateSaturating(-2.9f));
+}
+
+TEST_F(DecisionTest, PassingControlOnToNobodyOnlyResetsTheSlot) {
+  HumanOn(5);
+  StopPoint(0) = V2{3, 4};
+  RecordAt(0)->Charge = 0.4f;
+  c->controls->CurrentIndex = 0;
+  c->switchTimer = 1.5f;
+  Game_Match_MatchController_PassControlTo(c, -1, 0, true, nullptr);
+  EXPECT_EQ(5, Controlled(0));
+  EXPECT_EQ(0.0f, StopPoint(0).x);
+  EXPECT_EQ(0.0f, RecordAt(0)->Charge);
+  EXPECT_EQ(1.5f, c->switchTimer);
+  Game_Match_MatchController_PassControlTo(c, 7, 0, false, nullptr);
+  EXPECT_EQ(7, Controlled(0));
+  EXPECT_EQ(0.0f, c->switchTimer);
+}
+
+TEST_F(DecisionTest, GivingControlSkipsAComputerOnlyMatchAndAPlayerASlotHasAlready) {
+  HumanOn(5);
+  Slot(1) = 1;
+  Controlled(1) = 6;
+  Game_Match_MatchController_GiveControlTo(c, 6, false, nullptr);
+  EXPECT_EQ(5, Controlled(0));
+  Game_Match_MatchController_GiveControlTo(c, 12, false, nullptr);  // side 2 has no local slot
+  EXPECT_EQ(5, Controlled(0));
+  EXPECT_EQ(6, Controlled(1));
+  Game_Match_MatchController_GiveControlTo(c, 7, false, nullptr);
+  EXPECT_EQ(7, Controlled(0));
+  gameData->ComputerOnly = true;
+  Game_Match_MatchController_GiveControlTo(c, 8, false, nullptr);
+  EXPECT_EQ(7, Controlled(0));
+}
+
+TEST_F(DecisionTest, AssigningSlotsSkipsTheSlotAfterAMatch) {
+  gameData->ComputerOnly = false;
+  Slot(0) = Slot(1) = Slot(2) = 1;
+  TravikArray* candidates = Ints(2, 0);
+  static_cast<int32_t*>(TravikArrayElements(candidates))[0] = 9;
+  static_cast<int32_t*>(TravikArrayElements(candidates))[1] = 10;
+  Game_Match_MatchController_AssignControlSlots(c, candidates, nullptr);
+  EXPECT_EQ(9, Controlled(0));
+  EXPECT_EQ(10, Controlled(1));
+  EXPECT_EQ(9, Controlled(2));
+  EXPECT_EQ(-1, Controlled(3));
+  // The game data's slots are untouched: the scan empties a copy.
+  EXPECT_EQ(1, Slot(0));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The pass target.
+
+TEST_F(DecisionTest, AtRestTheStickWalkOnlyWidensTheAcceptance) {
+  Clear();
+  struct Case {
+    float dx;
+    int expected;
+  };
+  // A mate 1.95 away is inside the first pass's 2; 9.9 inside its 10; 11 only in the second's 12.5
+  // (j = 5); 22.4 inside 22.5; 22.6 beyond everything.
+  const Case cases[] = {{1.95f, 6}, {9.9f, 6}, {11.0f, 6}, {22.4f, 6}, {22.6f, -1}};
+  for (const Case& k : cases) {
+    Clear();
+    Place(5, 0, 0);
+    Place(6, k.dx, 0);
+    EXPECT_EQ(k.expected, Game_Match_MatchController_FindPassTarget(c, 5, nullptr)) << k.dx;
+  }
+  // The first match in index order wins, the passer himself never.
+  Clear();
+  Place(5, 0, 0);
+  Place(7, 1, 0);
+  Place(3, 1.5f, 0);
+  EXPECT_EQ(3, Game_Match_MatchController_FindPassTarget(c, 5, nullptr));
+  players[3]->fallen = 1;  // cannot act
+  EXPECT_EQ(7, Game_Match_MatchController_FindPassTarget(c, 5, nullptr));
+}
+
+TEST_F(DecisionTest, TheStickWalkFindsTheFirstMateNearItsGrowingSteps) {
+  Clear();
+  HumanOn(5);
+  c->controls->CurrentIndex = 0;
+  RecordAt(0)->Direction = V2{2, 0};  // normalised before the walk
+  Place(5, 0, 0);
+  // After j steps the point is at j x 2.5 + 0.09999999 x j(j + 1)/2: 2.6, 5.3, 8.1, 11.0, 14.0 ...
+  // 16.2 is 5.2 from the fourth point (outside its 5) and 2.2 from the fifth (inside its 6).
+  Place(6, 16.2f, 0);
+  Place(7, 16.2f, 7.0f);  // 7.3 from the fifth point: later in index order and farther
+  EXPECT_EQ(6, Game_Match_MatchController_FindPassTarget(c, 5, nullptr));
+  // Behind the passer the walk runs away faster than either acceptance grows.
+  Clear();
+  Place(5, 0, 0);
+  Place(6, -4, 0);
+  EXPECT_EQ(-1, Game_Match_MatchController_FindPassTarget(c, 5, nullptr));
+  // Touch control answers the tapped team mate, whatever the stick.
+  gameData->MatchToggleA = true;
+  c->tappedPlayer = 9;
+  EXPECT_EQ(9, Game_Match_MatchController_FindPassTarget(c, 5, nullptr));
+}
+
+}  // namespace
