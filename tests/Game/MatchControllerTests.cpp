@@ -42,6 +42,7 @@
 #include "Foundation/Files/TemporaryFolder.h"
 #include "vm/Array.h"
 #include "vm/Runtime.h"
+#include "vm/Class.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -365,6 +366,34 @@ class ControllerTest : public ::testing::Test {
     gameData->CurrentCompetition = competition;
     gameData->LocalPlayerCount = 1;
     c->overlay = MakeOverlay();
+    // The two teams the kits come from, and each player's animator as his wake-up takes it.
+    for (Game_Shell_Team_o** team : {&gameData->FirstTeam, &gameData->SecondTeam}) {
+      GameObject& object = scripts.Object("Team");
+      *team = scripts.Attach<Game_Shell_Team_o>(object, "Game.Shell", "Team");
+    }
+    for (int i = 0; i < 22; ++i)
+      players[i]->animator = GameScripts::Wrapper<OrvexEngine_Animator_o>(objects[i]->QueryComponent<Animator>());
+    // Each rig's renderer holds the kit's materials.
+    auto* shader = Made(static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register)));
+    shader->Reset();
+    shader->SetScript(EngineString("Shader \"Test/Kit\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) } SubShader { Pass { } } }"));
+    for (Player* p : players) {
+      auto* rigBehaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(p->outfieldModel)));
+      auto* renderer = static_cast<MeshRenderer*>(AddComponent(rigBehaviour->GetGameObject(), kClassIDMeshRenderer, nullptr, nullptr));
+      renderer->SetMaterialCount(5);
+      for (int m = 0; m < 5; ++m) renderer->SetMaterial(Made(Material::CreateMaterial(shader, 0))->GetInstanceID(), m);
+      p->outfieldModel->Renderer = GameScripts::Wrapper<OrvexEngine_Renderer_o>(renderer);
+    }
+    // The keepers wear their one rig as the keeper's body.
+    for (Player* keeper : {players[0], players[11]}) {
+      if (keeper->outfieldModel == nullptr) continue;
+      keeper->keeperModel = keeper->outfieldModel;
+      keeper->outfieldModel = nullptr;
+    }
+    // The game data's accessor answers the fixture's.
+    TravikClass* dataBase = travik_class_get_parent(scripts.Class("Game.Shell", "GameData"));
+    travik::vm::Class::Init(dataBase);
+    static_cast<Game_Shell_Singleton_1_System_Object_StaticFields*>(dataBase->staticFields)->s_Instance = reinterpret_cast<TravikObject*>(gameData);
   }
   Game_Match_MatchCamera_o* MakeCamera() {
     GameObject& holder = scripts.Object("CameraHolder");
@@ -846,6 +875,113 @@ TEST_F(ControllerTest, AGoalMarkerOfTheSixthPlaceOrLaterSharesTheSixthMarker) {
   Game_Shell_MatchHud_ShowGoalMarker(hud, 1, true, 7, nullptr);
   EXPECT_EQ(hud->MarkerSpriteOn, marker(hud->GoalMarkers1, 5));
   EXPECT_EQ(nullptr, marker(hud->GoalMarkers2, 5));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A whole match whose kick-off is never taken: nobody takes part (all stand on the bench line), so the
+// restart waits for ever and the clock counts real time through both halves, their stoppage and the
+// break, to the final whistle and the end panel. Each frame's whistles and changes of the clock's state
+// go into a log that the independent model of the clock replays.
+
+struct MatchLog {
+  std::vector<std::string> lines;
+  void Add(int frame, const char* what, float elapsed, int value = 0) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "%d %s %.9g %d", frame, what, static_cast<double>(elapsed), value);
+    lines.push_back(line);
+  }
+};
+
+TEST_F(ControllerTest, AMatchWhoseKickOffIsNeverTakenRunsToItsEndAsTheModelOfTheClockSays) {
+  StartState();
+  // The end flow's neighbours: the panel manager, the pause panel and the application manager's review.
+  GameObject& managerObject = scripts.Object("MenuRoot");
+  auto* manager = scripts.Attach<Game_Shell_PanelManager_o>(managerObject, "Game.Shell", "PanelManager");
+  GameObject& pauseObject = scripts.Object("PausePanel");
+  auto* pause = scripts.Attach<Game_Shell_PausePanel_o>(pauseObject, "Game.Shell", "PausePanel");
+  reinterpret_cast<Game_Shell_UiPanel_o*>(pause)->animator =
+      GameScripts::Wrapper<OrvexEngine_Animator_o>(AddComponent(pauseObject, kClassIDAnimator, nullptr, nullptr));
+  c->overlay->Panels = manager;
+  c->overlay->PausePanel = pause;
+  GameObject& appObject = scripts.Object("AppManager");
+  auto* app = scripts.Attach<Game_Shell_AppManager_o>(appObject, "Game.Shell", "AppManager");
+  TravikClass* appClass = scripts.Class("Game.Shell", "AppManager");
+  auto* appStatics = static_cast<Game_Shell_AppManager_StaticFields*>(appClass->staticFields);
+  appStatics->s_Config = reinterpret_cast<Game_Shell_AppConfig_o*>(travik_object_new(scripts.Class("Game.Shell", "AppConfig")));
+  // The singleton's closed base keeps the instance: one that never woke.
+  TravikClass* appBase = travik_class_get_parent(appClass);
+  travik::vm::Class::Init(appBase);
+  auto* appSingleton = static_cast<Game_Shell_Singleton_1_System_Object_StaticFields*>(appBase->staticFields);
+  appSingleton->s_Instance = reinterpret_cast<TravikObject*>(app);
+  auto* review = static_cast<Game_Shell_ReviewPrompt_StaticFields*>(scripts.Class("Game.Shell", "ReviewPrompt")->staticFields);
+
+  const char* const seeds[] = {"7", "1234"};
+  TemporaryFolder folder("orvex_match_clock_");
+  for (const char* seed : seeds) {
+    SCOPED_TRACE(std::string("seed ") + seed);
+    SeedGlobalRandomState(GetGlobalRandomState(), static_cast<uint32_t>(std::atoi(seed)));
+    TheDraws() = Draws{};
+    Plays().clear();
+    review->LastDeferred = false;
+    manager->Current = nullptr;
+    pause->MatchOver = false;
+    for (Player* p : players) p->active = false;
+    gameData->ComputerOnly = true;
+    c->severalLocalPlayers = true;  // keeps the tournament's records out of the end
+    c->mustHaveWinner = false;
+    c->period = c->stoppageMinutes = c->breakCounter = c->matchPhase = c->kickOffTaken = c->goalSide = 0;
+    c->sequenceStep = 0;
+    Globals()->paused = false;
+    ASSERT_EQ(gameData, Game_Shell_GameData_FindCurrent(nullptr, nullptr));
+    ASSERT_NE(nullptr, players[0]->animator);
+    ASSERT_NE(nullptr, gameData->FirstTeam);
+    ASSERT_NE(nullptr, gameData->KitVariants);
+    Game_Match_MatchController_SetupTeams(c, nullptr);
+    c->sequenceStep = 0;
+    Game_Match_MatchController_ResetForKickOff(c, nullptr);
+    constexpr double kFrame = 0.25;
+    MatchLog log;
+    int whistles = 0, finals = 0;
+    int period = c->period, stoppage = 0, breaking = 0, phase = 0, taken = 0;
+    int frame = 0;
+    for (; frame < 40000 && c->matchPhase != 3; ++frame) {
+      time.Step(kFrame);
+      char dt[64];
+      std::snprintf(dt, sizeof(dt), "%d dt %.9g 0", frame, static_cast<double>(OrvexEngine_Time_get_deltaTime(nullptr, nullptr)));
+      log.lines.push_back(dt);
+      Game_Match_MatchController_Update(c, nullptr);
+      Game_Match_MatchController_LateUpdate(c, nullptr);
+      const float elapsed = Globals()->elapsedTime;
+      if (Played(whistle) != whistles) log.Add(frame, "whistle", elapsed, whistles = Played(whistle));
+      if (Played(finalWhistle) != finals) log.Add(frame, "final", elapsed, finals = Played(finalWhistle));
+      if (c->kickOffTaken != taken) log.Add(frame, "taken", elapsed, taken = c->kickOffTaken);
+      if (c->stoppageMinutes != stoppage) log.Add(frame, "stoppage", elapsed, stoppage = c->stoppageMinutes);
+      if ((c->breakCounter != 0) != (breaking != 0)) log.Add(frame, "break", elapsed, breaking = c->breakCounter != 0);
+      if (c->period != period) log.Add(frame, "period", elapsed, period = c->period);
+      if (c->matchPhase != phase) log.Add(frame, "phase", elapsed, phase = c->matchPhase);
+    }
+    ASSERT_EQ(3, c->matchPhase) << "after " << frame << " frames";
+    EXPECT_EQ(2, c->period);
+    EXPECT_EQ(1, c->kickOffTeam == 0 ? 1 : 0) << "the kick-off was never taken, and the end cleared it";
+    // The end flow: the pause panel current in its match-over form, the review asked in its deferred form.
+    EXPECT_EQ(reinterpret_cast<Game_Shell_UiPanel_o*>(pause), manager->Current);
+    EXPECT_TRUE(pause->MatchOver);
+    EXPECT_TRUE(review->LastDeferred);
+    const std::string path = folder / (std::string("clock_") + seed + ".log");
+    {
+      std::ofstream out(path);
+      for (const std::string& line : log.lines) out << line << "\n";
+    }
+    const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Game/match_clock_model.py " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    EXPECT_EQ(0, pclose(pipe)) << output;
+  }
+  appSingleton->s_Instance = nullptr;
+  appStatics->s_Config = nullptr;
 }
 
 }  // namespace
