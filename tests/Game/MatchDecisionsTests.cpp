@@ -162,6 +162,7 @@ class DecisionTest : public ::testing::Test {
     gameData = scripts.Attach<Game_Shell_GameData_o>(data, "Game.Shell", "GameData");
     data.Activate();
     Game_Shell_GameData_CreatePlayerSlots(gameData, nullptr);
+    gameData->CurrentCompetition = reinterpret_cast<Game_Shell_Competition_o*>(travik_object_new(scripts.Class("Game.Shell", "Competition")));
     gameData->ComputerOnly = true;
     gameData->MatchLevel = 3;
     GameObject& controls = scripts.Object("PlayerControls");
@@ -477,6 +478,302 @@ TEST_F(DecisionTest, TheStickWalkFindsTheFirstMateNearItsGrowingSteps) {
   gameData->MatchToggleA = true;
   c->tappedPlayer = 9;
   EXPECT_EQ(9, Game_Match_MatchController_FindPassTarget(c, 5, nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Off-ball positioning. Side 1 attacks +x (side sign -1), so its x is its forward value.
+
+TEST_F(DecisionTest, BeforeTheFirstKickOutfieldPlayersOnlySlideAcross) {
+  Clear();
+  Place(6, 0, 0);
+  players[6]->positioningTimer = 0.31f;
+  players[6]->target.x = 7;
+  BallAt(5, 0.25f, 10);
+  Script({0.2f});
+  Game_Match_MatchController_PositionOffBall(c, 6, nullptr);
+  EXPECT_EQ(7.0f, players[6]->target.x);
+  EXPECT_NEAR(3.0f, players[6]->target.z, 1e-6f);  // z + ball z / 50 x 15
+  EXPECT_NEAR(0.01f, players[6]->positioningTimer, 1e-6f);
+  // Far from the ball: home z with a random spread, taken only beyond 2.5 of the current target.
+  Place(6, 0, 0);
+  players[6]->positioningTimer = 0.31f;
+  BallAt(30, 0.25f, 0);
+  Script({0.2f, 0.0f});  // spread -2.5: not beyond 2.5
+  Game_Match_MatchController_PositionOffBall(c, 6, nullptr);
+  EXPECT_EQ(0.0f, players[6]->target.z);
+  // Below the timer's period nothing is decided.
+  players[6]->positioningTimer = 0.29f;
+  BallAt(5, 0.25f, 10);
+  Game_Match_MatchController_PositionOffBall(c, 6, nullptr);
+  EXPECT_EQ(0.0f, players[6]->target.z);
+}
+
+TEST_F(DecisionTest, ForwardsKeepLevelWithTheBackLineUnlessALooseBallIsBeyondIt) {
+  struct Case {
+    int holder;
+    float ballX;
+    float expected;
+  };
+  // Side 2's back line (12-15) at 10, 12, 8 and 11: L = 12, so a target at 20 goes back to 11.5.
+  const Case cases[] = {{-1, 20, 20}, {-1, 5, 11.5f}, {14, 20, 11.5f}};
+  for (const Case& k : cases) {
+    Clear();
+    const float line[] = {10, 12, 8, 11};
+    for (int i = 0; i < 4; ++i) Place(12 + i, line[i], -5.0f + 3.0f * static_cast<float>(i));
+    Place(9, 5, 0);
+    players[9]->target.x = 20;
+    players[9]->positioningTimer = 0.31f;
+    c->ballHolder = k.holder;
+    BallAt(k.ballX, 0.25f, 0);
+    Game_Match_MatchController_PositionOffBall(c, 9, nullptr);
+    EXPECT_EQ(k.expected, players[9]->target.x) << k.holder << " " << k.ballX;
+  }
+}
+
+TEST_F(DecisionTest, ATargetInsideTheBandsWindowIsNeverCorrected) {
+  struct Case {
+    bool attacking;
+    float target, expected;
+  };
+  // Back line, ball at the centre, r = 1: attacking w = 1 (band 0 + offset), window -4..21;
+  // defending w = -21 (band -20 - offset), window -41..-16.
+  const Case cases[] = {{true, -3, -3}, {true, -4.5f, 1}, {true, 20, 20}, {true, 21.5f, 1},
+                        {false, -17, -17}, {false, -15, -21}, {false, -40, -40}, {false, -42, -21}};
+  for (const Case& k : cases) {
+    Clear();
+    Place(2, 0, 0);
+    Place(3, -30, 5);
+    players[2]->target.x = k.target;
+    players[2]->positioningTimer = 0.31f;
+    c->lastKicker = k.attacking ? 3 : 14;
+    BallAt(0, 0.25f, 0);
+    TheDraws().scripted.clear();
+    Script({0.2f});
+    Game_Match_MatchController_PositionOffBall(c, 2, nullptr);
+    EXPECT_NEAR(k.expected, players[2]->target.x, 1e-5f) << k.attacking << " " << k.target;
+  }
+}
+
+TEST_F(DecisionTest, KeepersStandOnTheirLineAndShadeTowardsTheBall) {
+  struct Case {
+    float ballX, ballZ, expected;
+  };
+  const Case cases[] = {{0, 10, 1.5f}, {-40, 10, 3.0f}, {-40, -10, -3.0f}, {-40, 4, 0}};
+  for (const Case& k : cases) {
+    Clear();
+    Place(0, -44, 0);
+    players[0]->target.x = -40;
+    players[0]->positioningTimer = 0.16f;
+    BallAt(k.ballX, 0.25f, k.ballZ);
+    Game_Match_MatchController_PositionOffBall(c, 0, nullptr);
+    EXPECT_EQ(-44.0f, players[0]->target.x);
+    EXPECT_NEAR(k.expected, players[0]->target.z, 1e-6f) << k.ballX << " " << k.ballZ;
+  }
+  // A diving keeper keeps his target.
+  players[0]->dive = 1;
+  players[0]->positioningTimer = 0.16f;
+  players[0]->target.z = 2;
+  Game_Match_MatchController_PositionOffBall(c, 0, nullptr);
+  EXPECT_EQ(2.0f, players[0]->target.z);
+}
+
+TEST_F(DecisionTest, AReleasedStickLeavesTheHumansPlayerWalkingOnToTheStopPoint) {
+  Clear();
+  HumanOn(6);
+  Place(6, 0, 0);
+  BallAt(30, 0.25f, 0);
+  RecordAt(0)->Direction = V2{1, 0};
+  Game_Match_MatchController_PositionOffBall(c, 6, nullptr);
+  EXPECT_EQ(12.5f, players[6]->target.x);
+  EXPECT_EQ(1.25f, StopPoint(0).x);
+  players[6]->position.x = 0.5f;
+  players[6]->sprintFlag = true;
+  RecordAt(0)->Direction = V2{0, 0};
+  Game_Match_MatchController_PositionOffBall(c, 6, nullptr);
+  EXPECT_EQ(1.25f, players[6]->target.x);
+  EXPECT_FALSE(players[6]->sprintFlag);
+  // With no stop point he stops where he is.
+  StopPoint(0) = V2{0, 0};
+  Game_Match_MatchController_PositionOffBall(c, 6, nullptr);
+  EXPECT_EQ(0.5f, players[6]->target.x);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The holder's movement.
+
+TEST_F(DecisionTest, AHolderWithNoSafeStepAsksForAPassEvenWithNoMateAhead) {
+  Clear();
+  Place(5, 0, 0);
+  c->ballHolder = 5;
+  c->dribbleCooldown = 0;
+  c->possessionTime = 0;
+  // A ring of opponents 4 around him: every candidate point has one within 3.5 that is nearer it.
+  for (int i = 0; i < 8; ++i) {
+    const float a = static_cast<float>(i) * 0.78539816f;
+    Place(12 + i, 4.0f * std::cos(a), 4.0f * std::sin(a));
+  }
+  Script({0.9f, 0.9f, 0.9f});
+  EXPECT_EQ(1, Game_Match_MatchController_MoveBallHolder(c, 5, nullptr));
+  EXPECT_EQ(0.0f, players[5]->target.x);
+  EXPECT_NEAR(0.333f, c->dribbleCooldown, 1e-6f);
+  // Without the ring the first candidate (20 ahead, 0 across) is free: a quarter of it ahead.
+  Clear();
+  Place(5, 0, 0);
+  c->dribbleCooldown = 0;
+  EXPECT_EQ(0, Game_Match_MatchController_MoveBallHolder(c, 5, nullptr));
+  EXPECT_EQ(5.0f, players[5]->target.x);
+  EXPECT_TRUE(players[5]->sprintFlag);
+}
+
+TEST_F(DecisionTest, TheSidestepGrowsWithDifficulty) {
+  const float expected[] = {0, -2.5f, -3.75f, -5};
+  for (int level = 0; level <= 3; ++level) {
+    Clear();
+    gameData->MatchLevel = level;
+    Place(5, 0, 0);
+    Place(13, 1, 2);  // just ahead, at a larger z: step to the smaller z
+    c->ballHolder = 5;
+    c->dribbleCooldown = 0;
+    c->possessionTime = 0;
+    EXPECT_EQ(0, Game_Match_MatchController_MoveBallHolder(c, 5, nullptr));
+    EXPECT_EQ(5.0f, players[5]->target.x);
+    EXPECT_EQ(expected[level], players[5]->target.z) << level;
+  }
+}
+
+TEST_F(DecisionTest, AKeeperInHisAreaKeepsTheBallForASecondAndAHalf) {
+  struct Case {
+    float held;
+    bool asks;
+  };
+  const Case cases[] = {{1.4f, false}, {1.49f, true}};
+  for (const Case& k : cases) {
+    Clear();
+    Place(0, -44, 0);
+    c->ballHolder = 0;
+    c->possessionTime = k.held;
+    c->dribbleCooldown = 1;
+    const int32_t request = Game_Match_MatchController_MoveBallHolder(c, 0, nullptr);
+    EXPECT_EQ(k.asks, request != 0) << k.held;
+  }
+}
+
+TEST_F(DecisionTest, WhileAHumanHoldsAKickButtonTheHolderRunsStraight) {
+  Clear();
+  HumanOn(5);
+  Place(5, 0, 0);
+  c->ballHolder = 5;
+  c->dribbleCooldown = 1;
+  RecordAt(0)->Direction = V2{0, 1};
+  RecordAt(0)->Button1 = 3;
+  Game_Match_MatchController_MoveBallHolder(c, 5, nullptr);
+  EXPECT_EQ(0.0f, players[5]->target.z);
+  RecordAt(0)->Button1 = 1;  // the press itself steers and sets the long stop point
+  Game_Match_MatchController_MoveBallHolder(c, 5, nullptr);
+  EXPECT_EQ(12.5f, players[5]->target.z);
+  EXPECT_EQ(90.0f, StopPoint(0).y);
+  RecordAt(0)->Button1 = 0;
+  Game_Match_MatchController_MoveBallHolder(c, 5, nullptr);
+  EXPECT_EQ(2.5f, StopPoint(0).y);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The holder's decisions.
+
+TEST_F(DecisionTest, AShotFromThirtyOrMoreBecomesALongBallExceptInTheChallenge) {
+  struct Case {
+    float x;
+    bool challenge;
+    int form;
+    float kickX;
+  };
+  const Case cases[] = {{15.1f, false, game_match::kDriveKick, 45}, {15, false, game_match::kLoftKick, 42.5f},
+                        {10, true, game_match::kDriveKick, 45}};
+  for (const Case& k : cases) {
+    Clear();
+    Kicks().clear();
+    c->isSkillChallenge = k.challenge;
+    Place(5, k.x, 0);
+    BallAt(k.x, 0.25f, 0);
+    c->ballHolder = 5;
+    players[5]->shot = 1;
+    players[5]->actionTimer = 0.2f;
+    Game_Match_MatchController_DecideBallHolder(c, 5, 0, nullptr);
+    ASSERT_EQ(1u, Kicks().size()) << k.x;
+    EXPECT_EQ(k.form, Kicks()[0].form) << k.x;
+    EXPECT_NEAR(k.kickX, Kicks()[0].x, 1e-4f) << k.x;
+    EXPECT_EQ(-1, c->ballHolder);
+    EXPECT_EQ(k.form == game_match::kDriveKick ? 11 : -1, c->receiver);
+  }
+}
+
+TEST_F(DecisionTest, AComputerForwardNeverTakesTheLongPass) {
+  struct Case {
+    int holder, role;
+    int expected;
+  };
+  // Mates ahead at 10 (player 10) and 30 (player 7); the first draw asks for the long option.
+  const Case cases[] = {{9, 4, 10}, {8, 3, 7}};
+  for (const Case& k : cases) {
+    Clear();
+    for (int i = 1; i <= 10; ++i) Place(i, -30, -20.0f + static_cast<float>(i));  // behind him: no candidates
+    Place(k.holder, -20, 0);
+    players[k.holder]->role = k.role;
+    Place(10, -10, 0);
+    Place(7, 10, 0);
+    BallAt(-20, 0.25f, 0);
+    c->ballHolder = k.holder;
+    TheDraws().scripted.clear();
+    Script({0.0f});
+    Game_Match_MatchController_DecideBallHolder(c, k.holder, 1, nullptr);
+    EXPECT_EQ(k.expected, c->receiver) << k.holder;
+    EXPECT_EQ(k.holder, c->lastKicker);
+  }
+}
+
+TEST_F(DecisionTest, AHumanPassWithNoMateAlongTheStickGoesFifteenAlongItWithTheCharge) {
+  Clear();
+  HumanOn(5);
+  Place(5, 0, 0);
+  BallAt(0.5f, 0.25f, 0);
+  c->ballHolder = 5;
+  RecordAt(0)->Direction = V2{0, 1};
+  RecordAt(0)->Button1 = -1;
+  RecordAt(0)->Charge = 0.333f;
+  Script({0.5f});
+  Game_Match_MatchController_DecideBallHolder(c, 5, 0, nullptr);
+  ASSERT_EQ(1u, Kicks().size());
+  EXPECT_EQ(game_match::kPlainKick, Kicks()[0].form);
+  EXPECT_NEAR(0.5f, Kicks()[0].x, 1e-5f);
+  EXPECT_NEAR(15.0f, Kicks()[0].z, 1e-5f);
+  EXPECT_NEAR(0.375f + 0.8f, Kicks()[0].power, 1e-5f);
+  EXPECT_EQ(0, Count(c->passCounts, 1));
+  EXPECT_EQ(-1, c->receiver);
+}
+
+TEST_F(DecisionTest, TheAwkwardStanceCatchesASidewaysFacingOnlyForSideTwo) {
+  struct Case {
+    int team;
+    float facing;
+    bool awkward;
+  };
+  const Case cases[] = {{1, -0.5f, true}, {1, 0, false}, {1, 0.5f, false}, {2, -0.5f, false}, {2, 0, true}, {2, 0.5f, true}};
+  for (const Case& k : cases) {
+    Clear();
+    Kicks().clear();
+    const int holder = k.team == 1 ? 5 : 16;
+    const float x = k.team == 1 ? 30.0f : -30.0f;  // 15 from the goal each attacks
+    Place(holder, x, 0);
+    BallAt(x, 0.25f, 0);
+    c->ballHolder = holder;
+    c->possessionTime = 0;
+    players[holder]->direction = V2{k.facing, 0};
+    players[holder]->shot = 1;
+    players[holder]->actionTimer = 0.2f;
+    Game_Match_MatchController_DecideBallHolder(c, holder, 0, nullptr);
+    ASSERT_EQ(1u, Kicks().size());
+    EXPECT_NEAR(k.awkward ? 0.6f : 0.8f, Kicks()[0].power, 1e-6f) << k.team << " " << k.facing;
+  }
 }
 
 }  // namespace
