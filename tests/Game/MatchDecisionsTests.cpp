@@ -283,6 +283,7 @@ class DecisionTest : public ::testing::Test {
     p->role = role;
     p->baseSpeed = 1;
     p->active = true;
+    p->fallClip = Clip();
     std::vector<Transform*> open{object->GetTransform()};
     while (!open.empty()) {
       Transform* t = open.back();
@@ -309,7 +310,10 @@ class DecisionTest : public ::testing::Test {
       p->nearBallTime = 0;
       p->speed = 0;
       p->direction = V2{0, 0};
+      p->sprintFlag = false;
     }
+    for (TravikArray* counts : {c->shotCounts, c->passCounts, c->receptionCounts, c->cornerCounts, c->penaltyCounts})
+      for (int team = 0; team < 3; ++team) static_cast<int32_t*>(TravikArrayElements(counts))[team] = 0;
   }
   void Place(int i, float x, float z) {
     players[i]->position = V3{x, 0, z};
@@ -774,6 +778,399 @@ TEST_F(DecisionTest, TheAwkwardStanceCatchesASidewaysFacingOnlyForSideTwo) {
     ASSERT_EQ(1u, Kicks().size());
     EXPECT_NEAR(k.awkward ? 0.6f : 0.8f, Kicks()[0].power, 1e-6f) << k.team << " " << k.facing;
   }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Receiving and goalkeeping.
+
+TEST_F(DecisionTest, AKeeperCatchesSlowBallsOrBySkillAndNeverAboveHisReach) {
+  struct Case {
+    float speed, y, skill;
+    std::vector<float> draws;
+    int holder;
+    bool attempted;
+  };
+  const Case cases[] = {
+      {30, 1, 0.5f, {}, 11, true},
+      {40, 1, 0.9f, {0.3f}, 11, true},         // 0.3 below 0.9 x 0.4
+      {40, 1, 0.9f, {0.4f, 0.95f}, -1, true},  // not caught; the parry misses
+      {30, 3.2f, 0.5f, {0.95f}, -1, true},     // too high to catch, a parry attempt
+      {30, 3.7f, 0.5f, {}, -1, false},         // above 3.6: nothing
+  };
+  for (const Case& k : cases) {
+    Clear();
+    TheDraws().scripted.clear();
+    for (float d : k.draws) TheDraws().scripted.push_back(d);
+    static_cast<float*>(TravikArrayElements(c->teamSkillB))[2] = k.skill;
+    Place(11, 44, 0);
+    BallAt(44.5f, k.y, 0);
+    ballBody->SetVelocity(Vector3f(10, 0, 0));
+    Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
+    ball->horizontalSpeed = k.speed;
+    c->receiver = 11;
+    c->ballHolder = -1;
+    c->keeperDelay = 1;
+    c->possessionTime = 1;
+    Game_Match_MatchController_ReceiveBall(c, 11, nullptr);
+    EXPECT_EQ(k.holder, c->ballHolder) << k.speed << " " << k.y;
+    EXPECT_EQ(k.attempted ? 0.0f : 1.0f, c->possessionTime) << k.speed << " " << k.y;
+    EXPECT_TRUE(TheDraws().scripted.empty()) << k.speed << " " << k.y;
+  }
+}
+
+TEST_F(DecisionTest, AnOutfieldReceiverTakesTheBallInOnlyBelowFourAndAHalf) {
+  for (float y : {4.6f, 4.4f}) {
+    Clear();
+    Place(6, 0, 0);
+    players[6]->header = 1;
+    BallAt(0.3f, y, 0);
+    Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
+    c->receiver = 6;
+    c->lastKicker = 3;
+    c->ballHolder = -1;
+    Game_Match_MatchController_ReceiveBall(c, 6, nullptr);
+    const bool taken = y < 4.5f;
+    EXPECT_EQ(taken ? 6 : -1, c->ballHolder) << y;
+    EXPECT_EQ(taken ? 3 : -1, c->lastPasser) << y;
+    EXPECT_EQ(taken ? 1 : 0, Count(c->receptionCounts, 1)) << y;
+  }
+}
+
+TEST_F(DecisionTest, TheKeepersDiveStartsOnlyWhenTheMeetingPointIsWithinTheFirstTwentyFivePoints) {
+  struct Case {
+    float ballX;
+    bool dives;
+  };
+  // The ball runs 1 a frame towards the keeper at -44: the first point within 1.25 is 25 (dive from
+  // point 24) or 30 (point 29).
+  const Case cases[] = {{-20, true}, {-15, false}};
+  for (const Case& k : cases) {
+    Clear();
+    Place(0, -44, 0);
+    BallAt(k.ballX, 0.25f, 0);
+    ballBody->SetVelocity(Vector3f(-60, 0, 0));
+    Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
+    c->receiver = 0;
+    c->keeperDelay = 0;
+    Game_Match_MatchController_ReceiveBall(c, 0, nullptr);
+    EXPECT_EQ(k.dives ? 1 : 0, players[0]->dive) << k.ballX;
+    EXPECT_TRUE(players[0]->sprintFlag);
+    EXPECT_NEAR(-44.0f, players[0]->target.x, 1e-4f);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The loose-ball chase and pressing.
+
+TEST_F(DecisionTest, ALooseBallBeyondTheChaseLineIsChasedByNobodyAndTiesGoToTheLowerIndex) {
+  for (float x : {45.8f, 46.0f}) {
+    Clear();
+    Place(5, 40, 2);
+    Place(4, 40, -2);  // as near as 5: the lower index chases
+    Place(16, 42, 3);
+    BallAt(x, 0.25f, 0);
+    Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
+    Game_Match_MatchController_ChaseLooseBall(c, nullptr);
+    const bool chased = x < 45.9f;
+    EXPECT_EQ(chased ? x : 40.0f, players[4]->target.x) << x;
+    EXPECT_EQ(40.0f, players[5]->target.x) << x;
+    EXPECT_EQ(chased ? x : 42.0f, players[16]->target.x) << x;
+    EXPECT_EQ(chased, players[16]->sprintFlag) << x;
+  }
+}
+
+TEST_F(DecisionTest, PressingWaitsFiveSecondsAtTheEasiestLevelAndClosesInTwiceAsFastAtTheHardest) {
+  struct Case {
+    int level;
+    float possession;
+    bool presses;
+    float pressing;
+    bool sprint;
+  };
+  const float dt = 1.0f / 60.0f;
+  const Case cases[] = {{0, 4.9f, false, 0, false}, {0, 5.0f, true, dt, false}, {3, 0, true, 2 * dt, true}};
+  for (const Case& k : cases) {
+    Clear();
+    gameData->MatchLevel = k.level;
+    static_cast<float*>(TravikArrayElements(c->teamSkillC))[1] = 1.5f;  // the skill test always passes
+    Place(13, 0, 0);
+    Place(9, -5, 0);  // 5 goal-side of side 2's holder, who attacks -x
+    c->ballHolder = 13;
+    c->possessionTime = k.possession;
+    Game_Match_MatchController_PressBallHolder(c, nullptr);
+    EXPECT_NEAR(k.pressing, players[9]->pressingTime, 1e-6f) << k.level << " " << k.possession;
+    EXPECT_EQ(k.sprint, players[9]->sprintFlag) << k.level;
+    const float f = 1.0f - k.pressing / 2.5f;
+    EXPECT_NEAR(k.presses ? -5.0f * f : -5.0f, players[9]->target.x, 1e-5f) << k.level << " " << k.possession;
+  }
+}
+
+TEST_F(DecisionTest, AHumanDefenderWithoutButtonOneIsNeverMovedAndTheFallbackPressesTheLaterOfEqualDistances) {
+  Clear();
+  for (int i = 1; i <= 10; ++i) Place(i, 30, -20.0f + 2.0f * static_cast<float>(i));  // behind the holder
+  Place(6, 3, 4);
+  Place(7, 3, -4);
+  Place(13, 0, 0);
+  c->ballHolder = 13;
+  gameData->MatchLevel = 2;
+  static_cast<float*>(TravikArrayElements(c->teamSkillC))[1] = 1.5f;
+  Game_Match_MatchController_PressBallHolder(c, nullptr);
+  EXPECT_GT(players[7]->pressingTime, 0.0f);
+  EXPECT_EQ(0.0f, players[6]->pressingTime);
+  // A human's defender: not pressing without button 1, and side 1's pressing times are cleared.
+  HumanOn(7);
+  players[3]->pressingTime = 1;
+  players[7]->target = V3{3, 0, -4};
+  Game_Match_MatchController_PressBallHolder(c, nullptr);
+  EXPECT_EQ(3.0f, players[7]->target.x);
+  for (int i = 0; i <= 10; ++i) EXPECT_EQ(0.0f, players[i]->pressingTime) << i;
+  RecordAt(0)->Button1 = 2;
+  Game_Match_MatchController_PressBallHolder(c, nullptr);
+  EXPECT_GT(players[7]->pressingTime, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Ball contests.
+
+TEST_F(DecisionTest, WinningTheBallFromAHolderNeedsTimeInReachByDifficulty) {
+  const int expected[] = {6, 4, 2, 1};
+  for (int level = 0; level <= 3; ++level) {
+    Clear();
+    gameData->MatchLevel = level;
+    Place(13, 0, 0);
+    Place(5, 0.6f, 0);
+    BallAt(0.2f, 0.25f, 0);
+    ball->timeSinceKick = 1;
+    ball->horizontalSpeed = 0;
+    c->ballHolder = c->lastKicker = 13;
+    int calls = 0;
+    while (c->ballHolder != 5 && calls < 20) {
+      Game_Match_MatchController_ContestBall(c, 5, nullptr);
+      ++calls;
+    }
+    EXPECT_EQ(expected[level], calls) << level;
+    EXPECT_EQ(5, c->lastKicker);
+    EXPECT_EQ(-1, c->lastPasser);
+  }
+}
+
+TEST_F(DecisionTest, ASlideInTheBoxGivesAPenaltyNineTimesInTenButNeverInTheTutorialOrFiveASide) {
+  struct Case {
+    float draw;
+    bool tutorial, fiveASide;
+    float holderZ;
+    int awarded;
+  };
+  const Case cases[] = {{0.85f, false, false, 0, 1}, {0.95f, false, false, 0, 0}, {0.1f, true, false, 0, 0},
+                        {0.1f, false, true, 0, 0}, {0.1f, false, false, 15, 0}};
+  for (const Case& k : cases) {
+    Clear();
+    TheDraws().scripted.clear();
+    Script({0.5f, k.draw});  // the holder's evade, then the penalty test
+    c->isTutorial = k.tutorial;
+    c->isFiveASide = k.fiveASide;
+    c->penaltyAwarded = 0;
+    Place(13, -35, k.holderZ);
+    Place(5, -35.5f, k.holderZ);
+    players[5]->slide = 1;
+    players[5]->actionTimer = 0.5f;
+    BallAt(-35.2f, 0.25f, k.holderZ);
+    ball->timeSinceKick = 1;
+    c->ballHolder = c->lastKicker = 13;
+    Game_Match_MatchController_ContestBall(c, 5, nullptr);
+    EXPECT_EQ(k.awarded, c->penaltyAwarded) << k.draw << " " << k.tutorial << k.fiveASide << " " << k.holderZ;
+    EXPECT_EQ(-1, c->ballHolder);  // a slide only knocks the ball loose
+  }
+}
+
+TEST_F(DecisionTest, AFastBallKnocksOutfieldPlayersOverAndTheKeeperTakesIt) {
+  Clear();
+  Place(5, 0, 0);
+  BallAt(0.3f, 0.25f, 0);
+  ballBody->SetVelocity(Vector3f(-45, 0, 10));
+  ball->horizontalSpeed = 45;
+  ball->timeSinceKick = 0.5f;
+  c->lastKicker = 14;
+  Game_Match_MatchController_ContestBall(c, 5, nullptr);
+  EXPECT_EQ(1, players[5]->fallen);
+  EXPECT_EQ(-1, c->ballHolder);
+  EXPECT_EQ(5, c->lastToucher);
+  EXPECT_EQ(-1, c->lastKicker);
+  EXPECT_NEAR(2.0f, ballBody->GetVelocity().z, 1e-4f);
+  // The keeper takes a fast ball; one stopped beyond his line comes back to 44.
+  Place(11, 45.2f, 0);
+  BallAt(45.5f, 0.25f, 0);
+  ball->timeSinceKick = 1;
+  Game_Match_MatchController_ContestBall(c, 11, nullptr);
+  EXPECT_EQ(11, c->ballHolder);
+  EXPECT_EQ(44.0f, Game_Match_Ball_GetPositionX(ball, nullptr));
+  EXPECT_EQ(0.0f, ballBody->GetVelocity().x);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Set pieces: the computer's record 4 carries the restart flow's release of button 1.
+
+TEST_F(DecisionTest, AKickOffGoesToEightOrNineteen) {
+  struct Case {
+    int team, taker, target;
+  };
+  for (const Case& k : {Case{1, 9, 8}, Case{2, 20, 19}}) {
+    Clear();
+    Kicks().clear();
+    Place(k.target, -5, 3);
+    c->kickOffTeam = k.team;
+    c->ballHolder = k.taker;
+    RecordAt(4)->Button1 = -1;
+    for (int i = 0; i < 22; ++i) Game_Match_MatchController_UpdateSetPiece(c, i, nullptr);
+    ASSERT_EQ(1u, Kicks().size());
+    EXPECT_EQ(-5.0f, Kicks()[0].x);
+    EXPECT_EQ(3.0f, Kicks()[0].z);
+    EXPECT_EQ(1.0f, Kicks()[0].power);
+    EXPECT_EQ(k.target, c->receiver);
+    EXPECT_EQ(k.taker, c->lastKicker);
+    EXPECT_EQ(0, c->kickOffTeam);
+    EXPECT_EQ(1, Count(c->passCounts, k.team));
+  }
+}
+
+TEST_F(DecisionTest, AGoalKickWaitsUntilTheTakerIsWithinHalfAUnitAlongThePitch) {
+  for (float ballX : {-43.4f, -43.6f}) {
+    Clear();
+    Kicks().clear();
+    Place(0, -44, 0);
+    players[0]->position.z = 5;  // far across: only x counts
+    BallAt(ballX, 0.25f, 0);
+    c->goalKickTeam = 1;
+    c->ballHolder = 0;
+    c->kickButton = 0;
+    RecordAt(4)->Button1 = -1;
+    Game_Match_MatchController_UpdateSetPiece(c, 0, nullptr);
+    const bool kicked = ballX < -43.5f;
+    EXPECT_EQ(kicked ? 1u : 0u, Kicks().size()) << ballX;
+    EXPECT_EQ(kicked ? 0 : 1, c->goalKickTeam) << ballX;
+    EXPECT_EQ(ballX, players[0]->target.x);
+  }
+}
+
+TEST_F(DecisionTest, ACornerCrossGoesToTheAttackerBeyondThirtyNearestTheMiddle) {
+  struct Case {
+    bool attackers;
+    int target, form;
+  };
+  for (const Case& k : {Case{true, 6, game_match::kCrossKick}, Case{false, 9, game_match::kChipKick}}) {
+    Clear();
+    Kicks().clear();
+    Place(9, 45, 25);
+    BallAt(45, 0.25f, 25);
+    Place(5, k.attackers ? 35.0f : 30.0f, 6);
+    Place(6, k.attackers ? 31.0f : 29.0f, -3);
+    Place(7, 29, 0);
+    Place(8, k.attackers ? 40.0f : 20.0f, 3);  // as central as 6: the earlier index keeps it
+    c->cornerKind = 10;
+    c->ballHolder = 9;
+    c->kickButton = 0;
+    c->crossFlag = false;
+    RecordAt(4)->Button2 = -1;  // the cross chance
+    Game_Match_MatchController_UpdateSetPiece(c, 9, nullptr);
+    ASSERT_EQ(1u, Kicks().size());
+    EXPECT_EQ(k.form, Kicks()[0].form);
+    EXPECT_EQ(k.target, c->receiver);
+    EXPECT_EQ(1, Count(c->cornerCounts, 1));
+    EXPECT_EQ(0, c->cornerKind);
+  }
+}
+
+TEST_F(DecisionTest, TheComputersThrowInAllowsHalfAUnitMoreWithEachDraw) {
+  Clear();
+  Place(3, 0, -25);
+  BallAt(0, 0.25f, -25);
+  Place(5, 0, -3);    // 22 away: beyond 20.5 and 21
+  Place(6, 0, -4.2f); // 20.8: beyond 20.5, within 21
+  c->throwInKind = 20;
+  c->ballHolder = 3;
+  RecordAt(4)->Button1 = -1;
+  Script({0.25f, 0.45f, 0.55f});  // 3 (the taker: drawn again, no step), 5, then 6
+  Game_Match_MatchController_UpdateSetPiece(c, 3, nullptr);
+  EXPECT_EQ(6, c->kickTargetIndex);
+  EXPECT_TRUE(TheDraws().scripted.empty());
+  EXPECT_EQ(0.0f, c->kickTarget.x);
+  EXPECT_NEAR(-4.2f, c->kickTarget.y, 1e-6f);
+  EXPECT_EQ(-26.0f, players[3]->target.z);
+  EXPECT_EQ(1, players[3]->throwState);
+  // The throw leaves at the release point and comes into play inside the line.
+  players[3]->throwState = 2;
+  Game_Match_MatchController_UpdateSetPiece(c, 3, nullptr);
+  EXPECT_EQ(24, c->throwInKind);
+  EXPECT_EQ(6, c->receiver);
+  players[3]->throwState = 0;
+  BallAt(0, 0.25f, -24);
+  Game_Match_MatchController_UpdateSetPiece(c, 7, nullptr);
+  EXPECT_EQ(0, c->throwInKind);
+  EXPECT_EQ(0, c->kickButton);
+}
+
+TEST_F(DecisionTest, AnAimlessThrowInGoesOneAndAHalfTowardsTheCentreLine) {
+  Clear();
+  for (int i = 1; i <= 10; ++i) Place(i, -40.0f + 8.0f * static_cast<float>(i), 20);  // out of reach
+  HumanOn(3);
+  Place(3, 4, -25);
+  BallAt(4, 0.25f, -25);
+  c->throwInKind = 20;
+  c->ballHolder = 3;
+  RecordAt(0)->Button1 = -1;
+  Game_Match_MatchController_UpdateSetPiece(c, 3, nullptr);
+  EXPECT_EQ(-1, c->kickTargetIndex);
+  EXPECT_EQ(4.0f, c->kickTarget.x);
+  EXPECT_NEAR(-23.5f, c->kickTarget.y, 1e-5f);
+}
+
+TEST_F(DecisionTest, TheComputerKeeperStaysCentralOnlyForAWeakCentralPlainPenalty) {
+  struct Case {
+    int button;
+    float stickY;
+    float dive;
+  };
+  // The human taker's power is 0.7 with no charge; a zero draw on the aim keeps it central.
+  const Case cases[] = {{1, 0, 0}, {2, 0, 1.875f}, {1, 0.2f, 1.875f}};
+  for (const Case& k : cases) {
+    Clear();
+    Kicks().clear();
+    HumanOn(9);
+    Place(9, 33, 0);
+    BallAt(33, 0.25f, 0);
+    Place(11, 45, 0);
+    c->penaltyTeam = 1;
+    c->penaltyPhase = 1;
+    c->ballHolder = 9;
+    c->restartTimer = 1;
+    c->kickButton = 0;
+    RecordAt(0)->Button1 = k.button == 1 ? -1 : 0;
+    RecordAt(0)->Button2 = k.button == 2 ? -1 : 0;
+    RecordAt(0)->Direction = V2{0, k.stickY};
+    TheDraws().scripted.clear();
+    Script({0.5f, 0.0f, 0.9f});  // the aim's spread 0, the keeper's reach r and side s
+    Game_Match_MatchController_UpdateSetPiece(c, 9, nullptr);
+    ASSERT_EQ(1u, Kicks().size());
+    EXPECT_NEAR(0.7f, Kicks()[0].power, 1e-6f);
+    EXPECT_NEAR(k.dive, players[11]->target.z, 1e-5f) << k.button << " " << k.stickY;
+    EXPECT_EQ(1, players[11]->dive);
+    EXPECT_EQ(2, c->penaltyPhase);
+    EXPECT_EQ(1, Count(c->penaltyCounts, 1));
+  }
+  // A human keeper dives by his own stick only.
+  Clear();
+  HumanOn(9);
+  Slot(1) = 2;
+  Controlled(1) = 11;
+  RecordAt(1)->Direction = V2{0, 0.6f};
+  Place(9, 33, 0);
+  BallAt(33, 0.25f, 0);
+  c->penaltyPhase = 1;
+  c->ballHolder = 9;
+  c->kickButton = 0;
+  RecordAt(0)->Button1 = -1;
+  Game_Match_MatchController_UpdateSetPiece(c, 9, nullptr);
+  EXPECT_NEAR(2.25f, players[11]->target.z, 1e-5f);
 }
 
 }  // namespace
