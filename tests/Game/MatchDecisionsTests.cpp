@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,8 +51,8 @@ using Player = Game_Match_PlayerCharacter_o;
 using Record = Game_Match_PlayerControlsEntry_o;
 
 // ---------------------------------------------------------------------------------------------------
-// The engine's draws: scripted fractions first (a fraction u of Range(a, b) gives a + u x (b - a)), the
-// generator's own draws after; every draw made is recorded as the fraction it was.
+// The engine's draws: scripted answers first (u is what Range(0, 1) or value answers), the generator's
+// own draws after; every draw is recorded as the engine's draw f of the call.
 
 struct Draws {
   std::deque<float> scripted;
@@ -63,26 +64,27 @@ Draws& TheDraws() {
   return draws;
 }
 
-float Fraction() {
+// The engine's draw f of one call: a scripted fraction, or the generator's own. Recorded as f.
+float EngineDraw(bool range) {
   Draws& d = TheDraws();
-  float u;
+  float f;
   if (!d.scripted.empty()) {
-    u = d.scripted.front();
+    // A scripted u is what Range(0, 1) or value answers: Range(0, 1) is 1 - f, value is f.
+    f = range ? 1.0f - d.scripted.front() : d.scripted.front();
     d.scripted.pop_front();
   } else {
-    u = RandomFloatDraw(GetGlobalRandomState());
+    f = RandomFloatDraw(GetGlobalRandomState());
   }
-  d.made.push_back(u);
+  d.made.push_back(f);
   ++d.count;
-  return u;
+  return f;
 }
-// The engine's form of a range: f x min + (1 - f) x max for one draw f; a scripted fraction u is f = 1 - u.
+// The engine's form of a range: f x min + (1 - f) x max.
 float HookRange(float lo, float hi) {
-  const float u = Fraction();
-  const float f = 1.0f - u;
+  const float f = EngineDraw(true);
   return f * lo + (1.0f - f) * hi;
 }
-float HookValue() { return Fraction(); }
+float HookValue() { return EngineDraw(false); }
 
 struct Played {
   AudioClip* clip;
@@ -96,11 +98,29 @@ void RecordPlay(OrvexEngine_AudioSource_o* source, uint64_t) {
   auto* native = static_cast<AudioSource*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(source)));
   Plays().push_back({native != nullptr ? native->GetClip() : nullptr, native != nullptr ? native->GetVolume() : -1.0f});
 }
+// The animator as the players drive it: the state last played or triggered holds for 0.6 s of the test's
+// clock (a clip's length), then the animator has left it.
+struct PlayedState {
+  int32_t hash;
+  double since;
+};
+std::map<const void*, PlayedState>& States() {
+  static std::map<const void*, PlayedState> states;
+  return states;
+}
+void HookTrigger(OrvexEngine_Animator_o* animator, TravikString* name) {
+  States()[animator] = {OrvexEngine_Animator_StringToHash(nullptr, name, nullptr), game_test::gClock};
+}
 void Ignore2(OrvexEngine_Animator_o*, TravikString*) {}
 void Ignore3i(OrvexEngine_Animator_o*, TravikString*, int32_t) {}
 void Ignore3b(OrvexEngine_Animator_o*, TravikString*, bool) {}
-void IgnorePlay(OrvexEngine_Animator_o*, int32_t, int32_t, float) {}
-OrvexEngine_AnimatorStateInfo_t NoState(OrvexEngine_Animator_o*, int32_t) { return OrvexEngine_AnimatorStateInfo_t{}; }
+void HookPlay(OrvexEngine_Animator_o* animator, int32_t hash, int32_t, float) { States()[animator] = {hash, game_test::gClock}; }
+OrvexEngine_AnimatorStateInfo_t CurrentState(OrvexEngine_Animator_o* animator, int32_t) {
+  OrvexEngine_AnimatorStateInfo_t info{};
+  auto it = States().find(animator);
+  if (it != States().end() && game_test::gClock - it->second.since < 0.6) info.m_Name = it->second.hash;
+  return info;
+}
 
 // Every kick the decisions make.
 struct Kick {
@@ -120,18 +140,19 @@ class DecisionTest : public ::testing::Test {
   static void SetUpTestSuite() {
     GameScripts start;
     ScriptingAddInternalCall("OrvexEngine.AudioSource::Play", reinterpret_cast<const void*>(&RecordPlay));
-    ScriptingAddInternalCall("OrvexEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&Ignore2));
+    ScriptingAddInternalCall("OrvexEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&HookTrigger));
     ScriptingAddInternalCall("OrvexEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&Ignore2));
     ScriptingAddInternalCall("OrvexEngine.Animator::SetIntegerString", reinterpret_cast<const void*>(&Ignore3i));
     ScriptingAddInternalCall("OrvexEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&Ignore3b));
-    ScriptingAddInternalCall("OrvexEngine.Animator::Play", reinterpret_cast<const void*>(&IgnorePlay));
-    ScriptingAddInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", reinterpret_cast<const void*>(&NoState));
+    ScriptingAddInternalCall("OrvexEngine.Animator::Play", reinterpret_cast<const void*>(&HookPlay));
+    ScriptingAddInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", reinterpret_cast<const void*>(&CurrentState));
     ScriptingAddInternalCall("OrvexEngine.Random::Range", reinterpret_cast<const void*>(&HookRange));
     ScriptingAddInternalCall("OrvexEngine.Random::get_value", reinterpret_cast<const void*>(&HookValue));
   }
 
   void SetUp() override {
     TheDraws() = Draws{};
+    States().clear();
     Plays().clear();
     Kicks().clear();
     game_match::gKickObserver = &RecordKick;
@@ -295,6 +316,7 @@ class DecisionTest : public ::testing::Test {
     }
     object->Activate();
     Game_Match_PlayerCharacter_Start(p, nullptr);
+    p->turnRate = 10;
     objects[index] = object;
     return p;
   }
@@ -1171,6 +1193,152 @@ TEST_F(DecisionTest, TheComputerKeeperStaysCentralOnlyForAWeakCentralPlainPenalt
   RecordAt(0)->Button1 = -1;
   Game_Match_MatchController_UpdateSetPiece(c, 9, nullptr);
   EXPECT_NEAR(2.25f, players[11]->target.z, 1e-5f);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A stretch of computer play, stepped here as the match's players step does it (each player's open-play
+// step and ball contest, then the chase or the press, the players' own movement, the ball and the
+// physics). Every holder step is recorded with its state, the draws it made and what it did, and the
+// independent model must do the same from the same state and draws.
+
+class StretchTest : public DecisionTest {
+ protected:
+  void LineUp() {
+    // A 4-4-2 each side; side 1 attacks +x.
+    const float xs[] = {-44, -30, -30, -30, -30, -15, -15, -15, -15, -3, -3};
+    const float zs[] = {0, -15, -5, 5, 15, -15, -5, 5, 15, -4, 4};
+    for (int i = 0; i < 11; ++i) {
+      Place(i, xs[i], zs[i]);
+      Place(i + 11, -xs[i], -zs[i]);
+      players[i]->direction = V2{1, 0};
+      players[i + 11]->direction = V2{-1, 0};
+    }
+  }
+
+  void Snapshot(std::ostream& out, int holder) {
+    out << "holder " << holder << " dt " << time_dt() << " level " << gameData->MatchLevel << " side " << c->sideSign << " challenge "
+        << (c->isSkillChallenge ? 1 : 0) << "\n";
+    out << "state " << c->possessionTime << " " << c->dribbleCooldown << " " << c->touchPhase << " " << c->lastPasser << " "
+        << c->lastKicker << " " << c->receiver << " " << (c->crossFlag ? 1 : 0) << " " << c->keeperDelay << "\n";
+    const float* skill = static_cast<float*>(TravikArrayElements(c->teamSkill));
+    const float* skillB = static_cast<float*>(TravikArrayElements(c->teamSkillB));
+    out << "skill " << skill[1] << " " << skill[2] << " " << skillB[1] << " " << skillB[2] << "\n";
+    out << "ball " << Game_Match_Ball_GetPositionX(ball, nullptr) << " " << Game_Match_Ball_GetPositionY(ball, nullptr) << " "
+        << Game_Match_Ball_GetPositionZ(ball, nullptr) << "\n";
+    const V3* path = static_cast<const V3*>(TravikArrayElements(ball->predictedPath));
+    out << "path";
+    for (int i = 0; i < 60; ++i) out << " " << path[i].x << " " << path[i].z;
+    out << "\n";
+    for (int i = 0; i < 22; ++i) {
+      Player* p = players[i];
+      out << "player " << i << " " << p->team << " " << p->role << " " << (p->active ? 1 : 0) << " " << p->position.x << " "
+          << p->position.z << " " << p->target.x << " " << p->target.z << " " << p->direction.x << " " << p->direction.y << " "
+          << p->header << " " << p->shot << " " << p->dive << " " << p->moving << " " << p->actionTimer << " "
+          << (Game_Match_PlayerCharacter_CanAct(p, nullptr) ? 1 : 0) << "\n";
+    }
+  }
+  float time_dt() { return OrvexEngine_Time_get_deltaTime(nullptr, nullptr); }
+
+  // One frame; holder steps go to the record.
+  void Frame(std::ostream& record, int& steps) {
+    time.Step();
+    const bool setPiece = false;
+    for (int i = 0; i < 22; ++i) {
+      if (i == c->ballHolder) {
+        Snapshot(record, i);
+        const size_t drawn = TheDraws().made.size();
+        const size_t kicked = Kicks().size();
+        const int32_t request = Game_Match_MatchController_MoveBallHolder(c, i, nullptr);
+        if (i == c->ballHolder) Game_Match_MatchController_DecideBallHolder(c, i, request, nullptr);
+        record << "draws";
+        for (size_t d = drawn; d < TheDraws().made.size(); ++d) record << " " << TheDraws().made[d];
+        record << "\n";
+        for (size_t k = kicked; k < Kicks().size(); ++k)
+          record << "kick " << Kicks()[k].form << " " << Kicks()[k].kicker << " " << Kicks()[k].x << " " << Kicks()[k].z << " "
+                 << Kicks()[k].power << "\n";
+        record << "after " << request << " " << players[i]->target.x << " " << players[i]->target.z << " " << c->dribbleCooldown << " "
+               << c->ballHolder << " " << c->receiver << " " << c->lastKicker << " " << (c->crossFlag ? 1 : 0) << " " << c->keeperDelay
+               << " " << players[i]->shot << " " << c->possessionTime << "\n";
+        ++steps;
+        if (c->crossFlag && c->receiver != -1) Game_Match_MatchController_HeadCross(c, c->receiver, nullptr);
+        if (i == c->receiver) Game_Match_MatchController_ReceiveBall(c, i, nullptr);
+        if (c->receiver == -1 && players[i]->role == 1) Game_Match_MatchController_WatchKeeperPath(c, i, nullptr);
+      } else {
+        Game_Match_MatchController_UpdatePlayer(c, i, nullptr);
+      }
+      Player* p = players[i];
+      if (!setPiece && p->fallen == 0 && p->gettingUp == 0 && p->evade == 0 && p->dive == 0 && p->pass == 0 && p->shot == 0 && p->throwState == 0)
+        Game_Match_MatchController_ContestBall(c, i, nullptr);
+    }
+    if (c->ballHolder == -1) Game_Match_MatchController_ChaseLooseBall(c, nullptr);
+    else Game_Match_MatchController_PressBallHolder(c, nullptr);
+    for (Player* p : players) Game_Match_PlayerCharacter_Update(p, nullptr);
+    // The hold: the ball carried just in front of its holder (put there, so the body stays free).
+    if (c->ballHolder != -1) {
+      Player* h = players[c->ballHolder];
+      Game_Match_Ball_SetPositionX(ball, h->position.x + h->direction.x * 0.6f, nullptr);
+      Game_Match_Ball_SetPositionZ(ball, h->position.z + h->direction.y * 0.6f, nullptr);
+      Game_Match_Ball_SetVelocityX(ball, 0, nullptr);
+      Game_Match_Ball_SetVelocityZ(ball, 0, nullptr);
+    }
+    Game_Match_Ball_Update(ball, nullptr);
+    physics.manager->FixedUpdate();
+    // Out of play: back to the centre, loose.
+    const float bx = Game_Match_Ball_GetPositionX(ball, nullptr), bz = Game_Match_Ball_GetPositionZ(ball, nullptr);
+    if (std::fabs(bx) > 45.375f || std::fabs(bz) > 25.25f) {
+      BallAt(0, 0.25f, 0);
+      ballBody->SetVelocity(Vector3f(0, 0, 0));
+      c->ballHolder = c->receiver = c->lastKicker = -1;
+      c->crossFlag = false;
+    }
+    Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
+  }
+};
+
+TEST_F(StretchTest, TheHoldersStepsMatchTheIndependentModelOverAStretchOfPlay) {
+  time.SetFixedStep(1.0f / 60.0f);
+  GameObject& pitch = scripts.Object("PitchGround");
+  auto* ground = static_cast<BoxCollider*>(AddComponent(pitch, kClassIDBoxCollider, nullptr, nullptr));
+  ground->SetSize(Vector3f(200, 1, 100));
+  ground->SetCenter(Vector3f(0, -0.5f, 0));
+  pitch.Activate();
+  ballBody->SetMass(0.45f);
+  TemporaryFolder folder("orvex_holder_model_");
+  ASSERT_TRUE(folder.IsValid());
+  const std::string recordPath = folder.Path() + "/stretch.txt", tablePath = folder.Path() + "/distances.bin";
+  {
+    std::ofstream table(tablePath, std::ios::binary);
+    table.write(static_cast<const char*>(TravikArrayElements(c->distanceTable)), 450 * 450 * sizeof(float));
+  }
+  int steps = 0;
+  {
+    std::ofstream record(recordPath);
+    record.precision(9);
+    for (int level : {3, 1, 2, 0}) {
+      gameData->MatchLevel = level;
+      for (TravikArray* skills : {c->teamSkill, c->teamSkillB, c->teamSkillC})
+        for (int team = 1; team <= 2; ++team) static_cast<float*>(TravikArrayElements(skills))[team] = 0.3f + 0.15f * static_cast<float>(level + team);
+      Clear();
+      LineUp();
+      BallAt(0, 0.25f, 0);
+      ballBody->SetVelocity(Vector3f(0, 0, 0));
+      c->ballHolder = c->lastKicker = 9;
+      c->receiver = c->lastPasser = -1;
+      c->possessionTime = c->dribbleCooldown = 0;
+      for (int frame = 0; frame < 3600; ++frame) Frame(record, steps);
+    }
+  }
+  EXPECT_GT(steps, 200);
+  EXPECT_GT(Count(c->passCounts, 1) + Count(c->passCounts, 2), 0);
+  const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Game/holder_model.py " +
+                              recordPath + " " + tablePath + " " + build_paths::kTestsSourceDir + "/../Managed/Game/Game.decl 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  EXPECT_EQ(0, pclose(pipe)) << output;
+  std::printf("%s", output.c_str());
 }
 
 }  // namespace
