@@ -1341,4 +1341,108 @@ TEST_F(StretchTest, TheHoldersStepsMatchTheIndependentModelOverAStretchOfPlay) {
   std::printf("%s", output.c_str());
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The skill challenge: two practice panels of three start points each; only player 9 takes part.
+
+class ChallengeTest : public DecisionTest {
+ protected:
+  void SetUp() override {
+    DecisionTest::SetUp();
+    Clear();
+    for (int i = 0; i < 22; ++i) players[i]->active = i == 9;
+    c->scoredFlags = travik_array_new(Corlib("Boolean"), 3);
+    c->score = Ints(3, 0);
+    c->practiceRun = 0;
+    c->messageState = 1;
+    c->isSkillChallenge = true;
+    GameObject& parent = scripts.Object("PracticePanels");
+    Game_Match_PracticePanel_o* panels[2];
+    for (int k = 0; k < 2; ++k) {
+      GameObject& panel = scripts.Object("Panel", &parent);
+      for (int n = 1; n <= 3; ++n) scripts.Object(("Target" + std::to_string(n)).c_str(), &panel, Vector3f(30.0f + 2.0f * n, 0.25f, k * 5.0f));
+      panels[k] = scripts.Attach<Game_Match_PracticePanel_o>(panel, "Game.Match", "PracticePanel");
+      panels[k]->practiceEnabled = k == 0;
+    }
+    panels[0]->next = panels[1];
+    parent.Activate();
+    Game_Match_MatchController_SetupSkillChallenge(c, nullptr);
+    first = panels[0];
+    second = panels[1];
+  }
+  float Elapsed() { return Globals()->elapsedTime; }
+  Game_Match_MatchGlobals_StaticFields* Globals() {
+    TravikClass* klass = scripts.Class("Game.Match", "MatchGlobals");
+    return static_cast<Game_Match_MatchGlobals_StaticFields*>(klass->staticFields);
+  }
+  bool& Scored(int b) { return static_cast<bool*>(TravikArrayElements(c->scoredFlags))[b]; }
+  Game_Match_Ball_o* ChallengeBall(int b) { return static_cast<Game_Match_Ball_o**>(TravikArrayElements(c->practiceBalls))[b]; }
+  Game_Match_PracticePanel_o* first = nullptr;
+  Game_Match_PracticePanel_o* second = nullptr;
+};
+
+TEST_F(ChallengeTest, TheSetUpPutsTheBallAtTheFirstStartPointAndTheClockWaitsForTheFirstTouch) {
+  EXPECT_EQ(first, c->currentPracticePanel);
+  EXPECT_EQ(1, c->practiceRun);
+  EXPECT_EQ(ball, ChallengeBall(0));
+  EXPECT_NE(ball, ChallengeBall(1));
+  EXPECT_NE(ChallengeBall(1)->shadowA, ball->shadowA);
+  EXPECT_EQ(32.0f, Game_Match_Ball_GetPositionX(ball, nullptr));
+  EXPECT_EQ(10.0f, players[9]->position.x);
+  EXPECT_EQ(-100.0f, players[3]->position.z);
+  Globals()->elapsedTime = 0;
+  for (int frame = 0; frame < 30; ++frame) Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+  EXPECT_EQ(0.0f, Elapsed());
+  c->ballHolder = 9;
+  Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+  EXPECT_EQ(1, c->challengeState);
+  EXPECT_EQ(0.0f, Elapsed());
+  Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+  EXPECT_NEAR(1.0f, Elapsed(), 1e-5f);  // one frame: a sixtieth of a second in 1/3600 units of a minute
+}
+
+TEST_F(ChallengeTest, MissesAddFiveSecondsEachWhenThePanelsBallsArePlayed) {
+  struct Case {
+    bool scored[3];
+    float added;
+  };
+  const Case cases[] = {{{false, false, false}, 15 * 60.0f}, {{true, false, true}, 5 * 60.0f}, {{true, true, true}, 0}};
+  for (const Case& k : cases) {
+    c->currentPracticePanel = first;
+    Game_Match_MatchController_StartPracticeRun(c, first, nullptr);
+    for (int b = 0; b < 3; ++b) Scored(b) = k.scored[b];
+    c->practiceRunValue = 3;  // every start point played
+    c->challengeState = 2;
+    c->restartTimer = 2.1f;
+    c->challengeRunning = false;
+    Globals()->elapsedTime = 100;
+    Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+    EXPECT_NEAR(100 + k.added, Elapsed(), 1e-3f) << k.added;
+    EXPECT_EQ(second, c->currentPracticePanel);
+    EXPECT_EQ(0, c->challengeState);
+    EXPECT_EQ(0, c->practiceRunValue);
+  }
+}
+
+TEST_F(ChallengeTest, ABallInTheGoalCountsOnce) {
+  Game_Match_Ball_ResetAt(ChallengeBall(1), 46, 0.25f, 0, nullptr);
+  for (int frame = 0; frame < 20; ++frame) Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+  EXPECT_EQ(1, Count(c->score, 1));
+  EXPECT_TRUE(Scored(1));
+  EXPECT_FALSE(Scored(0));
+}
+
+TEST_F(ChallengeTest, AKickedBallIsTakenOverByTheNextBallWhileTheMatchBallWaitsAtTheNextStart) {
+  c->ballHolder = 9;
+  Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+  ballBody->SetVelocity(Vector3f(20, 0, 0));
+  c->ballHolder = -1;
+  c->restartTimer = 0.3f;
+  Game_Match_MatchController_UpdateSkillChallenge(c, nullptr);
+  EXPECT_EQ(2, c->challengeState);
+  EXPECT_EQ(1, c->practiceRunValue);
+  EXPECT_EQ(34.0f, Game_Match_Ball_GetPositionX(ball, nullptr));
+  EXPECT_EQ(32.0f, Game_Match_Ball_GetPositionX(ChallengeBall(1), nullptr));
+  EXPECT_EQ(20.0f, Game_Match_Ball_GetVelocityX(ChallengeBall(1), nullptr));
+}
+
 }  // namespace
