@@ -984,4 +984,124 @@ TEST_F(ControllerTest, AMatchWhoseKickOffIsNeverTakenRunsToItsEndAsTheModelOfThe
   appStatics->s_Config = nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The overlay's per-frame texts and the replay button.
+
+TEST_F(ControllerTest, TheOverlayShowsTheClockByMinutesAndSecondsAndTheReplayButtonAfterSixtyFrames) {
+  StartState();
+  Game_Shell_MatchHud_o* hud = c->overlay;
+  auto text = [&](const char* name) {
+    GameObject& object = scripts.Object(name);
+    AddComponent(object, kClassIDRectTransform, nullptr, nullptr);
+    AddComponent(object, kClassIDCanvasRenderer, nullptr, nullptr);
+    return AttachUi<OrvexEngine_UI_Text_o>(object, "Text");
+  };
+  hud->ClockText = text("ClockText");
+  hud->ScoreTexts = travik_array_new(scripts.Class("OrvexEngine.UI", "Text", "OrvexEngine.UI"), 2);
+  for (int k = 0; k < 2; ++k) static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(hud->ScoreTexts))[k] = text("Score");
+  hud->ShownScore1 = hud->ShownScore2 = hud->ShownClock = -1;
+  GameObject& managerObject = scripts.Object("MenuRoot");
+  hud->Panels = scripts.Attach<Game_Shell_PanelManager_o>(managerObject, "Game.Shell", "PanelManager");
+  GameObject& button = scripts.Object("ReplayButton");
+  button.Activate();
+  hud->ReplayButton = GameScripts::Wrapper<OrvexEngine_Component_o>(button.GetTransform());
+  GameObject& replayObject = scripts.Object("ReplaySystem");
+  auto* replay = scripts.Attach<Game_Match_ReplaySystem_o>(replayObject, "Game.Match", "ReplaySystem");
+  replay->capacity = 600;
+  Globals()->replaySystem = replay;
+  Globals()->paused = false;
+  // An input facade that reads no device: no pause press.
+  GameObject& inputObject = scripts.Object("GameInput");
+  auto* input = scripts.Attach<Game_Match_GameInput_o>(inputObject, "Game.Match", "GameInput");
+  input->disabled = true;
+  TravikClass* inputBase = travik_class_get_parent(scripts.Class("Game.Match", "GameInput"));
+  travik::vm::Class::Init(inputBase);
+  auto* inputSingleton = static_cast<Game_Shell_Singleton_1_System_Object_StaticFields*>(inputBase->staticFields);
+  inputSingleton->s_Instance = reinterpret_cast<TravikObject*>(input);
+  gameData->ComputerOnly = true;
+  auto shown = [](OrvexEngine_UI_Text_o* t) {
+    TravikString* s = OrvexEngine_UI_Text_get_text(t, nullptr);
+    std::string out;
+    for (int32_t i = 0; s != nullptr && i < s->length; ++i) out += static_cast<char>(TravikStringChars(s)[i]);
+    return out;
+  };
+  struct ClockCase {
+    float elapsed;
+    int stoppage;
+    const char* text;
+  };
+  const ClockCase clocks[] = {{0, 0, "0:00"}, {3599, 0, "0:59"}, {3600, 0, "1:00"}, {45 * 3600 + 61, 0, "45:01"}, {45 * 3600 + 61, 3, "45:01 +3"},
+                              {3599.9f, 0, "0:59"}};
+  for (const ClockCase& k : clocks) {
+    SCOPED_TRACE(k.text);
+    Globals()->elapsedTime = k.elapsed;
+    c->stoppageMinutes = k.stoppage;
+    Game_Shell_MatchHud_Update(hud, nullptr);
+    EXPECT_EQ(k.text, shown(hud->ClockText));
+  }
+  static_cast<int32_t*>(TravikArrayElements(c->score))[2] = 3;
+  Game_Shell_MatchHud_Update(hud, nullptr);
+  EXPECT_EQ("0", shown(static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(hud->ScoreTexts))[0]));
+  EXPECT_EQ("3", shown(static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(hud->ScoreTexts))[1]));
+  struct ReplayCase {
+    bool enabled;
+    int32_t writeIndex;
+    bool wrapped;
+    bool shown;
+  };
+  // The newest frame is the one before the write index, or the ring's last once it wrapped.
+  const ReplayCase replays[] = {{true, 61, false, false}, {true, 62, false, true}, {false, 62, false, false}, {true, 0, true, true}, {false, 0, true, false}};
+  for (const ReplayCase& k : replays) {
+    SCOPED_TRACE(testing::Message() << "write index " << k.writeIndex << (k.enabled ? "" : ", replays off"));
+    gameData->CurrentCompetition->ReplayEnabled = k.enabled;
+    replay->writeIndex = k.writeIndex;
+    replay->wrapped = k.wrapped;
+    Game_Shell_MatchHud_Update(hud, nullptr);
+    EXPECT_EQ(k.shown, button.IsActive());
+  }
+  // While the replay viewer has frozen the match nothing changes.
+  Globals()->paused = true;
+  Globals()->elapsedTime = 7200;
+  Game_Shell_MatchHud_Update(hud, nullptr);
+  EXPECT_EQ("0:59", shown(hud->ClockText));
+  Globals()->paused = false;
+  inputSingleton->s_Instance = nullptr;
+}
+
+TEST_F(ControllerTest, ThePauseActionIsIgnoredWhileAnotherPanelHasStoppedTimeAndThePauseMenuOverAnOverlayPanel) {
+  StartState();
+  Game_Shell_MatchHud_o* hud = c->overlay;
+  GameObject& managerObject = scripts.Object("MenuRoot");
+  auto* manager = scripts.Attach<Game_Shell_PanelManager_o>(managerObject, "Game.Shell", "PanelManager");
+  hud->Panels = manager;
+  auto panel = [&](const char* name, const char* className) {
+    GameObject& object = scripts.Object(name);
+    auto* p = scripts.Attach<Game_Shell_UiPanel_o>(object, "Game.Shell", className);
+    p->animator = GameScripts::Wrapper<OrvexEngine_Animator_o>(AddComponent(object, kClassIDAnimator, nullptr, nullptr));
+    return p;
+  };
+  hud->PausePanel = reinterpret_cast<Game_Shell_PausePanel_o*>(panel("PausePanel", "PausePanel"));
+  hud->ReplayPanel = reinterpret_cast<Game_Shell_ReplayPanel_o*>(panel("ReplayPanel", "ReplayPanel"));
+  hud->ResultPanel = panel("ResultPanel", "PopupPanel");
+  hud->CupResultPanel = reinterpret_cast<Game_Shell_CupResultPanel_o*>(panel("CupResultPanel", "CupResultPanel"));
+  // The replay viewer is open with time stopped: the pause action changes nothing.
+  manager->Current = reinterpret_cast<Game_Shell_UiPanel_o*>(hud->ReplayPanel);
+  time.SetTimeScale(0);
+  Game_Shell_MatchHud_TogglePause(hud, nullptr);
+  EXPECT_EQ(reinterpret_cast<Game_Shell_UiPanel_o*>(hud->ReplayPanel), manager->Current);
+  time.SetTimeScale(1);
+  // Over any overlay panel the pause menu does not open; over none it does, without a screen name when asked.
+  for (Game_Shell_UiPanel_o* current : {hud->ResultPanel, reinterpret_cast<Game_Shell_UiPanel_o*>(hud->CupResultPanel),
+                                        reinterpret_cast<Game_Shell_UiPanel_o*>(hud->ReplayPanel)}) {
+    manager->Current = current;
+    Game_Shell_MatchHud_OpenPauseMenu(hud, true, nullptr);
+    EXPECT_EQ(current, manager->Current);
+  }
+  manager->Current = nullptr;
+  reinterpret_cast<Game_Shell_UiPanel_o*>(hud->PausePanel)->ScreenName = travik_string_new("before");
+  Game_Shell_MatchHud_OpenPauseMenu(hud, true, nullptr);
+  EXPECT_EQ(reinterpret_cast<Game_Shell_UiPanel_o*>(hud->PausePanel), manager->Current);
+  EXPECT_EQ(nullptr, reinterpret_cast<Game_Shell_UiPanel_o*>(hud->PausePanel)->ScreenName);
+}
+
 }  // namespace
