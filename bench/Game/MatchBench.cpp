@@ -153,10 +153,10 @@ void BM_QuadSceneToFirstFrame(benchmark::State& state) {
 }
 
 // One frame: (61 frames - 1 frame) / 60.
-void TimeFrame(benchmark::State& state, const char* data) {
+void TimeFrame(benchmark::State& state, const char* data, const char* player = build_paths::kGameTestPlayer) {
   for (auto _ : state) {
-    const double many = RunPlayer(build_paths::kGameTestPlayer, data, 61);
-    const double one = RunPlayer(build_paths::kGameTestPlayer, data, 1);
+    const double many = RunPlayer(player, data, 61);
+    const double one = RunPlayer(player, data, 1);
     if (many < 0 || one < 0) {
       state.SkipWithError("the player failed");
       return;
@@ -187,6 +187,9 @@ bool ShadowsAreDrawn() {
   return !a.empty() && !b.empty() && a != b;
 }
 void BM_LineupFrameWithoutShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupFlatDataDir); }
+// The match itself: the controller's start-up and per-frame steps, the 22 players' decisions and motion,
+// the sun's shadows and the overlay's texts.
+void BM_MatchFrame(benchmark::State& state) { TimeFrame(state, build_paths::kGameDataDir, build_paths::kPlayerExecutable); }
 
 BENCHMARK(BM_QuadSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MatchSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -194,6 +197,7 @@ BENCHMARK(BM_MatchSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisec
 // so that a slow spell of the machine shows in the spread instead of deciding the one figure.
 BENCHMARK(BM_LineupFrameWithoutShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_LineupFrameWithShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_MatchFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_QuadStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GameStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -244,6 +248,12 @@ int main(int argc, char** argv) {
     WriteAimRow("game start-up to the first frame, s", "at most 1", AimKind::kTime, Median(startup) * 1e-9, *low * 1e-9,
                 *high * 1e-9, startup.size(), peer);
   }
+  const auto& matchFrame = reporter.Repetitions("BM_MatchFrame", "", 1);
+  PrintSpread("a match frame with the controller, 22 players, shadows and the overlay, ms (aim: at most 2)", matchFrame, 1e-6);
+  std::vector<double> matchRatios;
+  for (size_t i = 0; i < std::min(matchFrame.size(), shadows.size()); ++i)
+    if (shadows[i] > 0) matchRatios.push_back(matchFrame[i] / shadows[i]);
+  PrintSpread("match frame / the line-up's idle frame with shadows", matchRatios, 1.0);
   benchmark::Shutdown();
   return 0;
 }

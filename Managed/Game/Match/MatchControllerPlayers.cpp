@@ -1,7 +1,5 @@
-// The match controller's members the player characters read: which local slot moves a player (making
-// that slot's control record current) and a player's planar distance to the ball.
-#include <cmath>
-
+// The match controller's member the player characters read: which local slot moves a player (making
+// that slot's control record current).
 #include "Game.h"
 #include "MatchHelpers.h"
 #include "OrvexEngine.h"
@@ -29,12 +27,4 @@ bool Game_Match_MatchController_IsHumanControlled(Game_Match_MatchController_o* 
     return true;
   }
   return false;
-}
-
-// Stands in for the distance table's look-up (0.1 steps) with the exact planar length.
-float Game_Match_MatchController_DistanceToBall(Game_Match_MatchController_o* self, Game_Match_PlayerCharacter_o* player,
-                                                const MethodInfo*) {
-  const V3 b = PositionOf(TransformOf(Checked(Checked(self)->ball)));
-  const V3 p = Checked(player)->position;
-  return std::sqrt((p.x - b.x) * (p.x - b.x) + (p.z - b.z) * (p.z - b.z));
 }

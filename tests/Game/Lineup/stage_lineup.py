@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list
-and the start-up probe's prefabs to the resource table, switches the match camera's behaviour off and,
-with "no-shadows", turns the sun's shadows off. With "far-shadows" the sun's shadows reach the whole
-line-up: at the game's highest level (the third) they end 20 m from the camera, short of every player in
-this view, so that frame draws no shadow map at all; here that level's shadow distance is the farthest
-default level's, its other settings as they are.
+and the start-up probe's prefabs to the resource table, switches the match camera's, the match
+controller's and the overlay's behaviours off and, with "no-shadows", turns the sun's shadows off. With
+"far-shadows" the sun's shadows reach the whole line-up: at the game's highest level (the third) they end
+20 m from the camera, short of every player in this view, so that frame draws no shadow map at all; here
+that level's shadow distance is the farthest default level's, its other settings as they are.
 
     stage_lineup.py <content folder> shadows|no-shadows|far-shadows"""
 import os
@@ -28,6 +28,11 @@ def main():
     # The line-up frames its own view: the match camera's follow and field of view stay out of it.
     edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 13\n",
          "  script sharedassets0.assets 13\n  enabled 0\n")
+    # The line-up places its own players: the match controller and the overlay stay out of it.
+    edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 10\n",
+         "  script sharedassets0.assets 10\n  enabled 0\n")
+    edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 21\n",
+         "  script sharedassets0.assets 21\n  enabled 0\n")
     if mode == "no-shadows":
         edit(os.path.join(folder, "match.desc"), "  shadows 2\n", "  shadows 0\n")
     elif mode == "far-shadows":
