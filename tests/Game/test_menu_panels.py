@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A message box in the headless player: on the line-up's data folder the panel probe clones the message
 box prefab at frame 100, fills its texts and its first label, pushes it in front through a panel manager of
-its own and presses its first button once the box is interactive; it logs each frame the box's canvas
+its own and presses its first button at frame 150, the box being interactive; it logs each frame the box's canvas
 group alpha and interaction, its object's switch and its three buttons'. The panel animator's open clip
 must fade the box in over its quarter of a second with interaction off, its end event make the box
 interactive with only the labelled button shown, the press take interaction away at once (the close
@@ -20,6 +20,7 @@ DATA = os.environ.get("GAME_LINEUP_DATA_DIR", "")
 KNOWN = re.compile(r"^Unable to find (type|method) .*OrvexEngine")
 # The clips last 0.25 s: 15 frames at 60 a second, one more for the step that starts the transition.
 CLIP_FRAMES = 15
+PRESS = 150
 
 
 class MenuPanels(unittest.TestCase):
@@ -36,9 +37,9 @@ class MenuPanels(unittest.TestCase):
                 r"^panel: (\d+) ([\d.]+) (\d) (\d) (\d) (\d) (\d)$", out, re.M):
             rows[int(frame)] = (float(alpha), int(interactable), int(active), (int(b1), int(b2), int(b3)))
         self.assertEqual(list(range(100, 221)), sorted(rows), "one line a frame from 100 to 220")
-        opened = [f for f in sorted(rows) if rows[f][1] == 1]
-        self.assertEqual(1, len(opened), "interactive for the one frame before the press")
-        opened = opened[0]
+        interactive = [f for f in sorted(rows) if rows[f][1] == 1]
+        opened, pressed = interactive[0], interactive[-1]
+        self.assertEqual(list(range(opened, PRESS + 1)), interactive, "interactive from the open clip's end to the press")
         self.assertTrue(CLIP_FRAMES - 1 <= opened - 100 <= CLIP_FRAMES + 2, opened)
         alphas = [rows[f][0] for f in range(100, opened + 1)]
         self.assertEqual(0.0, alphas[0])
@@ -46,13 +47,13 @@ class MenuPanels(unittest.TestCase):
         self.assertEqual(1.0, rows[opened][0])
         self.assertTrue(all(rows[f][2] == 1 for f in range(100, opened + 1)))
         # Only the labelled button once the opening has completed.
-        self.assertEqual((1, 0, 0), rows[opened][3])
+        self.assertTrue(all(rows[f][3] == (1, 0, 0) and rows[f][0] == 1.0 for f in range(opened, PRESS + 1)))
         # The press: interaction goes with the close clip's start; the box fades out, then hides.
-        hidden = next(f for f in sorted(rows) if f > opened and rows[f][2] == 0)
-        self.assertTrue(CLIP_FRAMES - 1 <= hidden - opened <= CLIP_FRAMES + 2, hidden)
-        closing = [rows[f][0] for f in range(opened + 1, hidden)]
+        hidden = next(f for f in sorted(rows) if f > pressed and rows[f][2] == 0)
+        self.assertTrue(CLIP_FRAMES - 1 <= hidden - pressed <= CLIP_FRAMES + 2, hidden)
+        closing = [rows[f][0] for f in range(pressed + 1, hidden)]
         self.assertEqual(sorted(closing, reverse=True), closing, "the close clip only fades out")
-        self.assertTrue(all(rows[f][1] == 0 for f in range(opened + 1, 221)))
+        self.assertTrue(all(rows[f][1] == 0 for f in range(pressed + 1, 221)))
         self.assertTrue(all(rows[f][2] == 0 and rows[f][0] == 0.0 for f in range(hidden, 221)), "hidden for good")
         # The driver's report (its extension list names error extensions) is not the game's.
         driver = out.find("Renderer: "), out.find("OPENGL LOG: Creating")

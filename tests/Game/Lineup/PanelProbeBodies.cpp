@@ -1,6 +1,7 @@
-// The panel probe: at frame 100 it makes the menu root with a panel manager and an event system, clones
-// the message box prefab, fills its texts and its first label and pushes it in front; once the box is
-// interactive it presses the first button; each frame to 220 it logs "panel: <frame> <alpha>
+// The panel probe: at frame 100 it makes the menu root of the game's prefab (a screen canvas with the panel
+// manager) and an event system, clones the message box prefab under the root, fills its texts and its first label and pushes it
+// in front; from its press frame, once the box is interactive, it presses the first button; each frame to
+// 220 it logs "panel: <frame> <alpha>
 // <interactable> <active> <button 1> <button 2> <button 3>" (switches as 0 or 1, alpha to two places).
 #include <cstdio>
 #include <string>
@@ -42,10 +43,13 @@ void Game_Tests_PanelProbe_Update(Game_Tests_PanelProbe_o* self, const MethodInf
     auto* audio = reinterpret_cast<Game_Shell_GameAudio_o*>(
         OrvexEngine_GameObject_AddComponent(audioObject, TypeOf(Game_Tests_PanelProbe_Update_use_audioClass), nullptr));
     audio->ClickClip = self->click;
-    OrvexEngine_GameObject_o* root = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, Game_Tests_PanelProbe_Update_use_rootName);
-    OrvexEngine_GameObject_AddComponent(root, TypeOf(Game_Tests_PanelProbe_Update_use_managerClass), nullptr);
+    auto* root = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(
+        nullptr, OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_rootPath, nullptr), nullptr));
+    OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(root), Game_Tests_PanelProbe_Update_use_rootName, nullptr);
     auto* prefab = OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_prefabPath, nullptr);
     auto* clone = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(nullptr, prefab, nullptr));
+    OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(clone, nullptr), OrvexEngine_GameObject_get_transform(root, nullptr), false,
+                                    nullptr);
     auto* box = reinterpret_cast<Game_Shell_MessageBox_o*>(
         OrvexEngine_GameObject_GetComponent(clone, TypeOf(Game_Tests_PanelProbe_Update_use_boxClass), nullptr));
     self->box = box;
@@ -63,7 +67,7 @@ void Game_Tests_PanelProbe_Update(Game_Tests_PanelProbe_o* self, const MethodInf
                 On(OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(box), nullptr)), On(box->Button1Object),
                 On(box->Button2Object), On(box->Button3Object));
   OrvexEngine_Debug_Log(nullptr, reinterpret_cast<TravikObject*>(travik::vm::String::NewUtf8(text)), nullptr);
-  if (interactable && self->pressedAt == 0) {
+  if (interactable && self->pressedAt == 0 && frame >= self->pressFrame) {
     self->pressedAt = frame;
     Game_Shell_MessageBox_Button1Clicked(box, nullptr);
   }
