@@ -1,5 +1,5 @@
 // The panel probe: at frame 100 it makes the menu root of the game's prefab (a screen canvas with the panel
-// manager) and an event system, clones the message box prefab under the root, fills its texts and its first label and pushes it
+// manager) and an event system with the standalone input module (touches and the mouse), clones the message box prefab under the root, fills its texts and its first label and pushes it
 // in front; from its press frame, once the box is interactive, it presses the first button; each frame to
 // 220 it logs "panel: <frame> <alpha>
 // <interactable> <active> <button 1> <button 2> <button 3>" (switches as 0 or 1, alpha to two places).
@@ -39,6 +39,7 @@ void Game_Tests_PanelProbe_Update(Game_Tests_PanelProbe_o* self, const MethodInf
   if (frame == kFirstFrame) {
     OrvexEngine_GameObject_o* systemObject = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, nullptr);
     OrvexEngine_GameObject_AddComponent(systemObject, TypeOf(Game_Tests_PanelProbe_Update_use_systemClass), nullptr);
+    OrvexEngine_GameObject_AddComponent(systemObject, TypeOf(Game_Tests_PanelProbe_Update_use_moduleClass), nullptr);
     OrvexEngine_GameObject_o* audioObject = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, Game_Tests_PanelProbe_Update_use_audioName);
     auto* audio = reinterpret_cast<Game_Shell_GameAudio_o*>(
         OrvexEngine_GameObject_AddComponent(audioObject, TypeOf(Game_Tests_PanelProbe_Update_use_audioClass), nullptr));
