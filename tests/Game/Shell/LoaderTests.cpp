@@ -9,7 +9,9 @@
 
 #include "Game/FrameClock.h"
 #include "OrvexEngine.UI.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "ShellTestSupport.h"
 #include "TravikApi.h"
 
@@ -49,7 +51,13 @@ class LoaderTest : public ::testing::Test {
     return object;
   }
   void TearDown() override {
+    // The text's native generators, which the managed finalizers would free after the test.
+    if (m_Text != nullptr)
+      for (OrvexEngine_TextGenerator_o* generator : {m_Text->m_TextCache, m_Text->m_TextCacheForLayout})
+        if (generator != nullptr) OrvexEngine_TextGenerator_Dispose(generator, nullptr);
     for (auto* object : m_Objects) OrvexEngine_Object_DestroyImmediate_NoAssets(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(object), nullptr);
+    // The script asset the engine made for the UI's text class when it was added by type.
+    while (MonoScript* made = FindMonoScriptForClass(EngineClass("OrvexEngine.UI", "OrvexEngine.UI", "Text"))) DestroySingleObject(made);
   }
   // The menu root's manager and the loading panel, which wakes as its script is added last.
   Game_Shell_SceneLoader_o* MakeLoader() {
@@ -66,6 +74,7 @@ class LoaderTest : public ::testing::Test {
     auto* loader = reinterpret_cast<Game_Shell_SceneLoader_o*>(
         OrvexEngine_GameObject_AddComponent(panel, TypeOf(GameClass("Game.Shell", "SceneLoader")), nullptr));
     loader->statusText = text;
+    m_Text = text;
     OrvexEngine_GameObject_SetActive(panel, true, nullptr);
     return loader;
   }
@@ -93,6 +102,7 @@ class LoaderTest : public ::testing::Test {
   ShellServer m_Server;
   game_test::FrameTime m_Time;
   std::vector<OrvexEngine_GameObject_o*> m_Objects;
+  OrvexEngine_UI_Text_o* m_Text = nullptr;
 };
 
 TEST_F(LoaderTest, TheMenusAreAskedForInTheFrameTheRemoteSettingsArrive) {
