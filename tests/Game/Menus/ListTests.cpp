@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 
 namespace {
 
@@ -275,6 +276,8 @@ TEST_F(ListTest, ThreePagesOfAPageGroupLieSideBySideAtTheViewportsWidth) {
   OrvexEngine_RectOffset_set_right(OrvexEngine_UI_LayoutGroup_get_padding(asGroup, nullptr), 5, nullptr);
   Game_Shell_PageLayoutGroup_CalculateLayoutInputHorizontal(layout, nullptr);
   EXPECT_FLOAT_EQ(12.0f, OrvexEngine_UI_LayoutGroup_get_preferredWidth(asGroup, nullptr));
+  // The offsets record's native side, which the group's finalizer would free after the test.
+  RectOffset_CUSTOM_Cleanup(reinterpret_cast<ScriptingObjectPtr>(OrvexEngine_UI_LayoutGroup_get_padding(asGroup, nullptr)));
 }
 
 TEST_F(ListTest, ListTextsMatchIgnoringCaseAndAnEmptyListHoldsNothing) {
