@@ -142,7 +142,7 @@ class PanelTest : public ::testing::Test {
   // The panels' shown step asks the application manager, whose wake-up makes these.
   static constexpr const char* kManagers[] = {"AppManager",   "AnalyticsManager", "AnalyticsEnabler", "DebugSettings", "GameAudio",
                                               "QualityManager", "AdManager",      "GameCenterFacade", "PromoManager",  "VideoRecording",
-                                              "ServerConfig", "SaveManager",      "GameInput",        "PlistStore"};
+                                              "ServerConfig", "SaveManager",      "GameInput",        "PlistStore",    "TournamentManager"};
   void ResetSingleton(const char* name) {
     TravikClass* base = travik_class_get_parent(scripts.Class(std::string(name) == "GameInput" ? "Game.Match" : "Game.Shell", name));
     travik::vm::Class::Init(base);
