@@ -91,4 +91,5 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/Popups.cpp
   Managed/Game/Shell/GraphicsOptions.cpp
   Managed/Game/Shell/LeaguePanel.cpp
+  Managed/Game/Shell/LinksMenu.cpp
 )

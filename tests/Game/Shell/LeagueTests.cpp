@@ -1,6 +1,7 @@
 // The local league on the program's own class library, with the save dictionary of the shell's save manager:
 // the credits of a completed matchday, the turn order, the play button, and a league of four rows played by
-// simulation against an independent Python model (league_model.py).
+// simulation against an independent Python model (league_model.py); and the links menu's items built from
+// its link list.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -425,6 +426,86 @@ TEST_F(LeagueTest, FourRowsOverTwoMatchdaysAgreeWithTheIndependentModel) {
   // Reopening the panel reads the same league back from the save.
   Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
   EXPECT_EQ(ours.back(), State(league));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The links menu's list.
+
+// The links menu needs the same world of panels and UI objects.
+class LinksMenuTest : public LeagueTest {};
+
+TEST_F(LinksMenuTest, BuildsOneItemPerLinkAndHidesWhatHasNoAddress) {
+  OrvexEngine_GameObject_o* holder = Object("LinksMenu");
+  Add<TravikObject>(holder, EngineClass("CanvasGroup"));
+  auto* menu = Add<Game_Shell_LinksMenu_o>(holder, GameClass("Game.Shell", "LinksMenu"));
+  OrvexEngine_GameObject_o* view = Object("view");
+  menu->scrollView = Add<OrvexEngine_UI_ScrollRect_o>(view, UiClass("ScrollRect"));
+  OrvexEngine_GameObject_o* content = Object("content");
+  auto* contentRect = reinterpret_cast<OrvexEngine_RectTransform_o*>(OrvexEngine_GameObject_get_transform(content, nullptr));
+  OrvexEngine_UI_ScrollRect_set_content(menu->scrollView, contentRect, nullptr);
+  menu->itemsParent = reinterpret_cast<OrvexEngine_Transform_o*>(contentRect);
+  // The template: an item with its label, icon and web button as children, first under the content.
+  OrvexEngine_GameObject_o* templateObject = Object("item");
+  OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(templateObject, nullptr), menu->itemsParent, false, nullptr);
+  auto* item = Add<Game_Shell_LinkItem_o>(templateObject, GameClass("Game.Shell", "LinkItem"));
+  auto child = [&](const char* name) {
+    OrvexEngine_GameObject_o* object = Object(name);
+    OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(object, nullptr), OrvexEngine_GameObject_get_transform(templateObject, nullptr), false, nullptr);
+    return object;
+  };
+  item->Label = Add<OrvexEngine_UI_Text_o>(child("label"), UiClass("Text"));
+  item->Icon = Add<OrvexEngine_UI_Image_o>(child("icon"), UiClass("Image"));
+  item->WebButton = reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_GameObject_get_transform(child("web"), nullptr));
+  auto text = [&](const char* value, const char* fallback) {
+    auto* record = Kept(reinterpret_cast<Game_Shell_EditorAwareText_o*>(travik_object_new(GameClass("Game.Shell", "EditorAwareText"))));
+    Game_Shell_EditorAwareText_ctor(record, nullptr);
+    record->value = Text(value);
+    record->fallback = Text(fallback);
+    return record;
+  };
+  struct Link {
+    const char* name;
+    const char* link;
+    const char* fallback;
+    const char* web;
+    // What the item shows: its label, store and web addresses, whether it and its web button are on.
+    const char* label;
+    const char* url;
+    bool active, webActive;
+  } links[] = {
+      {"Store page", "https://store.example/one", "", "", "STORE PAGE", "https://store.example/one", true, false},
+      {"Both ways", "https://store.example/two", "", "https://web.example/two", "BOTH WAYS", "https://store.example/two", true, true},
+      {"Fallback only", "", "https://store.example/three", "", "FALLBACK ONLY", "https://store.example/three", true, false},
+      {"No address", "", "", "https://web.example/four", "NO ADDRESS", "", false, true},
+  };
+  TravikArray* entries = Kept(travik_array_new(GameClass("Game.Shell", "LinkEntry"), std::size(links)));
+  for (size_t i = 0; i < std::size(links); ++i) {
+    auto* entry = Kept(reinterpret_cast<Game_Shell_LinkEntry_o*>(travik_object_new(GameClass("Game.Shell", "LinkEntry"))));
+    Game_Shell_LinkEntry_ctor(entry, nullptr);
+    entry->name = Text(links[i].name);
+    entry->link = text(links[i].link, links[i].fallback);
+    entry->webLink = text(links[i].web, "");
+    static_cast<Game_Shell_LinkEntry_o**>(TravikArrayElements(entries))[i] = entry;
+  }
+  menu->Links = reinterpret_cast<decltype(menu->Links)>(entries);
+  Game_Shell_LinksMenu_Start(menu, nullptr);
+  OrvexEngine_Transform_o* parent = menu->itemsParent;
+  ASSERT_EQ(static_cast<int32_t>(std::size(links)), OrvexEngine_Transform_get_childCount(parent, nullptr)) << "the template is gone";
+  for (size_t i = 0; i < std::size(links); ++i) {
+    SCOPED_TRACE(links[i].name);
+    auto* made = reinterpret_cast<Game_Shell_LinkItem_o*>(OrvexEngine_Component_GetComponent_Type(
+        reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_Transform_GetChild(parent, static_cast<int32_t>(i), nullptr)),
+        orvex_engine::TypeOf(GameClass("Game.Shell", "LinkItem")), nullptr));
+    ASSERT_NE(made, nullptr);
+    Kept(made);
+    EXPECT_EQ(links[i].name, Utf8(made->Name));
+    EXPECT_EQ(links[i].label, TextOf(made->Label));
+    EXPECT_EQ(links[i].url, Utf8(made->Url));
+    EXPECT_EQ(links[i].webActive ? links[i].web : "", Utf8(made->WebUrl));
+    auto* madeObject = OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(made), nullptr);
+    EXPECT_EQ(links[i].active, OrvexEngine_GameObject_get_activeSelf(madeObject, nullptr));
+    EXPECT_EQ(links[i].webActive, OrvexEngine_GameObject_get_activeSelf(OrvexEngine_Component_get_gameObject(made->WebButton, nullptr), nullptr));
+  }
 }
 
 }  // namespace
