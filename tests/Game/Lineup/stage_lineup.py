@@ -2,9 +2,10 @@
 """Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list
 and the start-up probe's prefabs to the resource table, switches the match camera's, the match
 controller's and the overlay's behaviours off and,
-with "no-shadows", turns the sun's shadows off.
+with "no-shadows", turns the sun's shadows off; with "match" it keeps the match running and puts the
+match probe in the line-up's place.
 
-    stage_lineup.py <content folder> shadows|no-shadows"""
+    stage_lineup.py <content folder> shadows|no-shadows|match"""
 import os
 import sys
 
@@ -23,6 +24,14 @@ def main():
     edit(os.path.join(folder, "globalgamemanagers.desc"), "object 13 ResourceManager\n",
          "object 13 ResourceManager\n  entry probe/managers resources.assets 900\n"
          "  entry namedprefabmanager resources.assets 910\n")
+    if mode == "match":
+        # A whole match: the controller, the camera and the overlay run; the line-up's scripts give way
+        # to the match probe.
+        edit(os.path.join(folder, "lineup.desc"), "  script sharedassets0.assets 900\n", "  script sharedassets0.assets 920\n")
+        edit(os.path.join(folder, "lineup.desc"), "object 9004 MonoBehaviour\n  gameObject level0 9000\n  script sharedassets0.assets 905\n", "")
+        if os.environ.get("ORVEX_STAGE_PLAYERS_ON"):
+            edit(os.path.join(folder, "player.desc"), "  script sharedassets0.assets 12\n  enabled 0\n", "  script sharedassets0.assets 12\n")
+        return
     # The line-up frames its own view: the match camera's follow and field of view stay out of it.
     edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 13\n",
          "  script sharedassets0.assets 13\n  enabled 0\n")
@@ -34,7 +43,7 @@ def main():
     if mode == "no-shadows":
         edit(os.path.join(folder, "match.desc"), "  shadows 2\n", "  shadows 0\n")
     elif mode != "shadows":
-        sys.exit("the mode is shadows or no-shadows")
+        sys.exit("the mode is shadows, no-shadows or match")
 
 
 if __name__ == "__main__":
