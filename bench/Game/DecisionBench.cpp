@@ -351,13 +351,27 @@ class World : public StretchTest {
     Game_Match_Ball_SetPositionZ(ball, s.ball.z, nullptr);
     std::memcpy(TravikArrayElements(ball->predictedPath), s.path.data(), 60 * sizeof(V3));
   }
+  // What a frame without an event changes, as the native form's copy holds it: the players' targets,
+  // timers and sprint flags, the holder's clocks, and the generator.
   void Restore(const State& s) {
-    for (int i = 0; i < 22; ++i) std::memcpy(reinterpret_cast<uint8_t*>(players[i]) + sizeof(TravikObject), s.players[i].data(), kPlayerBytes);
+    for (int i = 0; i < 22; ++i) {
+      Player* p = players[i];
+      const NPlayer& n = s.native.p[i];
+      p->target = V3{n.tx, 0.0f, n.tz};
+      p->positioningTimer = n.positioningTimer;
+      p->pressingTime = n.pressingTime;
+      p->nearBallTime = n.nearBallTime;
+      p->sprintFlag = n.sprint;
+    }
     c->ballHolder = s.holder, c->receiver = s.receiver, c->lastKicker = s.lastKicker, c->lastToucher = s.lastToucher, c->lastPasser = s.lastPasser;
     c->possessionTime = s.possession, c->dribbleCooldown = s.cooldown, c->touchPhase = s.touchPhase, c->keeperDelay = s.keeperDelay;
     c->restartTimer = s.restartTimer;
     ball->horizontalSpeed = s.hs, ball->timeSinceKick = s.tsk;
     GetGlobalRandomState() = s.rng;
+  }
+  void RestoreAll(const State& s) {
+    for (int i = 0; i < 22; ++i) std::memcpy(reinterpret_cast<uint8_t*>(players[i]) + sizeof(TravikObject), s.players[i].data(), kPlayerBytes);
+    Restore(s);
   }
   // One frame of the decision steps, as the match's players step runs them.
   void Decide() {
@@ -402,20 +416,20 @@ class World : public StretchTest {
   bool Eventless(const State& s) {
     const size_t kicks = Kicks().size(), plays = Plays().size();
     PlaceBall(s);
-    Restore(s);
+    RestoreAll(s);
     Decide();
     bool quiet = Kicks().size() == kicks && Plays().size() == plays && c->ballHolder == s.holder && c->ballHolder != -1 && s.receiver == -1 && !c->crossFlag && c->receiver == -1;
     for (Player* p : players) quiet = quiet && p->slide == 0 && p->evade == 0 && p->fallen == 0 && p->header == 0 && p->shot == 0;
     NMatch m = s.native;
     NFrame(m);
     quiet = quiet && !m.eventful;
-    Restore(s);
+    RestoreAll(s);
     return quiet;
   }
   // The native form leaves every player and the generator as ours does.
   bool Same(const State& s, std::string& why) {
     PlaceBall(s);
-    Restore(s);
+    RestoreAll(s);
     Decide();
     NMatch m = s.native;
     NFrame(m);
@@ -434,7 +448,7 @@ class World : public StretchTest {
       why = "the generator or the holder's clocks";
       return false;
     }
-    Restore(s);
+    RestoreAll(s);
     return true;
   }
 
@@ -491,6 +505,7 @@ void BM_DecisionFrameOurs(benchmark::State& state) {
   }
   const World::State& s = w.states[state.range(0)];
   w.PlaceBall(s);
+  w.RestoreAll(s);
   const uint64_t managedBefore = travik_gc_get_allocated_bytes();
   const size_t heapBefore = mallinfo2().uordblks;
   for (auto _ : state) {
