@@ -83,10 +83,10 @@ void BM_QuadSceneToFirstFrame(benchmark::State& state) {
 }
 
 // One frame: (61 frames - 1 frame) / 60.
-void TimeFrame(benchmark::State& state, const char* data) {
+void TimeFrame(benchmark::State& state, const char* data, const char* player = build_paths::kGameTestPlayer) {
   for (auto _ : state) {
-    const double many = RunPlayer(build_paths::kGameTestPlayer, data, 61);
-    const double one = RunPlayer(build_paths::kGameTestPlayer, data, 1);
+    const double many = RunPlayer(player, data, 61);
+    const double one = RunPlayer(player, data, 1);
     if (many < 0 || one < 0) {
       state.SkipWithError("the player failed");
       return;
@@ -98,11 +98,15 @@ void TimeFrame(benchmark::State& state, const char* data) {
 
 void BM_LineupFrameWithShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupDataDir); }
 void BM_LineupFrameWithoutShadows(benchmark::State& state) { TimeFrame(state, build_paths::kLineupFlatDataDir); }
+// The match itself: the controller's start-up and per-frame steps, the 22 players' decisions and motion,
+// the sun's shadows and the overlay's texts.
+void BM_MatchFrame(benchmark::State& state) { TimeFrame(state, build_paths::kGameDataDir, build_paths::kPlayerExecutable); }
 
 BENCHMARK(BM_QuadSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MatchSceneToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LineupFrameWithoutShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LineupFrameWithShadows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MatchFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 double Median(std::vector<double> values) {
   if (values.empty()) return -1.0;
@@ -134,6 +138,12 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < std::min(shadows.size(), flat.size()); ++i)
     if (flat[i] > 0) ratios.push_back(shadows[i] / flat[i]);
   PrintSpread("22 players' frame with shadows / without (aim: at most 1.6)", ratios, 1.0);
+  const auto& matchFrame = reporter.Repetitions("BM_MatchFrame", "", 1);
+  PrintSpread("a match frame with the controller, 22 players, shadows and the overlay, ms (aim: at most 2)", matchFrame, 1e-6);
+  std::vector<double> matchRatios;
+  for (size_t i = 0; i < std::min(matchFrame.size(), shadows.size()); ++i)
+    if (shadows[i] > 0) matchRatios.push_back(matchFrame[i] / shadows[i]);
+  PrintSpread("match frame / the line-up's idle frame with shadows", matchRatios, 1.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -125,6 +125,7 @@ void BuildTiles(OrvexEngine_Transform_o* parent, OrvexEngine_Transform_o* pitch)
   const float cellW = w / kTileColumns, cellH = h / kTileRows;
   const float x0 = cellW * 0.5f - w * 0.5f, z0 = cellH * 0.5f - h * 0.5f;
   const float y = PositionOf(pitch).y;
+  const float unitScale = 100.0f / OrvexEngine_Sprite_get_pixelsPerUnit(sprite, nullptr);
   OrvexEngine_Rect_t rect = OrvexEngine_Sprite_get_rect(sprite, nullptr);
   const float texW = OrvexEngine_Rect_get_width(&rect, nullptr) / kTileColumns;
   const float texH = OrvexEngine_Rect_get_height(&rect, nullptr) / kTileRows;
@@ -144,7 +145,8 @@ void BuildTiles(OrvexEngine_Transform_o* parent, OrvexEngine_Transform_o* pitch)
       OrvexEngine_Transform_SetParent(t, parent, true, nullptr);
       OrvexEngine_Transform_set_position(t, V3{x0 + i * cellW, y, z0 + j * cellH}, nullptr);
       OrvexEngine_Transform_set_rotation(t, flat, nullptr);
-      OrvexEngine_Transform_set_localScale(t, V3{scale.x + 0.01f, scale.y + 0.01f, scale.z + 0.01f}, nullptr);
+      // A cell sprite has 100 pixels per unit: the tile's scale makes up for the pitch sprite's own.
+      OrvexEngine_Transform_set_localScale(t, V3{scale.x * unitScale + 0.01f, scale.y * unitScale + 0.01f, scale.z + 0.01f}, nullptr);
       auto* renderer = reinterpret_cast<OrvexEngine_SpriteRenderer_o*>(
           OrvexEngine_GameObject_AddComponent(tile, orvex_engine::TypeOf(USE(spriteRendererClass)), nullptr));
       OrvexEngine_Renderer_set_sortingOrder(reinterpret_cast<OrvexEngine_Renderer_o*>(renderer), order, nullptr);
@@ -312,6 +314,8 @@ void Game_Match_MatchController_Start(Controller* self, const MethodInfo*) {
                                                  game_shell::Text(std::to_string(j))),
                                 nullptr);
     Game_Match_PlayerCharacter_ResetState(p, nullptr);
+    // The scene keeps the players' behaviour off until the match is wired for them.
+    OrvexEngine_Behaviour_set_enabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(p), true, nullptr);
     if (self->replayEnabled) {
       Game_Match_ReplaySystem_o* replay = Checked(globals->replaySystem);
       TrackObject(replay, p, kTrackPose);
