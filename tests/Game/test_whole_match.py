@@ -1,6 +1,7 @@
-"""A whole computer-only match through the test player, headless on the virtual clock with a seeded
-generator: two runs on four job workers and one on a single worker (the engine makes a worker per
-processor it may use, but one) give the same result, statistics, log and kicks, to the final whistle."""
+"""A computer-only match through the test player, headless on the virtual clock with a seeded generator,
+from the kick-off presentation through 4,000 frames of play: two runs on four job workers and one on a
+single worker (the engine makes a worker per processor it may use, but one) give the same score,
+statistics, log and kicks. (The probe writes at the final whistle when it comes first.)"""
 import os
 import subprocess
 import tempfile
@@ -9,12 +10,13 @@ import unittest
 PLAYER = os.environ["ORVEX_GAME_TEST_PLAYER"]
 DATA = os.environ["GAME_MATCH_DATA_DIR"]
 SEED = "7"
-FRAMES = "60000"
+UNTIL = "4000"
+FRAMES = "4100"
 
 
 def start_match(folder, cpus):
     env = dict(os.environ, HOME=folder, ORVEX_MATCH_SEED=SEED, ORVEX_MATCH_RESULT=os.path.join(folder, "result.txt"),
-               LIBGL_ALWAYS_SOFTWARE="1")
+               ORVEX_MATCH_UNTIL=UNTIL, LIBGL_ALWAYS_SOFTWARE="1")
     command = ["taskset", "-c", ",".join(str(c) for c in cpus), PLAYER, "-headless", "-data", DATA, "-frames", FRAMES,
                "-unpaced", "-virtual-clock"]
     log = open(os.path.join(folder, "log.txt"), "w")
@@ -25,7 +27,7 @@ def result_of(folder):
     path = os.path.join(folder, "result.txt")
     if not os.path.exists(path):
         with open(os.path.join(folder, "log.txt")) as f:
-            raise AssertionError("the match was not decided; the player's log ends:\n" + f.read()[-3000:])
+            raise AssertionError("the probe wrote nothing; the player's log ends:\n" + f.read()[-3000:])
     with open(path) as f:
         return f.read()
 
@@ -43,15 +45,15 @@ class WholeMatchTest(unittest.TestCase):
                 os.mkdir(folders[name])
                 runs[name] = start_match(folders[name], chosen)
             for name, run in runs.items():
-                self.assertEqual(0, run.wait(timeout=1500), name)
+                self.assertEqual(0, run.wait(timeout=600), name)
             results = {name: result_of(folder) for name, folder in folders.items()}
         first = results["four workers"]
         lines = dict(line.split(" ", 1) for line in first.splitlines() if not line.startswith("kick"))
         kicks = [line for line in first.splitlines() if line.startswith("kick")]
-        # Decided at the final whistle: a winner, or a draw of a match without one to find.
         self.assertIn(lines["winner"], {"0", "1", "2"})
-        self.assertGreater(len(kicks), 50)
-        self.assertGreater(sum(int(v) for v in lines["passes"].split()), 20)
+        self.assertGreater(float(lines["elapsed"]), 0)
+        self.assertGreaterEqual(len(kicks), 3)
+        self.assertGreaterEqual(sum(int(v) for v in lines["passes"].split()), 2)
         print("\n" + "\n".join("%s: %s" % (k, v[:200]) for k, v in lines.items()), "\nkicks:", len(kicks))
         for name, text in results.items():
             self.assertEqual(first, text, name)

@@ -1,8 +1,9 @@
 // The match probe: before the match controller starts it seeds the engine's generator from
 // ORVEX_MATCH_SEED and chooses an ordinary five-minute match of two computer teams at difficulty 3; it
 // keeps every kick the players make (the frame, the form, the kicker, the aim and the power) and, in the
-// frame the match is decided, writes the result, the statistics, the match's log and the kicks to the
-// file ORVEX_MATCH_RESULT names.
+// frame the match is decided (or at the frame ORVEX_MATCH_UNTIL names), writes the result, the statistics,
+// the match's log and the kicks to the file ORVEX_MATCH_RESULT names; with ORVEX_MATCH_PROGRESS it
+// reports the match's course every 600 frames.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,17 +75,21 @@ void Game_Tests_MatchProbe_Update(Game_Tests_MatchProbe_o* self, const MethodInf
   if (controller != nullptr && std::getenv("ORVEX_MATCH_PROGRESS") != nullptr && self->frame % 600 == 0) {
     auto* globals = static_cast<Game_Match_MatchGlobals_StaticFields*>(Game_Tests_MatchProbe_Update_use_globalsClass->staticFields);
     if (controller->ballHolder >= 0) { auto* h = static_cast<Game_Match_PlayerCharacter_o**>(TravikArrayElements(controller->players))[controller->ballHolder]; std::fprintf(stderr, "holder at %g %g target %g %g timer %g kickoff %d taken %d hold %d speed %g moving %d wait %d fallen %d pass %d presenting %d actionTimer %g header %d shot %d dive %d evade %d slide %d cd %g poss %g recv %d lastkicker %d ball %g %g %g hold %g paused %d\n", h->position.x, h->position.z, h->target.x, h->target.z, controller->restartTimer, controller->kickOffTeam, controller->kickOffTaken, h->holdFlag, h->speed, h->moving, h->waitTime, h->fallen, h->pass, h->presenting, h->actionTimer, h->header, h->shot, h->dive, h->evade, h->slide, controller->dribbleCooldown, controller->possessionTime, controller->receiver, controller->lastKicker, Game_Match_Ball_GetPositionX(controller->ball, nullptr), Game_Match_Ball_GetPositionY(controller->ball, nullptr), Game_Match_Ball_GetPositionZ(controller->ball, nullptr), controller->ball->holdPosition.x, static_cast<Game_Match_MatchGlobals_StaticFields*>(Game_Tests_MatchProbe_Update_use_globalsClass->staticFields)->paused); }
-    std::fprintf(stderr, "scale %g paused %d goal %d kickoffteam %d taken %d break %d\n", OrvexEngine_Time_get_timeScale(nullptr, nullptr), globals->paused, controller->goalSide, controller->kickOffTeam, controller->kickOffTaken, controller->breakCounter);
+    std::fprintf(stderr, "scale %g paused %d goal %d kickoffteam %d taken %d break %d goalkick %d corner %d throw %d penalty %d awarded %d kickbutton %d\n", OrvexEngine_Time_get_timeScale(nullptr, nullptr), globals->paused, controller->goalSide, controller->kickOffTeam, controller->kickOffTaken, controller->breakCounter, controller->goalKickTeam, controller->cornerKind, controller->throwInKind, controller->penaltyTeam, controller->penaltyAwarded, controller->kickButton);
     std::fprintf(stderr, "progress %d period %d elapsed %g phase %d score %s sequence %d kicks %zu holder %d restart %d\n", self->frame,
                  controller->period, globals->elapsedTime, controller->matchPhase, Ints(controller->score).c_str(), controller->sequenceStep,
                  KickLines().size(), controller->ballHolder, controller->restartKind);
   }
-  if (controller == nullptr || controller->matchPhase < 1) return;
+  // Decided, or at the frame ORVEX_MATCH_UNTIL names.
+  const char* until = std::getenv("ORVEX_MATCH_UNTIL");
+  const bool last = until != nullptr && self->frame >= std::atoi(until);
+  if (controller == nullptr || (controller->matchPhase < 1 && !last)) return;
   self->written = true;
   const char* path = std::getenv("ORVEX_MATCH_RESULT");
   if (path == nullptr) return;
   auto* globals = static_cast<Game_Match_MatchGlobals_StaticFields*>(Game_Tests_MatchProbe_Update_use_globalsClass->staticFields);
-  std::string text = "frame " + std::to_string(self->frame) + "\n";
+  std::string text = "frame " + std::to_string(self->frame) + "\nphase " + std::to_string(controller->matchPhase) + "\nelapsed " +
+                     std::to_string(globals->elapsedTime) + "\n";
   text += "score " + Ints(controller->score) + "\nshots " + Ints(controller->shotCounts) + "\npasses " + Ints(controller->passCounts) +
           "\ncorners " + Ints(controller->cornerCounts) + "\nperiod " + std::to_string(controller->period) + "\nwinner " +
           std::to_string(controller->winner) + "\nlog " + Utf8(globals->logText) + "\n";

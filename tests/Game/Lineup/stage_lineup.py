@@ -29,8 +29,6 @@ def main():
         # to the match probe.
         edit(os.path.join(folder, "lineup.desc"), "  script sharedassets0.assets 900\n", "  script sharedassets0.assets 920\n")
         edit(os.path.join(folder, "lineup.desc"), "object 9004 MonoBehaviour\n  gameObject level0 9000\n  script sharedassets0.assets 905\n", "")
-        if os.environ.get("ORVEX_STAGE_PLAYERS_ON"):
-            edit(os.path.join(folder, "player.desc"), "  script sharedassets0.assets 12\n  enabled 0\n", "  script sharedassets0.assets 12\n")
         return
     # The line-up frames its own view: the match camera's follow and field of view stay out of it.
     edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 13\n",
