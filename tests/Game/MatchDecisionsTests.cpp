@@ -139,6 +139,36 @@ TEST_F(DecisionTest, TheStickWalkFindsTheFirstMateNearItsGrowingSteps) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The dispatch.
+
+TEST_F(DecisionTest, EveryPlayersStepRunsTheCrossHeaderForTheReceiverAndReadsTheReceiverAgain) {
+  Clear();
+  Place(9, 40, 1);
+  players[9]->shot = 2;
+  players[9]->actionTimer = 0.4f;
+  BallAt(40.3f, 3.0f, 1);
+  Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
+  c->crossFlag = true;
+  c->receiver = 9;
+  // Player 3's own step: he is neither holder nor receiver, yet the header is the receiver's.
+  players[3]->positioningTimer = 0;
+  Game_Match_MatchController_UpdatePlayer(c, 3, nullptr);
+  ASSERT_EQ(1u, Kicks().size());
+  EXPECT_EQ(game_match::kDriveKick, Kicks()[0].form);
+  EXPECT_EQ(9, Kicks()[0].kicker);
+  EXPECT_EQ(11, c->receiver);  // the opposing keeper, named by the header
+  EXPECT_FALSE(c->crossFlag);
+  // The keeper named by the header is the receiver now: his own step runs the receiver's, not the path
+  // watch, which only a keeper without a named receiver runs.
+  Place(11, 44, 0);
+  players[11]->target = V3{44, 0, 3};
+  c->keeperDelay = 5;
+  Game_Match_MatchController_UpdatePlayer(c, 11, nullptr);
+  EXPECT_EQ(3.0f, players[11]->target.z);
+  EXPECT_LT(c->keeperDelay, 5.0f);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Off-ball positioning. Side 1 attacks +x (side sign -1), so its x is its forward value.
 
 TEST_F(DecisionTest, BeforeTheFirstKickOutfieldPlayersOnlySlideAcross) {
