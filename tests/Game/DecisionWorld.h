@@ -477,6 +477,52 @@ class StretchTest : public DecisionTest {
     }
     Game_Match_Ball_UpdatePredictedPath(ball, nullptr);
   }
+
+  // Plays a stretch of `frames` frames at each difficulty, recording every holder step, and runs the
+  // independent model over the record: its output and exit status.
+  std::string PlayAndModel(std::initializer_list<int> levels, int frames, int& steps, int& status) {
+    time.SetFixedStep(1.0f / 60.0f);
+    GameObject& pitch = scripts.Object("PitchGround");
+    auto* ground = static_cast<BoxCollider*>(AddComponent(pitch, kClassIDBoxCollider, nullptr, nullptr));
+    ground->SetSize(Vector3f(200, 1, 100));
+    ground->SetCenter(Vector3f(0, -0.5f, 0));
+    pitch.Activate();
+    ballBody->SetMass(0.45f);
+    TemporaryFolder folder("orvex_holder_model_");
+    if (!folder.IsValid()) return "no temporary folder";
+    const std::string recordPath = folder.Path() + "/stretch.txt", tablePath = folder.Path() + "/distances.bin";
+    {
+      std::ofstream table(tablePath, std::ios::binary);
+      table.write(static_cast<const char*>(TravikArrayElements(c->distanceTable)), 450 * 450 * sizeof(float));
+    }
+    {
+      std::ofstream record(recordPath);
+      record.precision(9);
+      for (int level : levels) {
+        gameData->MatchLevel = level;
+        for (TravikArray* skills : {c->teamSkill, c->teamSkillB, c->teamSkillC})
+          for (int team = 1; team <= 2; ++team)
+            static_cast<float*>(TravikArrayElements(skills))[team] = 0.3f + 0.15f * static_cast<float>(level + team);
+        Clear();
+        LineUp();
+        BallAt(0, 0.25f, 0);
+        ballBody->SetVelocity(Vector3f(0, 0, 0));
+        c->ballHolder = c->lastKicker = 9;
+        c->receiver = c->lastPasser = -1;
+        c->possessionTime = c->dribbleCooldown = 0;
+        for (int frame = 0; frame < frames; ++frame) Frame(record, steps);
+      }
+    }
+    const std::string command = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir + "/Game/holder_model.py " +
+                                recordPath + " " + tablePath + " " + build_paths::kTestsSourceDir + "/../Managed/Game/Game.decl 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "the model did not start";
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    status = pclose(pipe);
+    return output;
+  }
 };
 
 
