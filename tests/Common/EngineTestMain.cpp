@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -63,7 +64,9 @@ void MakePrivateTempDir() {
     setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
   const std::string privateHome = pattern + "/home";
   std::error_code ignored;
-  std::filesystem::create_directories(privateHome, ignored);
+  // The home of a user who has run the engine before: a first run's note of its new config folder is no
+  // test's output.
+  std::filesystem::create_directories(privateHome + "/" + kUserConfigFolder, ignored);
   setenv("HOME", privateHome.c_str(), 1);
   setenv("XDG_DATA_HOME", (privateHome + "/.local/share").c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
