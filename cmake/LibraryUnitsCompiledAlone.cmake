@@ -90,4 +90,6 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Managed/Game/Shell/Promotions.cpp
   Managed/Game/Shell/Popups.cpp
   Managed/Game/Shell/GraphicsOptions.cpp
+  Managed/Game/Shell/LeaguePanel.cpp
+  Managed/Game/Shell/LinksMenu.cpp
 )

@@ -17,6 +17,7 @@
 #include "BuildPaths.h"
 #include "FuzzCheck.h"
 #include "GameScriptID.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -89,6 +90,21 @@ class GameBehaviour : public MonoBehaviour {
  public:
   GameBehaviour(MemLabel label, CreationMode mode) : MonoBehaviour(label, mode) {
     SetScript(PPtr<MonoScript>(game_fuzz_detail::Selected()));
+  }
+  // A game layout group's offsets record (a field of the UI's base), whose finalizer no collection runs
+  // here.
+  ~GameBehaviour() override {
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr) return;
+    for (ScriptingClassPtr owner = travik_object_get_class(reinterpret_cast<TravikObject*>(instance)); owner != nullptr;
+         owner = ScriptingClassGetParent(owner)) {
+      ScriptingFieldPtr padding = ScriptingClassGetFieldFromName(owner, "m_Padding");
+      if (padding == nullptr) continue;
+      ScriptingObjectPtr handle = nullptr;
+      std::memcpy(&handle, reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(padding), sizeof(handle));
+      if (handle != nullptr) RectOffset_CUSTOM_Cleanup(handle);
+      break;
+    }
   }
 };
 

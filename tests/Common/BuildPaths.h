@@ -96,4 +96,5 @@ extern const char kShellSavePeer[];       // the save benchmark's Python peer (b
 extern const char kCupModel[];            // the cups' independent round-robin model (tests/Game/Shell/cup_model.py)
 extern const char kLineupShadowedDataDir[];  // the line-up frame folder with the sun's shadows reaching every player
 extern const char kScalerModel[];         // the texture scaler's numpy model (tests/Game/Shell/scaler_model.py)
+extern const char kLeagueModel[];         // the local league's independent model (tests/Game/Shell/league_model.py)
 }  // namespace build_paths

@@ -55,6 +55,18 @@ void MakePrivateTempDir() {
   gPrivateTempDirOwner = getpid();
   std::atexit(&RemovePrivateTempDir);
   setenv("TEST_TMPDIR", (pattern + "/").c_str(), 1);
+  // The user's home too: the engine keeps player preferences (the quality level among them) and each
+  // application's documents under it, and a test that stores either must not change what a later player
+  // run, a frame test's among them, starts with. The caches (the GL shader cache) stay the user's.
+  const char* home = std::getenv("HOME");
+  if (std::getenv("XDG_CACHE_HOME") == nullptr && home != nullptr && home[0] != '\0')
+    setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
+  const std::string privateHome = pattern + "/home";
+  std::error_code ignored;
+  std::filesystem::create_directories(privateHome, ignored);
+  setenv("HOME", privateHome.c_str(), 1);
+  setenv("XDG_DATA_HOME", (privateHome + "/.local/share").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ import fixture_writer  # noqa: E402
 DECL = os.path.join(HERE, '..', '..', 'Managed', 'Game', 'Game.decl')
 SELECTORS = os.path.join(HERE, '..', '..', 'fuzz', 'SerializedClasses.h')
 
-BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour', 'ScriptableObject'}
+BEHAVIOUR_BASES = {'MonoBehaviour', 'StateMachineBehaviour', 'ScriptableObject', 'LayoutGroup'}
+# The stored fields of the engine's bases a game behaviour may derive from (the UI's layout group), before
+# the game class's own.
+ENGINE_BASE_FIELDS = {'LayoutGroup': [('m_Padding', 'RectOffset'), ('m_ChildAlignment', 'TextAnchor')]}
 # Engine classes a field may name, stored as references.
 ENGINE_OBJECTS = {'GameObject', 'Transform', 'Component', 'Rigidbody', 'Collider', 'Renderer', 'Avatar', 'Animator',
                   'AudioClip', 'AudioSource', 'ParticleSystem', 'Texture', 'Texture2D', 'Sprite', 'Material', 'Mesh',
@@ -75,6 +78,7 @@ class Klass:
 
 def read_declaration():
     classes, namespace, current, non_serialized, serializable_next = {}, '', None, False, False
+    serialize_next = False
     with open(DECL) as decl:
         for raw in decl:
             line = raw.split('#', 1)[0].rstrip()
@@ -91,6 +95,9 @@ def read_declaration():
                 continue
             if text == '[NonSerialized]':
                 non_serialized = True
+                continue
+            if text == '[SerializeField]':
+                serialize_next = True
                 continue
             m = re.match(r'(?:public |internal |sealed |abstract |static |partial )*(class|struct|enum|interface) '
                          r'([\w<>]+)(?: : ([^,]+))?', text)
@@ -109,13 +116,13 @@ def read_declaration():
                 current = None if indent > 2 else current
                 serializable_next = False
                 continue
-            m = re.match(r'public field (\w+) : (.+)$', text)
+            m = re.match(r'(public|protected|private) field (\w+) : (.+)$', text)
             if m and current is not None and indent == 4:
-                if not non_serialized:
-                    current.fields.append((m.group(1), m.group(2).strip()))
-                non_serialized = False
+                if (m.group(1) == 'public' and not non_serialized) or serialize_next:
+                    current.fields.append((m.group(2), m.group(3).strip()))
+                non_serialized = serialize_next = False
                 continue
-            non_serialized = False
+            non_serialized = serialize_next = False
     return classes
 
 
@@ -144,7 +151,7 @@ def all_fields(classes, k):
     while k is not None:
         chain.append(k)
         k = classes.get(k.base)
-    out = []
+    out = list(ENGINE_BASE_FIELDS.get(chain[-1].base, []))
     for c in reversed(chain):
         out.extend(c.fields)
     return out
@@ -177,7 +184,7 @@ class Writer:
 
     def stored(self, t):
         t = short(t)
-        if t in PLAIN or t in ('bool', 'string') or t in VECTORS or self.is_reference(t):
+        if t in PLAIN or t in ('bool', 'string', 'RectOffset', 'TextAnchor') or t in VECTORS or self.is_reference(t):
             return True
         k = self.classes.get(t)
         return k is not None and (k.kind == 'enum' or (k.kind == 'class' and k.serializable))
@@ -232,6 +239,16 @@ class Writer:
             self.s.put(fmt, value)
             self.nodes.append((depth, type_name, name, size, 0, 1, 0x800))
             self.values.append((path, str(value)))
+        elif st == 'RectOffset':
+            parts = [n + i for i in range(4)]
+            self.s.put('iiii', *parts)
+            self.nodes.append((depth, 'RectOffset', name, -1, 0, 1, 0x800))
+            self.nodes += [(depth + 1, 'int', a, 4, 0, 1, 0x800) for a in ('m_Left', 'm_Right', 'm_Top', 'm_Bottom')]
+            self.values.append((path, ' '.join(str(p) for p in parts)))
+        elif st == 'TextAnchor':
+            self.s.put('i', n % 9)
+            self.nodes.append((depth, 'int', name, 4, 0, 1, 0x800))
+            self.values.append((path, str(n % 9)))
         elif st == 'bool':
             self.s.put('B', 1)
             self.s.align()

@@ -45,7 +45,7 @@ def declared(class_name, pattern):
     found, inside = [], False
     with open(DECL) as decl:
         for line in decl:
-            m = re.match(r"(\s*)public (?:static |)(?:class|enum) (\w+)", line)
+            m = re.match(r"(\s*)public (?:static |partial )*(?:class|enum) (\w+)", line)
             if m:
                 inside = m.group(2) == class_name
                 continue
@@ -383,7 +383,7 @@ class GameData(unittest.TestCase):
                 self.assertLess(math.dist(v, sub(self.f.world_position(bone), root)), 0.6)
 
     def test_the_controller_names_every_animation_state_and_drives_the_bodies_bones(self):
-        controller = self.f.of_class(91, self.f.assets)
+        controller = [c for c in self.f.of_class(91, self.f.assets) if c.fields["m_Name"] == "PlayerAnimator"]
         self.assertEqual(1, len(controller))
         c = controller[0].fields
         names = {entry["second"] for entry in c["m_TOS"]}
@@ -426,6 +426,24 @@ class GameData(unittest.TestCase):
             events[clip.fields["m_Name"]] = [e["functionName"] for e in clip.fields["m_Events"]]
         self.assertEqual(["OnThrowRelease"], events["Throw"])
         self.assertIn(("OnThrowRelease",), declared("PlayerCharacter", r"\s*public method (OnThrowRelease)\("))
+
+    def test_the_panel_animator_fades_the_canvas_group_and_calls_the_transition_handlers(self):
+        controller = [c for c in self.f.of_class(91, self.f.assets) if c.fields["m_Name"] == "PanelAnimator"]
+        self.assertEqual(1, len(controller))
+        c = controller[0].fields
+        names = {entry["second"] for entry in c["m_TOS"]}
+        for name in ("Open", "Closed"):
+            self.assertIn(name, names)
+        handlers = set(m[0] for m in declared("UiPanel", r"\s*public method (OnTransition\w+)\("))
+        self.assertEqual({"OnTransitionStarted", "OnTransitionFinished"}, handlers)
+        alpha = zlib.crc32(b"m_Alpha")
+        for ref in c["m_AnimationClips"]:
+            clip = self.f.resolve(ref, "sharedassets0.assets")
+            # One curve: the canvas group (class 225) of the panel's own object, its alpha.
+            self.assertEqual([(zlib.crc32(b""), alpha, 225)],
+                             [(b["path"], b["attribute"], b["classID"]) for b in clip.fields["m_ClipBindingConstant"]["genericBindings"]])
+            events = [(e["time"], e["functionName"]) for e in clip.fields["m_Events"]]
+            self.assertEqual([(0.0, "OnTransitionStarted"), (0.25, "OnTransitionFinished")], events, clip.fields["m_Name"])
 
     def test_formula_meshes_wind_their_triangles_toward_their_normals(self):
         for mesh in self.f.of_class(MESH, self.f.assets):

@@ -9,7 +9,9 @@
 // rotations), then compile <sample rate> makes the bindings (position, or rotation for euler), in the
 // order the channels first appear, and the dense clip sampled from 0 to the last key: linear between keys,
 // rotations as normalised quaternion blends on the shorter arc, each channel held before its first key
-// and after its last; its stop time is the last key's.
+// and after its last; its stop time is the last key's. A float channel, key <path> float <class ID> <field>
+// <time> <value>, animates a float field of a component of that class on the object at the path (its
+// binding's attribute is the CRC-32 of the field's name, as the binder hashes a field's path).
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -72,6 +74,10 @@ E* Place(AnimationClip& clip, const std::vector<E>& values) {
 struct Channel {
   std::string path;
   bool rotation = false;
+  // A float field of a component: its class and name (empty for a transform channel).
+  int32_t classID = 0;
+  std::string field;
+  std::vector<float> values;
   std::vector<float> times;
   std::vector<Quaternionf> rotations;
   std::vector<Vector3f> positions;
@@ -98,6 +104,10 @@ void SampleChannel(const Channel& channel, float t, float* out) {
   const size_t b = next >= times.size() ? times.size() - 1 : next;
   const float span = times[b] - times[a];
   const float w = span > 0 ? (t - times[a]) / span : 0.0f;
+  if (!channel.field.empty()) {
+    out[0] = channel.values[a] + (channel.values[b] - channel.values[a]) * w;
+    return;
+  }
   if (channel.rotation) {
     Quaternionf qa = channel.rotations[a], qb = channel.rotations[b];
     if (Dot(qa, qb) < 0) qb = Quaternionf(-qb.x, -qb.y, -qb.z, -qb.w);
@@ -120,8 +130,29 @@ bool ApplyKey(AnimationClip& clip, const Property& property, BuildContext& conte
     context.Error(property.line, "the clip's keys were compiled already");
     return false;
   }
+  if (property.values.size() == 6 && property.values[1] == "float") {
+    int64_t classID;
+    float t, value;
+    if (!IntegerAt(property, context, 2, 1, INT32_MAX, &classID) || !ParseFloat(property, context, 4, &t) ||
+        !ParseFloat(property, context, 5, &value))
+      return false;
+    Channel* channel = nullptr;
+    for (Channel& c : pending.channels)
+      if (c.path == property.values[0] && c.classID == classID && c.field == property.values[3]) channel = &c;
+    if (channel == nullptr) {
+      pending.channels.push_back(Channel{property.values[0], false, static_cast<int32_t>(classID), property.values[3], {}, {}, {}, {}});
+      channel = &pending.channels.back();
+    }
+    if (t < 0 || (!channel->times.empty() && t <= channel->times.back())) {
+      context.Error(property.line, "a channel's key times start at 0 or later and grow");
+      return false;
+    }
+    channel->times.push_back(t);
+    channel->values.push_back(value);
+    return true;
+  }
   if (property.values.size() != 6 || (property.values[1] != "position" && property.values[1] != "euler")) {
-    context.Error(property.line, "'key' takes a path, position or euler, a time and three numbers");
+    context.Error(property.line, "'key' takes a path, position or euler, a time and three numbers, or a path, float, a class ID, a field, a time and a number");
     return false;
   }
   float n[4];
@@ -132,7 +163,7 @@ bool ApplyKey(AnimationClip& clip, const Property& property, BuildContext& conte
   for (Channel& c : pending.channels)
     if (c.path == property.values[0] && c.rotation == rotation) channel = &c;
   if (channel == nullptr) {
-    pending.channels.push_back(Channel{property.values[0], rotation, {}, {}, {}});
+    pending.channels.push_back(Channel{property.values[0], rotation, 0, {}, {}, {}, {}, {}});
     channel = &pending.channels.back();
   }
   if (n[0] < 0 || (!channel->times.empty() && n[0] <= channel->times.back())) {
@@ -146,6 +177,8 @@ bool ApplyKey(AnimationClip& clip, const Property& property, BuildContext& conte
     channel->positions.push_back(Vector3f(n[1], n[2], n[3]));
   return true;
 }
+
+uint32_t CurvesOf(const Channel& channel) { return !channel.field.empty() ? 1 : channel.rotation ? 4 : 3; }
 
 bool CompileKeys(AnimationClip& clip, const Property& property, BuildContext& context) {
   PendingKeys& pending = gPendingKeys[&clip];
@@ -164,9 +197,15 @@ bool CompileKeys(AnimationClip& clip, const Property& property, BuildContext& co
   uint32_t curves = 0;
   for (const Channel& channel : pending.channels) {
     stop = std::max(stop, channel.times.back());
-    curves += channel.rotation ? 4 : 3;
+    curves += CurvesOf(channel);
     GenericBinding binding;
     binding.path = CRC32End(CRC32Update(CRC32Begin(), channel.path.data(), channel.path.size()));
+    if (!channel.field.empty()) {
+      binding.attribute = CRC32End(CRC32Update(CRC32Begin(), channel.field.data(), channel.field.size()));
+      binding.classID = static_cast<uint16_t>(channel.classID);
+      clip.m_ClipBindingConstant.genericBindings.push_back(binding);
+      continue;
+    }
     binding.attribute = channel.rotation ? kBindTransformRotation : kBindTransformPosition;
     binding.classID = kClassIDTransform;
     clip.m_ClipBindingConstant.genericBindings.push_back(binding);
@@ -179,7 +218,7 @@ bool CompileKeys(AnimationClip& clip, const Property& property, BuildContext& co
     for (const Channel& channel : pending.channels) {
       float value[4];
       SampleChannel(channel, t, value);
-      samples.insert(samples.end(), value, value + (channel.rotation ? 4 : 3));
+      samples.insert(samples.end(), value, value + CurvesOf(channel));
     }
   }
   kinemo::ClipMuscleConstant& muscle = MuscleClip(clip);

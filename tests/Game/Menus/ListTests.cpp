@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 
 namespace {
 
@@ -275,6 +276,8 @@ TEST_F(ListTest, ThreePagesOfAPageGroupLieSideBySideAtTheViewportsWidth) {
   OrvexEngine_RectOffset_set_right(OrvexEngine_UI_LayoutGroup_get_padding(asGroup, nullptr), 5, nullptr);
   Game_Shell_PageLayoutGroup_CalculateLayoutInputHorizontal(layout, nullptr);
   EXPECT_FLOAT_EQ(12.0f, OrvexEngine_UI_LayoutGroup_get_preferredWidth(asGroup, nullptr));
+  // The offsets record's native side, which the group's finalizer would free after the test.
+  RectOffset_CUSTOM_Cleanup(reinterpret_cast<ScriptingObjectPtr>(OrvexEngine_UI_LayoutGroup_get_padding(asGroup, nullptr)));
 }
 
 TEST_F(ListTest, ListTextsMatchIgnoringCaseAndAnEmptyListHoldsNothing) {
@@ -543,6 +546,68 @@ TEST_F(PanelTest, AnAdOverlayClosedWithoutTheRewardRestoresTheEarlierStateAndFin
       DestroyObjectImmediate(&object, true);
     }
   }
+}
+
+TEST(UiMaths, RemapsAnglesAndRectangleTests) {
+  GameScripts scripts;
+  struct Remap {
+    float v, a, b, c, d, plain, down, clamped;
+  };
+  const Remap remaps[] = {{5, 0, 10, 100, 200, 150, 150, 150}, {15, 0, 10, 100, 200, 250, 250, 200}, {-5, 0, 10, 0, 1, -0.5f, -0.5f, 0}};
+  for (const Remap& r : remaps) {
+    EXPECT_FLOAT_EQ(r.plain, Game_Shell_RandomUtil_Remap(nullptr, r.v, r.a, r.b, r.c, r.d, nullptr));
+    EXPECT_FLOAT_EQ(r.down, Game_Shell_RandomUtil_RemapDown(nullptr, r.v, r.a, r.b, r.c, r.d, nullptr));
+    EXPECT_FLOAT_EQ(r.clamped, Game_Shell_RandomUtil_RemapClamped(nullptr, r.v, r.a, r.b, r.c, r.d, nullptr));
+  }
+  struct Difference {
+    float a, b, expected;
+  };
+  // Both on one side of 0; across it the shorter way round the circle.
+  const Difference differences[] = {{10, 30, 20}, {-10, -170, 160}, {-170, 170, 20}, {170, -170, 20}, {-10, 10, 20}};
+  for (const Difference& d : differences)
+    EXPECT_FLOAT_EQ(d.expected, Game_Shell_RandomUtil_AngleDifference(nullptr, d.a, d.b, nullptr)) << d.a << " " << d.b;
+  // The rectangle's y is its top edge for the point test.
+  const OrvexEngine_Rect_t r{0, 10, 20, 10};
+  EXPECT_TRUE(Game_Shell_RandomUtil_PointInRect(nullptr, r, 20, 0, nullptr));
+  EXPECT_FALSE(Game_Shell_RandomUtil_PointInRect(nullptr, r, 20, 11, nullptr));
+  EXPECT_TRUE(Game_Shell_RandomUtil_PointInRectMargin(nullptr, r, 21, 11, 1, nullptr));
+  EXPECT_FLOAT_EQ(0, Game_Shell_RandomUtil_DistanceToRect(nullptr, V2{5, 15}, r, nullptr));
+  EXPECT_FLOAT_EQ(5, Game_Shell_RandomUtil_DistanceToRect(nullptr, V2{25, 15}, r, nullptr));
+  EXPECT_FLOAT_EQ(5, Game_Shell_RandomUtil_DistanceToRect(nullptr, V2{23, 24}, r, nullptr));
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(Game_Shell_RandomUtil_Chance(nullptr, 0, nullptr));
+    EXPECT_TRUE(Game_Shell_RandomUtil_Chance(nullptr, 100, nullptr));
+  }
+  EXPECT_FLOAT_EQ(90.0f, Game_Shell_RandomUtil_DirectionAngle(nullptr, V2{1, 1}, V2{2, 1}, nullptr));
+  EXPECT_FLOAT_EQ(90.0f, Game_Shell_RandomUtil_Atan2(nullptr, false, 1, 0, nullptr));
+}
+
+TEST_F(PanelTest, ABlinkingElementsPulseIsFlattenedAndARotatorTurnsWithTimeStopped) {
+  GameObject& blinkObject = UiObject("Blink", root);
+  auto* blink = scripts.Attach<Game_Shell_BlinkingElement_o>(blinkObject, "Game.Shell", "BlinkingElement");
+  Game_Shell_BlinkingElement_Update(blink, nullptr);
+  // 1 + 0.15 cos(4t) above 1.1 near t = 0: held at 1.1.
+  const float t = OrvexEngine_Time_get_time(nullptr, nullptr);
+  const float expected = std::fmin(std::fmax(1.0f + 0.15f * std::cos(4.0f * t), 0.9f), 1.1f);
+  const V3 scale = OrvexEngine_Transform_get_localScale(reinterpret_cast<OrvexEngine_Transform_o*>(RectOf(blinkObject)), nullptr);
+  EXPECT_FLOAT_EQ(expected, scale.x);
+  EXPECT_FLOAT_EQ(1.0f, scale.z);
+  EXPECT_FLOAT_EQ(50.0f * std::sin(4.0f * t), OrvexEngine_RectTransform_get_anchoredPosition(RectOf(blinkObject), nullptr).x);
+
+  GameObject& rotorObject = UiObject("Rotor", root);
+  auto* rotor = scripts.Attach<Game_Shell_UiRotator_o>(rotorObject, "Game.Shell", "UiRotator");
+  rotor->PhaseDegrees = 90;
+  Game_Shell_UiRotator_Start(rotor, nullptr);
+  OrvexEngine_Time_set_timeScale(nullptr, 0.0f, nullptr);
+  float last = rotor->accumulator;
+  for (int i = 0; i < 3; ++i) {
+    time.Step();
+    Game_Shell_UiRotator_Update(rotor, nullptr);
+    EXPECT_GT(rotor->accumulator, last);
+    last = rotor->accumulator;
+  }
+  OrvexEngine_Time_set_timeScale(nullptr, 1.0f, nullptr);
+  EXPECT_NEAR(8.0f * 3.0f / 60.0f, rotor->accumulator, 1e-4f);
 }
 
 }  // namespace

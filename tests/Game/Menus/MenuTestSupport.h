@@ -134,6 +134,7 @@ class PanelTest : public ::testing::Test {
       if (GameObject* made = Find(name)) DestroyObjectImmediate(made, true);
       ResetSingleton(name);
     }
+    for (OrvexEngine_UI_Text_o* text : m_Texts) ReleaseGenerators(text);
     for (MonoScript* script : m_UiScripts) DestroySingleObject(script);
     SetScreenManager(nullptr);
     SetDocumentsPath("");
@@ -141,7 +142,7 @@ class PanelTest : public ::testing::Test {
   // The panels' shown step asks the application manager, whose wake-up makes these.
   static constexpr const char* kManagers[] = {"AppManager",   "AnalyticsManager", "AnalyticsEnabler", "DebugSettings", "GameAudio",
                                               "QualityManager", "AdManager",      "GameCenterFacade", "PromoManager",  "VideoRecording",
-                                              "ServerConfig", "SaveManager",      "GameInput",        "PlistStore"};
+                                              "ServerConfig", "SaveManager",      "GameInput",        "PlistStore",    "TournamentManager"};
   void ResetSingleton(const char* name) {
     TravikClass* base = travik_class_get_parent(scripts.Class(std::string(name) == "GameInput" ? "Game.Match" : "Game.Shell", name));
     travik::vm::Class::Init(base);
@@ -161,7 +162,13 @@ class PanelTest : public ::testing::Test {
     object.AddComponentInternal(behaviour);
     behaviour->SetScript(PPtr<MonoScript>(script));
     EXPECT_NE(nullptr, behaviour->GetInstance()) << name;
+    if (std::string(name) == "Text") m_Texts.push_back(reinterpret_cast<OrvexEngine_UI_Text_o*>(behaviour->GetInstance()));
     return reinterpret_cast<Managed*>(behaviour->GetInstance());
+  }
+  // A text's native generators, which the managed finalizers would free after the test.
+  static void ReleaseGenerators(OrvexEngine_UI_Text_o* text) {
+    for (OrvexEngine_TextGenerator_o* generator : {text->m_TextCache, text->m_TextCacheForLayout})
+      if (generator != nullptr) OrvexEngine_TextGenerator_Dispose(generator, nullptr);
   }
   // An inactive object with a rectangle under the parent.
   static GameObject& UiObject(const char* name, GameObject* parent) {
@@ -218,6 +225,7 @@ class PanelTest : public ::testing::Test {
   GameObject* root = nullptr;
   Manager* manager = nullptr;
   std::vector<MonoScript*> m_UiScripts;
+  std::vector<OrvexEngine_UI_Text_o*> m_Texts;
   Game_Shell_AppManager_StaticFields* m_AppStatics = nullptr;
   Game_Shell_AppConfig_o* config = nullptr;
 };

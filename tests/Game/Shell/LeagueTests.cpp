@@ -1,0 +1,512 @@
+// The local league on the program's own class library, with the save dictionary of the shell's save manager:
+// the credits of a completed matchday, the turn order, the play button, and a league of four rows played by
+// simulation against an independent Python model (league_model.py); and the links menu's items built from
+// its link list.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Managed/OrvexEngine/ManagedLists.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "ShellTestSupport.h"
+#include "TravikApi.h"
+#include "gc/GCHandle.h"
+#include "vm/Class.h"
+
+namespace league_test {
+namespace {
+
+using namespace shell_test;
+using League = Game_Shell_LeaguePanel_o;
+using Row = Game_Shell_LeagueRow_o;
+using Record = Game_Shell_TeamRecord_o;
+
+TravikClass* ClassIn(const char* assembly, const char* space, const char* name) {
+  return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), assembly)), space, name);
+}
+TravikClass* UiClass(const char* name) { return ClassIn("OrvexEngine.UI", "OrvexEngine.UI", name); }
+TravikClass* EngineClass(const char* name) { return ClassIn("OrvexEngine", "OrvexEngine", name); }
+
+class LeagueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Save = m_World.Instance<Game_Shell_SaveManager_o>("SaveManager");
+    ASSERT_NE(m_Save, nullptr);
+    m_Data = m_World.Instance<Game_Shell_GameData_o>("GameData");
+    ASSERT_NE(m_Data, nullptr);
+    Game_Shell_CupTexts_Texts_ResolveUsages();
+    TravikClass* listClass = Game_Shell_CupTexts_Texts_use_teamListClass;
+    m_Data->Teams = reinterpret_cast<decltype(m_Data->Teams)>(orvex_engine::NewList(listClass));
+    // The cup lookup reads the list's items by name only.
+    m_Data->Cups = reinterpret_cast<decltype(m_Data->Cups)>(orvex_engine::NewList(listClass));
+    // The panel's buttons click: a clip of a tenth of a second of silence.
+    const std::string wave = m_World.Folder().Path() + "/click.wav";
+    WriteSilence(wave, 4800);
+    m_Clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+    m_Clip->m_Resource.m_Source = wave.c_str();
+    m_Clip->m_Resource.m_Size = 44 + 4800 * 2;
+    m_Clip->m_Frequency = 48000;
+    m_Clip->m_Channels = 1;
+    m_Clip->m_Length = 0.1f;
+    auto* audio = m_World.Instance<Game_Shell_GameAudio_o>("GameAudio");
+    ASSERT_NE(audio, nullptr);
+    audio->ClickClip = Kept(reinterpret_cast<OrvexEngine_AudioClip_o*>(GetScriptingWrapperForObject(m_Clip)));
+    // The panel selects its objects through the UI's event system.
+    m_Events = Add<OrvexEngine_EventSystems_EventSystem_o>(Object("events"), ClassIn("OrvexEngine.UI", "OrvexEngine.EventSystems", "EventSystem"));
+    ASSERT_NE(m_Events, nullptr);
+  }
+  void TearDown() override {
+    OrvexEngine_EventSystems_EventSystem_set_current(nullptr, nullptr, nullptr);
+    while (auto* played = OrvexEngine_GameObject_Find(nullptr, Text("One shot audio"), nullptr))
+      OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(played), true, nullptr);
+    for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+      if (OrvexEngine_Object_op_Implicit(nullptr, static_cast<OrvexEngine_Object_o*>(*it), nullptr))
+        OrvexEngine_Object_DestroyImmediate(nullptr, static_cast<OrvexEngine_Object_o*>(*it), true, nullptr);
+    for (uint32_t handle : m_Handles) travik::gc::GCHandle::Free(handle);
+    if (m_Clip != nullptr) DestroySingleObject(m_Clip);
+    m_Data->TeamRecords = nullptr;
+    m_Data->Teams = nullptr;
+    m_Data->Cups = nullptr;
+  }
+
+  OrvexEngine_GameObject_o* Object(const std::string& name) {
+    GameObject* native = CreateGameObjectWithHideFlags(name.c_str(), true, 0, "RectTransform", nullptr);
+    auto* object = reinterpret_cast<OrvexEngine_GameObject_o*>(GetScriptingWrapperForObject(native));
+    m_Made.push_back(object);
+    return Kept(object);
+  }
+  // The panels collect garbage as they open: what the test made is held until it ends.
+  template <class T>
+  T* Kept(T* object) {
+    m_Handles.push_back(travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(object), false));
+    return object;
+  }
+  template <class T>
+  T* Add(OrvexEngine_GameObject_o* object, TravikClass* klass) {
+    return Kept(reinterpret_cast<T*>(OrvexEngine_GameObject_AddComponent(object, orvex_engine::TypeOf(klass), nullptr)));
+  }
+  template <class T>
+  T* Ui(const std::string& name, const char* className) {
+    return Add<T>(Object(name), UiClass(className));
+  }
+  OrvexEngine_Component_o* Marker(const std::string& name) {
+    return reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_GameObject_get_transform(Object(name), nullptr));
+  }
+
+  Game_Shell_RemoteInt_o* Remote(int32_t value) {
+    auto* record = reinterpret_cast<Game_Shell_RemoteInt_o*>(travik_object_new(GameClass("Game.Shell", "RemoteInt")));
+    Game_Shell_RemoteInt_ctor_KeyDefault(record, Text("absent/key"), value, nullptr);
+    return record;
+  }
+
+  // The league's set-up: two cups and two teams saved under the league's keys, and known to the game data.
+  void SetUpLeague() {
+    for (int i = 0; i < 2; ++i) {
+      auto* team = Add<Game_Shell_Team_o>(Object("T" + std::to_string(i)), GameClass("Game.Shell", "Team"));
+      team->number = 7 + i;
+      team->displayName = Text(i == 0 ? "Reds" : "Blues");
+      team->unlockRequired = Remote(0);
+      team->unlockRequiredAlt = Remote(0);
+      orvex_engine::Add(orvex_engine::AsObjectList(m_Data->Teams), reinterpret_cast<TravikObject*>(team));
+      auto* cup = reinterpret_cast<TravikObject*>(
+          OrvexEngine_ScriptableObject_CreateInstance_Type(nullptr, orvex_engine::TypeOf(GameClass("Game.Shell", "CupRules")), nullptr));
+      m_Made.push_back(Kept(cup));
+      OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(cup), Text(i == 0 ? "North" : "South"), nullptr);
+      orvex_engine::Add(orvex_engine::AsObjectList(m_Data->Cups), cup);
+    }
+    Dict* save = m_Save->Data;
+    Game_Shell_PlistStore_SetString(nullptr, save, Slot("firstCupKey"), Text("North"), nullptr);
+    Game_Shell_PlistStore_SetString(nullptr, save, Slot("secondCupKey"), Text("South"), nullptr);
+    Game_Shell_PlistStore_SetInt(nullptr, save, Slot("firstTeamKey"), 7, nullptr);
+    Game_Shell_PlistStore_SetInt(nullptr, save, Slot("secondTeamKey"), 8, nullptr);
+  }
+  static TravikString* Slot(const std::string& name) {
+    Game_Shell_LeaguePanel_IsSetUp_ResolveUsages();
+    if (name == "firstCupKey") return Game_Shell_LeaguePanel_IsSetUp_use_firstCupKey;
+    if (name == "secondCupKey") return Game_Shell_LeaguePanel_IsSetUp_use_secondCupKey;
+    if (name == "firstTeamKey") return Game_Shell_LeaguePanel_IsSetUp_use_firstTeamKey;
+    return Game_Shell_LeaguePanel_IsSetUp_use_secondTeamKey;
+  }
+
+  // A panel of `flags.size()` rows, each with a record of its own (the game data's records too), and the
+  // panel's objects; the rows share their minor texts and objects.
+  League* MakeLeague(const std::vector<bool>& flags) {
+    OrvexEngine_GameObject_o* holder = Object("LeaguePanel");
+    Add<TravikObject>(holder, EngineClass("CanvasGroup"));
+    League* league = Add<League>(holder, GameClass("Game.Shell", "LeaguePanel"));
+    league->setupPage = Object("setup");
+    league->tablePage = Object("table");
+    league->tableFocus = Marker("focus");
+    league->playButton = Ui<OrvexEngine_UI_Button_o>("play", "Button");
+    league->titleText = Ui<OrvexEngine_UI_Text_o>("title", "Text");
+    league->hintObject = Object("hint");
+    league->teamsObject = Object("teams");
+    league->teamsGroup = Object("group");
+    league->headerText = Ui<OrvexEngine_UI_Text_o>("header", "Text");
+    league->firstTeamName = Ui<OrvexEngine_UI_Text_o>("name1", "Text");
+    league->secondTeamName = Ui<OrvexEngine_UI_Text_o>("name2", "Text");
+    league->firstTeamBadge = Ui<OrvexEngine_UI_Image_o>("badge1", "Image");
+    league->secondTeamBadge = Ui<OrvexEngine_UI_Image_o>("badge2", "Image");
+    league->matchdayText = Ui<OrvexEngine_UI_Text_o>("matchday", "Text");
+    league->firstMatchdayInfo = Ui<OrvexEngine_UI_Text_o>("info1", "Text");
+    league->secondMatchdayInfo = Ui<OrvexEngine_UI_Text_o>("info2", "Text");
+    auto* shared = Ui<OrvexEngine_UI_Text_o>("shared", "Text");
+    auto* image = Ui<OrvexEngine_UI_Image_o>("image", "Image");
+    auto* group = Add<OrvexEngine_CanvasGroup_o>(Object("rowgroup"), EngineClass("CanvasGroup"));
+    auto* field = Ui<OrvexEngine_UI_InputField_o>("field", "InputField");
+    TravikArray* rows = Kept(travik_array_new(GameClass("Game.Shell", "LeagueRow"), flags.size()));
+    TravikArray* records = Kept(travik_array_new(GameClass("Game.Shell", "TeamRecord"), flags.size()));
+    for (size_t i = 0; i < flags.size(); ++i) {
+      const std::string n = std::to_string(i);
+      OrvexEngine_GameObject_o* object = Object("row" + n);
+      Row* row = Add<Row>(object, GameClass("Game.Shell", "LeagueRow"));
+      Record* record = Add<Record>(object, GameClass("Game.Shell", "TeamRecord"));
+      record->recordId = static_cast<int32_t>(20 + i);
+      Game_Shell_TeamRecord_SetFlag(record, flags[i], nullptr);
+      row->record = record;
+      row->rowIndex = static_cast<int32_t>(i);
+      row->statusText = Ui<OrvexEngine_UI_Text_o>("status" + n, "Text");
+      row->overallRankText = Ui<OrvexEngine_UI_Text_o>("overall" + n, "Text");
+      row->matchdayRankText = Ui<OrvexEngine_UI_Text_o>("day" + n, "Text");
+      row->overallTotalsText = shared;
+      row->matchdayTotalsText = Ui<OrvexEngine_UI_Text_o>("daytotals" + n, "Text");
+      row->participationText = shared;
+      row->colour = reinterpret_cast<OrvexEngine_UI_Graphic_o*>(image);
+      row->selectable = reinterpret_cast<OrvexEngine_UI_Selectable_o*>(Ui<OrvexEngine_UI_Button_o>("select" + n, "Button"));
+      row->statusMarker = Marker("statusMarker" + n);
+      row->canvasGroup = group;
+      row->nameField = field;
+      row->matchdayWinsIcon = image;
+      row->matchdayWinsText = Ui<OrvexEngine_UI_Text_o>("wins" + n, "Text");
+      row->lastPlacesIcon = image;
+      row->lastPlacesText = Ui<OrvexEngine_UI_Text_o>("lasts" + n, "Text");
+      row->lastPlaceMarker = Marker("lastMarker" + n);
+      row->winnerMarker = Marker("winMarker" + n);
+      static_cast<Row**>(TravikArrayElements(rows))[i] = row;
+      static_cast<Record**>(TravikArrayElements(records))[i] = record;
+    }
+    league->Rows = reinterpret_cast<decltype(league->Rows)>(rows);
+    m_Data->TeamRecords = reinterpret_cast<decltype(m_Data->TeamRecords)>(records);
+    return league;
+  }
+  static Row* RowOf(League* league, int i) { return static_cast<Row**>(TravikArrayElements(league->Rows))[i]; }
+  static Record* RecordAt(League* league, int i) { return RowOf(league, i)->record; }
+  static int CurrentOf(League* league) { return league->Current == nullptr ? -1 : league->Current->rowIndex; }
+  static std::string TextOf(OrvexEngine_UI_Text_o* text) { return Utf8(OrvexEngine_UI_Text_get_text(text, nullptr)); }
+  static bool Interactable(League* league) {
+    return OrvexEngine_UI_Selectable_IsInteractable(reinterpret_cast<OrvexEngine_UI_Selectable_o*>(league->playButton), nullptr);
+  }
+
+  // The league's state in the model's printed form.
+  std::string State(League* league) {
+    std::ostringstream out;
+    out << "{\"completed\": " << (league->MatchdayCompleted ? "true" : "false") << ", \"current\": " << CurrentOf(league)
+        << ", \"matchday\": " << league->Matchday << ", \"rows\": [";
+    const int n = static_cast<int>(league->Rows->length);
+    for (int i = 0; i < n; ++i) {
+      Record* r = RecordAt(league, i);
+      const int32_t values[] = {Game_Shell_TeamRecord_GetCount1(r, nullptr), Game_Shell_TeamRecord_GetScoredA(r, nullptr),
+                                Game_Shell_TeamRecord_GetConcededA(r, nullptr), Game_Shell_TeamRecord_GetScoredB(r, nullptr),
+                                Game_Shell_TeamRecord_GetConcededB(r, nullptr), Game_Shell_TeamRecord_GetValueA(r, nullptr),
+                                Game_Shell_TeamRecord_GetValueB(r, nullptr), Game_Shell_GameData_GetTeamRankA(m_Data, r, nullptr),
+                                Game_Shell_GameData_GetTeamRankB(m_Data, r, nullptr)};
+      out << (i ? ", [" : "[");
+      for (size_t k = 0; k < std::size(values); ++k) out << (k ? ", " : "") << values[k];
+      out << "]";
+    }
+    out << "]}";
+    return out.str();
+  }
+
+  ShellWorld m_World;
+  Game_Shell_SaveManager_o* m_Save = nullptr;
+  Game_Shell_GameData_o* m_Data = nullptr;
+  static void WriteSilence(const std::string& path, uint32_t frames) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const uint32_t data = frames * 2;
+    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
+    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
+    std::fwrite("RIFF", 1, 4, file);
+    u32(36 + data);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    for (uint32_t v : {16u}) u32(v);
+    u16(1);
+    u16(1);
+    u32(48000);
+    u32(96000);
+    u16(2);
+    u16(16);
+    std::fwrite("data", 1, 4, file);
+    u32(data);
+    const std::vector<uint8_t> zeros(data, 0);
+    std::fwrite(zeros.data(), 1, zeros.size(), file);
+    std::fclose(file);
+  }
+
+  OrvexEngine_EventSystems_EventSystem_o* m_Events = nullptr;
+  AudioClip* m_Clip = nullptr;
+  std::vector<void*> m_Made;
+  std::vector<uint32_t> m_Handles;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// A completed matchday's credits.
+
+TEST_F(LeagueTest, ACompletedMatchdayCreditsItsWinnersAndItsWorstUnlessAllShareFirst) {
+  struct Case {
+    const char* what;
+    std::vector<bool> flags;
+    std::vector<std::pair<int, int>> goals;
+    std::vector<int> wins, lasts;
+  } cases[] = {
+      {"all tied", {true, true, true}, {{1, 1}, {1, 1}, {1, 1}}, {1, 1, 1}, {0, 0, 0}},
+      {"all goalless", {true, true}, {{0, 0}, {0, 0}}, {1, 1}, {0, 0}},
+      {"one best one worst", {true, true, true, true}, {{3, 0}, {1, 1}, {0, 2}, {2, 0}}, {1, 0, 0, 0}, {0, 0, 1, 0}},
+      {"two share the last place", {true, true, true, true}, {{2, 0}, {0, 1}, {0, 1}, {1, 0}}, {1, 0, 0, 0}, {0, 1, 1, 0}},
+      {"two share first, one last", {true, true, true}, {{2, 1}, {2, 1}, {0, 3}}, {1, 1, 0}, {0, 0, 1}},
+      // Every row is credited by its rank, in the league or not: the row out, never played, shares the
+      // worst rank here.
+      {"a row out of the league", {true, false, true}, {{2, 0}, {0, 0}, {0, 1}}, {1, 0, 0}, {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    League* league = MakeLeague(c.flags);
+    Game_Shell_LeaguePanel_LoadState(league, nullptr);
+    ASSERT_EQ(1, league->Matchday);
+    int last = -1;
+    for (size_t i = 0; i < c.flags.size(); ++i) {
+      Record* r = RecordAt(league, static_cast<int>(i));
+      r->Marker = false;
+      if (!c.flags[i]) continue;
+      Game_Shell_TeamRecord_SetCount1(r, 1, nullptr);
+      Game_Shell_TeamRecord_SetScoredA(r, c.goals[i].first, nullptr);
+      Game_Shell_TeamRecord_SetConcededA(r, c.goals[i].second, nullptr);
+      last = static_cast<int>(i);
+    }
+    league->Current = RowOf(league, last);
+    Game_Shell_LeaguePanel_AdvanceTurn(league, nullptr);
+    EXPECT_EQ(2, league->Matchday);
+    EXPECT_TRUE(league->MatchdayCompleted);
+    EXPECT_EQ(0, CurrentOf(league)) << "the first participant opens the next matchday";
+    EXPECT_EQ("Matchday 2", TextOf(league->matchdayText));
+    for (size_t i = 0; i < c.flags.size(); ++i) {
+      EXPECT_EQ(c.wins[i], Game_Shell_TeamRecord_GetValueA(RecordAt(league, static_cast<int>(i)), nullptr)) << i;
+      EXPECT_EQ(c.lasts[i], Game_Shell_TeamRecord_GetValueB(RecordAt(league, static_cast<int>(i)), nullptr)) << i;
+    }
+    // A second look at the same completed matchday credits nothing more.
+    Game_Shell_LeaguePanel_AdvanceTurn(league, nullptr);
+    EXPECT_EQ(2, league->Matchday);
+    for (size_t i = 0; i < c.flags.size(); ++i) EXPECT_EQ(c.wins[i], Game_Shell_TeamRecord_GetValueA(RecordAt(league, static_cast<int>(i)), nullptr));
+    Game_Shell_LeaguePanel_ResetLeague(league, nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Turn order.
+
+TEST_F(LeagueTest, TheNextWaitingRowWrapsAndAFullTurnWithoutOneGivesNone) {
+  League* league = MakeLeague({true, false, true, true});
+  league->Matchday = 2;
+  auto played = [&](std::vector<int> days) {
+    for (int i = 0; i < 4; ++i) Game_Shell_TeamRecord_SetCount1(RecordAt(league, i), days[i], nullptr);
+  };
+  struct Case {
+    std::vector<int> days;
+    int from, expected;
+  } cases[] = {
+      {{1, 1, 1, 1}, 3, 0},   // from the last row round to the first
+      {{1, 1, 1, 1}, 0, 2},   // past the row out of the league
+      {{2, 1, 2, 1}, 3, -1},  // only the asking row waits: a full turn finds nobody
+      {{2, 1, 2, 2}, 3, -1},  // nobody waits
+      {{2, 1, 1, 2}, 2, -1},  // the asking row itself is never its own next
+      {{2, 1, 1, 2}, 3, 2},
+      {{3, 1, 3, 1}, 0, 3},   // a row ahead of the matchday does not wait; the row out never does
+  };
+  for (const Case& c : cases) {
+    played(c.days);
+    EXPECT_EQ(c.expected, Game_Shell_LeaguePanel_NextWaitingIndex(league, c.from, nullptr)) << c.from << " " << c.days[0] << c.days[1] << c.days[2] << c.days[3];
+  }
+}
+
+TEST_F(LeagueTest, OneParticipantKeepsPlayDisabledAndIsSimulatedOnceAtMost) {
+  SetUpLeague();
+  League* league = MakeLeague({false, true, false});
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  EXPECT_TRUE(OrvexEngine_GameObject_get_activeSelf(league->tablePage, nullptr));
+  EXPECT_FALSE(Interactable(league));
+  // A fresh league still names the lone participant; its one simulation is recorded.
+  ASSERT_EQ(1, CurrentOf(league));
+  Game_Shell_LeaguePanel_SimulateMatch(league, nullptr);
+  Record* only = RecordAt(league, 1);
+  EXPECT_EQ(1, Game_Shell_TeamRecord_GetCount1(only, nullptr));
+  const int32_t scored = Game_Shell_TeamRecord_GetScoredB(only, nullptr);
+  EXPECT_EQ(nullptr, league->Current);
+  EXPECT_FALSE(Interactable(league));
+  Game_Shell_LeaguePanel_SimulateMatch(league, nullptr);
+  EXPECT_EQ(scored, Game_Shell_TeamRecord_GetScoredB(only, nullptr));
+  EXPECT_EQ(1, Game_Shell_TeamRecord_GetCount1(only, nullptr));
+  // A second player joins: the turn goes to them and play is possible.
+  Game_Shell_LeaguePanel_ToggleParticipant(league, 2, nullptr);
+  EXPECT_EQ(2, CurrentOf(league));
+  EXPECT_TRUE(Interactable(league));
+  EXPECT_EQ("Your turn", TextOf(RowOf(league, 2)->statusText));
+  EXPECT_EQ("Played", TextOf(RowOf(league, 1)->statusText));
+  // Without the set-up the table page gives way to the set-up page, whose play button is always on.
+  Dict* save = m_Save->Data;
+  Game_Shell_PlistStore_SetInt(nullptr, save, Slot("secondTeamKey"), 99, nullptr);
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  EXPECT_TRUE(OrvexEngine_GameObject_get_activeSelf(league->setupPage, nullptr));
+  EXPECT_TRUE(Interactable(league));
+}
+
+TEST_F(LeagueTest, TogglingTheCurrentRowOutPassesTheTurnAndASavedIndexOutsideTheRowsReadsAsNone) {
+  SetUpLeague();
+  League* league = MakeLeague({true, true, true});
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  ASSERT_EQ(0, CurrentOf(league));
+  Game_Shell_LeaguePanel_SelectCurrent(league, 2, nullptr);
+  EXPECT_EQ(2, CurrentOf(league));
+  Game_Shell_LeaguePanel_ToggleParticipant(league, 2, nullptr);
+  EXPECT_EQ(0, CurrentOf(league)) << "wraps past the last row";
+  EXPECT_EQ("Not playing", TextOf(RowOf(league, 2)->participationText));
+  Game_Shell_LeaguePanel_Texts_ResolveUsages();
+  Game_Shell_PlistStore_SetInt(nullptr, m_Save->Data, Game_Shell_LeaguePanel_Texts_use_currentKey, 17, nullptr);
+  Game_Shell_LeaguePanel_LoadState(league, nullptr);
+  EXPECT_EQ(0, CurrentOf(league));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A league of four played over two matchdays by simulation.
+
+TEST_F(LeagueTest, FourRowsOverTwoMatchdaysAgreeWithTheIndependentModel) {
+  SetUpLeague();
+  League* league = MakeLeague({true, true, true, true});
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  std::vector<std::string> ours = {State(league)};
+  std::ostringstream events;
+  // Two full matchdays, a third begun; in the second, the third row leaves and comes back.
+  const char* script[] = {"sim", "sim", "sim", "sim", "sim", "toggle2", "sim", "toggle2", "sim", "sim", "sim", "sim"};
+  for (const char* step : script) {
+    if (std::string(step) == "sim") {
+      ASSERT_NE(league->Current, nullptr);
+      Record* r = league->Current->record;
+      const int32_t scored = Game_Shell_TeamRecord_GetScoredB(r, nullptr), conceded = Game_Shell_TeamRecord_GetConcededB(r, nullptr);
+      Game_Shell_LeaguePanel_SimulateMatch(league, nullptr);
+      const int32_t a = Game_Shell_TeamRecord_GetScoredB(r, nullptr) - scored, b = Game_Shell_TeamRecord_GetConcededB(r, nullptr) - conceded;
+      EXPECT_TRUE(a >= 0 && a <= 4 && b >= 0 && b <= 4) << a << " " << b;
+      events << (events.tellp() > 0 ? ", " : "") << "[\"sim\", " << a << ", " << b << "]";
+    } else {
+      Game_Shell_LeaguePanel_ToggleParticipant(league, 2, nullptr);
+      events << (events.tellp() > 0 ? ", " : "") << "[\"toggle\", 2]";
+    }
+    ours.push_back(State(league));
+  }
+  EXPECT_GE(league->Matchday, 3);
+  int status = -1;
+  const std::string input = "{\"flags\": [true, true, true, true], \"events\": [" + events.str() + "]}";
+  const std::string model = RunPython(build_paths::kLeagueModel, {}, &status, input);
+  ASSERT_EQ(0, status) << model;
+  std::istringstream lines(model);
+  std::string line;
+  size_t step = 0;
+  for (; std::getline(lines, line); ++step) {
+    ASSERT_LT(step, ours.size());
+    EXPECT_EQ(line, ours[step]) << "after step " << step << " of " << input;
+  }
+  EXPECT_EQ(step, ours.size());
+  // Reopening the panel reads the same league back from the save.
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  EXPECT_EQ(ours.back(), State(league));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The links menu's list.
+
+// The links menu needs the same world of panels and UI objects.
+class LinksMenuTest : public LeagueTest {};
+
+TEST_F(LinksMenuTest, BuildsOneItemPerLinkAndHidesWhatHasNoAddress) {
+  OrvexEngine_GameObject_o* holder = Object("LinksMenu");
+  Add<TravikObject>(holder, EngineClass("CanvasGroup"));
+  auto* menu = Add<Game_Shell_LinksMenu_o>(holder, GameClass("Game.Shell", "LinksMenu"));
+  OrvexEngine_GameObject_o* view = Object("view");
+  menu->scrollView = Add<OrvexEngine_UI_ScrollRect_o>(view, UiClass("ScrollRect"));
+  OrvexEngine_GameObject_o* content = Object("content");
+  auto* contentRect = reinterpret_cast<OrvexEngine_RectTransform_o*>(OrvexEngine_GameObject_get_transform(content, nullptr));
+  OrvexEngine_UI_ScrollRect_set_content(menu->scrollView, contentRect, nullptr);
+  menu->itemsParent = reinterpret_cast<OrvexEngine_Transform_o*>(contentRect);
+  // The template: an item with its label, icon and web button as children, first under the content.
+  OrvexEngine_GameObject_o* templateObject = Object("item");
+  OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(templateObject, nullptr), menu->itemsParent, false, nullptr);
+  auto* item = Add<Game_Shell_LinkItem_o>(templateObject, GameClass("Game.Shell", "LinkItem"));
+  auto child = [&](const char* name) {
+    OrvexEngine_GameObject_o* object = Object(name);
+    OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(object, nullptr), OrvexEngine_GameObject_get_transform(templateObject, nullptr), false, nullptr);
+    return object;
+  };
+  item->Label = Add<OrvexEngine_UI_Text_o>(child("label"), UiClass("Text"));
+  item->Icon = Add<OrvexEngine_UI_Image_o>(child("icon"), UiClass("Image"));
+  item->WebButton = reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_GameObject_get_transform(child("web"), nullptr));
+  auto text = [&](const char* value, const char* fallback) {
+    auto* record = Kept(reinterpret_cast<Game_Shell_EditorAwareText_o*>(travik_object_new(GameClass("Game.Shell", "EditorAwareText"))));
+    Game_Shell_EditorAwareText_ctor(record, nullptr);
+    record->value = Text(value);
+    record->fallback = Text(fallback);
+    return record;
+  };
+  struct Link {
+    const char* name;
+    const char* link;
+    const char* fallback;
+    const char* web;
+    // What the item shows: its label, store and web addresses, whether it and its web button are on.
+    const char* label;
+    const char* url;
+    bool active, webActive;
+  } links[] = {
+      {"Store page", "https://store.example/one", "", "", "STORE PAGE", "https://store.example/one", true, false},
+      {"Both ways", "https://store.example/two", "", "https://web.example/two", "BOTH WAYS", "https://store.example/two", true, true},
+      {"Fallback only", "", "https://store.example/three", "", "FALLBACK ONLY", "https://store.example/three", true, false},
+      {"No address", "", "", "https://web.example/four", "NO ADDRESS", "", false, true},
+  };
+  TravikArray* entries = Kept(travik_array_new(GameClass("Game.Shell", "LinkEntry"), std::size(links)));
+  for (size_t i = 0; i < std::size(links); ++i) {
+    auto* entry = Kept(reinterpret_cast<Game_Shell_LinkEntry_o*>(travik_object_new(GameClass("Game.Shell", "LinkEntry"))));
+    Game_Shell_LinkEntry_ctor(entry, nullptr);
+    entry->name = Text(links[i].name);
+    entry->link = text(links[i].link, links[i].fallback);
+    entry->webLink = text(links[i].web, "");
+    static_cast<Game_Shell_LinkEntry_o**>(TravikArrayElements(entries))[i] = entry;
+  }
+  menu->Links = reinterpret_cast<decltype(menu->Links)>(entries);
+  Game_Shell_LinksMenu_Start(menu, nullptr);
+  OrvexEngine_Transform_o* parent = menu->itemsParent;
+  ASSERT_EQ(static_cast<int32_t>(std::size(links)), OrvexEngine_Transform_get_childCount(parent, nullptr)) << "the template is gone";
+  for (size_t i = 0; i < std::size(links); ++i) {
+    SCOPED_TRACE(links[i].name);
+    auto* made = reinterpret_cast<Game_Shell_LinkItem_o*>(OrvexEngine_Component_GetComponent_Type(
+        reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_Transform_GetChild(parent, static_cast<int32_t>(i), nullptr)),
+        orvex_engine::TypeOf(GameClass("Game.Shell", "LinkItem")), nullptr));
+    ASSERT_NE(made, nullptr);
+    Kept(made);
+    EXPECT_EQ(links[i].name, Utf8(made->Name));
+    EXPECT_EQ(links[i].label, TextOf(made->Label));
+    EXPECT_EQ(links[i].url, Utf8(made->Url));
+    EXPECT_EQ(links[i].webActive ? links[i].web : "", Utf8(made->WebUrl));
+    auto* madeObject = OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(made), nullptr);
+    EXPECT_EQ(links[i].active, OrvexEngine_GameObject_get_activeSelf(madeObject, nullptr));
+    EXPECT_EQ(links[i].webActive, OrvexEngine_GameObject_get_activeSelf(OrvexEngine_Component_get_gameObject(made->WebButton, nullptr), nullptr));
+  }
+}
+
+}  // namespace
+}  // namespace league_test
