@@ -17,7 +17,7 @@ void SlideAt(Player* p, Player* holder) {
   Game_Match_PlayerCharacter_StartSlide(p, nullptr);
 }
 
-void Challenge(Controller* self, int32_t index, Player* p) {
+void Challenge(Controller* self, int32_t index, Player* p, float ballY) {
   if (self->ballHolder == -1) return;
   Player* holder = MatchPlayer(self, self->ballHolder);
   const bool human = IsHumanSlot(self, index, true);
@@ -28,7 +28,7 @@ void Challenge(Controller* self, int32_t index, Player* p) {
     if (level == 0 || (level == 1 && r < 0.33f)) return;
     if (std::fabs(p->position.x) > 30.0f && r < 0.8f + 0.1f * static_cast<float>(EntryOf<int32_t>(self->penaltyCounts, p->team))) return;
     const float d = PlayerDistance(self, index, self->ballHolder);
-    if (CanAct(p) && d > 2.5f && d < 3.2f && BallY(self) < 2.7f) SlideAt(p, holder);
+    if (CanAct(p) && d > 2.5f && d < 3.2f && ballY < 2.7f) SlideAt(p, holder);
     return;
   }
   if (Game_Match_PlayerControlsEntry_IsPressed(CurrentRecord(self), 2, nullptr) && CanAct(p)) {
@@ -83,7 +83,8 @@ void Game_Match_MatchController_ContestBall(Controller* self, int32_t index, con
   float reach = 1.0f;
   if (Game_Match_MatchController_DistanceToTarget(self, p, nullptr) < 0.5f && self->possessionTime > 2.0f)
     reach = 1.0f + self->possessionTime * 0.5f;
-  const float toBall = BallDistance(self, index);
+  const V3 b = BallPoint(self);
+  const float toBall = BallDistance(self, index, b);
   if (toBall > reach) {
     if (p->nearBallTime > 0.0f) p->nearBallTime -= DeltaTime();
   } else {
@@ -92,12 +93,12 @@ void Game_Match_MatchController_ContestBall(Controller* self, int32_t index, con
   if (toBall > 1.0f) {
     if (holder == -1) return;
     if (PlayerDistance(self, holder, index) > 1.0f) {
-      Challenge(self, index, p);
+      Challenge(self, index, p, b.y);
       return;
     }
   }
-  if (BallY(self) >= 3.375f) {
-    Challenge(self, index, p);
+  if (b.y >= 3.375f) {
+    Challenge(self, index, p, b.y);
     return;
   }
   const bool sliding = p->slide != 0;
@@ -117,7 +118,7 @@ void Game_Match_MatchController_ContestBall(Controller* self, int32_t index, con
     if (sliding && fallen <= 2 && p->actionTimer < 0.3f) Game_Match_PlayerCharacter_KnockDown(h, nullptr);
     else Game_Match_PlayerCharacter_StartEvade(h, true, nullptr);
     if (!QuietKinds(self) && Draw01() < 0.9f && sliding && std::fabs(h->position.x) > 30.5f && std::fabs(h->position.z) < 14.5f &&
-        static_cast<float>(AttackSign(self, h->team)) * BallX(self) > 0.0f) {
+        static_cast<float>(AttackSign(self, h->team)) * b.x > 0.0f) {
       // The side that concedes; the penalty flow gives the kick to the other side.
       self->penaltyAwarded = p->team;
       self->restartTimer = 0.0f;

@@ -55,6 +55,8 @@ inline int32_t BaseIndex(int32_t team) { return team == 2 ? 11 : 0; }
 inline int32_t OtherTeam(int32_t team) { return team == 2 ? 1 : 2; }
 
 inline Game_Match_Ball_o* BallOf(Controller* self) { return Checked(Checked(self)->ball); }
+// The ball's position, read once where a step needs more than one of its coordinates.
+inline V3 BallPoint(Controller* self) { return PositionOf(TransformOf(BallOf(self))); }
 inline float BallX(Controller* self) { return Game_Match_Ball_GetPositionX(BallOf(self), nullptr); }
 inline float BallY(Controller* self) { return Game_Match_Ball_GetPositionY(BallOf(self), nullptr); }
 inline float BallZ(Controller* self) { return Game_Match_Ball_GetPositionZ(BallOf(self), nullptr); }
@@ -93,10 +95,11 @@ inline float PlayerDistance(Controller* self, int32_t a, int32_t b) {
   const V3 pa = MatchPlayer(self, a)->position, pb = MatchPlayer(self, b)->position;
   return TableDistance(self, pa.x, pa.z, pb.x, pb.z);
 }
-inline float BallDistance(Controller* self, int32_t i) {
+inline float BallDistance(Controller* self, int32_t i, V3 b) {
   const V3 p = MatchPlayer(self, i)->position;
-  return TableDistance(self, p.x, p.z, BallX(self), BallZ(self));
+  return TableDistance(self, p.x, p.z, b.x, b.z);
 }
+inline float BallDistance(Controller* self, int32_t i) { return BallDistance(self, i, BallPoint(self)); }
 
 inline void SetTarget(Player* p, float x, float z) { p->target = V3{x, 0.0f, z}; }
 inline void PlayBody(Controller* self) { Game_Match_Ball_PlayKickSound(nullptr, BallOf(self)->bodyClip, 1.0f, nullptr); }

@@ -50,7 +50,8 @@ void Game_Match_MatchController_PositionOffBall(Controller* self, int32_t index,
     if (p->positioningTimer > 0.15f) {
       p->positioningTimer -= 0.15f;
       if (p->dive == 0 && p->gettingUp == 0) {
-        const float bx = BallX(self), bz = BallZ(self);
+        const V3 b = BallPoint(self);
+        const float bx = b.x, bz = b.z;
         const float f = std::fabs(bx) > 37.5f ? 0.6f : 0.3f;
         p->target.x = p->homePosition.x;
         p->target.z = bz > 5.0f ? 5.0f * f : (bz < -5.0f ? -5.0f * f : 0.0f);
@@ -61,6 +62,7 @@ void Game_Match_MatchController_PositionOffBall(Controller* self, int32_t index,
   if (p->positioningTimer > 0.3f) {
     p->positioningTimer -= 0.3f;
     p->sprintFlag = false;
+    const V3 b = BallPoint(self);
     const float r = Draw01() * 5.0f;
     const float s = static_cast<float>(AttackSign(self, team));
     const int32_t line = role >= 2 && role <= 4 ? role - 2 : 0;
@@ -68,7 +70,7 @@ void Game_Match_MatchController_PositionOffBall(Controller* self, int32_t index,
       const bool attacking = TeamOf(self, self->lastKicker) == team;
       const Band band = attacking ? kAttackingBands[line] : kDefendingBands[line];
       const float offset = attacking ? r + kAttackingOffsets[line] : -r;
-      float w = s * p->position.x + (s * BallX(self) / 20.0f) * (band.top - band.bottom) + offset;
+      float w = s * p->position.x + (s * b.x / 20.0f) * (band.top - band.bottom) + offset;
       if (w > band.top) w = band.top + offset;
       if (w < band.bottom) w = band.bottom + offset;
       const float t = s * p->target.x;
@@ -82,7 +84,7 @@ void Game_Match_MatchController_PositionOffBall(Controller* self, int32_t index,
         const float forward = s * MatchPlayer(self, k)->position.x;
         if (forward > onside) onside = forward;
       }
-      if (self->ballHolder == -1 && s * BallX(self) > onside) onside = 999.0f;
+      if (self->ballHolder == -1 && s * b.x > onside) onside = 999.0f;
       if (self->lastKicker != -1 && TeamOf(self, self->lastKicker) == team) {
         const float kicker = s * MatchPlayer(self, self->lastKicker)->position.x;
         if (kicker > onside) onside = kicker;
@@ -90,8 +92,8 @@ void Game_Match_MatchController_PositionOffBall(Controller* self, int32_t index,
       if (s * p->target.x > onside) p->target.x = s * (onside - 0.5f);
     }
     float z;
-    if (BallDistance(self, index) < 20.0f) {
-      z = Clamp(p->position.z + BallZ(self) / 50.0f * 15.0f, p->homePosition.z - 7.5f, p->homePosition.z + 7.5f);
+    if (BallDistance(self, index, b) < 20.0f) {
+      z = Clamp(p->position.z + b.z / 50.0f * 15.0f, p->homePosition.z - 7.5f, p->homePosition.z + 7.5f);
     } else {
       z = p->homePosition.z + DrawSigned() * 2.5f;
     }

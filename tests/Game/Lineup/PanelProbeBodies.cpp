@@ -40,13 +40,24 @@ void Game_Tests_PanelProbe_Update(Game_Tests_PanelProbe_o* self, const MethodInf
     OrvexEngine_GameObject_o* systemObject = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, nullptr);
     OrvexEngine_GameObject_AddComponent(systemObject, TypeOf(Game_Tests_PanelProbe_Update_use_systemClass), nullptr);
     OrvexEngine_GameObject_AddComponent(systemObject, TypeOf(Game_Tests_PanelProbe_Update_use_moduleClass), nullptr);
-    OrvexEngine_GameObject_o* audioObject = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, Game_Tests_PanelProbe_Update_use_audioName);
-    auto* audio = reinterpret_cast<Game_Shell_GameAudio_o*>(
-        OrvexEngine_GameObject_AddComponent(audioObject, TypeOf(Game_Tests_PanelProbe_Update_use_audioClass), nullptr));
+    // The scene's own interface sounds and menu root when it has them (the match scene's overlay does):
+    // a second of either is a second singleton.
+    OrvexEngine_GameObject_o* audioObject = OrvexEngine_GameObject_Find(nullptr, Game_Tests_PanelProbe_Update_use_audioName, nullptr);
+    auto* audio = audioObject == nullptr ? nullptr
+                                         : reinterpret_cast<Game_Shell_GameAudio_o*>(OrvexEngine_GameObject_GetComponent(
+                                               audioObject, TypeOf(Game_Tests_PanelProbe_Update_use_audioClass), nullptr));
+    if (audio == nullptr) {
+      audioObject = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, Game_Tests_PanelProbe_Update_use_audioName);
+      audio = reinterpret_cast<Game_Shell_GameAudio_o*>(
+          OrvexEngine_GameObject_AddComponent(audioObject, TypeOf(Game_Tests_PanelProbe_Update_use_audioClass), nullptr));
+    }
     audio->ClickClip = self->click;
-    auto* root = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(
-        nullptr, OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_rootPath, nullptr), nullptr));
-    OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(root), Game_Tests_PanelProbe_Update_use_rootName, nullptr);
+    auto* root = OrvexEngine_GameObject_Find(nullptr, Game_Tests_PanelProbe_Update_use_rootName, nullptr);
+    if (root == nullptr) {
+      root = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(
+          nullptr, OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_rootPath, nullptr), nullptr));
+      OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(root), Game_Tests_PanelProbe_Update_use_rootName, nullptr);
+    }
     auto* prefab = OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_prefabPath, nullptr);
     auto* clone = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(nullptr, prefab, nullptr));
     OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(clone, nullptr), OrvexEngine_GameObject_get_transform(root, nullptr), false,

@@ -2,11 +2,11 @@
 """Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list
 and the start-up probe's prefabs to the resource table, switches the match camera's, the match
 controller's and the overlay's behaviours off and, with "no-shadows", turns the sun's shadows off. With
-"far-shadows" the sun's shadows reach the whole line-up: at the game's highest level (the third) they end
-20 m from the camera, short of every player in this view, so that frame draws no shadow map at all; here
-that level's shadow distance is the farthest default level's, its other settings as they are.
+"far-shadows" the three levels are written out here with the third's shadows reaching 150 m, as the
+game's own levels have them, so that the shadowed frame stays shadowed whatever the game's levels become. With "match"
+it keeps the match running and puts the match probe in the line-up's place.
 
-    stage_lineup.py <content folder> shadows|no-shadows|far-shadows"""
+    stage_lineup.py <content folder> shadows|no-shadows|far-shadows|match"""
 import os
 import sys
 
@@ -25,6 +25,14 @@ def main():
     edit(os.path.join(folder, "globalgamemanagers.desc"), "object 13 ResourceManager\n",
          "object 13 ResourceManager\n  entry probe/managers resources.assets 900\n"
          "  entry namedprefabmanager resources.assets 910\n")
+    if mode == "match":
+        # A whole match: the controller, the camera and the overlay run; the line-up's scripts give way
+        # to the match probe.
+        edit(os.path.join(folder, "lineup.desc"), "  script sharedassets0.assets 900\n", "  script sharedassets0.assets 920\n")
+        edit(os.path.join(folder, "lineup.desc"), "object 9004 MonoBehaviour\n  gameObject level0 9000\n  script sharedassets0.assets 905\n", "")
+        edit(os.path.join(folder, "lineup.desc"), "object 9005 MonoBehaviour\n  gameObject level0 9000\n  script sharedassets0.assets 907\n"
+             "  field click sharedassets0.assets 400\n  field pressFrame 150\n", "")
+        return
     # The line-up frames its own view: the match camera's follow and field of view stay out of it.
     edit(os.path.join(folder, "match.desc"), "  script sharedassets0.assets 13\n",
          "  script sharedassets0.assets 13\n  enabled 0\n")
@@ -46,7 +54,7 @@ def main():
              "  level Simple\n  pixelLightCount 1\n  shadows 1\n  shadowDistance 150\n  blendWeights 2\n"
              "  textureQuality 0\n  anisotropicTextures 1\n  lodBias 0.7\n  particleRaycastBudget 64\n")
     elif mode != "shadows":
-        sys.exit("the mode is shadows, no-shadows or far-shadows")
+        sys.exit("the mode is shadows, no-shadows, far-shadows or match")
 
 
 if __name__ == "__main__":
