@@ -13,6 +13,12 @@ from Xlib import X, display, error, protocol
 from Xlib.ext import xtest
 
 
+def without_driver_report(output):
+    """The extension list names error and robustness extensions: it is the driver's, not the game's."""
+    begin, end = output.find("GLES: "), output.find("OPENGL LOG: Creating")
+    return output[:begin] + output[end:] if 0 <= begin < end else output
+
+
 class VirtualDisplay:
     def __init__(self, width, height):
         read_end, write_end = os.pipe()
@@ -48,6 +54,8 @@ class WindowedPlayer:
         self.log_path = os.path.join(folder, "player.log")
         self.timeout = timeout
         env = dict(os.environ, DISPLAY=screen.name, HOME=folder, LIBGL_ALWAYS_SOFTWARE="1", ASAN_OPTIONS="detect_leaks=0")
+        # The user's data folder (the save's) is the one under that home.
+        env.pop("XDG_DATA_HOME", None)
         with open(self.log_path, "w") as log:
             self.process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=env, cwd=folder)
         self.window = None

@@ -18,7 +18,7 @@ import unittest
 import numpy
 from PIL import Image
 
-from game_window import VirtualDisplay
+from game_window import VirtualDisplay, without_driver_report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.environ.get("ORVEX_BUILD_DIR", "")
@@ -35,12 +35,6 @@ def first_scene():
         text = f.read()
     listing = text[text.index("BuildSettings"):]
     return re.search(r"^  scene (\S+)$", listing, re.M).group(1)
-
-
-def without_driver_report(output):
-    """The extension list names error and robustness extensions: it is the driver's, not the game's."""
-    begin, end = output.find("GLES: "), output.find("OPENGL LOG: Creating")
-    return output[:begin] + output[end:] if 0 <= begin < end else output
 
 
 def run_game(folder, frames, display=None, extra_env=None):

@@ -19,14 +19,19 @@ import tempfile
 import time
 import unittest
 
-from game_window import VirtualDisplay, WindowedPlayer
+from game_window import VirtualDisplay, WindowedPlayer, without_driver_report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLAYER = os.environ.get("ORVEX_GAME_TEST_PLAYER", "")
 DATA = os.environ.get("GAME_LINEUP_DATA_DIR", "")
 PEER = os.path.join(HERE, "Shell", "shell_peer.py")
 SAVE_KEY = "save-dictionary-cipher-key-00001"
+# The documents folder under the run's home, where the save lands.
+DOCUMENTS = os.path.join(".local", "share", "orvex", "com.orvex.player", "Documents")
 WIDTH, HEIGHT = 640, 360
+# What a quiet run never prints (the driver's extension list aside): the probes' own lines name missing
+# managers on purpose, so failed look-ups are the game run's test's to catch.
+TROUBLE = re.compile(r"rror|arning|xception", re.I)
 # The engine's touch phases.
 BEGAN, MOVED, STATIONARY, ENDED = 0, 1, 2, 3
 
@@ -63,7 +68,7 @@ class GameWindow(unittest.TestCase):
     def test_the_close_button_and_the_quit_signals_end_the_run_within_a_second_and_save(self):
         for how in ("close button", "quit signal", "interrupt signal"):
             with self.subTest(how):
-                save = os.path.join(self.folder.name, "save.plist")
+                save = os.path.join(self.folder.name, DOCUMENTS, "save.plist")
                 player = self.start()
                 # The save manager's start-up save, then none: the next one is the quit's.
                 player.wait_for(lambda: os.path.isfile(save), "the start-up save")
@@ -127,6 +132,8 @@ class GameWindow(unittest.TestCase):
         out = self.player.output()
         events = re.findall(r"^window: (joined|left) (\d+)$", out, re.M)
         self.assertEqual([("joined", "1"), ("left", "1")], events, out[-4000:])
+        # Each press plays the interface click, one frame later, from the scene's sounds.
+        self.assertEqual([], [l for l in without_driver_report(out).splitlines() if TROUBLE.search(l)], out[-4000:])
 
     def test_a_resized_window_reaches_the_screen_and_the_match_cameras_aspect(self):
         player = self.start()

@@ -1,6 +1,7 @@
 // The window probe: "window: touch <finger> <phase> <x> <y>" for each touch of the frame (pixels from the
 // bottom-left, phase by the engine's numbers), "window: joined <player>" and "window: left <player>" as
-// its join slot changes, and "window: screen <w>x<h> aspect <a>" (the match camera's) when the screen's size changes.
+// its join slot changes, and "window: screen <w>x<h> aspect <a>" (the main camera's, 0 without one) when
+// the screen's size changes.
 #include <cstdio>
 #include <string>
 
@@ -44,11 +45,8 @@ void Game_Tests_WindowProbe_Update(Game_Tests_WindowProbe_o* self, const MethodI
   if (width != self->width || height != self->height) {
     self->width = width;
     self->height = height;
-    OrvexEngine_GameObject_o* holder = OrvexEngine_GameObject_Find(nullptr, Game_Tests_WindowProbe_Update_use_cameraName, nullptr);
-    auto* camera = holder == nullptr ? nullptr
-                                     : reinterpret_cast<OrvexEngine_Camera_o*>(OrvexEngine_GameObject_GetComponent(
-                                           holder, reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(Game_Tests_WindowProbe_Update_use_cameraClass))),
-                                           nullptr));
+    // The scene's main camera, as the UI's event cameras find it: the match camera when the scene tags it.
+    OrvexEngine_Camera_o* camera = OrvexEngine_Camera_get_main(nullptr, nullptr);
     char text[128];
     std::snprintf(text, sizeof(text), "screen %dx%d aspect %.4f", width, height,
                   camera != nullptr ? OrvexEngine_Camera_get_aspect(camera, nullptr) : 0.0f);
