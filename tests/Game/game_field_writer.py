@@ -44,7 +44,7 @@ ENGINE_OBJECTS = {'GameObject', 'Transform', 'Component', 'Rigidbody', 'Collider
                   'AudioClip', 'AudioSource', 'ParticleSystem', 'Texture', 'Texture2D', 'Sprite', 'Material', 'Mesh',
                   'Camera', 'Light', 'Shader', 'Font', 'CanvasGroup', 'RectTransform', 'Graphic', 'Image', 'RawImage',
                   'Text', 'Selectable', 'Button', 'ScrollRect', 'GridLayoutGroup', 'Canvas', 'Behaviour', 'InputField',
-                  'Slider'}
+                  'Slider', 'Object'}
 # A UI event stores its persistent calls (none here) and its class's assembly-qualified name.
 EVENTS = {'OrvexEvent': 'OrvexEngine.Events.OrvexEvent, OrvexEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null'}
 VECTORS = {'Vector2': ('Vector2f', 'xy'), 'Vector3': ('Vector3f', 'xyz'), 'Vector4': ('Vector4f', 'xyzw'),
