@@ -40,8 +40,8 @@ void Game_Tests_PanelProbe_Update(Game_Tests_PanelProbe_o* self, const MethodInf
     OrvexEngine_GameObject_o* systemObject = NewObject(Game_Tests_PanelProbe_Update_use_gameObjectClass, nullptr);
     OrvexEngine_GameObject_AddComponent(systemObject, TypeOf(Game_Tests_PanelProbe_Update_use_systemClass), nullptr);
     OrvexEngine_GameObject_AddComponent(systemObject, TypeOf(Game_Tests_PanelProbe_Update_use_moduleClass), nullptr);
-    // The scene's own interface sounds and menu root when it has them (the match scene's overlay does):
-    // a second of either is a second singleton.
+    // The scene's own interface sounds when it has them (the match scene does): a second is a second
+    // singleton.
     OrvexEngine_GameObject_o* audioObject = OrvexEngine_GameObject_Find(nullptr, Game_Tests_PanelProbe_Update_use_audioName, nullptr);
     auto* audio = audioObject == nullptr ? nullptr
                                          : reinterpret_cast<Game_Shell_GameAudio_o*>(OrvexEngine_GameObject_GetComponent(
@@ -52,12 +52,13 @@ void Game_Tests_PanelProbe_Update(Game_Tests_PanelProbe_o* self, const MethodInf
           OrvexEngine_GameObject_AddComponent(audioObject, TypeOf(Game_Tests_PanelProbe_Update_use_audioClass), nullptr));
     }
     audio->ClickClip = self->click;
-    auto* root = OrvexEngine_GameObject_Find(nullptr, Game_Tests_PanelProbe_Update_use_rootName, nullptr);
-    if (root == nullptr) {
-      root = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(
-          nullptr, OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_rootPath, nullptr), nullptr));
-      OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(root), Game_Tests_PanelProbe_Update_use_rootName, nullptr);
-    }
+    // The menus' own root and canvas: the scene's (the overlay's) steps aside, so that the box's manager,
+    // found by the root's name, is the probe's and the box sits where the menus' canvas puts it.
+    if (auto* sceneRoot = OrvexEngine_GameObject_Find(nullptr, Game_Tests_PanelProbe_Update_use_rootName, nullptr); sceneRoot != nullptr)
+      OrvexEngine_GameObject_SetActive(sceneRoot, false, nullptr);
+    auto* root = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(
+        nullptr, OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_rootPath, nullptr), nullptr));
+    OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(root), Game_Tests_PanelProbe_Update_use_rootName, nullptr);
     auto* prefab = OrvexEngine_Resources_Load_Any(nullptr, Game_Tests_PanelProbe_Update_use_prefabPath, nullptr);
     auto* clone = reinterpret_cast<OrvexEngine_GameObject_o*>(OrvexEngine_Object_Instantiate_Clone(nullptr, prefab, nullptr));
     OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(clone, nullptr), OrvexEngine_GameObject_get_transform(root, nullptr), false,
