@@ -76,17 +76,20 @@ class KickOff(unittest.TestCase):
     def channels(self):
         return self.image[..., 0], self.image[..., 1], self.image[..., 2]
 
-    def test_the_pitch_fills_the_view_with_a_player_and_the_balls_shadow_in_its_middle(self):
+    def test_the_pitch_fills_the_view_with_both_teams_their_shadows_and_the_ball_in_its_middle(self):
         self.assertEqual((HEIGHT, WIDTH, 3), self.image.shape)
         r, g, b = self.channels()
         green = (g > r + 30) & (g > b + 30)
         self.assertGreater(green[100:].mean(), 0.6, "mostly pitch below the overlay")
+        # The camera frames the kick-off from high above the side: both teams' shirts, small, over the pitch.
         red = (r > 140) & (g < 80) & (b < 80)
-        self.assertGreater(red.sum(), 200, "a red shirt")
+        self.assertGreater(red.sum(), 200, "red shirts")
+        blue = (b > 140) & (r < 80) & (g < 100)
+        self.assertGreater(blue.sum(), 200, "blue shirts")
+        dark = (r < 50) & (g < 70) & (b < 50)
+        self.assertGreater(dark[100:].sum(), 500, "the players' and the ball's shadows on the pitch")
         middle = numpy.zeros_like(green)
         middle[HEIGHT // 4: 3 * HEIGHT // 4, WIDTH // 4: 3 * WIDTH // 4] = True
-        shadow = (r < 50) & (g < 70) & (b < 50) & middle
-        self.assertGreater(shadow.sum(), 300, "the ball's shadow where the camera frames the ball")
         white = (r > 200) & (g > 200) & (b > 200) & middle
         self.assertGreater(white.sum(), 500, "the ball and the centre line")
 
