@@ -127,10 +127,20 @@ std::once_flag gENetInit;
 // queued (ServiceOneForOwnerLocked). Other services (the service thread's, the shut-down's) are left
 // alone and acknowledge at once.
 thread_local bool tOwnerServicing = false;
-constexpr ENetEventType kDatagramTaken = static_cast<ENetEventType>(0x7f);
+// The mark is no member of the event type's enumeration, so it is written and read as the type's bytes:
+// an enumeration value outside its members' range is no value of the type.
+constexpr unsigned kDatagramTaken = 0x7f;
+static_assert(sizeof(ENetEventType) == sizeof(unsigned), "the event type is stored as an unsigned int");
+
+bool IsDatagramTaken(const ENetEvent& event) {
+  unsigned type = 0;
+  std::memcpy(&type, &event.type, sizeof(type));
+  return type == kDatagramTaken;
+}
 
 int ENET_CALLBACK TakeDatagramFirst(ENetHost*, ENetEvent* event) {
-  if (tOwnerServicing && event != nullptr && event->type == ENET_EVENT_TYPE_NONE) event->type = kDatagramTaken;
+  if (tOwnerServicing && event != nullptr && event->type == ENET_EVENT_TYPE_NONE)
+    std::memcpy(&event->type, &kDatagramTaken, sizeof(kDatagramTaken));
   return 0;  // ENet handles the datagram itself
 }
 
@@ -727,7 +737,7 @@ class ENetPeerImpl final : public Peer {
     // A look ends after as many datagrams as one service of the host reads at most, even while more
     // keep coming.
     for (int datagrams = 0; !handled && datagrams < 256 && enet_host_service(m_Host, &event, 0) > 0; ++datagrams) {
-      if (event.type == kDatagramTaken && enet_host_check_events(m_Host, &event) <= 0) continue;
+      if (IsDatagramTaken(event) && enet_host_check_events(m_Host, &event) <= 0) continue;
       tOwnerServicing = false;
       HandleEventLocked(event);
       handled = true;
