@@ -471,22 +471,31 @@ TeamObject* Game_Shell_TournamentManager_FindKnockoutOpponent(TravikObject*, Cup
   return found;
 }
 
+namespace {
+
+// One pairing of a league or group round: a team not yet played this round meets its scheduled opponent,
+// and both count as played.
+void PlayRoundMatch(Cup* cup, TeamObject* playerTeam, int32_t result, TeamObject* team, std::vector<bool>& played) {
+  if (team->number < 0 || team->number >= kTeamIdLimit) travik::vm::Exception::RaiseIndexOutOfRangeException();
+  if (played[team->number]) return;
+  bool sideA = false;
+  TeamObject* opponent = Game_Shell_TournamentManager_FindOpponent(nullptr, cup, team, &sideA, nullptr);
+  if (opponent == nullptr) return;
+  if (opponent->number < 0 || opponent->number >= kTeamIdLimit) travik::vm::Exception::RaiseIndexOutOfRangeException();
+  played[team->number] = true;
+  played[opponent->number] = true;
+  Game_Shell_TournamentManager_RecordLeagueMatch(nullptr, cup, playerTeam, result, team, opponent, nullptr);
+}
+
+}  // namespace
+
 void Game_Shell_TournamentManager_PlayLeagueRound(TravikObject*, Cup* cup, TeamObject* playerTeam, int32_t result, const MethodInfo*) {
   CallNames names;
   const int32_t stage = CupInt(cup, kStage);
   std::vector<bool> played(kTeamIdLimit, false);
   orvex_engine::ObjectList* teams = TeamsOf(cup);
   for (int32_t i = 0; i < orvex_engine::Count(teams); ++i) {
-    auto* team = Checked(reinterpret_cast<TeamObject*>(orvex_engine::At(teams, i)));
-    if (team->number < 0 || team->number >= kTeamIdLimit) travik::vm::Exception::RaiseIndexOutOfRangeException();
-    if (played[team->number]) continue;
-    bool sideA = false;
-    TeamObject* opponent = Game_Shell_TournamentManager_FindOpponent(nullptr, cup, team, &sideA, nullptr);
-    if (opponent == nullptr) continue;
-    if (opponent->number < 0 || opponent->number >= kTeamIdLimit) travik::vm::Exception::RaiseIndexOutOfRangeException();
-    played[team->number] = true;
-    played[opponent->number] = true;
-    Game_Shell_TournamentManager_RecordLeagueMatch(nullptr, cup, playerTeam, result, team, opponent, nullptr);
+    PlayRoundMatch(cup, playerTeam, result, Checked(reinterpret_cast<TeamObject*>(orvex_engine::At(teams, i))), played);
   }
   SetCup(cup, kStage, stage + 1);
 }
@@ -498,16 +507,7 @@ void Game_Shell_TournamentManager_PlayGroupRound(TravikObject*, Cup* cup, TeamOb
   std::vector<bool> played(kTeamIdLimit, false);
   for (int32_t g = 0; g < Checked(Checked(cup)->groups)->groupCount; ++g)
     for (int32_t k = 0; k < 4; ++k) {
-      TeamObject* team = Checked(Game_Shell_CupRules_GetGroupMember(cup, g, k, nullptr));
-      if (team->number < 0 || team->number >= kTeamIdLimit) travik::vm::Exception::RaiseIndexOutOfRangeException();
-      if (played[team->number]) continue;
-      bool sideA = false;
-      TeamObject* opponent = Game_Shell_TournamentManager_FindOpponent(nullptr, cup, team, &sideA, nullptr);
-      if (opponent == nullptr) continue;
-      if (opponent->number < 0 || opponent->number >= kTeamIdLimit) travik::vm::Exception::RaiseIndexOutOfRangeException();
-      played[team->number] = true;
-      played[opponent->number] = true;
-      Game_Shell_TournamentManager_RecordLeagueMatch(nullptr, cup, playerTeam, result, team, opponent, nullptr);
+      PlayRoundMatch(cup, playerTeam, result, Checked(Game_Shell_CupRules_GetGroupMember(cup, g, k, nullptr)), played);
     }
   SetCup(cup, kStage, stage + 1);
 }
