@@ -494,8 +494,142 @@ def main():
     print("ok" if not problems else "\n".join(problems[:40]))
 
 
+# ---------------------------------------------------------------------------------------------------
+# The registry: tables newest first, one component per table on its object, the conflict check when a
+# component begins, the stops, and the children's copies of a colour launch.
+
+FAMILIES = {"moveTo": ("move", "to", None), "moveBy": ("move", "by", None), "rotateBy": ("rotate", "by", None),
+            "rotateTo": ("rotate", "to", None), "value": ("value", "float", 21), "tintTo": ("color", "to", 21)}
+HIERARCHY = {"P": ["C1", "C2"], "C1": ["G1"], "C2": ["G2"], "Q": ["Q1"]}
+
+
+class World:
+    def __init__(self):
+        self.registry = []  # tables, newest first
+        self.components = {}  # object -> components in the engine's order
+        self.next_uid = 0
+
+    def register(self, obj, table):
+        self.next_uid += 1
+        table.setdefault("uid", "uid%d" % self.next_uid)
+        table.setdefault("owner", obj)
+        self.registry.insert(0, table)
+        self.components.setdefault(obj, []).append({"table": table, "running": False, "begun": False, "destroyed": False})
+
+    def launch(self, entry, obj, args):
+        kind, mode, easing = FAMILIES[entry]
+        table = {k.lower(): (tuple(v) if isinstance(v, list) else v) for k, v in args.items()}
+        if entry == "tintTo" and table.get("children", True):
+            for child in HIERARCHY.get(obj, []):
+                copy = dict(table)
+                copy["childcopy"] = True
+                self.launch(entry, child, copy)
+        if easing is not None and "easing" not in table:
+            table["easing"] = easing
+        table["kind"], table["mode"] = kind, mode
+        self.register(obj, table)
+
+    def dispose(self, component):
+        for i, table in enumerate(self.registry):
+            if table["uid"] == component["table"]["uid"]:
+                del self.registry[i]
+                break
+        component["destroyed"] = True
+
+    def resolve(self, obj, me):
+        mine = me["table"]
+        for item in list(self.components[obj]):
+            theirs = item["table"]
+            if theirs["kind"] == "value":
+                return
+            if not item["running"] or theirs["kind"] != mine["kind"]:
+                continue
+            if theirs.get("mode") != mine.get("mode"):
+                return
+            if len(theirs) != len(mine):
+                self.dispose(item)
+                return
+            for key, value in mine.items():
+                if key not in theirs or (theirs[key] != value and key != "uid"):
+                    self.dispose(item)
+                    return
+            self.dispose(me)
+
+    def frame(self):
+        for obj, components in self.components.items():
+            for c in components:
+                if not c["begun"] and not c["destroyed"]:
+                    c["begun"] = True
+                    self.resolve(obj, c)
+                    c["running"] = True
+        for obj in self.components:
+            self.components[obj] = [c for c in self.components[obj] if not c["destroyed"]]
+
+    def tweens(self, obj):
+        return list(self.components.get(obj, []))
+
+    def descendants(self, obj):
+        out = [obj]
+        for child in HIERARCHY.get(obj, []):
+            out += self.descendants(child)
+        return out
+
+    @staticmethod
+    def matches(table, f):
+        text = table["kind"] + (table.get("mode") or "")
+        return len(f) <= len(text) and text[: len(f)].lower() == f.lower()
+
+    def run(self, op):
+        name = op["op"]
+        if name == "launch":
+            self.launch(op["entry"], op["object"], op["args"])
+        elif name == "frame":
+            self.frame()
+        elif name == "count":
+            if "object" in op:
+                return sum(1 for c in self.tweens(op["object"]) if "filter" not in op or self.matches(c["table"], op["filter"]))
+            if "filter" in op:
+                return sum(1 for t in self.registry if self.matches(t, op["filter"]))
+            return len(self.registry)
+        elif name == "stopByName":
+            for owner in [t["owner"] for t in self.registry]:
+                for c in self.tweens(owner):
+                    if c["table"].get("label") == op["name"]:
+                        self.dispose(c)
+        elif name in ("stopObject", "stopObjectFilter"):
+            objects = self.descendants(op["object"]) if op.get("children") else [op["object"]]
+            for obj in objects:
+                for c in self.tweens(obj):
+                    if "filter" not in op or self.matches(c["table"], op["filter"]):
+                        self.dispose(c)
+        elif name == "stopFilter":
+            for owner in [t["owner"] for t in self.registry]:
+                for c in self.tweens(owner):
+                    if self.matches(c["table"], op["filter"]):
+                        self.dispose(c)
+        elif name == "stopAll":
+            for owner in [t["owner"] for t in self.registry]:
+                for c in self.tweens(owner):
+                    self.dispose(c)
+            self.registry = []
+        return None
+
+    def dump(self):
+        return [[t["owner"], t["kind"], t.get("mode"), bool(t.get("childcopy", False)), t.get("label")] for t in self.registry]
+
+
 def check_registry(record):
-    return ["no registry model yet"]
+    world = World()
+    problems = []
+    for i, step in enumerate(record["steps"]):
+        count = world.run(step["op"])
+        want = world.dump()
+        if want != step["registry"]:
+            problems.append(f"step {i} {step['op']}: registry {step['registry']}, expected {want}")
+            break
+        if count is not None and count != step.get("count"):
+            problems.append(f"step {i} {step['op']}: count {step.get('count')}, expected {count}")
+    return problems
 
 
 if __name__ == "__main__":
