@@ -216,8 +216,10 @@ void AdvanceTime(TweenObj* self) {
 
 void StepTween(TweenObj* self) {
   RunApply(self);
-  Resolve();
-  SendCallback(self, TW(kOnStep), TW(kOnStepOwner), TW(kOnStepParam));
+  if ((KeyFlags(self) & kHasOnStep) != 0) {
+    Resolve();
+    SendCallback(self, TW(kOnStep), TW(kOnStepOwner), TW(kOnStepParam));
+  }
   AdvanceTime(self);
 }
 
@@ -297,8 +299,7 @@ void Tweening_Tween_LateUpdate(TweenObj* self, const MethodInfo*) {
   if (!self->inProgress) return;
   const int32_t kind = self->kindCode;
   if (kind != kKindMove && kind != kKindShake && kind != kKindPunch) return;
-  Resolve();
-  if (Has(self->arguments, TW(kLookAt))) LookSmoothTable(OwnerOf(self), self->arguments);
+  if ((KeyFlags(self) & kHasLookAt) != 0) LookSmoothTable(OwnerOf(self), self->arguments);
 }
 
 void Tweening_Tween_OnEnable(TweenObj* self, const MethodInfo*) {

@@ -155,6 +155,17 @@ TravikArray* PointsOf(TravikObject* path) {
   return points;
 }
 
+int32_t KeyFlags(TweenObj* self) {
+  Table* args = self->arguments;
+  if (args == self->keysTable && args->_version == self->keysVersion) return self->keyFlags;
+  Resolve();
+  self->keyFlags = (Has(args, TW(kOnStep)) ? kHasOnStep : 0) | (Has(args, TW(kChildCopy)) ? kHasChildCopy : 0) |
+                   (Has(args, TW(kLookAt)) ? kHasLookAt : 0);
+  self->keysTable = args;
+  self->keysVersion = args->_version;
+  return self->keyFlags;
+}
+
 }  // namespace tweening
 
 using namespace tweening;

@@ -93,6 +93,10 @@ TravikArray* PointsOf(TravikObject* path);
 V3* Points(TravikArray* array);
 TravikArray* NewPoints(int32_t count);
 
+// The per-frame keys the tween's table holds, recomputed only when the table has changed.
+enum KeyFlag : int32_t { kHasOnStep = 1, kHasChildCopy = 2, kHasLookAt = 4 };
+int32_t KeyFlags(TweenObj* self);
+
 // The operations one body file hands another.
 System_Collections_ArrayList_o* Registry();
 Tweening_TweenDefaults_StaticFields* Defaults();

@@ -448,7 +448,9 @@ void HandOverRotation(TweenObj* self) {
 
 V3 EaseV3(TweenObj* self, V3 a, V3 b) {
   const float p = self->progress;
-  return V3{Ease(self, a.x, b.x, p), Ease(self, a.y, b.y, p), Ease(self, a.z, b.z, p)};
+  const CurveFn curve = CurveOf(self->curveFunction);
+  if (curve == nullptr) return a;
+  return V3{curve(a.x, b.x, p), curve(a.y, b.y, p), curve(a.z, b.z, p)};
 }
 
 void ApplyValue(TweenObj* self) {
@@ -564,10 +566,9 @@ void ApplyMoveAlongPath(TweenObj* self) {
 // A translation or turn in the tween's space by the growth of the offset since the step before; with a
 // look target the orientation of the beginning holds around the move, so the track does not bend.
 void ApplyMoveBy(TweenObj* self) {
-  Table* args = self->arguments;
   V3* s = Slots3(self);
   self->beforeStep = WorldPos(self);
-  const bool look = Has(args, TW(kLookAt));
+  const bool look = (KeyFlags(self) & kHasLookAt) != 0;
   V3 saved{};
   if (look) {
     saved = WorldEuler(self);
@@ -627,10 +628,9 @@ void DrawShake(TweenObj* self) {
 }
 
 void ApplyShakePosition(TweenObj* self) {
-  Table* args = self->arguments;
   V3* s = Slots3(self);
   self->beforeStep = SpacePos(self);
-  const bool look = Has(args, TW(kLookAt));
+  const bool look = (KeyFlags(self) & kHasLookAt) != 0;
   V3 saved{};
   if (look) {
     saved = WorldEuler(self);
@@ -672,10 +672,9 @@ void PunchOffsets(TweenObj* self) {
 }
 
 void ApplyPunchPosition(TweenObj* self) {
-  Table* args = self->arguments;
   V3* s = Slots3(self);
   self->beforeStep = WorldPos(self);
-  const bool look = Has(args, TW(kLookAt));
+  const bool look = (KeyFlags(self) & kHasLookAt) != 0;
   V3 saved{};
   if (look) {
     saved = WorldEuler(self);
