@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "TweenScene.h"
 
 namespace tween_test {
@@ -481,6 +483,55 @@ TEST(TweenCallbacks, ACallbackThatIsNoMethodNameLogsAndRemovesTheComponent) {
   EXPECT_EQ(nullptr, TweenOn(o) != nullptr && OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(TweenOn(o)), nullptr)
                          ? TweenOn(o)
                          : nullptr);
+}
+
+// Children's copies send no messages; a receiver key sends the parent's to that object only.
+TEST(TweenCallbacks, ChildrensCopiesAreSilentAndAReceiverKeyTakesTheMessages) {
+  TweenScene scene;
+  ScriptObjectsScope scripts;
+  TravikClass* probe = TweenScene::Class("TweenTestScripts", "Tweening.Tests", "TweenProbe");
+  OrvexEngine_GameObject_o* parent = scene.Object("Parent");
+  OrvexEngine_GameObject_o* child = scene.Object("Child", V3{0, 0, 0}, parent);
+  OrvexEngine_GameObject_o* listener = scene.Object("Listener");
+  for (OrvexEngine_GameObject_o* o : {parent, child, listener}) TweenScene::Add(o, probe);
+  Tweening_Tween_TintTo(nullptr, parent,
+                        Args({{"alpha", F(0)}, {"duration", F(0.05f)}, {"onbegin", T("Began")}, {"onend", T("Ended")},
+                              {"onendowner", reinterpret_cast<TravikObject*>(listener)}}),
+                        nullptr);
+  EXPECT_EQ(2, RegistryCount());
+  for (int i = 0; i < 8; ++i) scene.Frame();
+  EXPECT_EQ(0, RegistryCount());
+  std::vector<std::string> heard;
+  for (const ProbeEvent& e : ProbeEvents()) heard.push_back(e.object + ":" + e.message);
+  EXPECT_EQ((std::vector<std::string>{"Parent:begin", "Listener:end"}), heard);
+}
+
+// On an object with a rigid body the tween steps in the physics step and hands the move over: right
+// after a step the transform still stands where it was, and the body takes the stepped position.
+TEST(TweenPhysics, AMoveOnARigidBodyIsHandedToTheBody) {
+  physics_test::ScopedPhysics physics;
+  physics_test::ScopedPhysicsMessageTable messages{[] { MonoBehaviour::InitializeClass(); }};
+  TweenScene scene;
+  ScriptObjectsScope scripts;
+  OrvexEngine_GameObject_o* o = scene.Object("Body");
+  auto* native = reinterpret_cast<GameObject*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(o)));
+  auto* body = static_cast<Rigidbody*>(AddComponent(*native, kClassIDRigidbody, nullptr, nullptr));
+  ASSERT_NE(nullptr, body);
+  body->SetUseGravity(false);
+  Tweening_Tween_PositionTo(nullptr, o, Args({{"position", V(4, 0, 0)}, {"duration", F(1)}, {"easing", T("linear")}}), nullptr);
+  Tweening_Tween_o* tween = TweenOn(o);
+  ASSERT_NE(nullptr, tween);
+  EXPECT_TRUE(tween->physics);
+  scene.Frame();  // begins
+  ASSERT_TRUE(tween->inProgress);
+  tween->progress = 0.5f;
+  Tweening_Tween_Update(tween, nullptr);
+  EXPECT_EQ(0.5f, tween->progress);  // the frame update leaves a physics tween alone
+  Tweening_Tween_FixedUpdate(tween, nullptr);
+  EXPECT_EQ(0.0f, ObjectPosition(o).x);
+  EXPECT_EQ(2.0f, tween->afterStep.x);
+  physics.manager->FixedUpdate();
+  EXPECT_NEAR(2.0f, body->GetPosition().x, 1e-5f);
 }
 
 }  // namespace
