@@ -534,5 +534,31 @@ TEST(TweenPhysics, AMoveOnARigidBodyIsHandedToTheBody) {
   EXPECT_NEAR(2.0f, body->GetPosition().x, 1e-5f);
 }
 
+// The samples launch at their start: the mover's 2 and 0.1 and the spinner's quarter turn arrive as floats.
+TEST(TweenSamples, TheMoverAndTheSpinnerLaunchTheirTweensAtStart) {
+  TweenScene scene;
+  ScriptObjectsScope scripts;
+  OrvexEngine_GameObject_o* mover = scene.Object("Mover");
+  OrvexEngine_GameObject_o* spinner = scene.Object("Spinner");
+  TweenScene::Add(mover, TweenScene::Class("Tweening", "Tweening", "TweenDemoMover"));
+  TweenScene::Add(spinner, TweenScene::Class("Tweening", "Tweening", "TweenDemoSpinner"));
+  scene.Frame();
+  ASSERT_EQ(2, RegistryCount());
+  for (int32_t i = 0; i < 2; ++i) {
+    Table* t = RegistryEntry(i);
+    const bool moves = NameOf(Value(t, "owner")) == "Mover";
+    EXPECT_EQ(moves ? "move" : "rotate", TextOf(Value(t, "kind")));
+    EXPECT_EQ("by", TextOf(Value(t, "mode")));
+    EXPECT_EQ(moves ? 2.0f : 0.25f, FloatOf(Value(t, "x")));
+    EXPECT_EQ(moves ? 0.1f : 0.4f, FloatOf(Value(t, "delay")));
+    EXPECT_TRUE(HasKey(t, "easetype"));
+  }
+  // After its delay the spinner's pass turns a quarter turn about x.
+  for (int i = 0; i < 100; ++i) scene.Frame();
+  const OrvexEngine_Quaternion_t turned = OrvexEngine_Transform_get_rotation(TweenScene::TransformOf(spinner), nullptr);
+  EXPECT_NEAR(std::sqrt(0.5f), turned.x, 1e-5f);
+  EXPECT_NEAR(std::sqrt(0.5f), turned.w, 1e-5f);
+}
+
 }  // namespace
 }  // namespace tween_test
