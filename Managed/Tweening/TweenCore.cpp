@@ -44,7 +44,6 @@ const char* const kEasingNames[] = {"Linear",    "Spring",     "QuadIn",      "Q
                                     "SineIn",    "SineOut",    "SineInOut",   "ExpoIn",     "ExpoOut",    "ExpoInOut",  "CircIn",
                                     "CircOut",   "CircInOut",  "BounceIn",    "BounceOut",  "BounceInOut", "BackIn",    "BackOut",
                                     "BackInOut", "ElasticIn",  "ElasticOut",  "ElasticInOut", "None"};
-const char* const kColorNames[] = {"_Color", "_SpecColor", "_Emission", "_ReflectColor"};
 const char* const kSpaceNames[] = {"World", "Self"};
 
 // An enumerated argument: its own type as it is, else a member name in any letter case; anything else
@@ -143,7 +142,7 @@ void ReadArguments(TweenObj* self) {
   self->duration = Has(args, TW(kDuration)) ? GetFloat(args, TW(kDuration)) : d->duration;
   if (Find(own, TW(rigidbodyClass)) != nullptr) self->physics = true;
   self->delay = Has(args, TW(kDelay)) ? GetFloat(args, TW(kDelay)) : d->delay;
-  self->colorProperty = ReadEnum(args, TW(kColorName), TW(colorPropertyClass), kColorNames, d->colorProperty, 0, TW(mColorName));
+  self->colorProperty = ReadEnum(args, TW(kColorName), TW(colorPropertyClass), kColorProperties, d->colorProperty, 0, TW(mColorName));
   self->loopMode = ReadEnum(args, TW(kLoop), TW(loopClass), kLoopNames, 0, 0, TW(mLoop));
   self->easingCurve = ReadEnum(args, TW(kEasing), TW(easingClass), kEasingNames, d->easing, d->easing, TW(mEasing));
   self->space = ReadEnum(args, TW(kSpace), TW(spaceClass), kSpaceNames, d->space, d->space, TW(mSpace));

@@ -37,6 +37,9 @@ inline char16_t Lower(char16_t c) {
   return c;
 }
 
+// The MaterialColorProperty members' names, in member order: the material properties a colour tween drives.
+inline constexpr const char* kColorProperties[] = {"_Color", "_SpecColor", "_Emission", "_ReflectColor"};
+
 // The kinds and modes as numbers, compared on the per-frame paths instead of their texts.
 enum Kind : int32_t { kKindNone, kKindValue, kKindColor, kKindAudio, kKindMove, kKindScale, kKindRotate, kKindShake, kKindPunch,
                       kKindLook, kKindSound };

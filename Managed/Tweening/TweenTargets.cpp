@@ -35,8 +35,6 @@ enum Step : int32_t {
   kPunchScale,
 };
 
-const char* const kColorProperties[] = {"_Color", "_SpecColor", "_Emission", "_ReflectColor"};
-
 Tf* T(TweenObj* self) { return self->cachedTransform; }
 V3 WorldPos(TweenObj* self) { return OrvexEngine_Transform_get_position(T(self), nullptr); }
 V3 SpacePos(TweenObj* self) {
