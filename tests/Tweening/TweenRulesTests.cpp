@@ -11,6 +11,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "TweenScene.h"
 
@@ -532,6 +533,30 @@ TEST(TweenPhysics, AMoveOnARigidBodyIsHandedToTheBody) {
   EXPECT_EQ(2.0f, tween->afterStep.x);
   physics.manager->FixedUpdate();
   EXPECT_NEAR(2.0f, body->GetPosition().x, 1e-5f);
+}
+
+// A sound lasts its clip's length over the source's pitch, whatever the table's duration; without a clip
+// it is refused.
+TEST(TweenPreparation, ASoundLastsItsClipAtThePitch) {
+  TweenScene scene;
+  ScriptObjectsScope scripts;
+  LogCapture log;
+  auto* clip = static_cast<AudioClip*>(ProduceObject(kClassIDAudioClip, 0, kMemBaseObject, CreationMode::Register));
+  clip->m_Length = 2.0f;
+  OrvexEngine_GameObject_o* o = scene.Object("Speaker");
+  TweenScene::Add(o, TweenScene::Class("OrvexEngine", "OrvexEngine", "AudioSource"));
+  Tweening_Tween_PlayClipOnce(nullptr, o, Args({{"clip", reinterpret_cast<TravikObject*>(GetScriptingWrapperForObject(clip))}, {"pitch", F(2)},
+                                                {"duration", F(5)}}),
+                              nullptr);
+  OrvexEngine_GameObject_o* silent = scene.Object("Silent");
+  Tweening_Tween_PlayClipOnce(nullptr, silent, Args({{"volume", F(1)}}), nullptr);
+  scene.Frame();
+  Tweening_Tween_o* tween = TweenOn(o);
+  ASSERT_NE(nullptr, tween);
+  EXPECT_EQ(1.0f, tween->duration);
+  EXPECT_TRUE(log.Contains("Tween: a sound tween needs a clip.")) << log.All();
+  EXPECT_EQ(1, RegistryCount());
+  DestroySingleObject(clip);
 }
 
 // The samples launch at their start: the mover's 2 and 0.1 and the spinner's quarter turn arrive as floats.
