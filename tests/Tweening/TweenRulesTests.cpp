@@ -12,6 +12,9 @@
 #include "Foundation/LogCapture.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "TweenScene.h"
 
@@ -557,6 +560,56 @@ TEST(TweenPreparation, ASoundLastsItsClipAtThePitch) {
   EXPECT_TRUE(log.Contains("Tween: a sound tween needs a clip.")) << log.All();
   EXPECT_EQ(1, RegistryCount());
   DestroySingleObject(clip);
+}
+
+// A colour tween on a renderer of three materials keeps one row per material, each from its own colour,
+// and writes all three on every step.
+TEST(TweenPreparation, AColourTweenOnThreeMaterialsKeepsThreeRows) {
+  TweenScene scene;
+  ScriptObjectsScope scripts;
+  auto* shader = static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register));
+  shader->Reset();
+  shader->SetScript(EngineString("Shader \"Test/Tint\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) } SubShader { Pass { } } }"));
+  OrvexEngine_GameObject_o* o = scene.Object("Painted");
+  auto* native = reinterpret_cast<GameObject*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(o)));
+  auto* renderer = static_cast<Renderer*>(AddComponent(*native, kClassIDMeshRenderer, nullptr, nullptr));
+  renderer->SetMaterialCount(3);
+  std::vector<Material*> made;
+  for (int m = 0; m < 3; ++m) {
+    made.push_back(Material::CreateMaterial(shader, 0));
+    renderer->SetMaterial(made.back()->GetInstanceID(), m);
+    OrvexEngine_Material_SetColor_Name(reinterpret_cast<OrvexEngine_Material_o*>(GetScriptingWrapperForObject(made.back())), Str("_Color"),
+                                       Col{0.25f * static_cast<float>(m), 0, 0, 1}, nullptr);
+  }
+  Tweening_Tween_TintTo(nullptr, o, Args({{"color", C(1, 1, 1, 0)}, {"duration", F(0.25f)}, {"easing", T("linear")}}), nullptr);
+  scene.Frame();
+  Tweening_Tween_o* tween = TweenOn(o);
+  ASSERT_NE(nullptr, tween);
+  ASSERT_NE(nullptr, tween->colorSlots);
+  ASSERT_EQ(9u, tween->colorSlots->length);
+  const Col* rows = static_cast<Col*>(TravikArrayElements(tween->colorSlots));
+  for (int m = 0; m < 3; ++m) {
+    EXPECT_EQ(0.25f * static_cast<float>(m), rows[3 * m].r) << m;
+    EXPECT_EQ(1.0f, rows[3 * m + 1].g) << m;
+  }
+  for (int i = 0; i < 4; ++i) scene.Frame();
+  TravikArray* materials = OrvexEngine_Renderer_get_materials(reinterpret_cast<OrvexEngine_Renderer_o*>(GetScriptingWrapperForObject(renderer)), nullptr);
+  ASSERT_EQ(3u, materials->length);
+  for (int m = 0; m < 3; ++m) {
+    // The fifth step applies the progress four frames of 1/64 s made of a quarter second: a quarter of the
+    // way, from each row's own start.
+    const Col c = OrvexEngine_Material_GetColor_Name(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[m], Str("_Color"), nullptr);
+    EXPECT_NEAR(0.25f * static_cast<float>(m) + (1.0f - 0.25f * static_cast<float>(m)) * 0.25f, c.r, 1e-5f) << m;
+    EXPECT_NEAR(0.25f, c.g, 1e-5f) << m;
+  }
+  for (int i = 0; i < 20; ++i) scene.Frame();
+  for (int m = 0; m < 3; ++m) {
+    const Col c = OrvexEngine_Material_GetColor_Name(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[m], Str("_Color"), nullptr);
+    EXPECT_EQ(1.0f, c.r) << m;
+    EXPECT_EQ(0.0f, c.a) << m;
+  }
+  for (Material* material : made) DestroySingleObject(material);
+  DestroySingleObject(shader);
 }
 
 // The samples launch at their start: the mover's 2 and 0.1 and the spinner's quarter turn arrive as floats.
