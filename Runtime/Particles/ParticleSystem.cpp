@@ -136,6 +136,7 @@ ParticleSystem::~ParticleSystem() {
     manager->SyncJobs(false);
     manager->Unregister(*this);
   }
+  ExternalForcesModule::FreeWindZones(m_State);
   DeleteModule(m_Velocity);
   DeleteModule(m_InheritVelocity);
   DeleteModule(m_Force);

@@ -79,6 +79,9 @@ struct ParticleSystemRunState {
   float time = 0.0f;
   dynamic_array<ParticleEmissionBatch> emissionBatches;
   ParticleEmissionState emission;
+  // The external-forces module's copy of the wind zones, from the preparation to the end of the update.
+  WindZoneRecord* windZones = nullptr;
+  uint64_t windZoneCount = 0;
 };
 
 // The main particle set and the eight modules that geometry jobs evaluate, in one reference-counted block

@@ -93,6 +93,11 @@ void ParticleSystem::PrepareUpdate(bool fixedStep, float dt) {
     m_Shape.AcquireMeshData(worldToEmitter);
   }
   MergeStaging();
+  if (m_ExternalForces->enabled) {
+    ExternalForcesModule::AllocateWindZones(m_State);
+    TimeManager* time = GetTimeManagerPtr();
+    ExternalForcesModule::FillWindZones(m_State, time != nullptr ? time->GetTimeSinceLevelLoad() : 0.0);
+  }
 }
 
 void ParticleSystem::UpdateJob(ParticleSystem& system, bool fixedStep, bool procedural, int64_t rayBudget, float dt) {
@@ -180,7 +185,7 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
 
 bool ParticleSystem::HasStepModules() const {
   return m_Rotation->enabled || m_Velocity->enabled || m_InheritVelocity->enabled || m_Force->enabled ||
-         m_ClampVelocity->enabled || m_RotationBySpeed->enabled;
+         m_ExternalForces->enabled || m_ClampVelocity->enabled || m_RotationBySpeed->enabled;
 }
 
 void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
@@ -189,6 +194,7 @@ void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t en
   if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
   if (m_InheritVelocity->enabled) m_InheritVelocity->Update(m_Settings, m_State, set, first, end);
   if (m_Force->enabled) m_Force->Update(m_Settings, m_State, set, first, end, dt);
+  if (m_ExternalForces->enabled) m_ExternalForces->Update(m_Settings, m_State, set, first, end, dt);
   if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
   if (m_RotationBySpeed->enabled) m_RotationBySpeed->Update(set, first, end, backwards);
 }
@@ -422,8 +428,9 @@ AABB ParticleSystem::GetWorldBounds() const {
 }
 
 void ParticleSystem::FinishUpdate() {
-  m_Shape.ReleaseMeshData();
   MergeStaging();
+  ExternalForcesModule::FreeWindZones(m_State);
+  m_Shape.ReleaseMeshData();
   if (m_State.scalingModeChanged) {
     m_State.scalingModeChanged = false;
     if (Transform* transform = GetEmitterTransform()) transform->NotifyChanged(kChangedScale);

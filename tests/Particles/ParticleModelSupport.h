@@ -41,6 +41,21 @@ struct SpinCase {
   float backwards = 0.0f;
 };
 
+// A wind zone of a case: on its own game object at position, turned about x by angleX degrees and
+// scaled along its z axis by scaleZ.
+struct WindZoneCase {
+  int32_t mode = 0;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float angleX = 0.0f, scaleZ = 1.0f;
+  float radius = 20.0f, main = 1.0f, pulseMagnitude = 0.0f, pulseFrequency = 0.0f;
+};
+
+struct WindCase {
+  bool enabled = false;
+  float multiplier = 1.0f;
+  std::vector<WindZoneCase> zones = {};
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -79,6 +94,7 @@ struct ModelCase {
   InheritCase inherit = {};
   AxisCurvesCase force = {};
   SpinCase spin = {};
+  WindCase wind = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -164,6 +180,10 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     system.m_InheritVelocity->enabled = true;
     system.m_InheritVelocity->m_Mode = c.inherit.mode;
     system.m_InheritVelocity->m_Curve = c.inherit.curve;
+  }
+  if (c.wind.enabled) {
+    system.m_ExternalForces->enabled = true;
+    system.m_ExternalForces->multiplier = c.wind.multiplier;
   }
   EmissionModule& emission = system.m_Emission;
   emission.rate.scalar = c.rate;
@@ -287,6 +307,23 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
     out += c.limit.separateAxis ? ",\"separateAxis\":true,\"dampen\":" : ",\"separateAxis\":false,\"dampen\":";
     AppendFloat(out, c.limit.dampen);
     out += "},";
+  }
+  if (c.wind.enabled) {
+    out += "\"wind\":{\"multiplier\":";
+    AppendFloat(out, c.wind.multiplier);
+    out += ",\"zones\":[";
+    for (size_t i = 0; i < c.wind.zones.size(); ++i) {
+      const WindZoneCase& z = c.wind.zones[i];
+      const float values[10] = {static_cast<float>(z.mode), z.position[0], z.position[1], z.position[2], z.angleX,
+                                z.scaleZ, z.radius, z.main, z.pulseMagnitude, z.pulseFrequency};
+      out += i ? ",[" : "[";
+      for (int k = 0; k < 10; ++k) {
+        if (k) out += ",";
+        AppendFloat(out, values[k]);
+      }
+      out += "]";
+    }
+    out += "]},";
   }
   std::snprintf(text, sizeof(text), "\"colors\":[%u,%u],\"bursts\":[", c.colors[0], c.colors[1]);
   out += text;

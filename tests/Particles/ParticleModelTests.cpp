@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules, wind zones of both kinds in both spaces) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Particles/ParticleModelSupport.h"
+#include "Runtime/Camera/WindZones.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Particles/ParticleTestSupport.h"
 
 namespace {
@@ -279,6 +281,79 @@ void AddRotationCases(std::vector<ModelCase>& cases) {
   }
 }
 
+void AddWindCases(std::vector<ModelCase>& cases) {
+  WindZoneCase directional;  // scaled 3 along z: strength 2 pushes with 6 units/s², turned 30° about x
+  directional.angleX = 30.0f;
+  directional.scaleZ = 3.0f;
+  directional.main = 2.0f;
+  WindZoneCase sphere;  // pulse magnitude 1 at time 0: 1.999 times the main strength
+  sphere.mode = 1;
+  sphere.position[0] = 1.0f;
+  sphere.position[1] = 2.0f;
+  sphere.radius = 6.0f;
+  sphere.main = 3.0f;
+  sphere.pulseMagnitude = 1.0f;
+  sphere.pulseFrequency = 0.5f;
+  WindZoneCase far = sphere;  // never reaches the system's box
+  far.position[0] = 40.0f;
+  far.radius = 8.0f;
+  // Reaches particles of an emitter at x = 5 from the first frame, but not the box stored before it (the
+  // empty box at the origin), so it first pulls in the second frame.
+  WindZoneCase nearby = sphere;
+  nearby.position[0] = 12.0f;
+  nearby.position[1] = 0.0f;
+  nearby.radius = 6.5f;
+  WindZoneCase other = directional;  // a mode that exerts no force
+  other.mode = 2;
+  struct WindRow {
+    const char* name;
+    std::vector<WindZoneCase> zones;
+    float multiplier;
+    bool moveWithTransform, withModules;
+    float emitterX = 0.5f;
+  };
+  const WindRow table[] = {
+      {"wind-directional-world-simulation", {directional}, 1.0f, false, false},
+      {"wind-directional-turned-into-local-axes", {directional}, 0.5f, true, false},
+      {"wind-spherical-world-simulation", {sphere}, 1.0f, false, false},
+      {"wind-spherical-local-simulation", {sphere}, 2.0f, true, false},
+      {"wind-spherical-out-of-reach", {far}, 1.0f, false, false},
+      {"wind-spherical-gated-by-the-stored-box", {nearby}, 1.0f, false, false, 5.0f},
+      {"wind-zones-in-list-order-with-the-other-modules", {other, sphere, directional, far}, 1.5f, false, true},
+  };
+  for (const WindRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeSphere;
+    c.speed[0] = 0.5f;
+    c.speed[1] = 2.5f;
+    c.lifetime[0] = 1.0f;
+    c.lifetime[1] = 2.5f;
+    c.size[0] = 0.3f;
+    c.size[1] = 1.2f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.position[0] = row.emitterX;
+    c.angleZ = 40.0f;
+    c.scale[0] = 2.0f;
+    c.scale[1] = 0.5f;
+    c.dt = 0.07f;  // several sub-steps: the box between them
+    c.wind.enabled = true;
+    c.wind.multiplier = row.multiplier;
+    c.wind.zones = row.zones;
+    if (row.withModules) {
+      c.force.enabled = true;
+      c.force.x = Constant(0.5f);
+      c.force.y = Line(0.0f, -2.0f);
+      c.force.z = Constant(0.0f);
+      c.limit.enabled = true;
+      c.limit.dampen = 0.4f;
+      c.limit.magnitude = Constant(2.0f);
+      c.limit.x = c.limit.y = c.limit.z = Constant(1.0f);
+    }
+    c.frames = 40;
+    cases.push_back(c);
+  }
+}
+
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
   auto add = [&](ModelCase c) { cases.push_back(c); };
@@ -413,6 +488,7 @@ std::vector<ModelCase> Cases() {
   AddInheritCases(cases);
   AddForceCases(cases);
   AddRotationCases(cases);
+  AddWindCases(cases);
   return cases;
 }
 
@@ -441,15 +517,33 @@ TEST_F(ParticleModel, EmittedParticlesMatchTheNumpyModelFrameByFrame) {
     if (!firstCase) json += ",";
     firstCase = false;
     AppendCase(json, c, gravity);
+    // The case's wind zones, in the global list for this case only.
+    std::vector<WindZone> zones(c.wind.zones.size());
+    std::vector<WindZoneListNode> nodes(c.wind.zones.size());
+    for (size_t i = 0; i < zones.size(); ++i) {
+      const WindZoneCase& z = c.wind.zones[i];
+      GameObject& holder = MakeObject("wind zone");
+      const float halfX = z.angleX * 3.14159265358979f / 360.0f;
+      holder.GetTransform()->SetLocalPositionRotationScale(Vector3f(z.position[0], z.position[1], z.position[2]),
+                                                           Quaternionf(std::sin(halfX), 0.0f, 0.0f, std::cos(halfX)),
+                                                           Vector3f(1.0f, 1.0f, z.scaleZ));
+      zones[i] = WindZone{&holder, z.mode, z.radius, z.main, 0.0f, z.pulseMagnitude, z.pulseFrequency};
+      LinkWindZone(nodes[i], zones[i]);
+    }
+    std::string times;
     system.Play(true);
     for (int frame = 0; frame < c.frames; ++frame) {
       position = position + Vector3f(c.move[0], c.move[1], c.move[2]);
       transform.SetLocalPosition(position);
+      TimeManager* clock = GetTimeManagerPtr();
+      if (frame) times += ",";
+      AppendFloat(times, clock != nullptr ? static_cast<float>(clock->GetTimeSinceLevelLoad()) : 0.0f);
       Frame(c.dt);
       if (frame) json += ",";
       AppendParticles(json, system.Particles());
     }
-    json += "]}";
+    for (WindZoneListNode& node : nodes) UnlinkWindZone(node);
+    json += "],\"windTimes\":[" + times + "]}";
   }
   json += "]";
   std::string path;

@@ -6,7 +6,7 @@ with its settings and the engine's particles after every frame. The model runs e
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
 cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
-inherit-velocity modules, the rotation and rotation-by-speed modules in the step, and the prewarm in its closed form for
+inherit-velocity modules, the rotation and rotation-by-speed modules in the step, the wind zones of the external-forces module, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -314,6 +314,49 @@ def integral_to(keys, factor, t):
     return total
 
 
+class Wind:
+    """The external-forces module: each frame the zones' strengths pulse with the time since the level was
+    loaded; per step a directional zone adds its scaled z axis x strength, a spherical zone (only when its
+    sphere reaches the system's last box) pulls towards its centre, fading to nothing at its radius."""
+
+    def __init__(self, w):
+        self.multiplier = F(w["multiplier"])
+        self.zones = []
+        for mode, px, py, pz, angle_x, scale_z, radius, main, magnitude, frequency in w["zones"]:
+            a = math.radians(angle_x)
+            axis = np.array([0.0, -math.sin(a) * scale_z, math.cos(a) * scale_z], dtype=F)
+            self.zones.append((int(mode), v3(px, py, pz), axis, F(radius), F(main), F(magnitude), F(frequency)))
+        self.records = []
+
+    def fill(self, time):
+        self.records = []
+        for mode, p, axis, radius, main, magnitude, frequency in self.zones:
+            theta = F(F(F(time) * F(3.1415927)) * frequency)
+            waves = F(F(F(np.cos(theta)) + F(np.cos(F(F(0.375) * theta)))) + F(np.cos(F(F(0.05) * theta))))
+            strength = F(main * F(magnitude * F(waves * F(0.333)) + F(1)))
+            self.records.append((mode, p, axis, radius, strength))
+
+    def apply(self, system, q, dt):
+        lo, hi = system.bounds
+        centre_box = ((lo + hi) * F(0.5)).astype(F)
+        extent_box = ((hi - lo) * F(0.5)).astype(F)
+        for mode, p, axis, radius, strength in self.records:
+            f = F(strength * self.multiplier)
+            if mode == 0:
+                d = mul_vector(system.w2l, axis) if system.local else axis
+                q.v = (q.v + (d * f) * F(dt)).astype(F)
+            elif mode == 1:
+                c = mul_point(system.w2l, p) if system.local else p
+                outside = np.maximum(np.abs(c - centre_box) - extent_box, F(0)).astype(F)
+                if not F(np.dot(outside, outside)) < F(radius * radius):
+                    continue
+                d = (c - q.p).astype(F)
+                l = length(d)
+                u = (d / l).astype(F) if l > F(1e-5) else v3(0, 0, 0)
+                s = min(max(F(l / radius), F(0)), F(1))
+                q.v = (q.v + ((u * f) * F(F(1) - s * s)) * F(dt)).astype(F)
+
+
 class System:
     def __init__(self, case):
         self.c = case
@@ -339,6 +382,9 @@ class System:
         self.limit = Limit(case["limit"]) if case.get("limit") else None
         self.inherit = case.get("inherit")
         self.force = Force(case["force"]) if case.get("force") else None
+        self.wind = Wind(case["wind"]) if case.get("wind") else None
+        self.wind_times = case.get("windTimes", [])
+        self.bounds = (v3(0, 0, 0), v3(0, 0, 0))
         self.spin = case.get("rotationModule")
         self.backwards = F(self.spin["backwards"]) if self.spin else F(0)
         seed = case["seed"]
@@ -621,6 +667,8 @@ class System:
         self.inherit_step(q)
         if self.force:
             self.force.apply(self, q, dt)
+        if self.wind:
+            self.wind.apply(self, q, dt)
         if self.limit:
             self.limit.apply(self, q, dt)
         if self.spin:
@@ -693,6 +741,18 @@ class System:
                 else:
                     self.emit(time_count, count, self.time, s, remaining)
             self.accumulated = F(self.accumulated - s)
+            if self.accumulated >= s and not procedural and self.wind:
+                self.compute_bounds()
+
+    def compute_bounds(self):
+        """The box of the positions (zero without particles), grown by 0.71 x the largest start size."""
+        margin = max(F(0), F(F(0.71) * self.size.maximum()))
+        if self.particles:
+            points = np.array([q.p for q in self.particles], dtype=F)
+            lo, hi = points.min(axis=0), points.max(axis=0)
+        else:
+            lo, hi = v3(0, 0, 0), v3(0, 0, 0)
+        self.bounds = ((lo - margin).astype(F), (hi + margin).astype(F))
 
     def record_batch(self, time_count, count, t, step):
         total = sum(b[4] for b in self.batches)
@@ -772,12 +832,16 @@ class System:
             self.emitter_velocity = v3(0, 0, 0) if self.local else ((self.l2w[:3, 3] - self.previous) / F(dt)).astype(F)
         c = F(max(self.speed_factor, F(0)) * F(dt))
         step = self.step_size(fixed, c)
-        if step < F(1e-5) or not self.playing:
+        if step < F(1e-5):
+            return
+        if not self.playing:
+            self.compute_bounds()
             return
         self.accumulated = F(self.accumulated + c)
         self.sub_steps(procedural, step)
         if procedural:
             self.evaluate_procedural()
+        self.compute_bounds()
 
     def play(self, allow_prewarm):
         self.stop_emitting = False
@@ -821,10 +885,12 @@ class System:
         self.update(True, self.local, simulated)
         self.playing = False
 
-    def frame(self, dt):
+    def frame(self, dt, index=0):
         if not self.registered:
             return
         self.prepare()
+        if self.wind:
+            self.wind.fill(self.wind_times[index])
         self.update(False, False, dt)
         if not self.particles and self.playing and self.stop_emitting:
             self.playing = False
@@ -865,7 +931,7 @@ def main():
         dt = F(case["dt"][0])
         for frame, engine in enumerate(case["framesOut"]):
             system.position = [p + m for p, m in zip(system.position, case["move"])]
-            system.frame(dt)
+            system.frame(dt, frame)
             found = compare(case, frame, engine, system.particles)
             compared += len(engine)
             if found:

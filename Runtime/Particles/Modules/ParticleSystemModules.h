@@ -353,6 +353,18 @@ class ForceModule : public ParticleSystemModule {
   ParticleRandom random;
 };
 
+// One wind zone as a system's update sees it this frame: copied on the main thread before the job runs,
+// so the job never reads a zone's transform.
+struct WindZoneRecord {
+  Vector3f position;
+  Vector3f axis;  // the zone's local Z axis in world space, scale included
+  int32_t mode;
+  float radius;
+  float strength;  // with this frame's pulse
+  uint32_t unused;
+};
+static_assert(sizeof(WindZoneRecord) == 40);
+
 class ExternalForcesModule : public ParticleSystemModule {
  public:
   ExternalForcesModule() : ParticleSystemModule(false) {}
@@ -362,6 +374,17 @@ class ExternalForcesModule : public ParticleSystemModule {
     TransferHeader(transfer);
     transfer.Transfer(multiplier, "multiplier");
   }
+  // Sizes the state's records for the zones of the global list (an empty array when there are none).
+  static void AllocateWindZones(ParticleSystemRunState& state);
+  // One record per zone in list order; time is the time since the level was loaded, which pulses the
+  // strengths. Main thread: it reads the zones' transforms.
+  static void FillWindZones(ParticleSystemRunState& state, double time);
+  static void FreeWindZones(ParticleSystemRunState& state);
+  // The zone's strength at a time: the main strength pulsing by three cosines of the pulse frequency.
+  static float PulsedStrength(float main, float pulseMagnitude, float pulseFrequency, double time);
+  // Adds every record's acceleration times multiplier and step to the velocity of first .. end − 1.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end, float step) const;
   float multiplier = 1.0f;
 };
 
