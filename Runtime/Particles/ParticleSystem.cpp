@@ -527,4 +527,5 @@ void ParticleSystem::UpdateSynchronously(bool procedural, float dt) {
   PrepareUpdate(true, dt);
   UpdateJob(*this, true, procedural, 0, dt);
   FinishUpdate();
+  if (m_Collision->enabled) CollisionModule::SendCollisionMessages(*this);
 }

@@ -150,6 +150,11 @@ class ParticleSystem : public Component {
   static void UpdateJob(ParticleSystem& system, bool fixedStep, bool procedural, int64_t rayBudget, float dt);
   void FinishUpdate();
   void UpdateParticles(ParticleArrays& set, size_t first, float dt);
+  // Removes particle index by moving particle last into its slot; the caller shrinks the set. The death
+  // sub-emitters act on it first.
+  void KillParticle(ParticleArrays& set, size_t index, size_t last);
+  // The collision sub-emitters at particle index, which just hit something.
+  void TriggerCollisionSubEmitters(ParticleArrays& set, size_t index);
   // The simulation modules after the initial module's step, in their order, over particles first .. end − 1.
   bool HasStepModules() const;
   void RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt);

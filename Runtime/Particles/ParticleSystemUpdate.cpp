@@ -93,6 +93,7 @@ void ParticleSystem::PrepareUpdate(bool fixedStep, float dt) {
     m_Shape.AcquireMeshData(worldToEmitter);
   }
   MergeStaging();
+  if (m_Collision->enabled) m_Collision->PreparePlanes();
   if (m_ExternalForces->enabled) {
     ExternalForcesModule::AllocateWindZones(m_State);
     TimeManager* time = GetTimeManagerPtr();
@@ -118,6 +119,7 @@ void ParticleSystem::UpdateJob(ParticleSystem& system, bool fixedStep, bool proc
                                 : (state.localToWorld.GetPosition() - state.previousEmitterPosition) / dt;
   }
   system.EnsureParticleGroups();
+  if (system.m_Collision->enabled) system.m_Collision->TransformPlanesToLocal(settings, state);
   const float c = std::max(settings.speed, 0.0f) * dt;
   const float step = GetStepSize(fixedStep, c);
   if (step < 1e-5f) return;
@@ -253,6 +255,14 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
       }
     }
   }
+  if (m_Collision->enabled) m_Collision->Update(*this, set, first, dt);
+}
+
+void ParticleSystem::KillParticle(ParticleArrays& set, size_t index, size_t last) { set.CopyParticle(index, last); }
+
+void ParticleSystem::TriggerCollisionSubEmitters(ParticleArrays& set, size_t index) {
+  (void)set;
+  (void)index;
 }
 
 void ParticleSystem::EmitParticles(ParticleArrays& set, int32_t timeCount, int32_t count, float time, float dt,
@@ -429,6 +439,7 @@ AABB ParticleSystem::GetWorldBounds() const {
 
 void ParticleSystem::FinishUpdate() {
   MergeStaging();
+  m_Collision->FreePlanes();
   ExternalForcesModule::FreeWindZones(m_State);
   m_Shape.ReleaseMeshData();
   if (m_State.scalingModeChanged) {

@@ -56,6 +56,20 @@ struct WindCase {
   std::vector<WindZoneCase> zones = {};
 };
 
+// The collision module in planes mode: each plane a transform at position turned about z by angleZ
+// degrees (normal (−sin, cos, 0)); the curves as constants or ranges of two constants.
+struct CollisionPlaneCase {
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float angleZ = 0.0f;
+};
+
+struct CollisionCase {
+  bool enabled = false;
+  std::vector<CollisionPlaneCase> planes = {};
+  float bounce[2] = {1.0f, 1.0f}, energy[2] = {0.0f, 0.0f}, dampen[2] = {0.0f, 0.0f};
+  float minKillSpeed = 0.0f, radiusScale = 1.0f;
+};
+
 struct Burst {
   float time;
   uint16_t count, maxCount;
@@ -95,6 +109,7 @@ struct ModelCase {
   AxisCurvesCase force = {};
   SpinCase spin = {};
   WindCase wind = {};
+  CollisionCase collision = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -180,6 +195,16 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     system.m_InheritVelocity->enabled = true;
     system.m_InheritVelocity->m_Mode = c.inherit.mode;
     system.m_InheritVelocity->m_Curve = c.inherit.curve;
+  }
+  if (c.collision.enabled) {
+    CollisionModule& collision = *system.m_Collision;
+    collision.enabled = true;
+    collision.type = 0;
+    SetScalarOrRange(collision.m_Bounce, c.collision.bounce);
+    SetScalarOrRange(collision.m_EnergyLossOnCollision, c.collision.energy);
+    SetScalarOrRange(collision.m_Dampen, c.collision.dampen);
+    collision.minKillSpeed = c.collision.minKillSpeed;
+    collision.radiusScale = c.collision.radiusScale;
   }
   if (c.wind.enabled) {
     system.m_ExternalForces->enabled = true;
@@ -306,6 +331,28 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
     AppendCurve(out, c.limit.magnitude);
     out += c.limit.separateAxis ? ",\"separateAxis\":true,\"dampen\":" : ",\"separateAxis\":false,\"dampen\":";
     AppendFloat(out, c.limit.dampen);
+    out += "},";
+  }
+  if (c.collision.enabled) {
+    out += "\"collision\":{\"planes\":[";
+    for (size_t i = 0; i < c.collision.planes.size(); ++i) {
+      const CollisionPlaneCase& plane = c.collision.planes[i];
+      const float values[4] = {plane.position[0], plane.position[1], plane.position[2], plane.angleZ};
+      out += i ? ",[" : "[";
+      for (int k = 0; k < 4; ++k) {
+        if (k) out += ",";
+        AppendFloat(out, values[k]);
+      }
+      out += "]";
+    }
+    out += "],";
+    floats("bounce", c.collision.bounce, 2);
+    floats("energy", c.collision.energy, 2);
+    floats("dampen", c.collision.dampen, 2);
+    out += "\"minKillSpeed\":";
+    AppendFloat(out, c.collision.minKillSpeed);
+    out += ",\"radiusScale\":";
+    AppendFloat(out, c.collision.radiusScale);
     out += "},";
   }
   if (c.wind.enabled) {

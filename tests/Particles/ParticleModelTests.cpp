@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules, wind zones of both kinds in both spaces) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules, wind zones of both kinds in both spaces, collision planes) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -354,6 +354,53 @@ void AddWindCases(std::vector<ModelCase>& cases) {
   }
 }
 
+void AddCollisionCases(std::vector<ModelCase>& cases) {
+  const CollisionPlaneCase floor{{0.0f, -1.0f, 0.0f}, 0.0f};
+  const CollisionPlaneCase wall{{1.5f, 0.0f, 0.0f}, 70.0f};  // leaning, its normal mostly towards −x
+  const CollisionPlaneCase ceiling{{0.0f, 2.0f, 0.0f}, 180.0f};
+  struct CollisionRow {
+    const char* name;
+    std::vector<CollisionPlaneCase> planes;
+    float bounce[2], energy[2], dampen[2];
+    float minKillSpeed, radiusScale;
+    bool moveWithTransform;
+  };
+  const CollisionRow table[] = {
+      {"collision-floor-elastic", {floor}, {1, 1}, {0, 0}, {0, 0}, 0.0f, 1.0f, false},
+      {"collision-random-bounce-and-dampen-kill-speed", {floor}, {0.3f, 0.9f}, {0, 0}, {0.0f, 0.3f}, 1.5f, 1.0f, false},
+      {"collision-energy-loss-ages-particles", {floor, ceiling}, {1, 1}, {0.5f, 0.5f}, {0.1f, 0.1f}, 0.0f, 1.0f, false},
+      {"collision-planes-into-local-space", {floor, wall}, {0.8f, 0.8f}, {0.0f, 0.2f}, {0, 0}, 0.0f, 1.0f, true},
+      {"collision-no-bounce-large-radius", {wall, floor}, {0, 0}, {0, 0}, {0, 0}, 0.0f, 2.0f, false},
+  };
+  for (const CollisionRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeSphere;
+    c.radius = 0.5f;
+    c.speed[0] = 1.0f;
+    c.speed[1] = 4.0f;
+    c.lifetime[0] = 1.5f;
+    c.lifetime[1] = 3.0f;
+    c.size[0] = 0.2f;
+    c.size[1] = 1.0f;
+    c.gravityModifier = 1.0f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.angleZ = 30.0f;
+    c.scale[0] = 1.5f;
+    c.dt = 0.07f;
+    c.collision.enabled = true;
+    c.collision.planes = row.planes;
+    for (int k = 0; k < 2; ++k) {
+      c.collision.bounce[k] = row.bounce[k];
+      c.collision.energy[k] = row.energy[k];
+      c.collision.dampen[k] = row.dampen[k];
+    }
+    c.collision.minKillSpeed = row.minKillSpeed;
+    c.collision.radiusScale = row.radiusScale;
+    c.frames = 45;
+    cases.push_back(c);
+  }
+}
+
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
   auto add = [&](ModelCase c) { cases.push_back(c); };
@@ -489,6 +536,7 @@ std::vector<ModelCase> Cases() {
   AddForceCases(cases);
   AddRotationCases(cases);
   AddWindCases(cases);
+  AddCollisionCases(cases);
   return cases;
 }
 
@@ -529,6 +577,15 @@ TEST_F(ParticleModel, EmittedParticlesMatchTheNumpyModelFrameByFrame) {
                                                            Vector3f(1.0f, 1.0f, z.scaleZ));
       zones[i] = WindZone{&holder, z.mode, z.radius, z.main, 0.0f, z.pulseMagnitude, z.pulseFrequency};
       LinkWindZone(nodes[i], zones[i]);
+    }
+    for (size_t i = 0; i < c.collision.planes.size() && i < 6; ++i) {
+      const CollisionPlaneCase& p = c.collision.planes[i];
+      GameObject& holder = MakeObject("plane");
+      const float halfZ = p.angleZ * 3.14159265358979f / 360.0f;
+      holder.GetTransform()->SetLocalPositionRotationScale(Vector3f(p.position[0], p.position[1], p.position[2]),
+                                                           Quaternionf(0.0f, 0.0f, std::sin(halfZ), std::cos(halfZ)),
+                                                           Vector3f(1.0f, 1.0f, 1.0f));
+      system.m_Collision->planes[i].SetInstanceID(holder.GetTransform()->GetInstanceID());
     }
     std::string times;
     system.Play(true);

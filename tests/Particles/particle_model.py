@@ -6,7 +6,7 @@ with its settings and the engine's particles after every frame. The model runs e
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
 cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
-inherit-velocity modules, the rotation and rotation-by-speed modules in the step, the wind zones of the external-forces module, and the prewarm in its closed form for
+inherit-velocity modules, the rotation and rotation-by-speed modules in the step, the wind zones of the external-forces module, the collision module's planes, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -134,7 +134,7 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs", "plane")
 
     def __init__(self):
         self.rs = F(0)
@@ -357,6 +357,85 @@ class Wind:
                 q.v = (q.v + ((u * f) * F(F(1) - s * s)) * F(dt)).astype(F)
 
 
+class Collision:
+    """The collision module in planes mode: each step after integration the first plane a particle's radius
+    reaches is its plane; a particle moving towards it is put back where its distance equals the radius,
+    mirrored about the plane and its velocity reflected, with bounce, dampen and energy loss drawn in that
+    order from the module's own generator; it dies when older than its life or slower than the kill speed."""
+
+    def __init__(self, m, seed):
+        self.planes_world = []
+        for px, py, pz, angle in m["planes"]:
+            a = math.radians(angle)
+            n = np.array([-math.sin(a), math.cos(a), 0.0], dtype=F)
+            pos = v3(px, py, pz)
+            self.planes_world.append(self.normalized(n, F(-np.dot(n, pos))))
+        self.bounce, self.energy, self.dampen = Value(m["bounce"]), Value(m["energy"]), Value(m["dampen"])
+        self.kill_speed = F(m["minKillSpeed"])
+        self.radius_scale = F(m["radiusScale"])
+        self.random = Random(seed)
+        self.planes = []
+
+    @staticmethod
+    def normalized(n, d):
+        l = length(n)
+        return (n / l).astype(F), F(d / l)
+
+    def prepare(self, system):
+        self.planes = list(self.planes_world)
+        if system.local:
+            m = system.w2l
+            moved = []
+            for n, d in self.planes:
+                n2 = mul_vector(m, n)
+                point = mul_point(m, (n * -d).astype(F))
+                moved.append(self.normalized(n2, F(-np.dot(n2, point))))
+            self.planes = moved
+
+    def apply(self, particles):
+        for q in particles:
+            q.plane = None
+            r = F(F(q.size * F(0.5)) * self.radius_scale)
+            for n, d in self.planes:
+                if r >= F(F(np.dot(n, q.p)) + d):
+                    q.plane = (n, d)
+                    break
+        i = 0
+        while i < len(particles):
+            q = particles[i]
+            if q.plane is None:
+                i += 1
+                continue
+            n, d = q.plane
+            v = (q.v + q.a).astype(F)
+            r = F(F(q.size * F(0.5)) * self.radius_scale)
+            f = F(d + F(np.dot(n, q.p)))
+            g = F(np.dot(n, v))
+            if f > r or abs(g) < F(2.0 ** -23):
+                i += 1
+                continue
+            c = (q.p + v * F(F(r - f) / g)).astype(F)
+            b = self.bounce(0, self.random.frac())
+            e = self.energy(0, self.random.frac())
+            k = self.dampen(0, self.random.frac())
+            o = (q.p - c).astype(F)
+            o = (o - n * F(F(2) * F(np.dot(o, n)))).astype(F)
+            o = (o * F(F(1) - k)).astype(F)
+            o = (o - n * F(F(F(1) - b) * F(np.dot(o, n)))).astype(F)
+            q.p = (c + o).astype(F)
+            w = (v - n * F(F(2) * F(np.dot(v, n)))).astype(F)
+            w = (w * F(F(1) - k)).astype(F)
+            w = (w - n * F(F(F(1) - b) * F(np.dot(w, n)))).astype(F)
+            q.v = (w - q.a).astype(F)
+            q.life = F(q.life + F(F(100) * e))
+            after = (q.v + q.a).astype(F)
+            if q.life > F(100) or F(self.kill_speed * self.kill_speed) > F(np.dot(after, after)):
+                particles[i] = particles[-1]
+                particles.pop()
+                continue
+            i += 1
+
+
 class System:
     def __init__(self, case):
         self.c = case
@@ -383,6 +462,7 @@ class System:
         self.inherit = case.get("inherit")
         self.force = Force(case["force"]) if case.get("force") else None
         self.wind = Wind(case["wind"]) if case.get("wind") else None
+        self.collision = Collision(case["collision"], case["seed"]) if case.get("collision") else None
         self.wind_times = case.get("windTimes", [])
         self.bounds = (v3(0, 0, 0), v3(0, 0, 0))
         self.spin = case.get("rotationModule")
@@ -695,6 +775,8 @@ class System:
             q.p = (q.p + (q.v + q.a) * F(dt)).astype(F)
             if self.spin:
                 q.rot = F(q.rot + F(dt) * q.rs)
+        if self.collision:
+            self.collision.apply(ps)
 
     def step_size(self, fixed, c):
         if fixed:
@@ -891,6 +973,8 @@ class System:
         self.prepare()
         if self.wind:
             self.wind.fill(self.wind_times[index])
+        if self.collision:
+            self.collision.prepare(self)
         self.update(False, False, dt)
         if not self.particles and self.playing and self.stop_emitting:
             self.playing = False

@@ -12,12 +12,15 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/NamedPPtr.h"
+#include "Runtime/Foundation/Geometry/Plane.h"
+#include "Runtime/Particles/CollisionCellCache.h"
 #include "Runtime/Particles/Modules/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleRandom.h"
 
 class Matrix4x4f;
 struct MinMaxAABB;
 class ParticleArrays;
+class ParticleSystem;
 struct ParticleEmissionBatch;
 struct ShapeMeshState;
 struct ParticleMainSettings;
@@ -482,6 +485,16 @@ struct ParticleLayerMask {
   }
 };
 
+// The plane one particle may hit in this step: in planes mode the first plane it touches, in world mode
+// the surface a physics query (or the cell cache) found on its path.
+struct ParticleCollisionRecord {
+  Vector3f normal;
+  float distance;  // the largest finite float: no collision
+  // Bit 0: the plane came from a sweep of this step's own motion; bits 1-31: the collider's instance ID.
+  uint32_t word;
+  int32_t bodyInstanceID;
+};
+
 class CollisionModule : public ParticleSystemModule {
  public:
   CollisionModule();
@@ -490,6 +503,18 @@ class CollisionModule : public ParticleSystemModule {
   void Transfer(TransferFunction& transfer);
   void CheckConsistency();
   void ResetSeed(const ParticleMainSettings& settings);
+
+  // Planes mode, main thread, before the update job: one plane per resolving transform, in field order.
+  void PreparePlanes();
+  // At the start of the job: the planes into the emitter's space when the system simulates locally.
+  void TransformPlanesToLocal(const ParticleMainSettings& settings, const ParticleSystemRunState& state);
+  void FreePlanes();
+  // After a step's integration: finds each particle's plane, bounces the ones that hit it, ages them by
+  // the energy loss and kills those left too slow or too old (through the system, so that its death
+  // sub-emitters see them), recording events for the collision messages.
+  void Update(ParticleSystem& system, ParticleArrays& particles, size_t first, float dt);
+  // Main thread, after the frame's updates: one "OnParticleCollision" pair per body hit since the last call.
+  static void SendCollisionMessages(ParticleSystem& system);
 
   int32_t type = 0;
   int32_t collisionMode = 0;
@@ -507,6 +532,18 @@ class CollisionModule : public ParticleSystemModule {
   bool collidesWithDynamic = true;
   bool interiorCollisions = true;
   ParticleRandom random;
+  CollisionCellCache cache;
+
+ private:
+  bool CollidePlanes(const ParticleArrays& particles, size_t first);
+  bool CollideWorld(const ParticleMainSettings& settings, ParticleSystemRunState& state, const ParticleArrays& particles,
+                    size_t first, float dt);
+  void ApplyCollisions(ParticleSystem& system, ParticleArrays& particles, size_t first, float dt);
+  void Respond(ParticleSystem& system, ParticleArrays& particles, size_t i, const Vector3f& contact,
+               const Vector3f& normal, const Vector3f& velocity, int32_t collider, int32_t body);
+
+  dynamic_array<Plane> m_Planes;
+  dynamic_array<ParticleCollisionRecord> m_Records;
 };
 
 class SubModule : public ParticleSystemModule {
