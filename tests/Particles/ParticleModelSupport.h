@@ -2,6 +2,7 @@
 // The particle model's case record, shared by the tests that run systems against
 // tests/Particles/particle_model.py: a case's settings applied to a system, and the JSON the model reads
 // (the case, then every frame's particles).
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -68,6 +69,9 @@ struct CollisionCase {
   std::vector<CollisionPlaneCase> planes = {};
   float bounce[2] = {1.0f, 1.0f}, energy[2] = {0.0f, 0.0f}, dampen[2] = {0.0f, 0.0f};
   float minKillSpeed = 0.0f, radiusScale = 1.0f;
+  // World mode (with messages) when set: the boxes' centre, half extents and collider instance ID, which the
+  // test fills in once the colliders exist.
+  std::vector<std::array<float, 7>> boxes = {};
 };
 
 struct Burst {
@@ -199,7 +203,9 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
   if (c.collision.enabled) {
     CollisionModule& collision = *system.m_Collision;
     collision.enabled = true;
-    collision.type = 0;
+    collision.type = c.collision.boxes.empty() ? 0 : 1;
+    collision.quality = 0;
+    collision.collisionMessages = !c.collision.boxes.empty();
     SetScalarOrRange(collision.m_Bounce, c.collision.bounce);
     SetScalarOrRange(collision.m_EnergyLossOnCollision, c.collision.energy);
     SetScalarOrRange(collision.m_Dampen, c.collision.dampen);
@@ -342,6 +348,15 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
       for (int k = 0; k < 4; ++k) {
         if (k) out += ",";
         AppendFloat(out, values[k]);
+      }
+      out += "]";
+    }
+    out += "],\"boxes\":[";
+    for (size_t i = 0; i < c.collision.boxes.size(); ++i) {
+      out += i ? ",[" : "[";
+      for (int k = 0; k < 7; ++k) {
+        if (k) out += ",";
+        AppendFloat(out, c.collision.boxes[i][k]);
       }
       out += "]";
     }

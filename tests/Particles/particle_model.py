@@ -364,8 +364,14 @@ class Collision:
     order from the module's own generator; it dies when older than its life or slower than the kill speed."""
 
     def __init__(self, m, seed):
+        # World mode at high quality: axis-aligned boxes (centre, half extents, collider ID), each particle
+        # swept along its step; the nearest face entered is its plane.
+        self.boxes = [(np.array(b[:3], dtype=np.float64), np.array(b[3:6], dtype=np.float64), int(b[6]))
+                      for b in m.get("boxes", [])]
+        self.world = bool(self.boxes)
+        self.events = []
         self.planes_world = []
-        for px, py, pz, angle in m["planes"]:
+        for px, py, pz, angle in m.get("planes", []):
             a = math.radians(angle)
             n = np.array([-math.sin(a), math.cos(a), 0.0], dtype=F)
             pos = v3(px, py, pz)
@@ -392,29 +398,77 @@ class Collision:
                 moved.append(self.normalized(n2, F(-np.dot(n2, point))))
             self.planes = moved
 
-    def apply(self, particles):
+    def sweep(self, start, end):
+        """The nearest box face the segment enters: (point, normal, collider ID) or None."""
+        best = None
+        delta = end - start
+        for centre, half, ident in self.boxes:
+            lo, hi = centre - half, centre + half
+            t_in, t_out, axis = 0.0, 1.0, -1
+            for k in range(3):
+                if abs(delta[k]) < 1e-12:
+                    if start[k] < lo[k] or start[k] > hi[k]:
+                        t_in, t_out = 1.0, 0.0
+                    continue
+                a, b = (lo[k] - start[k]) / delta[k], (hi[k] - start[k]) / delta[k]
+                if a > b:
+                    a, b = b, a
+                if a > t_in:
+                    t_in, axis = a, k
+                t_out = min(t_out, b)
+            if axis < 0 or t_in > t_out:
+                continue
+            if best is None or t_in < best[0]:
+                normal = np.zeros(3)
+                normal[axis] = -1.0 if delta[axis] > 0 else 1.0
+                best = (t_in, start + delta * t_in, normal, ident)
+        return None if best is None else best[1:]
+
+    def find_planes(self, particles, dt):
         for q in particles:
             q.plane = None
+            if self.world:
+                v = (q.v + q.a).astype(F)
+                start = (q.p - v * F(dt)).astype(F)
+                hit = self.sweep(start.astype(np.float64), q.p.astype(np.float64))
+                if hit is not None:
+                    point, normal, ident = hit
+                    n = normal.astype(F)
+                    q.plane = (n, F(-np.dot(point.astype(F), n)), ident)
+                continue
             r = F(F(q.size * F(0.5)) * self.radius_scale)
             for n, d in self.planes:
                 if r >= F(F(np.dot(n, q.p)) + d):
-                    q.plane = (n, d)
+                    q.plane = (n, d, 0)
                     break
+
+    def apply(self, particles, dt):
+        self.find_planes(particles, dt)
         i = 0
         while i < len(particles):
             q = particles[i]
             if q.plane is None:
                 i += 1
                 continue
-            n, d = q.plane
+            n, d, ident = q.plane
             v = (q.v + q.a).astype(F)
-            r = F(F(q.size * F(0.5)) * self.radius_scale)
-            f = F(d + F(np.dot(n, q.p)))
-            g = F(np.dot(n, v))
-            if f > r or abs(g) < F(2.0 ** -23):
-                i += 1
-                continue
-            c = (q.p + v * F(F(r - f) / g)).astype(F)
+            if self.world:
+                step = (v * F(dt)).astype(F)
+                h = F(np.dot(n, step))
+                if abs(h) < F(2.0 ** -23):
+                    i += 1
+                    continue
+                back = (q.p - step).astype(F)
+                t = F(-F(d + F(np.dot(n, back))) / h)
+                c = ((back + step * t) + n * F(1e-5)).astype(F)
+            else:
+                r = F(F(q.size * F(0.5)) * self.radius_scale)
+                f = F(d + F(np.dot(n, q.p)))
+                g = F(np.dot(n, v))
+                if f > r or abs(g) < F(2.0 ** -23):
+                    i += 1
+                    continue
+                c = (q.p + v * F(F(r - f) / g)).astype(F)
             b = self.bounce(0, self.random.frac())
             e = self.energy(0, self.random.frac())
             k = self.dampen(0, self.random.frac())
@@ -428,6 +482,8 @@ class Collision:
             w = (w - n * F(F(F(1) - b) * F(np.dot(w, n)))).astype(F)
             q.v = (w - q.a).astype(F)
             q.life = F(q.life + F(F(100) * e))
+            if ident:
+                self.events.append(ident)
             after = (q.v + q.a).astype(F)
             if q.life > F(100) or F(self.kill_speed * self.kill_speed) > F(np.dot(after, after)):
                 particles[i] = particles[-1]
@@ -776,7 +832,7 @@ class System:
             if self.spin:
                 q.rot = F(q.rot + F(dt) * q.rs)
         if self.collision:
-            self.collision.apply(ps)
+            self.collision.apply(ps, dt)
 
     def step_size(self, fixed, c):
         if fixed:
@@ -1017,6 +1073,14 @@ def main():
             system.position = [p + m for p, m in zip(system.position, case["move"])]
             system.frame(dt, frame)
             found = compare(case, frame, engine, system.particles)
+            if system.collision and "eventsOut" in case:
+                bodies = sorted(system.collision.events)
+                system.collision.events = []
+                if bodies != case["eventsOut"][frame]:
+                    found.append("%s frame %d: events on bodies %s, the model %s" % (case["name"], frame, case["eventsOut"][frame], bodies))
+                pairs = len(set(bodies))
+                if case["pairsOut"][frame] != pairs:
+                    found.append("%s frame %d: %d message pairs, the model %d" % (case["name"], frame, case["pairsOut"][frame], pairs))
             compared += len(engine)
             if found:
                 problems += ["case %d: %s" % (index, p) for p in found[:3]]
