@@ -83,16 +83,15 @@ void ParticleSystem::MergeStaging() {
 }
 
 void ParticleSystem::PrepareUpdate(bool fixedStep, float dt) {
-  (void)fixedStep;
-  (void)dt;
   m_State.previousEmitterPosition = m_State.localToWorld.GetPosition();
   RefreshEmitterTransform();
+  MergeStaging();
+  BuildSubEmitterTemplates(fixedStep, dt);
   if (m_Shape.enabled && m_Shape.IsMeshType()) {
     Matrix4x4f worldToEmitter = Matrix4x4f::identity;
     if (Transform* emitter = GetEmitterTransform()) worldToEmitter = emitter->GetWorldToLocalMatrix();
     m_Shape.AcquireMeshData(worldToEmitter);
   }
-  MergeStaging();
   if (m_Collision->enabled) m_Collision->PreparePlanes();
   if (m_ExternalForces->enabled) {
     ExternalForcesModule::AllocateWindZones(m_State);
@@ -165,6 +164,7 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
       state.stopEmitting = true;
       state.stopTime = UpdateClockNow();
     }
+    for (SubEmissionRequest& request : m_Pending) request.age += s;
     if (procedural) {
       for (ParticleEmissionBatch& batch : state.emissionBatches) batch.age += s;
     } else {
@@ -241,7 +241,7 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
       position[i] = position[i] + (velocity[i] + animated[i]) * dt;
     }
     if (i < count) {
-      set.CopyParticle(i, count - 1);
+      KillParticle(set, i, count - 1);
       --count;
     }
   }
@@ -255,15 +255,11 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
       }
     }
   }
+  if (m_Sub->enabled && !m_SubTemplates[kSubEmitterBirth].empty()) EmitBirth(set, first, count, dt);
   if (m_Collision->enabled) m_Collision->Update(*this, set, first, dt);
 }
 
-void ParticleSystem::KillParticle(ParticleArrays& set, size_t index, size_t last) { set.CopyParticle(index, last); }
 
-void ParticleSystem::TriggerCollisionSubEmitters(ParticleArrays& set, size_t index) {
-  (void)set;
-  (void)index;
-}
 
 void ParticleSystem::EmitParticles(ParticleArrays& set, int32_t timeCount, int32_t count, float time, float dt,
                                    float remaining) {
@@ -311,7 +307,7 @@ void ParticleSystem::InitializeNewParticles(ParticleArrays& set, size_t first, c
     set.position[k] = set.position[k] - v * ((f + remaining) * dt);
     set.lifetime[k] += o * 100.0f * set.invStartLifetime[k];
     if (set.lifetime[k] > 100.0f) {
-      set.CopyParticle(k, count - 1);
+      KillParticle(set, k, count - 1);
       --count;
       continue;
     }
@@ -323,6 +319,7 @@ void ParticleSystem::InitializeNewParticles(ParticleArrays& set, size_t first, c
         set.rotationY[k] += o * set.rotationalSpeedY[k];
       }
     }
+    if (m_Sub->enabled && !m_SubTemplates[kSubEmitterBirth].empty()) EmitBirth(set, k, k + 1, o);
     ++k;
     ++i;
   }
@@ -438,6 +435,8 @@ AABB ParticleSystem::GetWorldBounds() const {
 }
 
 void ParticleSystem::FinishUpdate() {
+  ServeRequests();
+  FreeSubEmitterTemplates();
   MergeStaging();
   m_Collision->FreePlanes();
   ExternalForcesModule::FreeWindZones(m_State);

@@ -561,8 +561,19 @@ class SubModule : public ParticleSystemModule {
     transfer.Transfer(subEmitterDeath, "subEmitterDeath");
     transfer.Transfer(subEmitterDeath1, "subEmitterDeath1");
   }
+  // The resolving children of a kind (SubEmitterType) in slot order; their number (0 for another kind).
+  int GetSubEmitters(int32_t kind, ParticleSystem* out[2]) const;
+  int GetSubEmitterCount(int32_t kind) const;
+  // All resolving children: birth, collision, death, each in slot order.
+  int GetSubEmitters(ParticleSystem* out[6]) const;
   ParticleSystemRef subEmitterBirth, subEmitterBirth1, subEmitterCollision, subEmitterCollision1, subEmitterDeath,
       subEmitterDeath1;
+};
+
+enum SubEmitterType : int32_t {
+  kSubEmitterBirth = 0,
+  kSubEmitterCollision = 1,
+  kSubEmitterDeath = 2,
 };
 
 // ---------------------------------------------------------------------------------------------------
