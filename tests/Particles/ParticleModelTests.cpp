@@ -613,3 +613,128 @@ TEST_F(ParticleModel, EmittedParticlesMatchTheNumpyModelFrameByFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parents in world space with birth and death children of their own (world space too), frame by frame
+// through the manager: the children's particles against the model's sub-emission as well as the parents'.
+TEST_F(ParticleModel, SubEmittersMatchTheNumpyModelFrameByFrame) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  struct ChildRow {
+    int32_t kind;  // 0 birth, 2 death
+    float rate, startDelay, duration;
+    bool looping;
+    uint16_t burst;
+  };
+  struct Row {
+    const char* name;
+    float dt;
+    std::vector<ChildRow> children;
+  };
+  const Row rows[] = {
+      {"sub-death-bursts-and-a-sliver-of-rate", 0.05f, {{2, 30.0f, 0.0f, 5.0f, true, 3}}},
+      {"sub-birth-within-delay-and-duration", 0.07f, {{0, 40.0f, 0.2f, 0.5f, false, 0}}},
+      {"sub-birth-looping-and-death", 0.05f, {{0, 25.0f, 0.0f, 2.0f, true, 2}, {2, 0.0f, 0.0f, 5.0f, true, 4}}},
+  };
+  std::string json = "[";
+  for (const Row& row : rows) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeCone;
+    c.rate = 12.0f;
+    c.bursts = {{0.0f, 2, 6}};  // a random count each cycle: the count estimate's draws show
+    c.duration = 0.5f;
+    c.lifetime[0] = 0.3f;
+    c.lifetime[1] = 0.9f;
+    c.speed[0] = 1.0f;
+    c.speed[1] = 3.0f;
+    c.gravityModifier = 0.5f;
+    c.moveWithTransform = false;
+    c.position[1] = 1.0f;
+    c.angleZ = 30.0f;
+    c.dt = row.dt;
+    c.frames = 30;
+    ParticleSystem& parent = MakeSystem(row.name, nullptr, c.seed);
+    parent.GetGameObject().GetTransform()->SetLocalPositionRotationScale(
+        Vector3f(0, 1, 0), Quaternionf(0.0f, 0.0f, std::sin(c.angleZ * 3.14159265358979f / 360.0f),
+                                       std::cos(c.angleZ * 3.14159265358979f / 360.0f)),
+        Vector3f(1, 1, 1));
+    Configure(parent, c);
+    parent.m_Sub->enabled = true;
+    std::vector<ModelCase> childCases;
+    std::vector<ParticleSystem*> children;
+    std::vector<std::string> childJson;
+    int slots[3] = {0, 0, 0};
+    for (size_t k = 0; k < row.children.size(); ++k) {
+      const ChildRow& cr = row.children[k];
+      ModelCase child{.name = k == 0 ? "child-0" : "child-1"};
+      child.shape = kShapeSphere;
+      child.radius = 0.2f;
+      child.rate = cr.rate;
+      if (cr.burst > 0) child.bursts = {{0.0f, cr.burst, cr.burst}};
+      child.startDelay = cr.startDelay;
+      child.duration = cr.duration;
+      child.looping = cr.looping;
+      child.lifetime[0] = 0.2f;
+      child.lifetime[1] = 0.6f;
+      child.speed[0] = 0.5f;
+      child.speed[1] = 1.5f;
+      child.gravityModifier = 1.0f;
+      child.moveWithTransform = false;
+      child.seed = 777u + static_cast<uint32_t>(k);
+      child.dt = row.dt;
+      child.frames = c.frames;
+      ParticleSystem& system = MakeSystem(child.name, nullptr, child.seed);
+      Configure(system, child);
+      ParticleSystemRef* slot = cr.kind == 0 ? (slots[0] == 0 ? &parent.m_Sub->subEmitterBirth : &parent.m_Sub->subEmitterBirth1)
+                                             : (slots[2] == 0 ? &parent.m_Sub->subEmitterDeath : &parent.m_Sub->subEmitterDeath1);
+      ++slots[cr.kind];
+      slot->SetInstanceID(system.GetInstanceID());
+      childCases.push_back(child);
+      children.push_back(&system);
+      std::string text;
+      AppendCase(text, child, Vector3f(0.0f, -9.81f, 0.0f));
+      childJson.push_back(text);
+    }
+    InitialModule probe;
+    probe.gravityModifier = 1.0f;
+    ParticleMainSettings worldSpace;
+    worldSpace.moveWithTransform = false;
+    const Vector3f gravity = probe.GetGravity(worldSpace, ParticleSystemRunState());
+    for (size_t k = 0; k < children.size(); ++k) {
+      childJson[k].clear();
+      AppendCase(childJson[k], childCases[k], gravity);
+    }
+    json += json.size() > 1 ? "," : "";
+    AppendCase(json, c, gravity);
+    parent.Play(true);
+    size_t childParticles = 0;
+    std::string times;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      Frame(c.dt);
+      if (frame) json += ",";
+      AppendParticles(json, parent.Particles());
+      times += frame ? ",0" : "0";
+      for (size_t k = 0; k < children.size(); ++k) {
+        if (frame) childJson[k] += ",";
+        AppendParticles(childJson[k], children[k]->Particles());
+        childParticles += children[k]->Particles().Count();
+      }
+    }
+    EXPECT_GT(childParticles, 50u) << row.name;
+    json += "],\"windTimes\":[" + times + "],\"children\":[";
+    for (size_t k = 0; k < children.size(); ++k) {
+      if (k) json += ",";
+      json += childJson[k] + "],\"windTimes\":[" + times + "],\"kind\":" + std::to_string(row.children[k].kind) + "}";
+    }
+    json += "]}";
+  }
+  json += "]";
+  std::string path;
+  ASSERT_TRUE(python_reference::WriteTempFile(json, &path));
+  std::string output;
+  const bool ok = particles_test::RunModel("particle_model.py", path, &output);
+  unlink(path.c_str());
+  EXPECT_TRUE(ok) << output;
+}
+
+}  // namespace

@@ -6,7 +6,7 @@ with its settings and the engine's particles after every frame. The model runs e
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
 cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
-inherit-velocity modules, the rotation and rotation-by-speed modules in the step, the wind zones of the external-forces module, the collision module's planes, and the prewarm in its closed form for
+inherit-velocity modules, the rotation and rotation-by-speed modules in the step, the wind zones of the external-forces module, the collision module's planes, the birth and death sub-emitters of world-space systems, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -134,12 +134,13 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs", "plane")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs", "plane", "acc")
 
     def __init__(self):
         self.rs = F(0)
         self.a = np.zeros(3, dtype=F)
         self.ev = np.zeros(3, dtype=F)
+        self.acc = [F(0), F(0)]
 
 
 SALT_AXES = 0xE0FBD834
@@ -492,6 +493,102 @@ class Collision:
             i += 1
 
 
+def emitter_frame(position, velocity):
+    """The child's emitter matrix for a parent particle: z along its motion, y towards up."""
+    m = np.identity(4, dtype=F)
+    speed = length(velocity)
+    if speed > F(1e-5):
+        z = (velocity / speed).astype(F)
+        up = v3(0, abs(z[2]), F(1) - abs(z[2]))
+        x = np.array([up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]], dtype=F)
+        lx = length(x)
+        if lx >= F(1e-5):
+            x = (x / lx).astype(F)
+            y = np.array([z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]], dtype=F)
+            if abs(np.dot(x, y)) < 1e-6 and abs(np.dot(y, z)) < 1e-6 and abs(np.dot(y, y) - 1) < 4e-6:
+                m[:3, 0], m[:3, 1], m[:3, 2] = x, y, z
+    m[:3, 3] = position
+    return m
+
+
+class Sub:
+    """The sub-emitter module of a world-space parent: each frame a template per child (its emission
+    generator as the child left it, its start delay and duration), triggers at birth (within the delay and
+    duration of the parent particle's age) and death (bursts at time 0, a sliver of rate), requests queued
+    up to the frame's capacity and served into the children after the frame's updates, with catch-up steps
+    for the requests' age."""
+
+    def __init__(self, parent, children):
+        self.parent = parent
+        self.children = {0: [], 2: []}
+        for child in children:
+            self.children[child.c["kind"]].append(child)
+        self.pending = []
+        self.capacity = 0
+        self.templates = {}
+
+    def prepare(self, dt):
+        self.pending = []
+        self.templates = {}
+        total = 0
+        for kind, children in self.children.items():
+            self.templates[kind] = []
+            for child in children:
+                child.stop_emitting = True
+                duration = F(3.4028235e38) if child.looping else child.duration
+                self.templates[kind].append((child, Random(child.c["seed"]), child.start_delay, duration))
+                total += 1
+        self.capacity = min(1024, total * self.estimate(dt)) if total else 0
+
+    def estimate(self, dt):
+        system = self.parent
+        s = F(system.step_size(False, F(dt)) * system.speed_factor)
+        if s < F(1e-4):
+            return 0
+        n, total, t, remaining = len(system.particles), 0, system.time, F(dt)
+        scratch = [F(0), F(0)]
+        while remaining >= s:
+            remaining = F(remaining - s)
+            nxt = F(t + F(F(dt) - remaining))
+            if system.looping:
+                nxt = F(np.fmod(nxt, system.duration))
+                step = s
+            else:
+                nxt = min(system.duration, nxt)
+                step = F(nxt - t)
+            count, _ = system.emission_count(scratch, t, nxt, step)
+            n += count
+            total += n
+            t = nxt
+        return n + total + 5
+
+    def trigger(self, kind, slot, q, time, window, duration, accumulator):
+        child, random, _, _ = self.templates[kind][slot]
+        state = [F(0), F(accumulator)]
+        count, time_count = child.emission_count(state, max(F(time - window), F(0)), time, window, random, duration)
+        if count >= 1 and len(self.pending) < self.capacity:
+            self.pending.append({"kind": kind, "slot": slot, "spacing": state[0], "accumulator": state[1],
+                                 "position": q.p.copy(), "velocity": (q.v + q.a).astype(F), "count": count,
+                                 "timeCount": time_count, "dt": F(window), "time": F(time), "age": F(0)})
+        return state[1]
+
+    def birth(self, particles, dt):
+        for slot, (_, _, delay, duration) in enumerate(self.templates.get(0, [])):
+            for q in particles:
+                t = F(F(F(q.life * F(0.01)) / q.inv) - delay)
+                if F(0) <= t < duration:
+                    q.acc[slot] = self.trigger(0, slot, q, t, F(dt), duration, q.acc[slot])
+
+    def death(self, q):
+        for slot in range(len(self.templates.get(2, []))):
+            self.trigger(2, slot, q, F(1e-4), F(1e-4), F(1), F(0))
+
+    def serve(self):
+        for request in self.pending:
+            self.children[request["kind"]][request["slot"]].receive(request)
+        self.pending = []
+
+
 class System:
     def __init__(self, case):
         self.c = case
@@ -517,6 +614,7 @@ class System:
         self.limit = Limit(case["limit"]) if case.get("limit") else None
         self.inherit = case.get("inherit")
         self.force = Force(case["force"]) if case.get("force") else None
+        self.sub = None
         self.wind = Wind(case["wind"]) if case.get("wind") else None
         self.collision = Collision(case["collision"], case["seed"]) if case.get("collision") else None
         self.wind_times = case.get("windTimes", [])
@@ -546,14 +644,17 @@ class System:
         self.registered = False
 
     # --- emission --------------------------------------------------------------------------------
-    def emission_count(self, state, t0, t1, dt):
-        """state: [spacing, accumulator]; returns (count, timeCount)."""
-        r = self.emission_random.frac()
+    def emission_count(self, state, t0, t1, dt, random=None, duration=None):
+        """state: [spacing, accumulator]; returns (count, timeCount). A sub-emission counts with its
+        template's generator and its own duration."""
+        random = random or self.emission_random
+        duration = self.duration if duration is None else F(duration)
+        r = random.frac()
         a, b = max(F(t0), F(0)), max(F(t1), F(0))
         rate = max(self.rate, F(0))
         if b < a:
             x = b * rate
-            end = self.duration
+            end = duration
         else:
             x = F(0)
             end = b
@@ -572,11 +673,11 @@ class System:
                 if lo == hi:
                     bursts += lo
                 else:
-                    k = self.emission_random.next()
+                    k = random.next()
                     bursts += lo + k % (hi - lo) if lo < hi else lo - k % (lo - hi)
         if b < a:
             add(F(0), b)
-            b = F(self.duration + F(1e-4))
+            b = F(duration + F(1e-4))
         add(a, b)
         return n + bursts, n
 
@@ -735,7 +836,7 @@ class System:
         f = ModuleCurves.value(None, m["curve"], float(q.life) * 0.01, salted(q.seed, SALT_INHERIT))
         q.a = (q.a + (self.emitter_velocity if current else q.ev) * F(f)).astype(F)
 
-    def emit(self, time_count, count, t_sys, dt, remaining):
+    def emit(self, time_count, count, t_sys, dt, remaining, matrix=None, v=None, spacing=None, accumulator=None):
         if count <= 0:
             return
         old = len(self.particles)
@@ -743,18 +844,20 @@ class System:
         if wanted <= old:
             del self.particles[wanted:]
             return
-        matrix = self.emission_matrix()
+        matrix = self.emission_matrix() if matrix is None else matrix
+        spacing = self.spacing if spacing is None else spacing
+        accumulator = self.accumulator if accumulator is None else accumulator
         fresh = self.start(matrix, t_sys, wanted - old)
         self.shape(matrix, fresh)
         for q in fresh:
             self.start_speed(q, t_sys)
         g = self.gravity()
-        v = self.emitter_velocity
+        v = self.emitter_velocity if v is None else v
         kept = []
         i = 0
         while fresh:
             q = fresh[0]
-            f = min(max(F((F(i) + self.accumulator) * self.spacing), F(0)), F(1)) if i < time_count else F(0)
+            f = min(max(F((F(i) + accumulator) * spacing), F(0)), F(1)) if i < time_count else F(0)
             o = F(f * dt)
             dv = (g * o).astype(F)
             if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
@@ -763,12 +866,16 @@ class System:
             q.p = (q.p - v * F((f + F(remaining)) * dt)).astype(F)
             q.life = F(q.life + o * F(100) * q.inv)
             if q.life > F(100):
+                if self.sub:
+                    self.sub.death(q)
                 fresh[0] = fresh[-1]
                 fresh.pop()
                 continue
             q.p = (q.p + (q.v + q.a) * o).astype(F)
             if self.spin:
                 q.rot = F(q.rot + o * q.rs)
+            if self.sub:
+                self.sub.birth([q], o)
             kept.append(fresh.pop(0))
             i += 1
         self.particles.extend(kept)
@@ -810,29 +917,54 @@ class System:
         if self.spin:
             self.spin_step(q, True)
 
-    def update_particles(self, dt):
+    def update_particles(self, dt, first=0):
         dv = (self.gravity() * F(dt)).astype(F)
+        ps = self.particles
         if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
-            for q in self.particles:
+            for q in ps[first:]:
                 q.v = (q.v + dv).astype(F)
-        for q in self.particles:
+        for q in ps[first:]:
             self.step_modules(q, dt)
         age = F(F(dt) * F(100))
-        i = 0
-        ps = self.particles
+        i = first
         while i < len(ps):
             ps[i].life = F(ps[i].life + age * ps[i].inv)
             if ps[i].life > F(100):
-                ps[i] = ps[-1]
-                ps.pop()
+                self.kill(ps, i)
                 continue
             i += 1
-        for q in ps:
+        for q in ps[first:]:
             q.p = (q.p + (q.v + q.a) * F(dt)).astype(F)
             if self.spin:
                 q.rot = F(q.rot + F(dt) * q.rs)
+        if self.sub:
+            self.sub.birth(ps[first:], dt)
         if self.collision:
             self.collision.apply(ps, dt)
+
+    def receive(self, request):
+        """A sub-emission: the request's particles at the parent particle, then its catch-up steps."""
+        t = request["time"]
+        if self.looping:
+            t = F(np.fmod(t, self.duration))
+        first = len(self.particles)
+        matrix = emitter_frame(request["position"], request["velocity"])
+        self.emit(request["timeCount"], request["count"], t, request["dt"], F(0), matrix, request["velocity"],
+                  request["spacing"], request["accumulator"])
+        if first == 0:
+            self.playing = True
+            self.stop_emitting = True
+            self.registered = True
+        age = request["age"]
+        while FIXED_STEP <= age:
+            self.update_particles(FIXED_STEP, first)
+            age = F(age - FIXED_STEP)
+
+    def kill(self, ps, i):
+        if self.sub:
+            self.sub.death(ps[i])
+        ps[i] = ps[-1]
+        ps.pop()
 
     def step_size(self, fixed, c):
         if fixed:
@@ -862,6 +994,9 @@ class System:
                 self.time = min(self.time, self.duration)
             if self.looping and self.time > self.duration:
                 self.time = F(self.time - self.duration)
+            if self.sub:
+                for request in self.sub.pending:
+                    request["age"] = F(request["age"] + s)
             remaining = max(F(0), F(self.accumulated / s - F(1)))
             if self.time >= self.duration and not self.looping:
                 self.stop_emitting = True
@@ -1027,6 +1162,8 @@ class System:
         if not self.registered:
             return
         self.prepare()
+        if self.sub:
+            self.sub.prepare(dt)
         if self.wind:
             self.wind.fill(self.wind_times[index])
         if self.collision:
@@ -1067,12 +1204,28 @@ def main():
     compared = 0
     for index, case in enumerate(cases):
         system = System(case)
+        children = [System(child) for child in case.get("children", [])]
+        if children:
+            system.sub = Sub(system, children)
         system.play(True)
         dt = F(case["dt"][0])
         for frame, engine in enumerate(case["framesOut"]):
             system.position = [p + m for p, m in zip(system.position, case["move"])]
             system.frame(dt, frame)
-            found = compare(case, frame, engine, system.particles)
+            for child in children:
+                if child.registered:
+                    child.prepare()
+                    child.update(False, False, dt)
+            if system.sub:
+                system.sub.serve()
+            found = []
+            for child in children:
+                if not child.particles and child.playing and child.stop_emitting:
+                    child.playing = False
+                    child.registered = False
+                found += compare(child.c, frame, child.c["framesOut"][frame], child.particles)
+                compared += len(child.particles)
+            found += compare(case, frame, engine, system.particles)
             if system.collision and "eventsOut" in case:
                 bodies = sorted(system.collision.events)
                 system.collision.events = []
