@@ -8,6 +8,8 @@
 
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Modules/MeshShape.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Settings/TimeManager.h"
@@ -248,10 +250,20 @@ void ParticleSystem::EmitFromRequest(ParticleSystem& target, const SubEmissionRe
   set.Resize(wanted);
   const size_t first = std::min(wanted, old);
   if (first < wanted) {
+    // A mesh-shaped child whose own update has let its mesh data go (or never took it) takes it for this
+    // emission; this runs on the main thread, which may read the shape's renderer and transforms.
+    ShapeModule& shape = target.m_Shape;
+    const bool borrowMesh = shape.enabled && shape.IsMeshType() && shape.meshState != nullptr && shape.meshState->shared == nullptr;
+    if (borrowMesh) {
+      Matrix4x4f worldToEmitter = Matrix4x4f::identity;
+      if (Transform* emitter = target.GetEmitterTransform()) worldToEmitter = emitter->GetWorldToLocalMatrix();
+      shape.AcquireMeshData(worldToEmitter);
+    }
     ParticleEmissionState emission;
     emission.spacing = request.spacing;
     emission.accumulator = request.accumulator;
     target.InitializeNewParticles(set, first, emission, velocity, matrix, request.dt, t, 0.0f, request.timeCount);
+    if (borrowMesh) shape.ReleaseMeshData();
   }
   if (first == 0) {
     GameObject* owner = target.GetGameObjectPtr();
