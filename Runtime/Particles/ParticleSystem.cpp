@@ -136,6 +136,7 @@ ParticleSystem::~ParticleSystem() {
     manager->SyncJobs(false);
     manager->Unregister(*this);
   }
+  ExternalForcesModule::FreeWindZones(m_State);
   DeleteModule(m_Velocity);
   DeleteModule(m_InheritVelocity);
   DeleteModule(m_Force);
@@ -526,4 +527,5 @@ void ParticleSystem::UpdateSynchronously(bool procedural, float dt) {
   PrepareUpdate(true, dt);
   UpdateJob(*this, true, procedural, 0, dt);
   FinishUpdate();
+  if (m_Collision->enabled) CollisionModule::SendCollisionMessages(*this);
 }

@@ -50,6 +50,35 @@ struct ParticleEmissionBatch {
   int64_t reserved;
 };
 
+class ParticleSystem;
+
+// A child system as its parent's update sees it this frame, built on the main thread before the jobs: the
+// child's emission settings (read only while jobs run), a generator of its own for the counts, the start
+// delay and duration of a birth child, and the child itself, touched only on the main thread.
+struct SubEmitterTemplate {
+  ParticleSystem* system;
+  const EmissionModule* emission;
+  ParticleRandom random;
+  float startDelay;
+  float duration;  // the largest finite float for a looping child
+  float lengthInSec;
+};
+
+// One sub-emission waiting for the main thread.
+struct SubEmissionRequest {
+  float spacing;
+  float accumulator;
+  Vector3f position;  // world space
+  Vector3f velocity;  // world space
+  int32_t kind;       // SubEmitterType
+  int32_t index;      // the slot among the resolving children of that kind
+  int32_t count;
+  int32_t timeCount;
+  float dt;
+  float time;
+  float age;
+};
+
 struct ParticleSystemRunState {
   ParticleSystemRunState();
 
@@ -79,6 +108,9 @@ struct ParticleSystemRunState {
   float time = 0.0f;
   dynamic_array<ParticleEmissionBatch> emissionBatches;
   ParticleEmissionState emission;
+  // The external-forces module's copy of the wind zones, from the preparation to the end of the update.
+  WindZoneRecord* windZones = nullptr;
+  uint64_t windZoneCount = 0;
 };
 
 // The main particle set and the eight modules that geometry jobs evaluate, in one reference-counted block
@@ -147,6 +179,25 @@ class ParticleSystem : public Component {
   static void UpdateJob(ParticleSystem& system, bool fixedStep, bool procedural, int64_t rayBudget, float dt);
   void FinishUpdate();
   void UpdateParticles(ParticleArrays& set, size_t first, float dt);
+  // Removes particle index by moving particle last into its slot; the caller shrinks the set. The death
+  // sub-emitters act on it first.
+  void KillParticle(ParticleArrays& set, size_t index, size_t last);
+  // The collision sub-emitters at particle index, which just hit something.
+  void TriggerCollisionSubEmitters(ParticleArrays& set, size_t index);
+  // The birth sub-emitters over particles first .. end − 1 after a step of dt.
+  void EmitBirth(ParticleArrays& set, size_t first, size_t end, float dt);
+  // One trigger of child slot of kind at particle index: the child's emission over (time − window, time],
+  // emitted at once or queued while the update runs in a job (the surplus beyond the queue's room is lost).
+  void TriggerSubEmitter(ParticleArrays& set, int32_t kind, int32_t slot, size_t index, float time, float window,
+                         float duration, float& accumulator);
+  // The emission a request asks for, into target's staging or main set.
+  static void EmitFromRequest(ParticleSystem& target, const SubEmissionRequest& request, bool useStaging);
+  // An upper bound of the particle-steps this update may take (sizes the request queue).
+  int32_t EstimateEmissionEvents(float dt, bool fixedStep);
+  int32_t GetPendingSubEmissionCapacity() const { return m_PendingCapacity; }
+  size_t GetPendingSubEmissionCount() const { return m_Pending.size(); }
+  // The requests queue is never larger than this.
+  static constexpr int32_t kMaxPendingSubEmissions = 1024;
   // The simulation modules after the initial module's step, in their order, over particles first .. end − 1.
   bool HasStepModules() const;
   void RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt);
@@ -207,8 +258,15 @@ class ParticleSystem : public Component {
   void ConvertVersionOneInheritVelocity();
   Transform* GetEmitterTransform() const;
 
+  void BuildSubEmitterTemplates(bool fixedStep, float dt);
+  void ServeRequests();
+  void FreeSubEmitterTemplates();
+
   ParticleSharedData* m_Shared;
   ParticleArrays m_Staging;
+  dynamic_array<SubEmitterTemplate> m_SubTemplates[3];
+  dynamic_array<SubEmissionRequest> m_Pending;
+  int32_t m_PendingCapacity = 0;
   ParticleMainSettings m_Settings;
   ParticleSystemRunState m_State;
   InitialModule* m_Initial;

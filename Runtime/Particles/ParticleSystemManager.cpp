@@ -126,6 +126,9 @@ void ParticleSystemManager::BeginUpdateAll(float dt) {
 
 void ParticleSystemManager::EndUpdateAll() {
   SyncJobs(true);
+  // A receiver may destroy systems: walk by index and look again.
+  for (size_t i = 0; i < m_Systems.size(); ++i)
+    if (m_Systems[i]->m_Collision->enabled) CollisionModule::SendCollisionMessages(*m_Systems[i]);
   for (size_t i = 0; i < m_Systems.size();) {
     ParticleSystem& system = *m_Systems[i];
     ParticleSystemRunState& state = system.State();

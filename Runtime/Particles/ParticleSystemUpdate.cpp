@@ -83,16 +83,21 @@ void ParticleSystem::MergeStaging() {
 }
 
 void ParticleSystem::PrepareUpdate(bool fixedStep, float dt) {
-  (void)fixedStep;
-  (void)dt;
   m_State.previousEmitterPosition = m_State.localToWorld.GetPosition();
   RefreshEmitterTransform();
+  MergeStaging();
+  BuildSubEmitterTemplates(fixedStep, dt);
   if (m_Shape.enabled && m_Shape.IsMeshType()) {
     Matrix4x4f worldToEmitter = Matrix4x4f::identity;
     if (Transform* emitter = GetEmitterTransform()) worldToEmitter = emitter->GetWorldToLocalMatrix();
     m_Shape.AcquireMeshData(worldToEmitter);
   }
-  MergeStaging();
+  if (m_Collision->enabled) m_Collision->PreparePlanes();
+  if (m_ExternalForces->enabled) {
+    ExternalForcesModule::AllocateWindZones(m_State);
+    TimeManager* time = GetTimeManagerPtr();
+    ExternalForcesModule::FillWindZones(m_State, time != nullptr ? time->GetTimeSinceLevelLoad() : 0.0);
+  }
 }
 
 void ParticleSystem::UpdateJob(ParticleSystem& system, bool fixedStep, bool procedural, int64_t rayBudget, float dt) {
@@ -113,6 +118,7 @@ void ParticleSystem::UpdateJob(ParticleSystem& system, bool fixedStep, bool proc
                                 : (state.localToWorld.GetPosition() - state.previousEmitterPosition) / dt;
   }
   system.EnsureParticleGroups();
+  if (system.m_Collision->enabled) system.m_Collision->TransformPlanesToLocal(settings, state);
   const float c = std::max(settings.speed, 0.0f) * dt;
   const float step = GetStepSize(fixedStep, c);
   if (step < 1e-5f) return;
@@ -158,6 +164,7 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
       state.stopEmitting = true;
       state.stopTime = UpdateClockNow();
     }
+    for (SubEmissionRequest& request : m_Pending) request.age += s;
     if (procedural) {
       for (ParticleEmissionBatch& batch : state.emissionBatches) batch.age += s;
     } else {
@@ -180,7 +187,7 @@ void ParticleSystem::SubStepLoop(size_t first, bool procedural, float baseStep) 
 
 bool ParticleSystem::HasStepModules() const {
   return m_Rotation->enabled || m_Velocity->enabled || m_InheritVelocity->enabled || m_Force->enabled ||
-         m_ClampVelocity->enabled || m_RotationBySpeed->enabled;
+         m_ExternalForces->enabled || m_ClampVelocity->enabled || m_RotationBySpeed->enabled;
 }
 
 void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t end, float dt) {
@@ -189,6 +196,7 @@ void ParticleSystem::RunStepModules(ParticleArrays& set, size_t first, size_t en
   if (m_Velocity->enabled) m_Velocity->Update(m_Settings, m_State, set, first, end);
   if (m_InheritVelocity->enabled) m_InheritVelocity->Update(m_Settings, m_State, set, first, end);
   if (m_Force->enabled) m_Force->Update(m_Settings, m_State, set, first, end, dt);
+  if (m_ExternalForces->enabled) m_ExternalForces->Update(m_Settings, m_State, set, first, end, dt);
   if (m_ClampVelocity->enabled) m_ClampVelocity->Update(m_Settings, m_State, set, first, end, dt);
   if (m_RotationBySpeed->enabled) m_RotationBySpeed->Update(set, first, end, backwards);
 }
@@ -233,7 +241,7 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
       position[i] = position[i] + (velocity[i] + animated[i]) * dt;
     }
     if (i < count) {
-      set.CopyParticle(i, count - 1);
+      KillParticle(set, i, count - 1);
       --count;
     }
   }
@@ -247,7 +255,11 @@ void ParticleSystem::UpdateParticles(ParticleArrays& set, size_t first, float dt
       }
     }
   }
+  if (m_Sub->enabled && !m_SubTemplates[kSubEmitterBirth].empty()) EmitBirth(set, first, count, dt);
+  if (m_Collision->enabled) m_Collision->Update(*this, set, first, dt);
 }
+
+
 
 void ParticleSystem::EmitParticles(ParticleArrays& set, int32_t timeCount, int32_t count, float time, float dt,
                                    float remaining) {
@@ -295,7 +307,7 @@ void ParticleSystem::InitializeNewParticles(ParticleArrays& set, size_t first, c
     set.position[k] = set.position[k] - v * ((f + remaining) * dt);
     set.lifetime[k] += o * 100.0f * set.invStartLifetime[k];
     if (set.lifetime[k] > 100.0f) {
-      set.CopyParticle(k, count - 1);
+      KillParticle(set, k, count - 1);
       --count;
       continue;
     }
@@ -307,6 +319,7 @@ void ParticleSystem::InitializeNewParticles(ParticleArrays& set, size_t first, c
         set.rotationY[k] += o * set.rotationalSpeedY[k];
       }
     }
+    if (m_Sub->enabled && !m_SubTemplates[kSubEmitterBirth].empty()) EmitBirth(set, k, k + 1, o);
     ++k;
     ++i;
   }
@@ -422,8 +435,12 @@ AABB ParticleSystem::GetWorldBounds() const {
 }
 
 void ParticleSystem::FinishUpdate() {
-  m_Shape.ReleaseMeshData();
+  ServeRequests();
+  FreeSubEmitterTemplates();
   MergeStaging();
+  m_Collision->FreePlanes();
+  ExternalForcesModule::FreeWindZones(m_State);
+  m_Shape.ReleaseMeshData();
   if (m_State.scalingModeChanged) {
     m_State.scalingModeChanged = false;
     if (Transform* transform = GetEmitterTransform()) transform->NotifyChanged(kChangedScale);

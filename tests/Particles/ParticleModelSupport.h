@@ -2,6 +2,7 @@
 // The particle model's case record, shared by the tests that run systems against
 // tests/Particles/particle_model.py: a case's settings applied to a system, and the JSON the model reads
 // (the case, then every frame's particles).
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,38 @@ struct SpinCase {
   MinMaxCurve curve, bySpeed;
   Vector2f range{0.0f, 1.0f};
   float backwards = 0.0f;
+};
+
+// A wind zone of a case: on its own game object at position, turned about x by angleX degrees and
+// scaled along its z axis by scaleZ.
+struct WindZoneCase {
+  int32_t mode = 0;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float angleX = 0.0f, scaleZ = 1.0f;
+  float radius = 20.0f, main = 1.0f, pulseMagnitude = 0.0f, pulseFrequency = 0.0f;
+};
+
+struct WindCase {
+  bool enabled = false;
+  float multiplier = 1.0f;
+  std::vector<WindZoneCase> zones = {};
+};
+
+// The collision module in planes mode: each plane a transform at position turned about z by angleZ
+// degrees (normal (−sin, cos, 0)); the curves as constants or ranges of two constants.
+struct CollisionPlaneCase {
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float angleZ = 0.0f;
+};
+
+struct CollisionCase {
+  bool enabled = false;
+  std::vector<CollisionPlaneCase> planes = {};
+  float bounce[2] = {1.0f, 1.0f}, energy[2] = {0.0f, 0.0f}, dampen[2] = {0.0f, 0.0f};
+  float minKillSpeed = 0.0f, radiusScale = 1.0f;
+  // World mode (with messages) when set: the boxes' centre, half extents and collider instance ID, which the
+  // test fills in once the colliders exist.
+  std::vector<std::array<float, 7>> boxes = {};
 };
 
 struct Burst {
@@ -79,6 +112,8 @@ struct ModelCase {
   InheritCase inherit = {};
   AxisCurvesCase force = {};
   SpinCase spin = {};
+  WindCase wind = {};
+  CollisionCase collision = {};
 };
 
 inline void SetScalarOrRange(MinMaxCurve& curve, const float range[2]) {
@@ -164,6 +199,22 @@ inline void Configure(ParticleSystem& system, const ModelCase& c) {
     system.m_InheritVelocity->enabled = true;
     system.m_InheritVelocity->m_Mode = c.inherit.mode;
     system.m_InheritVelocity->m_Curve = c.inherit.curve;
+  }
+  if (c.collision.enabled) {
+    CollisionModule& collision = *system.m_Collision;
+    collision.enabled = true;
+    collision.type = c.collision.boxes.empty() ? 0 : 1;
+    collision.quality = 0;
+    collision.collisionMessages = !c.collision.boxes.empty();
+    SetScalarOrRange(collision.m_Bounce, c.collision.bounce);
+    SetScalarOrRange(collision.m_EnergyLossOnCollision, c.collision.energy);
+    SetScalarOrRange(collision.m_Dampen, c.collision.dampen);
+    collision.minKillSpeed = c.collision.minKillSpeed;
+    collision.radiusScale = c.collision.radiusScale;
+  }
+  if (c.wind.enabled) {
+    system.m_ExternalForces->enabled = true;
+    system.m_ExternalForces->multiplier = c.wind.multiplier;
   }
   EmissionModule& emission = system.m_Emission;
   emission.rate.scalar = c.rate;
@@ -287,6 +338,54 @@ inline void AppendCase(std::string& out, const ModelCase& c, const Vector3f& gra
     out += c.limit.separateAxis ? ",\"separateAxis\":true,\"dampen\":" : ",\"separateAxis\":false,\"dampen\":";
     AppendFloat(out, c.limit.dampen);
     out += "},";
+  }
+  if (c.collision.enabled) {
+    out += "\"collision\":{\"planes\":[";
+    for (size_t i = 0; i < c.collision.planes.size(); ++i) {
+      const CollisionPlaneCase& plane = c.collision.planes[i];
+      const float values[4] = {plane.position[0], plane.position[1], plane.position[2], plane.angleZ};
+      out += i ? ",[" : "[";
+      for (int k = 0; k < 4; ++k) {
+        if (k) out += ",";
+        AppendFloat(out, values[k]);
+      }
+      out += "]";
+    }
+    out += "],\"boxes\":[";
+    for (size_t i = 0; i < c.collision.boxes.size(); ++i) {
+      out += i ? ",[" : "[";
+      for (int k = 0; k < 7; ++k) {
+        if (k) out += ",";
+        AppendFloat(out, c.collision.boxes[i][k]);
+      }
+      out += "]";
+    }
+    out += "],";
+    floats("bounce", c.collision.bounce, 2);
+    floats("energy", c.collision.energy, 2);
+    floats("dampen", c.collision.dampen, 2);
+    out += "\"minKillSpeed\":";
+    AppendFloat(out, c.collision.minKillSpeed);
+    out += ",\"radiusScale\":";
+    AppendFloat(out, c.collision.radiusScale);
+    out += "},";
+  }
+  if (c.wind.enabled) {
+    out += "\"wind\":{\"multiplier\":";
+    AppendFloat(out, c.wind.multiplier);
+    out += ",\"zones\":[";
+    for (size_t i = 0; i < c.wind.zones.size(); ++i) {
+      const WindZoneCase& z = c.wind.zones[i];
+      const float values[10] = {static_cast<float>(z.mode), z.position[0], z.position[1], z.position[2], z.angleX,
+                                z.scaleZ, z.radius, z.main, z.pulseMagnitude, z.pulseFrequency};
+      out += i ? ",[" : "[";
+      for (int k = 0; k < 10; ++k) {
+        if (k) out += ",";
+        AppendFloat(out, values[k]);
+      }
+      out += "]";
+    }
+    out += "]},";
   }
   std::snprintf(text, sizeof(text), "\"colors\":[%u,%u],\"bursts\":[", c.colors[0], c.colors[1]);
   out += text;

@@ -1,6 +1,6 @@
 // A table of systems (every analytic shape, bursts, a start delay, the looping wrap, prewarm in local and
 // world space, the three scaling modes, a moving emitter, the particle cap, the velocity module's paths,
-// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules) run frame by frame through the
+// spaces and closed form, the limit module over the speed and per axis, both inherit modes, the force module's paths, per-frame fractions and closed form, both rotation modules, wind zones of both kinds in both spaces, collision planes) run frame by frame through the
 // manager; every frame's particles are written out and tests/Particles/particle_model.py, a numpy model
 // of the random generator, the sub-steps, emission, the initial module and the shapes written apart from
 // the engine, runs the same systems from their settings and compares particle by particle within 1e-5.
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Particles/ParticleModelSupport.h"
+#include "Runtime/Camera/WindZones.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Particles/ParticleTestSupport.h"
 
 namespace {
@@ -279,6 +281,126 @@ void AddRotationCases(std::vector<ModelCase>& cases) {
   }
 }
 
+void AddWindCases(std::vector<ModelCase>& cases) {
+  WindZoneCase directional;  // scaled 3 along z: strength 2 pushes with 6 units/s², turned 30° about x
+  directional.angleX = 30.0f;
+  directional.scaleZ = 3.0f;
+  directional.main = 2.0f;
+  WindZoneCase sphere;  // pulse magnitude 1 at time 0: 1.999 times the main strength
+  sphere.mode = 1;
+  sphere.position[0] = 1.0f;
+  sphere.position[1] = 2.0f;
+  sphere.radius = 6.0f;
+  sphere.main = 3.0f;
+  sphere.pulseMagnitude = 1.0f;
+  sphere.pulseFrequency = 0.5f;
+  WindZoneCase far = sphere;  // never reaches the system's box
+  far.position[0] = 40.0f;
+  far.radius = 8.0f;
+  // Reaches particles of an emitter at x = 5 from the first frame, but not the box stored before it (the
+  // empty box at the origin), so it first pulls in the second frame.
+  WindZoneCase nearby = sphere;
+  nearby.position[0] = 12.0f;
+  nearby.position[1] = 0.0f;
+  nearby.radius = 6.5f;
+  WindZoneCase other = directional;  // a mode that exerts no force
+  other.mode = 2;
+  struct WindRow {
+    const char* name;
+    std::vector<WindZoneCase> zones;
+    float multiplier;
+    bool moveWithTransform, withModules;
+    float emitterX = 0.5f;
+  };
+  const WindRow table[] = {
+      {"wind-directional-world-simulation", {directional}, 1.0f, false, false},
+      {"wind-directional-turned-into-local-axes", {directional}, 0.5f, true, false},
+      {"wind-spherical-world-simulation", {sphere}, 1.0f, false, false},
+      {"wind-spherical-local-simulation", {sphere}, 2.0f, true, false},
+      {"wind-spherical-out-of-reach", {far}, 1.0f, false, false},
+      {"wind-spherical-gated-by-the-stored-box", {nearby}, 1.0f, false, false, 5.0f},
+      {"wind-zones-in-list-order-with-the-other-modules", {other, sphere, directional, far}, 1.5f, false, true},
+  };
+  for (const WindRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeSphere;
+    c.speed[0] = 0.5f;
+    c.speed[1] = 2.5f;
+    c.lifetime[0] = 1.0f;
+    c.lifetime[1] = 2.5f;
+    c.size[0] = 0.3f;
+    c.size[1] = 1.2f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.position[0] = row.emitterX;
+    c.angleZ = 40.0f;
+    c.scale[0] = 2.0f;
+    c.scale[1] = 0.5f;
+    c.dt = 0.07f;  // several sub-steps: the box between them
+    c.wind.enabled = true;
+    c.wind.multiplier = row.multiplier;
+    c.wind.zones = row.zones;
+    if (row.withModules) {
+      c.force.enabled = true;
+      c.force.x = Constant(0.5f);
+      c.force.y = Line(0.0f, -2.0f);
+      c.force.z = Constant(0.0f);
+      c.limit.enabled = true;
+      c.limit.dampen = 0.4f;
+      c.limit.magnitude = Constant(2.0f);
+      c.limit.x = c.limit.y = c.limit.z = Constant(1.0f);
+    }
+    c.frames = 40;
+    cases.push_back(c);
+  }
+}
+
+void AddCollisionCases(std::vector<ModelCase>& cases) {
+  const CollisionPlaneCase floor{{0.0f, -1.0f, 0.0f}, 0.0f};
+  const CollisionPlaneCase wall{{1.5f, 0.0f, 0.0f}, 70.0f};  // leaning, its normal mostly towards −x
+  const CollisionPlaneCase ceiling{{0.0f, 2.0f, 0.0f}, 180.0f};
+  struct CollisionRow {
+    const char* name;
+    std::vector<CollisionPlaneCase> planes;
+    float bounce[2], energy[2], dampen[2];
+    float minKillSpeed, radiusScale;
+    bool moveWithTransform;
+  };
+  const CollisionRow table[] = {
+      {"collision-floor-elastic", {floor}, {1, 1}, {0, 0}, {0, 0}, 0.0f, 1.0f, false},
+      {"collision-random-bounce-and-dampen-kill-speed", {floor}, {0.3f, 0.9f}, {0, 0}, {0.0f, 0.3f}, 1.5f, 1.0f, false},
+      {"collision-energy-loss-ages-particles", {floor, ceiling}, {1, 1}, {0.5f, 0.5f}, {0.1f, 0.1f}, 0.0f, 1.0f, false},
+      {"collision-planes-into-local-space", {floor, wall}, {0.8f, 0.8f}, {0.0f, 0.2f}, {0, 0}, 0.0f, 1.0f, true},
+      {"collision-no-bounce-large-radius", {wall, floor}, {0, 0}, {0, 0}, {0, 0}, 0.0f, 2.0f, false},
+  };
+  for (const CollisionRow& row : table) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeSphere;
+    c.radius = 0.5f;
+    c.speed[0] = 1.0f;
+    c.speed[1] = 4.0f;
+    c.lifetime[0] = 1.5f;
+    c.lifetime[1] = 3.0f;
+    c.size[0] = 0.2f;
+    c.size[1] = 1.0f;
+    c.gravityModifier = 1.0f;
+    c.moveWithTransform = row.moveWithTransform;
+    c.angleZ = 30.0f;
+    c.scale[0] = 1.5f;
+    c.dt = 0.07f;
+    c.collision.enabled = true;
+    c.collision.planes = row.planes;
+    for (int k = 0; k < 2; ++k) {
+      c.collision.bounce[k] = row.bounce[k];
+      c.collision.energy[k] = row.energy[k];
+      c.collision.dampen[k] = row.dampen[k];
+    }
+    c.collision.minKillSpeed = row.minKillSpeed;
+    c.collision.radiusScale = row.radiusScale;
+    c.frames = 45;
+    cases.push_back(c);
+  }
+}
+
 std::vector<ModelCase> Cases() {
   std::vector<ModelCase> cases;
   auto add = [&](ModelCase c) { cases.push_back(c); };
@@ -413,6 +535,8 @@ std::vector<ModelCase> Cases() {
   AddInheritCases(cases);
   AddForceCases(cases);
   AddRotationCases(cases);
+  AddWindCases(cases);
+  AddCollisionCases(cases);
   return cases;
 }
 
@@ -441,13 +565,166 @@ TEST_F(ParticleModel, EmittedParticlesMatchTheNumpyModelFrameByFrame) {
     if (!firstCase) json += ",";
     firstCase = false;
     AppendCase(json, c, gravity);
+    // The case's wind zones, in the global list for this case only.
+    std::vector<WindZone> zones(c.wind.zones.size());
+    std::vector<WindZoneListNode> nodes(c.wind.zones.size());
+    for (size_t i = 0; i < zones.size(); ++i) {
+      const WindZoneCase& z = c.wind.zones[i];
+      GameObject& holder = MakeObject("wind zone");
+      const float halfX = z.angleX * 3.14159265358979f / 360.0f;
+      holder.GetTransform()->SetLocalPositionRotationScale(Vector3f(z.position[0], z.position[1], z.position[2]),
+                                                           Quaternionf(std::sin(halfX), 0.0f, 0.0f, std::cos(halfX)),
+                                                           Vector3f(1.0f, 1.0f, z.scaleZ));
+      zones[i] = WindZone{&holder, z.mode, z.radius, z.main, 0.0f, z.pulseMagnitude, z.pulseFrequency};
+      LinkWindZone(nodes[i], zones[i]);
+    }
+    for (size_t i = 0; i < c.collision.planes.size() && i < 6; ++i) {
+      const CollisionPlaneCase& p = c.collision.planes[i];
+      GameObject& holder = MakeObject("plane");
+      const float halfZ = p.angleZ * 3.14159265358979f / 360.0f;
+      holder.GetTransform()->SetLocalPositionRotationScale(Vector3f(p.position[0], p.position[1], p.position[2]),
+                                                           Quaternionf(0.0f, 0.0f, std::sin(halfZ), std::cos(halfZ)),
+                                                           Vector3f(1.0f, 1.0f, 1.0f));
+      system.m_Collision->planes[i].SetInstanceID(holder.GetTransform()->GetInstanceID());
+    }
+    std::string times;
     system.Play(true);
     for (int frame = 0; frame < c.frames; ++frame) {
       position = position + Vector3f(c.move[0], c.move[1], c.move[2]);
       transform.SetLocalPosition(position);
+      TimeManager* clock = GetTimeManagerPtr();
+      if (frame) times += ",";
+      AppendFloat(times, clock != nullptr ? static_cast<float>(clock->GetTimeSinceLevelLoad()) : 0.0f);
       Frame(c.dt);
       if (frame) json += ",";
       AppendParticles(json, system.Particles());
+    }
+    for (WindZoneListNode& node : nodes) UnlinkWindZone(node);
+    json += "],\"windTimes\":[" + times + "]}";
+  }
+  json += "]";
+  std::string path;
+  ASSERT_TRUE(python_reference::WriteTempFile(json, &path));
+  std::string output;
+  const bool ok = particles_test::RunModel("particle_model.py", path, &output);
+  unlink(path.c_str());
+  EXPECT_TRUE(ok) << output;
+  std::fprintf(stderr, "%s", output.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Parents in world space with birth and death children of their own (world space too), frame by frame
+// through the manager: the children's particles against the model's sub-emission as well as the parents'.
+TEST_F(ParticleModel, SubEmittersMatchTheNumpyModelFrameByFrame) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  struct ChildRow {
+    int32_t kind;  // 0 birth, 2 death
+    float rate, startDelay, duration;
+    bool looping;
+    uint16_t burst;
+  };
+  struct Row {
+    const char* name;
+    float dt;
+    std::vector<ChildRow> children;
+  };
+  const Row rows[] = {
+      {"sub-death-bursts-and-a-sliver-of-rate", 0.05f, {{2, 30.0f, 0.0f, 5.0f, true, 3}}},
+      {"sub-birth-within-delay-and-duration", 0.07f, {{0, 40.0f, 0.2f, 0.5f, false, 0}}},
+      {"sub-birth-looping-and-death", 0.05f, {{0, 25.0f, 0.0f, 2.0f, true, 2}, {2, 0.0f, 0.0f, 5.0f, true, 4}}},
+  };
+  std::string json = "[";
+  for (const Row& row : rows) {
+    ModelCase c{.name = row.name};
+    c.shape = kShapeCone;
+    c.rate = 12.0f;
+    c.bursts = {{0.0f, 2, 6}};  // a random count each cycle: the count estimate's draws show
+    c.duration = 0.5f;
+    c.lifetime[0] = 0.3f;
+    c.lifetime[1] = 0.9f;
+    c.speed[0] = 1.0f;
+    c.speed[1] = 3.0f;
+    c.gravityModifier = 0.5f;
+    c.moveWithTransform = false;
+    c.position[1] = 1.0f;
+    c.angleZ = 30.0f;
+    c.dt = row.dt;
+    c.frames = 30;
+    ParticleSystem& parent = MakeSystem(row.name, nullptr, c.seed);
+    parent.GetGameObject().GetTransform()->SetLocalPositionRotationScale(
+        Vector3f(0, 1, 0), Quaternionf(0.0f, 0.0f, std::sin(c.angleZ * 3.14159265358979f / 360.0f),
+                                       std::cos(c.angleZ * 3.14159265358979f / 360.0f)),
+        Vector3f(1, 1, 1));
+    Configure(parent, c);
+    parent.m_Sub->enabled = true;
+    std::vector<ModelCase> childCases;
+    std::vector<ParticleSystem*> children;
+    std::vector<std::string> childJson;
+    int slots[3] = {0, 0, 0};
+    for (size_t k = 0; k < row.children.size(); ++k) {
+      const ChildRow& cr = row.children[k];
+      ModelCase child{.name = k == 0 ? "child-0" : "child-1"};
+      child.shape = kShapeSphere;
+      child.radius = 0.2f;
+      child.rate = cr.rate;
+      if (cr.burst > 0) child.bursts = {{0.0f, cr.burst, cr.burst}};
+      child.startDelay = cr.startDelay;
+      child.duration = cr.duration;
+      child.looping = cr.looping;
+      child.lifetime[0] = 0.2f;
+      child.lifetime[1] = 0.6f;
+      child.speed[0] = 0.5f;
+      child.speed[1] = 1.5f;
+      child.gravityModifier = 1.0f;
+      child.moveWithTransform = false;
+      child.seed = 777u + static_cast<uint32_t>(k);
+      child.dt = row.dt;
+      child.frames = c.frames;
+      ParticleSystem& system = MakeSystem(child.name, nullptr, child.seed);
+      Configure(system, child);
+      ParticleSystemRef* slot = cr.kind == 0 ? (slots[0] == 0 ? &parent.m_Sub->subEmitterBirth : &parent.m_Sub->subEmitterBirth1)
+                                             : (slots[2] == 0 ? &parent.m_Sub->subEmitterDeath : &parent.m_Sub->subEmitterDeath1);
+      ++slots[cr.kind];
+      slot->SetInstanceID(system.GetInstanceID());
+      childCases.push_back(child);
+      children.push_back(&system);
+      std::string text;
+      AppendCase(text, child, Vector3f(0.0f, -9.81f, 0.0f));
+      childJson.push_back(text);
+    }
+    InitialModule probe;
+    probe.gravityModifier = 1.0f;
+    ParticleMainSettings worldSpace;
+    worldSpace.moveWithTransform = false;
+    const Vector3f gravity = probe.GetGravity(worldSpace, ParticleSystemRunState());
+    for (size_t k = 0; k < children.size(); ++k) {
+      childJson[k].clear();
+      AppendCase(childJson[k], childCases[k], gravity);
+    }
+    json += json.size() > 1 ? "," : "";
+    AppendCase(json, c, gravity);
+    parent.Play(true);
+    size_t childParticles = 0;
+    std::string times;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      Frame(c.dt);
+      if (frame) json += ",";
+      AppendParticles(json, parent.Particles());
+      times += frame ? ",0" : "0";
+      for (size_t k = 0; k < children.size(); ++k) {
+        if (frame) childJson[k] += ",";
+        AppendParticles(childJson[k], children[k]->Particles());
+        childParticles += children[k]->Particles().Count();
+      }
+    }
+    EXPECT_GT(childParticles, 50u) << row.name;
+    json += "],\"windTimes\":[" + times + "],\"children\":[";
+    for (size_t k = 0; k < children.size(); ++k) {
+      if (k) json += ",";
+      json += childJson[k] + "],\"windTimes\":[" + times + "],\"kind\":" + std::to_string(row.children[k].kind) + "}";
     }
     json += "]}";
   }
@@ -458,7 +735,6 @@ TEST_F(ParticleModel, EmittedParticlesMatchTheNumpyModelFrameByFrame) {
   const bool ok = particles_test::RunModel("particle_model.py", path, &output);
   unlink(path.c_str());
   EXPECT_TRUE(ok) << output;
-  std::fprintf(stderr, "%s", output.c_str());
 }
 
 }  // namespace

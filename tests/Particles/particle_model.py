@@ -6,7 +6,7 @@ with its settings and the engine's particles after every frame. The model runs e
 settings (the xorshift128 generator, the sub-steps, the time and burst emission, the initial module, the
 twelve analytic shapes, the start speed, gravity, ageing, the start delay, the looping wrap, the particle
 cap, the velocity-over-lifetime and force modules per step and in closed form, the limit-velocity and
-inherit-velocity modules, the rotation and rotation-by-speed modules in the step, and the prewarm in its closed form for
+inherit-velocity modules, the rotation and rotation-by-speed modules in the step, the wind zones of the external-forces module, the collision module's planes, the birth and death sub-emitters of world-space systems, and the prewarm in its closed form for
 local space and its stepped form for world space) in single precision, and compares every particle of every frame (matched by seed) within 1e-5; it exits with 1 and
 prints the first differences otherwise.
 """
@@ -134,12 +134,13 @@ def _local(position, rotation, scale):
 
 
 class Particle:
-    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs")
+    __slots__ = ("p", "v", "life", "inv", "size", "color", "seed", "rot", "a", "ev", "rs", "plane", "acc")
 
     def __init__(self):
         self.rs = F(0)
         self.a = np.zeros(3, dtype=F)
         self.ev = np.zeros(3, dtype=F)
+        self.acc = [F(0), F(0)]
 
 
 SALT_AXES = 0xE0FBD834
@@ -314,6 +315,280 @@ def integral_to(keys, factor, t):
     return total
 
 
+class Wind:
+    """The external-forces module: each frame the zones' strengths pulse with the time since the level was
+    loaded; per step a directional zone adds its scaled z axis x strength, a spherical zone (only when its
+    sphere reaches the system's last box) pulls towards its centre, fading to nothing at its radius."""
+
+    def __init__(self, w):
+        self.multiplier = F(w["multiplier"])
+        self.zones = []
+        for mode, px, py, pz, angle_x, scale_z, radius, main, magnitude, frequency in w["zones"]:
+            a = math.radians(angle_x)
+            axis = np.array([0.0, -math.sin(a) * scale_z, math.cos(a) * scale_z], dtype=F)
+            self.zones.append((int(mode), v3(px, py, pz), axis, F(radius), F(main), F(magnitude), F(frequency)))
+        self.records = []
+
+    def fill(self, time):
+        self.records = []
+        for mode, p, axis, radius, main, magnitude, frequency in self.zones:
+            theta = F(F(F(time) * F(3.1415927)) * frequency)
+            waves = F(F(F(np.cos(theta)) + F(np.cos(F(F(0.375) * theta)))) + F(np.cos(F(F(0.05) * theta))))
+            strength = F(main * F(magnitude * F(waves * F(0.333)) + F(1)))
+            self.records.append((mode, p, axis, radius, strength))
+
+    def apply(self, system, q, dt):
+        lo, hi = system.bounds
+        centre_box = ((lo + hi) * F(0.5)).astype(F)
+        extent_box = ((hi - lo) * F(0.5)).astype(F)
+        for mode, p, axis, radius, strength in self.records:
+            f = F(strength * self.multiplier)
+            if mode == 0:
+                d = mul_vector(system.w2l, axis) if system.local else axis
+                q.v = (q.v + (d * f) * F(dt)).astype(F)
+            elif mode == 1:
+                c = mul_point(system.w2l, p) if system.local else p
+                outside = np.maximum(np.abs(c - centre_box) - extent_box, F(0)).astype(F)
+                if not F(np.dot(outside, outside)) < F(radius * radius):
+                    continue
+                d = (c - q.p).astype(F)
+                l = length(d)
+                u = (d / l).astype(F) if l > F(1e-5) else v3(0, 0, 0)
+                s = min(max(F(l / radius), F(0)), F(1))
+                q.v = (q.v + ((u * f) * F(F(1) - s * s)) * F(dt)).astype(F)
+
+
+class Collision:
+    """The collision module in planes mode: each step after integration the first plane a particle's radius
+    reaches is its plane; a particle moving towards it is put back where its distance equals the radius,
+    mirrored about the plane and its velocity reflected, with bounce, dampen and energy loss drawn in that
+    order from the module's own generator; it dies when older than its life or slower than the kill speed."""
+
+    def __init__(self, m, seed):
+        # World mode at high quality: axis-aligned boxes (centre, half extents, collider ID), each particle
+        # swept along its step; the nearest face entered is its plane.
+        self.boxes = [(np.array(b[:3], dtype=np.float64), np.array(b[3:6], dtype=np.float64), int(b[6]))
+                      for b in m.get("boxes", [])]
+        self.world = bool(self.boxes)
+        self.events = []
+        self.planes_world = []
+        for px, py, pz, angle in m.get("planes", []):
+            a = math.radians(angle)
+            n = np.array([-math.sin(a), math.cos(a), 0.0], dtype=F)
+            pos = v3(px, py, pz)
+            self.planes_world.append(self.normalized(n, F(-np.dot(n, pos))))
+        self.bounce, self.energy, self.dampen = Value(m["bounce"]), Value(m["energy"]), Value(m["dampen"])
+        self.kill_speed = F(m["minKillSpeed"])
+        self.radius_scale = F(m["radiusScale"])
+        self.random = Random(seed)
+        self.planes = []
+
+    @staticmethod
+    def normalized(n, d):
+        l = length(n)
+        return (n / l).astype(F), F(d / l)
+
+    def prepare(self, system):
+        self.planes = list(self.planes_world)
+        if system.local:
+            m = system.w2l
+            moved = []
+            for n, d in self.planes:
+                n2 = mul_vector(m, n)
+                point = mul_point(m, (n * -d).astype(F))
+                moved.append(self.normalized(n2, F(-np.dot(n2, point))))
+            self.planes = moved
+
+    def sweep(self, start, end):
+        """The nearest box face the segment enters: (point, normal, collider ID) or None."""
+        best = None
+        delta = end - start
+        for centre, half, ident in self.boxes:
+            lo, hi = centre - half, centre + half
+            t_in, t_out, axis = 0.0, 1.0, -1
+            for k in range(3):
+                if abs(delta[k]) < 1e-12:
+                    if start[k] < lo[k] or start[k] > hi[k]:
+                        t_in, t_out = 1.0, 0.0
+                    continue
+                a, b = (lo[k] - start[k]) / delta[k], (hi[k] - start[k]) / delta[k]
+                if a > b:
+                    a, b = b, a
+                if a > t_in:
+                    t_in, axis = a, k
+                t_out = min(t_out, b)
+            if axis < 0 or t_in > t_out:
+                continue
+            if best is None or t_in < best[0]:
+                normal = np.zeros(3)
+                normal[axis] = -1.0 if delta[axis] > 0 else 1.0
+                best = (t_in, start + delta * t_in, normal, ident)
+        return None if best is None else best[1:]
+
+    def find_planes(self, particles, dt):
+        for q in particles:
+            q.plane = None
+            if self.world:
+                v = (q.v + q.a).astype(F)
+                start = (q.p - v * F(dt)).astype(F)
+                hit = self.sweep(start.astype(np.float64), q.p.astype(np.float64))
+                if hit is not None:
+                    point, normal, ident = hit
+                    n = normal.astype(F)
+                    q.plane = (n, F(-np.dot(point.astype(F), n)), ident)
+                continue
+            r = F(F(q.size * F(0.5)) * self.radius_scale)
+            for n, d in self.planes:
+                if r >= F(F(np.dot(n, q.p)) + d):
+                    q.plane = (n, d, 0)
+                    break
+
+    def apply(self, particles, dt):
+        self.find_planes(particles, dt)
+        i = 0
+        while i < len(particles):
+            q = particles[i]
+            if q.plane is None:
+                i += 1
+                continue
+            n, d, ident = q.plane
+            v = (q.v + q.a).astype(F)
+            if self.world:
+                step = (v * F(dt)).astype(F)
+                h = F(np.dot(n, step))
+                if abs(h) < F(2.0 ** -23):
+                    i += 1
+                    continue
+                back = (q.p - step).astype(F)
+                t = F(-F(d + F(np.dot(n, back))) / h)
+                c = ((back + step * t) + n * F(1e-5)).astype(F)
+            else:
+                r = F(F(q.size * F(0.5)) * self.radius_scale)
+                f = F(d + F(np.dot(n, q.p)))
+                g = F(np.dot(n, v))
+                if f > r or abs(g) < F(2.0 ** -23):
+                    i += 1
+                    continue
+                c = (q.p + v * F(F(r - f) / g)).astype(F)
+            b = self.bounce(0, self.random.frac())
+            e = self.energy(0, self.random.frac())
+            k = self.dampen(0, self.random.frac())
+            o = (q.p - c).astype(F)
+            o = (o - n * F(F(2) * F(np.dot(o, n)))).astype(F)
+            o = (o * F(F(1) - k)).astype(F)
+            o = (o - n * F(F(F(1) - b) * F(np.dot(o, n)))).astype(F)
+            q.p = (c + o).astype(F)
+            w = (v - n * F(F(2) * F(np.dot(v, n)))).astype(F)
+            w = (w * F(F(1) - k)).astype(F)
+            w = (w - n * F(F(F(1) - b) * F(np.dot(w, n)))).astype(F)
+            q.v = (w - q.a).astype(F)
+            q.life = F(q.life + F(F(100) * e))
+            if ident:
+                self.events.append(ident)
+            after = (q.v + q.a).astype(F)
+            if q.life > F(100) or F(self.kill_speed * self.kill_speed) > F(np.dot(after, after)):
+                particles[i] = particles[-1]
+                particles.pop()
+                continue
+            i += 1
+
+
+def emitter_frame(position, velocity):
+    """The child's emitter matrix for a parent particle: z along its motion, y towards up."""
+    m = np.identity(4, dtype=F)
+    speed = length(velocity)
+    if speed > F(1e-5):
+        z = (velocity / speed).astype(F)
+        up = v3(0, abs(z[2]), F(1) - abs(z[2]))
+        x = np.array([up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]], dtype=F)
+        lx = length(x)
+        if lx >= F(1e-5):
+            x = (x / lx).astype(F)
+            y = np.array([z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]], dtype=F)
+            if abs(np.dot(x, y)) < 1e-6 and abs(np.dot(y, z)) < 1e-6 and abs(np.dot(y, y) - 1) < 4e-6:
+                m[:3, 0], m[:3, 1], m[:3, 2] = x, y, z
+    m[:3, 3] = position
+    return m
+
+
+class Sub:
+    """The sub-emitter module of a world-space parent: each frame a template per child (its emission
+    generator as the child left it, its start delay and duration), triggers at birth (within the delay and
+    duration of the parent particle's age) and death (bursts at time 0, a sliver of rate), requests queued
+    up to the frame's capacity and served into the children after the frame's updates, with catch-up steps
+    for the requests' age."""
+
+    def __init__(self, parent, children):
+        self.parent = parent
+        self.children = {0: [], 2: []}
+        for child in children:
+            self.children[child.c["kind"]].append(child)
+        self.pending = []
+        self.capacity = 0
+        self.templates = {}
+
+    def prepare(self, dt):
+        self.pending = []
+        self.templates = {}
+        total = 0
+        for kind, children in self.children.items():
+            self.templates[kind] = []
+            for child in children:
+                child.stop_emitting = True
+                duration = F(3.4028235e38) if child.looping else child.duration
+                self.templates[kind].append((child, Random(child.c["seed"]), child.start_delay, duration))
+                total += 1
+        self.capacity = min(1024, total * self.estimate(dt)) if total else 0
+
+    def estimate(self, dt):
+        system = self.parent
+        s = F(system.step_size(False, F(dt)) * system.speed_factor)
+        if s < F(1e-4):
+            return 0
+        n, total, t, remaining = len(system.particles), 0, system.time, F(dt)
+        scratch = [F(0), F(0)]
+        while remaining >= s:
+            remaining = F(remaining - s)
+            nxt = F(t + F(F(dt) - remaining))
+            if system.looping:
+                nxt = F(np.fmod(nxt, system.duration))
+                step = s
+            else:
+                nxt = min(system.duration, nxt)
+                step = F(nxt - t)
+            count, _ = system.emission_count(scratch, t, nxt, step)
+            n += count
+            total += n
+            t = nxt
+        return n + total + 5
+
+    def trigger(self, kind, slot, q, time, window, duration, accumulator):
+        child, random, _, _ = self.templates[kind][slot]
+        state = [F(0), F(accumulator)]
+        count, time_count = child.emission_count(state, max(F(time - window), F(0)), time, window, random, duration)
+        if count >= 1 and len(self.pending) < self.capacity:
+            self.pending.append({"kind": kind, "slot": slot, "spacing": state[0], "accumulator": state[1],
+                                 "position": q.p.copy(), "velocity": (q.v + q.a).astype(F), "count": count,
+                                 "timeCount": time_count, "dt": F(window), "time": F(time), "age": F(0)})
+        return state[1]
+
+    def birth(self, particles, dt):
+        for slot, (_, _, delay, duration) in enumerate(self.templates.get(0, [])):
+            for q in particles:
+                t = F(F(F(q.life * F(0.01)) / q.inv) - delay)
+                if F(0) <= t < duration:
+                    q.acc[slot] = self.trigger(0, slot, q, t, F(dt), duration, q.acc[slot])
+
+    def death(self, q):
+        for slot in range(len(self.templates.get(2, []))):
+            self.trigger(2, slot, q, F(1e-4), F(1e-4), F(1), F(0))
+
+    def serve(self):
+        for request in self.pending:
+            self.children[request["kind"]][request["slot"]].receive(request)
+        self.pending = []
+
+
 class System:
     def __init__(self, case):
         self.c = case
@@ -339,6 +614,11 @@ class System:
         self.limit = Limit(case["limit"]) if case.get("limit") else None
         self.inherit = case.get("inherit")
         self.force = Force(case["force"]) if case.get("force") else None
+        self.sub = None
+        self.wind = Wind(case["wind"]) if case.get("wind") else None
+        self.collision = Collision(case["collision"], case["seed"]) if case.get("collision") else None
+        self.wind_times = case.get("windTimes", [])
+        self.bounds = (v3(0, 0, 0), v3(0, 0, 0))
         self.spin = case.get("rotationModule")
         self.backwards = F(self.spin["backwards"]) if self.spin else F(0)
         seed = case["seed"]
@@ -364,14 +644,17 @@ class System:
         self.registered = False
 
     # --- emission --------------------------------------------------------------------------------
-    def emission_count(self, state, t0, t1, dt):
-        """state: [spacing, accumulator]; returns (count, timeCount)."""
-        r = self.emission_random.frac()
+    def emission_count(self, state, t0, t1, dt, random=None, duration=None):
+        """state: [spacing, accumulator]; returns (count, timeCount). A sub-emission counts with its
+        template's generator and its own duration."""
+        random = random or self.emission_random
+        duration = self.duration if duration is None else F(duration)
+        r = random.frac()
         a, b = max(F(t0), F(0)), max(F(t1), F(0))
         rate = max(self.rate, F(0))
         if b < a:
             x = b * rate
-            end = self.duration
+            end = duration
         else:
             x = F(0)
             end = b
@@ -390,11 +673,11 @@ class System:
                 if lo == hi:
                     bursts += lo
                 else:
-                    k = self.emission_random.next()
+                    k = random.next()
                     bursts += lo + k % (hi - lo) if lo < hi else lo - k % (lo - hi)
         if b < a:
             add(F(0), b)
-            b = F(self.duration + F(1e-4))
+            b = F(duration + F(1e-4))
         add(a, b)
         return n + bursts, n
 
@@ -553,7 +836,7 @@ class System:
         f = ModuleCurves.value(None, m["curve"], float(q.life) * 0.01, salted(q.seed, SALT_INHERIT))
         q.a = (q.a + (self.emitter_velocity if current else q.ev) * F(f)).astype(F)
 
-    def emit(self, time_count, count, t_sys, dt, remaining):
+    def emit(self, time_count, count, t_sys, dt, remaining, matrix=None, v=None, spacing=None, accumulator=None):
         if count <= 0:
             return
         old = len(self.particles)
@@ -561,18 +844,20 @@ class System:
         if wanted <= old:
             del self.particles[wanted:]
             return
-        matrix = self.emission_matrix()
+        matrix = self.emission_matrix() if matrix is None else matrix
+        spacing = self.spacing if spacing is None else spacing
+        accumulator = self.accumulator if accumulator is None else accumulator
         fresh = self.start(matrix, t_sys, wanted - old)
         self.shape(matrix, fresh)
         for q in fresh:
             self.start_speed(q, t_sys)
         g = self.gravity()
-        v = self.emitter_velocity
+        v = self.emitter_velocity if v is None else v
         kept = []
         i = 0
         while fresh:
             q = fresh[0]
-            f = min(max(F((F(i) + self.accumulator) * self.spacing), F(0)), F(1)) if i < time_count else F(0)
+            f = min(max(F((F(i) + accumulator) * spacing), F(0)), F(1)) if i < time_count else F(0)
             o = F(f * dt)
             dv = (g * o).astype(F)
             if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
@@ -581,12 +866,16 @@ class System:
             q.p = (q.p - v * F((f + F(remaining)) * dt)).astype(F)
             q.life = F(q.life + o * F(100) * q.inv)
             if q.life > F(100):
+                if self.sub:
+                    self.sub.death(q)
                 fresh[0] = fresh[-1]
                 fresh.pop()
                 continue
             q.p = (q.p + (q.v + q.a) * o).astype(F)
             if self.spin:
                 q.rot = F(q.rot + o * q.rs)
+            if self.sub:
+                self.sub.birth([q], o)
             kept.append(fresh.pop(0))
             i += 1
         self.particles.extend(kept)
@@ -621,32 +910,61 @@ class System:
         self.inherit_step(q)
         if self.force:
             self.force.apply(self, q, dt)
+        if self.wind:
+            self.wind.apply(self, q, dt)
         if self.limit:
             self.limit.apply(self, q, dt)
         if self.spin:
             self.spin_step(q, True)
 
-    def update_particles(self, dt):
+    def update_particles(self, dt, first=0):
         dv = (self.gravity() * F(dt)).astype(F)
+        ps = self.particles
         if F(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) > F(9.999999e-9):
-            for q in self.particles:
+            for q in ps[first:]:
                 q.v = (q.v + dv).astype(F)
-        for q in self.particles:
+        for q in ps[first:]:
             self.step_modules(q, dt)
         age = F(F(dt) * F(100))
-        i = 0
-        ps = self.particles
+        i = first
         while i < len(ps):
             ps[i].life = F(ps[i].life + age * ps[i].inv)
             if ps[i].life > F(100):
-                ps[i] = ps[-1]
-                ps.pop()
+                self.kill(ps, i)
                 continue
             i += 1
-        for q in ps:
+        for q in ps[first:]:
             q.p = (q.p + (q.v + q.a) * F(dt)).astype(F)
             if self.spin:
                 q.rot = F(q.rot + F(dt) * q.rs)
+        if self.sub:
+            self.sub.birth(ps[first:], dt)
+        if self.collision:
+            self.collision.apply(ps, dt)
+
+    def receive(self, request):
+        """A sub-emission: the request's particles at the parent particle, then its catch-up steps."""
+        t = request["time"]
+        if self.looping:
+            t = F(np.fmod(t, self.duration))
+        first = len(self.particles)
+        matrix = emitter_frame(request["position"], request["velocity"])
+        self.emit(request["timeCount"], request["count"], t, request["dt"], F(0), matrix, request["velocity"],
+                  request["spacing"], request["accumulator"])
+        if first == 0:
+            self.playing = True
+            self.stop_emitting = True
+            self.registered = True
+        age = request["age"]
+        while FIXED_STEP <= age:
+            self.update_particles(FIXED_STEP, first)
+            age = F(age - FIXED_STEP)
+
+    def kill(self, ps, i):
+        if self.sub:
+            self.sub.death(ps[i])
+        ps[i] = ps[-1]
+        ps.pop()
 
     def step_size(self, fixed, c):
         if fixed:
@@ -676,6 +994,9 @@ class System:
                 self.time = min(self.time, self.duration)
             if self.looping and self.time > self.duration:
                 self.time = F(self.time - self.duration)
+            if self.sub:
+                for request in self.sub.pending:
+                    request["age"] = F(request["age"] + s)
             remaining = max(F(0), F(self.accumulated / s - F(1)))
             if self.time >= self.duration and not self.looping:
                 self.stop_emitting = True
@@ -693,6 +1014,18 @@ class System:
                 else:
                     self.emit(time_count, count, self.time, s, remaining)
             self.accumulated = F(self.accumulated - s)
+            if self.accumulated >= s and not procedural and self.wind:
+                self.compute_bounds()
+
+    def compute_bounds(self):
+        """The box of the positions (zero without particles), grown by 0.71 x the largest start size."""
+        margin = max(F(0), F(F(0.71) * self.size.maximum()))
+        if self.particles:
+            points = np.array([q.p for q in self.particles], dtype=F)
+            lo, hi = points.min(axis=0), points.max(axis=0)
+        else:
+            lo, hi = v3(0, 0, 0), v3(0, 0, 0)
+        self.bounds = ((lo - margin).astype(F), (hi + margin).astype(F))
 
     def record_batch(self, time_count, count, t, step):
         total = sum(b[4] for b in self.batches)
@@ -772,12 +1105,16 @@ class System:
             self.emitter_velocity = v3(0, 0, 0) if self.local else ((self.l2w[:3, 3] - self.previous) / F(dt)).astype(F)
         c = F(max(self.speed_factor, F(0)) * F(dt))
         step = self.step_size(fixed, c)
-        if step < F(1e-5) or not self.playing:
+        if step < F(1e-5):
+            return
+        if not self.playing:
+            self.compute_bounds()
             return
         self.accumulated = F(self.accumulated + c)
         self.sub_steps(procedural, step)
         if procedural:
             self.evaluate_procedural()
+        self.compute_bounds()
 
     def play(self, allow_prewarm):
         self.stop_emitting = False
@@ -821,10 +1158,16 @@ class System:
         self.update(True, self.local, simulated)
         self.playing = False
 
-    def frame(self, dt):
+    def frame(self, dt, index=0):
         if not self.registered:
             return
         self.prepare()
+        if self.sub:
+            self.sub.prepare(dt)
+        if self.wind:
+            self.wind.fill(self.wind_times[index])
+        if self.collision:
+            self.collision.prepare(self)
         self.update(False, False, dt)
         if not self.particles and self.playing and self.stop_emitting:
             self.playing = False
@@ -861,12 +1204,36 @@ def main():
     compared = 0
     for index, case in enumerate(cases):
         system = System(case)
+        children = [System(child) for child in case.get("children", [])]
+        if children:
+            system.sub = Sub(system, children)
         system.play(True)
         dt = F(case["dt"][0])
         for frame, engine in enumerate(case["framesOut"]):
             system.position = [p + m for p, m in zip(system.position, case["move"])]
-            system.frame(dt)
-            found = compare(case, frame, engine, system.particles)
+            system.frame(dt, frame)
+            for child in children:
+                if child.registered:
+                    child.prepare()
+                    child.update(False, False, dt)
+            if system.sub:
+                system.sub.serve()
+            found = []
+            for child in children:
+                if not child.particles and child.playing and child.stop_emitting:
+                    child.playing = False
+                    child.registered = False
+                found += compare(child.c, frame, child.c["framesOut"][frame], child.particles)
+                compared += len(child.particles)
+            found += compare(case, frame, engine, system.particles)
+            if system.collision and "eventsOut" in case:
+                bodies = sorted(system.collision.events)
+                system.collision.events = []
+                if bodies != case["eventsOut"][frame]:
+                    found.append("%s frame %d: events on bodies %s, the model %s" % (case["name"], frame, case["eventsOut"][frame], bodies))
+                pairs = len(set(bodies))
+                if case["pairsOut"][frame] != pairs:
+                    found.append("%s frame %d: %d message pairs, the model %d" % (case["name"], frame, case["pairsOut"][frame], pairs))
             compared += len(engine)
             if found:
                 problems += ["case %d: %s" % (index, p) for p in found[:3]]

@@ -12,12 +12,15 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/NamedPPtr.h"
+#include "Runtime/Foundation/Geometry/Plane.h"
+#include "Runtime/Particles/CollisionCellCache.h"
 #include "Runtime/Particles/Modules/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleRandom.h"
 
 class Matrix4x4f;
 struct MinMaxAABB;
 class ParticleArrays;
+class ParticleSystem;
 struct ParticleEmissionBatch;
 struct ShapeMeshState;
 struct ParticleMainSettings;
@@ -353,6 +356,18 @@ class ForceModule : public ParticleSystemModule {
   ParticleRandom random;
 };
 
+// One wind zone as a system's update sees it this frame: copied on the main thread before the job runs,
+// so the job never reads a zone's transform.
+struct WindZoneRecord {
+  Vector3f position;
+  Vector3f axis;  // the zone's local Z axis in world space, scale included
+  int32_t mode;
+  float radius;
+  float strength;  // with this frame's pulse
+  uint32_t unused;
+};
+static_assert(sizeof(WindZoneRecord) == 40);
+
 class ExternalForcesModule : public ParticleSystemModule {
  public:
   ExternalForcesModule() : ParticleSystemModule(false) {}
@@ -362,6 +377,17 @@ class ExternalForcesModule : public ParticleSystemModule {
     TransferHeader(transfer);
     transfer.Transfer(multiplier, "multiplier");
   }
+  // Sizes the state's records for the zones of the global list (an empty array when there are none).
+  static void AllocateWindZones(ParticleSystemRunState& state);
+  // One record per zone in list order; time is the time since the level was loaded, which pulses the
+  // strengths. Main thread: it reads the zones' transforms.
+  static void FillWindZones(ParticleSystemRunState& state, double time);
+  static void FreeWindZones(ParticleSystemRunState& state);
+  // The zone's strength at a time: the main strength pulsing by three cosines of the pulse frequency.
+  static float PulsedStrength(float main, float pulseMagnitude, float pulseFrequency, double time);
+  // Adds every record's acceleration times multiplier and step to the velocity of first .. end − 1.
+  void Update(const ParticleMainSettings& settings, const ParticleSystemRunState& state, ParticleArrays& particles,
+              size_t first, size_t end, float step) const;
   float multiplier = 1.0f;
 };
 
@@ -459,6 +485,16 @@ struct ParticleLayerMask {
   }
 };
 
+// The plane one particle may hit in this step: in planes mode the first plane it touches, in world mode
+// the surface a physics query (or the cell cache) found on its path.
+struct ParticleCollisionRecord {
+  Vector3f normal;
+  float distance;  // the largest finite float: no collision
+  // Bit 0: the plane came from a sweep of this step's own motion; bits 1-31: the collider's instance ID.
+  uint32_t word;
+  int32_t bodyInstanceID;
+};
+
 class CollisionModule : public ParticleSystemModule {
  public:
   CollisionModule();
@@ -467,6 +503,18 @@ class CollisionModule : public ParticleSystemModule {
   void Transfer(TransferFunction& transfer);
   void CheckConsistency();
   void ResetSeed(const ParticleMainSettings& settings);
+
+  // Planes mode, main thread, before the update job: one plane per resolving transform, in field order.
+  void PreparePlanes();
+  // At the start of the job: the planes into the emitter's space when the system simulates locally.
+  void TransformPlanesToLocal(const ParticleMainSettings& settings, const ParticleSystemRunState& state);
+  void FreePlanes();
+  // After a step's integration: finds each particle's plane, bounces the ones that hit it, ages them by
+  // the energy loss and kills those left too slow or too old (through the system, so that its death
+  // sub-emitters see them), recording events for the collision messages.
+  void Update(ParticleSystem& system, ParticleArrays& particles, size_t first, float dt);
+  // Main thread, after the frame's updates: one "OnParticleCollision" pair per body hit since the last call.
+  static void SendCollisionMessages(ParticleSystem& system);
 
   int32_t type = 0;
   int32_t collisionMode = 0;
@@ -484,6 +532,18 @@ class CollisionModule : public ParticleSystemModule {
   bool collidesWithDynamic = true;
   bool interiorCollisions = true;
   ParticleRandom random;
+  CollisionCellCache cache;
+
+ private:
+  bool CollidePlanes(const ParticleArrays& particles, size_t first);
+  bool CollideWorld(const ParticleMainSettings& settings, ParticleSystemRunState& state, const ParticleArrays& particles,
+                    size_t first, float dt);
+  void ApplyCollisions(ParticleSystem& system, ParticleArrays& particles, size_t first, float dt);
+  void Respond(ParticleSystem& system, ParticleArrays& particles, size_t i, const Vector3f& contact,
+               const Vector3f& normal, const Vector3f& velocity, int32_t collider, int32_t body);
+
+  dynamic_array<Plane> m_Planes;
+  dynamic_array<ParticleCollisionRecord> m_Records;
 };
 
 class SubModule : public ParticleSystemModule {
@@ -501,8 +561,19 @@ class SubModule : public ParticleSystemModule {
     transfer.Transfer(subEmitterDeath, "subEmitterDeath");
     transfer.Transfer(subEmitterDeath1, "subEmitterDeath1");
   }
+  // The resolving children of a kind (SubEmitterType) in slot order; their number (0 for another kind).
+  int GetSubEmitters(int32_t kind, ParticleSystem* out[2]) const;
+  int GetSubEmitterCount(int32_t kind) const;
+  // All resolving children: birth, collision, death, each in slot order.
+  int GetSubEmitters(ParticleSystem* out[6]) const;
   ParticleSystemRef subEmitterBirth, subEmitterBirth1, subEmitterCollision, subEmitterCollision1, subEmitterDeath,
       subEmitterDeath1;
+};
+
+enum SubEmitterType : int32_t {
+  kSubEmitterBirth = 0,
+  kSubEmitterCollision = 1,
+  kSubEmitterDeath = 2,
 };
 
 // ---------------------------------------------------------------------------------------------------
