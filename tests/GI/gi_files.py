@@ -140,5 +140,167 @@ def corpus(folder):
             f.write(data)
 
 
+# -- the two-room scene ---------------------------------------------------------------------------------
+# Room A: an 8 x 8 floor facing +y (texel (7, 7) has no point); room B: an 8 x 8 wall at x = 4 facing -x,
+# with directional output. Both share one 16 x 16 atlas: A at (0, 0), B at (8, 0). One probe set of
+# three probes.
+
+ROOMS = [
+    {"radiosity": bytes([0xA0] * 16), "input": bytes([0x1A] + [0x01] * 15), "renderer": bytes([0xE1] * 16),
+     "directional": False, "offset": (0, 0)},
+    {"radiosity": bytes([0xB0] * 16), "input": bytes([0x1B] + [0x01] * 15), "renderer": bytes([0xE2] * 16),
+     "directional": True, "offset": (8, 0)},
+]
+ATLAS_SIZE = 16
+PROBE_SET = bytes([0xD0] * 16)
+PROBE_GUID = bytes([0xD1] * 16)
+PROBES = [(1.0, 1.0, 1.0), (2.0, 1.0, 2.0), (3.5, 2.0, 1.0)]
+SIDE = 8
+
+
+def room_points(s):
+    pts = []
+    for y in range(SIDE):
+        for x in range(SIDE):
+            if s == 0 and (x, y) == (7, 7):
+                continue
+            u, v = (x + 0.5) * 0.5, (y + 0.5) * 0.5
+            if s == 0:
+                pts.append(((u, 0.0, v), (0.0, 1.0, 0.0), x, y))
+            else:
+                pts.append(((4.0, v, u), (-1.0, 0.0, 0.0), x, y))
+    return pts
+
+
+def room_visibility(s, n):
+    return [128 if i % 5 == 0 else 255 for i in range(n)] if s == 0 else [max(0, 255 - 4 * i) for i in range(n)]
+
+
+def room_rgb(s):
+    return [(x * 20 + s * 7) % 256 if c < 3 else 255 for y in range(SIDE) for x in range(SIDE) for c in range(4)]
+
+
+def scene(folder):
+    for s, room in enumerate(ROOMS):
+        pts = room_points(s)
+        write_system(folder, room["radiosity"], {
+            "iws": input_workspace(pts),
+            "vis": visibility(room_visibility(s, len(pts))),
+            "caw": cluster_albedo([room["renderer"] + room["input"]], [0] * len(pts)),
+            "rsc": rad_system_core(room["input"], SIDE, SIDE, directional=room["directional"]),
+            "rgb": rgbx(SIDE, SIDE, room_rgb(s)),
+            "ecm": chart_ids(SIDE, SIDE, [0] * (SIDE * SIDE)),
+        })
+    write(folder, PROBE_SET, "rpc.neo", rad_probe_set_core(PROBE_GUID, len(PROBES)))
+    write(folder, PROBE_SET, "pos", positions(PROBES))
+
+
+# -- the documented solver, in numpy ------------------------------------------------------------------------
+
+def gamma_to_linear(v):
+    if v <= 0.04045:
+        return v / 12.92
+    if v < 1.0:
+        return ((v + 0.055) / 1.055) ** 2.4
+    if v == 1.0:
+        return 1.0
+    return v ** 2.2
+
+
+def albedo_texel(s, tx, ty):
+    """The test's meta-pass stand-in: albedo constant over each 2 x 2 block of the rendered image."""
+    return (16 * tx + 8, 200 - 16 * ty, 30 + 60 * s, 255)
+
+
+def emission_texel(s, tx, ty):
+    return (255, 200, 100, 3) if (s, tx, ty) == (0, 0, 0) else (0, 0, 0, 1)
+
+
+def rgbm(colour):
+    import numpy as np
+    m = min(max(max(colour), 0.0) / 5.0, 1.0)
+    a = np.ceil(np.float32(m) * np.float32(255.0))
+    if a <= 0:
+        return [0, 0, 0, 0]
+    rng = a / 255.0 * 5.0
+    return [int(np.floor(min(max(c / rng, 0.0), 1.0) * 255.0 + 0.5)) for c in colour] + [int(a)]
+
+
+def attenuation(t):
+    if t < 0.64:
+        return 1.0 / (1.0 + 25.0 * t)
+    if t <= 1.0:
+        return 1.0 / (1.0 + 25.0 * t) * (1.0 - (t - 0.64) / 0.36)
+    return 0.0
+
+
+FACES = [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1)]
+
+
+def sh_basis(d):
+    x, y, z = d
+    return [0.282095, 0.488603 * y, 0.488603 * z, 0.488603 * x, 1.092548 * x * y, 1.092548 * y * z,
+            0.315392 * (3 * z * z - 1), 1.092548 * x * z, 0.546274 * (x * x - y * y)]
+
+
+def solve(params_path, out_folder):
+    """params: lines "sky r g b intensity", "scales bounce indirect", "directional dx dy dz r g b a intensity bounce"."""
+    import numpy as np
+    sky = None
+    bounce = indirect = 1.0
+    lights = []
+    for line in open(params_path):
+        f = line.split()
+        if not f:
+            continue
+        if f[0] == "sky":
+            r, g, b, k = map(float, f[1:5])
+            sky = [gamma_to_linear(c * k) for c in (r, g, b)]
+        elif f[0] == "scales":
+            bounce, indirect = float(f[1]), float(f[2])
+        elif f[0] == "directional":
+            d = list(map(float, f[1:4]))
+            r, g, b, a, k, bi = map(float, f[4:10])
+            lights.append((np.array(d), [gamma_to_linear(k * c * bi) for c in (r, g, b)]))
+    atlas0 = np.zeros((ATLAS_SIZE, ATLAS_SIZE, 4), np.uint8)
+    atlas1 = np.zeros((ATLAS_SIZE, ATLAS_SIZE, 4), np.uint8)
+    for s, room in enumerate(ROOMS):
+        pts = room_points(s)
+        vis = room_visibility(s, len(pts))
+        ox, oy = room["offset"]
+        for i, (p, n, x, y) in enumerate(pts):
+            n = np.array(n)
+            a = np.array(albedo_texel(s, x >> 1, y >> 1)[:3]) / 255.0
+            et = emission_texel(s, x >> 1, y >> 1)
+            e = np.array(et[:3]) / 255.0 * (et[3] / 255.0 * 97.0)
+            total = e.copy()
+            if sky is not None:
+                w = np.array([max(0.0, float(np.dot(n, fa))) for fa in FACES])
+                total += vis[i] / 255.0 * (w @ np.array([sky] * 6)) / w.sum()
+            direct = np.zeros(3)
+            for d, colour in lights:
+                direct += np.array(colour) * max(0.0, float(np.dot(n, -d)))
+            total += direct
+            atlas0[oy + y, ox + x] = rgbm(list(indirect * bounce * a * total))
+            if room["directional"]:
+                atlas1[oy + y, ox + x] = rgbm(list(indirect * bounce * a * direct))
+    probes = np.zeros((len(PROBES), 27))
+    for j, q in enumerate(PROBES):
+        if sky is not None:
+            for fa in FACES:
+                y = sh_basis(fa)
+                for c in range(3):
+                    for k in range(9):
+                        probes[j, c * 9 + k] += sky[c] * y[k] * (4 * np.pi / 6)
+        for d, colour in lights:
+            y = sh_basis(list(-d))
+            for c in range(3):
+                for k in range(9):
+                    probes[j, c * 9 + k] += colour[c] * y[k]
+    atlas0.tofile(os.path.join(out_folder, "atlas0.bin"))
+    atlas1.tofile(os.path.join(out_folder, "atlas1.bin"))
+    probes.astype("<f4").tofile(os.path.join(out_folder, "probes.bin"))
+
+
 if __name__ == "__main__":
-    {"samples": samples, "corpus": corpus}[sys.argv[1]](sys.argv[2])
+    {"samples": samples, "corpus": corpus, "scene": scene, "solve": solve}[sys.argv[1]](*sys.argv[2:])
