@@ -25,6 +25,7 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/FastAlbedoUpdates.h"
 #include "Runtime/GI/GIFiles.h"
+#include "Runtime/GI/GIUpdateCommands.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -329,6 +330,29 @@ TEST_F(TwoRooms, ABounceScaleChangeQueuesNewWorkerPropertiesInTheNextFrame) {
   m_Manager->Update();
   updates->FlushCommands();
   EXPECT_EQ(updates->GetExecutedCommandCount(), before + 2);
+}
+
+TEST_F(TwoRooms, LightsAreGatheredByModeAndHashedByWhatLightsTheScene) {
+  Light& sun = MakeSun(ColorRGBAf(1, 1, 1, 1));
+  const Geo::GeoGuid before = ComputeLightHash(sun);
+  // A directional light's position is no part of its hash; any other light's is.
+  sun.GetSharedLightData()->m_LocalToWorld.m_Data[12] += 5.0f;
+  EXPECT_EQ(ComputeLightHash(sun), before);
+  sun.SetType(kLightPoint);
+  const Geo::GeoGuid point = ComputeLightHash(sun);
+  sun.GetSharedLightData()->m_LocalToWorld.m_Data[12] += 5.0f;
+  EXPECT_NE(ComputeLightHash(sun), point);
+  struct Case {
+    int32_t type, lightmapping;
+    bool gathered;
+  };
+  for (const Case& c : {Case{kLightPoint, 4, true}, Case{kLightPoint, 0, true}, Case{kLightPoint, 1, false},
+                        Case{kLightPoint, 2, false}, Case{kLightArea, 4, false}}) {
+    sun.SetType(c.type);
+    sun.GetSharedLightData()->m_Lightmapping = c.lightmapping;
+    dynamic_array<Light*> lights;
+    EXPECT_EQ(GatherLights(lights, 4), c.gathered ? 1u : 0u) << c.type << " " << c.lightmapping;
+  }
 }
 
 TEST(GIWorkerThreads, CountFromCpuUsage) {

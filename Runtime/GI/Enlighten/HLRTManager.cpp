@@ -100,13 +100,15 @@ void HLRTThreadGroup::StartThreads() {
     context.thread = m_Threads[i];
     context.wake->Reset();
     m_Threads[i]->SetName("EnlightenWorker");
+    // One step below the default. Set before the thread runs: the engine's thread applies a stored
+    // priority when it starts, and a change from the new thread itself would race with that start.
+    m_Threads[i]->SetPriority(kBelowNormalPriority);
     m_Threads[i]->Run(&WorkerMain, &context, 0, -1);
   }
 }
 
 void* HLRTThreadGroup::WorkerMain(void* data) {
   auto& context = *static_cast<WorkerThreadContext*>(data);
-  context.thread->SetPriority(kBelowNormalPriority);
   ConsolePrintf("  Thread -> id: %lx -> priority: %d \n", static_cast<unsigned long>(Thread::GetCurrentThreadID()),
                 static_cast<int>(context.thread->GetPriority()));
   while (!context.thread->IsQuitSignaled()) {
