@@ -332,6 +332,31 @@ TEST_F(TwoRooms, ABounceScaleChangeQueuesNewWorkerPropertiesInTheNextFrame) {
   EXPECT_EQ(updates->GetExecutedCommandCount(), before + 2);
 }
 
+TEST_F(TwoRooms, TheDataBuilderWritesTheSameFilesAsTheIndependentWriter) {
+  const std::string description = m_Folder.Path() + "/rooms.txt";
+  const std::string built = m_Folder.Path() + "/built";
+  ASSERT_EQ(RunPython("describe " + description), 0);
+  ASSERT_EQ(std::system((std::string(build_paths::kGIDataBuilder) + " " + description + " " + built).c_str()), 0);
+  size_t compared = 0;
+  for (const Hash128& hash : {kRadiosity[0], kRadiosity[1]})
+    for (const char* extension : {"iws.neo", "vis", "caw", "rsc.neo", "rgb", "ecm"}) {
+      const std::string name = MakeGIFileName(hash, extension).c_str();
+      const std::vector<uint8_t> mine = ReadFile(built + "/" + name);
+      EXPECT_FALSE(mine.empty()) << name;
+      EXPECT_EQ(mine, ReadFile(m_Folder.Path() + "/" + name)) << name;
+      ++compared;
+    }
+  for (const char* extension : {"rpc.neo", "pos"}) {
+    const std::string name = MakeGIFileName(kProbeSet, extension).c_str();
+    EXPECT_EQ(ReadFile(built + "/" + name), ReadFile(m_Folder.Path() + "/" + name)) << name;
+  }
+  EXPECT_EQ(compared, 12u);
+  // A malformed description is refused with its line.
+  const std::string bad = m_Folder.Path() + "/bad.txt";
+  std::ofstream(bad) << "system 00 11 8 8 0\n";
+  EXPECT_NE(std::system((std::string(build_paths::kGIDataBuilder) + " " + bad + " " + built + " 2>/dev/null").c_str()), 0);
+}
+
 TEST_F(TwoRooms, LightsAreGatheredByModeAndHashedByWhatLightsTheScene) {
   Light& sun = MakeSun(ColorRGBAf(1, 1, 1, 1));
   const Geo::GeoGuid before = ComputeLightHash(sun);

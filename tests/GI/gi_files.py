@@ -44,9 +44,9 @@ def rad_probe_set_core(guid, count, solver=0, sections=(b"a", b"skip", b"c", b"d
     return block("rpc", header, sections)
 
 
-def cluster_albedo(keys, point_materials):
+def cluster_albedo(keys, point_materials, opaque=b"opaque"):
     header = struct.pack("<I", len(keys))
-    return block("caw", header, [b"opaque", b"".join(bytes(k) for k in keys),
+    return block("caw", header, [opaque, b"".join(bytes(k) for k in keys),
                                  struct.pack("<%dI" % len(point_materials), *point_materials)])
 
 
@@ -186,13 +186,34 @@ def scene(folder):
         write_system(folder, room["radiosity"], {
             "iws": input_workspace(pts),
             "vis": visibility(room_visibility(s, len(pts))),
-            "caw": cluster_albedo([room["renderer"] + room["input"]], [0] * len(pts)),
-            "rsc": rad_system_core(room["input"], SIDE, SIDE, directional=room["directional"]),
+            "caw": cluster_albedo([room["renderer"] + room["input"]], [0] * len(pts), opaque=b""),
+            "rsc": rad_system_core(room["input"], SIDE, SIDE, directional=room["directional"], sections=()),
             "rgb": rgbx(SIDE, SIDE, room_rgb(s)),
             "ecm": chart_ids(SIDE, SIDE, [0] * (SIDE * SIDE)),
         })
-    write(folder, PROBE_SET, "rpc.neo", rad_probe_set_core(PROBE_GUID, len(PROBES)))
+    write(folder, PROBE_SET, "rpc.neo", rad_probe_set_core(PROBE_GUID, len(PROBES), sections=()))
     write(folder, PROBE_SET, "pos", positions(PROBES))
+
+
+def describe(path):
+    """The two-room scene as a description for the data builder's GI writer."""
+    lines = ["# the two-room scene of the GI tests"]
+    for s, room in enumerate(ROOMS):
+        pts = room_points(s)
+        lines.append("system %s %s %d %d %d" % (room["radiosity"].hex(), room["input"].hex(), SIDE, SIDE,
+                                                1 if room["directional"] else 0))
+        for p, n, x, y in pts:
+            lines.append("point %r %r %r %r %r %r %d %d" % (*p, *n, x, y))
+        lines.append("visibility " + " ".join(map(str, room_visibility(s, len(pts)))))
+        lines.append("material " + (room["renderer"] + room["input"]).hex())
+        lines.append("pointmaterials " + " ".join(["0"] * len(pts)))
+        lines.append("rgb %d %d " % (SIDE, SIDE) + " ".join(map(str, room_rgb(s))))
+        lines.append("charts %d %d " % (SIDE, SIDE) + " ".join(["0"] * (SIDE * SIDE)))
+    lines.append("probeset %s %s" % (PROBE_SET.hex(), PROBE_GUID.hex()))
+    for q in PROBES:
+        lines.append("probe %r %r %r" % q)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 # -- the documented solver, in numpy ------------------------------------------------------------------------
@@ -303,4 +324,4 @@ def solve(params_path, out_folder):
 
 
 if __name__ == "__main__":
-    {"samples": samples, "corpus": corpus, "scene": scene, "solve": solve}[sys.argv[1]](*sys.argv[2:])
+    {"samples": samples, "corpus": corpus, "scene": scene, "solve": solve, "describe": describe}[sys.argv[1]](*sys.argv[2:])
