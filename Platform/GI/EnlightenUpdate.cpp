@@ -110,6 +110,16 @@ struct DynamicMaterialWorkspace {
 };
 static_assert(sizeof(DynamicMaterialWorkspace) == 16);
 
+void CopyOutputRows(const uint8_t* source, int32_t width, int32_t height, uint8_t* target, int32_t rowPitch) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  if (static_cast<size_t>(rowPitch) == rowBytes) {
+    std::memcpy(target, source, rowBytes * static_cast<size_t>(height));
+    return;
+  }
+  for (int32_t y = 0; y < height; ++y)
+    std::memcpy(target + static_cast<size_t>(y) * rowPitch, source + static_cast<size_t>(y) * rowBytes, rowBytes);
+}
+
 void EncodeRGBM(const float colour[3], uint8_t out[4]) {
   const float m = std::max({colour[0], colour[1], colour[2], 0.0f}) / 5.0f;
   const float a = std::ceil(std::min(m, 1.0f) * 255.0f);
@@ -657,9 +667,7 @@ void MultithreadCpuUpdateManager::DeliverResults() {
       auto* target = static_cast<uint8_t*>(updater->GetTarget());
       const size_t rowBytes = static_cast<size_t>(s.m_Width) * 4;
       if (target != nullptr && s.m_Results[o].size() == rowBytes * s.m_Height)
-        for (int32_t y = 0; y < s.m_Height; ++y)
-          std::memcpy(target + static_cast<size_t>(y) * updater->GetRowPitch(), s.m_Results[o].data() + y * rowBytes,
-                      rowBytes);
+        CopyOutputRows(s.m_Results[o].data(), s.m_Width, s.m_Height, target, updater->GetRowPitch());
       s.m_OutputUpdated[o] = 1;
       any = true;
     }

@@ -452,6 +452,9 @@ uint32_t GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, uint32_t i
 bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, uint32_t index, const float* lighting,
                                     float colour[3]);
 
+// Copies an output of width x height RGBA texels, rows packed, into a target of rowPitch bytes per row.
+void CopyOutputRows(const uint8_t* source, int32_t width, int32_t height, uint8_t* target, int32_t rowPitch);
+
 // RGBM with range 5: the byte quadruple of a linear colour.
 void EncodeRGBM(const float colour[3], uint8_t out[4]);
 

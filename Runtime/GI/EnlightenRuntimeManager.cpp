@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Base/SpookyHash.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -682,6 +683,23 @@ void GIModuleShutdown() {
   Geo::SetKitAllocator(nullptr);
   if (gAllocator != nullptr) gAllocator->Release();
   gAllocator = nullptr;
+}
+
+namespace {
+void* StartGIModule(void* context) {
+  GIModuleStartup();
+  return context;
+}
+void* StopGIModule(void* context) {
+  GIModuleShutdown();
+  return context;
+}
+}  // namespace
+
+void RegisterGIModule() {
+  ModuleCallbackRegistry& registry = GetModuleCallbackRegistry();
+  registry.startup.Register(&StartGIModule);
+  registry.cleanup.Register(&StopGIModule);
 }
 
 bool HasEnlightenRuntimeManager() { return gManager != nullptr; }

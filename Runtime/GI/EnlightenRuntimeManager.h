@@ -139,5 +139,7 @@ inline constexpr Geo::GeoGuid kEnvironmentGuid{0, 8};
 // player loop's GI hook; shut-down undoes all of it.
 void GIModuleStartup();
 void GIModuleShutdown();
+// Puts the two into the module callback registry (the player's list of module registrations).
+void RegisterGIModule();
 bool HasEnlightenRuntimeManager();
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();

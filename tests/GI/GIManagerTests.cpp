@@ -21,6 +21,8 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Math/RotationOrder.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Foundation/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/FastAlbedoUpdates.h"
@@ -378,6 +380,23 @@ TEST_F(TwoRooms, LightsAreGatheredByModeAndHashedByWhatLightsTheScene) {
     dynamic_array<Light*> lights;
     EXPECT_EQ(GatherLights(lights, 4), c.gathered ? 1u : 0u) << c.type << " " << c.lightmapping;
   }
+}
+
+TEST(GIModule, StartupFillsTheSlotAndTheLoopHookAndShutdownLeavesNothing) {
+  ASSERT_FALSE(HasEnlightenRuntimeManager());
+  GIModuleStartup();
+  ASSERT_TRUE(HasEnlightenRuntimeManager());
+  EXPECT_EQ(GetIEnlighten(), static_cast<IEnlighten*>(GetEnlightenRuntimeManager()));
+  EXPECT_NE(Geo::GetKitAllocator(), nullptr);
+  ASSERT_NE(GetPlayerLoopCallbacks().globalIlluminationUpdate, nullptr);
+  // Without a scene there is no update manager: the frame step does nothing.
+  GetPlayerLoopCallbacks().globalIlluminationUpdate();
+  EXPECT_EQ(GetEnlightenRuntimeManager()->GetUpdateManager(), nullptr);
+  GIModuleShutdown();
+  EXPECT_FALSE(HasEnlightenRuntimeManager());
+  EXPECT_EQ(GetIEnlighten(), nullptr);
+  EXPECT_EQ(GetPlayerLoopCallbacks().globalIlluminationUpdate, nullptr);
+  EXPECT_EQ(Geo::GetKitAllocator(), nullptr);
 }
 
 TEST(GIWorkerThreads, CountFromCpuUsage) {
