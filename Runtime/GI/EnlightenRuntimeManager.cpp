@@ -189,7 +189,14 @@ void EnlightenRuntimeManager::LoadProbeSetData(const char* folder, GuidSet<>& wa
 }
 
 void EnlightenRuntimeManager::ResizeProbeOutput(size_t count) {
-  if (m_UpdateManager != nullptr) m_UpdateManager->FlushCommands();
+  if (m_UpdateManager != nullptr) {
+    // The kit's probe sets write into this array: they leave the kit before it moves, and are added
+    // again, with their new places, by the synchronisation that follows.
+    GuidSet<> none(kMemTempAlloc);
+    const dynamic_array<std::pair<Hash128, int32_t>> noMapping(kMemTempAlloc);
+    SyncProbeSets(none, false, noMapping);
+    m_UpdateManager->FlushCommands();
+  }
   m_ProbeOutput.resize_uninitialized(count);
   for (SphericalHarmonicsL2& sh : m_ProbeOutput) sh.Clear();
 }

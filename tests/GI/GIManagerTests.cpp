@@ -334,6 +334,30 @@ TEST_F(TwoRooms, ABounceScaleChangeQueuesNewWorkerPropertiesInTheNextFrame) {
   EXPECT_EQ(updates->GetExecutedCommandCount(), before + 2);
 }
 
+TEST_F(TwoRooms, MoreSceneProbesMoveTheProbeSetsOutputToItsNewPlace) {
+  m_Manager = new EnlightenRuntimeManager(2);
+  m_Manager->SyncWithScene(m_Folder.Path().c_str());
+  SolveFrames();
+  // Two probes of no probe set come first: the probe set now starts at 2, the array has 5 records.
+  m_Probes->m_Data.m_Positions.push_back(Vector3f(0, 0, 0));
+  m_Probes->m_Data.m_Positions.push_back(Vector3f(0, 0, 0));
+  m_Probes->m_Data.m_ProbeSets[0].m_Offset = 2;
+  m_Manager->SyncWithScene(m_Folder.Path().c_str());
+  SolveFrames();
+  const std::string params = m_Folder.Path() + "/params.txt";
+  std::ofstream(params) << "sky 0.5 0.6 0.7 1\nscales 1 1\n";
+  ASSERT_EQ(RunPython("solve " + params + " " + m_Folder.Path()), 0);
+  const std::vector<uint8_t> probes = ReadFile(m_Folder.Path() + "/probes.bin");
+  ASSERT_EQ(probes.size(), 3u * 27 * 4);
+  const auto* model = reinterpret_cast<const float*>(probes.data());
+  const dynamic_array<SphericalHarmonicsL2>& output = m_Manager->GetProbeOutput();
+  ASSERT_EQ(output.size(), 5u);
+  for (int k = 0; k < 27; ++k) {
+    EXPECT_EQ(output[0].sh[k], 0.0f);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(output[2 + j].sh[k], model[j * 27 + k], 1e-4) << j << " " << k;
+  }
+}
+
 TEST_F(TwoRooms, TheDataBuilderWritesTheSameFilesAsTheIndependentWriter) {
   const std::string description = m_Folder.Path() + "/rooms.txt";
   const std::string built = m_Folder.Path() + "/built";
