@@ -305,6 +305,9 @@ TEST_F(TwoRooms, MissingFilesAreReportedAndTheSystemIsNotAdded) {
                            std::string(Hash128ToString(kRadiosity[0]).c_str()) + ") is missing."));
   ASSERT_EQ(m_Settings->GetDynamicLightmapTextureCount(), 1u);
   EXPECT_EQ(m_Settings->GetDynamicLightmapTextureIDs(0).ids[0], GetTextureIDOrBlack(nullptr));
+  // The worker threads print as they start: they are gone before the capture is.
+  delete m_Manager;
+  m_Manager = nullptr;
 }
 
 TEST_F(TwoRooms, ABounceScaleChangeQueuesNewWorkerPropertiesInTheNextFrame) {
