@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Camera/CameraTestSupport.h"
+#include "bench/Common/HeapHeld.h"
 #include "Common/BuildPaths.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
@@ -181,11 +182,11 @@ class TwoRooms : public ::testing::Test {
   }
 
   // The numpy model's atlases and probes for the scene's sky and this light.
-  void ExpectModel(const Light* sun) {
+  void ExpectModel(const Light* sun, const std::string& extra = "") {
     const std::string params = m_Folder.Path() + "/params.txt";
     {
       std::ofstream out(params);
-      out << "sky 0.5 0.6 0.7 1\nscales 1 1\n";
+      out << "sky 0.5 0.6 0.7 1\nscales 1 1\n" << extra;
       if (sun != nullptr) {
         const Vector3f d = sun->GetLightData().GetForward();
         const ColorRGBAf& c = sun->GetColor();
@@ -250,6 +251,12 @@ TEST_F(TwoRooms, PublishesTheAtlasAndProbesOfTheDocumentedSolver) {
   EXPECT_EQ(m_Settings->GetDynamicLightmapTextureIDs(0).ids[0],
             static_cast<int32_t>(m_Manager->GetAtlasTexture(kRadiosity[0], 0)->GetTextureID()));
 
+  // A frame without changes keeps no heap memory.
+  m_Manager->GetUpdateManager()->WaitForSolves();
+  m_Manager->Update();
+  const int64_t held = HeapHeld(true);
+  for (int frame = 0; frame < 50; ++frame) m_Manager->Update();
+  EXPECT_EQ(HeapHeld(true), held);
   // Animating the light's colour changes its hash: the kit re-solves and the atlas follows the model.
   const int32_t uploads = m_Manager->GetTextureUpdateCounter();
   sun.GetSharedLightData()->m_Color = ColorRGBAf(0.2f, 0.4f, 1.0f, 1.0f);
@@ -335,6 +342,21 @@ TEST_F(TwoRooms, ABounceScaleChangeQueuesNewWorkerPropertiesInTheNextFrame) {
   m_Manager->Update();
   updates->FlushCommands();
   EXPECT_EQ(updates->GetExecutedCommandCount(), before + 2);
+}
+
+TEST_F(TwoRooms, ARenderersEmissionColourLightsItsWholeMaterial) {
+  camera_test::TestRenderer& floor = m_World.MakeRenderer("floor", Vector3f(0, 0, 0));
+  m_Settings->GetSceneMapping().m_Renderers[0].renderer.SetInstanceID(floor.GetInstanceID());
+  m_Settings->GetSceneMapping().RebuildRendererLookup();
+  m_Manager = new EnlightenRuntimeManager(2);
+  m_Manager->SyncWithScene(m_Folder.Path().c_str());
+  SolveFrames();
+  const float colour[4] = {0.8f, 0.3f, 0.1f, 1.0f};
+  EXPECT_TRUE(m_Manager->SetRendererEmission(floor, colour));
+  camera_test::TestRenderer& stranger = m_World.MakeRenderer("stranger", Vector3f(0, 0, 0));
+  EXPECT_FALSE(m_Manager->SetRendererEmission(stranger, colour));
+  SolveFrames();
+  ExpectModel(nullptr, "emissive 0 0.8 0.3 0.1\n");
 }
 
 TEST_F(TwoRooms, MoreSceneProbesMoveTheProbeSetsOutputToItsNewPlace) {

@@ -265,11 +265,13 @@ def sh_basis(d):
 
 
 def solve(params_path, out_folder):
-    """params: lines "sky r g b intensity", "scales bounce indirect", "directional dx dy dz r g b a intensity bounce"."""
+    """params: lines "sky r g b intensity", "scales bounce indirect", "emissive room r g b" (gamma), "directional dx dy
+    dz r g b a intensity bounce"."""
     import numpy as np
     sky = None
     bounce = indirect = 1.0
     lights = []
+    emissive = {}
     for line in open(params_path):
         f = line.split()
         if not f:
@@ -279,6 +281,8 @@ def solve(params_path, out_folder):
             sky = [gamma_to_linear(c * k) for c in (r, g, b)]
         elif f[0] == "scales":
             bounce, indirect = float(f[1]), float(f[2])
+        elif f[0] == "emissive":
+            emissive[int(f[1])] = [gamma_to_linear(float(c)) for c in f[2:5]]
         elif f[0] == "directional":
             d = list(map(float, f[1:4]))
             r, g, b, a, k, bi = map(float, f[4:10])
@@ -294,6 +298,8 @@ def solve(params_path, out_folder):
             a = np.array(albedo_texel(s, x >> 1, y >> 1)[:3]) / 255.0
             et = emission_texel(s, x >> 1, y >> 1)
             e = np.array(et[:3]) / 255.0 * (et[3] / 255.0 * 97.0)
+            if s in emissive:  # a renderer's emission colour replaces its material's everywhere
+                e = np.array(emissive[s])
             total = e.copy()
             if sky is not None:
                 w = np.array([max(0.0, float(np.dot(n, fa))) for fa in FACES])
