@@ -38,11 +38,10 @@ uint16_t Shifted(uint16_t index, int32_t by) { return static_cast<uint16_t>(inde
 
 // Moves every in-memory renderer's indices by the two codes (no-shift codes move nothing).
 void ShiftSceneRenderers(LightmapShiftCode lightmaps, LightmapShiftCode atlases) {
-  dynamic_array<Object*> renderers;
-  Object::FindObjectsOfType(kClassIDRenderer, renderers, false);
-  for (Object* object : renderers) {
-    if (object->IsPersistent()) continue;
-    auto& renderer = static_cast<Renderer&>(*object);
+  dynamic_array<Renderer*> renderers(kMemTempAlloc);
+  CollectNonPersistentRenderers(renderers);
+  for (Renderer* each : renderers) {
+    auto& renderer = *each;
     const uint16_t index = renderer.GetLightmapIndex();
     if (index < kLightmapIndexReserved && index >= ShiftCodeEnd(lightmaps))
       renderer.SetLightmapIndex(Shifted(index, ShiftCodeShift(lightmaps)));
@@ -117,9 +116,111 @@ void EnlightenSceneMapping::RebuildRendererLookup() {
   for (size_t i = 0; i < m_Renderers.size(); ++i)
     m_RendererLookup.push_back(static_cast<uint32_t>(m_Renderers[i].renderer.GetInstanceID()) |
                                (static_cast<uint64_t>(i) << 32));
-  std::sort(m_RendererLookup.begin(), m_RendererLookup.end(), [](uint64_t a, uint64_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a)) < static_cast<int32_t>(static_cast<uint32_t>(b));
-  });
+  const auto id = [](uint64_t entry) { return static_cast<int32_t>(static_cast<uint32_t>(entry)); };
+  std::stable_sort(m_RendererLookup.begin(), m_RendererLookup.end(),
+                   [&](uint64_t a, uint64_t b) { return id(a) < id(b); });
+  // A renderer listed twice is found at its first entry.
+  uint64_t* last = std::unique(m_RendererLookup.begin(), m_RendererLookup.end(),
+                               [&](uint64_t a, uint64_t b) { return id(a) == id(b); });
+  m_RendererLookup.resize_uninitialized(static_cast<size_t>(last - m_RendererLookup.begin()));
+}
+
+const EnlightenRendererInformation* EnlightenSceneMapping::GetSystemRenderers(int systemIndex) const {
+  if (systemIndex < 0 || static_cast<size_t>(systemIndex) >= m_Systems.size()) return nullptr;
+  const uint32_t first = m_Systems[static_cast<size_t>(systemIndex)].rendererIndex;
+  return first < m_Renderers.size() ? &m_Renderers[first] : nullptr;
+}
+
+uint32_t EnlightenSceneMapping::GetSystemRendererCount(int systemIndex) const {
+  if (systemIndex < 0 || static_cast<size_t>(systemIndex) >= m_Systems.size()) return 0;
+  return m_Systems[static_cast<size_t>(systemIndex)].rendererSize;
+}
+
+Hash128 EnlightenSceneMapping::GetRendererSystemHash(int32_t rendererInstanceID) const {
+  const int r = FindRenderer(rendererInstanceID);
+  if (r < 0) return Hash128();
+  const int32_t s = m_Renderers[static_cast<size_t>(r)].systemId;
+  return s >= 0 && static_cast<size_t>(s) < m_Systems.size() ? m_Systems[static_cast<size_t>(s)].inputSystemHash
+                                                              : Hash128();
+}
+
+void EnlightenSceneMapping::GetRadiositySystemHashes(dynamic_array<Hash128>& out) const {
+  for (const EnlightenSystemInformation& system : m_Systems) out.push_back(system.radiositySystemHash);
+}
+
+void EnlightenSceneMapping::GetProbesetHashes(dynamic_array<Hash128>& out) const {
+  for (const Hash128& hash : m_Probesets) out.push_back(hash);
+}
+
+int EnlightenSceneMapping::FindSystemIndexByInputHash(const Hash128& hash) const {
+  for (size_t i = 0; i < m_Systems.size(); ++i)
+    if (m_Systems[i].inputSystemHash == hash) return static_cast<int>(i);
+  return -1;
+}
+
+const EnlightenSystemInformation* EnlightenSceneMapping::GetSystemByInputHash(const Hash128& hash) const {
+  const int i = FindSystemIndexByInputHash(hash);
+  return i >= 0 ? &m_Systems[static_cast<size_t>(i)] : nullptr;
+}
+
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetAtlasOfSystem(
+    const EnlightenSystemInformation* system) const {
+  if (system == nullptr || system->atlasIndex < 0 || static_cast<size_t>(system->atlasIndex) >= m_SystemAtlases.size())
+    return nullptr;
+  return &m_SystemAtlases[static_cast<size_t>(system->atlasIndex)];
+}
+
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetAtlasBySystemInputHash(const Hash128& hash) const {
+  return GetAtlasOfSystem(GetSystemByInputHash(hash));
+}
+
+bool EnlightenSceneMapping::FindTerrainChunks(int32_t terrainInstanceID, int32_t& firstSystem, int32_t& chunksX,
+                                              int32_t& chunksY) const {
+  for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks) {
+    const EnlightenRendererInformation* renderers = GetSystemRenderers(terrain.firstSystemId);
+    if (renderers == nullptr || renderers->renderer.GetInstanceID() != terrainInstanceID) continue;
+    firstSystem = terrain.firstSystemId;
+    chunksX = terrain.numChunksInX;
+    chunksY = terrain.numChunksInY;
+    return true;
+  }
+  return false;
+}
+
+bool EnlightenSceneMapping::FindTerrainChunksBySystemHash(const Hash128& inputHash, int32_t& chunksX,
+                                                          int32_t& chunksY) const {
+  for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks) {
+    const int32_t first = terrain.firstSystemId;
+    if (first < 0 || static_cast<size_t>(first) >= m_Systems.size() ||
+        !(m_Systems[static_cast<size_t>(first)].inputSystemHash == inputHash))
+      continue;
+    chunksX = terrain.numChunksInX;
+    chunksY = terrain.numChunksInY;
+    return true;
+  }
+  return false;
+}
+
+bool EnlightenSceneMapping::GetTerrainChunkUVST(Vector4f& out, int32_t terrainInstanceID,
+                                                const Hash128& inputHash) const {
+  int32_t first = 0, x = 0, y = 0;
+  if (!FindTerrainChunks(terrainInstanceID, first, x, y) || x <= 0 || y <= 0) return false;
+  for (int32_t j = 0; j < x * y; ++j) {
+    const size_t s = static_cast<size_t>(first + j);
+    if (s >= m_Systems.size() || !(m_Systems[s].inputSystemHash == inputHash)) continue;
+    out = Vector4f(1.0f / static_cast<float>(x), 1.0f / static_cast<float>(y),
+                   static_cast<float>(j % x) / static_cast<float>(x), static_cast<float>(j / x) / static_cast<float>(y));
+    return true;
+  }
+  return false;
+}
+
+void CollectNonPersistentRenderers(dynamic_array<Renderer*>& out) {
+  dynamic_array<Object*> found(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDRenderer, found, false);
+  out.reserve(out.size() + found.size());
+  for (Object* object : found)
+    if (!object->IsPersistent()) out.push_back(static_cast<Renderer*>(object));
 }
 
 int EnlightenSceneMapping::FindRenderer(int32_t instanceID) const {

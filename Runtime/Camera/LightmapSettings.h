@@ -14,6 +14,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class LightProbes;
+class Renderer;
 class Texture2D;
 struct SphericalHarmonicsL2;
 
@@ -185,7 +186,26 @@ struct EnlightenSceneMapping {
   LightmapShiftCode RemoveScene(size_t r);
   // The run of scene in m_SystemRanges, or -1.
   int FindSceneRange(int32_t scene) const;
+
+  // Lookups of the realtime GI: null, -1, false or a zero hash when not found.
+  const EnlightenRendererInformation* GetSystemRenderers(int systemIndex) const;
+  uint32_t GetSystemRendererCount(int systemIndex) const;
+  Hash128 GetRendererSystemHash(int32_t rendererInstanceID) const;
+  void GetRadiositySystemHashes(dynamic_array<Hash128>& out) const;
+  void GetProbesetHashes(dynamic_array<Hash128>& out) const;
+  int FindSystemIndexByInputHash(const Hash128& hash) const;
+  const EnlightenSystemInformation* GetSystemByInputHash(const Hash128& hash) const;
+  const EnlightenSystemAtlasInformation* GetAtlasOfSystem(const EnlightenSystemInformation* system) const;
+  const EnlightenSystemAtlasInformation* GetAtlasBySystemInputHash(const Hash128& hash) const;
+  // The first terrain whose first system's first renderer is that renderer.
+  bool FindTerrainChunks(int32_t terrainInstanceID, int32_t& firstSystem, int32_t& chunksX, int32_t& chunksY) const;
+  bool FindTerrainChunksBySystemHash(const Hash128& inputHash, int32_t& chunksX, int32_t& chunksY) const;
+  // (1 / x, 1 / y, (j mod x) / x, (j div x) / y) of the chunk j of the terrain with that input hash.
+  bool GetTerrainChunkUVST(Vector4f& out, int32_t terrainInstanceID, const Hash128& inputHash) const;
 };
+
+// Appends every live renderer whose persistent bit is clear, in the object model's walk order.
+void CollectNonPersistentRenderers(dynamic_array<Renderer*>& out);
 
 class LightmapSettings : public LevelGameManager {
  public:

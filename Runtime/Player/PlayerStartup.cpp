@@ -59,6 +59,7 @@
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
@@ -181,7 +182,8 @@ const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
       &RegisterAnimationModuleWithInterface, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
       &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks, &RegisterIMGUIModule,
-      &RegisterParticlesModule};
+      &RegisterParticlesModule,
+      &RegisterGIModule};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }

@@ -98,4 +98,5 @@ extern const char kLineupShadowedDataDir[];  // the line-up frame folder with th
 extern const char kScalerModel[];         // the texture scaler's numpy model (tests/Game/Shell/scaler_model.py)
 extern const char kLeagueModel[];         // the local league's independent model (tests/Game/Shell/league_model.py)
 extern const char kTweenModel[];          // the tweening library's numpy model (tests/Tweening/tween_model.py)
+extern const char kGIDataBuilder[];       // orvex-gi-databuilder: the GI kit's data files from a description
 }  // namespace build_paths
