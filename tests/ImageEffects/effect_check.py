@@ -1,0 +1,127 @@
+"""The pictures the image effects must give, computed from the input frame alone: each effect's blit
+sequence rebuilt in numpy over the passes its shaders document (Content/ImageEffectsData/Shaders/README.md).
+
+    effect_check.py <input rgba> <output rgba> <width> <height> <out prefix> <effect> [name=value]...
+
+Textures are sampled bilinearly with clamped edges at pixel centres (a blit's target pixel (x, y) reads
+its source at ((x + 0.5) / w, (y + 0.5) / h), moved by the taps' offsets in source texels); every blit
+writes 8-bit channels, rounded. The exit status is 1 when a channel differs by more than 2/255; the input,
+the output and the model are written as PNGs (top row first) beside the prefix.
+"""
+import sys
+
+import numpy as np
+from PIL import Image
+
+GAUSS7 = np.array([0.0205, 0.0855, 0.232, 0.324, 0.232, 0.0855, 0.0205])
+BINOMIAL5 = np.array([1, 4, 6, 4, 1]) / 16.0
+
+
+def quantise(image):
+    return np.floor(np.clip(image, 0.0, 1.0) * 255.0 + 0.5) / 255.0
+
+
+def sample(texture, width, height, dx=0.0, dy=0.0):
+    """Bilinear samples of texture (rows bottom-up) at the centres of a width x height target, moved by
+    (dx, dy) texels of the texture."""
+    th, tw = texture.shape[:2]
+    px = (np.arange(width) + 0.5) / width * tw - 0.5 + dx
+    py = (np.arange(height) + 0.5) / height * th - 0.5 + dy
+    x0 = np.floor(px).astype(int)
+    y0 = np.floor(py).astype(int)
+    fx = (px - x0)[None, :, None]
+    fy = (py - y0)[:, None, None]
+    xa, xb = np.clip(x0, 0, tw - 1), np.clip(x0 + 1, 0, tw - 1)
+    ya, yb = np.clip(y0, 0, th - 1), np.clip(y0 + 1, 0, th - 1)
+    top = texture[ya][:, xa] * (1 - fx) + texture[ya][:, xb] * fx
+    bottom = texture[yb][:, xa] * (1 - fx) + texture[yb][:, xb] * fx
+    return top * (1 - fy) + bottom * fy
+
+
+def line_blur(texture, weights, vertical, step):
+    h, w = texture.shape[:2]
+    half = len(weights) // 2
+    total = np.zeros_like(texture)
+    for i, weight in enumerate(weights):
+        offset = (i - half) * step
+        total += weight * (sample(texture, w, h, 0.0, offset) if vertical else sample(texture, w, h, offset, 0.0))
+    return total
+
+
+def separable(texture, variant, step):
+    weights = GAUSS7 if variant == 0 else BINOMIAL5
+    vertical = quantise(line_blur(texture, weights, True, step))
+    return quantise(line_blur(vertical, weights, False, step))
+
+
+def fast_blur(source, p):
+    h, w = source.shape[:2]
+    down = int(p.get("downsample", 1))
+    size, iterations, variant = float(p.get("blurSize", 3.0)), int(p.get("blurIterations", 2)), int(p.get("blurVariant", 0))
+    width_mod = 1.0 / (2 ** down)
+    rt = quantise(sample(source, w >> down, h >> down))
+    for i in range(iterations):
+        rt = separable(rt, variant, size * width_mod + i)
+    return quantise(sample(rt, w, h))
+
+
+def cone_blur(source, p):
+    h, w = source.shape[:2]
+    iterations, spread = int(p.get("iterations", 3)), float(p.get("blurSpread", 0.6))
+
+    def taps(texture, width, height, offsets):
+        return quantise(sum(sample(texture, width, height, ox, oy) for ox, oy in offsets) * 0.25)
+
+    buffer = taps(source, w // 4, h // 4, [(-1, -1), (-1, 1), (1, 1), (1, -1)])
+    for i in range(iterations):
+        o = i * spread + 0.5
+        buffer = taps(buffer, w // 4, h // 4, [(-o, -o), (-o, o), (o, o), (o, -o)])
+    return quantise(sample(buffer, w, h))
+
+
+def fast_bloom(source, p):
+    h, w = source.shape[:2]
+    threshold, intensity = float(p.get("threshold", 0.25)), float(p.get("intensity", 0.75))
+    size, resolution = float(p.get("blurSize", 1.0)), int(p.get("resolution", 0))
+    iterations, variant = int(p.get("blurIterations", 1)), int(p.get("blurVariant", 0))
+    width_mod, divider = (1.0, 2) if resolution != 0 else (0.5, 4)
+    rt = quantise(np.maximum(sample(source, w // divider, h // divider) - threshold, 0.0))
+    for i in range(iterations):
+        rt = separable(rt, variant, size * width_mod + i)
+    return quantise(source + intensity * sample(rt, w, h))
+
+
+def copy(source, p):
+    return source
+
+
+def main(argv):
+    input_path, output_path, width, height, prefix, effect = argv[1], argv[2], int(argv[3]), int(argv[4]), argv[5], argv[6]
+    params = dict(item.split("=", 1) for item in argv[7:])
+    source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
+    actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
+    models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Copy": copy}
+    # Stacked effects ("A+B") run in that order, each over the one before.
+    picture = source
+    for name in effect.split("+"):
+        picture = models[name](picture, params)
+    expected = np.round(picture * 255.0).astype(np.uint8)
+    for name, picture in (("input", (source * 255).round().astype(np.uint8)), ("actual", actual), ("expected", expected)):
+        Image.fromarray(picture[::-1], "RGBA").save(prefix + "." + name + ".png")
+    difference = np.abs(actual.astype(int) - expected.astype(int))
+    worst = int(difference.max())
+    if worst > 2:
+        y, x, c = np.unravel_index(np.argmax(difference), difference.shape)
+        print("%s %s: %d pixels differ by more than 2/255; worst %d at x %d, row %d, channel %d (actual %s, expected %s)"
+              % (effect, " ".join(argv[7:]), int((difference.max(axis=2) > 2).sum()), worst, x, y, c,
+                 actual[y, x].tolist(), expected[y, x].tolist()))
+        return 1
+    # A blur that left the picture unchanged would pass against a model that did too.
+    if effect != "Copy" and np.array_equal(actual, (source * 255).round().astype(np.uint8)):
+        print("%s: the output equals the input" % effect)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
