@@ -1,74 +1,11 @@
 // The camera image effects on llvmpipe: a camera over three flat quads renders its frame once without
 // and once with the effect, and the second read-back must equal effect_check.py's numpy model of the
 // effect's blits over the first. The bases' rules are checked on the same camera.
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "EngineApi/GL/RenderOnGLSupport.h"
-#include "EventCalls.h"
-#include "ImageEffects.h"
-#include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
-#include "Runtime/Mono/MonoBehaviour.h"
+#include "ImageEffectsTestSupport.h"
 
 namespace {
 
-using namespace render_on_gl;
-
-using FastBlurO = OrvexEngine_ImageEffects_FastBlurEffect_o;
-using BlurO = OrvexEngine_ImageEffects_BlurEffect_o;
-using FastBloomO = OrvexEngine_ImageEffects_FastBloomEffect_o;
-using BaseO = OrvexEngine_ImageEffects_CameraEffectBase_o;
-
-class ImageEffectsOnGLTest : public CameraFrameOnGLTest {
- protected:
-  void SetUp() override {
-    CameraFrameOnGLTest::SetUp();
-    if (HasFatalFailure() || IsSkipped()) return;
-    AddQuad(plainMesh, Tinted("Opaque", ColorRGBAf(1, 0.25f, 0, 1)), 5);
-    AddQuad(glassMesh, Tinted("Opaque", ColorRGBAf(1, 1, 0.5f, 1)), 6);
-    AddQuad(otherMesh, Tinted("Opaque", ColorRGBAf(0.2f, 0.6f, 1, 1)), 7);
-    m_SavedCaps = GetGraphicsCaps();
-  }
-  void TearDown() override {
-    GetGraphicsCaps() = m_SavedCaps;
-    CameraFrameOnGLTest::TearDown();
-  }
-
-  Shader* EffectShader(const char* file) {
-    return ShaderOf(ReadText(std::string(build_paths::kImageEffectShaderDir) + "/" + file));
-  }
-  OrvexEngine_Shader_o* ManagedShader(const char* file) { return reinterpret_cast<OrvexEngine_Shader_o*>(W(EffectShader(file))); }
-
-  template <class T>
-  T* AddEffect(const char* className) {
-    auto* gameObject = reinterpret_cast<OrvexEngine_GameObject_o*>(W(&camera->GetGameObject()));
-    TravikClass* klass = ClassIn("ImageEffects", "OrvexEngine.ImageEffects", className);
-    return reinterpret_cast<T*>(OrvexEngine_GameObject_AddComponent(gameObject, orvex_engine::TypeOf(klass), nullptr));
-  }
-  static MonoBehaviour* Native(void* effect) {
-    return static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(static_cast<TravikObject*>(effect)));
-  }
-
-  std::vector<uint8_t> Frame() {
-    camera->RenderOnDemand(Camera::kRenderSetTarget, nullptr, "");
-    return ReadBack(kSize, kSize);
-  }
-  // The frame with the effects against the model of `effect` over the frame without them.
-  int CheckEffect(const std::string& name, const std::vector<uint8_t>& input, const std::string& effect, const std::string& params) {
-    const std::string prefix = testing::TempDir() + name;
-    WriteBytes(prefix + ".in.rgba", input.data(), input.size());
-    const std::vector<uint8_t> output = Frame();
-    WriteBytes(prefix + ".out.rgba", output.data(), output.size());
-    const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kEffectCheck + " " + prefix +
-                                ".in.rgba " + prefix + ".out.rgba " + std::to_string(kSize) + " " + std::to_string(kSize) +
-                                " " + prefix + " " + effect + " " + params;
-    return std::system(command.c_str());
-  }
-
-  GraphicsCaps m_SavedCaps;
-};
+using namespace image_effects_test;
 
 struct FastBlurCase {
   int downsample;
@@ -94,7 +31,14 @@ TEST_F(ImageEffectsOnGLTest, FastBlurMatchesItsSeparableBlitsForEachSetting) {
     const std::string name = "fast_blur_" + std::to_string(c.downsample) + "_" + std::to_string(c.iterations) + "_" +
                              std::to_string(c.variant);
     EXPECT_EQ(CheckEffect(name, input, "FastBlur", params), 0) << params;
+    // Every temporary, the effect's and the camera's chain's, is back in the pool.
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << params;
   }
+  // Steady frames take their temporaries from the pool and make none.
+  const size_t pooled = GetTempRenderTexturePool()->GetFreeCount();
+  Frame();
+  Frame();
+  EXPECT_EQ(GetTempRenderTexturePool()->GetFreeCount(), pooled);
   EXPECT_EQ(log.All(), "");
 }
 
@@ -186,6 +130,110 @@ TEST_F(ImageEffectsOnGLTest, DisabledAndUnsupportedEffectsLeaveTheFrameUnchanged
     EXPECT_FALSE(Native(effect)->GetEnabled());
     EXPECT_TRUE(effect->effectSupported);
     EXPECT_TRUE(log.Contains("No shader is assigned")) << log.All();
+  }
+}
+
+TEST_F(ImageEffectsOnGLTest, RampRemapsEachChannelThroughItsRampTexture) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  const uint8_t texels[4][3] = {{0, 255, 16}, {64, 128, 255}, {255, 0, 128}, {128, 224, 64}};
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_RampColorCorrectionEffect_o>("RampColorCorrectionEffect");
+  effect->effectShader = ManagedShader("Ramp.shader");
+  effect->rampTexture = reinterpret_cast<OrvexEngine_Texture_o*>(NewTexture(4, 1, [&](int x, int) {
+    return OrvexEngine_Color_t{texels[x][0] / 255.0f, texels[x][1] / 255.0f, texels[x][2] / 255.0f, 1};
+  }));
+  std::string ramp = "ramp=";
+  for (const auto& texel : texels)
+    for (uint8_t value : texel) ramp += std::to_string(value) + ",";
+  ramp.pop_back();
+  // Script-made textures are sampled nearest until texture sampler settings reach the device.
+  EXPECT_EQ(CheckEffect("ramp", input, "Ramp", ramp + " filter=point"), 0);
+  EXPECT_EQ(log.All(), "");
+}
+
+TEST_F(ImageEffectsOnGLTest, ContrastEnhanceSharpensAgainstItsBlurredQuarterCopy) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_ContrastEnhanceEffect_o>("ContrastEnhanceEffect");
+  effect->blurShader = ManagedShader("SeparableBlur.shader");
+  effect->compositeShader = ManagedShader("ContrastComposite.shader");
+  const float cases[][3] = {{0.5f, 0.0f, 1.0f}, {1.0f, 0.1f, 0.5f}, {0.5f, 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    effect->intensity = c[0];
+    effect->threshold = c[1];
+    effect->blurSpread = c[2];
+    char params[96];
+    std::snprintf(params, sizeof(params), "intensity=%g threshold=%g blurSpread=%g", c[0], c[1], c[2]);
+    EXPECT_EQ(CheckEffect("contrast_enhance", input, "ContrastEnhance", params), 0) << params;
+  }
+  EXPECT_EQ(log.All(), "");
+}
+
+TEST_F(ImageEffectsOnGLTest, LegacyGlowAddsItsTintedConeBlurAndStoresItsClampedSettings) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_LegacyGlowEffect_o>("LegacyGlowEffect");
+  effect->downsampleShader = ManagedShader("GlowDownsample.shader");
+  effect->blurShader = ManagedShader("GlowBlur.shader");
+  effect->compositeShader = ManagedShader("GlowComposite.shader");
+  struct Case {
+    float intensity;
+    int iterations;
+    float spread;
+    OrvexEngine_Color_t tint;
+    float storedIntensity;
+    int storedIterations;
+    float storedSpread;
+  };
+  const Case cases[] = {{1.5f, 3, 0.7f, {1, 1, 1, 1}, 1.5f, 3, 0.7f},
+                        {12.0f, 40, 1.0f, {1, 0.5f, 0.25f, 0.5f}, 10.0f, 30, 1.0f},
+                        {0.5f, 2, 0.2f, {1, 1, 1, 1}, 0.5f, 2, 0.5f},
+                        {1.5f, 3, 0.7f, {1, 1, 1, 0}, 1.5f, 3, 0.7f}};
+  for (const Case& c : cases) {
+    effect->glowIntensity = c.intensity;
+    effect->blurIterations = c.iterations;
+    effect->blurSpread = c.spread;
+    effect->glowTint = c.tint;
+    char params[160];
+    std::snprintf(params, sizeof(params), "glowIntensity=%g blurIterations=%d blurSpread=%g glowTint=%g,%g,%g,%g", c.intensity,
+                  c.iterations, c.spread, c.tint.r, c.tint.g, c.tint.b, c.tint.a);
+    // A tint of alpha 0 (the default) adds no glow at all.
+    EXPECT_EQ(CheckEffect("legacy_glow", input, c.tint.a == 0 ? "Copy" : "LegacyGlow", params), 0) << params;
+    EXPECT_EQ(effect->glowIntensity, c.storedIntensity) << params;
+    EXPECT_EQ(effect->blurIterations, c.storedIterations) << params;
+    EXPECT_EQ(effect->blurSpread, c.storedSpread) << params;
+  }
+  EXPECT_EQ(log.All(), "");
+}
+
+TEST_F(ImageEffectsOnGLTest, LookupStartsFromTheIdentityAndConvertsOnlyValidStrips) {
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_LookupColorCorrectionEffect_o>("LookupColorCorrectionEffect");
+  effect->lookupShader = ManagedShader("Lookup3D.shader");
+  // (Its lookup is sampled at the nearest texel: script-made textures' sampler settings reach no device yet.)
+  {
+    LogCapture log;
+    EXPECT_EQ(CheckEffect("lookup_identity", input, "Lookup", "lookup=identity filter=point"), 0);
+    ASSERT_NE(effect->lookupTexture3D, nullptr);
+    EXPECT_EQ(log.All(), "");
+  }
+  // A 256 x 16 strip whose red runs backwards: blue slice k in columns 16k.., red the column within it,
+  // green the row counted from the top.
+  auto* strip = NewTexture(256, 16, [](int x, int y) {
+    return OrvexEngine_Color_t{1.0f - (x % 16) / 15.0f, (15 - y) / 15.0f, (x / 16) / 15.0f, 1};
+  });
+  OrvexEngine_ImageEffects_LookupColorCorrectionEffect_ConvertLookup(effect, strip, ScriptingStringNew("inverted red"), nullptr);
+  EXPECT_STREQ(ScriptingStringToStdString(effect->lookupSourceName).c_str(), "inverted red");
+  EXPECT_EQ(CheckEffect("lookup_inverted", input, "Lookup", "lookup=invert-red filter=point"), 0);
+  {
+    LogCapture log;
+    auto* narrow = NewTexture(256, 15, [](int, int) { return OrvexEngine_Color_t{0, 0, 0, 1}; });
+    auto* kept = effect->lookupTexture3D;
+    OrvexEngine_ImageEffects_LookupColorCorrectionEffect_ConvertLookup(effect, narrow, ScriptingStringNew("narrow"), nullptr);
+    EXPECT_TRUE(log.Contains("is not a valid strip lookup")) << log.All();
+    EXPECT_EQ(effect->lookupTexture3D, kept);
+    EXPECT_STREQ(ScriptingStringToStdString(effect->lookupSourceName).c_str(), "");
+    EXPECT_EQ(CheckEffect("lookup_kept", input, "Lookup", "lookup=invert-red filter=point"), 0);
   }
 }
 

@@ -91,6 +91,88 @@ def fast_bloom(source, p):
     return quantise(source + intensity * sample(rt, w, h))
 
 
+def ramp(source, p):
+    values = [int(v) for v in p["ramp"].split(",")]
+    texels = np.array(values, dtype=np.float64).reshape(1, -1, 3) / 255.0
+    width = texels.shape[1]
+    out = source.copy()
+    for channel in range(3):
+        # The ramp sampled at u = the channel's value (clamped edges), bilinearly or at the nearest texel.
+        px = source[..., channel] * width - 0.5
+        if p.get("filter", "bilinear") == "point":
+            out[..., channel] = texels[0, np.clip(np.floor(px + 0.5).astype(int), 0, width - 1), channel]
+            continue
+        x0 = np.floor(px).astype(int)
+        f = px - x0
+        a = texels[0, np.clip(x0, 0, width - 1), channel]
+        b = texels[0, np.clip(x0 + 1, 0, width - 1), channel]
+        out[..., channel] = a * (1 - f) + b * f
+    return quantise(out)
+
+
+def contrast_enhance(source, p):
+    h, w = source.shape[:2]
+    intensity, threshold, spread = float(p.get("intensity", 0.5)), float(p.get("threshold", 0.0)), float(p.get("blurSpread", 1.0))
+    half = quantise(sample(source, w // 2, h // 2))
+    quarter = quantise(sample(half, w // 4, h // 4))
+    quarter = quantise(line_blur(quarter, GAUSS7, True, spread))
+    quarter = quantise(line_blur(quarter, GAUSS7, False, spread))
+    d = source[..., :3] - sample(quarter, w, h)[..., :3]
+    out = source.copy()
+    out[..., :3] = source[..., :3] + intensity * np.sign(d) * np.maximum(np.abs(d) - threshold, 0.0)
+    return quantise(out)
+
+
+def legacy_glow(source, p):
+    h, w = source.shape[:2]
+    intensity = min(max(float(p.get("glowIntensity", 1.5)), 0.0), 10.0)
+    iterations = min(max(int(p.get("blurIterations", 3)), 0), 30)
+    spread = min(max(float(p.get("blurSpread", 0.7)), 0.5), 1.0)
+    tint = np.array([float(v) for v in p.get("glowTint", "1,1,1,0").split(",")])
+    taps = sum(sample(source, w // 4, h // 4, ox, oy) for ox, oy in [(-1, -1), (-1, 1), (1, 1), (1, -1)]) * 0.25
+    buffer = quantise(taps * np.array([tint[0], tint[1], tint[2], 1.0]) * tint[3])
+    scale = 0.25 + min(max((intensity - 1.0) / 4.0, 0.0), 1.0)
+    for i in range(iterations):
+        o = i * spread + 0.5
+        buffer = quantise(sum(sample(buffer, w // 4, h // 4, ox, oy) for ox, oy in [(o, o), (-o, o), (o, -o), (-o, -o)]) * scale)
+    out = source.copy()
+    out[..., :3] = source[..., :3] + sample(buffer, w, h)[..., :3] * min(intensity, 1.0)
+    return quantise(out)
+
+
+def lookup(source, p):
+    """The 16-cube of the named lookup (identity, or red inverted), sampled trilinearly (or at the nearest
+    texel) at the colour's scaled and offset coordinates."""
+    n = 16
+    grid = np.arange(n) / 15.0
+    b, g, r = np.meshgrid(grid, grid, grid, indexing="ij")  # table[k][j][i]
+    if p.get("lookup", "identity") == "invert-red":
+        r = 1.0 - r
+    table = np.round(np.stack([r, g, b], axis=-1) * 255.0) / 255.0
+    coords = source[..., :3] * ((n - 1) / n) + 1.0 / (2 * n)
+    pos = coords * n - 0.5
+    if p.get("filter", "bilinear") == "point":
+        nearest = np.clip(np.floor(pos + 0.5).astype(int), 0, n - 1)
+        result = source.copy()
+        result[..., :3] = table[nearest[..., 2], nearest[..., 1], nearest[..., 0]]
+        return quantise(result)
+    base = np.floor(pos).astype(int)
+    frac = pos - base
+    out = np.zeros(source.shape[:2] + (3,))
+    for dk in (0, 1):
+        for dj in (0, 1):
+            for di in (0, 1):
+                weight = ((frac[..., 2] if dk else 1 - frac[..., 2]) * (frac[..., 1] if dj else 1 - frac[..., 1])
+                          * (frac[..., 0] if di else 1 - frac[..., 0]))
+                i = np.clip(base[..., 0] + di, 0, n - 1)
+                j = np.clip(base[..., 1] + dj, 0, n - 1)
+                k = np.clip(base[..., 2] + dk, 0, n - 1)
+                out += weight[..., None] * table[k, j, i]
+    result = source.copy()
+    result[..., :3] = out
+    return quantise(result)
+
+
 def copy(source, p):
     return source
 
@@ -100,7 +182,8 @@ def main(argv):
     params = dict(item.split("=", 1) for item in argv[7:])
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
-    models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Copy": copy}
+    models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source
     for name in effect.split("+"):
@@ -117,7 +200,7 @@ def main(argv):
                  actual[y, x].tolist(), expected[y, x].tolist()))
         return 1
     # A blur that left the picture unchanged would pass against a model that did too.
-    if effect != "Copy" and np.array_equal(actual, (source * 255).round().astype(np.uint8)):
+    if effect not in ("Copy", "Lookup") and np.array_equal(actual, (source * 255).round().astype(np.uint8)):
         print("%s: the output equals the input" % effect)
         return 1
     return 0

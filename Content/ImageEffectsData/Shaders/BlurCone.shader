@@ -38,6 +38,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 in highp vec2 vUV0;

@@ -31,6 +31,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -96,6 +97,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -159,6 +161,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -240,6 +243,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -321,6 +325,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -398,6 +403,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;

@@ -29,6 +29,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 in highp vec2 vUV0;
@@ -90,6 +91,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -171,6 +173,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -252,6 +255,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;
@@ -329,6 +333,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision highp float;
+precision highp sampler3D;
 uniform sampler2D _MainTex;
 uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Parameter;

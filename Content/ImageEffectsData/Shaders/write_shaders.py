@@ -22,7 +22,7 @@ def program(family, uniforms, body, taps):
     varyings_in = "".join("in highp vec2 vUV%d;\n" % i for i in range(taps))
     assign = "".join("  vUV%d = _glesMultiTexCoord%d.xy;\n" % (i, i) for i in range(taps))
     vertex = VERTEX.format(attributes=attributes, varyings_out=varyings_out, assign=assign)
-    precision = "precision highp float;\n" if family != "glcore " else ""
+    precision = "precision highp float;\nprecision highp sampler3D;\n" if family != "glcore " else ""
     fragment = "%s%s%sout highp vec4 fragColor;\nvoid main() {\n%s\n}" % (precision, uniforms, varyings_in, body)
     binds = "".join('          Bind "texcoord%s" TexCoord%d\n' % ("" if i == 0 else str(i), i) for i in range(taps))
     return ('        SubProgram "%s" {\n          Bind "vertex" Vertex\n%s"%s\n#ifdef VERTEX\n%s\n#endif\n'
@@ -36,8 +36,11 @@ def shader(name, comment, properties, passes):
     for prop in properties:
         text += "    %s\n" % prop
     text += "  }\n  SubShader {\n"
-    for uniforms, body, taps in passes:
-        text += "    Pass {\n      ZTest Always Cull Off\n      ZWrite Off\n      Program \"vp\" {\n"
+    for entry in passes:
+        uniforms, body, taps = entry[:3]
+        state = entry[3] if len(entry) > 3 else ""
+        text += "    Pass {\n      ZTest Always Cull Off\n      ZWrite Off\n%s      Program \"vp\" {\n" % (
+            "      %s\n" % state if state else "")
         for family in ("gles3 ", "glcore "):
             text += program(family, uniforms, body, taps)
         text += '      }\n      Program "fp" {\n        SubProgram "gles3 " { "" }\n        SubProgram "glcore " { "" }\n      }\n    }\n'
@@ -105,3 +108,84 @@ five binomial taps.""",
      (MAIN + PARAM, line_blur(GAUSS7, False), 1),
      (MAIN + PARAM, line_blur(BINOMIAL5, True), 1),
      (MAIN + PARAM, line_blur(BINOMIAL5, False), 1)]))
+
+
+FOUR_TAPS = "(texture(_MainTex, vUV0) + texture(_MainTex, vUV1) + texture(_MainTex, vUV2) + texture(_MainTex, vUV3))"
+COLOR = "uniform highp vec4 _Color;\n"
+
+
+def texel_taps(offsets):
+    taps = " + ".join("texture(_MainTex, vUV0 + texel * vec2(%.1f, %.1f))" % o for o in offsets)
+    return "  highp vec2 texel = abs(_MainTex_TexelSize.xy);\n  highp vec4 average = 0.25 * (%s);\n" % taps
+
+
+write("SeparableBlur.shader", shader(
+    "Hidden/ImageEffects/SeparableBlur",
+    """A separable blur along _Offsets.xy (texture coordinates per tap): seven taps with the weights
+0.0205, 0.0855, 0.232, 0.324, 0.232, 0.0855, 0.0205 at -3 to 3 steps. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_Offsets ("Offsets", Vector) = (0, 0, 0, 0)'],
+    [(MAIN + "uniform highp vec4 _Offsets;\n",
+      "  highp vec4 sum = vec4(0.0);\n" + "".join(
+          "  sum += texture(_MainTex, vUV0 + _Offsets.xy * %.1f) * %.6f;\n" % (i - 3, w) for i, w in enumerate(GAUSS7))
+      + "  fragColor = sum;", 1)]))
+
+write("ContrastComposite.shader", shader(
+    "Hidden/ImageEffects/ContrastComposite",
+    """The unsharp-mask composite of ContrastEnhanceEffect: with d the image minus _MainTexBlurred,
+rgb = image + _Intensity * sign(d) * max(|d| - _Threshold, 0); alpha is the image's. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_MainTexBlurred ("Blurred", 2D) = "white" {}',
+     '_Intensity ("Intensity", Float) = 0.5', '_Threshold ("Threshold", Float) = 0'],
+    [(MAIN + "uniform sampler2D _MainTexBlurred;\nuniform highp float _Intensity;\nuniform highp float _Threshold;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n  highp vec3 d = c.rgb - texture(_MainTexBlurred, vUV0).rgb;\n"
+      "  fragColor = vec4(c.rgb + _Intensity * sign(d) * max(abs(d) - _Threshold, vec3(0.0)), c.a);", 1)]))
+
+write("Ramp.shader", shader(
+    "Hidden/ImageEffects/Ramp",
+    """The ramp remap of RampColorCorrectionEffect: each channel c becomes that channel of _RampTex sampled
+at (c, 0.5); alpha is kept. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_RampTex ("Ramp", 2D) = "grey" {}'],
+    [(MAIN + "uniform sampler2D _RampTex;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n"
+      "  fragColor = vec4(texture(_RampTex, vec2(c.r, 0.5)).r, texture(_RampTex, vec2(c.g, 0.5)).g,\n"
+      "                   texture(_RampTex, vec2(c.b, 0.5)).b, c.a);", 1)]))
+
+LOOKUP = "uniform highp sampler3D _ClutTex;\nuniform highp float _Scale;\nuniform highp float _Offset;\n"
+write("Lookup3D.shader", shader(
+    "Hidden/ImageEffects/Lookup3D",
+    """The 3D lookup of LookupColorCorrectionEffect: rgb becomes _ClutTex at rgb * _Scale + _Offset (the
+centres of the lookup's first and last texels at 0 and 1); alpha is kept. Pass 0 looks the colour up as
+it is; pass 1 (linear colour space) looks up its gamma form (power 1 / 2.2) and returns the result to
+linear (power 2.2).""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_ClutTex ("Lookup", 3D) = "" {}', '_Scale ("Scale", Float) = 0.9375',
+     '_Offset ("Offset", Float) = 0.03125'],
+    [(MAIN + LOOKUP,
+      "  highp vec4 c = texture(_MainTex, vUV0);\n"
+      "  fragColor = vec4(texture(_ClutTex, c.rgb * _Scale + _Offset).rgb, c.a);", 1),
+     (MAIN + LOOKUP,
+      "  highp vec4 c = texture(_MainTex, vUV0);\n"
+      "  highp vec3 g = pow(c.rgb, vec3(1.0 / 2.2));\n"
+      "  fragColor = vec4(pow(texture(_ClutTex, g * _Scale + _Offset).rgb, vec3(2.2)), c.a);", 1)]))
+
+write("GlowDownsample.shader", shader(
+    "Hidden/ImageEffects/GlowDownsample",
+    """The tinted quarter-size down-sample of LegacyGlowEffect: the mean of four bilinear samples one texel
+diagonally off the pixel's centre (at a quarter size: the mean of the 4 x 4 texels under it), times
+4 * _Color.a, its colour also times _Color.rgb (the effect hands a quarter of its tint's alpha). One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_Color ("Color", Color) = (1, 1, 1, 0.25)'],
+    [(MAIN + COLOR,
+      texel_taps([(-1, -1), (-1, 1), (1, 1), (1, -1)]) +
+      "  fragColor = average * vec4(_Color.rgb, 1.0) * (4.0 * _Color.a);", 1)]))
+
+write("GlowBlur.shader", shader(
+    "Hidden/ImageEffects/GlowBlur",
+    """The cone blur of LegacyGlowEffect: the sum of the four taps of a multi-tap blit times _Color.a (a
+quarter gives their mean; more brightens the glow). One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_Color ("Color", Color) = (1, 1, 1, 0.25)'],
+    [(MAIN + COLOR, "  fragColor = %s * _Color.a;" % FOUR_TAPS, 4)]))
+
+write("GlowComposite.shader", shader(
+    "Hidden/ImageEffects/GlowComposite",
+    """The composite of LegacyGlowEffect: the glow's colour times _Color.a added to the target (blending
+one, one); it adds no alpha. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_Color ("Color", Color) = (1, 1, 1, 1)'],
+    [(MAIN + COLOR, "  fragColor = vec4(texture(_MainTex, vUV0).rgb * _Color.a, 0.0);", 1, "Blend One One")]))
