@@ -33,7 +33,9 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -161,6 +163,17 @@ int main(int argc, char** argv) {
   CreateCameraManager();
   CreateTempRenderTexturePool();
 
+  // The plain copies draw through the built-in blit shader, which the script mapper hands out.
+  auto* mapper = static_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  auto* blitCopy = static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  blitCopy->Reset();
+  if (!blitCopy->SetScript(EngineString(ReadText(std::string(build_paths::kBuiltinShaderDir) + "/BlitCopy.shader").c_str()))) {
+    std::fprintf(stderr, "the blit shader does not load\n");
+    return 1;
+  }
+  mapper->AddShader(blitCopy, EngineString(blitCopy->GetName()));
+  SetManagerInContext(kManagerSlotScriptMapper, mapper);
+
   auto* shader = static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
   shader->Reset();
   if (!shader->SetScript(EngineString(ReadText(std::string(build_paths::kImageEffectShaderDir) + "/FastBlur.shader").c_str()))) {
@@ -205,6 +218,7 @@ int main(int argc, char** argv) {
                   benchmark::RegisterBenchmark("SameBlitsStraight", SameBlitsStraight)})
     b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
   DestroyObjectImmediate(eye, false);
   GetTempRenderTexturePool()->Clear();
   DestroyTempRenderTexturePool();
@@ -213,5 +227,9 @@ int main(int argc, char** argv) {
   DestroySingleObject(gScene.destination);
   DestroySingleObject(gScene.peerMaterial);
   DestroySingleObject(shader);
+  CleanupBlitCopyMaterial();
+  SetManagerInContext(kManagerSlotScriptMapper, nullptr);
+  DestroySingleObject(mapper);
+  DestroySingleObject(blitCopy);
   return result;
 }
