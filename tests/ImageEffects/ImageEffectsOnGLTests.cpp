@@ -237,4 +237,43 @@ TEST_F(ImageEffectsOnGLTest, LookupStartsFromTheIdentityAndConvertsOnlyValidStri
   }
 }
 
+TEST_F(ImageEffectsOnGLTest, CreaseShadingDarkensWhereTheDepthStandsBeforeItsBlurredCopy) {
+  LogCapture log;
+  // Two flat quads in front of the others that also cast: only objects with a caster pass reach the depth
+  // texture.
+  std::string caster = Program("vec4(0.0)");
+  caster.insert(caster.find("Pass {") + 6, " Tags { \"LightMode\" = \"ShadowCaster\" }");
+  Shader* casting = ShaderOf("Shader \"Test/TintedCaster\" { Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) } SubShader { " +
+                             Program("_Color") + caster + "} }");
+  FastPropertyName color;
+  color.Init("_Color");
+  Orvex::Material* light = Made(Orvex::Material::CreateMaterial(casting, 0));
+  light->SetColor(color.index, ColorRGBAf(0.9f, 0.9f, 0.9f, 1));
+  Orvex::Material* green = Made(Orvex::Material::CreateMaterial(casting, 0));
+  green->SetColor(color.index, ColorRGBAf(0.5f, 1, 0.5f, 1));
+  AddQuad(Quad(-0.5f, -0.375f, 0.25f, 0.375f), light, 3);
+  AddQuad(Quad(0.0f, 0.125f, 0.75f, 0.875f), green, 4.5f);
+  camera->SetNear(0.3f);
+  camera->SetFar(10);
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_CreaseShadingEffect_o>("CreaseShadingEffect");
+  effect->blurShader = ManagedShader("SeparableBlur.shader");
+  effect->depthFetchShader = ManagedShader("CreaseDepthFetch.shader");
+  effect->creaseApplyShader = ManagedShader("CreaseApply.shader");
+  // Its first check asks the camera for the depth texture, after the camera has drawn that frame.
+  Frame();
+  EXPECT_EQ(camera->GetDepthTextureMode() & 1, 1);
+  const std::string scene = "near=0.3 far=10 quads=-0.5:-0.375:0.25:0.375:3,0:0.125:0.75:0.875:4.5";
+  const float cases[][3] = {{0.5f, 1, 1.0f}, {2.0f, 2, 4.0f}, {2.0f, 0, 1.0f}};
+  for (const auto& c : cases) {
+    effect->intensity = c[0];
+    effect->softness = static_cast<int>(c[1]);
+    effect->spread = c[2];
+    char params[96];
+    std::snprintf(params, sizeof(params), "intensity=%g softness=%d spread=%g", c[0], static_cast<int>(c[1]), c[2]);
+    EXPECT_EQ(CheckEffect("crease_" + std::to_string(static_cast<int>(c[1])), input, "CreaseShading", scene + " " + params), 0) << params;
+  }
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
 }  // namespace

@@ -173,6 +173,32 @@ def lookup(source, p):
     return quantise(result)
 
 
+def crease_shading(source, p):
+    """The depth the camera draws of the listed quads (world x0:y0:x1:y1:z under an orthographic camera of
+    size 1, nearest first; 1 where none covers a pixel's centre) as window depth, then the effect's blits."""
+    h, w = source.shape[:2]
+    intensity, softness, spread = float(p.get("intensity", 0.5)), int(p.get("softness", 1)), float(p.get("spread", 1.0))
+    near, far = float(p["near"]), float(p["far"])
+    depth = np.ones((h, w))
+    cx = (np.arange(w) + 0.5) / w * 2 - 1
+    cy = (np.arange(h) + 0.5) / h * 2 - 1
+    for quad in p["quads"].split(","):
+        x0, y0, x1, y1, z = (float(v) for v in quad.split(":"))
+        inside = ((cx[None, :] > x0) & (cx[None, :] < x1)) & ((cy[:, None] > y0) & (cy[:, None] < y1))
+        depth = np.where(inside, np.minimum(depth, (z - near) / (far - near)), depth)
+    full = quantise(np.repeat(depth[..., None], 4, axis=2))
+    low = quantise(sample(full, w // 2, h // 2))
+    aspect = w / h
+    unit = 1.0 / 512.0
+    for _ in range(softness):
+        low = quantise(line_blur(low, GAUSS7, True, spread * unit * (h // 2)))
+        low = quantise(line_blur(low, GAUSS7, False, spread * unit / aspect * (w // 2)))
+    crease = sample(low, w, h)[..., 0] - full[..., 0]
+    out = source.copy()
+    out[..., :3] = source[..., :3] * (1.0 - np.clip(intensity * crease, 0.0, 1.0))[..., None]
+    return quantise(out)
+
+
 def copy(source, p):
     return source
 
@@ -183,7 +209,7 @@ def main(argv):
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
     models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
-              "LegacyGlow": legacy_glow, "Lookup": lookup, "Copy": copy}
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source
     for name in effect.split("+"):

@@ -189,3 +189,23 @@ write("GlowComposite.shader", shader(
 one, one); it adds no alpha. One pass.""",
     ['_MainTex ("Base", 2D) = "white" {}', '_Color ("Color", Color) = (1, 1, 1, 1)'],
     [(MAIN + COLOR, "  fragColor = vec4(texture(_MainTex, vUV0).rgb * _Color.a, 0.0);", 1, "Blend One One")]))
+
+write("CreaseDepthFetch.shader", shader(
+    "Hidden/ImageEffects/CreaseDepthFetch",
+    """The depth fetch of CreaseShadingEffect: the window depth of _CameraDepthTexture at the pixel in every
+channel. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}'],
+    [("uniform highp sampler2D _CameraDepthTexture;\n",
+      "  fragColor = vec4(texture(_CameraDepthTexture, vUV0).r);", 1)]))
+
+write("CreaseApply.shader", shader(
+    "Hidden/ImageEffects/CreaseApply",
+    """The composite of CreaseShadingEffect: with full the depth copy _HrDepthTex and low its blurred
+half-size copy _LrDepthTex, rgb = image * (1 - clamp(_Intensity * (low - full), 0, 1)): a pixel nearer
+than its blurred surroundings darkens; alpha is kept. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_HrDepthTex ("Depth", 2D) = "white" {}', '_LrDepthTex ("Blurred depth", 2D) = "white" {}',
+     '_Intensity ("Intensity", Float) = 0.5'],
+    [(MAIN + "uniform sampler2D _HrDepthTex;\nuniform sampler2D _LrDepthTex;\nuniform highp float _Intensity;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n"
+      "  highp float crease = texture(_LrDepthTex, vUV0).r - texture(_HrDepthTex, vUV0).r;\n"
+      "  fragColor = vec4(c.rgb * (1.0 - clamp(_Intensity * crease, 0.0, 1.0)), c.a);", 1)]))
