@@ -16,8 +16,6 @@ using Colour = OrvexEngine_Color_t;
 
 BaseO* AsBase(void* self) { return static_cast<BaseO*>(self); }
 
-constexpr int32_t kFormatARGB32 = 5;
-constexpr int32_t kWrapClamp = 1;
 
 OrvexEngine_Texture3D_o* NewLookup(TravikClass* textureClass, int32_t n, TravikArray* colours) {
   auto* texture = reinterpret_cast<OrvexEngine_Texture3D_o*>(travik_object_new(textureClass));

@@ -20,7 +20,9 @@ using V4 = OrvexEngine_Vector4_t;
 constexpr int32_t kFormatDepth = 1;
 constexpr int32_t kFormatHalfARGB = 2;
 constexpr int32_t kFormatDefault = 7;
+constexpr int32_t kFormatARGB32 = 5;
 constexpr int32_t kFilterBilinear = 1;
+constexpr int32_t kWrapClamp = 1;
 // Not saved, kept from unloading; and also hidden.
 constexpr int32_t kHideAndDontSave = 52;
 constexpr int32_t kHideHidden = 61;

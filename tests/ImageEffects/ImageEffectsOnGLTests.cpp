@@ -276,4 +276,42 @@ TEST_F(ImageEffectsOnGLTest, CreaseShadingDarkensWhereTheDepthStandsBeforeItsBlu
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 
+// A straight-line curve from a at 0 to b at 1.
+OrvexEngine_AnimationCurve_o* Line(float a, float b) {
+  TravikArray* keys = ScriptingArrayNew(Class("OrvexEngine", "Keyframe"), sizeof(OrvexEngine_Keyframe_t), 2);
+  auto* slots = static_cast<OrvexEngine_Keyframe_t*>(ScriptingArrayElementAddress(keys, 0, sizeof(OrvexEngine_Keyframe_t)));
+  slots[0] = {0, a, b - a, b - a};
+  slots[1] = {1, b, b - a, b - a};
+  auto* curve = reinterpret_cast<OrvexEngine_AnimationCurve_o*>(ScriptingObjectNew(Class("OrvexEngine", "AnimationCurve")));
+  OrvexEngine_AnimationCurve_ctor(curve, keys, nullptr);
+  return curve;
+}
+
+TEST_F(ImageEffectsOnGLTest, CurvesRemapTheChannelsThroughTheirBakedLookupsThenSaturationAndTheSelectiveColour) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_CurvesColorCorrectionEffect_o>("CurvesColorCorrectionEffect");
+  effect->curvesShader = ManagedShader("CurvesSimple.shader");
+  effect->depthCurvesShader = ManagedShader("CurvesDepth.shader");
+  effect->selectiveShader = ManagedShader("CurvesSelective.shader");
+  // The straight default curves change nothing but the saturation.
+  effect->saturation = 0.5f;
+  EXPECT_EQ(CheckEffect("curves_default", input, "Curves", "saturation=0.5"), 0);
+  // Edited curves show only once the textures are rebuilt.
+  effect->redCurve = Line(1, 0);
+  effect->blueCurve = Line(0.25f, 0.75f);
+  EXPECT_EQ(CheckEffect("curves_stale", input, "Curves", "saturation=0.5"), 0);
+  OrvexEngine_ImageEffects_CurvesColorCorrectionEffect_UpdateTextures(effect, nullptr);
+  effect->saturation = 1.25f;
+  EXPECT_EQ(CheckEffect("curves_edited", input, "Curves", "red=1,0 blue=0.25,0.75 saturation=1.25"), 0);
+  // The selective pass replaces the colour the curves made of the background, (1, 0, 0.375) after them.
+  effect->saturation = 1.0f;
+  effect->selectiveCorrection = true;
+  effect->selectiveFromColor = OrvexEngine_Color_t{1, 0, 96 / 255.0f, 1};
+  effect->selectiveToColor = OrvexEngine_Color_t{0, 1, 0, 1};
+  EXPECT_EQ(CheckEffect("curves_selective", input, "Curves", "red=1,0 blue=0.25,0.75 from=1,0,0.376 to=0,1,0"), 0);
+  EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+  EXPECT_EQ(log.All(), "");
+}
+
 }  // namespace

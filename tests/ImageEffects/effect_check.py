@@ -199,6 +199,28 @@ def crease_shading(source, p):
     return quantise(out)
 
 
+def curves(source, p):
+    """Straight-line curves (red=a,b: a at 0 to b at 1) baked into 8-bit lookup columns x = the value at
+    x / 255, read at the nearest column (script-made textures sample nearest), then saturation and the
+    optional selective replacement (from=r,g,b to=r,g,b, within 0.1)."""
+    out = source.copy()
+    for channel, name in enumerate(("red", "green", "blue")):
+        a, b = (float(v) for v in p.get(name, "0,1").split(","))
+        column = np.clip(np.floor(source[..., channel] * 256.0), 0, 255)
+        out[..., channel] = np.round(np.clip(a + (b - a) * column / 255.0, 0.0, 1.0) * 255.0) / 255.0
+    saturation = float(p.get("saturation", 1.0))
+    lum = out[..., :3] @ np.array([0.22, 0.707, 0.071])
+    out[..., :3] = lum[..., None] + (out[..., :3] - lum[..., None]) * saturation
+    out = quantise(out)
+    if "from" in p:
+        origin = np.array([float(v) for v in p["from"].split(",")])
+        to = np.array([float(v) for v in p["to"].split(",")])
+        near = np.linalg.norm(out[..., :3] - origin, axis=2) < 0.1
+        out[near, :3] = to
+        out = quantise(out)
+    return out
+
+
 def copy(source, p):
     return source
 
@@ -209,7 +231,7 @@ def main(argv):
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
     models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
-              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Copy": copy}
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source
     for name in effect.split("+"):

@@ -209,3 +209,40 @@ than its blurred surroundings darkens; alpha is kept. One pass.""",
       "  highp vec4 c = texture(_MainTex, vUV0);\n"
       "  highp float crease = texture(_LrDepthTex, vUV0).r - texture(_HrDepthTex, vUV0).r;\n"
       "  fragColor = vec4(c.rgb * (1.0 - clamp(_Intensity * crease, 0.0, 1.0)), c.a);", 1)]))
+
+SATURATE = ("  highp float lum = dot(rgb, vec3(0.22, 0.707, 0.071));\n"
+            "  fragColor = vec4(mix(vec3(lum), rgb, _Saturation), c.a);")
+CURVE_ROWS = ("  highp vec3 rgb = vec3(texture(_RgbTex, vec2(c.r, 0.125)).r, texture(_RgbTex, vec2(c.g, 0.375)).r,\n"
+              "                      texture(_RgbTex, vec2(c.b, 0.625)).r);\n")
+write("CurvesSimple.shader", shader(
+    "Hidden/ImageEffects/CurvesSimple",
+    """The curves of CurvesColorCorrectionEffect: red, green and blue each through its row (0, 1, 2) of the
+256 x 4 _RgbTex at the channel's value, then saturation: mix(luminance, rgb, _Saturation) with the
+luminance weights 0.22, 0.707, 0.071; alpha is kept. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_RgbTex ("Curves", 2D) = "white" {}', '_Saturation ("Saturation", Float) = 1'],
+    [(MAIN + "uniform sampler2D _RgbTex;\nuniform highp float _Saturation;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n" + CURVE_ROWS + SATURATE, 1)]))
+
+write("CurvesDepth.shader", shader(
+    "Hidden/ImageEffects/CurvesDepth",
+    """The depth-blended curves of CurvesColorCorrectionEffect: the near mapping through _RgbTex and the far
+one through _RgbDepthTex (rows as CurvesSimple's), mixed by _ZCurve at the window depth of
+_CameraDepthTexture, then saturation as CurvesSimple's. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_RgbTex ("Curves", 2D) = "white" {}', '_RgbDepthTex ("Far curves", 2D) = "white" {}',
+     '_ZCurve ("Depth curve", 2D) = "white" {}', '_Saturation ("Saturation", Float) = 1'],
+    [(MAIN + "uniform sampler2D _RgbTex;\nuniform sampler2D _RgbDepthTex;\nuniform sampler2D _ZCurve;\n"
+      "uniform highp sampler2D _CameraDepthTexture;\nuniform highp float _Saturation;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n" + CURVE_ROWS +
+      "  highp vec3 far = vec3(texture(_RgbDepthTex, vec2(c.r, 0.125)).r, texture(_RgbDepthTex, vec2(c.g, 0.375)).r,\n"
+      "                      texture(_RgbDepthTex, vec2(c.b, 0.625)).r);\n"
+      "  highp float z = texture(_ZCurve, vec2(texture(_CameraDepthTexture, vUV0).r, 0.5)).r;\n"
+      "  rgb = mix(rgb, far, z);\n" + SATURATE, 1)]))
+
+write("CurvesSelective.shader", shader(
+    "Hidden/ImageEffects/CurvesSelective",
+    """The selective replacement of CurvesColorCorrectionEffect: a pixel whose colour lies within 0.1 of
+_FromColor (distance in rgb) becomes _ToColor's rgb; alpha is kept. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_FromColor ("From", Color) = (1, 1, 1, 1)', '_ToColor ("To", Color) = (1, 1, 1, 1)'],
+    [(MAIN + "uniform highp vec4 _FromColor;\nuniform highp vec4 _ToColor;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n"
+      "  fragColor = distance(c.rgb, _FromColor.rgb) < 0.1 ? vec4(_ToColor.rgb, c.a) : c;", 1)]))
