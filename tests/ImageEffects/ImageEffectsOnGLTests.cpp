@@ -314,4 +314,34 @@ TEST_F(ImageEffectsOnGLTest, CurvesRemapTheChannelsThroughTheirBakedLookupsThenS
   EXPECT_EQ(log.All(), "");
 }
 
+TEST_F(ImageEffectsOnGLTest, ContrastStretchAdaptsItsRangeFrameByFrameAtTheLeastRate) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_ContrastStretchEffect_o>("ContrastStretchEffect");
+  effect->luminanceShader = ManagedShader("StretchLuminance.shader");
+  effect->reduceShader = ManagedShader("StretchReduce.shader");
+  effect->adaptShader = ManagedShader("StretchAdapt.shader");
+  effect->applyShader = ManagedShader("StretchApply.shader");
+  // The adaptation starts from black (new render textures hold nothing defined).
+  auto** slots = static_cast<OrvexEngine_RenderTexture_o**>(ScriptingArrayElementAddress(effect->adaptTextures, 0, sizeof(void*)));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(slots[i], nullptr);
+    RenderTexture::SetActive(static_cast<RenderTexture*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(slots[i]))), 0, -1, 0);
+    ClearTo(0, 0, 0);
+  }
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  // No frame time here: the rate is its floor, 0.01 a frame. The slots alternate.
+  for (int frame = 1; frame <= 3; ++frame) {
+    EXPECT_EQ(CheckEffect("contrast_stretch_" + std::to_string(frame), input, "ContrastStretch", "frames=" + std::to_string(frame)), 0)
+        << frame;
+    EXPECT_EQ(effect->currentAdaptIndex, frame % 2);
+  }
+  effect->limitMinimum = 0.0f;
+  effect->limitMaximum = 0.9f;
+  // New limits hold from the next frame on (the range then sits at them whichever way it came).
+  EXPECT_EQ(CheckEffect("contrast_stretch_limits", input, "ContrastStretch", "frames=4 limitMinimum=0 limitMaximum=0.9"), 0);
+  EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+  EXPECT_EQ(log.All(), "");
+}
+
 }  // namespace

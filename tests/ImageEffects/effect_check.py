@@ -221,6 +221,30 @@ def curves(source, p):
     return out
 
 
+def contrast_stretch(source, p):
+    """frames frames of the same input from an adapted range of black, at the given rate."""
+    frames, rate = int(p["frames"]), float(p.get("rate", 0.01))
+    low_limit, high_limit = float(p.get("limitMinimum", 0.2)), float(p.get("limitMaximum", 0.6))
+    lum = quantise(source[..., :3] @ np.array([0.22, 0.707, 0.071]))
+    work = np.stack([lum, lum, np.zeros_like(lum), np.ones_like(lum)], axis=-1)
+    while work.shape[0] > 1 or work.shape[1] > 1:
+        h, w = max(work.shape[0] // 2, 1), max(work.shape[1] // 2, 1)
+        taps = [sample(work, w, h, dx, dy) for dx, dy in [(-0.5, -0.5), (-0.5, 0.5), (0.5, 0.5), (0.5, -0.5)]]
+        nxt = np.zeros((h, w, 4))
+        nxt[..., 0] = np.minimum.reduce([t[..., 0] for t in taps])
+        nxt[..., 1] = np.maximum.reduce([t[..., 1] for t in taps])
+        nxt[..., 3] = 1.0
+        work = quantise(nxt)
+    current = work[0, 0, :2]
+    state = np.zeros(2)
+    for _ in range(frames):
+        mixed = state + (current - state) * rate
+        state = np.floor(np.array([min(mixed[0], low_limit), max(mixed[1], high_limit)]) * 255.0 + 0.5) / 255.0
+    out = source.copy()
+    out[..., :3] = (source[..., :3] - state[0]) / max(state[1] - state[0], 0.0001)
+    return quantise(out)
+
+
 def copy(source, p):
     return source
 
@@ -231,7 +255,8 @@ def main(argv):
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
     models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
-              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "Copy": copy}
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch,
+              "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source
     for name in effect.split("+"):

@@ -246,3 +246,45 @@ _FromColor (distance in rgb) becomes _ToColor's rgb; alpha is kept. One pass."""
     [(MAIN + "uniform highp vec4 _FromColor;\nuniform highp vec4 _ToColor;\n",
       "  highp vec4 c = texture(_MainTex, vUV0);\n"
       "  fragColor = distance(c.rgb, _FromColor.rgb) < 0.1 ? vec4(_ToColor.rgb, c.a) : c;", 1)]))
+
+LUMINANCE = "dot(%s, vec3(0.22, 0.707, 0.071))"
+write("StretchLuminance.shader", shader(
+    "Hidden/ImageEffects/StretchLuminance",
+    """The luminance of ContrastStretchEffect: (L, L, 0, 1) with L the luminance (weights 0.22, 0.707,
+0.071), red the running minimum and green the running maximum of the reduction. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}'],
+    [(MAIN, "  highp float l = %s;\n  fragColor = vec4(l, l, 0.0, 1.0);" % (LUMINANCE % "texture(_MainTex, vUV0).rgb"), 1)]))
+
+write("StretchReduce.shader", shader(
+    "Hidden/ImageEffects/StretchReduce",
+    """The reduction of ContrastStretchEffect: of four bilinear samples half a texel diagonally off the
+pixel's centre (at half the size: the 2 x 2 texels under it), the least red and the greatest green. One
+pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}'],
+    [(MAIN,
+      "  highp vec2 texel = 0.5 * abs(_MainTex_TexelSize.xy);\n"
+      "  highp vec4 a = texture(_MainTex, vUV0 + texel * vec2(-1.0, -1.0));\n"
+      "  highp vec4 b = texture(_MainTex, vUV0 + texel * vec2(-1.0, 1.0));\n"
+      "  highp vec4 c = texture(_MainTex, vUV0 + texel * vec2(1.0, 1.0));\n"
+      "  highp vec4 d = texture(_MainTex, vUV0 + texel * vec2(1.0, -1.0));\n"
+      "  fragColor = vec4(min(min(a.r, b.r), min(c.r, d.r)), max(max(a.g, b.g), max(c.g, d.g)), 0.0, 1.0);", 1)]))
+
+write("StretchAdapt.shader", shader(
+    "Hidden/ImageEffects/StretchAdapt",
+    """The adaptation of ContrastStretchEffect, _AdaptParams = (rate, minimum limit, maximum limit, 0): the
+earlier range (_MainTex) moved toward the frame's (_CurTex) by the rate, its minimum kept at most the
+minimum limit and its maximum at least the maximum limit. One pass.""",
+    ['_MainTex ("Earlier", 2D) = "black" {}', '_CurTex ("Current", 2D) = "black" {}', '_AdaptParams ("Parameters", Vector) = (0.02, 0.2, 0.6, 0)'],
+    [(MAIN + "uniform sampler2D _CurTex;\nuniform highp vec4 _AdaptParams;\n",
+      "  highp vec2 range = mix(texture(_MainTex, vUV0).rg, texture(_CurTex, vec2(0.5)).rg, _AdaptParams.x);\n"
+      "  fragColor = vec4(min(range.x, _AdaptParams.y), max(range.y, _AdaptParams.z), 0.0, 1.0);", 1)]))
+
+write("StretchApply.shader", shader(
+    "Hidden/ImageEffects/StretchApply",
+    """The stretch of ContrastStretchEffect: rgb = (rgb - min) / (max - min) with the adapted range of
+_AdaptTex (red the minimum, green the maximum); alpha is kept. One pass.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_AdaptTex ("Adapted", 2D) = "black" {}'],
+    [(MAIN + "uniform sampler2D _AdaptTex;\n",
+      "  highp vec4 c = texture(_MainTex, vUV0);\n"
+      "  highp vec2 range = texture(_AdaptTex, vec2(0.5)).rg;\n"
+      "  fragColor = vec4((c.rgb - range.x) / max(range.y - range.x, 0.0001), c.a);", 1)]))
