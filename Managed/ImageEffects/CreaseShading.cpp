@@ -8,7 +8,7 @@ using Crease = OrvexEngine_ImageEffects_CreaseShadingEffect_o;
 
 namespace {
 using BaseO = OrvexEngine_ImageEffects_CameraEffectBase_o;
-constexpr float kUnit = 1.0f / 512.0f;
+
 }  // namespace
 
 void OrvexEngine_ImageEffects_CreaseShadingEffect_ctor(Crease* self, const MethodInfo*) {

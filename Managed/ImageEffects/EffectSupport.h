@@ -23,6 +23,8 @@ constexpr int32_t kFormatDefault = 7;
 constexpr int32_t kFormatARGB32 = 5;
 constexpr int32_t kFilterBilinear = 1;
 constexpr int32_t kWrapClamp = 1;
+// Blur offsets in 1/512 units.
+constexpr float kUnit = 1.0f / 512.0f;
 // Not saved, kept from unloading; and also hidden.
 constexpr int32_t kHideAndDontSave = 52;
 constexpr int32_t kHideHidden = 61;

@@ -344,4 +344,54 @@ TEST_F(ImageEffectsOnGLTest, ContrastStretchAdaptsItsRangeFrameByFrameAtTheLeast
   EXPECT_EQ(log.All(), "");
 }
 
+struct BloomCase {
+  int quality, iterations, storedIterations, blendMode, hdrMode;
+  float spread, intensity, threshold;
+};
+
+TEST_F(ImageEffectsOnGLTest, BloomBlursItsThresholdedQuarterAndCompositesIt) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_BloomEffect_o>("BloomEffect");
+  effect->screenBlendShader = ManagedShader("BloomScreenBlend.shader");
+  effect->lensFlareShader = ManagedShader("BloomLensFlare.shader");
+  effect->blurFlareShader = ManagedShader("BloomBlurFlares.shader");
+  effect->brightPassShader = ManagedShader("BloomBrightPass.shader");
+  // (Ten 8-bit blur iterations round their faint tails past 2/255; the clamped ten run in half floats.)
+  const BloomCase cases[] = {{1, 2, 2, 1, 0, 2.5f, 0.5f, 0.5f}, {0, 0, 1, 0, 2, 4.0f, 1.0f, 0.3f}, {1, 3, 3, 1, 2, 1.0f, 0.75f, 0.45f},
+                             {1, 25, 10, 0, 1, 2.5f, 0.8f, 0.4f}};
+  for (const BloomCase& c : cases) {
+    effect->quality = c.quality;
+    effect->bloomBlurIterations = c.iterations;
+    effect->screenBlendMode = c.blendMode;
+    effect->hdrMode = c.hdrMode;
+    effect->blurSpread = c.spread;
+    effect->bloomIntensity = c.intensity;
+    effect->bloomThreshold = c.threshold;
+    effect->bloomThresholdColor = OrvexEngine_Color_t{1, 0.8f, 1, 1};
+    char params[224];
+    std::snprintf(params, sizeof(params),
+                  "quality=%d bloomBlurIterations=%d screenBlendMode=%d blurSpread=%g bloomIntensity=%g bloomThreshold=%g "
+                  "bloomThresholdColor=1,0.8,1,1 hdr=%d",
+                  c.quality, c.iterations, c.blendMode, c.spread, c.intensity, c.threshold, c.hdrMode == 1 ? 1 : 0);
+    EXPECT_EQ(CheckEffect("bloom_" + std::to_string(c.iterations) + "_" + std::to_string(c.hdrMode), input, "Bloom", params), 0) << params;
+    EXPECT_EQ(effect->bloomBlurIterations, c.storedIterations) << params;
+    // Automatic HDR needs an HDR source, which no camera gives yet; mode 2 is off.
+    EXPECT_EQ(effect->useHdr, c.hdrMode == 1) << params;
+  }
+  // Flares, ghosts and streaks, add to the bloom (a frame unlike the one without) and hand back every
+  // temporary.
+  effect->hdrMode = 0;
+  effect->quality = 1;
+  const std::vector<uint8_t> plain = Frame();
+  effect->lensFlareIntensity = 1.0f;
+  effect->lensFlareThreshold = 0.1f;
+  for (int mode : {0, 1, 2}) {
+    effect->lensFlareMode = mode;
+    EXPECT_NE(Frame(), plain) << mode;
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << mode;
+  }
+  EXPECT_EQ(log.All(), "");
+}
+
 }  // namespace

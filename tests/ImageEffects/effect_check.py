@@ -245,6 +245,42 @@ def contrast_stretch(source, p):
     return quantise(out)
 
 
+def bloom(source, p):
+    """BloomEffect without flares; hdr=1 keeps the half-float intermediates unrounded."""
+    h, w = source.shape[:2]
+    q = (lambda x: x) if p.get("hdr", "0") == "1" else quantise
+    quality, spread = int(p.get("quality", 1)), float(p.get("blurSpread", 2.5))
+    iterations = min(max(int(p.get("bloomBlurIterations", 2)), 1), 10)
+    intensity, threshold = float(p.get("bloomIntensity", 0.5)), float(p.get("bloomThreshold", 0.5))
+    colour = np.array([float(v) for v in p.get("bloomThresholdColor", "1,1,1,1").split(",")])
+    mode = 1 if p.get("hdr", "0") == "1" else int(p.get("screenBlendMode", 1))
+
+    def taps4(texture, width, height):
+        return sum(sample(texture, width, height, ox, oy) for ox, oy in [(-1, -1), (-1, 1), (1, 1), (1, -1)]) * 0.25
+
+    w2, h2, w4, h4 = w // 2, h // 2, w // 4, h // 4
+    if quality > 0:
+        half = q(taps4(source, w2, h2))
+        quarter = q(sample(q(taps4(half, w4, h4)), w4, h4))
+    else:
+        half = q(sample(source, w2, h2))
+        quarter = q(sample(half, w4, h4))
+    second = q(np.maximum(quarter - threshold * colour, 0.0))
+    aspect = w / h
+    for i in range(iterations):
+        step = (1 + i * 0.25) * spread / 512.0
+        second = q(line_blur(second, BINOMIAL5, True, step * h4))
+        second = q(line_blur(second, BINOMIAL5, False, step / aspect * w4))
+        if quality > 0:
+            quarter = second.copy() if i == 0 else np.maximum(quarter, second)
+    if quality > 0:
+        second = quarter
+        second = q(sample(second, w2, h2))
+    b = sample(second, w, h) * intensity
+    out = 1.0 - (1.0 - source) * (1.0 - b) if mode == 0 else source + b
+    return quantise(out)
+
+
 def copy(source, p):
     return source
 
@@ -255,7 +291,7 @@ def main(argv):
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
     models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
-              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch,
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch, "Bloom": bloom,
               "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source

@@ -288,3 +288,70 @@ _AdaptTex (red the minimum, green the maximum); alpha is kept. One pass.""",
       "  highp vec4 c = texture(_MainTex, vUV0);\n"
       "  highp vec2 range = texture(_AdaptTex, vec2(0.5)).rg;\n"
       "  fragColor = vec4((c.rgb - range.x) / max(range.y - range.x, 0.0001), c.a);", 1)]))
+
+CB = "uniform sampler2D _ColorBuffer;\nuniform highp float _Intensity;\n"
+COPY_PASS = (MAIN, "  fragColor = texture(_MainTex, vUV0);", 1)
+write("BloomScreenBlend.shader", shader(
+    "Hidden/ImageEffects/BloomScreenBlend",
+    """The down-sampling and compositing of BloomEffect (bloom = _MainTex, image = _ColorBuffer, _Intensity).
+Pass 0 screen: 1 - (1 - image) * (1 - bloom * intensity); 1 add: image + bloom * intensity; 2 the mean of
+four bilinear samples one texel diagonally off the pixel's centre; 3 bloom times the mask _ColorBuffer;
+4, 5, 6 and 8 copy (one bilinear sample); 7 multiplies the target by the mask (blending destination
+colour, zero); 9 adds bloom * intensity to the target (blending one, one); 10 keeps the greater of the
+target and the bloom (blend operation max).""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_ColorBuffer ("Image", 2D) = "white" {}', '_Intensity ("Intensity", Float) = 0.5'],
+    [(MAIN + CB, "  highp vec4 b = texture(_MainTex, vUV0) * _Intensity;\n"
+                 "  fragColor = vec4(1.0) - (vec4(1.0) - texture(_ColorBuffer, vUV0)) * (vec4(1.0) - b);", 1),
+     (MAIN + CB, "  fragColor = texture(_ColorBuffer, vUV0) + texture(_MainTex, vUV0) * _Intensity;", 1),
+     (MAIN, texel_taps([(-1, -1), (-1, 1), (1, 1), (1, -1)]) + "  fragColor = average;", 1),
+     (MAIN + CB, "  fragColor = texture(_MainTex, vUV0) * texture(_ColorBuffer, vUV0);", 1),
+     COPY_PASS, COPY_PASS, COPY_PASS,
+     (MAIN + CB, "  fragColor = texture(_ColorBuffer, vUV0);", 1, "Blend DstColor Zero"),
+     COPY_PASS,
+     (MAIN + CB, "  fragColor = texture(_MainTex, vUV0) * _Intensity;", 1, "Blend One One"),
+     (MAIN, "  fragColor = texture(_MainTex, vUV0);", 1, "BlendOp Max Blend One One")]))
+
+write("BloomBrightPass.shader", shader(
+    "Hidden/ImageEffects/BloomBrightPass",
+    """The thresholds of BloomEffect: max(sample - _Threshhold, 0) per channel; pass 0 with a scalar
+threshold in every channel, pass 1 with a colour. Two passes.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_Threshhold ("Threshold", Vector) = (0.5, 0.5, 0.5, 0.5)'],
+    [(MAIN + "uniform highp vec4 _Threshhold;\n", "  fragColor = max(texture(_MainTex, vUV0) - _Threshhold, vec4(0.0));", 1),
+     (MAIN + "uniform highp vec4 _Threshhold;\n", "  fragColor = max(texture(_MainTex, vUV0) - _Threshhold, vec4(0.0));", 1)]))
+
+FLARE = ("uniform highp vec4 _Offsets;\nuniform highp vec4 _Threshhold;\nuniform highp vec4 _TintColor;\n"
+         "uniform highp float _Saturation;\nuniform highp float _StretchWidth;\n")
+write("BloomBlurFlares.shader", shader(
+    "Hidden/ImageEffects/BloomBlurFlares",
+    """The blur and streaks of BloomEffect. Pass 0 copies; 1 stretches: the mean of five taps -2 to 2 times
+_Offsets.xy * _StretchWidth apart (texture coordinates); 2 extracts streaks: max(sample - _Threshhold.x,
+0) * _Threshhold.y, mixed from its luminance by _Saturation, times _TintColor; 3 the mean of three taps
+one texel along the direction _Offsets.xy; 4 blurs along _Offsets.xy (texture coordinates per tap) with
+five binomial taps (1, 4, 6, 4, 1) / 16.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_Offsets ("Offsets", Vector) = (0, 0, 0, 0)', '_Threshhold ("Threshold", Vector) = (0.3, 1, 0, 0)',
+     '_TintColor ("Tint", Color) = (1, 1, 1, 1)', '_Saturation ("Saturation", Float) = 0.75', '_StretchWidth ("Stretch", Float) = 2.5'],
+    [COPY_PASS,
+     (MAIN + FLARE, "  highp vec4 sum = vec4(0.0);\n"
+                    "  for (int k = -2; k <= 2; ++k) sum += texture(_MainTex, vUV0 + _Offsets.xy * _StretchWidth * float(k));\n"
+                    "  fragColor = sum * 0.2;", 1),
+     (MAIN + FLARE, "  highp vec4 b = max(texture(_MainTex, vUV0) - _Threshhold.x, vec4(0.0)) * _Threshhold.y;\n"
+                    "  highp float l = dot(b.rgb, vec3(0.22, 0.707, 0.071));\n"
+                    "  fragColor = vec4(mix(vec3(l), b.rgb, _Saturation), b.a) * _TintColor;", 1),
+     (MAIN + FLARE, "  highp vec2 step1 = _Offsets.xy * abs(_MainTex_TexelSize.xy);\n"
+                    "  fragColor = (texture(_MainTex, vUV0 - step1) + texture(_MainTex, vUV0) + texture(_MainTex, vUV0 + step1)) / 3.0;", 1),
+     (MAIN + FLARE, "  fragColor = (texture(_MainTex, vUV0 - 2.0 * _Offsets.xy) + 4.0 * texture(_MainTex, vUV0 - _Offsets.xy) +\n"
+                    "               6.0 * texture(_MainTex, vUV0) + 4.0 * texture(_MainTex, vUV0 + _Offsets.xy) +\n"
+                    "               texture(_MainTex, vUV0 + 2.0 * _Offsets.xy)) / 16.0;", 1)]))
+
+write("BloomLensFlare.shader", shader(
+    "Hidden/ImageEffects/BloomLensFlare",
+    """The ghost flares of BloomEffect, added to the target (blending one, one): four samples mirrored
+through the centre at the scales 1, 0.5, 1.5 and -0.75 (the last not mirrored), tinted _TintA to _TintD.
+One pass.""",
+    ['_MainTex ("Base", 2D) = "black" {}', '_TintA ("A", Color) = (1, 1, 1, 1)', '_TintB ("B", Color) = (1, 1, 1, 1)',
+     '_TintC ("C", Color) = (1, 1, 1, 1)', '_TintD ("D", Color) = (1, 1, 1, 1)'],
+    [(MAIN + "uniform highp vec4 _TintA;\nuniform highp vec4 _TintB;\nuniform highp vec4 _TintC;\nuniform highp vec4 _TintD;\n",
+      "  highp vec2 d = vec2(0.5) - vUV0;\n"
+      "  fragColor = texture(_MainTex, vec2(0.5) + d) * _TintA + texture(_MainTex, vec2(0.5) + d * 0.5) * _TintB +\n"
+      "              texture(_MainTex, vec2(0.5) + d * 1.5) * _TintC + texture(_MainTex, vec2(0.5) - d * 0.75) * _TintD;", 1,
+      "Blend One One")]))
