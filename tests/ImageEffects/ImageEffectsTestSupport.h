@@ -3,6 +3,7 @@
 // its game object by class, and the numpy check of a frame rendered with them against one without.
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "ImageEffects.h"
 #include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "TravikApi.h"
 
 namespace image_effects_test {
 
@@ -30,10 +33,31 @@ class ImageEffectsOnGLTest : public CameraFrameOnGLTest {
     AddQuad(glassMesh, Tinted("Opaque", ColorRGBAf(1, 1, 0.5f, 1)), 6);
     AddQuad(otherMesh, Tinted("Opaque", ColorRGBAf(0.2f, 0.6f, 1, 1)), 7);
     m_SavedCaps = GetGraphicsCaps();
+    for (int classID : {kClassIDMaterial, kClassIDTexture}) {
+      dynamic_array<Object*> found(kMemTempAlloc);
+      Object::FindObjectsOfType(classID, found, false);
+      for (Object* object : found) m_Before.insert(object->GetInstanceID());
+    }
   }
   void TearDown() override {
     GetGraphicsCaps() = m_SavedCaps;
     CameraFrameOnGLTest::TearDown();
+    // The materials and textures the effects made and keep (hidden, never saved or unloaded) go with
+    // the test; render textures are the pool's or their effect's.
+    for (int classID : {kClassIDMaterial, kClassIDTexture}) {
+      dynamic_array<Object*> found(kMemTempAlloc);
+      Object::FindObjectsOfType(classID, found, false);
+      for (Object* object : found)
+        if (m_Before.count(object->GetInstanceID()) == 0 && object->GetClassID() != kClassIDRenderTexture) DestroySingleObject(object);
+    }
+    // And the scripts the engine made for the effects' classes when the tests added them by type.
+    if (const TravikAssemblyDefinition* assembly = travik_domain_assembly_open(ScriptingDomainGet(), "ImageEffects")) {
+      const TravikImage* image = travik_assembly_get_image(assembly);
+      std::vector<TravikClass*> classes(travik_image_get_classes(image, nullptr, 0));
+      travik_image_get_classes(image, classes.data(), static_cast<uint32_t>(classes.size()));
+      for (TravikClass* klass : classes)
+        while (MonoScript* script = FindMonoScriptForClass(klass)) DestroySingleObject(script);
+    }
   }
 
   Shader* EffectShader(const char* file) {
@@ -84,6 +108,7 @@ class ImageEffectsOnGLTest : public CameraFrameOnGLTest {
   }
 
   GraphicsCaps m_SavedCaps;
+  std::set<int32_t> m_Before;
 };
 
 }  // namespace image_effects_test
