@@ -394,4 +394,36 @@ TEST_F(ImageEffectsOnGLTest, BloomBlursItsThresholdedQuarterAndCompositesIt) {
   EXPECT_EQ(log.All(), "");
 }
 
+TEST_F(ImageEffectsOnGLTest, BloomOfAnOddSizedFrameWorksOnQuartersRoundedDown) {
+  LogCapture log;
+  auto* target = Made(static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemTexture, CreationMode::Register)));
+  target->SetWidth(1023);
+  target->SetHeight(767);
+  ASSERT_TRUE(target->Create());
+  camera->SetTargetTexture(target);
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_BloomEffect_o>("BloomEffect");
+  effect->screenBlendShader = ManagedShader("BloomScreenBlend.shader");
+  effect->lensFlareShader = ManagedShader("BloomLensFlare.shader");
+  effect->blurFlareShader = ManagedShader("BloomBlurFlares.shader");
+  effect->brightPassShader = ManagedShader("BloomBrightPass.shader");
+  camera->RenderOnDemand(Camera::kRenderSetTarget, nullptr, "");
+  // Its temporaries are back in the pool: quarters of 255 x 191 and halves of 511 x 383.
+  dynamic_array<Object*> textures(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDRenderTexture, textures, false);
+  int quarters = 0, halves = 0, otherSmall = 0;
+  for (Object* object : textures) {
+    auto* texture = static_cast<RenderTexture*>(object);
+    if (texture == target) continue;
+    if (texture->GetWidth() == 255 && texture->GetHeight() == 191) ++quarters;
+    else if (texture->GetWidth() == 511 && texture->GetHeight() == 383) ++halves;
+    else if (texture->GetWidth() < 1023) ++otherSmall;
+  }
+  EXPECT_GT(quarters, 0);
+  EXPECT_GT(halves, 0);
+  EXPECT_EQ(otherSmall, 0);
+  EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+  camera->SetTargetTexture(nullptr);
+  EXPECT_EQ(log.All(), "");
+}
+
 }  // namespace
