@@ -426,4 +426,60 @@ TEST_F(ImageEffectsOnGLTest, BloomOfAnOddSizedFrameWorksOnQuartersRoundedDown) {
   EXPECT_EQ(log.All(), "");
 }
 
+TEST_F(ImageEffectsOnGLTest, AntialiasingRendersTheSelectedModeAndCopiesForAnyOther) {
+  LogCapture log;
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_AntialiasingEffect_o>("AntialiasingEffect");
+  OrvexEngine_Shader_o** shaders[7] = {&effect->mode0Shader, &effect->mode1Shader, &effect->mode2Shader, &effect->mode3Shader,
+                                       &effect->mode4Shader, &effect->mode5Shader, &effect->mode6Shader};
+  for (int mode = 0; mode < 7; ++mode) *shaders[mode] = ManagedShader(("Antialiasing" + std::to_string(mode) + ".shader").c_str());
+  struct Case {
+    int mode;
+    bool secondPass, thirdPass;
+    const char* params;
+  };
+  const Case cases[] = {{0, false, false, ""},
+                        {1, false, false, "paramA=0.05 paramB=0.2 paramC=4"},
+                        {2, false, false, ""},
+                        {3, false, false, ""},
+                        {4, false, false, "paramA=0.2 paramB=18"},
+                        {4, true, false, "paramA=0.2 paramB=18 secondPass=1"},
+                        {5, false, false, ""},
+                        {6, false, false, ""},
+                        {6, false, true, "thirdPass=1"}};
+  for (const Case& c : cases) {
+    effect->antialiasingMode = c.mode;
+    effect->mode4UseSecondPass = c.secondPass;
+    effect->mode6UseThirdPass = c.thirdPass;
+    const std::string params = "mode=" + std::to_string(c.mode) + " " + c.params;
+    const std::string name = "antialiasing_" + std::to_string(c.mode) + (c.secondPass ? "b" : "") + (c.thirdPass ? "c" : "");
+    EXPECT_EQ(CheckEffect(name, input, "Antialiasing", params), 0) << params;
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << params;
+  }
+  // Modes out of range copy the frame and say nothing.
+  for (int mode : {7, -1}) {
+    effect->antialiasingMode = mode;
+    EXPECT_EQ(CheckEffect("antialiasing_out_of_range", input, "Copy", ""), 0) << mode;
+  }
+  EXPECT_EQ(log.All(), "");
+  // A missing shader of the selected mode is reported on every check and the frame is copied.
+  effect->antialiasingMode = 3;
+  effect->mode3Shader = nullptr;
+  {
+    LogCapture missing;
+    EXPECT_EQ(CheckEffect("antialiasing_missing", input, "Copy", ""), 0);
+    EXPECT_TRUE(missing.Contains("No shader is assigned")) << missing.All();
+    EXPECT_TRUE(Native(effect)->GetEnabled());
+  }
+  // Without the fifth mode's shader the whole effect stands down, whatever the mode.
+  effect->mode3Shader = ManagedShader("Antialiasing3.shader");
+  effect->mode5Shader = nullptr;
+  {
+    LogCapture disabled;
+    EXPECT_EQ(CheckEffect("antialiasing_no_mode5", input, "Copy", ""), 0);
+    EXPECT_FALSE(Native(effect)->GetEnabled());
+    EXPECT_TRUE(disabled.Contains("has been disabled")) << disabled.All();
+  }
+}
+
 }  // namespace

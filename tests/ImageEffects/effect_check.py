@@ -281,6 +281,46 @@ def bloom(source, p):
     return quantise(out)
 
 
+LUM = np.array([0.22, 0.707, 0.071])
+
+
+def aa_pass(texture, diagonal, weight_of, alpha_of=None):
+    h, w = texture.shape[:2]
+    offsets = [(1, 1), (-1, -1), (-1, 1), (1, -1)] if diagonal else [(0, 1), (0, -1), (1, 0), (-1, 0)]
+    n = [sample(texture, w, h, x, y) for x, y in offsets]
+    edge = np.maximum(np.abs((n[0] - n[1])[..., :3] @ LUM), np.abs((n[2] - n[3])[..., :3] @ LUM))
+    average = 0.25 * (n[0] + n[1] + n[2] + n[3])
+    weight = weight_of(edge, texture)
+    out = texture.copy()
+    out[..., :3] = texture[..., :3] + (average[..., :3] - texture[..., :3]) * weight[..., None]
+    if alpha_of is not None:
+        out[..., 3] = alpha_of(edge)
+    return quantise(out)
+
+
+def antialiasing(source, p):
+    mode = int(p["mode"])
+    a, b, c = float(p.get("paramA", 0)), float(p.get("paramB", 0)), float(p.get("paramC", 0))
+    clamp = lambda x, lo=0.0, hi=1.0: np.clip(x, lo, hi)
+    if mode == 0:
+        return aa_pass(source, False, lambda e, t: 0.5 * clamp(4 * e))
+    if mode == 1:
+        return aa_pass(source, False, lambda e, t: clamp((e - a) * c, 0.0, b))
+    if mode == 2:
+        return aa_pass(source, False, lambda e, t: np.full(e.shape, 0.5))
+    if mode == 3:
+        return aa_pass(source, True, lambda e, t: 0.5 * clamp(2 * e))
+    if mode == 4:
+        return aa_pass(source, p.get("secondPass", "0") == "1", lambda e, t: 0.5 * clamp((e - a) * b))
+    if mode == 5:
+        return aa_pass(source, False, lambda e, t: 0.5 * clamp(e))
+    if mode == 6:
+        masked = aa_pass(source, False, lambda e, t: np.zeros(e.shape), lambda e: clamp(4 * e))
+        share = 1.0 if p.get("thirdPass", "0") == "1" else 0.5
+        return aa_pass(masked, False, lambda e, t: share * t[..., 3], lambda e: np.ones(e.shape))
+    return source
+
+
 def copy(source, p):
     return source
 
@@ -291,7 +331,7 @@ def main(argv):
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
     models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
-              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch, "Bloom": bloom,
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch, "Bloom": bloom, "Antialiasing": antialiasing,
               "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source

@@ -355,3 +355,54 @@ One pass.""",
       "  fragColor = texture(_MainTex, vec2(0.5) + d) * _TintA + texture(_MainTex, vec2(0.5) + d * 0.5) * _TintB +\n"
       "              texture(_MainTex, vec2(0.5) + d * 1.5) * _TintC + texture(_MainTex, vec2(0.5) - d * 0.75) * _TintD;", 1,
       "Blend One One")]))
+
+AA_UNIFORMS = MAIN + "uniform highp float _ParamA;\nuniform highp float _ParamB;\nuniform highp float _ParamC;\n"
+
+
+def aa_body(diagonal, weight, alpha="c.a"):
+    """The antialiasing family: the pixel moved toward the mean of four neighbours (one texel across or
+    diagonally) by a weight of the luminance edge between opposite neighbours."""
+    offsets = [(1, 1), (-1, -1), (-1, 1), (1, -1)] if diagonal else [(0, 1), (0, -1), (1, 0), (-1, 0)]
+    body = "  highp vec2 t = abs(_MainTex_TexelSize.xy);\n  highp vec4 c = texture(_MainTex, vUV0);\n"
+    for name, (x, y) in zip(("n0", "n1", "n2", "n3"), offsets):
+        body += "  highp vec4 %s = texture(_MainTex, vUV0 + t * vec2(%.1f, %.1f));\n" % (name, x, y)
+    lum = "vec3(0.22, 0.707, 0.071)"
+    body += "  highp float edge = max(abs(dot(n0.rgb - n1.rgb, %s)), abs(dot(n2.rgb - n3.rgb, %s)));\n" % (lum, lum)
+    body += "  highp vec4 average = 0.25 * (n0 + n1 + n2 + n3);\n"
+    body += "  highp float weight = %s;\n" % weight
+    body += "  fragColor = vec4(mix(c.rgb, average.rgb, weight), %s);" % alpha
+    return body
+
+
+AA_MODES = {
+    0: ("Hidden/ImageEffects/AntialiasingEdgeBlur", "weight 0.5 * clamp(4 * edge, 0, 1), neighbours across",
+        [(False, "0.5 * clamp(4.0 * edge, 0.0, 1.0)")]),
+    1: ("Hidden/ImageEffects/AntialiasingTuned", "weight clamp((edge - _ParamA) * _ParamC, 0, _ParamB), neighbours across",
+        [(False, "clamp((edge - _ParamA) * _ParamC, 0.0, _ParamB)")]),
+    2: ("Hidden/ImageEffects/AntialiasingSoft", "weight 0.5 everywhere, neighbours across", [(False, "0.5")]),
+    3: ("Hidden/ImageEffects/AntialiasingDiagonal", "weight 0.5 * clamp(2 * edge, 0, 1), diagonal neighbours",
+        [(True, "0.5 * clamp(2.0 * edge, 0.0, 1.0)")]),
+    4: ("Hidden/ImageEffects/AntialiasingThreshold",
+        "weight 0.5 * clamp((edge - _ParamA) * _ParamB, 0, 1); pass 0 neighbours across, pass 1 diagonal",
+        [(False, "0.5 * clamp((edge - _ParamA) * _ParamB, 0.0, 1.0)"), (True, "0.5 * clamp((edge - _ParamA) * _ParamB, 0.0, 1.0)")]),
+    5: ("Hidden/ImageEffects/AntialiasingSimple", "weight 0.5 * clamp(edge, 0, 1), neighbours across",
+        [(False, "0.5 * clamp(edge, 0.0, 1.0)")]),
+}
+for mode, (name, text, passes) in AA_MODES.items():
+    write("Antialiasing%d.shader" % mode, shader(
+        name,
+        """Mode %d of AntialiasingEffect: each pixel moves toward the mean of four neighbours one texel off
+(across or diagonally), by a weight of the luminance edge (weights 0.22, 0.707, 0.071) between the
+opposite neighbours: %s; alpha is kept.""" % (mode, text),
+        ['_MainTex ("Base", 2D) = "white" {}', '_ParamA ("A", Float) = 0.2', '_ParamB ("B", Float) = 18', '_ParamC ("C", Float) = 4'],
+        [(AA_UNIFORMS, aa_body(diagonal, weight), 1) for diagonal, weight in passes]))
+
+write("Antialiasing6.shader", shader(
+    "Hidden/ImageEffects/AntialiasingMasked",
+    """Mode 6 of AntialiasingEffect, in two blits. Pass 0 writes the pixel with the edge mask clamp(4 * edge,
+0, 1) (edge as in the other modes, neighbours across) in its alpha; passes 1 and 2 read that texture and
+move each pixel toward its neighbours' mean by half the mask (1) or the whole mask (2); alpha 1.""",
+    ['_MainTex ("Base", 2D) = "white" {}'],
+    [(AA_UNIFORMS, aa_body(False, "0.0", alpha="clamp(4.0 * edge, 0.0, 1.0)"), 1),
+     (AA_UNIFORMS, aa_body(False, "0.5 * c.a", alpha="1.0"), 1),
+     (AA_UNIFORMS, aa_body(False, "c.a", alpha="1.0"), 1)]))
