@@ -482,4 +482,46 @@ TEST_F(ImageEffectsOnGLTest, AntialiasingRendersTheSelectedModeAndCopiesForAnyOt
   }
 }
 
+TEST_F(ImageEffectsOnGLTest, DepthOfFieldBlursByTheCircleOfConfusionAndChoosesItsPassesBySampleCount) {
+  LogCapture log;
+  std::string caster = Program("vec4(0.0)");
+  caster.insert(caster.find("Pass {") + 6, " Tags { \"LightMode\" = \"ShadowCaster\" }");
+  Shader* casting = ShaderOf("Shader \"Test/TintedCaster\" { Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) } SubShader { " +
+                             Program("_Color") + caster + "} }");
+  FastPropertyName color;
+  color.Init("_Color");
+  Orvex::Material* light = Made(Orvex::Material::CreateMaterial(casting, 0));
+  light->SetColor(color.index, ColorRGBAf(0.9f, 0.9f, 0.9f, 1));
+  Orvex::Material* green = Made(Orvex::Material::CreateMaterial(casting, 0));
+  green->SetColor(color.index, ColorRGBAf(0.25f, 1, 0.5f, 1));
+  AddQuad(Quad(-0.5f, -0.375f, 0.25f, 0.375f), light, 3);
+  AddQuad(Quad(0.0f, 0.125f, 0.75f, 0.875f), green, 4.5f);
+  camera->SetNear(0.3f);
+  camera->SetFar(10);
+  const std::vector<uint8_t> input = Frame();
+  auto* effect = AddEffect<OrvexEngine_ImageEffects_LensDepthOfFieldEffect_o>("LensDepthOfFieldEffect");
+  effect->dofShader = ManagedShader("LensDepthOfField.shader");
+  effect->focalLength = 3.0f;
+  effect->aperture = 0.8f;
+  effect->maxBlurSize = 2.0f;
+  Frame();  // the first check asks for the depth texture after that frame was drawn
+  const std::string scene = "near=0.3 far=10 quads=-0.5:-0.375:0.25:0.375:3,0:0.125:0.75:0.875:4.5 focalLength=3 aperture=0.8 "
+                            "maxBlurSize=2";
+  for (int samples : {0, 1, 2}) {
+    effect->blurSampleCount = samples;
+    const std::string params = scene + " blurSampleCount=" + std::to_string(samples);
+    EXPECT_EQ(CheckEffect("depth_of_field_" + std::to_string(samples), input, "DepthOfField", params), 0) << params;
+  }
+  // Out-of-range settings are stored back clamped.
+  effect->focalSize = 3.0f;
+  effect->aperture = -1.0f;
+  effect->maxBlurSize = 0.0f;
+  Frame();
+  EXPECT_EQ(effect->focalSize, 2.0f);
+  EXPECT_EQ(effect->aperture, 0.0f);
+  EXPECT_EQ(effect->maxBlurSize, 0.1f);
+  EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
 }  // namespace

@@ -321,6 +321,58 @@ def antialiasing(source, p):
     return source
 
 
+def scene_depth(p, h, w):
+    """The window depth the camera draws of the listed quads (world x0:y0:x1:y1:z under an orthographic
+    camera of size 1; 1 where none covers a pixel's centre)."""
+    near, far = float(p["near"]), float(p["far"])
+    depth = np.ones((h, w))
+    cx = (np.arange(w) + 0.5) / w * 2 - 1
+    cy = (np.arange(h) + 0.5) / h * 2 - 1
+    for quad in p["quads"].split(","):
+        x0, y0, x1, y1, z = (float(v) for v in quad.split(":"))
+        inside = ((cx[None, :] > x0) & (cx[None, :] < x1)) & ((cy[:, None] > y0) & (cy[:, None] < y1))
+        depth = np.where(inside, np.minimum(depth, (z - near) / (far - near)), depth)
+    return depth
+
+
+def depth_of_field(source, p):
+    """The disc form at half size: the circle of confusion in alpha, a disc blur of the half-size copy,
+    and the image mixed toward it by its alpha."""
+    h, w = source.shape[:2]
+    near, far = float(p["near"]), float(p["far"])
+    size = min(max(float(p.get("focalSize", 0.05)), 0.0), 2.0)
+    aperture = max(float(p.get("aperture", 0.5)), 0.0)
+    blur = max(float(p.get("maxBlurSize", 2.0)), 0.1)
+    samples = int(p.get("blurSampleCount", 2))
+    focal = (float(p.get("focalLength", 10.0)) - near) / (far - near)
+    factor = 1.0 / (1.0 - aperture) - 1.0
+    depth = scene_depth(p, h, w)
+    image = source.copy()
+    image[..., 3] = np.clip((np.abs(depth - focal) - size) * factor, 0.0, 1.0)
+    image = quantise(image)
+    half = quantise(sample(image, w // 2, h // 2))
+    taps = 12 if samples in (1, 2) else 8
+    centre = half
+    total = np.maximum(centre[..., 3], 0.1)
+    acc = centre[..., :3] * total[..., None]
+    for k in range(taps):
+        angle = 2 * np.pi * k / taps
+        s = sample(half, w // 2, h // 2, blur * np.cos(angle), blur * np.sin(angle))
+        weight = np.maximum(s[..., 3], 0.1)
+        acc += s[..., :3] * weight[..., None]
+        total += weight
+    low = half.copy()
+    low[..., :3] = acc / total[..., None]
+    low = quantise(low)
+    if samples == 2:
+        near_low = sum(sample(low, w, h, dx, dy) for dx, dy in [(-0.5, -0.5), (-0.5, 0.5), (0.5, 0.5), (0.5, -0.5)]) * 0.25
+    else:
+        near_low = sample(low, w, h)
+    out = image.copy()
+    out[..., :3] = image[..., :3] + (near_low[..., :3] - image[..., :3]) * image[..., 3:4]
+    return quantise(out)
+
+
 def copy(source, p):
     return source
 
@@ -331,7 +383,7 @@ def main(argv):
     source = np.fromfile(input_path, dtype=np.uint8).reshape(height, width, 4).astype(np.float64) / 255.0
     actual = np.fromfile(output_path, dtype=np.uint8).reshape(height, width, 4)
     models = {"FastBlur": fast_blur, "Blur": cone_blur, "FastBloom": fast_bloom, "Ramp": ramp, "ContrastEnhance": contrast_enhance,
-              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch, "Bloom": bloom, "Antialiasing": antialiasing,
+              "LegacyGlow": legacy_glow, "Lookup": lookup, "CreaseShading": crease_shading, "Curves": curves, "ContrastStretch": contrast_stretch, "Bloom": bloom, "Antialiasing": antialiasing, "DepthOfField": depth_of_field,
               "Copy": copy}
     # Stacked effects ("A+B") run in that order, each over the one before.
     picture = source

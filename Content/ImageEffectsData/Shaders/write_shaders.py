@@ -406,3 +406,53 @@ move each pixel toward its neighbours' mean by half the mask (1) or the whole ma
     [(AA_UNIFORMS, aa_body(False, "0.0", alpha="clamp(4.0 * edge, 0.0, 1.0)"), 1),
      (AA_UNIFORMS, aa_body(False, "0.5 * c.a", alpha="1.0"), 1),
      (AA_UNIFORMS, aa_body(False, "c.a", alpha="1.0"), 1)]))
+
+DOF = (MAIN + "uniform highp sampler2D _CameraDepthTexture;\nuniform highp vec4 _CurveParams;\nuniform highp vec4 _Offsets;\n"
+       "uniform sampler2D _LowRez;\nuniform highp vec4 _LowRez_TexelSize;\nuniform sampler2D _FgOverlap;\n")
+COC = ("  highp float d = texture(_CameraDepthTexture, vUV0).r;\n"
+       "  highp float coc = clamp((abs(d - _CurveParams.w) - _CurveParams.y) * _CurveParams.z, 0.0, 1.0);\n")
+FG = ("  highp float d = texture(_CameraDepthTexture, vUV0).r;\n"
+      "  highp float fg = clamp((_CurveParams.w - d - _CurveParams.y) * _CurveParams.z, 0.0, 1.0);\n")
+
+
+def disc(taps):
+    body = ("  highp vec2 t = abs(_MainTex_TexelSize.xy) * _Offsets.y;\n  highp vec4 c = texture(_MainTex, vUV0);\n"
+            "  highp float total = max(c.a, _Offsets.z);\n  highp vec3 sum = c.rgb * total;\n")
+    body += ("  for (int k = 0; k < %d; ++k) {\n    highp float angle = 6.2831853 * float(k) / %.1f;\n"
+             "    highp vec4 s = texture(_MainTex, vUV0 + t * vec2(cos(angle), sin(angle)));\n"
+             "    highp float w = max(s.a, _Offsets.z);\n    sum += s.rgb * w;\n    total += w;\n  }\n" % (taps, taps))
+    body += "  fragColor = vec4(sum / total, c.a);"
+    return body
+
+
+DOF_COPY = (DOF, "  fragColor = texture(_MainTex, vUV0);", 1)
+dof_passes = [DOF_COPY] * 19
+dof_passes[0] = (DOF, COC + "  fragColor = vec4(0.0, 0.0, 0.0, coc);", 1, "ColorMask A")
+dof_passes[2] = (DOF, "  highp vec2 t = abs(_MainTex_TexelSize.xy) * _Offsets.xy;\n  highp vec4 sum = vec4(0.0);\n  highp float a = 0.0;\n"
+                      "  for (int k = -2; k <= 2; ++k) {\n    highp vec4 s = texture(_MainTex, vUV0 + t * float(k));\n"
+                      "    sum += s * 0.2;\n    a = max(a, s.a);\n  }\n  fragColor = vec4(sum.rgb, a);", 1)
+dof_passes[4] = (DOF, FG + "  fragColor = vec4(texture(_MainTex, vUV0).rgb, fg);", 1)
+dof_passes[11] = (DOF, disc(8), 1)
+dof_passes[12] = (DOF, "  highp vec4 c = texture(_MainTex, vUV0);\n"
+                       "  fragColor = vec4(mix(c.rgb, texture(_LowRez, vUV0).rgb, c.a), c.a);", 1)
+dof_passes[13] = (DOF, COC + "  fragColor = vec4(0.0, 0.0, 0.0, max(coc, texture(_FgOverlap, vUV0).a));", 1, "ColorMask A")
+dof_passes[16] = (DOF, "  highp float a = texture(_MainTex, vUV0).a;\n  fragColor = vec4(a, a, a, 1.0);", 1)
+dof_passes[17] = (DOF, disc(12), 1)
+dof_passes[18] = (DOF, "  highp vec4 c = texture(_MainTex, vUV0);\n  highp vec2 t = 0.5 * abs(_LowRez_TexelSize.xy);\n"
+                       "  highp vec3 low = 0.25 * (texture(_LowRez, vUV0 + t * vec2(-1.0, -1.0)).rgb + texture(_LowRez, vUV0 + t * vec2(-1.0, 1.0)).rgb +\n"
+                       "                          texture(_LowRez, vUV0 + t * vec2(1.0, 1.0)).rgb + texture(_LowRez, vUV0 + t * vec2(1.0, -1.0)).rgb);\n"
+                       "  fragColor = vec4(mix(c.rgb, low, c.a), c.a);", 1)
+write("LensDepthOfField.shader", shader(
+    "Hidden/ImageEffects/LensDepthOfField",
+    """The disc form of LensDepthOfFieldEffect, _CurveParams = (1, focal size, aperture factor, focal depth)
+against the window depth d of _CameraDepthTexture (linear in an orthographic view). Pass 0 writes only
+alpha: the circle of confusion clamp((|d - focal| - size) * factor, 0, 1); 4 the foreground's,
+clamp((focal - d - size) * factor, 0, 1), into alpha beside the colour; 2 the mean of five taps
+_Offsets.xy texels apart, alpha their greatest; 13 writes only alpha: the greater of the circle and
+_FgOverlap's alpha; 6 copies; 11 and 17 blur on a disc of _Offsets.y texels, eight or twelve taps and the
+centre, each weighted by max(its alpha, _Offsets.z); 12 mixes the image toward _LowRez by its alpha;
+18 the same toward the mean of four _LowRez samples half a texel diagonally off; 16 shows the circle in
+grey. The scatter form's passes (1, 3, 5, 7 to 10, 14, 15) are copies.""",
+    ['_MainTex ("Base", 2D) = "white" {}', '_LowRez ("Low", 2D) = "white" {}', '_FgOverlap ("Foreground", 2D) = "black" {}',
+     '_CurveParams ("Curve", Vector) = (1, 0.05, 1, 0.5)', '_Offsets ("Offsets", Vector) = (0, 1, 0.1, 1)'],
+    dof_passes))
