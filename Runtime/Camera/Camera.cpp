@@ -89,6 +89,22 @@ Camera::~Camera() { DeleteObjectWithLabel(m_QueuedRenderers, kMemRenderer); }
 
 void Camera::ClearIntermediateRenderers(size_t firstIndex) { m_QueuedRenderers->Clear(firstIndex); }
 
+void Camera::AddImageFilter(const ImageFilterEntry& entry) {
+  for (const dynamic_array<ImageFilterEntry>* list : {&m_ImageFilters.opaqueFilters, &m_ImageFilters.finalFilters})
+    for (const ImageFilterEntry& existing : *list)
+      if (existing.component == entry.component && existing.callback == entry.callback) return;
+  (entry.afterOpaque ? m_ImageFilters.opaqueFilters : m_ImageFilters.finalFilters).push_back(entry);
+}
+
+void Camera::RemoveImageFilter(Object* component, ImageFilterEntry::Callback callback) {
+  for (dynamic_array<ImageFilterEntry>* list : {&m_ImageFilters.opaqueFilters, &m_ImageFilters.finalFilters})
+    for (size_t i = 0; i < list->size(); ++i)
+      if ((*list)[i].component == component && (*list)[i].callback == callback) {
+        list->erase(list->begin() + i);
+        return;
+      }
+}
+
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Camera)
 
 void Camera::InitializeClass() {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -266,6 +267,15 @@ class Camera : public Behaviour {
   void RemoveCommandBuffers(int32_t event) { m_CommandBuffers.RemoveEvent(event); }
   void RemoveAllCommandBuffers() { m_CommandBuffers.RemoveAll(); }
 
+  // Image filters: components whose image callback post-processes the picture once the camera has drawn
+  // it (a script's OnRenderImage), in the order they joined; those marked after-opaque run first. A
+  // component with that callback joins once. While a camera has filters, its standard render draws into
+  // a temporary of its own and the last filter writes the camera's target.
+  void AddImageFilter(const ImageFilterEntry& entry);
+  void RemoveImageFilter(Object* component, ImageFilterEntry::Callback callback);
+  bool HasImageFilters() const { return !m_ImageFilters.opaqueFilters.empty() || !m_ImageFilters.finalFilters.empty(); }
+  ImageFilterLists& GetImageFilters() { return m_ImageFilters; }
+
   // The replacement shader culling uses when a request carries none.
   int32_t GetCameraReplacementShaderID() const { return m_CameraReplacementShader.GetInstanceID(); }
   const EngineString& GetCameraReplacementTag() const { return m_CameraReplacementTag; }
@@ -333,6 +343,9 @@ class Camera : public Behaviour {
   EngineString m_CameraReplacementTag;
   CommandBufferEvents m_CommandBuffers{CommandBufferEvents::kCameraEventCount, kMemRenderer};
   IntermediateRendererList* m_QueuedRenderers;
+  ImageFilterLists m_ImageFilters;
+  // The temporary this render draws into for its filters (none without filters).
+  RenderTexture* m_FilterSource = nullptr;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

@@ -491,12 +491,55 @@ void MonoBehaviour::AddToManager() {
     if (IsGameObjectActiveNow()) CallPlain(onEnable);
     if (!IsInstanceAlive(instance) || !GetEnabled()) return;
   }
+  FinishEnable();
+}
+
+namespace {
+
+ImageFilterRegistrationHooks gImageFilterHooks;
+
+// Whether the method carries the engine attribute of that name (false when the engine has no such class).
+bool MethodHasEngineAttribute(ScriptingMethodPtr method, const char* attributeName) {
+  ScriptingManager* manager = GetScriptingManagerPtr();
+  if (manager == nullptr) return false;
+  ScriptingClassPtr attribute = ScriptingClassFromName(manager->GetEngineImage(), "OrvexEngine", attributeName);
+  return attribute != nullptr && ScriptingMethodHasAttribute(method, attribute);
+}
+
+}  // namespace
+
+void SetImageFilterRegistrationHooks(const ImageFilterRegistrationHooks& hooks) { gImageFilterHooks = hooks; }
+
+void MonoBehaviour::FinishEnable() {
+  if (ScriptingMethodPtr renderImage = GetMethod(kScriptMethodRenderImage)) {
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gImageFilterHooks.add != nullptr)
+      gImageFilterHooks.add(*gameObject, *this, MethodHasEngineAttribute(renderImage, "ImageEffectTransformsToLDR"),
+                            MethodHasEngineAttribute(renderImage, "ImageEffectOpaque"));
+  }
   SetAudioFilterBypass(false);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination) {
+  ScriptingObjectPtr instance = GetInstance();
+  if (instance == nullptr || !ScriptMayRun()) return;
+  CallStartMethods();
+  if (!IsInstanceAlive(instance)) return;
+  ScriptingMethodPtr method = GetMethod(kScriptMethodRenderImage);
+  if (method == nullptr) return;
+  ScriptingInvocation invocation(method);
+  invocation.target = instance;
+  invocation.contextInstanceID = GetInstanceID();
+  invocation.arguments.AddObject(source != nullptr ? GetScriptingWrapperForObject(source) : nullptr);
+  invocation.arguments.AddObject(destination != nullptr ? GetScriptingWrapperForObject(destination) : nullptr);
+  invocation.CheckAndInvoke();
 }
 
 void MonoBehaviour::RemoveFromManager() {
   LeaveCallbackLists();
   ScriptingObjectPtr instance = GetInstance();
+  if (instance != nullptr && GetMethod(kScriptMethodRenderImage) != nullptr && gImageFilterHooks.remove != nullptr)
+    if (GameObject* gameObject = GetGameObjectPtr()) gImageFilterHooks.remove(*gameObject, *this);
   if (instance == nullptr || !ScriptMayRun()) return;
   if (IsInstanceAlive(instance) && m_AwakeCalled) {
     if (ScriptingMethodPtr onDisable = GetMethod(kScriptMethodOnDisable)) CallMethodChecked(onDisable);

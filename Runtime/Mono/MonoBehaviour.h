@@ -20,10 +20,21 @@
 #include "Runtime/Objects/PPtr.h"
 
 class AudioCustomFilter;
+class GameObject;
+class MonoBehaviour;
 struct Coroutine;
 struct DSPHandle;
 struct MessageData;
 struct ObjectGUIState;
+
+// The camera's side of script image filters, filled by the scene-rendering floor: a behaviour whose script
+// has OnRenderImage joins (and leaves) the image filters of the exact-class Camera on its game object.
+// Empty: no camera can take filters, and scripts join none.
+struct ImageFilterRegistrationHooks {
+  void (*add)(GameObject& gameObject, MonoBehaviour& behaviour, bool transformsToLDR, bool opaque) = nullptr;
+  void (*remove)(GameObject& gameObject, MonoBehaviour& behaviour) = nullptr;
+};
+void SetImageFilterRegistrationHooks(const ImageFilterRegistrationHooks& hooks);
 
 // Aligned to a cache line so that the per-frame call's fields (the object's first 64 bytes) are one line.
 class alignas(64) MonoBehaviour : public Behaviour {
@@ -133,6 +144,10 @@ class alignas(64) MonoBehaviour : public Behaviour {
   void SetAudioFilterBypass(bool bypass);
   AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
 
+  // A camera image filter's call: the pending Main and Start, then OnRenderImage (source, destination)
+  // with their wrappers (null for the screen); nothing when the script may not run or has no instance.
+  void RenderImageFilter(Object* source, Object* destination);
+
   // The behaviour's running coroutines, oldest first.
   IntrusiveList<Coroutine>& GetCoroutines() { return m_Coroutines; }
 
@@ -156,6 +171,9 @@ class alignas(64) MonoBehaviour : public Behaviour {
   void ReleaseScript();
   void JoinCallbackLists();
   void LeaveCallbackLists();
+  // The last step of enabling: the camera's image filter when the script has OnRenderImage, then the
+  // audio filter's bypass off.
+  void FinishEnable();
   void WarnIfScriptMissing();
   bool IsGameObjectActiveNow() const;
   MonoScript* LoadedScript() const;

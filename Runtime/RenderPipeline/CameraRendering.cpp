@@ -103,6 +103,17 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   PrepareCameraDepthTextures(*this, results);
   PrepareRenderState(state, *matrices, flags | kRenderPrepareFilters);
   ExecuteRenderPath(results, state, flags);
+  if (m_FilterSource != nullptr) {
+    // The filters take the picture from the camera's temporary to its own target; the after-opaque ones
+    // run here too, over the whole picture.
+    RenderTexture* target = static_cast<RenderTexture*>(GetTargetTexture());
+    RenderTexture* destination = target != nullptr ? RenderTexture::CreateIfNeeded(target) : nullptr;
+    m_FilterSource = nullptr;
+    m_ImageFilters.Run(destination, false, true, false, false);
+    m_ImageFilters.Run(destination, false, false, false, false);
+    RenderTexture::SetActive(destination, 0, -1, kSetTargetKeepViewport);
+    device.SetViewport(RectfToPixelRect(destination == nullptr ? GetScreenViewportRect() : GetCurrentTargetRect()));
+  }
   const bool enabled = (flags & kRenderEvenIfDisabled) != 0 || GetEnabled();
   m_CurrentTarget = GetTargetTexture();
   m_RenderInProgress = false;
@@ -138,10 +149,20 @@ void Camera::PrepareRenderState(ShaderPassContext& state, const CameraMatrices& 
     state.keywords.Enable(gammaKeyword);
   else
     state.keywords.Disable(gammaKeyword);
-  // No image filter owns a temporary of its own yet: the camera draws into its target texture, if any.
-  RenderTexture* target = static_cast<RenderTexture*>(GetTargetTexture());
+  // With image filters the camera draws into the first temporary of its filter chain; without, into its
+  // target texture, if any.
+  if ((flags & kRenderPrepareFilters) != 0 && (flags & kRenderSetTarget) != 0 && HasImageFilters()) {
+    m_ImageFilters.PrepareTargets(false, m_HDRThisRender, 1);
+    m_FilterSource = m_ImageFilters.firstTemporary;
+  }
+  if (m_FilterSource != nullptr && (flags & kRenderSetTarget) != 0) {
+    m_CurrentTarget = m_FilterSource;
+    RenderTexture::SetActive(m_FilterSource, 0, -1, kSetTargetKeepViewport);
+    device.SetViewport({0, 0, m_FilterSource->GetWidth(), m_FilterSource->GetHeight()});
+  }
+  RenderTexture* target = m_FilterSource != nullptr ? m_FilterSource : static_cast<RenderTexture*>(GetTargetTexture());
   m_CurrentTarget = target;
-  if ((flags & kRenderSetTarget) != 0) {
+  if ((flags & kRenderSetTarget) != 0 && m_FilterSource == nullptr) {
     // A target without surfaces (or render textures unsupported) leaves the camera on the back buffer.
     RenderTexture* created = target != nullptr ? RenderTexture::CreateIfNeeded(target) : nullptr;
     RenderTexture::SetActive(created, 0, -1, kSetTargetKeepViewport);

@@ -99,4 +99,6 @@ extern const char kScalerModel[];         // the texture scaler's numpy model (t
 extern const char kLeagueModel[];         // the local league's independent model (tests/Game/Shell/league_model.py)
 extern const char kTweenModel[];          // the tweening library's numpy model (tests/Tweening/tween_model.py)
 extern const char kGIDataBuilder[];       // orvex-gi-databuilder: the GI kit's data files from a description
+extern const char kEffectCheck[];         // the image effects' numpy model (tests/ImageEffects/effect_check.py)
+extern const char kImageEffectShaderDir[];  // the image effects' shaders (Content/ImageEffectsData/Shaders)
 }  // namespace build_paths
