@@ -1,0 +1,289 @@
+// The screens before a match (team selection, team preview) and the menu and match panels' handlers on the
+// program's own managed code: real lists, items cloned from prefabs, cameras and render textures, with the
+// panels' animator stepped by hand.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MenuTestSupport.h"
+#include "Managed/OrvexEngine/EventCalls.h"
+#include "Managed/OrvexEngine/ManagedLists.h"
+#include "gc/GCHandle.h"
+
+namespace screen_tests {
+
+using namespace menu_test;
+using V2 = OrvexEngine_Vector2_t;
+using Rect = OrvexEngine_RectTransform_o;
+using SelectScreen = Game_Shell_TeamSelectScreen_o;
+using Preview = Game_Shell_TeamPreviewScreen_o;
+using Team = Game_Shell_Team_o;
+using Cup = Game_Shell_CupRules_o;
+using Data = Game_Shell_GameData_o;
+using Entry = Game_Shell_Competition_o;
+
+TravikString* Str(const std::string& text) { return travik_string_new(text.c_str()); }
+Rect* ViewRect(GameObject& object) { return GameScripts::Wrapper<Rect>(object.GetTransform()); }
+OrvexEngine_Transform_o* TransformOf(GameObject& object) { return GameScripts::Wrapper<OrvexEngine_Transform_o>(object.GetTransform()); }
+std::string NameOf(void* object) { return Text(OrvexEngine_Object_get_name(static_cast<OrvexEngine_Object_o*>(object), nullptr)); }
+bool Alive(void* object) { return OrvexEngine_Object_op_Implicit(nullptr, static_cast<OrvexEngine_Object_o*>(object), nullptr); }
+
+class ScreenTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    ResetSingleton("GameData");
+    data = Game_Shell_GameData_FindCurrent(nullptr, nullptr);
+    ASSERT_NE(nullptr, data);
+    Game_Shell_CupTexts_Texts_ResolveUsages();
+    listClass = Game_Shell_CupTexts_Texts_use_teamListClass;
+    data->Teams = reinterpret_cast<decltype(data->Teams)>(Kept(orvex_engine::NewList(listClass)));
+    data->Cups = reinterpret_cast<decltype(data->Cups)>(Kept(orvex_engine::NewList(listClass)));
+    data->Competitions = reinterpret_cast<decltype(data->Competitions)>(Kept(orvex_engine::NewList(listClass)));
+    friendly = NewEntry("Friendly", false);
+    ranked = NewEntry("Ranked", true);
+    data->CurrentCompetition = friendly;
+  }
+  void TearDown() override {
+    for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+      if (Alive(*it)) OrvexEngine_Object_DestroyImmediate(nullptr, static_cast<OrvexEngine_Object_o*>(*it), true, nullptr);
+    for (uint32_t handle : m_Handles) travik::gc::GCHandle::Free(handle);
+    if (GameObject* made = Find("GameData")) DestroyObjectImmediate(made, true);
+    ResetSingleton("GameData");
+    PanelTest::TearDown();
+  }
+  template <class T>
+  T* Kept(T* object) {
+    m_Handles.push_back(travik::gc::GCHandle::New(reinterpret_cast<TravikObject*>(object), false));
+    return object;
+  }
+  template <class T>
+  T* Asset(const char* className, const std::string& name) {
+    auto* made = reinterpret_cast<T*>(OrvexEngine_ScriptableObject_CreateInstance_Type(
+        nullptr, orvex_engine::TypeOf(scripts.Class("Game.Shell", className)), nullptr));
+    m_Made.push_back(Kept(made));
+    OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(made), Str(name), nullptr);
+    return made;
+  }
+  Entry* NewEntry(const std::string& key, bool isRanked) {
+    auto* entry = Asset<Entry>("Competition", key);
+    entry->Key = Str(key);
+    entry->Ranked = isRanked;
+    orvex_engine::Add(orvex_engine::AsObjectList(data->Competitions), reinterpret_cast<TravikObject*>(entry));
+    return entry;
+  }
+  Game_Shell_RemoteInt_o* Remote(int32_t value) {
+    auto* record = Kept(reinterpret_cast<Game_Shell_RemoteInt_o*>(travik_object_new(scripts.Class("Game.Shell", "RemoteInt"))));
+    Game_Shell_RemoteInt_ctor_KeyDefault(record, Str("absent/key"), value, nullptr);
+    return record;
+  }
+  Team* NewTeam(const std::string& name, int32_t number) {
+    GameObject& object = scripts.Object(name.c_str());
+    auto* team = scripts.Attach<Team>(object, "Game.Shell", "Team");
+    team->number = number;
+    team->displayName = Str(name);
+    team->unlockRequired = Remote(0);
+    team->unlockRequiredAlt = Remote(0);
+    orvex_engine::Add(orvex_engine::AsObjectList(data->Teams), reinterpret_cast<TravikObject*>(team));
+    return team;
+  }
+  Cup* NewCup(const std::string& name, bool visible, const std::vector<Team*>& teams) {
+    auto* cup = Asset<Cup>("CupRules", name);
+    cup->visible = visible;
+    cup->teams = reinterpret_cast<decltype(cup->teams)>(Kept(orvex_engine::NewList(listClass)));
+    for (Team* team : teams) orvex_engine::Add(orvex_engine::AsObjectList(cup->teams), reinterpret_cast<TravikObject*>(team));
+    orvex_engine::Add(orvex_engine::AsObjectList(data->Cups), reinterpret_cast<TravikObject*>(cup));
+    return cup;
+  }
+  // A one-item-per-page scroll view of 100 x 100 and its content (the column the screen fills).
+  Game_Shell_ListLayout_o* NewList(const char* name, GameObject* parent, OrvexEngine_Transform_o** content) {
+    GameObject& view = UiObject(name, parent);
+    OrvexEngine_RectTransform_set_sizeDelta(ViewRect(view), V2{100, 100}, nullptr);
+    GameObject& inner = UiObject("Content", &view);
+    OrvexEngine_RectTransform_set_pivot(ViewRect(inner), V2{0, 1}, nullptr);
+    inner.Activate();
+    auto* scroll = AttachUi<OrvexEngine_UI_ScrollRect_o>(view, "OrvexEngine.UI", "ScrollRect");
+    OrvexEngine_UI_ScrollRect_set_content(scroll, ViewRect(inner), nullptr);
+    OrvexEngine_UI_ScrollRect_set_horizontal(scroll, true, nullptr);
+    OrvexEngine_UI_ScrollRect_set_vertical(scroll, false, nullptr);
+    auto* list = scripts.Attach<Game_Shell_ListLayout_o>(view, "Game.Shell", "ListLayout");
+    view.Activate();
+    *content = TransformOf(inner);
+    return list;
+  }
+  template <class U>
+  U* Ui(const char* name, GameObject* parent, const char* className) {
+    GameObject& object = UiObject(name, parent);
+    AddComponent(object, kClassIDCanvasRenderer, nullptr, nullptr);
+    U* made = AttachUi<U>(object, "OrvexEngine.UI", className);
+    object.Activate();
+    return made;
+  }
+  // A panel object with its animator and canvas group; the screen's script is attached by the caller,
+  // which fills its fields before the object wakes.
+  GameObject& PanelObject(const char* name) {
+    GameObject& object = UiObject(name, root);
+    AddComponent(object, kClassIDCanvasGroup, nullptr, nullptr);
+    AddComponent(object, kClassIDAnimator, nullptr, nullptr);
+    return object;
+  }
+
+  // The team selection with its two cup columns and team lists, item prefabs and markers.
+  SelectScreen* MakeSelect() {
+    GameObject& object = PanelObject("TeamSelect");
+    auto* screen = scripts.Attach<SelectScreen>(object, "Game.Shell", "TeamSelectScreen");
+    screen->firstCupPager = NewList("FirstCups", &object, &screen->firstCupColumn);
+    screen->secondCupPager = NewList("SecondCups", &object, &screen->secondCupColumn);
+    screen->firstTeamList = NewList("FirstTeams", &object, &screen->firstTeamColumn);
+    screen->secondTeamList = NewList("SecondTeams", &object, &screen->secondTeamColumn);
+    GameObject& cupPrefab = UiObject("CupItem", root);
+    AddComponent(cupPrefab, kClassIDCanvasRenderer, nullptr, nullptr);
+    auto* cupImage = AttachUi<OrvexEngine_UI_Image_o>(cupPrefab, "OrvexEngine.UI", "Image");
+    AttachUi<OrvexEngine_UI_Button_o>(cupPrefab, "OrvexEngine.UI", "Button");
+    screen->cupItemPrefab = scripts.Attach<Game_Shell_CupItem_o>(cupPrefab, "Game.Shell", "CupItem");
+    screen->cupItemPrefab->image = cupImage;
+    cupPrefab.Activate();
+    GameObject& teamPrefab = UiObject("TeamItem", root);
+    screen->teamItemPrefab = scripts.Attach<Game_Shell_TeamItem_o>(teamPrefab, "Game.Shell", "TeamItem");
+    screen->teamItemPrefab->nameText = Ui<OrvexEngine_UI_Text_o>("Name", &teamPrefab, "Text");
+    teamPrefab.Activate();
+    screen->playButton = Ui<OrvexEngine_UI_Selectable_o>("Play", &object, "Button");
+    screen->firstNoTeamMarker = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("NoFirst", &object, "Image"));
+    screen->secondNoTeamMarker = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("NoSecond", &object, "Image"));
+    screen->titleText = Ui<OrvexEngine_UI_Text_o>("Title", &object, "Text");
+    screen->nextPanel = MakePanel("Next");
+    screen->backPanel = MakePanel("Previous");
+    object.Activate();
+    return screen;
+  }
+  void Open(Panel* panel) { Game_Shell_PanelManager_OpenOnTop(manager, panel, true, nullptr); }
+  static std::vector<std::string> Column(OrvexEngine_Transform_o* column) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < OrvexEngine_Transform_get_childCount(column, nullptr); ++i) {
+      auto* child = OrvexEngine_Transform_GetChild(column, i, nullptr);
+      auto* item = reinterpret_cast<Game_Shell_CupItem_o*>(OrvexEngine_Component_GetComponent_Type(
+          reinterpret_cast<OrvexEngine_Component_o*>(child), orvex_engine::TypeOf(GameClass("CupItem")), nullptr));
+      auto* team = reinterpret_cast<Game_Shell_TeamItem_o*>(OrvexEngine_Component_GetComponent_Type(
+          reinterpret_cast<OrvexEngine_Component_o*>(child), orvex_engine::TypeOf(GameClass("TeamItem")), nullptr));
+      if (Alive(item)) names.push_back(NameOf(item->cup) + (item->selected ? "*" : ""));
+      if (Alive(team)) names.push_back(Text(team->team->displayName));
+    }
+    return names;
+  }
+  static TravikClass* GameClass(const char* name) {
+    return travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "Game")), "Game.Shell", name);
+  }
+  static bool Interactable(OrvexEngine_UI_Selectable_o* button) { return OrvexEngine_UI_Selectable_IsInteractable(button, nullptr); }
+  std::string TeamName(Team* team) { return team == nullptr ? "-" : Text(team->displayName); }
+  Game_Shell_PlistDictionary_o* Save() {
+    Game_Shell_GameData_Texts_ResolveUsages();
+    auto* save = reinterpret_cast<Game_Shell_SaveManager_o*>(
+        Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_GameData_Texts_use_saveInstance));
+    return save->Data;
+  }
+
+  Data* data = nullptr;
+  TravikClass* listClass = nullptr;
+  Entry* friendly = nullptr;
+  Entry* ranked = nullptr;
+  std::vector<void*> m_Made;
+  std::vector<uint32_t> m_Handles;
+};
+
+// A league of three cups (the featured one, a hidden one, one more) and five teams.
+class TeamSelectTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    for (const char* name : {"Oaks", "Elms", "Pines", "Ashes", "Firs"}) teams.push_back(NewTeam(name, static_cast<int32_t>(teams.size()) + 10));
+    NewCup("Atlantic", true, {teams[0], teams[1]});
+    NewCup("Hidden", false, {teams[4]});
+    Game_Shell_TeamSelectScreen_OnPanelOpened_ResolveUsages();
+    NewCup(Text(Game_Shell_TeamSelectScreen_OnPanelOpened_use_featuredCup), true, {teams[2], teams[3], teams[1]});
+    screen = MakeSelect();
+  }
+  std::vector<Team*> teams;
+  SelectScreen* screen = nullptr;
+};
+
+TEST_F(TeamSelectTest, WithNothingSavedBothSidesTakeTheFeaturedCupAndItsFirstTwoTeams) {
+  Open(screen);
+  const std::string featured = Text(Game_Shell_TeamSelectScreen_OnPanelOpened_use_featuredCup);
+  // The featured cup leads; the hidden one has no item; the teams are sorted by name.
+  EXPECT_EQ((std::vector<std::string>{featured + "*", "Atlantic"}), Column(screen->firstCupColumn));
+  EXPECT_EQ((std::vector<std::string>{featured + "*", "Atlantic"}), Column(screen->secondCupColumn));
+  EXPECT_EQ((std::vector<std::string>{"Ashes", "Elms", "Pines"}), Column(screen->firstTeamColumn));
+  EXPECT_EQ("Ashes", TeamName(screen->firstTeam));
+  EXPECT_EQ("Elms", TeamName(screen->secondTeam));
+  EXPECT_TRUE(Interactable(screen->playButton));
+  EXPECT_FALSE(Active(screen->firstNoTeamMarker));
+}
+
+TEST_F(TeamSelectTest, PlayWritesBothTeamsAndTheNextOpeningRestoresTheChoiceOfItsCompetition) {
+  Open(screen);
+  // Side 1 moves to the other cup: its team is none until its list reports its first page.
+  auto* atlantic = reinterpret_cast<Game_Shell_CupItem_o*>(OrvexEngine_Component_GetComponent_Type(
+      reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_Transform_GetChild(screen->secondCupColumn, 1, nullptr)),
+      orvex_engine::TypeOf(GameClass("CupItem")), nullptr));
+  Game_Shell_TeamSelectScreen_SelectSecondCup(screen, atlantic, nullptr);
+  EXPECT_EQ("Elms", TeamName(screen->secondTeam));
+  Game_Shell_ListLayout_SetPage(screen->secondTeamList, 1, true, nullptr);
+  EXPECT_EQ("Oaks", TeamName(screen->secondTeam));
+  Game_Shell_ListLayout_SetPage(screen->firstTeamList, 2, true, nullptr);
+  Game_Shell_TeamSelectScreen_Play(screen, nullptr);
+  EXPECT_EQ("Pines", TeamName(data->FirstTeam));
+  EXPECT_EQ("Oaks", TeamName(data->SecondTeam));
+  EXPECT_TRUE(data->ModeStarted);
+  EXPECT_FALSE(data->ComputerOnly);
+  EXPECT_EQ("TeamSelect", Text(data->ModeName));
+  EXPECT_EQ(reinterpret_cast<Panel*>(screen->nextPanel), manager->Current);
+
+  // The same competition gets its choice back; the ranked one has its own keys and starts afresh.
+  struct Case {
+    Entry* entry;
+    std::vector<std::string> secondCups;
+    std::string first, second;
+    int32_t firstPage;
+  };
+  const std::string featured = Text(Game_Shell_TeamSelectScreen_OnPanelOpened_use_featuredCup);
+  for (const Case& c : {Case{friendly, {featured, "Atlantic*"}, "Pines", "Oaks", 2}, Case{ranked, {featured + "*", "Atlantic"}, "Ashes", "Elms", 0},
+                        Case{friendly, {featured, "Atlantic*"}, "Pines", "Oaks", 2}}) {
+    data->CurrentCompetition = c.entry;
+    Open(screen);
+    EXPECT_EQ(c.secondCups, Column(screen->secondCupColumn)) << Text(c.entry->Key);
+    EXPECT_EQ(c.first, TeamName(screen->firstTeam)) << Text(c.entry->Key);
+    EXPECT_EQ(c.second, TeamName(screen->secondTeam)) << Text(c.entry->Key);
+    EXPECT_EQ(c.firstPage, screen->firstTeamList->CurrentPage) << "the list shows the restored team";
+  }
+}
+
+TEST_F(TeamSelectTest, AHiddenSavedCupStillBecomesTheSidesCupWithAnEmptyListAndItsSavedTeam) {
+  Open(screen);
+  Game_Shell_TeamSelectScreen_Texts_ResolveUsages();
+  const std::string prefix = Text(screen->keyPrefix);
+  Game_Shell_PlistStore_SetString(nullptr, Save(), Str(prefix + Text(Game_Shell_TeamSelectScreen_Texts_use_firstCupSuffix)), Str("Hidden"), nullptr);
+  Game_Shell_PlistStore_SetInt(nullptr, Save(), Str(prefix + Text(Game_Shell_TeamSelectScreen_Texts_use_firstTeamSuffix)), 14, nullptr);
+  Open(screen);
+  EXPECT_EQ("Hidden", NameOf(screen->firstCup));
+  const std::string featured = Text(Game_Shell_TeamSelectScreen_OnPanelOpened_use_featuredCup);
+  EXPECT_EQ((std::vector<std::string>{featured, "Atlantic"}), Column(screen->firstCupColumn));
+  EXPECT_TRUE(Column(screen->firstTeamColumn).empty());
+  EXPECT_EQ("Firs", TeamName(screen->firstTeam));
+}
+
+TEST_F(TeamSelectTest, StepsMoveToTheNeighbouringCupThroughItsButtonAndStopAtTheEnds) {
+  Open(screen);
+  const std::string featured = Text(Game_Shell_TeamSelectScreen_OnPanelOpened_use_featuredCup);
+  for (int32_t offset : {-1, 2}) {
+    Game_Shell_TeamSelectScreen_StepFirstCup(screen, offset, nullptr);
+    EXPECT_EQ(featured, NameOf(screen->firstCup)) << offset;
+  }
+  Game_Shell_TeamSelectScreen_StepFirstCup(screen, 1, nullptr);
+  EXPECT_EQ("Atlantic", NameOf(screen->firstCup));
+  EXPECT_EQ((std::vector<std::string>{featured, "Atlantic*"}), Column(screen->firstCupColumn));
+  EXPECT_EQ("Elms", TeamName(screen->firstTeam));
+  // The second side is untouched.
+  EXPECT_EQ(featured, NameOf(screen->secondCup));
+}
+
+}  // namespace screen_tests
