@@ -6,6 +6,12 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Managed/OrvexEngine/EventCalls.h"
 #include "Managed/OrvexEngine/ManagedLists.h"
 #include "gc/GCHandle.h"
@@ -31,6 +37,9 @@ bool Alive(void* object) { return OrvexEngine_Object_op_Implicit(nullptr, static
 class ScreenTest : public PanelTest {
  protected:
   void SetUp() override {
+    // The quality selection the application manager wakes applies its level to these.
+    quality.Reset();
+    SetManagerInContext(kManagerSlotQualitySettings, &quality);
     PanelTest::SetUp();
     ResetSingleton("GameData");
     data = Game_Shell_GameData_FindCurrent(nullptr, nullptr);
@@ -51,6 +60,7 @@ class ScreenTest : public PanelTest {
     if (GameObject* made = Find("GameData")) DestroyObjectImmediate(made, true);
     ResetSingleton("GameData");
     PanelTest::TearDown();
+    SetManagerInContext(kManagerSlotQualitySettings, nullptr);
   }
   template <class T>
   T* Kept(T* object) {
@@ -182,6 +192,7 @@ class ScreenTest : public PanelTest {
     return save->Data;
   }
 
+  QualitySettings quality{kMemBaseObject, CreationMode::Register};
   Data* data = nullptr;
   TravikClass* listClass = nullptr;
   Entry* friendly = nullptr;
@@ -284,6 +295,268 @@ TEST_F(TeamSelectTest, StepsMoveToTheNeighbouringCupThroughItsButtonAndStopAtThe
   EXPECT_EQ("Elms", TeamName(screen->firstTeam));
   // The second side is untouched.
   EXPECT_EQ(featured, NameOf(screen->secondCup));
+}
+
+}  // namespace screen_tests
+
+namespace screen_tests {
+
+// The preview screen: four cameras (the first with an authored 64 x 32 texture), a body per model with
+// four kit materials, the two sides' colourings with their dots, the eleven option marks.
+class TeamPreviewTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    home = NewTeam("Home", 1);
+    home->kitMainA = OrvexEngine_Color_t{1, 0, 0, 1};
+    away = NewTeam("Away", 2);
+    away->kitMainA = OrvexEngine_Color_t{0, 0, 1, 1};
+    away->altBodies = true;
+    data->FirstTeam = home;
+    data->SecondTeam = away;
+    GameObject& object = PanelObject("Preview");
+    screen = scripts.Attach<Preview>(object, "Game.Shell", "TeamPreviewScreen");
+    TravikClass* graphicClass = scripts.Class("OrvexEngine.UI", "Graphic", "OrvexEngine.UI");
+    auto marks = [&](int count) {
+      TravikArray* array = travik_array_new(graphicClass, count);
+      for (int i = 0; i < count; ++i)
+        static_cast<OrvexEngine_UI_Graphic_o**>(TravikArrayElements(array))[i] =
+            reinterpret_cast<OrvexEngine_UI_Graphic_o*>(Ui<OrvexEngine_UI_Image_o>("Mark", &object, "Image"));
+      return array;
+    };
+    screen->levelMarks = marks(4);
+    screen->toggleAMarks = marks(2);
+    screen->toggleBMarks = marks(5);
+    screen->normalColour = OrvexEngine_Color_t{0.5f, 0.5f, 0.5f, 1};
+    screen->highlightColour = OrvexEngine_Color_t{1, 1, 0, 1};
+    screen->modelObjects = travik_array_new(scripts.Class("OrvexEngine", "GameObject", "OrvexEngine"), 4);
+    screen->kitSettings = travik_array_new(scripts.Class("Game.Shell", "CharacterRig"), 4);
+    screen->previewCameras = travik_array_new(scripts.Class("OrvexEngine", "Camera", "OrvexEngine"), 4);
+    for (int i = 0; i < 4; ++i) {
+      GameObject& model = scripts.Object("Model");
+      model.Activate();
+      static_cast<OrvexEngine_GameObject_o**>(TravikArrayElements(screen->modelObjects))[i] = GameScripts::Wrapper<OrvexEngine_GameObject_o>(&model);
+      static_cast<Game_Shell_CharacterRig_o**>(TravikArrayElements(screen->kitSettings))[i] = Body();
+      GameObject& lens = scripts.Object("PreviewCamera");
+      AddComponent(lens, kClassIDCamera, nullptr, nullptr);
+      lens.Activate();
+      cameras[i] = reinterpret_cast<OrvexEngine_Camera_o*>(OrvexEngine_GameObject_GetComponent(
+          GameScripts::Wrapper<OrvexEngine_GameObject_o>(&lens), orvex_engine::TypeOf(scripts.Class("OrvexEngine", "Camera", "OrvexEngine")), nullptr));
+      static_cast<OrvexEngine_Camera_o**>(TravikArrayElements(screen->previewCameras))[i] = cameras[i];
+    }
+    authored = Kept(reinterpret_cast<OrvexEngine_RenderTexture_o*>(travik_object_new(scripts.Class("OrvexEngine", "RenderTexture", "OrvexEngine"))));
+    OrvexEngine_RenderTexture_ctor_Format(authored, 64, 32, 16, 0, nullptr);
+    m_Made.push_back(authored);
+    OrvexEngine_Camera_set_targetTexture(cameras[0], authored, nullptr);
+    for (Game_Match_KitColouring_o** slot : {&screen->firstColouring, &screen->secondColouring}) {
+      GameObject& holder = scripts.Object("Colouring");
+      GameObject& dots = scripts.Object("Dots", &holder);
+      auto* pool = scripts.Attach<Game_Shell_ChildPool_o>(dots, "Game.Shell", "ChildPool");
+      GameObject& dot = UiObject("Dot", &dots);
+      AddComponent(dot, kClassIDCanvasRenderer, nullptr, nullptr);
+      AttachUi<OrvexEngine_UI_Image_o>(dot, "OrvexEngine.UI", "Image");
+      dot.Activate();
+      dots.Activate();
+      *slot = scripts.Attach<Game_Match_KitColouring_o>(holder, "Game.Match", "KitColouring");
+      (*slot)->pageDots = pool;
+      holder.Activate();
+    }
+    screen->firstPreview = Ui<OrvexEngine_UI_RawImage_o>("FirstPreview", &object, "RawImage");
+    screen->secondPreview = Ui<OrvexEngine_UI_RawImage_o>("SecondPreview", &object, "RawImage");
+    screen->firstBadge = Ui<OrvexEngine_UI_Image_o>("FirstBadge", &object, "Image");
+    screen->secondBadge = Ui<OrvexEngine_UI_Image_o>("SecondBadge", &object, "Image");
+    screen->settingsCaption = Ui<OrvexEngine_UI_Text_o>("Caption", &object, "Text");
+    screen->extraObject = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("Extra", &object, "Image"));
+    screen->playButton = Ui<OrvexEngine_UI_Selectable_o>("Play", &object, "Button");
+    screen->rankedPanel = MakePanel("RankedPanel");
+    screen->controllerPanel = MakePanel("ControllerPanel");
+    object.Activate();
+  }
+  void TearDown() override {
+    for (Object* object : m_Native) DestroySingleObject(object);
+    ScreenTest::TearDown();
+  }
+  Game_Shell_CharacterRig_o* Body() {
+    GameObject& object = scripts.Object("Body");
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(object, kClassIDMeshRenderer, nullptr, nullptr));
+    renderer->SetMaterialCount(4);
+    for (int i = 0; i < 4; ++i) {
+      auto* shader = static_cast<Shader*>(ProduceObject(kClassIDShader, 0, kMemBaseObject, CreationMode::Register));
+      m_Native.push_back(shader);
+      shader->Reset();
+      shader->SetScript(EngineString("Shader \"Test/Tint\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) } SubShader { Pass { } } }"));
+      Material* material = Material::CreateMaterial(shader, 0);
+      m_Native.push_back(material);
+      renderer->SetMaterial(material->GetInstanceID(), i);
+    }
+    auto* rig = scripts.Attach<Game_Shell_CharacterRig_o>(object, "Game.Shell", "CharacterRig");
+    rig->Renderer = GameScripts::Wrapper<OrvexEngine_Renderer_o>(renderer);
+    return rig;
+  }
+  // The kit's main colour on a side's body (its second material).
+  static OrvexEngine_Color_t MainColour(Game_Match_KitColouring_o* colouring) {
+    TravikArray* materials = OrvexEngine_Renderer_get_materials(colouring->model->Renderer, nullptr);
+    return OrvexEngine_Material_get_color(static_cast<OrvexEngine_Material_o**>(TravikArrayElements(materials))[1], nullptr);
+  }
+  OrvexEngine_RenderTexture_o* Target(int i) { return OrvexEngine_Camera_get_targetTexture(cameras[i], nullptr); }
+  int* Variants() { return static_cast<int32_t*>(TravikArrayElements(data->KitVariants)); }
+  // Opens the screen and runs its open completion, as the open clip's end does.
+  void OpenComplete() {
+    Open(screen);
+    Game_Shell_TeamPreviewScreen_OnOpenComplete(screen, nullptr);
+  }
+  std::string Highlighted() {
+    std::string out;
+    const OrvexEngine_Color_t h = screen->highlightColour;
+    for (TravikArray* marks : {screen->levelMarks, screen->toggleAMarks, screen->toggleBMarks}) {
+      for (uint32_t i = 0; i < marks->length; ++i) {
+        const OrvexEngine_Color_t c = OrvexEngine_UI_Graphic_get_color(static_cast<OrvexEngine_UI_Graphic_o**>(TravikArrayElements(marks))[i], nullptr);
+        out += c.r == h.r && c.g == h.g && c.b == h.b ? '#' : '.';
+      }
+      out += ' ';
+    }
+    return out;
+  }
+
+  Team* home = nullptr;
+  Team* away = nullptr;
+  Preview* screen = nullptr;
+  OrvexEngine_Camera_o* cameras[4] = {};
+  OrvexEngine_RenderTexture_o* authored = nullptr;
+  std::vector<Object*> m_Native;
+};
+
+TEST_F(TeamPreviewTest, FourTexturesOfTheAuthoredSizeLiveFromOpenCompletionToHideAndAreFreshOnTheNextOpening) {
+  EXPECT_EQ(64, screen->previewWidth);
+  EXPECT_EQ(32, screen->previewHeight);
+  EXPECT_EQ(16, screen->previewDepth);
+  OrvexEngine_RenderTexture_o* before[4] = {};
+  for (int round = 0; round < 2; ++round) {
+    OpenComplete();
+    std::set<void*> made;
+    for (int i = 0; i < 4; ++i) {
+      OrvexEngine_RenderTexture_o* texture = Target(i);
+      ASSERT_TRUE(Alive(texture)) << i;
+      EXPECT_NE(authored, texture);
+      EXPECT_NE(before[i], texture) << "a fresh texture on every opening";
+      EXPECT_EQ(64, OrvexEngine_RenderTexture_get_width(texture, nullptr));
+      EXPECT_EQ(32, OrvexEngine_RenderTexture_get_height(texture, nullptr));
+      EXPECT_EQ(16, OrvexEngine_RenderTexture_get_depth(texture, nullptr));
+      EXPECT_EQ(screen->previewFormat, OrvexEngine_RenderTexture_get_format(texture, nullptr));
+      made.insert(texture);
+      before[i] = texture;
+    }
+    EXPECT_EQ(4u, made.size());
+    // Side 0 plays the first model (camera 0), side 1 the second (camera 3).
+    EXPECT_EQ(reinterpret_cast<void*>(Target(0)), OrvexEngine_UI_RawImage_get_texture(screen->firstPreview, nullptr));
+    EXPECT_EQ(reinterpret_cast<void*>(Target(3)), OrvexEngine_UI_RawImage_get_texture(screen->secondPreview, nullptr));
+    auto* models = static_cast<OrvexEngine_GameObject_o**>(TravikArrayElements(screen->modelObjects));
+    EXPECT_TRUE(OrvexEngine_GameObject_get_activeSelf(models[0], nullptr));
+    EXPECT_FALSE(OrvexEngine_GameObject_get_activeSelf(models[1], nullptr));
+    EXPECT_FALSE(OrvexEngine_GameObject_get_activeSelf(models[2], nullptr));
+    EXPECT_TRUE(OrvexEngine_GameObject_get_activeSelf(models[3], nullptr));
+    Game_Shell_TeamPreviewScreen_HideImmediate(screen, nullptr);
+    // The destruction lands at the end of the frame.
+    time.Step();
+    GetDelayedCallManager()->Update(kDelayedCallFrame);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(nullptr, Target(i)) << i;
+      EXPECT_FALSE(Alive(before[i])) << "released and destroyed, not left to the collector";
+      EXPECT_FALSE(OrvexEngine_GameObject_get_activeSelf(models[i], nullptr));
+    }
+  }
+  // A hide without textures leaves the cameras as they are.
+  Game_Shell_TeamPreviewScreen_HideImmediate(screen, nullptr);
+  EXPECT_EQ(nullptr, Target(0));
+}
+
+TEST_F(TeamPreviewTest, PlaySavesTheKitsReleasesTheTexturesAndLeavesForTheRankedPanelOrTheMatch) {
+  for (Entry* entry : {ranked, friendly}) {
+    data->CurrentCompetition = entry;
+    GameObject& holder = UiObject("MenuManagerHolder", root);
+    auto* menus = scripts.Attach<Game_Shell_MenuPanelManager_o>(holder, "Game.Shell", "MenuPanelManager");
+    holder.Activate();
+    Game_Shell_PanelManager_Start(reinterpret_cast<Manager*>(menus), nullptr);
+    screen->panelManager = reinterpret_cast<Manager*>(menus);
+    Game_Shell_PanelManager_OpenOnTop(reinterpret_cast<Manager*>(menus), screen, true, nullptr);
+    Game_Shell_TeamPreviewScreen_OnOpenComplete(screen, nullptr);
+    Game_Match_KitColouring_CycleKit(screen->secondColouring, nullptr);
+    Game_Match_KitColouring_CycleKit(screen->secondColouring, nullptr);
+    Loads().clear();
+    Game_Shell_TeamPreviewScreen_Play(screen, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(nullptr, Target(i));
+    EXPECT_EQ(0, Variants()[0]);
+    EXPECT_EQ(2, Variants()[1]);
+    Game_Shell_GameData_Texts_ResolveUsages();
+    EXPECT_EQ(2, Game_Shell_PlistStore_GetInt(nullptr, Save(), Str(Text(entry->Key) + Text(Game_Shell_GameData_Texts_use_suffix5)), -1, nullptr));
+    if (entry->Ranked) {
+      EXPECT_EQ(reinterpret_cast<Panel*>(screen->rankedPanel), menus->Current);
+      EXPECT_TRUE(Loads().empty());
+    } else {
+      EXPECT_EQ(1, data->LocalPlayerCount);
+      EXPECT_EQ(1, static_cast<int32_t*>(TravikArrayElements(data->PlayerSlots))[0]);
+      ASSERT_EQ(1u, Loads().size());
+      EXPECT_EQ("Match", Loads()[0].first);
+    }
+  }
+}
+
+TEST_F(TeamPreviewTest, MatchLengthFourIsOfferedInRankedCompetitionsOnly) {
+  auto* lengthFour = static_cast<OrvexEngine_UI_Graphic_o**>(TravikArrayElements(screen->toggleBMarks))[0];
+  for (Entry* entry : {ranked, friendly, ranked}) {
+    data->CurrentCompetition = entry;
+    OpenComplete();
+    EXPECT_EQ(entry->Ranked, Active(lengthFour)) << Text(entry->Key);
+    EXPECT_FALSE(Active(screen->extraObject));
+    Game_Shell_TeamPreviewScreen_HideImmediate(screen, nullptr);
+  }
+}
+
+TEST_F(TeamPreviewTest, OneTeamOnBothSidesNeverShowsOneKitTwice) {
+  data->SecondTeam = home;
+  struct Case {
+    int saved0, saved1, shown0, shown1;
+  };
+  Game_Shell_GameData_Texts_ResolveUsages();
+  for (const Case& c : {Case{0, 0, 0, 1}, Case{1, 1, 1, 0}, Case{2, 2, 2, 1}, Case{0, 3, 0, 3}}) {
+    Game_Shell_PlistStore_SetInt(nullptr, Save(), Str(Text(friendly->Key) + Text(Game_Shell_GameData_Texts_use_suffix4)), c.saved0, nullptr);
+    Game_Shell_PlistStore_SetInt(nullptr, Save(), Str(Text(friendly->Key) + Text(Game_Shell_GameData_Texts_use_suffix5)), c.saved1, nullptr);
+    OpenComplete();
+    EXPECT_EQ(c.shown0, screen->firstColouring->kitType) << c.saved0 << "/" << c.saved1;
+    EXPECT_EQ(c.shown1, screen->secondColouring->kitType) << c.saved0 << "/" << c.saved1;
+    Game_Shell_TeamPreviewScreen_HideImmediate(screen, nullptr);
+  }
+  // Two teams keep their kits: each side shows its own team's first kit.
+  data->SecondTeam = away;
+  Game_Shell_PlistStore_SetInt(nullptr, Save(), Str(Text(friendly->Key) + Text(Game_Shell_GameData_Texts_use_suffix5)), 0, nullptr);
+  OpenComplete();
+  EXPECT_EQ(0, screen->secondColouring->kitType);
+  const OrvexEngine_Color_t red = MainColour(screen->firstColouring), blue = MainColour(screen->secondColouring);
+  EXPECT_EQ(1.0f, red.r);
+  EXPECT_EQ(0.0f, red.b);
+  EXPECT_EQ(0.0f, blue.r);
+  EXPECT_EQ(1.0f, blue.b);
+}
+
+TEST_F(TeamPreviewTest, TheOptionMarksHighlightTheChosenValuesAndNoneOutsideThem) {
+  OpenComplete();
+  struct Case {
+    int level;
+    bool toggleA;
+    int toggleB;
+    const char* marks;  // level 0-3, toggle A true/false, toggle B 4, 0, 1, 2, 3
+  };
+  const Case cases[] = {
+      {0, true, 0, "#... #. .#... "}, {3, false, 4, "...# .# #.... "}, {4, false, 5, ".... .# ..... "}, {2, true, 3, "..#. #. ....# "},
+  };
+  for (const Case& c : cases) {
+    Game_Shell_TeamPreviewScreen_SetMatchLevel(screen, c.level, nullptr);
+    Game_Shell_TeamPreviewScreen_SetMatchToggleA(screen, c.toggleA ? 1 : 0, nullptr);
+    Game_Shell_TeamPreviewScreen_SetMatchToggleB(screen, c.toggleB, nullptr);
+    EXPECT_EQ(c.marks, Highlighted()) << c.level << " " << c.toggleB;
+    EXPECT_EQ(c.level, data->MatchLevel);
+    EXPECT_EQ(c.toggleB, data->MatchToggleB);
+  }
 }
 
 }  // namespace screen_tests
