@@ -54,6 +54,7 @@ class ScreenTest : public PanelTest {
     data->CurrentCompetition = friendly;
   }
   void TearDown() override {
+    for (Object* object : m_NativeMade) DestroySingleObject(object);
     for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
       if (Alive(*it)) OrvexEngine_Object_DestroyImmediate(nullptr, static_cast<OrvexEngine_Object_o*>(*it), true, nullptr);
     for (uint32_t handle : m_Handles) travik::gc::GCHandle::Free(handle);
@@ -198,6 +199,7 @@ class ScreenTest : public PanelTest {
   Entry* friendly = nullptr;
   Entry* ranked = nullptr;
   std::vector<void*> m_Made;
+  std::vector<Object*> m_NativeMade;
   std::vector<uint32_t> m_Handles;
 };
 
@@ -557,6 +559,175 @@ TEST_F(TeamPreviewTest, TheOptionMarksHighlightTheChosenValuesAndNoneOutsideThem
     EXPECT_EQ(c.level, data->MatchLevel);
     EXPECT_EQ(c.toggleB, data->MatchToggleB);
   }
+}
+
+}  // namespace screen_tests
+
+namespace screen_tests {
+
+using PanelHandlersTest = ScreenTest;
+
+TEST_F(PanelHandlersTest, QuittingTheMatchCountsAsAHeavyDefeatOnlyWhileARankedMatchRuns) {
+  GameObject& holder = scripts.Object("MatchController");
+  auto* controller = scripts.Attach<Game_Match_MatchController_o>(holder, "Game.Match", "MatchController");
+  holder.Activate();
+  auto* pause = MakePanel<Game_Shell_PausePanel_o>("Pause", "PausePanel");
+  data->TeamRecords = nullptr;
+  struct Case {
+    Entry* entry;
+    int32_t phase;
+    int32_t conceded;
+  };
+  for (const Case& c : {Case{ranked, 0, 7}, Case{ranked, 1, 2}, Case{ranked, 3, 2}, Case{friendly, 0, 2}}) {
+    auto* record = scripts.Attach<Game_Shell_TeamRecord_o>(scripts.Object("Record"), "Game.Shell", "TeamRecord");
+    record->recordId = 3;
+    Game_Shell_TeamRecord_SetScoredA(record, 4, nullptr);
+    Game_Shell_TeamRecord_SetConcededA(record, 2, nullptr);
+    Game_Shell_TeamRecord_SetScoredB(record, 4, nullptr);
+    Game_Shell_TeamRecord_SetConcededB(record, 2, nullptr);
+    data->PlayerTeamRecord = record;
+    data->CurrentCompetition = c.entry;
+    controller->matchPhase = c.phase;
+    time.SetTimeScale(0.0f);
+    Loads().clear();
+    Game_Shell_PausePanel_OnQuitButton(pause, nullptr);
+    EXPECT_EQ(c.conceded, Game_Shell_TeamRecord_GetConcededA(record, nullptr)) << c.phase;
+    EXPECT_EQ(c.conceded, Game_Shell_TeamRecord_GetConcededB(record, nullptr)) << c.phase;
+    EXPECT_EQ(4, Game_Shell_TeamRecord_GetScoredA(record, nullptr));
+    EXPECT_EQ(1.0f, OrvexEngine_Time_get_timeScale(nullptr, nullptr)) << "the game runs again";
+    ASSERT_EQ(1u, Loads().size());
+    EXPECT_EQ("Menu", Loads()[0].first);
+  }
+}
+
+TEST_F(PanelHandlersTest, AReplayBehindByTwoFramesStepsThreeInOneUpdate) {
+  GameObject& holder = scripts.Object("ReplaySystem");
+  auto* replay = scripts.Attach<Game_Match_ReplaySystem_o>(holder, "Game.Match", "ReplaySystem");
+  holder.Activate();
+  replay->writeIndex = 20;
+  for (int i = 0; i < 20; ++i) static_cast<float*>(TravikArrayElements(replay->frameDurations))[i] = 1.0f / 60.0f;
+  auto* panel = MakePanel<Game_Shell_ReplayPanel_o>("Replay", "ReplayPanel");
+  panel->replay = replay;
+  struct Case {
+    float duration;       // the current frame's recorded length
+    double frameSeconds;  // the wall time of the update
+    int32_t steps;
+  };
+  // A whole frame or more ahead of the frame's time: wait; less: one step; behind by one or two frames:
+  // two or three steps.
+  const Case cases[] = {{3.0f / 60.0f, 1.0 / 60.0, 0}, {1.5f / 60.0f, 1.0 / 60.0, 1}, {1.0f / 60.0f, 1.0 / 60.0, 1},
+                        {1.0f / 60.0f, 2.0 / 60.0 + 1e-4, 2}, {1.0f / 60.0f, 3.0 / 60.0 + 1e-4, 3}};
+  for (const Case& c : cases) {
+    replay->playIndex = 0;
+    static_cast<float*>(TravikArrayElements(replay->frameDurations))[0] = c.duration;
+    Game_Shell_ReplayPanel_OnPlayButton(panel, nullptr);
+    panel->elapsed = 0.0f;
+    time.Step(c.frameSeconds);
+    Game_Shell_ReplayPanel_Update(panel, nullptr);
+    EXPECT_EQ(c.steps, replay->playIndex) << c.duration * 60.0f << " " << c.frameSeconds * 60.0;
+    EXPECT_EQ(c.steps == 0, panel->elapsed > 0.0f);
+  }
+  // At the end the playback stops.
+  replay->playIndex = 19;
+  Game_Shell_ReplayPanel_OnPlayButton(panel, nullptr);
+  time.Step(3.0 / 60.0);
+  Game_Shell_ReplayPanel_Update(panel, nullptr);
+  EXPECT_FALSE(panel->playing);
+  EXPECT_EQ(19, replay->playIndex);
+}
+
+TEST_F(PanelHandlersTest, TheQuickMatchNeverPicksTheLastTeamAndMayPickOneTwice) {
+  for (const char* name : {"A", "B", "C", "Last"}) NewTeam(name, 1);
+  auto* quick = NewEntry("QuickMatch", false);
+  Game_Shell_TitlePanel_NameContains_ResolveUsages();
+  ASSERT_TRUE(Game_Shell_TitlePanel_NameContains(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(quick), nullptr));
+  // The menus' manager is the one found by the menu root's name.
+  root->SetName("OtherRoot");
+  Game_Shell_UiPanel_Slots_ResolveUsages();
+  GameObject& menuRoot = scripts.Object(Text(Game_Shell_UiPanel_Slots_use_managerObject).c_str());
+  auto* menus = scripts.Attach<Game_Shell_MenuPanelManager_o>(menuRoot, "Game.Shell", "MenuPanelManager");
+  menuRoot.Activate();
+  auto* title = MakePanel<Game_Shell_TitlePanel_o>("Title", "TitlePanel");
+  (void)menus;
+  std::set<std::string> picked;
+  int same = 0;
+  for (int i = 0; i < 200; ++i) {
+    Loads().clear();
+    Game_Shell_TitlePanel_OnQuickMatchButton(title, nullptr);
+    ASSERT_EQ(1u, Loads().size());
+    picked.insert(TeamName(data->FirstTeam));
+    picked.insert(TeamName(data->SecondTeam));
+    same += data->FirstTeam == data->SecondTeam ? 1 : 0;
+  }
+  EXPECT_EQ((std::set<std::string>{"A", "B", "C"}), picked);
+  EXPECT_GT(same, 0);
+  EXPECT_EQ(reinterpret_cast<void*>(quick), data->CurrentCompetition);
+  EXPECT_EQ(2, data->MatchLevel);
+  EXPECT_EQ(0, data->LocalPlayerCount);
+  EXPECT_EQ("", Text(data->ModeName));
+  DestroyObjectImmediate(&menuRoot, true);
+}
+
+TEST_F(PanelHandlersTest, ACupButtonSwitchesOnlyItsImagesAlpha) {
+  GameObject& object = UiObject("CupButton", root);
+  AddComponent(object, kClassIDCanvasRenderer, nullptr, nullptr);
+  auto* image = AttachUi<OrvexEngine_UI_Image_o>(object, "OrvexEngine.UI", "Image");
+  OrvexEngine_UI_Graphic_set_color(reinterpret_cast<OrvexEngine_UI_Graphic_o*>(image), OrvexEngine_Color_t{0.25f, 0.5f, 0.75f, 0.6f}, nullptr);
+  AttachUi<OrvexEngine_UI_Button_o>(object, "OrvexEngine.UI", "Button");
+  auto* button = scripts.Attach<Game_Shell_CupButton_o>(object, "Game.Shell", "CupButton");
+  object.Activate();
+  for (bool on : {false, true, false}) {
+    if (on || button->image != nullptr) Game_Shell_CupButton_SetOn(button, on, nullptr);
+    const OrvexEngine_Color_t c = OrvexEngine_UI_Graphic_get_color(reinterpret_cast<OrvexEngine_UI_Graphic_o*>(image), nullptr);
+    EXPECT_EQ(0.25f, c.r);
+    EXPECT_EQ(0.5f, c.g);
+    EXPECT_EQ(0.75f, c.b);
+    EXPECT_EQ(on ? 1.0f : 0.2f, c.a);
+    EXPECT_EQ(on, Game_Shell_CupButton_get_IsOn(button, nullptr));
+  }
+}
+
+TEST_F(PanelHandlersTest, ATeamEntryShowsItsTeamAndKeepsTheAwardImagesOfATeamWithoutAwards) {
+  GameObject& object = UiObject("TeamEntry", root);
+  auto* entry = scripts.Attach<Game_Shell_TeamEntry_o>(object, "Game.Shell", "TeamEntry");
+  AddComponent(object, kClassIDCanvasRenderer, nullptr, nullptr);
+  TravikClass* imageClass = scripts.Class("OrvexEngine.UI", "Image", "OrvexEngine.UI");
+  TravikClass* textClass = scripts.Class("OrvexEngine.UI", "Text", "OrvexEngine.UI");
+  entry->flagImage = Ui<OrvexEngine_UI_Image_o>("Flag", &object, "Image");
+  entry->nameText = Ui<OrvexEngine_UI_Text_o>("Name", &object, "Text");
+  entry->ratingTexts = travik_array_new(textClass, 3);
+  entry->awardImages = travik_array_new(imageClass, 3);
+  entry->awardSprites = travik_array_new(scripts.Class("OrvexEngine", "Sprite", "OrvexEngine"), 3);
+  for (int i = 0; i < 3; ++i) {
+    static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(entry->ratingTexts))[i] = Ui<OrvexEngine_UI_Text_o>("Rating", &object, "Text");
+    static_cast<OrvexEngine_UI_Image_o**>(TravikArrayElements(entry->awardImages))[i] = Ui<OrvexEngine_UI_Image_o>("Award", &object, "Image");
+    Object* native = ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register);
+    m_NativeMade.push_back(native);
+    auto* sprite = Kept(GameScripts::Wrapper<OrvexEngine_Sprite_o>(native));
+    static_cast<OrvexEngine_Sprite_o**>(TravikArrayElements(entry->awardSprites))[i] = sprite;
+  }
+  object.Activate();
+  entry->entry = ranked;
+  Team* plain = NewTeam("Plain", 5);
+  plain->rating1 = 61;
+  plain->rating2 = 72;
+  plain->rating3 = 83;
+  Team* medalled = NewTeam("Medalled", 6);
+  Game_Shell_TournamentManager_SetEntryTeamInt(nullptr, ranked, medalled, 3, 3, nullptr);
+  Game_Shell_TournamentManager_SetEntryTeamInt(nullptr, ranked, medalled, 4, 1, nullptr);
+  auto award = [&](int i) { return OrvexEngine_UI_Image_get_sprite(static_cast<OrvexEngine_UI_Image_o**>(TravikArrayElements(entry->awardImages))[i], nullptr); };
+  auto sprite = [&](int value) { return static_cast<OrvexEngine_Sprite_o**>(TravikArrayElements(entry->awardSprites))[3 - value]; };
+  Game_Shell_TeamEntry_SetTeam(entry, medalled, nullptr);
+  EXPECT_EQ(sprite(3), award(0));
+  EXPECT_EQ(sprite(1), award(1));
+  EXPECT_EQ(nullptr, award(2));
+  Game_Shell_TeamEntry_SetTeam(entry, plain, nullptr);
+  EXPECT_EQ(sprite(3), award(0)) << "no award leaves the image as it was";
+  EXPECT_EQ(sprite(1), award(1));
+  EXPECT_EQ("Plain", Text(OrvexEngine_UI_Text_get_text(entry->nameText, nullptr)));
+  std::vector<std::string> ratings;
+  for (int i = 0; i < 3; ++i) ratings.push_back(Text(OrvexEngine_UI_Text_get_text(static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(entry->ratingTexts))[i], nullptr)));
+  EXPECT_EQ((std::vector<std::string>{"83", "72", "61"}), ratings);
 }
 
 }  // namespace screen_tests
