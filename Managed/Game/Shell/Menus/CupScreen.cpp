@@ -301,7 +301,12 @@ void Game_Shell_CupScreen_ShowCupState(Screen* self, const MethodInfo*) {
     Data* data = GameDataOf(Game_Shell_CupScreen_ShowCupState_use_dataInstance);
     if (IsFinished(cup)) {
       SetObject(self->resultPage, true);
-      SetObject(self->nextMatchHeader, false);
+      // The header shows the player's team alone.
+      SetObject(self->nextMatchHeader, true);
+      ShowBadge(self->nextSecondBadge, nullptr);
+      SetText(self->nextSecondName, Units());
+      SetText(self->stageText, Units());
+      for (uintptr_t i = 0; i < Checked(self->statTexts)->length; ++i) SetActive(Checked(static_cast<Text**>(TravikArrayElements(self->statTexts))[i]), false);
       TravikString* placementText = nullptr;
       const int32_t place = Game_Shell_TournamentManager_GetCupResultText(nullptr, cup, &placementText, nullptr);
       SetText(self->resultText, placementText);
