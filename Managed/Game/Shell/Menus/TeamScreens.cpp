@@ -81,23 +81,6 @@ void Game_Shell_CupRules_ctor(Cup* self, const MethodInfo*) {
   OrvexEngine_ScriptableObject_ctor(self, nullptr);
 }
 
-// The engine's first clone of an item from a loaded scene can come without its references to the copy's
-// own image and texts: the item takes them from its own object then.
-void Game_Shell_CupItem_Awake(CupItem* self, const MethodInfo*) {
-  Game_Shell_CupItem_Awake_ResolveUsages();
-  if (!Present(Checked(self)->image)) self->image = ComponentOf<OrvexEngine_UI_Image_o>(self, Game_Shell_CupItem_Awake_use_imageClass);
-  if (!Present(self->label))
-    self->label = reinterpret_cast<OrvexEngine_UI_Text_o*>(OrvexEngine_Component_GetComponentInChildren_Active(
-        AsComponent(self), orvex_engine::TypeOf(Game_Shell_CupItem_Awake_use_textClass), nullptr));
-}
-
-void Game_Shell_TeamItem_Awake(TeamItem* self, const MethodInfo*) {
-  Game_Shell_TeamItem_Awake_ResolveUsages();
-  if (!Present(Checked(self)->nameText))
-    self->nameText = reinterpret_cast<OrvexEngine_UI_Text_o*>(OrvexEngine_Component_GetComponentInChildren_Active(
-        AsComponent(self), orvex_engine::TypeOf(Game_Shell_TeamItem_Awake_use_textClass), nullptr));
-}
-
 void Game_Shell_CupItem_SetCup(CupItem* self, Cup* cup, const MethodInfo*) {
   Checked(self)->cup = cup;
   if (Present(self->label) && Present(cup)) OrvexEngine_UI_Text_set_text(self->label, OrvexEngine_Object_get_name(reinterpret_cast<OrvexEngine_Object_o*>(cup), nullptr), nullptr);
