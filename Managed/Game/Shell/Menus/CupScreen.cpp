@@ -90,6 +90,12 @@ int32_t CompareNames(TravikString* a, TravikString* b) {
 
 TravikString* CupName(Cup* cup) { return OrvexEngine_Object_get_name(reinterpret_cast<OrvexEngine_Object_o*>(Checked(cup)), nullptr); }
 TravikString* TeamName(TeamObject* team) { return Checked(team)->displayName; }
+// A team's name as the menus show it: a display name's underscores are its spaces.
+Units ShownTeamName(TeamObject* team) {
+  Units name = Upper(TeamName(team));
+  std::replace(name.begin(), name.end(), u'_', u' ');
+  return name;
+}
 
 bool SameText(TravikString* a, TravikString* b) { return (a == nullptr ? Units() : U(a)) == (b == nullptr ? Units() : U(b)); }
 
@@ -316,7 +322,7 @@ void Game_Shell_CupScreen_ShowCupState(Screen* self, const MethodInfo*) {
       if (medal) OrvexEngine_UI_Image_set_sprite(self->medalImage, static_cast<OrvexEngine_Sprite_o**>(TravikArrayElements(sprites))[place - 1], nullptr);
       if (Present(self->selectedCupItem)) Game_Shell_CupListItem_SetCup(self->selectedCupItem, cup, nullptr);
       ShowBadge(self->nextFirstBadge, data->FirstTeam);
-      SetText(self->nextFirstName, Upper(TeamName(Checked(data->FirstTeam))));
+      SetText(self->nextFirstName, ShownTeamName(Checked(data->FirstTeam)));
       Game_Shell_ListLayout_LayoutPages(Checked(self->actionList), nullptr);
       Game_Shell_ListLayout_SetPage(self->actionList, 0, false, nullptr);
     } else {
@@ -379,8 +385,8 @@ void Game_Shell_CupScreen_ShowCupProgress(Screen* self, const MethodInfo*) {
   if (IsFinished(cup)) return;
   ShowBadge(self->nextFirstBadge, data->FirstTeam);
   ShowBadge(self->nextSecondBadge, data->SecondTeam);
-  SetText(self->nextFirstName, Present(data->FirstTeam) ? Upper(TeamName(data->FirstTeam)) : Units());
-  SetText(self->nextSecondName, Present(data->SecondTeam) ? Upper(TeamName(data->SecondTeam)) : Units());
+  SetText(self->nextFirstName, Present(data->FirstTeam) ? ShownTeamName(data->FirstTeam) : Units());
+  SetText(self->nextSecondName, Present(data->SecondTeam) ? ShownTeamName(data->SecondTeam) : Units());
   TravikArray* stats = Checked(self->statTexts);
   auto** statText = static_cast<Text**>(TravikArrayElements(stats));
   if (!InKnockout(cup, data->FirstTeam)) {
@@ -444,7 +450,7 @@ void Game_Shell_CupScreen_DrawStandings(Screen* self, const MethodInfo*) {
     auto** image = static_cast<OrvexEngine_UI_Image_o**>(TravikArrayElements(Checked(images)));
     OrvexEngine_UI_Image_set_sprite(image[1], team->badge, nullptr);
     Units head = position < 10 ? U(ROWS_TEXT(filler)) : Units();
-    SetText(label[0], head + U(static_cast<int64_t>(position)) + U(ROWS_TEXT(positionSeparator)) + Upper(team->displayName));
+    SetText(label[0], head + U(static_cast<int64_t>(position)) + U(ROWS_TEXT(positionSeparator)) + ShownTeamName(team));
     const int32_t values[5] = {team->played, team->won, team->drawn, team->lost, team->points};
     for (uintptr_t k = 1; k < texts->length && k <= 5; ++k) SetText(label[k], U(static_cast<int64_t>(values[k - 1])));
     OrvexEngine_UI_Image_o* trend = image[2];
