@@ -730,4 +730,43 @@ TEST_F(PanelHandlersTest, ATeamEntryShowsItsTeamAndKeepsTheAwardImagesOfATeamWit
   EXPECT_EQ((std::vector<std::string>{"83", "72", "61"}), ratings);
 }
 
+TEST_F(PanelHandlersTest, ATeamCardShowsItsNameInBothStatesWhenItsTeamHasNoFlag) {
+  GameObject& object = UiObject("Card", root);
+  auto* card = scripts.Attach<Game_Shell_ScoreLabel_o>(object, "Game.Shell", "ScoreLabel");
+  card->nameText = Ui<OrvexEngine_UI_Text_o>("Name", &object, "Text");
+  card->flagImage = Ui<OrvexEngine_UI_Image_o>("Flag", &object, "Image");
+  card->ratingsText = Ui<OrvexEngine_UI_Text_o>("Ratings", &object, "Text");
+  GameObject& marker = UiObject("Selected", &object);
+  marker.Activate();
+  card->selectedObject = GameScripts::Wrapper<OrvexEngine_GameObject_o>(&marker);
+  object.Activate();
+  Team* team = NewTeam("Harbour city", 4);
+  team->rating1 = 1;
+  team->rating2 = 2;
+  team->rating3 = 3;
+  card->team = team;
+  Object* native = ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register);
+  m_NativeMade.push_back(native);
+  struct Case {
+    bool flag, selected;
+    bool name, flagShown, ratings, marked;
+  };
+  const Case cases[] = {{true, false, false, true, true, false}, {true, true, true, false, false, true},
+                        {false, false, true, true, true, false}, {false, true, true, false, false, true}};
+  for (const Case& c : cases) {
+    team->badge = c.flag ? Kept(GameScripts::Wrapper<OrvexEngine_Sprite_o>(native)) : nullptr;
+    card->selected = c.selected;
+    Game_Shell_ScoreLabel_Refresh(card, nullptr);
+    EXPECT_EQ(c.name, Active(card->nameText)) << c.flag << c.selected;
+    EXPECT_EQ(c.flagShown, Active(card->flagImage)) << c.flag << c.selected;
+    EXPECT_EQ(c.ratings, Active(card->ratingsText)) << c.flag << c.selected;
+    EXPECT_EQ(c.marked, marker.IsSelfActive()) << c.flag << c.selected;
+  }
+  EXPECT_EQ("HARBOUR CITY", Text(OrvexEngine_UI_Text_get_text(card->nameText, nullptr)));
+  EXPECT_EQ("Harbour city", NameOf(card));
+  Game_Shell_ScoreLabel_Refresh_ResolveUsages();
+  const std::string separator = Text(Game_Shell_ScoreLabel_Refresh_use_ratingsSeparator);
+  EXPECT_EQ("1" + separator + "3" + separator + "2", Text(OrvexEngine_UI_Text_get_text(card->ratingsText, nullptr)));
+}
+
 }  // namespace screen_tests
