@@ -1,4 +1,6 @@
 // The title, options, pause and replay panels' handlers, and the cup button and team entry of the lists.
+#include <cwctype>
+
 #include "../GameRecords.h"
 #include "MenuSupport.h"
 #include "vm/Object.h"
@@ -355,4 +357,33 @@ void Game_Shell_TeamEntry_SetAwardsHidden(Game_Shell_TeamEntry_o* self, bool hid
 void Game_Shell_TeamEntry_RefreshLock(Game_Shell_TeamEntry_o* self, bool, bool, const MethodInfo*) {
   // Every team of these lists is available.
   if (Present(Checked(self)->lockOverlay)) OrvexEngine_GameObject_SetActive(self->lockOverlay, false, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Team card.
+
+void Game_Shell_ScoreLabel_Refresh(Game_Shell_ScoreLabel_o* self, const MethodInfo*) {
+  Game_Shell_ScoreLabel_Refresh_ResolveUsages();
+  Game_Shell_Team_o* team = Checked(self)->team;
+  if (!Present(team)) return;
+  OrvexEngine_Object_set_name(reinterpret_cast<OrvexEngine_Object_o*>(ObjectOf(self)), team->displayName, nullptr);
+  Units upper = U(team->displayName);
+  for (char16_t& c : upper) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+  OrvexEngine_UI_Text_set_text(Checked(self->nameText), game_records::S(upper), nullptr);
+  OrvexEngine_UI_Image_set_sprite(Checked(self->flagImage), team->badge, nullptr);
+  const Units separator = U(Game_Shell_ScoreLabel_Refresh_use_ratingsSeparator);
+  OrvexEngine_UI_Text_set_text(Checked(self->ratingsText),
+                               game_records::S(U(team->rating1) + separator + U(team->rating3) + separator + U(team->rating2)), nullptr);
+  Game_Shell_ScoreLabel_SetSelected(self, self->selected, nullptr);
+}
+
+void Game_Shell_ScoreLabel_SetSelected(Game_Shell_ScoreLabel_o* self, bool selected, const MethodInfo*) {
+  Checked(self);
+  OrvexEngine_GameObject_SetActive(Checked(self->selectedObject), selected, nullptr);
+  // Without a flag the name stands in for it in either state.
+  const bool flagShown = Present(OrvexEngine_UI_Image_get_sprite(Checked(self->flagImage), nullptr));
+  SetActive(self->nameText, selected || !flagShown);
+  SetActive(self->flagImage, !selected);
+  SetActive(self->ratingsText, !selected);
+  self->selected = selected;
 }

@@ -76,7 +76,15 @@ void Show(void* component, bool on) { SetActive(component, on); }
 // ---------------------------------------------------------------------------------------------------
 // List items.
 
-void Game_Shell_CupItem_SetCup(CupItem* self, Cup* cup, const MethodInfo*) { Checked(self)->cup = cup; }
+void Game_Shell_CupRules_ctor(Cup* self, const MethodInfo*) {
+  Checked(self)->visible = true;
+  OrvexEngine_ScriptableObject_ctor(self, nullptr);
+}
+
+void Game_Shell_CupItem_SetCup(CupItem* self, Cup* cup, const MethodInfo*) {
+  Checked(self)->cup = cup;
+  if (Present(self->label) && Present(cup)) OrvexEngine_UI_Text_set_text(self->label, OrvexEngine_Object_get_name(reinterpret_cast<OrvexEngine_Object_o*>(cup), nullptr), nullptr);
+}
 Cup* Game_Shell_CupItem_GetCup(CupItem* self, const MethodInfo*) { return Checked(self)->cup; }
 
 void Game_Shell_CupItem_SetSelected(CupItem* self, bool selected, const MethodInfo*) {
