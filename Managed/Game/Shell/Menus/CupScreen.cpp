@@ -123,13 +123,15 @@ OrvexEngine_Transform_o* ContentOf(Game_Shell_ListLayout_o* list) {
   return reinterpret_cast<OrvexEngine_Transform_o*>(Game_Shell_ListLayout_get_Content(Checked(list), nullptr));
 }
 
-// A clone of the prefab's object put into the list's content.
-OrvexEngine_GameObject_o* CloneInto(void* prefab, OrvexEngine_Transform_o* content) {
+// A clone of the prefab object put into the list's content.
+OrvexEngine_GameObject_o* CloneObjectInto(OrvexEngine_GameObject_o* prefab, OrvexEngine_Transform_o* content) {
   auto* clone = reinterpret_cast<OrvexEngine_GameObject_o*>(
-      OrvexEngine_Object_Instantiate_Clone(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(ObjectOf(prefab)), nullptr));
+      OrvexEngine_Object_Instantiate_Clone(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(Checked(prefab)), nullptr));
   OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(Checked(clone), nullptr), content, false, nullptr);
   return clone;
 }
+// A clone of the object of a prefab component.
+OrvexEngine_GameObject_o* CloneInto(void* prefab, OrvexEngine_Transform_o* content) { return CloneObjectInto(ObjectOf(prefab), content); }
 
 // Both explicit neighbours lead to the action list in the started and locked states, to the list of
 // teams before the cup has started.
@@ -221,6 +223,8 @@ int32_t Game_Shell_CupScreen_CompareTeams(TravikObject*, TeamObject* a, TeamObje
 void Game_Shell_CupScreen_Awake(Screen* self, const MethodInfo*) {
   Game_Shell_UiPanel_Awake(Checked(self), nullptr);
   self->panelManager = FindManager();
+  // The progress the screen shows is the tournament manager's: it exists from the screen's wake-up.
+  Game_Shell_Singleton_1_EnsureInstance_System_Object(nullptr, SCREEN_USE(Awake, ensureTournament));
   Game_Shell_ListLayout_AddPageChangedListener(Checked(self->cupList), PageHandler(self, SCREEN_USE(Awake, cupSelected)), nullptr);
   Game_Shell_ListLayout_AddPageChangedListener(Checked(self->teamList), PageHandler(self, SCREEN_USE(Awake, teamSelected)), nullptr);
   Game_Shell_ListLayout_AddPageChangedListener(Checked(self->actionList), PageHandler(self, SCREEN_USE(Awake, focus)), nullptr);
@@ -240,6 +244,8 @@ void Game_Shell_CupScreen_OnPanelOpened(Screen* self, const MethodInfo*) {
   auto** cups = static_cast<Cup**>(TravikArrayElements(ItemsOf(data->Cups)));
   for (int32_t i = 0; i < SizeOf(data->Cups); ++i) {
     Cup* cup = cups[i];
+    // The manager prepares the cups' schedules when it starts, which may come after this first opening.
+    if (Checked(cup)->schedule == nullptr) Game_Shell_CupRules_BuildSchedule(cup, nullptr);
     TravikString* name = CupName(cup);
     if (allowed != nullptr && SizeOf(allowed) > 0) {
       bool listed = false;
@@ -421,7 +427,7 @@ void Game_Shell_CupScreen_DrawStandings(Screen* self, const MethodInfo*) {
   const int32_t stage = CupInt(cup, kStage);
   const bool firstPhase = !InKnockout(cup, self->selectedTeam);
   auto row = [&](void) {
-    OrvexEngine_GameObject_o* clone = CloneInto(self->standingsRowPrefab, container);
+    OrvexEngine_GameObject_o* clone = CloneObjectInto(self->standingsRowPrefab, container);
     SetObject(clone, true);
     TravikArray* texts =
         OrvexEngine_Component_GetComponentsInChildren(AsComponent(OrvexEngine_GameObject_get_transform(clone, nullptr)),
