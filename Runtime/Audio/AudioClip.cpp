@@ -33,9 +33,16 @@ SoundManager* RunningSoundManager() {
 
 SampleClip::SampleClip(MemLabel label, CreationMode mode) : NamedObject(label, mode) {}
 
-SampleClip::~SampleClip() { m_Sound.Release(); }
+// A clip unloaded with other unused assets is destroyed on the batch deletion thread: its sound was let go
+// on the main thread already, before the batch (the handle's release belongs to the main thread).
+SampleClip::~SampleClip() {
+  if (!m_Sound.SharesRecordWith(SoundHandle())) m_Sound.Release();
+}
 
-void SampleClip::ReleaseBeforeDestroy() { m_ModifiedClipsNode.RemoveFromList(); }
+void SampleClip::ReleaseBeforeDestroy() {
+  m_ModifiedClipsNode.RemoveFromList();
+  m_Sound.Release();
+}
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(SampleClip)
 

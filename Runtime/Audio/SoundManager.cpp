@@ -101,6 +101,8 @@ SoundHandle::SoundHandle(Instance* instance) : m_Record(instance != nullptr ? in
 }
 
 SoundHandle::~SoundHandle() {
+  // An empty handle shares nothing: a clip released before its batched deletion ends on any thread.
+  if (m_Record == nullptr) return;
   AssertMainThread("SoundHandle::~SoundHandle()");
   Instance* target = GetInstance();
   ThreadSharedObject::Release(m_Record, kMemAudio);

@@ -367,6 +367,15 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script, ScriptingObjectPtr instan
   if (resolved == nullptr || resolved->GetClass() == nullptr) WarnIfScriptMissing();
 }
 
+bool MonoBehaviour::NamesBoundClass(const MonoScript& script) const {
+  if (m_ScriptCache == nullptr || GetCachedScriptingObject() == nullptr) return false;
+  ScriptingClassPtr bound = m_ScriptCache->GetClass();
+  if (bound == nullptr) return false;
+  if (script.GetClass() != nullptr) return script.GetClass() == bound;
+  const char* space = ScriptingClassGetNamespace(bound);
+  return script.m_ClassName == ScriptingClassGetName(bound) && script.m_Namespace == (space != nullptr ? space : "");
+}
+
 void MonoBehaviour::SetScriptFromData(PPtr<MonoScript> script) {
   if (script.GetInstanceID() == m_Script && m_ScriptCache != nullptr) {
     WarnIfScriptMissing();
@@ -437,10 +446,11 @@ void MonoBehaviour::AfterLoad(int mode) {
   // The whole load was read before this: a behaviour its fields still wait for has no instance.
   ForgetSlotsOf(GetInstanceID());
   if (m_ScriptBindPending) {
-    // The script was not built when the data was read; loading is over now.
+    // The script was not built when the data was read; loading is over now. A clone bound to the
+    // script's class when it was made keeps the instance its data was read into.
     m_ScriptBindPending = false;
     MonoScript* script = PPtr<MonoScript>(m_Script).Get();
-    RebuildScript(script != nullptr ? script->GetClass() : nullptr);
+    if (script == nullptr || !NamesBoundClass(*script)) RebuildScript(script != nullptr ? script->GetClass() : nullptr);
     if (script == nullptr || script->GetClass() == nullptr) WarnIfScriptMissing();
   }
   if (GameObject* gameObject = GetGameObjectPtr()) gameObject->UpdateSupportedMessages();

@@ -96,6 +96,8 @@ class alignas(64) MonoBehaviour : public Behaviour {
   ScriptingClassPtr GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr; }
   int32_t GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetScriptType() : -1; }
   MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+  // Whether the behaviour's instance is of the class the script names (the script's cache may be unbuilt).
+  bool NamesBoundClass(const MonoScript& script) const;
   ScriptingObjectPtr GetInstance() const { return static_cast<ScriptingObjectPtr>(GetCachedScriptingObject()); }
   ScriptingMethodPtr GetMethod(int index) const {
     return m_Methods != nullptr && static_cast<size_t>(index) < m_Methods->size() ? (*m_Methods)[index].method : nullptr;

@@ -266,6 +266,9 @@ void LoadSceneOperation::Perform() {
     manager.LoadAllObjectsOfFileThreaded(m_SharedAssetsName.c_str(), nullptr, nullptr, -1, 0, progress);
   std::vector<int32_t>& instanceIDs = m_Buffers.instanceIDs;
   instanceIDs.assign(sceneLocalIDs.size(), 0);
+  // From the scene's reads to their extraction no load of the main thread may run: its integration
+  // takes every object read and not yet extracted, and would make the scene's objects plain assets.
+  manager.Lock();
   if (!sceneLocalIDs.empty())
     manager.LoadAllObjectsOfFileThreaded(level, sceneLocalIDs.data(), instanceIDs.data(),
                                          static_cast<int>(sceneLocalIDs.size()), 1, progress);
@@ -276,6 +279,7 @@ void LoadSceneOperation::Perform() {
   for (size_t position : awakePositions)
     if (instanceIDs[position] != 0) awake.push_back(instanceIDs[position]);
   manager.ExtractObjectsForIntegration(awake.data(), static_cast<int>(awake.size()), m_Buffers.awakeQueue);
+  manager.Unlock();
 
   // Files of the player's own data close after every scene load; those inside loaded bundles stay.
   if (!manager.IsExternalStreamPath(level)) manager.UnloadStream(level, true);

@@ -71,18 +71,18 @@ def scene_names():
 
 class Files:
     def __init__(self):
-        self.level = serialized_reader.read_file(os.path.join(DATA, "level0"))
+        self.level = serialized_reader.read_file(os.path.join(DATA, "level2"))
         self.assets = serialized_reader.read_file(os.path.join(DATA, "sharedassets0.assets"))
-        self.objects = {("level0", o.path_id): o for o in self.level.objects}
+        self.objects = {("level2", o.path_id): o for o in self.level.objects}
         self.objects.update({("sharedassets0.assets", o.path_id): o for o in self.assets.objects})
 
-    def resolve(self, pptr, here="level0"):
+    def resolve(self, pptr, here="level2"):
         """The object a reference names from a file (file ID 0: that file; 1: its first external)."""
         if pptr["m_PathID"] == 0:
             return None
         if pptr["m_FileID"] == 0:
             return self.objects[(here, pptr["m_PathID"])]
-        external = (self.level if here == "level0" else self.assets).externals[pptr["m_FileID"] - 1]
+        external = (self.level if here == "level2" else self.assets).externals[pptr["m_FileID"] - 1]
         return self.objects[(os.path.basename(external), pptr["m_PathID"])]
 
     def of_class(self, class_id, where=None):
@@ -122,7 +122,7 @@ class Files:
         return p
 
     def script_class(self, behaviour):
-        return self.resolve(behaviour.fields["m_Script"], "level0").fields["m_ClassName"]
+        return self.resolve(behaviour.fields["m_Script"], "level2").fields["m_ClassName"]
 
     def behaviours(self, class_name):
         return [b for b in self.of_class(MONO_BEHAVIOUR) if self.script_class(b) == class_name]

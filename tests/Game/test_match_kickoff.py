@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The match scene's kick-off in a window (a virtual X server's), on the virtual clock: the match started
-on its own plays its default competition, red against blue. numpy finds mostly green pitch, a red shirt
+"""The match scene's kick-off in a window (a virtual X server's), on the virtual clock: a tap on the main
+menu's quick match button starts red against blue. numpy finds mostly green pitch, a red shirt
 and the ball's dark ground shadow near the view's middle, where the camera frames the ball; FreeType
 renders the overlay's texts in the overlay's font and size, and each text's ink in the frame (cyan team
 names, yellow scores, at their labels' places) has the width and height FreeType gives it.
@@ -29,6 +29,13 @@ CYAN = lambda r, g, b: (b > 170) & (g > 170) & (r < 150)
 YELLOW = lambda r, g, b: (r > 170) & (g > 170) & (b < 130)
 LABELS = [("Red City", -380, 290, CYAN), ("0", -150, 290, YELLOW), ("0", 150, 290, YELLOW), ("Blue Harbour", 380, 290, CYAN)]
 BOX = (260, 90)
+# The game starts in its menus: the main menu's quick match button (its middle 80 units above the screen's
+# centre) is tapped once the menu has opened, the match scene loads in the next frames and the kick-off
+# is taken 30 frames after the tap, as when the match scene played first.
+TAP_FRAME = 40
+QUICK_MATCH = ["-event", "%d:touch-began:0,%d,%d" % (TAP_FRAME, WIDTH // 2, HEIGHT // 2 - 80),
+               "-event", "%d:touch-ended:0,%d,%d" % (TAP_FRAME + 1, WIDTH // 2, HEIGHT // 2 - 80)]
+KICKOFF_FRAME = TAP_FRAME + 32
 
 
 def ink_size(text):
@@ -63,8 +70,8 @@ class KickOff(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             shot = os.path.join(folder, "kickoff.png")
             run = subprocess.run([sys.executable, X_SERVER, "-screen 0 %dx%dx24" % (WIDTH, HEIGHT), PLAYER, "-data",
-                                  os.path.abspath(DATA), "-frames", "30", "-virtual-clock", "-window", "-screen",
-                                  "%dx%d" % (WIDTH, HEIGHT), "-screenshot", shot],
+                                  os.path.abspath(DATA), "-frames", str(KICKOFF_FRAME), "-virtual-clock", "-window", "-screen",
+                                  "%dx%d" % (WIDTH, HEIGHT), "-screenshot", shot] + QUICK_MATCH,
                                  capture_output=True, text=True, timeout=240, env=dict(os.environ, HOME=folder), cwd=folder)
             if run.returncode != 0:
                 raise AssertionError(run.stdout + run.stderr)

@@ -35,6 +35,9 @@ EntryFate DecideEntry(const CollectedObjectEntry& entry) {
   const int classID = entry.ClassID();
   // Bundles are unloaded by their own call only, and what only they reach is not in use.
   if (classID == kClassIDAssetBundle) return EntryFate::Remove;
+  // Scripts stay: a scene loaded later binds its behaviours to them while it is read, which a script read
+  // again by that load could not serve (its cache is built when it is integrated).
+  if (classID == kClassIDMonoScript) return EntryFate::Root;
   if (!entry.IsPersistent()) {
     // Scene game objects and transforms are reached through their components, which are all roots.
     if (classID == kClassIDGameObject || classID == kClassIDTransform) return EntryFate::Remove;

@@ -1,11 +1,14 @@
 // "Camera": gameObject <file> <local ID> (the game object it belongs to; first), depth, targetDisplay,
 // fieldOfView, nearClipPlane, farClipPlane, orthographic (0 or 1), orthographicSize, enabled (0 or 1),
 // backgroundColor <r> <g> <b> <a> (bytes, so the clear colour is exactly k/255), clearFlags (1-4), rect
-// <x> <y> <width> <height> (the normalised viewport).
+// <x> <y> <width> <height> (the normalised viewport), targetTexture <file> <local ID> (a RenderTexture
+// the camera draws into instead of the screen).
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -36,6 +39,12 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& camera = static_cast<Camera&>(object);
   if (property.key == "gameObject") return AttachTo(camera, property, context);
   int64_t integer = 0;
+  if (property.key == "targetTexture") {
+    auto* texture = ReferencedObject<RenderTexture>(property, context, "RenderTexture");
+    if (texture == nullptr) return false;
+    camera.SetTargetTextureID(texture->GetInstanceID());
+    return true;
+  }
   if (property.key == "targetDisplay") {
     // Stored as any int: files from elsewhere may hold indices of no display, which the camera refuses.
     if (!ParseInteger(property, context, -8, 8, &integer)) return false;

@@ -6,8 +6,9 @@
 // bilinear, 2 trilinear); pitch <width> <height> <world width> <world depth> <stripes> <r> <g> <b> <a> <r> <g>
 // <b> <a> <r> <g> <b> <a> <line width> (texels 1 to 2048 each, world sizes and line width in world units,
 // colours in bytes: a soccer pitch seen from above, texel rows along +z, mown in `stripes` bands across x
-// of the first two colours, with the third colour's markings: see PitchMarkings.h). The texture keeps its
-// pixels readable.
+// of the first two colours, with the third colour's markings: see PitchMarkings.h); badge <size> <shape> <r>
+// <g> <b> <a> <r> <g> <b> <a> (a square RGBA32 texture of 8 to 256 texels, colours in bytes, transparent
+// outside the shape: see BadgeShape below). The texture keeps its pixels readable.
 #include <algorithm>
 #include <cmath>
 
@@ -103,6 +104,85 @@ bool ApplyPitch(Texture2D& texture, const Property& property, BuildContext& cont
   return true;
 }
 
+// Which colour a point of a badge takes, in units where the square spans -1 to 1 (y up): 0 outside, 1 the
+// first colour, 2 the second. Shapes: 0 a shield (flat top, sides curving to a point below) whose upper
+// half is the first colour and lower half the second, a band of the second colour along its rim; 1 a medal
+// (a disc of the first colour inside a ring of the second); 2 a trophy (a cup over a stem and a base, the
+// first colour, with a second-colour band across the cup); 3 an arrow up and 4 an arrow down (the first
+// colour, a second-colour outline).
+int BadgeShape(int shape, float x, float y) {
+  const float ax = std::fabs(x);
+  switch (shape) {
+    case 0: {
+      // Half-width at height y: 0.8 from the top down to y = -0.1, then closing to a point at y = -0.9.
+      auto half = [](float h) { return h > 0.8f ? -1.0f : (h >= -0.1f ? 0.8f : 0.8f * std::sqrt(std::max(0.0f, 1.0f - ((-0.1f - h) / 0.8f) * ((-0.1f - h) / 0.8f)))); };
+      const float w = half(y);
+      if (w < 0.0f || ax > w || y < -0.9f) return 0;
+      if (ax > w - 0.12f || y > 0.68f) return 2;
+      return y >= 0.0f ? 1 : 2;
+    }
+    case 1: {
+      const float r = std::sqrt(x * x + y * y);
+      if (r > 0.9f) return 0;
+      return r > 0.7f ? 2 : 1;
+    }
+    case 2: {
+      if (y > 0.1f && y <= 0.8f && ax <= 0.25f + 0.4f * (y - 0.1f) / 0.7f) return y > 0.55f && y < 0.68f ? 2 : 1;
+      if (y <= 0.1f && y > -0.55f && ax <= 0.12f) return 1;
+      if (y <= -0.55f && y > -0.8f && ax <= 0.5f) return 1;
+      return 0;
+    }
+    case 3:
+    case 4: {
+      const float h = shape == 3 ? y : -y;
+      // A head (the triangle above h = 0) and a shaft below it.
+      const bool head = h >= 0.0f && h <= 0.8f && ax <= 0.7f * (0.8f - h) / 0.8f;
+      const bool shaft = h < 0.0f && h >= -0.8f && ax <= 0.25f;
+      if (!head && !shaft) return 0;
+      const bool inner = (h >= 0.1f && h <= 0.68f && ax <= 0.7f * (0.8f - h) / 0.8f - 0.12f) || (h < 0.1f && h >= -0.68f && ax <= 0.13f);
+      return inner ? 1 : 2;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool ApplyBadge(Texture2D& texture, const Property& property, BuildContext& context) {
+  if (property.values.size() != 10) {
+    context.Error(property.line, "'badge' takes a size, a shape and two colours of four bytes");
+    return false;
+  }
+  int64_t size = 0, shape = 0;
+  Property sizeValue{property.key, {property.values[0]}, property.line};
+  Property shapeValue{property.key, {property.values[1]}, property.line};
+  if (!ParseInteger(sizeValue, context, 8, 256, &size) || !ParseInteger(shapeValue, context, 0, 4, &shape)) return false;
+  uint8_t colours[2][4];
+  for (int c = 0; c < 2; ++c) {
+    Property one{property.key, std::vector<std::string>(property.values.begin() + 2 + 4 * c, property.values.begin() + 6 + 4 * c), property.line};
+    if (!ParseColorBytes(one, context, colours[c])) return false;
+  }
+  const int side = static_cast<int>(size);
+  if (!texture.InitTexture(side, side, kTexFormatRGBA32, 0, 1, 1, nullptr)) {
+    context.Error(property.line, "the texture refused its size");
+    return false;
+  }
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+      const int which = BadgeShape(static_cast<int>(shape), u, v);
+      if (which == 0) {
+        texture.SetPixel(0, x, y, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+        continue;
+      }
+      const uint8_t* c = colours[which - 1];
+      texture.SetPixel(0, x, y, ColorRGBAf(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f));
+    }
+  }
+  texture.UpdateImageDataDontTouchMipmap();
+  return true;
+}
+
 bool Apply(Object& object, const Property& property, BuildContext& context) {
   auto& texture = static_cast<Texture2D&>(object);
   if (property.key == "name") {
@@ -118,6 +198,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   }
   if (property.key == "frame") return ApplyFrame(texture, property, context);
   if (property.key == "pitch") return ApplyPitch(texture, property, context);
+  if (property.key == "badge") return ApplyBadge(texture, property, context);
   if (property.key != "soft") {
     context.Error(property.line, "Texture2D has no property '" + property.key + "'");
     return false;

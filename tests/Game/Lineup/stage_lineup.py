@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Stages the line-up's content folder: adds the test scripts' assembly to the scripting manager's list
-and the start-up probe's prefabs to the resource table, switches the match camera's, the match
+"""Stages the line-up's content folder: keeps the match scene alone, adds the test scripts' assembly to
+the scripting manager's list and the start-up probe's prefabs to the resource table, switches the match camera's, the match
 controller's and the overlay's behaviours off and, with "no-shadows", turns the sun's shadows off. With
 "far-shadows" the three levels are written out here with the third's shadows reaching 150 m, as the
 game's own levels have them, so that the shadowed frame stays shadowed whatever the game's levels become. With "match"
@@ -18,8 +18,28 @@ def edit(path, old, new):
     open(path, "w").write(text.replace(old, new, 1))
 
 
+def match_scene_only(folder):
+    """The line-up plays the match scene on its own: the loader scene's and the menu scene's descriptions
+    leave, the match scene becomes the build's one scene and its level file level0, as the line-up's
+    descriptions name it."""
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".desc"):
+            continue
+        path = os.path.join(folder, name)
+        text = open(path).read()
+        if name == "loader.desc" or "\nfile level1\n" in "\n" + text:
+            if "\nfile level2\n" in "\n" + text:
+                sys.exit("%s: holds the match scene beside another scene" % path)
+            os.remove(path)
+        elif "level2" in text:
+            open(path, "w").write(text.replace("level2", "level0"))
+    edit(os.path.join(folder, "globalgamemanagers.desc"),
+         "  scene Assets/Scenes/Loader.scene\n  scene Assets/Scenes/Menu.scene\n", "")
+
+
 def main():
     folder, mode = sys.argv[1], sys.argv[2]
+    match_scene_only(folder)
     edit(os.path.join(folder, "globalgamemanagers.desc"), "  assembly Game.dll\n",
          "  assembly Game.dll\n  assembly GameTestScripts.dll\n")
     edit(os.path.join(folder, "globalgamemanagers.desc"), "object 13 ResourceManager\n",
