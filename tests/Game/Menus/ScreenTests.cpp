@@ -157,6 +157,8 @@ class ScreenTest : public PanelTest {
     GameObject& teamPrefab = UiObject("TeamItem", root);
     screen->teamItemPrefab = scripts.Attach<Game_Shell_TeamItem_o>(teamPrefab, "Game.Shell", "TeamItem");
     screen->teamItemPrefab->nameText = Ui<OrvexEngine_UI_Text_o>("Name", &teamPrefab, "Text");
+    screen->teamItemPrefab->LockOverlay = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("Lock", &teamPrefab, "Image"));
+    screen->teamItemPrefab->LockText = Ui<OrvexEngine_UI_Text_o>("LockText", &teamPrefab, "Text");
     teamPrefab.Activate();
     screen->playButton = Ui<OrvexEngine_UI_Selectable_o>("Play", &object, "Button");
     screen->firstNoTeamMarker = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("NoFirst", &object, "Image"));
@@ -282,6 +284,34 @@ TEST_F(TeamSelectTest, AHiddenSavedCupStillBecomesTheSidesCupWithAnEmptyListAndI
   EXPECT_EQ((std::vector<std::string>{featured, "Atlantic"}), Column(screen->firstCupColumn));
   EXPECT_TRUE(Column(screen->firstTeamColumn).empty());
   EXPECT_EQ("Firs", TeamName(screen->firstTeam));
+}
+
+TEST_F(TeamSelectTest, ALockedTeamShowsItsLockAndKeepsPlayOffUntilItsVideosAreWatched) {
+  // Elms needs one rewarded video in the team selection's gate.
+  config->flag7 = true;
+  auto* gate = Kept(reinterpret_cast<Game_Shell_RemoteBool_o*>(travik_object_new(scripts.Class("Game.Shell", "RemoteBool"))));
+  Game_Shell_RemoteBool_ctor_KeyDefault(gate, Str("absent/gate"), true, nullptr);
+  for (Team* team : teams) team->ChoiceLockSwitch = gate;
+  teams[1]->unlockRequired = Remote(1);
+  Open(screen);
+  auto lockShown = [&](OrvexEngine_Transform_o* column, int32_t index) {
+    auto* item = reinterpret_cast<Game_Shell_TeamItem_o*>(OrvexEngine_Component_GetComponent_Type(
+        reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_Transform_GetChild(column, index, nullptr)),
+        orvex_engine::TypeOf(GameClass("TeamItem")), nullptr));
+    return Active(item->LockOverlay);
+  };
+  // Side 1 starts on Elms (the featured cup's second team): locked.
+  EXPECT_EQ("Elms", TeamName(screen->secondTeam));
+  EXPECT_TRUE(lockShown(screen->secondTeamColumn, 1));
+  EXPECT_FALSE(lockShown(screen->secondTeamColumn, 0));
+  EXPECT_FALSE(Interactable(screen->playButton));
+  Game_Shell_ListLayout_SetPage(screen->secondTeamList, 2, true, nullptr);
+  EXPECT_TRUE(Interactable(screen->playButton));
+  // One watched video unlocks it.
+  Game_Shell_Team_AddUnlockProgress(teams[1], nullptr);
+  Game_Shell_ListLayout_SetPage(screen->secondTeamList, 1, true, nullptr);
+  EXPECT_EQ("Elms", TeamName(screen->secondTeam));
+  EXPECT_TRUE(Interactable(screen->playButton));
 }
 
 TEST_F(TeamSelectTest, StepsMoveToTheNeighbouringCupThroughItsButtonAndStopAtTheEnds) {

@@ -280,6 +280,8 @@ void Game_Shell_TeamSelectScreen_BuildTeamList(Select* self, List* list, Transfo
       Game_Shell_TeamItem_SetTeam(entry, reinterpret_cast<Team*>(orvex_engine::At(teams, i)), nullptr);
       PutUnder(entry, teamColumn);
       Game_Shell_TeamItem_HideDecorations(entry, second, nullptr);
+      // The lock overlay of a team the choice gate keeps locked.
+      Game_Shell_TeamItem_Refresh(entry, false, true, nullptr);
     }
   }
   Game_Shell_ListLayout_LayoutPages(Checked(list), nullptr);
