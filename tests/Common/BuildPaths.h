@@ -97,4 +97,5 @@ extern const char kCupModel[];            // the cups' independent round-robin m
 extern const char kLineupShadowedDataDir[];  // the line-up frame folder with the sun's shadows reaching every player
 extern const char kScalerModel[];         // the texture scaler's numpy model (tests/Game/Shell/scaler_model.py)
 extern const char kLeagueModel[];         // the local league's independent model (tests/Game/Shell/league_model.py)
+extern const char kGameMatchDataDir[];    // the whole-match folder: the game with the match probe (tests/Game)
 }  // namespace build_paths
