@@ -24,6 +24,7 @@
 #include "TravikApi.h"
 #include "gc/GCHandle.h"
 #include "vm/Class.h"
+#include "vm/Object.h"
 
 namespace league_test {
 namespace {
@@ -430,6 +431,181 @@ TEST_F(LeagueTest, FourRowsOverTwoMatchdaysAgreeWithTheIndependentModel) {
   // Reopening the panel reads the same league back from the save.
   Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
   EXPECT_EQ(ours.back(), State(league));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The reset box and a played match.
+
+class LeaguePanelsTest : public LeagueTest {
+ protected:
+  // The menus' panel manager on the object the panels look for, started (its history made).
+  Game_Shell_MenuPanelManager_o* MakeManager() {
+    auto* manager = Add<Game_Shell_MenuPanelManager_o>(Object("MenuRoot"), GameClass("Game.Shell", "MenuPanelManager"));
+    Game_Shell_PanelManager_Start(reinterpret_cast<Game_Shell_PanelManager_o*>(manager), nullptr);
+    return manager;
+  }
+  OrvexEngine_UI_Text_o* ChildText(OrvexEngine_GameObject_o* parent, const std::string& name) {
+    OrvexEngine_GameObject_o* object = Object(name);
+    OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(object, nullptr), OrvexEngine_GameObject_get_transform(parent, nullptr), false,
+                                    nullptr);
+    return Add<OrvexEngine_UI_Text_o>(object, UiClass("Text"));
+  }
+  // The message box prefab: a panel (canvas group and animator) with its title, body and extra texts and
+  // three buttons with their labels.
+  Game_Shell_MessageBox_o* MakeBoxPrefab() {
+    OrvexEngine_GameObject_o* holder = Object("MessageBox");
+    OrvexEngine_GameObject_SetActive(holder, false, nullptr);
+    Add<TravikObject>(holder, EngineClass("CanvasGroup"));
+    Add<TravikObject>(holder, EngineClass("Animator"));
+    auto* box = Add<Game_Shell_MessageBox_o>(holder, GameClass("Game.Shell", "MessageBox"));
+    box->TitleText = ChildText(holder, "title");
+    box->BodyText = ChildText(holder, "body");
+    box->ExtraText = ChildText(holder, "extra");
+    OrvexEngine_GameObject_o** buttons[] = {&box->Button1Object, &box->Button2Object, &box->Button3Object};
+    OrvexEngine_UI_Text_o** labels[] = {&box->Button1Label, &box->Button2Label, &box->Button3Label};
+    for (int i = 0; i < 3; ++i) {
+      *buttons[i] = Object("button" + std::to_string(i));
+      OrvexEngine_Transform_SetParent(OrvexEngine_GameObject_get_transform(*buttons[i], nullptr), OrvexEngine_GameObject_get_transform(holder, nullptr),
+                                      false, nullptr);
+      *labels[i] = ChildText(*buttons[i], "label" + std::to_string(i));
+    }
+    // Awake (a panel hides itself as it wakes), then active again, as a prefab is: its copies wake as
+    // they are made.
+    OrvexEngine_GameObject_SetActive(holder, true, nullptr);
+    OrvexEngine_GameObject_SetActive(holder, true, nullptr);
+    return box;
+  }
+  Game_Shell_MessageBox_o* CurrentBox(Game_Shell_MenuPanelManager_o* manager) {
+    return reinterpret_cast<Game_Shell_MessageBox_o*>(travik::vm::Object::IsInst(
+        reinterpret_cast<TravikObject*>(reinterpret_cast<Game_Shell_PanelManager_o*>(manager)->Current), GameClass("Game.Shell", "MessageBox")));
+  }
+};
+
+// The reset button asks first: its box names what goes, cancelling keeps the league, and only the box's
+// confirm button clears the results, matchday wins and last places and starts the league again.
+TEST_F(LeaguePanelsTest, TheResetBoxAsksFirstAndOnlyItsConfirmButtonClearsTheLeague) {
+  SetUpLeague();
+  Game_Shell_MenuPanelManager_o* manager = MakeManager();
+  League* league = MakeLeague({true, true, true});
+  league->panelManager = reinterpret_cast<Game_Shell_PanelManager_o*>(manager);
+  league->messageBoxPrefab = MakeBoxPrefab();
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  for (int i = 0; i < 4; ++i) Game_Shell_LeaguePanel_SimulateMatch(league, nullptr);
+  ASSERT_EQ(2, league->Matchday);
+  const std::string played = State(league);
+
+  Game_Shell_LeaguePanel_ConfirmReset(league, nullptr);
+  Game_Shell_MessageBox_o* box = CurrentBox(manager);
+  ASSERT_NE(box, nullptr) << "the box is the current panel";
+  ASSERT_NE(box, league->messageBoxPrefab) << "a copy of the prefab";
+  EXPECT_EQ("Reset the league", TextOf(box->TitleText));
+  EXPECT_EQ("All results, matchday wins and last places of the league are cleared.", TextOf(box->BodyText));
+  EXPECT_EQ("Cancel", TextOf(box->Button1Label));
+  EXPECT_EQ("Reset", TextOf(box->Button2Label));
+  EXPECT_EQ("", TextOf(box->ExtraText));
+  EXPECT_EQ(box->Button2Object, box->FirstSelected);
+  Game_Shell_MessageBox_Button1Clicked(box, nullptr);
+  EXPECT_EQ(played, State(league)) << "cancelled";
+  EXPECT_EQ(nullptr, CurrentBox(manager));
+
+  Game_Shell_LeaguePanel_ConfirmReset(league, nullptr);
+  box = CurrentBox(manager);
+  ASSERT_NE(box, nullptr);
+  Game_Shell_MessageBox_Button2Clicked(box, nullptr);
+  EXPECT_EQ(1, league->Matchday);
+  EXPECT_EQ(0, CurrentOf(league));
+  EXPECT_FALSE(league->MatchdayCompleted);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Record* r = RecordAt(league, i);
+    EXPECT_TRUE(r->Marker);
+    for (int32_t value : {Game_Shell_TeamRecord_GetCount1(r, nullptr), Game_Shell_TeamRecord_GetScoredA(r, nullptr),
+                          Game_Shell_TeamRecord_GetConcededA(r, nullptr), Game_Shell_TeamRecord_GetScoredB(r, nullptr),
+                          Game_Shell_TeamRecord_GetConcededB(r, nullptr), Game_Shell_TeamRecord_GetValueA(r, nullptr),
+                          Game_Shell_TeamRecord_GetValueB(r, nullptr)})
+      EXPECT_EQ(0, value);
+  }
+  // The save forgets the matchday and the turn: reopened, the league starts at its first matchday.
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  EXPECT_EQ(1, league->Matchday);
+  EXPECT_EQ(0, CurrentOf(league));
+}
+
+// A league match played rather than simulated: the play button hands the turn's row to the match (the
+// two teams, the row's record as the player's, its matchday, one local player on the first slot) and
+// asks the menus for the match scene. The match scene cannot load in this world: its goals are written
+// to the player's record as the match controller's ranked bookkeeping writes them (each goal of side 1
+// one more on both scored counters, each of side 2 on both conceded ones). Back in the menus the panel
+// opens again, and the league agrees with the model, which takes the played match as a result.
+TEST_F(LeaguePanelsTest, AMatchPlayedThroughThePanelCountsAsItsResultInTheTables) {
+  SetUpLeague();
+  Game_Shell_MenuPanelManager_o* manager = MakeManager();
+  League* league = MakeLeague({true, true, true, true});
+  league->panelManager = reinterpret_cast<Game_Shell_PanelManager_o*>(manager);
+  // The league's competition is the current one (the menus chose it to open the league), ranked.
+  auto* competition = Kept(reinterpret_cast<Game_Shell_Competition_o*>(travik_object_new(GameClass("Game.Shell", "Competition"))));
+  competition->Key = Text("league");
+  competition->Ranked = true;
+  m_Data->CurrentCompetition = competition;
+  // The league is the menus' current panel.
+  reinterpret_cast<Game_Shell_PanelManager_o*>(manager)->Current = reinterpret_cast<Game_Shell_UiPanel_o*>(league);
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  std::vector<std::string> ours = {State(league)};
+  std::ostringstream events;
+  auto sim = [&] {
+    Record* r = league->Current->record;
+    const int32_t scored = Game_Shell_TeamRecord_GetScoredB(r, nullptr), conceded = Game_Shell_TeamRecord_GetConcededB(r, nullptr);
+    Game_Shell_LeaguePanel_SimulateMatch(league, nullptr);
+    events << (events.tellp() > 0 ? ", " : "") << "[\"sim\", " << Game_Shell_TeamRecord_GetScoredB(r, nullptr) - scored << ", "
+           << Game_Shell_TeamRecord_GetConcededB(r, nullptr) - conceded << "]";
+    ours.push_back(State(league));
+  };
+  for (int i = 0; i < 5; ++i) sim();  // the first matchday, and the second's first match
+  ASSERT_EQ(2, league->Matchday);
+  const int turn = CurrentOf(league);
+  ASSERT_EQ(1, turn);
+  Game_Shell_LeaguePanel_Play(league, nullptr);
+  EXPECT_EQ(league->firstTeam, m_Data->FirstTeam);
+  EXPECT_EQ(league->secondTeam, m_Data->SecondTeam);
+  EXPECT_FALSE(m_Data->ComputerOnly);
+  EXPECT_EQ(RecordAt(league, turn), m_Data->PlayerTeamRecord);
+  EXPECT_EQ(2, Game_Shell_TeamRecord_GetCount1(RecordAt(league, turn), nullptr)) << "the row has played this matchday";
+  EXPECT_EQ(1, m_Data->LocalPlayerCount);
+  ASSERT_NE(m_Data->PlayerSlots, nullptr);
+  EXPECT_EQ(1, static_cast<int32_t*>(TravikArrayElements(m_Data->PlayerSlots))[0]);
+  EXPECT_FALSE(OrvexEngine_GameObject_get_activeSelf(OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(league), nullptr),
+                                                     nullptr))
+      << "the menus put the panel away for the match";
+  // The match: 3-2 for the player's side.
+  Record* player = m_Data->PlayerTeamRecord;
+  for (int goal : {1, 2, 1, 1, 2}) {
+    if (goal == 1) {
+      Game_Shell_TeamRecord_SetScoredA(player, Game_Shell_TeamRecord_GetScoredA(player, nullptr) + 1, nullptr);
+      Game_Shell_TeamRecord_SetScoredB(player, Game_Shell_TeamRecord_GetScoredB(player, nullptr) + 1, nullptr);
+    } else {
+      Game_Shell_TeamRecord_SetConcededA(player, Game_Shell_TeamRecord_GetConcededA(player, nullptr) + 1, nullptr);
+      Game_Shell_TeamRecord_SetConcededB(player, Game_Shell_TeamRecord_GetConcededB(player, nullptr) + 1, nullptr);
+    }
+  }
+  Game_Shell_LeaguePanel_OnOpenComplete(league, nullptr);
+  events << ", [\"sim\", 3, 2]";
+  ours.push_back(State(league));
+  EXPECT_EQ(2, CurrentOf(league)) << "the turn passes after the played match";
+  for (int i = 0; i < 2; ++i) sim();  // the second matchday completed by simulation
+  EXPECT_EQ(3, league->Matchday);
+  m_Data->CurrentCompetition = nullptr;
+  int status = -1;
+  const std::string input = "{\"flags\": [true, true, true, true], \"events\": [" + events.str() + "]}";
+  const std::string model = RunPython(build_paths::kLeagueModel, {}, &status, input);
+  ASSERT_EQ(0, status) << model;
+  std::istringstream lines(model);
+  std::string line;
+  size_t step = 0;
+  for (; std::getline(lines, line); ++step) {
+    ASSERT_LT(step, ours.size());
+    EXPECT_EQ(line, ours[step]) << "after step " << step << " of " << input;
+  }
+  EXPECT_EQ(step, ours.size());
 }
 
 // ---------------------------------------------------------------------------------------------------
