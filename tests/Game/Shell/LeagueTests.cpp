@@ -436,6 +436,14 @@ TEST_F(LeagueTest, FourRowsOverTwoMatchdaysAgreeWithTheIndependentModel) {
 // ---------------------------------------------------------------------------------------------------
 // The reset box and a played match.
 
+// The scenes asked for: the menus' scene change is taken here instead of queued for a player loop this
+// world does not run.
+std::vector<std::string> gScenesAsked;
+TravikObject* KeepSceneAsked(TravikString* name, int32_t, bool, bool) {
+  gScenesAsked.push_back(Utf8(name));
+  return nullptr;
+}
+
 class LeaguePanelsTest : public LeagueTest {
  protected:
   // The menus' panel manager on the object the panels look for, started (its history made).
@@ -538,6 +546,9 @@ TEST_F(LeaguePanelsTest, TheResetBoxAsksFirstAndOnlyItsConfirmButtonClearsTheLea
 // one more on both scored counters, each of side 2 on both conceded ones). Back in the menus the panel
 // opens again, and the league agrees with the model, which takes the played match as a result.
 TEST_F(LeaguePanelsTest, AMatchPlayedThroughThePanelCountsAsItsResultInTheTables) {
+  ScriptingAddInternalCall("OrvexEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
+                           reinterpret_cast<const void*>(&KeepSceneAsked));
+  gScenesAsked.clear();
   SetUpLeague();
   Game_Shell_MenuPanelManager_o* manager = MakeManager();
   League* league = MakeLeague({true, true, true, true});
@@ -576,6 +587,7 @@ TEST_F(LeaguePanelsTest, AMatchPlayedThroughThePanelCountsAsItsResultInTheTables
   EXPECT_FALSE(OrvexEngine_GameObject_get_activeSelf(OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(league), nullptr),
                                                      nullptr))
       << "the menus put the panel away for the match";
+  EXPECT_EQ(std::vector<std::string>{"Match"}, gScenesAsked);
   // The match: 3-2 for the player's side.
   Record* player = m_Data->PlayerTeamRecord;
   for (int goal : {1, 2, 1, 1, 2}) {
@@ -594,6 +606,17 @@ TEST_F(LeaguePanelsTest, AMatchPlayedThroughThePanelCountsAsItsResultInTheTables
   for (int i = 0; i < 2; ++i) sim();  // the second matchday completed by simulation
   EXPECT_EQ(3, league->Matchday);
   m_Data->CurrentCompetition = nullptr;
+  m_Data->PlayerTeamRecord = nullptr;
+  m_Data->ModeStarted = false;
+  // The input facade the play button asked for lives on its own object, which this world does not know.
+  TravikClass* inputBase = travik_class_get_parent(GameClass("Game.Match", "GameInput"));
+  travik::vm::Class::Init(inputBase);
+  auto* inputStatics = static_cast<Game_Shell_Singleton_1_System_Object_StaticFields*>(inputBase->staticFields);
+  if (auto* facade = reinterpret_cast<OrvexEngine_Component_o*>(inputStatics->s_Instance)) {
+    inputStatics->s_Instance = nullptr;
+    OrvexEngine_Object_DestroyImmediate(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(OrvexEngine_Component_get_gameObject(facade, nullptr)), true,
+                                        nullptr);
+  }
   int status = -1;
   const std::string input = "{\"flags\": [true, true, true, true], \"events\": [" + events.str() + "]}";
   const std::string model = RunPython(build_paths::kLeagueModel, {}, &status, input);
