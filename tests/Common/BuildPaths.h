@@ -101,4 +101,5 @@ extern const char kTweenModel[];          // the tweening library's numpy model 
 extern const char kGIDataBuilder[];       // orvex-gi-databuilder: the GI kit's data files from a description
 extern const char kEffectCheck[];         // the image effects' numpy model (tests/ImageEffects/effect_check.py)
 extern const char kImageEffectShaderDir[];  // the image effects' shaders (Content/ImageEffectsData/Shaders)
+extern const char kGameMatchDataDir[];    // the whole-match folder: the game with the match probe (tests/Game)
 }  // namespace build_paths

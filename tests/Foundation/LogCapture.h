@@ -17,6 +17,7 @@ class LogCapture {
   };
 
   LogCapture() {
+    ClearConsoleRepeatCounts();
     s_Current = this;
     SetConsoleHook(&Hook);
   }

@@ -425,6 +425,50 @@ TEST_F(BallTest, AHeldBallClimbsTowardItsHoldHeightAndSpinsWithItsMove) {
   EXPECT_FALSE(s.body->GetIsKinematic());
 }
 
+// A ball held for seconds spins by a world-space turn every frame, each reading the rotation the last one
+// stored: without the setter's normalising, the rounding grew threefold a frame until the pose, the body's
+// kinematic target and its velocity were no numbers (the moves and starts below all went there).
+TEST_F(BallTest, ABallHeldForTenSecondsKeepsAUnitRotationAndFiniteVelocity) {
+  time.SetFixedStep(1.0f / 60.0f);
+  struct Case {
+    const char* what;
+    V3 step;           // the hold's move each frame
+    Quaternionf start; // the ball's rotation when the hold starts
+  };
+  const Case cases[] = {
+      {"a dribble along x", {0.12f, 0, 0}, Quaternionf(0, 0, 0, 1)},
+      {"a dribble along z", {0, 0, -0.09f}, Quaternionf(0, 0, 0, 1)},
+      {"a diagonal dribble from a turned ball", {0.05f, 0, 0.07f}, Quaternionf(0.3f, 0.5f, -0.1f, 0.8062258f)},
+      {"a keeper's slow walk", {0.004f, 0, -0.003f}, Quaternionf(0, 0.7071068f, 0, 0.7071068f)},
+      {"standing still after a turn", {0, 0, 0}, Quaternionf(0.2f, 0.1f, 0.3f, 0.9273618f)},
+  };
+  for (const Case& c : cases) {
+    BallScene s = MakeBall(Vector3f(0, 0.375f, 0));
+    s.object->GetTransform()->SetRotation(c.start);
+    s.ball->lastPosition = V3{0, 0.375f, 0};
+    V3 hold{0.001f, 0.375f, 0};
+    s.ball->holdHeight = 0.375f;
+    for (int frame = 1; frame <= 600; ++frame) {
+      hold = V3{hold.x + c.step.x, hold.y, hold.z + c.step.z};
+      s.ball->holdPosition = hold;
+      time.Step();
+      Game_Match_Ball_Update(s.ball, nullptr);
+      physics.manager->FixedUpdate();
+      const Quaternionf r = s.object->GetTransform()->GetRotation();
+      const float norm = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+      const Vector3f v = s.body->GetVelocity();
+      const Vector3f p = s.object->GetTransform()->GetPosition();
+      if (!(std::fabs(norm - 1.0f) < 1e-4f) || !std::isfinite(v.x + v.y + v.z) || !(std::fabs(hold.x - p.x) < 1e-3f) ||
+          !(std::fabs(hold.z - p.z) < 1e-3f)) {
+        ADD_FAILURE() << c.what << ", frame " << frame << ": rotation length " << norm << ", velocity " << v.x << " " << v.y << " "
+                      << v.z << ", position " << p.x << " " << p.z;
+        break;
+      }
+    }
+    EXPECT_TRUE(s.body->GetIsKinematic()) << c.what;
+  }
+}
+
 TEST_F(BallTest, AFreeBallBelowThePitchIsPutBackWithItsVelocityKept) {
   BallScene s = MakeBall(Vector3f(2, -0.5f, 1));
   s.body->SetVelocity(Vector3f(1, -2, 0));

@@ -43,6 +43,7 @@
 #include "vm/Array.h"
 #include "vm/Runtime.h"
 #include "vm/Class.h"
+#include "vm/Exception.h"
 #include "OrvexEngine.UI.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -875,6 +876,36 @@ TEST_F(ControllerTest, AGoalMarkerOfTheSixthPlaceOrLaterSharesTheSixthMarker) {
   Game_Shell_MatchHud_ShowGoalMarker(hud, 1, true, 7, nullptr);
   EXPECT_EQ(hud->MarkerSpriteOn, marker(hud->GoalMarkers1, 5));
   EXPECT_EQ(nullptr, marker(hud->GoalMarkers2, 5));
+}
+
+// The game's match scene gives the overlay no marker images (its constructor's rows stay empty): a
+// shoot-out kick's marker then marks nothing, and the kick's step goes on, where it raised at every kick
+// and the shoot-out never ended.
+TEST_F(ControllerTest, AGoalMarkerWithoutItsImagesMarksNothingAndRaisesNothing) {
+  StartState();
+  Game_Shell_MatchHud_o* hud = c->overlay;
+  TravikClass* imageClass = scripts.Class("OrvexEngine.UI", "Image", "OrvexEngine.UI");
+  struct Case {
+    const char* what;
+    bool rows;  // rows of empty entries (as the constructor makes them) or no rows at all
+    int32_t team, number;
+  };
+  const Case cases[] = {{"empty rows, side 1", true, 1, 0}, {"empty rows, side 2 past the sixth", true, 2, 8},
+                        {"empty rows, side 1 past the sixth", true, 1, 7}, {"no rows", false, 1, 6}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    hud->GoalMarkers1 = k.rows ? travik_array_new(imageClass, 6) : nullptr;
+    hud->GoalMarkers2 = k.rows ? travik_array_new(imageClass, 6) : nullptr;
+    Game_Shell_MatchHud_SetScoreboardVisible(hud, false, nullptr);
+    std::string raised;
+    try {
+      Game_Shell_MatchHud_ShowGoalMarker(hud, k.team, true, k.number, nullptr);
+    } catch (const TravikExceptionWrapper& e) {
+      raised = e.exception->klass->name;
+    }
+    EXPECT_EQ("", raised);
+    EXPECT_TRUE(OrvexEngine_GameObject_get_activeSelf(OrvexEngine_Component_get_gameObject(hud->Scoreboard, nullptr), nullptr));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ bool Chance(int32_t percent) { return RangeInt(0, 100) < percent; }
 
 void Game_Match_MatchController_PlayWhistle(Controller* self, int32_t kind, const MethodInfo*) {
   Checked(self);
+  if (kind >= 0 && kind <= 2) TraceMoment(self, kWhistleBlown, kind);
   if (kind == 0) {
     PlayClip(At<OrvexEngine_AudioClip_o*>(self->whistleClips, 0));
   } else if (kind == 1) {
@@ -141,6 +142,7 @@ void Game_Match_MatchController_CheckGoal(Controller* self, const MethodInfo*) {
 void Game_Match_MatchController_UpdateClock(Controller* self, const MethodInfo*) {
   Game_Match_MatchController_UpdateClock_ResolveUsages();
   Checked(self);
+  TraceMoment(self, kClockStepStarts, 0);
   Game_Match_MatchGlobals_StaticFields* globals = GlobalsOf(Game_Match_MatchController_UpdateClock_use_globalsClass);
   const bool started = self->kickOffTaken >= 1;
   const bool breaking = self->breakCounter != 0;

@@ -104,6 +104,7 @@ void Game_Match_MatchController_Update(Controller* self, const MethodInfo*) {
     self->replayFramePending = true;
     Game_Match_ReplaySystem_RecordFrame(Checked(globals->replaySystem), globals->elapsedTime, DeltaTime(), nullptr);
   }
+  TraceMoment(self, kFrameOfPlayEnds, 0);
 }
 
 void Game_Match_MatchController_LateUpdate(Controller* self, const MethodInfo*) { Game_Match_MatchController_AdvanceReplayFrame(self, nullptr); }

@@ -117,6 +117,16 @@ inline void TraceKick(int32_t form, int32_t kicker, float x, float z, float powe
   if (gKickObserver != nullptr) gKickObserver(form, kicker, x, z, power);
 }
 
+// The moments of a match a probe may watch as they happen: the clock step's start (value 0), a whistle
+// (value: its kind, 0 to 2) and the end of a frame of play (after the match-phase step; value 0). Null
+// unless a test keeps a log of the match's course.
+enum MatchMoment : int32_t { kClockStepStarts = 0, kWhistleBlown, kFrameOfPlayEnds };
+using MatchObserver = void (*)(Controller* controller, int32_t moment, int32_t value);
+inline MatchObserver gMatchObserver = nullptr;
+inline void TraceMoment(Controller* controller, int32_t moment, int32_t value) {
+  if (gMatchObserver != nullptr) gMatchObserver(controller, moment, value);
+}
+
 inline void KickBall(Controller* self, int32_t kicker, bool chip, bool sound, float x, float z, float power) {
   TraceKick(chip ? kChipKick : kPlainKick, kicker, x, z, power);
   Game_Match_Ball_Kick(BallOf(self), chip, sound, x, z, power, nullptr);

@@ -335,13 +335,19 @@ void Game_Shell_MatchHud_SetScoreboardVisible(Hud* self, bool visible, const Met
   if (Own(self)->Scoreboard != nullptr) SetActive(self->Scoreboard, visible);
 }
 
+// An overlay whose scene gives it no marker images (the scoreboard itself is optional) marks nothing: the
+// kick's step goes on to the shoot-out's decision rather than raising at every kick.
+static void MarkSlot(TravikArray* row, int32_t slot, OrvexEngine_Sprite_o* face) {
+  OrvexEngine_UI_Image_o* image = row != nullptr ? At<OrvexEngine_UI_Image_o*>(row, slot) : nullptr;
+  if (image != nullptr) OrvexEngine_UI_Image_set_overrideSprite(image, face, nullptr);
+}
+
 void Game_Shell_MatchHud_ShowGoalMarker(Hud* self, int32_t team, bool marked, int32_t number, const MethodInfo*) {
   Game_Shell_MatchHud_SetScoreboardVisible(self, true, nullptr);
   OrvexEngine_Sprite_o* face = marked ? self->MarkerSpriteOn : self->MarkerSpriteOff;
   const int32_t slot = number >= kMarkers ? kMarkers - 1 : number;
-  if (team == 1 && number >= kMarkers) OrvexEngine_UI_Image_set_overrideSprite(Checked(At<OrvexEngine_UI_Image_o*>(self->GoalMarkers2, slot)), nullptr, nullptr);
-  OrvexEngine_UI_Image_set_overrideSprite(Checked(At<OrvexEngine_UI_Image_o*>(team == 1 ? self->GoalMarkers1 : self->GoalMarkers2, slot)), face,
-                                          nullptr);
+  if (team == 1 && number >= kMarkers) MarkSlot(self->GoalMarkers2, slot, nullptr);
+  MarkSlot(team == 1 ? self->GoalMarkers1 : self->GoalMarkers2, slot, face);
 }
 
 void Game_Shell_MatchHud_ToggleReplay(Hud* self, const MethodInfo*) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
@@ -31,6 +32,52 @@ class ReportingScope {
   ReportingScope(const ReportingScope&) = delete;
   ReportingScope& operator=(const ReportingScope&) = delete;
 };
+
+// The console's memory of what it printed: a message printed kRepeatsPrinted times (the same text from the
+// same file and line) is counted rather than printed, with a line at its 10,000th, 100,000th, ... copy, so a
+// fault that reports every frame cannot fill the disk. The log callbacks still get every copy. Keys share
+// 256 slots by their hash; a message that takes another's slot starts its count again.
+constexpr uint64_t kRepeatsPrinted = 1000;
+constexpr int kRepeatSlots = 256;
+struct RepeatSlot {
+  uint64_t key;
+  uint64_t count;
+};
+constinit RepeatSlot gRepeatSlots[kRepeatSlots] = {};
+
+Mutex& RepeatMutex() {
+  alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+  static Mutex* mutex = new (storage) Mutex();
+  return *mutex;
+}
+
+uint64_t RepeatKey(const char* message, const char* file, int line) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const char* text) {
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) h = (h ^ *c) * 1099511628211ull;
+    h = (h ^ 0xffu) * 1099511628211ull;
+  };
+  mix(message);
+  mix(file);
+  h = (h ^ static_cast<uint32_t>(line)) * 1099511628211ull;
+  return h | 1;  // 0 marks a free slot
+}
+
+// How many times this message reached the console, this one included.
+uint64_t CountPrinted(const char* message, const char* file, int line) {
+  const uint64_t key = RepeatKey(message, file, line);
+  Mutex::AutoLock lock(RepeatMutex());
+  RepeatSlot& slot = gRepeatSlots[key % kRepeatSlots];
+  if (slot.key != key) slot = RepeatSlot{key, 0};
+  return ++slot.count;
+}
+
+bool IsPowerOfTenTimesRepeats(uint64_t count) {
+  if (count % kRepeatsPrinted != 0) return false;
+  for (count /= kRepeatsPrinted; count % 10 == 0; count /= 10) {
+  }
+  return count == 1;
+}
 
 void ConsoleLevelPrintf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void ConsoleLevelPrintf(int level, const char* format, ...) {
@@ -95,9 +142,16 @@ void DispatchWhileReporting(const char* message, const char* stackTrace, const c
                                                   static_cast<int>(LogTypeForMode(mode)),
                                                   Thread::CurrentThreadIsMainThread());
 
+  const int level = ConsoleLevelForMode(mode);
+  const uint64_t copies = CountPrinted(message, file, line);
+  if (copies > kRepeatsPrinted) {
+    if (IsPowerOfTenTimesRepeats(copies))
+      ConsoleLevelPrintf(level, "(reported %llu times, the last %llu not printed: %.200s)\n", static_cast<unsigned long long>(copies),
+                         static_cast<unsigned long long>(copies - kRepeatsPrinted), message);
+    return;
+  }
   const PrintedText printed(message, strippedStackTrace);
   const bool multiLine = std::strchr(printed.c_str(), '\n') != nullptr;
-  const int level = ConsoleLevelForMode(mode);
   if (errorNum != 0) {
     if (multiLine)
       ConsoleLevelPrintf(level, "%s \n(Error: %i Filename: %s Line: %i)\n\n", printed.c_str(), errorNum, file, line);
@@ -111,6 +165,9 @@ void DispatchWhileReporting(const char* message, const char* stackTrace, const c
   } else {
     ConsoleLevelPrintf(level, "%s\n", message);
   }
+  if (copies == kRepeatsPrinted)
+    ConsoleLevelPrintf(level, "(reported %llu times: its further copies are counted, not printed)\n",
+                       static_cast<unsigned long long>(kRepeatsPrinted));
 }
 
 // LogMessageOnce keys: ordered by instance ID, then mode, then the text bytewise.
@@ -268,4 +325,9 @@ void LogMessageOnce(const EngineString& message, int mode, int instanceID) {
 void ClearLogMessageOnceSet() {
   Mutex::AutoLock lock(LogMessageOnceMutex());
   if (LogMessageOnceSet* set = gLogMessages.GetIfCreated()) set->clear();
+}
+
+void ClearConsoleRepeatCounts() {
+  Mutex::AutoLock lock(RepeatMutex());
+  for (RepeatSlot& slot : gRepeatSlots) slot = RepeatSlot{0, 0};
 }

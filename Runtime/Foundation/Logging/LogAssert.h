@@ -65,6 +65,10 @@ void FormatAndDispatchLogMessage(const char* message, const char* stackTrace, co
 void LogMessageOnce(const EngineString& message, int mode, int instanceID);
 void ClearLogMessageOnceSet();
 
+// The console prints a message (its text, file and line) 1000 times, then counts its copies, with a line at
+// its 10,000th, 100,000th, ... copy; this forgets the counts (a test that reads the console starts from none).
+void ClearConsoleRepeatCounts();
+
 // Lets the scripting bridge attach the managed stack traces and redirect file and line. stackTrace goes
 // to the log callbacks, strippedStackTrace into the printed entry; both arrive empty.
 using LogPreprocessHook = void (*)(const EngineString& message, EngineString& stackTrace,

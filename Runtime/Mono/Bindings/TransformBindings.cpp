@@ -55,8 +55,11 @@ void Transform_CUSTOM_INTERNAL_set_localEulerAngles(ScriptingObjectPtr self, con
 
 void Transform_CUSTOM_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* out) { *out = Self(self).GetRotation(); }
 
+// Scripts' rotations are normalised on the way in: a rotation built from another's product (a world-space
+// turn reads the rotation three times) carries its rounding, which the next product grows, until the
+// pose is no number at all.
 void Transform_CUSTOM_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value) {
-  Self(self).SetRotation(*value);
+  Self(self).SetRotationNormalized(*value);
 }
 
 void Transform_CUSTOM_INTERNAL_get_localRotation(ScriptingObjectPtr self, Quaternionf* out) {
@@ -108,7 +111,7 @@ void Transform_CUSTOM_INTERNAL_CALL_LookAt(ScriptingObjectPtr self, const Vector
     turn.SetFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), forward);
     Matrix3x3ToQuaternion(turn, rotation);
   }
-  transform.SetRotation(rotation);
+  transform.SetRotationNormalized(rotation);
 }
 
 void Transform_CUSTOM_INTERNAL_CALL_TransformDirection(ScriptingObjectPtr self, const Vector3f* direction, Vector3f* out) {

@@ -61,6 +61,7 @@ class LogReportTest : public ::testing::Test {
     SetConsoleHook(&RecordingConsoleHook);
     GetGlobalCallbacks().LogMessageCallbacks.Register(&RecordingLogCallback);
     ClearLogMessageOnceSet();
+    ClearConsoleRepeatCounts();
   }
   void TearDown() override {
     GetGlobalCallbacks().LogMessageCallbacks.Unregister(&RecordingLogCallback);
@@ -314,6 +315,47 @@ TEST_F(LogReportTest, CallbacksAreToldWhenTheyRunOffTheMainThread) {
   const std::vector<CallbackCall> callbacks = Callbacks();
   ASSERT_EQ(callbacks.size(), 1u);
   EXPECT_FALSE(callbacks[0].isMainThread);
+}
+
+// A fault that reports every frame: three messages in turn, as a broken pose's do, 12,000 times each. Each
+// is printed 1000 times, then counted, with a line at its 1000th and its 10,000th copy; the callbacks
+// get every copy; the same text from another line is another message, and clearing the counts prints
+// again.
+TEST_F(LogReportTest, AMessageRepeatedWithoutEndIsPrintedAThousandTimesThenCounted) {
+  const char* texts[] = {"pose A is not valid", "pose B is not valid", "collider C"};
+  for (int copy = 0; copy < 12000; ++copy)
+    for (const char* text : texts) ReportLogMessage(text, 0, "Kit.cpp", 61, 1, 0, 0, nullptr);
+  std::vector<ConsoleCall> console = Console();
+  EXPECT_EQ(3u * 12000u, Callbacks().size());
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    int printed = 0;
+    for (const ConsoleCall& call : console)
+      if (call.text.rfind(text, 0) == 0) ++printed;
+    EXPECT_EQ(1000, printed);
+  }
+  std::vector<std::string> notices;
+  for (const ConsoleCall& call : console)
+    if (call.text.rfind("(reported", 0) == 0) notices.push_back(call.text);
+  const std::vector<std::string> expected = {
+      "(reported 1000 times: its further copies are counted, not printed)\n",
+      "(reported 1000 times: its further copies are counted, not printed)\n",
+      "(reported 1000 times: its further copies are counted, not printed)\n",
+      "(reported 10000 times, the last 9000 not printed: pose A is not valid)\n",
+      "(reported 10000 times, the last 9000 not printed: pose B is not valid)\n",
+      "(reported 10000 times, the last 9000 not printed: collider C)\n",
+  };
+  EXPECT_EQ(expected, notices);
+  EXPECT_EQ(3u * 1000u + expected.size(), console.size());
+
+  gConsoleCalls.clear();
+  ReportLogMessage(texts[0], 0, "Kit.cpp", 62, 1, 0, 0, nullptr);
+  ReportLogMessage(texts[0], 0, "Other.cpp", 61, 1, 0, 0, nullptr);
+  ReportLogMessage(texts[0], 0, "Kit.cpp", 61, 1, 0, 0, nullptr);
+  EXPECT_EQ(2u, Console().size()) << "another line or file is another message";
+  ClearConsoleRepeatCounts();
+  ReportLogMessage(texts[0], 0, "Kit.cpp", 61, 1, 0, 0, nullptr);
+  EXPECT_EQ(3u, Console().size());
 }
 
 TEST_F(LogReportTest, LogMessageOnceReportsEachKeyOnce) {
