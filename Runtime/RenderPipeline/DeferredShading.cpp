@@ -421,9 +421,11 @@ void RenderDeferredLight(CameraDrawContext& context, const CulledLight& light, M
     material.SetFloat(kDstBlend.Get(), 0.0f);
     const ChannelAssigns* channels = material.SetPass(0, state, 0);
     if (channels == nullptr) continue;
-    uint32_t readMask = (lightmapState == 1 ? 0xC0u : 0x80u) | layerMask;
-    // A fully baked light's second draw lights the objects that are lightmapped or beyond the shadows.
-    if (lightmapState == 2 && i == 1) readMask = 0x80u | layerMask;
+    // A baked light's first draw lights the objects without lightmaps (reference 0xC0); a fully baked
+    // light's second lights the lightmapped ones within the shadow distance (reference 0x80, bit 5 clear),
+    // so that no pixel takes the light twice.
+    uint32_t readMask = (lightmapState != 0 ? 0xC0u : 0x80u) | layerMask;
+    if (lightmapState == 2 && i == 1) readMask = (readMask & 0xC0u) | 0x20u | layerMask;
     const int32_t reference = draws.base[i] + 128;
     device.SetStencilState(LightStencil(device, readMask, marked),
                            static_cast<int>(reference | (marked ? static_cast<uint32_t>(kDeferredStencilLightVolume) : 0u)));
