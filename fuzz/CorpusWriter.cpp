@@ -335,6 +335,15 @@ void Fill(LightProbes& probes) {
   probes.m_Data.m_ProbeSets.push_back(set);
   probes.m_Data.m_NonTetrahedralizedProbeSetIndexMap[set.m_Hash] = 2;
 }
+void Fill(LensFlare& flare) {
+  flare.m_Flare.SetInstanceID(11);
+  flare.m_Color = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.75f);
+  flare.m_Brightness = 2.0f;
+  flare.m_FadeSpeed = 5.0f;
+  flare.m_IgnoreLayers.m_Bits = 0x80000006u;
+  flare.m_Directional = true;
+}
+void Fill(FlareLayer& layer) { layer.SetEnabled(false); }
 void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
@@ -1177,6 +1186,8 @@ int main(int argc, char** argv) {
   WriteSeeds<ProceduralTexture>(SerializedClass::kProceduralTexture, "procedural-texture");
   WriteSeeds<ParticleSystemRenderer>(SerializedClass::kParticleSystemRenderer, "particle-system-renderer");
   WriteSeeds<MasterServerInterface>(SerializedClass::kMasterServerInterface, "master-server-interface");
+  WriteSeeds<LensFlare>(SerializedClass::kLensFlare, "lens-flare");
+  WriteSeeds<FlareLayer>(SerializedClass::kFlareLayer, "flare-layer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -18,6 +18,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -170,6 +171,8 @@ enum class SerializedClass : uint8_t {
   kParticleSystemRenderer,
   kMasterServerInterface,
   kGameBehaviour,
+  kLensFlare,
+  kFlareLayer,
   kCount
 };
 
@@ -217,6 +220,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kNetworkView: return WithFresh<NetworkView>(visit);
     case SerializedClass::kNetworkManager: return WithFresh<NetworkManager>(visit);
     case SerializedClass::kMasterServerInterface: return WithFresh<MasterServerInterface>(visit);
+    case SerializedClass::kLensFlare: return WithFresh<LensFlare>(visit);
+    case SerializedClass::kFlareLayer: return WithFresh<FlareLayer>(visit);
     case SerializedClass::kParticleSystemRenderer: return WithFresh<ParticleSystemRenderer>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);

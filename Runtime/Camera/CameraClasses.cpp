@@ -15,6 +15,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
@@ -122,6 +123,8 @@ constexpr ClassImplementation kCameraClasses[] = {
                                           {&SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass}),
     ImplementedClass<SpriteRenderer>({}, {&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass}),
     ImplementedClass<TrailRenderer>({}, {&TrailRenderer::InitializeClass, nullptr, &TrailRenderer::CleanupClass}),
+    ImplementedClass<LensFlare>({}, {&LensFlare::InitializeClass, nullptr, &CleanupLensFlareManager}),
+    ImplementedClass<FlareLayer>(),
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);

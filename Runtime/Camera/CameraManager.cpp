@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Displays.h"
+#include "Runtime/Camera/Halos.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
@@ -39,9 +40,11 @@ CameraManager* GetCameraManager() { return gCameraManager; }
 
 void CreateCameraManager() {
   if (gCameraManager == nullptr) gCameraManager = NewObjectWithLabel<CameraManager>(kMemRenderer, __FILE__, __LINE__);
+  InitializeHaloManager();
 }
 
 void DestroyCameraManager() {
+  CleanupHaloManager();
   DeleteObjectWithLabel(gCameraManager, kMemRenderer);
   gCameraManager = nullptr;
 }

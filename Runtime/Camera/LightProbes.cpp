@@ -6,21 +6,38 @@
 
 #include "Runtime/Camera/LightmapSettings.h"
 
-namespace {
-
-// The weights of p's projection onto the plane of the triangle (a, b, c); they sum to 1.
-void TriangleBarycentricCoordinates(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p,
-                                    float out[3]) {
-  const Vector3f v0 = b - a, v1 = c - a, v2 = p - a;
-  const float d00 = Dot(v0, v0), d01 = Dot(v0, v1), d11 = Dot(v1, v1);
-  const float d20 = Dot(v2, v0), d21 = Dot(v2, v1);
-  const float denominator = d00 * d11 - d01 * d01;
-  const float v = denominator != 0.0f ? (d11 * d20 - d01 * d21) / denominator : 0.0f;
-  const float w = denominator != 0.0f ? (d00 * d21 - d01 * d20) / denominator : 0.0f;
-  out[0] = 1.0f - v - w;
-  out[1] = v;
-  out[2] = w;
+void TriangleWeights(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p, float out[3]) {
+  const Vector3f e1 = b - a, e2 = c - a;
+  const Vector3f n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+  const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+  float numA, numB, den;
+  if (ax >= ay && ax >= az) {
+    numA = (p.y - b.y) * (b.z - c.z) - (p.z - b.z) * (b.y - c.y);
+    numB = (p.y - c.y) * (c.z - a.z) - (p.z - c.z) * (c.y - a.y);
+    den = n.x;
+  } else if (ay >= ax && ay >= az) {
+    numA = (p.x - b.x) * (b.z - c.z) - (p.z - b.z) * (b.x - c.x);
+    numB = (p.x - c.x) * (c.z - a.z) - (p.z - c.z) * (c.x - a.x);
+    den = -n.y;
+  } else {
+    numA = (p.x - b.x) * (b.y - c.y) - (p.y - b.y) * (b.x - c.x);
+    numB = (p.x - c.x) * (c.y - a.y) - (p.y - c.y) * (c.x - a.x);
+    den = n.z;
+  }
+  const float r = 1.0f / den;
+  out[0] = numA * r;
+  out[1] = numB * r;
+  out[2] = (1.0f - out[0]) - out[1];
+  if (std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2])) return;
+  // Collinear (or coincident) corners span no plane: the nearest corner takes the whole weight, so the
+  // probe lighting stays finite.
+  const float da = SqrMagnitude(p - a), db = SqrMagnitude(p - b), dc = SqrMagnitude(p - c);
+  const int nearest = da <= db && da <= dc ? 0 : (db <= dc ? 1 : 2);
+  out[0] = out[1] = out[2] = 0.0f;
+  out[nearest] = 1.0f;
 }
+
+namespace {
 
 // The real root of t^3 + a t^2 + b t + c = 0 (Cardano, in double precision).
 double CubicRoot(double a, double b, double c) {
@@ -122,7 +139,7 @@ void LightProbes::CalculateOuterCellWeights(const Tetrahedron& cell, const Vecto
   const Vector3f v0 = p0 + rays[cell.indices[0]] * t;
   const Vector3f v1 = p1 + rays[cell.indices[1]] * t;
   const Vector3f v2 = p2 + rays[cell.indices[2]] * t;
-  TriangleBarycentricCoordinates(v0, v1, v2, position, weights);
+  TriangleWeights(v0, v1, v2, position, weights);
   weights[3] = 0.0f;
 }
 

@@ -117,6 +117,11 @@ struct StoredProbeCoefficients {
 };
 static_assert(sizeof(StoredProbeCoefficients) == sizeof(SphericalHarmonicsL2));
 
+// The weights of p for the corners a, b and c of a triangle it lies in the plane of, computed in the two
+// axes the triangle's normal leaves largest (ties drop x, then y). Collinear corners give the corner
+// nearest to p the weight 1.
+void TriangleWeights(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p, float out[3]);
+
 class LightProbes : public NamedObject {
  public:
   using Super = NamedObject;

@@ -78,17 +78,23 @@ VertexDeclaration* TrailDeclaration(const ChannelAssigns& channels) {
 
 namespace trail_render {
 
+uint32_t SampleTrailColors(const uint32_t* colors, uint32_t position) {
+  const uint32_t index = std::min<uint32_t>(position >> 16, 3);
+  const uint32_t w = (position >> 8) & 0xFF;
+  const uint32_t c0 = colors[index], c1 = colors[index + 1];
+  // Two channels at a time, each pair in the even or the odd bytes, in wrap-around arithmetic.
+  const uint32_t low = ((c0 & 0x00FF00FFu) + ((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * w) >> 8)) & 0x00FF00FFu;
+  const uint32_t high = ((c0 & 0xFF00FF00u) + (((c1 >> 8) & 0x00FF00FFu) - ((c0 >> 8) & 0x00FF00FFu)) * w) & 0xFF00FF00u;
+  return low | high;
+}
+
 ColorRGBA32 GradientColor(const ColorRGBA32* colors, float t) {
-  const uint32_t v = static_cast<uint32_t>(t * 262143.0f);
-  const uint32_t k = std::min<uint32_t>(v >> 16, 3);
-  const int32_t f = static_cast<int32_t>((v >> 8) & 255);
-  const ColorRGBA32& a = colors[k];
-  const ColorRGBA32& b = colors[k + 1];
-  // An arithmetic shift floors, so a falling channel moves as far as a rising one.
-  auto mix = [f](uint8_t from, uint8_t to) {
-    return static_cast<uint8_t>(from + ((static_cast<int32_t>(to) - static_cast<int32_t>(from)) * f >> 8));
-  };
-  return ColorRGBA32(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a));
+  uint32_t packed[5];
+  std::memcpy(packed, colors, sizeof(packed));
+  const uint32_t blended = SampleTrailColors(packed, static_cast<uint32_t>(t * 262143.0f));
+  ColorRGBA32 out;
+  std::memcpy(&out, &blended, sizeof(out));
+  return out;
 }
 
 void BuildTrailStrip(const StripInput& input, void* vertices) {

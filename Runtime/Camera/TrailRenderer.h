@@ -49,7 +49,10 @@ struct StripInput {
 // Writes 2 x count vertices of kVertexStride bytes: per point the left and right edge of the strip, in
 // world space, facing the camera.
 void BuildTrailStrip(const StripInput& input, void* vertices);
-// The gradient's colour at t in [0, 1], in steps of 1/256 between neighbouring colours.
+// The colour of five packed colours at a fixed-point position (16 bits of index, 8 of weight above 8 more):
+// two channels at once per multiplication, so the blend reaches at most 255/256 of the way to the next.
+uint32_t SampleTrailColors(const uint32_t* colors, uint32_t position);
+// The gradient's colour at t in [0, 1]: SampleTrailColors at t x 262143, truncated.
 ColorRGBA32 GradientColor(const ColorRGBA32* colors, float t);
 }  // namespace trail_render
 

@@ -1,22 +1,3 @@
 #pragma once
-// A hit of a 3D scene query, laid out as scripts see it (the bindings put the collider's wrapper where
-// the native collider is).
-#include <cstddef>
-#include <cstdint>
-
-#include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Foundation/Math/Vector3.h"
-
-class Collider;
-
-struct RaycastHit {
-  Vector3f point;
-  Vector3f normal;
-  // The hit triangle's index in the source mesh of a mesh collider; -1 for every other shape.
-  int32_t faceIndex;
-  float distance;
-  // The barycentric coordinates of the hit on the triangle.
-  Vector2f uv;
-  Collider* collider;
-};
-static_assert(sizeof(RaycastHit) == 48 && offsetof(RaycastHit, collider) == 40, "scripts read hits as 48-byte records");
+// A hit of a 3D scene query: the raycast module interface's own type, defined beside it.
+#include "Runtime/Foundation/Modules/RaycastHit.h"

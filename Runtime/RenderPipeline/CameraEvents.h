@@ -6,6 +6,12 @@
 class Camera;
 
 enum CameraEvent : int32_t {
+  kCameraEventBeforeGBuffer = 4,
+  kCameraEventAfterGBuffer = 5,
+  kCameraEventBeforeLighting = 6,
+  kCameraEventAfterLighting = 7,
+  kCameraEventBeforeFinalPass = 8,
+  kCameraEventAfterFinalPass = 9,
   kCameraEventBeforeForwardOpaque = 10,
   kCameraEventAfterForwardOpaque = 11,
   kCameraEventBeforeSkybox = 14,

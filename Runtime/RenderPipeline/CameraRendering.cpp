@@ -1,6 +1,7 @@
 // A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
 // the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
-// Flares have no producer yet; a camera with a target texture draws into it, and its GUI layer draws
+// A camera with an enabled flare layer fades (and draws) the flares after its scene; a camera with a
+// target texture draws into it, and its GUI layer draws
 // through the hook the layer's class fills. The depth textures are prepared before the scene draws; image
 // filters are not run yet.
 #include <cmath>
@@ -20,6 +21,8 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/RenderPipeline/CameraEvents.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
+
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/RenderPipeline/DepthPasses.h"
 #include "Runtime/RenderPipeline/RenderLoop.h"
 #include "Runtime/Settings/QualitySettings.h"
@@ -127,6 +130,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
 void Camera::ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags) {
   if (!CanRender()) return;
   DrawCameraScene(m_DrawContext, results.renderingPath, results, state, false);
+  if (results.replacementShader == nullptr && HasEnabledFlareLayer(*this)) LensFlareManager::Instance().DrawFlares();
   if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender, &FireCameraOnPostRender);
   GetGfxDevice().SetNegativeScaleBackface(false);
   ApplyPendingShaderChanges();

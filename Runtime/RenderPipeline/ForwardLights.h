@@ -25,9 +25,8 @@ float LightAttenuationAtDistance(float squaredDistance, float range);
 void SortObjectLights(ObjectLightEntry* entries, size_t count);
 
 // Fills results.objectLights and results.objectLightOffsets for the visible nodes in jobs (synced on
-// results.objectLightFence); nothing when there are no visible nodes or no active lights. Rendering
-// paths 2 and 3 would leave opaque objects with deferred passes unlisted; they are not built, so every
-// visible node gets its list.
+// results.objectLightFence); nothing when there are no visible nodes or no active lights. Every visible
+// node gets its list, on the deferred path too (whose items without a deferred pass are drawn forward).
 void ScheduleObjectLightListJobs(CameraCullingResult& results, int32_t renderingPath);
 // One object's list, computed directly (the jobs pack the lights once and run the same test per node).
 void ComputeObjectLightList(const VisibleNode& node, const CulledLightSet& lights, bool bakedLighting,

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/RenderPipeline/DeferredShading.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
 #include "Runtime/RenderPipeline/ReplacementPasses.h"
@@ -119,8 +120,16 @@ void DrawCameraScene(CameraDrawContext& context, int32_t renderingPath, CameraCu
   device.SetSRGBWrite(texture_device::GetActiveColorSpace() == 1);
   context.queueRange[0] = 0;
   context.queueRange[1] = kTransparentQueueFirst;
-  // The deferred paths are not built; the camera resolves to them only where the device offers them.
-  ForwardPrepareAndDraw(context, context.opaqueItems, renderingPath, true, false, true, 0, state);
+  if (renderingPath == Camera::kPathDeferredShading && !context.hasReplacement) {
+    // The items without a deferred pass are drawn forward over the lit scene, with the camera's depth kept.
+    DrawItemList leftovers(kMemTempAlloc);
+    DrawDeferredShading(context, context.opaqueItems, leftovers, results, state);
+    if (!leftovers.empty())
+      ForwardPrepareAndDraw(context, leftovers, Camera::kPathForward, true, true, false, 0, state);
+  } else {
+    // The legacy deferred path is not built: it draws forward.
+    ForwardPrepareAndDraw(context, context.opaqueItems, renderingPath, true, false, true, 0, state);
+  }
   DrawCameraSkybox(*context.camera);
   context.queueRange[0] = kTransparentQueueFirst;
   context.queueRange[1] = kQueueRangeEnd;

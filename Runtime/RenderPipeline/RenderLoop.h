@@ -1,8 +1,9 @@
 #pragma once
 // The render-loop entry of a camera: its visible nodes become draw items (one per renderer and material
 // slot) split at queue 2500 into an opaque and a transparent list; the opaque list is drawn by the
-// forward loop (the deferred paths are not built: they draw forward), then the transparent list back to
-// front, with the skybox between them. Image filters have no producer yet. Main thread only.
+// deferred shading loop on rendering path 3 (its items without a deferred pass forward after it) and by
+// the forward loop otherwise (the legacy deferred path is not built: it draws forward), then the
+// transparent list back to front, with the skybox between them. Image filters have no producer yet. Main thread only.
 #include <cstdint>
 
 #include "Runtime/Camera/CameraDrawContext.h"

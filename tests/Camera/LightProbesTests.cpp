@@ -252,4 +252,36 @@ TEST_F(ProbesFixture, AnAssetWhoseIndicesLeaveTheirArraysLoadsEmpty) {
   }
 }
 
+
+TEST(TriangleWeights, WeightsComeFromTheTwoAxesTheNormalLeavesLargest) {
+  struct Case {
+    const char* what;
+    Vector3f a, b, c, p;
+    float expected[3];
+  };
+  const Case cases[] = {
+      {"at C exactly", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"at A", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}},
+      {"at B", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}},
+      {"centre of a z-facing triangle", {0, 0, 5}, {3, 0, 5}, {0, 3, 5}, {1, 1, 5}, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}},
+      // In the plane x = 2 the y-z projection is used.
+      {"plane x = 2", {2, 0, 0}, {2, 4, 0}, {2, 0, 4}, {2, 1, 2}, {0.25f, 0.25f, 0.5f}},
+      // |n.x| = |n.y| > |n.z|: x is dropped, and the point off the plane reads as its y-z shadow.
+      {"tie drops x", {0, 0, 0}, {1, -1, 0}, {0, 0, 1}, {7, 0.5f, 0.25f}, {1.25f, -0.5f, 0.25f}},
+      {"outside the triangle", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {-1, 2, 0}},
+      // Collinear corners give the nearest corner the whole weight instead of non-finite weights.
+      {"collinear, nearest B", {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1.2f, 0.9f, 1}, {0, 1, 0}},
+      {"collinear, nearest C", {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {5, 1, 0}, {0, 0, 1}},
+      {"one point", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {0, 0, 0}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    float w[3];
+    TriangleWeights(c.a, c.b, c.c, c.p, w);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(std::isfinite(w[k])) << c.what;
+      EXPECT_NEAR(w[k], c.expected[k], 1e-6f) << c.what << " corner " << k;
+    }
+  }
+}
+
 }  // namespace

@@ -82,6 +82,8 @@ extern const char kProbePlaneCheck[];     // the numpy model of a 2D reflection 
 extern const char kDepthNormalsCheck[];   // the numpy model of a depth-normals frame of camera-facing quads
 extern const char kDepthCheck[];          // the numpy model of a camera depth texture packed into 8-bit channels
 extern const char kShadowCheck[];         // the numpy ray test of a box's shadow on a plane
+extern const char kDeferredCheck[];       // the numpy shading of a deferred frame's read-back albedo
+extern const char kHaloCheck[];           // the numpy model of halos drawn with a white fall-off
 extern const char kGameDataDir[];         // the game's data folder (Content/Game)
 extern const char kGameTestPlayer[];      // the player with the game's test scripts (tests/Game)
 extern const char kLineupDataDir[];       // the game's line-up frame folder, with the sun's shadows

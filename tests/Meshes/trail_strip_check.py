@@ -28,8 +28,14 @@ def gradient(colors, t):
     v = int(np.float32(t) * np.float32(262143.0))
     k = min(v >> 16, 3)
     f = (v >> 8) & 255
-    a, b = colors[k], colors[k + 1]
-    return [int(a[c] + np.floor((int(b[c]) - int(a[c])) * f / 256.0)) for c in range(4)]
+    # Two channels per 32-bit word, in wrap-around arithmetic: a falling channel borrows from its
+    # neighbour's bits before the mask takes them off.
+    c0 = int.from_bytes(bytes(colors[k]), "little")
+    c1 = int.from_bytes(bytes(colors[k + 1]), "little")
+    m = 0xFFFFFFFF
+    low = ((c0 & 0x00FF00FF) + ((((c1 & 0x00FF00FF) - (c0 & 0x00FF00FF)) & m) * f & m) // 256) & 0x00FF00FF
+    high = ((c0 & 0xFF00FF00) + ((((c1 >> 8) & 0x00FF00FF) - ((c0 >> 8) & 0x00FF00FF)) & m) * f) & 0xFF00FF00
+    return list((low | high).to_bytes(4, "little"))
 
 
 def expected_strip(m, start, end, w2c, c2w, colors, points):

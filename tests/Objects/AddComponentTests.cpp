@@ -233,6 +233,7 @@ const RefusalCase kRefusals[] = {
     {"unchecked: a class without a factory",
      {},
      [](GameObject& g, FakeBridge&, EngineString* error) {
+       ScopedNoClassFactory none{kClassIDLensFlare};
        return AddComponentUnchecked(g, kClassIDLensFlare, nullptr, error);
      },
      "Can't add component because the component 'LensFlare' can't be produced."},

@@ -279,7 +279,8 @@ TEST_F(CloneTest, AnAssetWithoutGameObjectIsCopiedAlone) {
 TEST_F(CloneTest, AClassThatCannotBeProducedFailsTheWholeCopyAndLeavesNothing) {
   GameObject& root = MakeNode("Root", nullptr, Vector3f(0, 0, 0));
   GameObject& child = MakeNode("Child", root.GetTransform(), Vector3f(0, 0, 0));
-  // A class the engine has not built, so the registry has no factory for it.
+  // A class the registry has no factory for.
+  ScopedNoClassFactory none{kClassIDFlareLayer};
   child.AddComponentInternal(&world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDFlareLayer>>()));
   const size_t before = ObjectCount();
   EXPECT_EQ(CloneObject(&root), nullptr);

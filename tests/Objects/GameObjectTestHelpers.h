@@ -36,6 +36,22 @@ class ScopedClassFactory {
   ClassFactory m_Saved;
 };
 
+// The class's factory taken away for the scope: it stands for a class registered before its type is built.
+class ScopedNoClassFactory {
+ public:
+  explicit ScopedNoClassFactory(int classID)
+      : m_Record(const_cast<ClassRecord*>(FindClassRecord(classID))), m_Saved(m_Record->factory) {
+    m_Record->factory = nullptr;
+  }
+  ~ScopedNoClassFactory() { m_Record->factory = m_Saved; }
+  ScopedNoClassFactory(const ScopedNoClassFactory&) = delete;
+  ScopedNoClassFactory& operator=(const ScopedNoClassFactory&) = delete;
+
+ private:
+  ClassRecord* m_Record;
+  ClassFactory m_Saved;
+};
+
 namespace game_object_tests {
 
 // A plain component that reports a class the engine has not built yet.

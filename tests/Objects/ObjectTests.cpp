@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameObjectTestHelpers.h"
 #include "ObjectTestHelpers.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -207,7 +208,8 @@ TEST(ProduceObject, GivesNullForClassesThatCannotBeProduced) {
   EXPECT_EQ(ProduceObject(7, 0, kMemBaseObject, CreationMode::Register), nullptr);  // unregistered
   EXPECT_EQ(ProduceObject(kClassIDNamedObject, 0, kMemBaseObject, CreationMode::Register), nullptr);  // abstract
   EXPECT_EQ(ProduceObject(kClassIDGlobalGameManager, 0, kMemBaseObject, CreationMode::Register), nullptr);
-  // Registered, but its type is built by a later change.
+  // Registered, but without a factory (as a class is before its type is built).
+  ScopedNoClassFactory none{kClassIDLensFlare};
   EXPECT_EQ(ProduceObject(kClassIDLensFlare, 0, kMemBaseObject, CreationMode::Register), nullptr);
 }
 

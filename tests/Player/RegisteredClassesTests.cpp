@@ -3,6 +3,7 @@
 // classes, or enters a factory under the wrong class ID, shows up here. A class built since joins them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ constexpr ListedClass kClassesWithFactories[] = {
     {198, "ParticleSystem"}, {199, "ParticleSystemRenderer"}, {200, "ShaderVariantCollection"}, {212, "SpriteRenderer"},
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"}, {300, "RuntimeInitializeOnLoadManager"},
     {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"}, {310, "OrvexConnectSettings"},
+    {123, "LensFlare"}, {124, "FlareLayer"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -44,12 +46,16 @@ constexpr ListedClass kClassesWithTypes[] = {
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"},
     {300, "RuntimeInitializeOnLoadManager"}, {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"},
     {310, "OrvexConnectSettings"}, {320, "DirectorPlayer"},
+    {123, "LensFlare"}, {124, "FlareLayer"},
 };
 
+// By class ID, so that the lists may take new classes at their ends.
 template <size_t N>
 std::vector<std::string> Describe(const ListedClass (&classes)[N]) {
+  std::vector<ListedClass> sorted(std::begin(classes), std::end(classes));
+  std::stable_sort(sorted.begin(), sorted.end(), [](const ListedClass& a, const ListedClass& b) { return a.classID < b.classID; });
   std::vector<std::string> lines;
-  for (const ListedClass& c : classes) lines.push_back(std::to_string(c.classID) + " " + c.name);
+  for (const ListedClass& c : sorted) lines.push_back(std::to_string(c.classID) + " " + c.name);
   return lines;
 }
 
@@ -63,7 +69,9 @@ constexpr int kEngineClassIDs[] = {
 template <class Predicate>
 std::vector<std::string> RegisteredClassesWhere(Predicate predicate) {
   std::vector<std::string> lines;
-  for (int id : kEngineClassIDs) {
+  std::vector<int> ids(std::begin(kEngineClassIDs), std::end(kEngineClassIDs));
+  std::stable_sort(ids.begin(), ids.end());
+  for (int id : ids) {
     const ClassRecord* record = FindClassRecord(id);
     if (record != nullptr && predicate(*record)) lines.push_back(std::to_string(id) + " " + record->name);
   }

@@ -8,7 +8,8 @@ the error shader, the default spot cookie and the six names the resource table a
 each under its local ID, with its class; the second the three of those the table has no row for, under the
 same local IDs. Each shader stores the text of its file in SHADER_FOLDER, and "Soft.psd" is a 32x32 Alpha8
 texture whose alpha falls linearly from 1 at the centre to 0 at the inscribed circle (numpy's model below).
-The first also holds the GUI's default skin, "GameSkin/GameSkin.guiskin", a behaviour without game object
+It also holds the deferred lighting shader and the light volumes "icosphere.fbx", "icosahedron.fbx" and
+"pyramid.fbx" (meshes, by name and class). The first also holds the GUI's default skin, "GameSkin/GameSkin.guiskin", a behaviour without game object
 whose script is the engine assembly's "OrvexEngine.GUISkin" in the same file.
 Prints one line per folder checked; exits 1 with the faults found.
 """
@@ -20,7 +21,7 @@ import numpy as np
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Files", "SerializedFiles"))
 import serialized_reader  # noqa: E402
 
-SHADER, TEXTURE2D, BEHAVIOUR, SCRIPT = 48, 28, 114, 115
+SHADER, TEXTURE2D, MESH, BEHAVIOUR, SCRIPT = 48, 28, 43, 114, 115
 ALPHA8 = 1
 
 # local ID -> (name, class ID, source text for shaders)
@@ -35,6 +36,10 @@ DEFAULT = {
     10800: ("UI/UI-Default.shader", SHADER, "UI-Default.shader"),
     10801: ("UI/UI-DefaultFont.shader", SHADER, "UI-DefaultFont.shader"),
     10802: ("Normal-Diffuse.shader", SHADER, "Normal-Diffuse.shader"),
+    10900: ("Internal-DeferredShading.shader", SHADER, "Internal-DeferredShading.shader"),
+    10211: ("icosphere.fbx", MESH, None),
+    10212: ("icosahedron.fbx", MESH, None),
+    10213: ("pyramid.fbx", MESH, None),
 }
 SKIN = (11000, "GameSkin/GameSkin.guiskin")
 SKIN_SCRIPT = (12001, "GUISkin", {"m_ClassName": "GUISkin", "m_Namespace": "OrvexEngine", "m_AssemblyName": "OrvexEngine.dll"})
@@ -104,6 +109,8 @@ def check_file(path, wanted, shader_folder, faults, skin=False):
             continue
         if class_id == TEXTURE2D:
             check_texture(where, obj.fields, faults)
+        elif class_id == MESH:
+            continue
         else:
             with open(os.path.join(shader_folder, source), encoding="utf-8") as f:
                 if obj.fields["m_Script"] != f.read():

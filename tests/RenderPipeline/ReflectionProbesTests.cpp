@@ -2,6 +2,7 @@
 // order by importance, coverage and distance, the blend weight of nesting, partial cover and the usages,
 // the anchor override, boxes grown for box projection, the shader values written from a blend, and the
 // default reflection the render settings hand on.
+#include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
 
 #include <gtest/gtest.h>

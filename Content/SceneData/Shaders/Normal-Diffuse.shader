@@ -1,7 +1,9 @@
 // A plain diffuse surface: a texture tinted by a colour, lit by the main directional light and the
 // ambient colour, and additively by each further pixel light; lights with shadow maps shade it by them, and
 // its caster pass draws it into those maps (depth, or a point light's distance). On OpenGL ES 2 a
-// comparing map is read through the shadow-sampler extension (a driver without it has none).
+// comparing map is read through the shadow-sampler extension (a driver without it has none). On the
+// deferred path its last pass writes the G-buffer instead: albedo, no specular, the world normal and the
+// ambient start of the lighting buffer (OpenGL ES 3 and desktop OpenGL, where several targets are drawn at once).
 Shader "Diffuse" {
   Properties {
     _Color ("Color", Color) = (1, 1, 1, 1)
@@ -6020,6 +6022,99 @@ void main() { fragColor = vec4(0.0); }
       }
       Program "fp" {
         SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
+    }
+    Pass {
+      Name "DEFERRED"
+      Tags { "LightMode" = "Deferred" }
+      // The G-buffer: albedo, specular (none), the world normal and the ambient-lit start of the lighting buffer.
+      Program "vp" {
+        SubProgram "gles3 " {
+          Bind "vertex" Vertex
+          Bind "normal" Normal
+          Bind "texcoord" TexCoord0
+"#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in mediump vec3 _glesNormal;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 vUV;
+out mediump vec3 vNormal;
+void main() {
+  vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  vNormal = (vec4(_glesNormal, 0.0) * _World2Object).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec2 vUV;
+in mediump vec3 vNormal;
+layout(location = 0) out lowp vec4 outAlbedo;
+layout(location = 1) out lowp vec4 outSpecular;
+layout(location = 2) out highp vec4 outNormal;
+layout(location = 3) out highp vec4 outLight;
+void main() {
+  lowp vec4 albedo = texture(_MainTex, vUV) * _Color;
+  outAlbedo = vec4(albedo.rgb, 1.0);
+  outSpecular = vec4(0.0);
+  outNormal = vec4(normalize(vNormal) * 0.5 + 0.5, 1.0);
+  // The lighting buffer starts with the ambient light, as 2 to the minus light.
+  outLight = vec4(exp2(-albedo.rgb * glstate_lightmodel_ambient.rgb), 1.0);
+}
+#endif
+"
+        }
+        SubProgram "glcore " {
+          Bind "vertex" Vertex
+          Bind "normal" Normal
+          Bind "texcoord" TexCoord0
+"#version 330
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in mediump vec3 _glesNormal;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 vUV;
+out mediump vec3 vNormal;
+void main() {
+  vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  vNormal = (vec4(_glesNormal, 0.0) * _World2Object).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec2 vUV;
+in mediump vec3 vNormal;
+layout(location = 0) out lowp vec4 outAlbedo;
+layout(location = 1) out lowp vec4 outSpecular;
+layout(location = 2) out highp vec4 outNormal;
+layout(location = 3) out highp vec4 outLight;
+void main() {
+  lowp vec4 albedo = texture(_MainTex, vUV) * _Color;
+  outAlbedo = vec4(albedo.rgb, 1.0);
+  outSpecular = vec4(0.0);
+  outNormal = vec4(normalize(vNormal) * 0.5 + 0.5, 1.0);
+  // The lighting buffer starts with the ambient light, as 2 to the minus light.
+  outLight = vec4(exp2(-albedo.rgb * glstate_lightmodel_ambient.rgb), 1.0);
+}
+#endif
+"
+        }
+      }
+      Program "fp" {
         SubProgram "gles3 " { "" }
         SubProgram "glcore " { "" }
       }

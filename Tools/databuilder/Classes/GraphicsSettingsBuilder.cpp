@@ -1,6 +1,7 @@
 // "GraphicsSettings": deferredMode, deferredReflectionsMode, legacyDeferredMode (the stored modes),
 // alwaysIncludedShader and preloadedShaders (repeated, in order; `<file> <local ID>` or `none` for an
-// empty entry), useScreenSpaceShadows (0 or 1). The built-in shaders stay empty.
+// empty entry), useScreenSpaceShadows (0 or 1), deferredShader, deferredReflectionsShader and
+// legacyDeferredShader (`<file> <local ID>` or `none`: the shaders of the deferred paths).
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Tools/databuilder/ClassBuilder.h"
 
@@ -41,6 +42,16 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
       graphics.m_AlwaysIncludedShaders.push_back(ShaderRef(instanceID));
     else
       graphics.m_PreloadedShaders.push_back(ShaderVariantCollectionRef(instanceID));
+    return true;
+  }
+  ShaderRef* shader = property.key == "deferredShader"              ? &graphics.m_Deferred.m_Shader
+                      : property.key == "deferredReflectionsShader" ? &graphics.m_DeferredReflections.m_Shader
+                      : property.key == "legacyDeferredShader"      ? &graphics.m_LegacyDeferred.m_Shader
+                                                                    : nullptr;
+  if (shader != nullptr) {
+    int32_t instanceID = 0;
+    if (!ParseEntry(property, context, &instanceID)) return false;
+    *shader = ShaderRef(instanceID);
     return true;
   }
   if (property.key == "useScreenSpaceShadows") {

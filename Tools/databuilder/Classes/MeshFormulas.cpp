@@ -157,6 +157,21 @@ void Rounded(Writer& w, float radius, float middle, int segments, int rings) {
 
 }  // namespace
 
+// Apex at the origin, the square base at z = depth: four sides and the base, each with its own normal.
+void Pyramid(Writer& w, float half, float depth) {
+  const Vector3f apex(0, 0, 0);
+  const Vector3f base[4] = {{-half, -half, depth}, {half, -half, depth}, {half, half, depth}, {-half, half, depth}};
+  for (int k = 0; k < 4; ++k) {
+    const Vector3f& a = base[k];
+    const Vector3f& b = base[(k + 1) % 4];
+    // Counter-clockwise seen from outside: apex, then the base edge walked backwards.
+    const Vector3f n = Normalize(Cross(b - apex, a - apex));
+    w.Triangle(w.Vertex(apex, n, 0.5f, 1.0f), w.Vertex(b, n, 1.0f, 0.0f), w.Vertex(a, n, 0.0f, 0.0f));
+  }
+  const Vector3f up(0, 0, 1);
+  w.Quad(w.Vertex(base[0], up, 0, 0), w.Vertex(base[1], up, 1, 0), w.Vertex(base[2], up, 1, 1), w.Vertex(base[3], up, 0, 1));
+}
+
 bool AppendFormula(const std::string& kind, const std::vector<float>& numbers, const Vector3f& offset, FormulaGeometry& out,
                    std::string& error) {
   Writer w{out, offset};
@@ -210,7 +225,14 @@ bool AppendFormula(const std::string& kind, const std::vector<float>& numbers, c
     Rounded(w, numbers[0], numbers[1] - 2.0f * numbers[0], segments, rings);
     return true;
   }
-  error = "no formula '" + kind + "' (plane, box, cylinder, sphere or capsule)";
+  if (kind == "pyramid") {
+    if (!count(2, "a half width and a depth") || !Positive(numbers[0], "the half width", error) ||
+        !Positive(numbers[1], "the depth", error))
+      return false;
+    Pyramid(w, numbers[0], numbers[1]);
+    return true;
+  }
+  error = "no formula '" + kind + "' (plane, box, cylinder, sphere, capsule or pyramid)";
   return false;
 }
 

@@ -24,6 +24,7 @@ struct FormulaGeometry {
 //   cylinder <radius> <height> <segments>        along y, with both caps
 //   sphere <radius> <segments> <rings>
 //   capsule <radius> <height> <segments> <rings> along y; the height counts both caps (at least 2 radii)
+//   pyramid <half width> <depth>                 apex at the origin, a square base at z = depth (not centred)
 bool AppendFormula(const std::string& kind, const std::vector<float>& numbers, const Vector3f& offset,
                    FormulaGeometry& out, std::string& error);
 

@@ -16,6 +16,7 @@
 #include "BuildPaths.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/ShaderProperties/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderProperties/ShaderTags.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
 #include "Runtime/Shaders/Language/ShaderParser.h"
 #include "Runtime/Shaders/Language/ShaderParserTree.h"
@@ -36,8 +37,14 @@ const Family kFamilies[] = {{1, 8, "gles ", true}, {2, 11, "gles3 ", true}, {13,
 
 // The depth-normals and shadow-collection shaders are written for OpenGL ES 3 and desktop GL only (the
 // collection compares through shadow samplers, which OpenGL ES 2 lacks): they carry no OpenGL ES 2 program.
-bool IsWithoutOpenGLES2(const std::string& file) {
-  return file == "Camera-DepthNormalTexture.shader" || file == "Internal-PrePassCollectShadows.shader";
+// Nor do the deferred lighting shader and the deferred passes of the others: the G-buffer is drawn into
+// several targets at once, which OpenGL ES 2 cannot.
+bool IsWithoutOpenGLES2(const std::string& file, const Shadeform::ParserPass& pass) {
+  if (file == "Camera-DepthNormalTexture.shader" || file == "Internal-PrePassCollectShadows.shader" ||
+      file == "Internal-DeferredShading.shader")
+    return true;
+  const auto mode = pass.state.tags.find(kShaderTagLightMode);
+  return mode != pass.state.tags.end() && mode->second == GetShaderTagID("Deferred");
 }
 
 struct BuiltinProgram {
@@ -95,7 +102,7 @@ std::vector<BuiltinProgram> ProgramsFor(const Family& family) {
           }
           if (hasText) ++slotsWithText;
         }
-        const bool absent = family.level == 1 && IsWithoutOpenGLES2(file.filename().string());
+        const bool absent = family.level == 1 && IsWithoutOpenGLES2(file.filename().string(), *pass);
         EXPECT_EQ(slotsWithText, absent ? 0u : 1u) << where << ": one program slot holds both stages";
       }
     DeleteParserShader(parsed);
