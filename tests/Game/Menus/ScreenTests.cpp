@@ -77,6 +77,8 @@ class ScreenTest : public PanelTest {
     data->CurrentCompetition = friendly;
   }
   void TearDown() override {
+    if (plugin != nullptr) std::memset(plugin, 0, sizeof(*plugin));
+    if (adStatics != nullptr) std::memset(adStatics, 0, sizeof(*adStatics));
     for (Object* object : m_NativeMade) DestroySingleObject(object);
     for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
       if (Alive(*it)) OrvexEngine_Object_DestroyImmediate(nullptr, static_cast<OrvexEngine_Object_o*>(*it), true, nullptr);
@@ -220,6 +222,40 @@ class ScreenTest : public PanelTest {
     return save->Data;
   }
 
+  // The advertising flow on the mobile provider of a server document, its plug-ins' stand-in cleared; the
+  // stand-in's statics, whose switches say whether a video is ready.
+  Game_Shell_AdPlugin_StaticFields* RewardedAds() {
+    plugin = static_cast<Game_Shell_AdPlugin_StaticFields*>(ClassStatics("AdPlugin"));
+    adStatics = static_cast<Game_Shell_AdManager_StaticFields*>(ClassStatics("AdManager"));
+    std::memset(plugin, 0, sizeof(*plugin));
+    std::memset(adStatics, 0, sizeof(*adStatics));
+    Game_Shell_AdManager_OnServerDocument_ResolveUsages();
+    auto* server = reinterpret_cast<Game_Shell_ServerConfig_o*>(
+        Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_AdManager_OnServerDocument_use_serverInstance));
+    server->Document = reinterpret_cast<decltype(server->Document)>(travik_object_new(scripts.Class("Game.Shell", "PlistDictionary")));
+    Game_Shell_PlistDictionary_ctor(server->Document, nullptr);
+    Game_Shell_PlistStore_SetBool(nullptr, server->Document, Str("adMobile"), true, nullptr);
+    Game_Shell_PlistStore_SetString(nullptr, server->Document, Str("adMobileRewardedUnit"), Str("unit-r"), nullptr);
+    Game_Shell_TeamSelectScreen_WatchFirstTeamVideo_ResolveUsages();
+    ads = reinterpret_cast<Game_Shell_AdManager_o*>(
+        Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_TeamSelectScreen_WatchFirstTeamVideo_use_adInstance));
+    Game_Shell_AdManager_OnServerDocument(ads, nullptr);
+    EXPECT_NE(nullptr, ads->Provider);
+    return plugin;
+  }
+  // The provider's next load finds a video.
+  void VideoReady() {
+    plugin->RewardedReady = true;
+    Game_Shell_MobileAdsProvider_Load(reinterpret_cast<Game_Shell_MobileAdsProvider_o*>(ads->Provider), nullptr);
+  }
+  static void PayOut() {
+    Game_Shell_AdPlugin_Open(nullptr, Str("rewarded"), nullptr);
+    Game_Shell_AdPlugin_PayOut(nullptr, nullptr);
+    Game_Shell_AdPlugin_Close(nullptr, Str("rewarded"), nullptr);
+  }
+  Game_Shell_AdPlugin_StaticFields* plugin = nullptr;
+  Game_Shell_AdManager_StaticFields* adStatics = nullptr;
+  Game_Shell_AdManager_o* ads = nullptr;
   QualitySettings quality{kMemBaseObject, CreationMode::Register};
   Data* data = nullptr;
   TravikClass* listClass = nullptr;
@@ -342,10 +378,6 @@ TEST_F(TeamSelectTest, ALockedTeamShowsItsLockAndKeepsPlayOffUntilItsVideosAreWa
 // A press on a side's lock asks the advertising flow for a rewarded video; the fake provider's payout counts
 // it for the side's team and redraws that team on both sides.
 TEST_F(TeamSelectTest, ARewardedPayoutForALockedTeamOnBothSidesUnlocksItInBothColumnsAndEnablesPlay) {
-  auto* plugin = static_cast<Game_Shell_AdPlugin_StaticFields*>(ClassStatics("AdPlugin"));
-  auto* adStatics = static_cast<Game_Shell_AdManager_StaticFields*>(ClassStatics("AdManager"));
-  std::memset(plugin, 0, sizeof(*plugin));
-  std::memset(adStatics, 0, sizeof(*adStatics));
   config->flag7 = true;
   auto* gate = Kept(reinterpret_cast<Game_Shell_RemoteBool_o*>(travik_object_new(scripts.Class("Game.Shell", "RemoteBool"))));
   Game_Shell_RemoteBool_ctor_KeyDefault(gate, Str("absent/gate"), true, nullptr);
@@ -373,35 +405,16 @@ TEST_F(TeamSelectTest, ARewardedPayoutForALockedTeamOnBothSidesUnlocksItInBothCo
   EXPECT_TRUE(Active(itemAt(screen->secondTeamColumn, 1)->LockOverlay));
   EXPECT_FALSE(Interactable(screen->playButton));
 
-  // The advertising flow on the mobile provider of the server document.
-  Game_Shell_AdManager_OnServerDocument_ResolveUsages();
-  auto* server = reinterpret_cast<Game_Shell_ServerConfig_o*>(
-      Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_AdManager_OnServerDocument_use_serverInstance));
-  server->Document = reinterpret_cast<decltype(server->Document)>(travik_object_new(scripts.Class("Game.Shell", "PlistDictionary")));
-  Game_Shell_PlistDictionary_ctor(server->Document, nullptr);
-  Game_Shell_PlistStore_SetBool(nullptr, server->Document, Str("adMobile"), true, nullptr);
-  Game_Shell_PlistStore_SetString(nullptr, server->Document, Str("adMobileRewardedUnit"), Str("unit-r"), nullptr);
-  Game_Shell_TeamSelectScreen_WatchFirstTeamVideo_ResolveUsages();
-  auto* ads = reinterpret_cast<Game_Shell_AdManager_o*>(
-      Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_TeamSelectScreen_WatchFirstTeamVideo_use_adInstance));
-  Game_Shell_AdManager_OnServerDocument(ads, nullptr);
-  ASSERT_NE(nullptr, ads->Provider);
-  auto payOut = [] {
-    Game_Shell_AdPlugin_Open(nullptr, Str("rewarded"), nullptr);
-    Game_Shell_AdPlugin_PayOut(nullptr, nullptr);
-    Game_Shell_AdPlugin_Close(nullptr, Str("rewarded"), nullptr);
-  };
+  RewardedAds();
   // No video ready: the press counts nothing, even when a payout follows.
   Game_Shell_TeamSelectScreen_PressTeamLock(screen, screen->secondTeamList, nullptr);
-  payOut();
+  PayOut();
   EXPECT_TRUE(Active(itemAt(screen->secondTeamColumn, 1)->LockOverlay));
   EXPECT_FALSE(Interactable(screen->playButton));
 
-  // The provider's next load finds a video.
-  plugin->RewardedReady = true;
-  Game_Shell_MobileAdsProvider_Load(reinterpret_cast<Game_Shell_MobileAdsProvider_o*>(ads->Provider), nullptr);
+  VideoReady();
   Game_Shell_TeamSelectScreen_PressTeamLock(screen, screen->secondTeamList, nullptr);
-  payOut();
+  PayOut();
   EXPECT_FALSE(Game_Shell_Team_IsLocked(teams[1], false, true, nullptr));
   EXPECT_FALSE(Active(itemAt(screen->firstTeamColumn, 1)->LockOverlay));
   EXPECT_FALSE(Active(itemAt(screen->secondTeamColumn, 1)->LockOverlay));
@@ -410,8 +423,63 @@ TEST_F(TeamSelectTest, ARewardedPayoutForALockedTeamOnBothSidesUnlocksItInBothCo
   const int32_t calls = orvex_engine::Count(orvex_engine::AsObjectList(plugin->Calls));
   Game_Shell_TeamSelectScreen_PressTeamLock(screen, screen->firstTeamList, nullptr);
   EXPECT_EQ(calls, orvex_engine::Count(orvex_engine::AsObjectList(plugin->Calls)));
-  std::memset(plugin, 0, sizeof(*plugin));
-  std::memset(adStatics, 0, sizeof(*adStatics));
+}
+
+// The cup screen's locked state, on the fields that state and the team choice use: its video's payout from
+// the fake provider opens the cup and shows the team choice.
+TEST_F(TeamSelectTest, ARewardedPayoutForALockedCupLeavesTheCupScreensLockedStateForItsTeamChoice) {
+  config->flag7 = true;
+  Cup* cup = NewCup("Locked", true, {teams[0], teams[1]});
+  cup->unlockRequired = Remote(1);
+  cup->unlockRequiredAlt = Remote(1);
+  // Its teams are never locked in the cup screen.
+  auto* gate = Kept(reinterpret_cast<Game_Shell_RemoteBool_o*>(travik_object_new(scripts.Class("Game.Shell", "RemoteBool"))));
+  Game_Shell_RemoteBool_ctor_KeyDefault(gate, Str("absent/gate"), false, nullptr);
+  for (Team* team : teams) team->CupLockSwitch = gate;
+  GameObject& object = PanelObject("Cups");
+  auto* cups = scripts.Attach<Game_Shell_CupScreen_o>(object, "Game.Shell", "CupScreen");
+  OrvexEngine_Transform_o* ignored = nullptr;
+  cups->cupList = NewList("CupList", &object, &ignored);
+  cups->teamList = NewList("TeamList", &object, &ignored);
+  cups->actionList = NewList("Actions", &object, &ignored);
+  cups->teamItemPrefab = screen->teamItemPrefab;
+  cups->playButton = Ui<OrvexEngine_UI_Selectable_o>("Play", &object, "Button");
+  auto stateObject = [&](const char* name) {
+    GameObject& made = UiObject(name, &object);
+    made.Activate();
+    return GameScripts::Wrapper<OrvexEngine_GameObject_o>(&made);
+  };
+  cups->teamPage = stateObject("TeamPage");
+  cups->bracketPage = stateObject("BracketPage");
+  cups->resultPage = stateObject("ResultPage");
+  cups->firstPhaseMarker = stateObject("FirstPhase");
+  cups->knockoutMarker = stateObject("Knockout");
+  cups->firstActionEntry = stateObject("LockedEntry");
+  cups->secondActionEntry = stateObject("StartedEntry");
+  cups->nextMatchHeader = stateObject("NextMatch");
+  cups->lockCountText = Ui<OrvexEngine_UI_Text_o>("LockCount", &object, "Text");
+  cups->hintTexts = travik_array_new(scripts.Class("OrvexEngine.UI", "Text", "OrvexEngine.UI"), 3);
+  for (uint32_t i = 0; i < 3; ++i)
+    static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(cups->hintTexts))[i] = Ui<OrvexEngine_UI_Text_o>("Hint", &object, "Text");
+  object.Activate();
+  cups->selectedCup = cup;
+  Game_Shell_CupScreen_ShowCupState(cups, nullptr);
+  auto on = [](OrvexEngine_GameObject_o* made) { return OrvexEngine_GameObject_get_activeSelf(made, nullptr); };
+  ASSERT_TRUE(on(cups->firstActionEntry)) << "the locked state";
+  EXPECT_FALSE(on(cups->teamPage));
+  EXPECT_EQ("Watch 1 video", Text(OrvexEngine_UI_Text_get_text(cups->lockCountText, nullptr)).substr(0, 13));
+
+  RewardedAds();
+  VideoReady();
+  Game_Shell_CupScreen_WatchCupVideo(cups, nullptr);
+  PayOut();
+  EXPECT_FALSE(Game_Shell_CupRules_IsLocked(cup, nullptr));
+  EXPECT_FALSE(on(cups->firstActionEntry));
+  EXPECT_TRUE(on(cups->teamPage));
+  EXPECT_FALSE(on(cups->bracketPage));
+  // The team choice lists the cup's teams.
+  EXPECT_EQ(2, OrvexEngine_Transform_get_childCount(
+                   reinterpret_cast<OrvexEngine_Transform_o*>(Game_Shell_ListLayout_get_Content(cups->teamList, nullptr)), nullptr));
 }
 
 TEST_F(TeamSelectTest, StepsMoveToTheNeighbouringCupThroughItsButtonAndStopAtTheEnds) {
