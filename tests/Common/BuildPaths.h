@@ -104,4 +104,5 @@ extern const char kGIDataBuilder[];       // orvex-gi-databuilder: the GI kit's 
 extern const char kEffectCheck[];         // the image effects' numpy model (tests/ImageEffects/effect_check.py)
 extern const char kImageEffectShaderDir[];  // the image effects' shaders (Content/ImageEffectsData/Shaders)
 extern const char kGameMatchDataDir[];    // the whole-match folder: the game with the match probe (tests/Game)
+extern const char kCupDataDir[];          // the game's data folder with both cups made 16-team knockouts (bench/Game)
 }  // namespace build_paths

@@ -1,6 +1,7 @@
 // The screens before a match (team selection, team preview) and the menu and match panels' handlers on the
 // program's own managed code: real lists, items cloned from prefabs, cameras and render textures, with the
 // panels' animator stepped by hand.
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "Managed/OrvexEngine/EventCalls.h"
 #include "Managed/OrvexEngine/ManagedLists.h"
 #include "gc/GCHandle.h"
+#include "vm/Class.h"
+#include "vm/Runtime.h"
 
 namespace screen_tests {
 
@@ -33,6 +36,26 @@ Rect* ViewRect(GameObject& object) { return GameScripts::Wrapper<Rect>(object.Ge
 OrvexEngine_Transform_o* TransformOf(GameObject& object) { return GameScripts::Wrapper<OrvexEngine_Transform_o>(object.GetTransform()); }
 std::string NameOf(void* object) { return Text(OrvexEngine_Object_get_name(static_cast<OrvexEngine_Object_o*>(object), nullptr)); }
 bool Alive(void* object) { return OrvexEngine_Object_op_Implicit(nullptr, static_cast<OrvexEngine_Object_o*>(object), nullptr); }
+
+// A class's static fields, its static constructor run.
+void* ClassStatics(const char* name) {
+  TravikClass* klass = travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "Game")), "Game.Shell", name);
+  travik::vm::Class::Init(klass);
+  travik::vm::Runtime::RunStaticConstructor(klass);
+  return klass->staticFields;
+}
+// An action running the item's lock handler, as the item prefab's lock button is wired in the scene.
+OrvexEngine_Events_OrvexAction_o* LockHandler(Game_Shell_TeamItem_o* item) {
+  auto* action = reinterpret_cast<OrvexEngine_Events_OrvexAction_o*>(travik_object_new(
+      travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "OrvexEngine")), "OrvexEngine.Events", "OrvexAction")));
+  TravikClass* itemClass = travik_class_from_name(travik_assembly_get_image(travik_domain_assembly_open(ScriptingDomainGet(), "Game")), "Game.Shell", "TeamItem");
+  const MethodInfo* method = travik::vm::Class::GetMethodFromName(itemClass, "OnLockPressed", 0);
+  action->methodPointer = reinterpret_cast<void*>(method->methodPointer);
+  action->invokeEntry = reinterpret_cast<void*>(method->invoker);
+  action->method_ = const_cast<void*>(static_cast<const void*>(method));
+  action->target = reinterpret_cast<TravikObject*>(item);
+  return action;
+}
 
 class ScreenTest : public PanelTest {
  protected:
@@ -54,6 +77,8 @@ class ScreenTest : public PanelTest {
     data->CurrentCompetition = friendly;
   }
   void TearDown() override {
+    if (plugin != nullptr) std::memset(plugin, 0, sizeof(*plugin));
+    if (adStatics != nullptr) std::memset(adStatics, 0, sizeof(*adStatics));
     for (Object* object : m_NativeMade) DestroySingleObject(object);
     for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
       if (Alive(*it)) OrvexEngine_Object_DestroyImmediate(nullptr, static_cast<OrvexEngine_Object_o*>(*it), true, nullptr);
@@ -93,6 +118,7 @@ class ScreenTest : public PanelTest {
     auto* team = scripts.Attach<Team>(object, "Game.Shell", "Team");
     team->number = number;
     team->displayName = Str(name);
+    team->unlockId = Str("id." + name);
     team->unlockRequired = Remote(0);
     team->unlockRequiredAlt = Remote(0);
     orvex_engine::Add(orvex_engine::AsObjectList(data->Teams), reinterpret_cast<TravikObject*>(team));
@@ -159,6 +185,7 @@ class ScreenTest : public PanelTest {
     screen->teamItemPrefab->nameText = Ui<OrvexEngine_UI_Text_o>("Name", &teamPrefab, "Text");
     screen->teamItemPrefab->LockOverlay = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("Lock", &teamPrefab, "Image"));
     screen->teamItemPrefab->LockText = Ui<OrvexEngine_UI_Text_o>("LockText", &teamPrefab, "Text");
+    screen->teamItemPrefab->LockButton = Ui<OrvexEngine_UI_Button_o>("LockButton", &teamPrefab, "Button");
     teamPrefab.Activate();
     screen->playButton = Ui<OrvexEngine_UI_Selectable_o>("Play", &object, "Button");
     screen->firstNoTeamMarker = reinterpret_cast<OrvexEngine_Component_o*>(Ui<OrvexEngine_UI_Image_o>("NoFirst", &object, "Image"));
@@ -195,6 +222,40 @@ class ScreenTest : public PanelTest {
     return save->Data;
   }
 
+  // The advertising flow on the mobile provider of a server document, its plug-ins' stand-in cleared; the
+  // stand-in's statics, whose switches say whether a video is ready.
+  Game_Shell_AdPlugin_StaticFields* RewardedAds() {
+    plugin = static_cast<Game_Shell_AdPlugin_StaticFields*>(ClassStatics("AdPlugin"));
+    adStatics = static_cast<Game_Shell_AdManager_StaticFields*>(ClassStatics("AdManager"));
+    std::memset(plugin, 0, sizeof(*plugin));
+    std::memset(adStatics, 0, sizeof(*adStatics));
+    Game_Shell_AdManager_OnServerDocument_ResolveUsages();
+    auto* server = reinterpret_cast<Game_Shell_ServerConfig_o*>(
+        Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_AdManager_OnServerDocument_use_serverInstance));
+    server->Document = reinterpret_cast<decltype(server->Document)>(travik_object_new(scripts.Class("Game.Shell", "PlistDictionary")));
+    Game_Shell_PlistDictionary_ctor(server->Document, nullptr);
+    Game_Shell_PlistStore_SetBool(nullptr, server->Document, Str("adMobile"), true, nullptr);
+    Game_Shell_PlistStore_SetString(nullptr, server->Document, Str("adMobileRewardedUnit"), Str("unit-r"), nullptr);
+    Game_Shell_TeamSelectScreen_WatchFirstTeamVideo_ResolveUsages();
+    ads = reinterpret_cast<Game_Shell_AdManager_o*>(
+        Game_Shell_Singleton_1_get_Instance_System_Object(nullptr, Game_Shell_TeamSelectScreen_WatchFirstTeamVideo_use_adInstance));
+    Game_Shell_AdManager_OnServerDocument(ads, nullptr);
+    EXPECT_NE(nullptr, ads->Provider);
+    return plugin;
+  }
+  // The provider's next load finds a video.
+  void VideoReady() {
+    plugin->RewardedReady = true;
+    Game_Shell_MobileAdsProvider_Load(reinterpret_cast<Game_Shell_MobileAdsProvider_o*>(ads->Provider), nullptr);
+  }
+  static void PayOut() {
+    Game_Shell_AdPlugin_Open(nullptr, Str("rewarded"), nullptr);
+    Game_Shell_AdPlugin_PayOut(nullptr, nullptr);
+    Game_Shell_AdPlugin_Close(nullptr, Str("rewarded"), nullptr);
+  }
+  Game_Shell_AdPlugin_StaticFields* plugin = nullptr;
+  Game_Shell_AdManager_StaticFields* adStatics = nullptr;
+  Game_Shell_AdManager_o* ads = nullptr;
   QualitySettings quality{kMemBaseObject, CreationMode::Register};
   Data* data = nullptr;
   TravikClass* listClass = nullptr;
@@ -312,6 +373,113 @@ TEST_F(TeamSelectTest, ALockedTeamShowsItsLockAndKeepsPlayOffUntilItsVideosAreWa
   Game_Shell_ListLayout_SetPage(screen->secondTeamList, 1, true, nullptr);
   EXPECT_EQ("Elms", TeamName(screen->secondTeam));
   EXPECT_TRUE(Interactable(screen->playButton));
+}
+
+// A press on a side's lock asks the advertising flow for a rewarded video; the fake provider's payout counts
+// it for the side's team and redraws that team on both sides.
+TEST_F(TeamSelectTest, ARewardedPayoutForALockedTeamOnBothSidesUnlocksItInBothColumnsAndEnablesPlay) {
+  config->flag7 = true;
+  auto* gate = Kept(reinterpret_cast<Game_Shell_RemoteBool_o*>(travik_object_new(scripts.Class("Game.Shell", "RemoteBool"))));
+  Game_Shell_RemoteBool_ctor_KeyDefault(gate, Str("absent/gate"), true, nullptr);
+  for (Team* team : teams) team->ChoiceLockSwitch = gate;
+  teams[1]->unlockRequired = Remote(1);
+  Open(screen);
+  // Elms on both sides.
+  Game_Shell_ListLayout_SetPage(screen->firstTeamList, 1, true, nullptr);
+  ASSERT_EQ("Elms", TeamName(screen->firstTeam));
+  ASSERT_EQ("Elms", TeamName(screen->secondTeam));
+  auto itemAt = [&](OrvexEngine_Transform_o* column, int32_t index) {
+    return reinterpret_cast<Game_Shell_TeamItem_o*>(OrvexEngine_Component_GetComponent_Type(
+        reinterpret_cast<OrvexEngine_Component_o*>(OrvexEngine_Transform_GetChild(column, index, nullptr)), orvex_engine::TypeOf(GameClass("TeamItem")),
+        nullptr));
+  };
+  // The prefab's lock button runs the item's lock handler, as the scene's item does.
+  for (OrvexEngine_Transform_o* column : {screen->firstTeamColumn, screen->secondTeamColumn})
+    for (int32_t i = 0; i < OrvexEngine_Transform_get_childCount(column, nullptr); ++i) {
+      Game_Shell_TeamItem_o* item = itemAt(column, i);
+      ASSERT_TRUE(Alive(item->LockButton));
+      OrvexEngine_Events_OrvexEvent_AddListener(reinterpret_cast<OrvexEngine_Events_OrvexEvent_o*>(OrvexEngine_UI_Button_get_onClick(item->LockButton, nullptr)),
+                                                LockHandler(item), nullptr);
+    }
+  EXPECT_TRUE(Active(itemAt(screen->firstTeamColumn, 1)->LockOverlay));
+  EXPECT_TRUE(Active(itemAt(screen->secondTeamColumn, 1)->LockOverlay));
+  EXPECT_FALSE(Interactable(screen->playButton));
+
+  RewardedAds();
+  // No video ready: the press counts nothing, even when a payout follows.
+  Game_Shell_TeamSelectScreen_PressTeamLock(screen, screen->secondTeamList, nullptr);
+  PayOut();
+  EXPECT_TRUE(Active(itemAt(screen->secondTeamColumn, 1)->LockOverlay));
+  EXPECT_FALSE(Interactable(screen->playButton));
+
+  VideoReady();
+  Game_Shell_TeamSelectScreen_PressTeamLock(screen, screen->secondTeamList, nullptr);
+  PayOut();
+  EXPECT_FALSE(Game_Shell_Team_IsLocked(teams[1], false, true, nullptr));
+  EXPECT_FALSE(Active(itemAt(screen->firstTeamColumn, 1)->LockOverlay));
+  EXPECT_FALSE(Active(itemAt(screen->secondTeamColumn, 1)->LockOverlay));
+  EXPECT_TRUE(Interactable(screen->playButton));
+  // An open team's lock is not pressed: no further video is asked for.
+  const int32_t calls = orvex_engine::Count(orvex_engine::AsObjectList(plugin->Calls));
+  Game_Shell_TeamSelectScreen_PressTeamLock(screen, screen->firstTeamList, nullptr);
+  EXPECT_EQ(calls, orvex_engine::Count(orvex_engine::AsObjectList(plugin->Calls)));
+}
+
+// The cup screen's locked state, on the fields that state and the team choice use: its video's payout from
+// the fake provider opens the cup and shows the team choice.
+TEST_F(TeamSelectTest, ARewardedPayoutForALockedCupLeavesTheCupScreensLockedStateForItsTeamChoice) {
+  config->flag7 = true;
+  Cup* cup = NewCup("Locked", true, {teams[0], teams[1]});
+  cup->unlockRequired = Remote(1);
+  cup->unlockRequiredAlt = Remote(1);
+  // Its teams are never locked in the cup screen.
+  auto* gate = Kept(reinterpret_cast<Game_Shell_RemoteBool_o*>(travik_object_new(scripts.Class("Game.Shell", "RemoteBool"))));
+  Game_Shell_RemoteBool_ctor_KeyDefault(gate, Str("absent/gate"), false, nullptr);
+  for (Team* team : teams) team->CupLockSwitch = gate;
+  GameObject& object = PanelObject("Cups");
+  auto* cups = scripts.Attach<Game_Shell_CupScreen_o>(object, "Game.Shell", "CupScreen");
+  OrvexEngine_Transform_o* ignored = nullptr;
+  cups->cupList = NewList("CupList", &object, &ignored);
+  cups->teamList = NewList("TeamList", &object, &ignored);
+  cups->actionList = NewList("Actions", &object, &ignored);
+  cups->teamItemPrefab = screen->teamItemPrefab;
+  cups->playButton = Ui<OrvexEngine_UI_Selectable_o>("Play", &object, "Button");
+  auto stateObject = [&](const char* name) {
+    GameObject& made = UiObject(name, &object);
+    made.Activate();
+    return GameScripts::Wrapper<OrvexEngine_GameObject_o>(&made);
+  };
+  cups->teamPage = stateObject("TeamPage");
+  cups->bracketPage = stateObject("BracketPage");
+  cups->resultPage = stateObject("ResultPage");
+  cups->firstPhaseMarker = stateObject("FirstPhase");
+  cups->knockoutMarker = stateObject("Knockout");
+  cups->firstActionEntry = stateObject("LockedEntry");
+  cups->secondActionEntry = stateObject("StartedEntry");
+  cups->nextMatchHeader = stateObject("NextMatch");
+  cups->lockCountText = Ui<OrvexEngine_UI_Text_o>("LockCount", &object, "Text");
+  cups->hintTexts = travik_array_new(scripts.Class("OrvexEngine.UI", "Text", "OrvexEngine.UI"), 3);
+  for (uint32_t i = 0; i < 3; ++i)
+    static_cast<OrvexEngine_UI_Text_o**>(TravikArrayElements(cups->hintTexts))[i] = Ui<OrvexEngine_UI_Text_o>("Hint", &object, "Text");
+  object.Activate();
+  cups->selectedCup = cup;
+  Game_Shell_CupScreen_ShowCupState(cups, nullptr);
+  auto on = [](OrvexEngine_GameObject_o* made) { return OrvexEngine_GameObject_get_activeSelf(made, nullptr); };
+  ASSERT_TRUE(on(cups->firstActionEntry)) << "the locked state";
+  EXPECT_FALSE(on(cups->teamPage));
+  EXPECT_EQ("Watch 1 video", Text(OrvexEngine_UI_Text_get_text(cups->lockCountText, nullptr)).substr(0, 13));
+
+  RewardedAds();
+  VideoReady();
+  Game_Shell_CupScreen_WatchCupVideo(cups, nullptr);
+  PayOut();
+  EXPECT_FALSE(Game_Shell_CupRules_IsLocked(cup, nullptr));
+  EXPECT_FALSE(on(cups->firstActionEntry));
+  EXPECT_TRUE(on(cups->teamPage));
+  EXPECT_FALSE(on(cups->bracketPage));
+  // The team choice lists the cup's teams.
+  EXPECT_EQ(2, OrvexEngine_Transform_get_childCount(
+                   reinterpret_cast<OrvexEngine_Transform_o*>(Game_Shell_ListLayout_get_Content(cups->teamList, nullptr)), nullptr));
 }
 
 TEST_F(TeamSelectTest, StepsMoveToTheNeighbouringCupThroughItsButtonAndStopAtTheEnds) {

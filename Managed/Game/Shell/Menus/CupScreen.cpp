@@ -106,14 +106,6 @@ Units LockText(int32_t missing, TravikString* closing) {
   return text + U(closing);
 }
 
-// A pointer click on the object through the current event system, as a touch on it would be.
-void Click(OrvexEngine_GameObject_o* target, TravikClass* pointerClass, TravikClass* clickClass) {
-  auto* data = static_cast<OrvexEngine_EventSystems_PointerEventData_o*>(travik_object_new(pointerClass));
-  OrvexEngine_EventSystems_PointerEventData_ctor(data, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr), nullptr);
-  orvex_engine::ui::ExecuteKind(clickClass, target, reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(data),
-                                OrvexEngine_EventSystems_ExecuteEvents_get_pointerClickHandler(nullptr, nullptr));
-}
-
 Game_Shell_PageChangedHandler_o* PageHandler(Screen* self, const MethodInfo* method) {
   return reinterpret_cast<Game_Shell_PageChangedHandler_o*>(
       game_shell::NewAction(SCREEN_USE(Awake, handlerClass), method, reinterpret_cast<TravikObject*>(self)));
@@ -669,4 +661,11 @@ void Game_Shell_CupScreen_PressTeamLock(Screen* self, const MethodInfo*) {
   if (!Game_Shell_Team_IsLocked(self->selectedTeam, true, false, nullptr)) return;
   Click(ObjectOf(Checked(self->selectedTeamItem->LockButton)), Game_Shell_CupScreen_PressTeamLock_use_pointerClass,
         Game_Shell_CupScreen_PressTeamLock_use_clickClass);
+}
+
+void game_menus::Click(OrvexEngine_GameObject_o* target, TravikClass* pointerClass, TravikClass* clickClass) {
+  auto* data = static_cast<OrvexEngine_EventSystems_PointerEventData_o*>(travik_object_new(pointerClass));
+  OrvexEngine_EventSystems_PointerEventData_ctor(data, OrvexEngine_EventSystems_EventSystem_get_current(nullptr, nullptr), nullptr);
+  orvex_engine::ui::ExecuteKind(clickClass, target, reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(data),
+                                OrvexEngine_EventSystems_ExecuteEvents_get_pointerClickHandler(nullptr, nullptr));
 }

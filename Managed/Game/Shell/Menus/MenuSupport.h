@@ -69,4 +69,7 @@ Manager* FindManager();
 // The click sound of the game audio.
 void PlayClick();
 
+// A pointer click on the object through the current event system, as a touch on it would be.
+void Click(OrvexEngine_GameObject_o* target, TravikClass* pointerClass, TravikClass* clickClass);
+
 }  // namespace game_menus

@@ -279,6 +279,12 @@ void Game_Shell_TeamSelectScreen_BuildTeamList(Select* self, List* list, Transfo
       entry->cup = nullptr;
       Game_Shell_TeamItem_SetTeam(entry, reinterpret_cast<Team*>(orvex_engine::At(teams, i)), nullptr);
       PutUnder(entry, teamColumn);
+      // A press on the item's lock asks for the side's video.
+      Game_Shell_TeamSelectScreen_LockCallbacks_ResolveUsages();
+      entry->ClickCallback = reinterpret_cast<OrvexEngine_Events_OrvexAction_o*>(game_shell::NewAction(
+          Game_Shell_TeamSelectScreen_LockCallbacks_use_actionClass,
+          second ? Game_Shell_TeamSelectScreen_LockCallbacks_use_watchSecond : Game_Shell_TeamSelectScreen_LockCallbacks_use_watchFirst,
+          reinterpret_cast<TravikObject*>(self)));
       Game_Shell_TeamItem_HideDecorations(entry, second, nullptr);
       // The lock overlay of a team the choice gate keeps locked.
       Game_Shell_TeamItem_Refresh(entry, false, true, nullptr);
