@@ -10,8 +10,6 @@ SubstanceArchive::~SubstanceArchive() { DropPackageData(); }
 
 void SubstanceArchive::AfterLoad(int mode) {
   Super::AfterLoad(mode);
-  // Bytes read again replace what earlier package data was made of.
-  DropPackageData();
   GetPackageData();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A procedural package: the graph assembly its materials are generated from. Stored as its name, then
-// "m_PackageData" (the assembly's bytes, aligned after). At load, and at the first ask of an object made in
-// code, the bytes become the package data that its materials and their generation requests hold
+// "m_PackageData" (the assembly's bytes, aligned after). At load (or at the first ask, whichever of the
+// archive and a material set up first), the bytes become the package data that its materials and their generation requests hold
 // (reference counted: a material, or a request in flight, keeps it alive past the archive).
 #include <cstdint>
 #include <vector>
@@ -42,6 +42,8 @@ class SubstanceArchive : public NamedObject {
 template <class TransferFunction>
 void SubstanceArchive::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
+  // Bytes read again make new package data; what was made of the old stays with those who hold it.
+  if constexpr (TransferFunction::IsReading()) DropPackageData();
   transfer.Transfer(m_PackageBytes, "m_PackageData");
   transfer.Align();
 }
