@@ -551,6 +551,10 @@ void Fill(ProceduralMaterial& material) {
   material.GetData().m_Inputs.push_back(input);
   material.GetData().m_Hash.bytes[5] = 9;
 }
+void Fill(Orvex::SubstanceArchive& archive) {
+  archive.SetName("fuzz package");
+  archive.SetPackageBytes({'P', 'T', 'X', 'G', 1, 0, 0, 0, 0, 0, 0, 0, 9});
+}
 void Fill(GraphicsSettings& graphics) {
   graphics.m_Deferred.m_Shader = ShaderRef(3);
   graphics.m_LegacyDeferred.m_Mode = 2;
@@ -1188,6 +1192,7 @@ int main(int argc, char** argv) {
   WriteSeeds<MasterServerInterface>(SerializedClass::kMasterServerInterface, "master-server-interface");
   WriteSeeds<LensFlare>(SerializedClass::kLensFlare, "lens-flare");
   WriteSeeds<FlareLayer>(SerializedClass::kFlareLayer, "flare-layer");
+  WriteSeeds<Orvex::SubstanceArchive>(SerializedClass::kSubstanceArchive, "substance-archive");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

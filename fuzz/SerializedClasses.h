@@ -57,6 +57,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/InputManager.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -173,6 +174,7 @@ enum class SerializedClass : uint8_t {
   kGameBehaviour,
   kLensFlare,
   kFlareLayer,
+  kSubstanceArchive,
   kCount
 };
 
@@ -222,6 +224,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMasterServerInterface: return WithFresh<MasterServerInterface>(visit);
     case SerializedClass::kLensFlare: return WithFresh<LensFlare>(visit);
     case SerializedClass::kFlareLayer: return WithFresh<FlareLayer>(visit);
+    case SerializedClass::kSubstanceArchive: return WithFresh<Orvex::SubstanceArchive>(visit);
     case SerializedClass::kParticleSystemRenderer: return WithFresh<ParticleSystemRenderer>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);

@@ -81,13 +81,15 @@ void ProceduralMaterial::SetupOutputs() {
     m_Data.m_Flags |= ProceduralMaterialData::kBroken;
     return;
   }
-  // Package data handed over directly stands for the package object.
-  if (m_SubstancePackage.Get() == nullptr && m_PackageData == nullptr) {
-    m_SubstancePackage = PPtr<Object>();
+  SubstanceArchive* package = m_SubstancePackage.Get();
+  if (package == nullptr) {
+    m_SubstancePackage = PPtr<SubstanceArchive>();
     if (m_Data.m_LoadingBehavior != 3) {
       m_Data.m_Flags |= ProceduralMaterialData::kBroken;
       return;
     }
+  } else {
+    SetPackageData(package->GetPackageData());
   }
   SetupInputImages();
   m_Data.outputs.resize(m_Textures.size());

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -167,7 +168,7 @@ class ProceduralMaterial : public Material {
   bool IsBroken() const { return (m_Data.m_Flags & ProceduralMaterialData::kBroken) != 0; }
 
   int32_t m_PendingRequests = 0;
-  PPtr<Object> m_SubstancePackage;
+  PPtr<SubstanceArchive> m_SubstancePackage;
   int32_t m_Width = 9;
   int32_t m_Height = 9;
   bool m_GenerateMipmaps = true;

@@ -21,7 +21,7 @@ TEST(ClassRegistry, EveryListedClassIsRegisteredIncludingTheAssetBundle) {
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS
   };
-  EXPECT_EQ(std::size(listed), 102u);
+  EXPECT_EQ(std::size(listed), 103u);
   for (int id : listed) EXPECT_NE(FindClassRecord(id), nullptr) << "class " << id;
   const ClassRecord* bundle = FindClassRecord(kClassIDAssetBundle);
   ASSERT_NE(bundle, nullptr);

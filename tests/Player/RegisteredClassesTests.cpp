@@ -29,6 +29,7 @@ constexpr ListedClass kClassesWithFactories[] = {
     {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"}, {300, "RuntimeInitializeOnLoadManager"},
     {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"}, {310, "OrvexConnectSettings"},
     {123, "LensFlare"}, {124, "FlareLayer"},
+    {187, "SubstanceArchive"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -47,6 +48,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {300, "RuntimeInitializeOnLoadManager"}, {301, "CloudWebServicesManager"}, {303, "OrvexAnalyticsManager"},
     {310, "OrvexConnectSettings"}, {320, "DirectorPlayer"},
     {123, "LensFlare"}, {124, "FlareLayer"},
+    {187, "SubstanceArchive"},
 };
 
 // By class ID, so that the lists may take new classes at their ends.

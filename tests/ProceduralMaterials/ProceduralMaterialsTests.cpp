@@ -19,6 +19,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterialCache.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Files/FilesTestSupport.h"
 #include "Serialize/LayoutTestSupport.h"
 
@@ -269,6 +270,31 @@ TEST_F(ProceduralFileTest, TheDataBuildersObjectsHaveTheWritersBytes) {
   files_test::DestroyFileObjects();
 }
 
+// The package object the data builder writes has the Python writer's bytes (its name, then the package
+// the graph model writes), and reads back in both orders with the same assembly.
+TEST_F(ProceduralFileTest, ThePackageObjectHasTheWritersBytesAndReadsBackItsAssembly) {
+  const layout_test::ReferenceStreams reference = WriterStreams("archive-built");
+  ASSERT_TRUE(reference.ok);
+  const std::string built = std::string(build_paths::kTestDataDir) + "/procedural_package.assets";
+  const auto actual = files_test::ObjectDataByLocalID(built);
+  ASSERT_EQ(actual.count(1), 1u) << "run the build: it writes " << built;
+  EXPECT_EQ(actual.at(1), reference.little);
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    Orvex::SubstanceArchive archive(kMemMaterial, CreationMode::Register);
+    const std::vector<uint8_t>& bytes = big ? reference.big : reference.little;
+    const serialize_test::ReadOutcome outcome =
+        big ? ReadObject<SwappedStreamedReader>(bytes, archive, 8) : ReadObject<StreamedReader>(bytes, archive, 8);
+    ASSERT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.position, bytes.size());
+    EXPECT_STREQ(archive.GetName(), "Package");
+    ASSERT_GT(archive.GetPackageBytes().size(), 4u);
+    EXPECT_EQ(std::memcmp(archive.GetPackageBytes().data(), "PTXG", 4), 0);
+    EXPECT_EQ(ObjectBytes(archive), reference.little) << "written back in native order";
+  }
+  files_test::DestroyFileObjects();
+}
+
 TEST_F(ProceduralTest, InputValuesAreNormalisedByTheirKind) {
   ProceduralMaterial material(kMemMaterial, CreationMode::Register);
   struct Case {
@@ -335,24 +361,32 @@ TEST_F(ProceduralTest, InputValuesAreNormalisedByTheirKind) {
 
 TEST_F(ProceduralTest, AMaterialWithoutTexturesOrPackageIsBrokenButBakeAndDiscardNeedsNoPackage) {
   ProceduralTexture* texture = ProceduralTexture::Produce(4, kMemTexture);
+  auto* archive = static_cast<Orvex::SubstanceArchive*>(
+      ProduceObject(kClassIDSubstanceArchive, 0, kMemMaterial, CreationMode::Register));
+  archive->SetPackageBytes({1, 2, 3});
   struct Case {
     bool withTexture;
     int behaviour;
+    bool withPackage;
     bool broken;
   };
-  for (const Case& c : {Case{false, 1, true}, Case{true, 1, true}, Case{true, 3, false}}) {
-    SCOPED_TRACE(std::to_string(c.withTexture) + " " + std::to_string(c.behaviour));
+  for (const Case& c : {Case{false, 1, true, true}, Case{true, 1, false, true}, Case{true, 3, false, false},
+                        Case{true, 1, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.withTexture) + " " + std::to_string(c.behaviour) + " " + std::to_string(c.withPackage));
     ProceduralMaterial material(kMemMaterial, CreationMode::Register);
     material.GetData().m_LoadingBehavior = c.behaviour;
     if (c.withTexture) material.m_Textures.push_back(PPtr<ProceduralTexture>(texture));
+    if (c.withPackage) material.m_SubstancePackage = archive;
     material.SetupOutputs();
     EXPECT_EQ(material.IsBroken(), c.broken);
+    EXPECT_EQ(material.GetPackageData(), c.withPackage && c.withTexture ? archive->GetPackageData() : nullptr);
     if (!c.broken) {
       ASSERT_EQ(material.GetData().outputs.size(), 1u);
       EXPECT_EQ(material.GetData().outputs[0].textureInstanceID, texture->GetInstanceID());
       EXPECT_EQ(texture->GetMaterial(), &material);
     }
   }
+  DestroySingleObject(archive);
   DestroySingleObject(texture);
 }
 

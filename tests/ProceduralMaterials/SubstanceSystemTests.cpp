@@ -75,7 +75,9 @@ class SubstanceSystemTest : public ::testing::Test {
                        "/ProceduralTextureKit/three_materials.json " + m_Package),
               0);
     const std::string bytes = ReadWholeFile(m_Package);
-    m_PackageData = new SubstancePackageData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    m_Archive = static_cast<Orvex::SubstanceArchive*>(
+        ProduceObject(kClassIDSubstanceArchive, 0, kMemMaterial, CreationMode::Register));
+    m_Archive->SetPackageBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     m_System = new SubstanceSystem();
     SetSubstanceSystem(m_System);
     m_System->SetEngineReady();
@@ -86,7 +88,7 @@ class SubstanceSystemTest : public ::testing::Test {
     for (Made& m : m_Made) Destroy(m);
     delete m_System;
     SetSubstanceSystem(nullptr);
-    m_PackageData->Release();
+    DestroySingleObject(m_Archive);
     SetGfxDevice(nullptr);
     Texture::CleanupClass();
   }
@@ -136,7 +138,8 @@ class SubstanceSystemTest : public ::testing::Test {
       m.textures.push_back(texture);
       m.material->m_Textures.push_back(texture);
     }
-    m.material->SetPackageData(m_PackageData);
+    m.material->m_SubstancePackage = m_Archive;
+    m.material->SetupOutputs();
     m_Made.push_back(m);
     return m_Made.back();
   }
@@ -174,7 +177,7 @@ class SubstanceSystemTest : public ::testing::Test {
   LastUploadDevice m_Device;
   TemporaryFolder m_Folder{"orvex_substance_system_"};
   std::string m_Package;
-  SubstancePackageData* m_PackageData = nullptr;
+  Orvex::SubstanceArchive* m_Archive = nullptr;
   SubstanceSystem* m_System = nullptr;
   std::vector<Made> m_Made;
 };
@@ -459,12 +462,13 @@ TEST(ProceduralCloneBinding, AClonesTextureReplacesItsSourceInTheClonesPropertie
     auto* source = static_cast<ProceduralMaterial*>(
         ProduceObject(kClassIDProceduralMaterial, 0, kMemMaterial, CreationMode::Register));
     source->SetShader(shader);
-    auto* package = new SubstancePackageData({});
-    source->SetPackageData(package);
-    package->Release();
+    auto* package = static_cast<Orvex::SubstanceArchive*>(
+        ProduceObject(kClassIDSubstanceArchive, 0, kMemMaterial, CreationMode::Register));
+    source->m_SubstancePackage = package;
     ProceduralTexture* original = ProceduralTexture::Produce(4, kMemTexture);
     ProceduralTexture* other = ProceduralTexture::Produce(4, kMemTexture);
     source->m_Textures = {original};
+    source->SetupOutputs();
     const int32_t mainTex = GetPropertyNameID("_MainTex"), bump = GetPropertyNameID("_BumpMap");
     source->SetTexture(mainTex, original);
     source->SetTexture(bump, other);
@@ -488,7 +492,7 @@ TEST(ProceduralCloneBinding, AClonesTextureReplacesItsSourceInTheClonesPropertie
     EXPECT_EQ(entry(clone, bump), other->GetTextureID()) << "a property of another texture is left alone";
     EXPECT_EQ(entry(source, mainTex), original->GetTextureID());
     EXPECT_EQ(mine->GetOutput().flags & ProceduralTextureOutput::kBindAtNextUpload, 0u);
-    for (Object* o : std::vector<Object*>{clone, mine, source, original, other, shader}) DestroySingleObject(o);
+    for (Object* o : std::vector<Object*>{clone, mine, source, original, other, shader, package}) DestroySingleObject(o);
   }
   Texture::CleanupClass();
 }
@@ -545,6 +549,76 @@ TEST_F(SubstanceSystemTest, MaterialsDestroyedWhileTheirRequestsAreInFlightLeave
     Destroy(*keep);
     Destroy(*late);
   }
+}
+
+}  // namespace substance_system_tests
+
+namespace substance_system_tests {
+
+// The data builder's package file (Content/TestData/procedural_package.desc): loading its material with a
+// processing system installed queues the generation request, which resolves the package object's data
+// and uploads the model's pixels.
+class BakedPackageTest : public files_test::PersistentManagerTest {
+ protected:
+  void SetUp() override {
+    files_test::PersistentManagerTest::SetUp();
+    Texture::InitializeClass();
+    SetGfxDevice(&m_Device);
+    m_System = new SubstanceSystem();
+    SetSubstanceSystem(m_System);
+    m_System->SetEngineReady();
+  }
+  void TearDown() override {
+    m_System->WaitForAllQueued(nullptr);
+    files_test::DestroyFileObjects();
+    delete m_System;
+    SetSubstanceSystem(nullptr);
+    SetGfxDevice(nullptr);
+    Texture::CleanupClass();
+    files_test::PersistentManagerTest::TearDown();
+  }
+  template <class T>
+  T* Load(int64_t localID) {
+    const std::string path = std::string(build_paths::kTestDataDir) + "/procedural_package.assets";
+    return PPtr<T>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID)).Get();
+  }
+  LastUploadDevice m_Device;
+  SubstanceSystem* m_System = nullptr;
+};
+
+TEST_F(BakedPackageTest, ALoadedMaterialIsGeneratedFromItsPackageObjectAsTheModelRendersIt) {
+  ProceduralMaterial* material = Load<ProceduralMaterial>(3);
+  ASSERT_NE(material, nullptr) << "run the build: it writes the test data folder";
+  Orvex::SubstanceArchive* archive = Load<Orvex::SubstanceArchive>(1);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_FALSE(material->IsBroken());
+  EXPECT_EQ(material->GetPackageData(), archive->GetPackageData()) << "the material holds the package's data";
+  EXPECT_EQ(material->m_PendingRequests, 1) << "behaviour 1 asks for a generation at load";
+  m_System->WaitForAllQueued(nullptr);
+  EXPECT_EQ(material->m_PendingRequests, 0);
+  ASSERT_NE(material->GetEngineHandle(), nullptr);
+
+  ProceduralTexture* texture = material->m_Textures[0].Get();
+  ASSERT_NE(texture, nullptr);
+  const std::string package = std::string(build_paths::kTestsSourceDir) + "/ProceduralTextureKit/three_materials.json";
+  TemporaryFolder folder{"orvex_baked_package_"};
+  ASSERT_TRUE(folder.IsValid());
+  ASSERT_EQ(RunModel("write " + package + " " + (folder / "package.ptxg")), 0);
+  ASSERT_EQ(RunModel("render " + (folder / "package.ptxg") + " Panels diffuse " + (folder / "model.rgba") +
+                     " --input '$outputsize=4,4,0,0' --input 'style=2,0,0,0' --input '$time=0,0,0,0'"
+                     " --input '$randomseed=0,0,0,0'"),
+            0);
+  const std::string expected = ReadWholeFile(folder / "model.rgba");
+  const auto it = m_Device.last.find(texture->GetTextureID());
+  ASSERT_NE(it, m_Device.last.end()) << "never uploaded";
+  ASSERT_GE(it->second.size(), expected.size());
+  EXPECT_EQ(0, std::memcmp(expected.data(), it->second.data(), expected.size()));
+
+  // The package's data outlives the archive while the material holds it.
+  SubstancePackageData* data = material->GetPackageData();
+  DestroySingleObject(archive);
+  EXPECT_EQ(material->GetPackageData(), data);
+  EXPECT_FALSE(data->Assembly().empty());
 }
 
 }  // namespace substance_system_tests

@@ -2,10 +2,15 @@
 """Streams of the procedural material and texture classes, written from their documented layouts apart
 from the engine: prints the little-endian stream, then the big-endian one, as two lines of hex.
 
-  procedural_writer.py texture | texture-built | material
+  procedural_writer.py texture | texture-built | material | archive-built
 """
+import json
+import os
 import struct
 import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "ProceduralTextureKit"))
 
 
 class Stream:
@@ -134,9 +139,24 @@ def material(order):
     return bytes(s.data)
 
 
+def archive_built(order):
+    """What the data builder makes of Content/TestData/procedural_package.desc's package: its name, then the
+    package's bytes (the kit's format, written by the graph model from the same description)."""
+    import ptk_model
+    with open(os.path.join(HERE, "..", "ProceduralTextureKit", "three_materials.json")) as f:
+        package = ptk_model.write_package(json.load(f))
+    s = Stream(order)
+    s.string("Package")
+    s.put("i", len(package))           # m_PackageData
+    s.data += package
+    s.align()
+    return bytes(s.data)
+
+
 def main():
     kind = sys.argv[1]
-    writer = {"texture": texture, "texture-built": texture_built, "material": material}[kind]
+    writer = {"texture": texture, "texture-built": texture_built, "material": material,
+              "archive-built": archive_built}[kind]
     print(writer("<").hex())
     print(writer(">").hex())
 

@@ -4,11 +4,14 @@
 // bytes); material <file> <local ID>. "ProceduralMaterial": name; prototype; size <width> <height>;
 // generateMipmaps (0 or 1); flags; loadingBehavior (0-5); animationUpdateRate; texture <file> <local ID>
 // (repeated, in order: a ProceduralTexture); input <name> <internal type 0-10> <identifier> <v0> <v1> <v2>
-// <v3> (repeated, in order; a plain number input, dirty). Both start from their reset values.
+// <v3> (repeated, in order; a plain number input, dirty); package <file> <local ID> (a SubstanceArchive).
+// "SubstanceArchive": name; package <content file> (the package's bytes, the kit's format: not empty).
+// All start from their reset values.
 #include <string>
 
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
@@ -153,7 +156,35 @@ bool ApplyMaterial(Object& object, const Property& property, BuildContext& conte
     data.m_Inputs.push_back(input);
     return true;
   }
+  if (key == "package") {
+    Orvex::SubstanceArchive* archive = ReferencedObject<Orvex::SubstanceArchive>(property, context, "SubstanceArchive");
+    if (archive == nullptr) return false;
+    material.m_SubstancePackage = PPtr<Orvex::SubstanceArchive>(archive);
+    return true;
+  }
   context.Error(property.line, "ProceduralMaterial has no property '" + key + "'");
+  return false;
+}
+
+bool ApplyArchive(Object& object, const Property& property, BuildContext& context) {
+  auto& archive = static_cast<Orvex::SubstanceArchive&>(object);
+  const std::string& key = property.key;
+  if (key == "name") {
+    if (!SingleValue(property, context)) return false;
+    archive.SetName(property.values[0].c_str());
+    return true;
+  }
+  if (key == "package") {
+    std::string bytes;
+    if (!SingleValue(property, context) || !context.ReadContentFile(property.values[0], property.line, &bytes)) return false;
+    if (bytes.empty()) {
+      context.Error(property.line, "'package' names an empty file");
+      return false;
+    }
+    archive.SetPackageBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return true;
+  }
+  context.Error(property.line, "SubstanceArchive has no property '" + key + "'");
   return false;
 }
 
@@ -163,6 +194,8 @@ const ClassBuilder kTextureBuilder{"ProceduralTexture", kClassIDProceduralTextur
 const ClassBuilderRegistrar kTextureRegistrar(kTextureBuilder);
 const ClassBuilder kMaterialBuilder{"ProceduralMaterial", kClassIDProceduralMaterial, &ApplyMaterial, &Prepare};
 const ClassBuilderRegistrar kMaterialRegistrar(kMaterialBuilder);
+const ClassBuilder kArchiveBuilder{"SubstanceArchive", kClassIDSubstanceArchive, &ApplyArchive, &Prepare};
+const ClassBuilderRegistrar kArchiveRegistrar(kArchiveBuilder);
 
 }  // namespace
 }  // namespace procedural_builders
