@@ -455,14 +455,7 @@ void Tweening_Tween_SoundFrom(TravikObject*, Go* target, Table* args, const Meth
   Resolve();
   CheckTarget(target);
   Table* table = Tweening_Tween_NormalizeArgs(nullptr, args, nullptr);
-  OrvexEngine_AudioSource_o* source = nullptr;
-  if (Has(table, TW(kSource))) {
-    TravikObject* value = Get(table, TW(kSource));
-    if (value != nullptr && !IsA(value, TW(audioSourceClass))) InvalidCast();
-    source = reinterpret_cast<OrvexEngine_AudioSource_o*>(value);
-  } else {
-    source = reinterpret_cast<OrvexEngine_AudioSource_o*>(Find(target, TW(audioSourceClass)));
-  }
+  OrvexEngine_AudioSource_o* source = AudioSourceOf(table, target);
   if (source == nullptr) {
     LogError(TW(mNoSource));
     return;

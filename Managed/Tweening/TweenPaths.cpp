@@ -288,14 +288,7 @@ void Tweening_Tween_AudioSmooth(TravikObject*, Go* target, Table* args, const Me
   Resolve();
   ConvertNumbers(args);
   const float time = SmoothTime(args);
-  OrvexEngine_AudioSource_o* source = nullptr;
-  if (Has(args, TW(kSource))) {
-    TravikObject* value = Get(args, TW(kSource));
-    if (value != nullptr && !IsA(value, TW(audioSourceClass))) InvalidCast();
-    source = reinterpret_cast<OrvexEngine_AudioSource_o*>(value);
-  } else {
-    source = reinterpret_cast<OrvexEngine_AudioSource_o*>(Find(target, TW(audioSourceClass)));
-  }
+  OrvexEngine_AudioSource_o* source = AudioSourceOf(args, target);
   if (source == nullptr) {
     LogError(TW(mNoSource));
     return;

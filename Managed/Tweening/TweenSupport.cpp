@@ -126,6 +126,14 @@ OrvexEngine_Component_o* Find(Go* object, TravikClass* klass) {
   OrvexEngine_Component_o* found = OrvexEngine_GameObject_GetComponent(object, orvex_engine::TypeOf(klass), nullptr);
   return Alive(found) ? found : nullptr;
 }
+OrvexEngine_AudioSource_o* AudioSourceOf(Table* args, Go* object) {
+  if (Has(args, TW(kSource))) {
+    TravikObject* source = Get(args, TW(kSource));
+    if (source != nullptr && !IsA(source, TW(audioSourceClass))) InvalidCast();
+    return reinterpret_cast<OrvexEngine_AudioSource_o*>(source);
+  }
+  return reinterpret_cast<OrvexEngine_AudioSource_o*>(Find(object, TW(audioSourceClass)));
+}
 Go* OwnerOf(TweenObj* tween) { return OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(tween), nullptr); }
 void LogError(TravikString* message) { OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(message), nullptr); }
 void LogWarning(TravikString* message) { OrvexEngine_Debug_LogWarning(nullptr, reinterpret_cast<TravikObject*>(message), nullptr); }

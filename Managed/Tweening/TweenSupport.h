@@ -86,6 +86,8 @@ TravikObject* BoxInt(TravikClass* enumClass, int32_t value);
 // Engine objects.
 bool Alive(void* object);
 OrvexEngine_Component_o* Find(Go* object, TravikClass* klass);
+// The audio source a table names (an error if it names something else), else the one the object holds.
+OrvexEngine_AudioSource_o* AudioSourceOf(Table* args, Go* object);
 Go* OwnerOf(TweenObj* tween);
 void LogError(TravikString* message);
 void LogWarning(TravikString* message);

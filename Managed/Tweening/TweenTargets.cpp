@@ -80,15 +80,7 @@ void SpeedRule(TweenObj* self, float measure) {
 
 bool FaceAlong(Table* args) { return Has(args, TW(kFaceAlong)) && GetBool(args, TW(kFaceAlong)); }
 
-OrvexEngine_AudioSource_o* SourceOf(TweenObj* self) {
-  Table* args = self->arguments;
-  if (Has(args, TW(kSource))) {
-    TravikObject* source = Get(args, TW(kSource));
-    if (source != nullptr && !IsA(source, TW(audioSourceClass))) InvalidCast();
-    return reinterpret_cast<OrvexEngine_AudioSource_o*>(source);
-  }
-  return reinterpret_cast<OrvexEngine_AudioSource_o*>(Find(OwnerOf(self), TW(audioSourceClass)));
-}
+OrvexEngine_AudioSource_o* SourceOf(TweenObj* self) { return AudioSourceOf(self->arguments, OwnerOf(self)); }
 
 // Shakes and punches: `amount`, else the present x, y, z with 0 for the others.
 V3 Amplitude(Table* args) {
